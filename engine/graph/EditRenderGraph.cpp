@@ -30,6 +30,7 @@ std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Optio
     std::unique_ptr<EditRenderGraph> g (new EditRenderGraph (edit, options));
     g->createNodes();
     g->addLiveInputs();
+    g->holdWhatTheNodesUse();
     g->initialisePlugins();
     g->chooseModes();
     g->connect();
@@ -134,6 +135,21 @@ void EditRenderGraph::createNodes()
     master->behaviour = &edit.engine.getEngineBehaviour();
     addMasterSteps (*master);
     nodes.push_back (std::move (master));
+}
+
+void EditRenderGraph::holdWhatTheNodesUse()
+{
+    for (auto& n : nodes)
+    {
+        keepAlive.hold (n->track);
+        for (auto& s : n->steps)
+            if (s.rack != nullptr)
+                keepAlive.hold (s.rack->getRackType());
+    }
+
+    // Every plug-in a step, a rack or a VCA runs, and the master's.
+    for (auto* p : plugins)
+        keepAlive.hold (p);
 }
 
 void EditRenderGraph::addSteps (GraphNode& node, PluginList& list, bool usePlugins)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GraphKeepAlive.h"
 #include "GraphNode.h"
 #include "GraphWorkers.h"
 #include "../io/TimeStretchReadAhead.h"
@@ -94,6 +95,8 @@ public:
     double getSampleRate() const noexcept           { return options.sampleRate; }
     int getMaxBlockSize() const noexcept            { return options.maxBlockSize; }
     int getNumNodes() const noexcept                { return (int) nodes.size(); }
+    /** How many tracks, plug-ins and rack types the graph holds on to until it goes. */
+    int getNumObjectsHeld() const noexcept          { return keepAlive.getNumHeld(); }
     /** The plug-ins the graph prepared and runs. */
     const juce::Array<Plugin*>& getPlugins() const noexcept  { return plugins; }
 
@@ -124,6 +127,7 @@ private:
 
     Edit& edit;
     Options options;
+    GraphKeepAlive keepAlive;   // before the nodes: what they point at goes after them
     std::vector<std::unique_ptr<GraphNode>> nodes;   // the master is the last
     std::vector<GraphNode*> order;
     std::unique_ptr<GraphWorkers> workers;
@@ -140,6 +144,7 @@ private:
     double nextFollowDue = -std::numeric_limits<double>::infinity();   // audio thread: the earliest follow action waiting
 
     void createNodes();
+    void holdWhatTheNodesUse();
     void addSteps (GraphNode&, PluginList&, bool usePlugins);
     void addMasterSteps (GraphNode&);
     /** A frozen track: its freeze render in place of its clips, and its sends. */

@@ -11,7 +11,7 @@ namespace tracktion::engine
 
 bool RackRenderer::prepare (RackInstance& instance, int maxBlockSize)
 {
-    auto type = instance.getRackType();
+    type = instance.getRackType();
     if (type == nullptr)
         return false;
 

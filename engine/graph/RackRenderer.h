@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../model/racks/RackConnection.h"
+#include "../model/racks/RackType.h"
 #include "GraphDelayLine.h"
 
 #include <vector>
@@ -30,6 +31,8 @@ public:
     /** Resolves the rack; false when its type is missing (the rack then passes nothing). */
     bool prepare (RackInstance&, int maxBlockSize);
 
+    /** The rack type it runs (held with the renderer). */
+    RackType* getRackType() const noexcept      { return type.get(); }
     /** The plug-ins inside, for the graph to prepare. */
     juce::Array<Plugin*> getPlugins() const;
     /** The rack's macros (kept alive with the renderer), for the graph to automate. */
@@ -44,6 +47,11 @@ public:
     void process (const PluginRenderContext&) noexcept;
 
 private:
+    // The rack type the macros and plug-ins belong to, held for as long as the renderer
+    // holds them: an undo or a delete may take the type out of the edit meanwhile, and its
+    // macros must not outlive it. Declared first, so it goes last.
+    RackType::Ptr type;
+
     /** Holds back a MIDI wire's events by a fixed number of samples. Room for the events in
         flight is taken in prepare; events beyond it are dropped rather than allocated. */
     struct MidiDelay

@@ -50,6 +50,7 @@ struct AutomatableEditItem::ParameterTreeListeners : private juce::ValueTree::Li
     juce::ValueTree& tree;
     Listeners all;
     std::map<juce::String, Listeners> byParamID;   // entries stay once made: a list may be walked while one leaves
+    std::vector<AutomatableParameter*> parameters;  // every parameter registered, to be told when the item goes
 
     /** The id of the curve a tree lies in (the curve itself or below it), if it lies in one
         of the item's curves. */
@@ -125,20 +126,29 @@ AutomatableEditItem::AutomatableEditItem (Edit& e, const juce::ValueTree& v)
       automatedParams (std::make_unique<AutomatedParams> (elementState))
 {}
 
-void AutomatableEditItem::addParameterTreeListener (const juce::String& paramID, juce::ValueTree::Listener& l)
+void AutomatableEditItem::addParameterTreeListener (AutomatableParameter& param, juce::ValueTree::Listener& l)
 {
     parameterTreeListeners->all.add (&l);
-    parameterTreeListeners->byParamID[paramID].add (&l);
+    parameterTreeListeners->byParamID[param.paramID].add (&l);
+    parameterTreeListeners->parameters.push_back (&param);
 }
 
-void AutomatableEditItem::removeParameterTreeListener (const juce::String& paramID, juce::ValueTree::Listener& l)
+void AutomatableEditItem::removeParameterTreeListener (AutomatableParameter& param, juce::ValueTree::Listener& l)
 {
     parameterTreeListeners->all.remove (&l);
-    if (auto found = parameterTreeListeners->byParamID.find (paramID); found != parameterTreeListeners->byParamID.end())
+    if (auto found = parameterTreeListeners->byParamID.find (param.paramID); found != parameterTreeListeners->byParamID.end())
         found->second.remove (&l);
+    std::erase (parameterTreeListeners->parameters, &param);
 }
 
-AutomatableEditItem::~AutomatableEditItem() = default;
+AutomatableEditItem::~AutomatableEditItem()
+{
+    // The parameters someone else still holds stop reaching this item. The item's own
+    // list lets go of the rest after this, and they find it gone too.
+    auto remaining = std::move (parameterTreeListeners->parameters);
+    for (auto* p : remaining)
+        p->ownerWentAway();
+}
 
 juce::Array<AutomatableParameter*> AutomatableEditItem::getAutomatableParameters() const
 {

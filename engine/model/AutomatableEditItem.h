@@ -52,8 +52,8 @@ public:
         anything else to all of them. A parameter registers here instead of listening to
         the tree itself, so a curve edit among thousands of parameters is not heard by
         every one of them. */
-    void addParameterTreeListener (const juce::String& paramID, juce::ValueTree::Listener&);
-    void removeParameterTreeListener (const juce::String& paramID, juce::ValueTree::Listener&);
+    void addParameterTreeListener (AutomatableParameter&, juce::ValueTree::Listener&);
+    void removeParameterTreeListener (AutomatableParameter&, juce::ValueTree::Listener&);
 
 private:
     // Declared before the parameters, so that it outlives them when the item goes.

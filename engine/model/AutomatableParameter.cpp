@@ -18,19 +18,28 @@ namespace tracktion::engine
 
 AutomatableParameter::AutomatableParameter (const juce::String& pid, const juce::String& name,
                                             AutomatableEditItem& owner, juce::NormalisableRange<float> range)
-    : paramID (pid), automatableEditElement (owner), valueRange (range), paramName (name)
+    : paramID (pid), automatableEditElement (owner), valueRange (range),
+      parameterEdit (owner.edit), ownerItem (&owner), ownerID (owner.itemID), paramName (name)
 {
     currentValue = baseValue = range.start;
     findOrMakeCurveState();
-    owner.addParameterTreeListener (paramID, *this);
+    owner.addParameterTreeListener (*this, *this);
 }
 
 AutomatableParameter::~AutomatableParameter()
 {
-    automatableEditElement.removeParameterTreeListener (paramID, *this);
+    if (ownerItem != nullptr)
+        ownerItem->removeParameterTreeListener (*this, *this);
     curveState.removeListener (this);
-    if (attachedTree.isValid())
+    if (listensToAttachedTree)
         attachedTree.removeListener (this);
+}
+
+void AutomatableParameter::ownerWentAway()
+{
+    // The attached value lived in the owner: nothing reads it from now on.
+    detachFromCurrentValue();
+    ownerItem = nullptr;
 }
 
 juce::String AutomatableParameter::getParameterShortName (int maxLen) const
@@ -40,11 +49,8 @@ juce::String AutomatableParameter::getParameterShortName (int maxLen) const
 
 Plugin* AutomatableParameter::getPlugin() const
 {
-    return dynamic_cast<Plugin*> (&automatableEditElement);
+    return dynamic_cast<Plugin*> (ownerItem);
 }
-
-EditItemID AutomatableParameter::getOwnerID() const     { return automatableEditElement.itemID; }
-Edit& AutomatableParameter::getEdit() const             { return automatableEditElement.edit; }
 
 juce::String AutomatableParameter::getFullName() const
 {
@@ -52,7 +58,8 @@ juce::String AutomatableParameter::getFullName() const
     if (auto* p = getPlugin())
         if (auto* t = p->getOwnerTrack())
             parts.add (t->getName());
-    parts.add (automatableEditElement.getName());
+    if (ownerItem != nullptr)
+        parts.add (ownerItem->getName());
     parts.add (getParameterName());
     return parts.joinIntoString (" >> ");
 }
@@ -135,13 +142,13 @@ juce::String AutomatableParameter::getCurrentValueAsStringWithLabel()
 //==============================================================================
 void AutomatableParameter::findOrMakeCurveState()
 {
-    auto& owner = automatableEditElement.elementState;
     curveState.removeListener (this);
     curveState = {};
 
-    for (auto c : owner)
-        if (c.hasType (IDs::pluginCurve) && c[IDs::curveParamID].toString() == paramID)
-            curveState = c;
+    if (ownerItem != nullptr)
+        for (auto c : ownerItem->elementState)
+            if (c.hasType (IDs::pluginCurve) && c[IDs::curveParamID].toString() == paramID)
+                curveState = c;
 
     if (! curveState.isValid())
     {
@@ -158,14 +165,13 @@ void AutomatableParameter::findOrMakeCurveState()
 
 void AutomatableParameter::attachCurveStateIfNeeded()
 {
-    if (curveState.getParent().isValid() || curveState.getNumChildren() == 0)
+    if (ownerItem == nullptr || curveState.getParent().isValid() || curveState.getNumChildren() == 0)
         return;
 
-    auto owner = automatableEditElement.elementState;
-    if (owner.isValid())
+    if (auto ownerState = ownerItem->elementState; ownerState.isValid())
     {
         curveState.removeListener (this);
-        owner.appendChild (curveState, &getEdit().getUndoManager());
+        ownerState.appendChild (curveState, &getEdit().getUndoManager());
     }
 }
 
@@ -193,7 +199,9 @@ void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& v)
     detachFromCurrentValue();
     attachedValue = &v;
     attachedTree = v.getValueTree();
-    if (attachedTree != automatableEditElement.elementState)
+    // The owner's own tree reaches the parameter through the owner.
+    listensToAttachedTree = ownerItem == nullptr || attachedTree != ownerItem->elementState;
+    if (listensToAttachedTree)
         attachedTree.addListener (this);
     defaultValue = v.getDefault();
     updateFromAttachedValue();
@@ -201,8 +209,9 @@ void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& v)
 
 void AutomatableParameter::detachFromCurrentValue()
 {
-    if (attachedTree.isValid() && attachedTree != automatableEditElement.elementState)
+    if (listensToAttachedTree)
         attachedTree.removeListener (this);
+    listensToAttachedTree = false;
     attachedTree = {};
     attachedValue = nullptr;
 }
@@ -328,7 +337,7 @@ void AutomatableParameter::valueTreeChildAdded (juce::ValueTree& parent, juce::V
     {
         attachCurveStateIfNeeded();
     }
-    else if (parent == automatableEditElement.elementState && child != curveState
+    else if (ownerItem != nullptr && parent == ownerItem->elementState && child != curveState
              && child.hasType (IDs::pluginCurve) && child[IDs::curveParamID].toString() == paramID)
     {
         // The owner's tree was replaced (a restore or a paste): follow the new curve.
@@ -341,7 +350,7 @@ void AutomatableParameter::valueTreeChildAdded (juce::ValueTree& parent, juce::V
 
 void AutomatableParameter::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (parent == automatableEditElement.elementState && child == curveState)
+    if (ownerItem != nullptr && parent == ownerItem->elementState && child == curveState)
     {
         // The curve left the owner (undo of its first point): keep watching it detached.
         curveState.addListener (this);

@@ -34,6 +34,7 @@ public:
     ~AutomatableParameter() override;
 
     const juce::String paramID;
+    /** The item the parameter belongs to; only valid while getOwner() is not null. */
     AutomatableEditItem& automatableEditElement;
     const juce::NormalisableRange<float> valueRange;
 
@@ -48,11 +49,14 @@ public:
     virtual int getNumberOfStates() const           { return 0; }
     void setLabel (const juce::String& l)           { label = l; }
 
-    /** The plug-in this belongs to, if it belongs to one. */
+    /** The item this belongs to, or null once that item is gone while something (a render
+        graph, a view, an undo step) still holds the parameter. */
+    AutomatableEditItem* getOwner() const noexcept  { return ownerItem; }
+    /** The plug-in this belongs to, if it belongs to one (null once it is gone). */
     Plugin* getPlugin() const;
     /** The id of the owning item (plug-in or rack). */
-    EditItemID getOwnerID() const;
-    Edit& getEdit() const;
+    EditItemID getOwnerID() const noexcept          { return ownerID; }
+    Edit& getEdit() const noexcept                  { return parameterEdit; }
 
     /** The value the audio path uses: base value or automation, plus the modifiers,
         limited to the range. Safe on the audio thread (no allocation, locks or waits). */
@@ -145,12 +149,18 @@ protected:
     virtual void parameterChanged (float /*newValue*/, bool /*byAutomation*/) {}
 
 private:
+    friend class AutomatableEditItem;
+
+    Edit& parameterEdit;
+    AutomatableEditItem* ownerItem;
+    const EditItemID ownerID;
     juce::String paramName, label;
     std::atomic<float> currentValue { 0.0f };
     float baseValue = 0.0f;
     std::optional<float> defaultValue;
     juce::CachedValue<float>* attachedValue = nullptr;
     juce::ValueTree attachedTree, curveState;
+    bool listensToAttachedTree = false;
     mutable std::shared_ptr<AutomationCurve> curve;
     // The modifiers are read on the audio thread from an immutable list published through
     // an atomic pointer. The message thread builds a new list, swaps it in and frees the old
@@ -162,6 +172,8 @@ private:
     int gestureDepth = 0;
     juce::ListenerList<Listener> listeners;
 
+    /** Called by the owner as it goes: the parameter lets go of everything of it. */
+    void ownerWentAway();
     void setValueInternal (float value, juce::NotificationType, bool byAutomation);
     void publishModifiers (std::unique_ptr<const ModifierList>);
     void findOrMakeCurveState();

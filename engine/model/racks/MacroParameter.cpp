@@ -55,6 +55,8 @@ float MacroParameter::applyCurve (float x, float curve)
 std::vector<MacroParameter::Assignment> MacroParameter::getAssignments() const
 {
     std::vector<Assignment> result;
+    if (getOwner() == nullptr)
+        return result;
     for (auto* p : macroOwner.getMacroTargetPlugins())
         for (const auto& row : p->state.getChildWithName (IDs::MACROASSIGNMENTS))
             if (EditItemID::fromProperty (row, IDs::sourceID) == macroID)
@@ -67,6 +69,8 @@ std::vector<MacroParameter::Assignment> MacroParameter::getAssignments() const
 juce::Array<AutomatableParameter*> MacroParameter::getAssignedParameters() const
 {
     juce::Array<AutomatableParameter*> result;
+    if (getOwner() == nullptr)
+        return result;
     for (auto* p : macroOwner.getMacroTargetPlugins())
         for (auto* param : p->getAutomatableParameters())
             if (isAssignedTo (*param))
@@ -84,7 +88,7 @@ bool MacroParameter::isAssignedTo (const AutomatableParameter& param) const
 bool MacroParameter::assignTo (AutomatableParameter& param, float value, float offset, float curve)
 {
     auto* plugin = param.getPlugin();
-    if (plugin == nullptr || &param == this || ! macroOwner.getMacroTargetPlugins().contains (plugin))
+    if (plugin == nullptr || &param == this || getOwner() == nullptr || ! macroOwner.getMacroTargetPlugins().contains (plugin))
         return false;
 
     auto* um = &macroOwner.edit.getUndoManager();
@@ -103,7 +107,7 @@ bool MacroParameter::assignTo (AutomatableParameter& param, float value, float o
 bool MacroParameter::removeAssignmentFrom (AutomatableParameter& param)
 {
     auto* plugin = param.getPlugin();
-    if (plugin == nullptr)
+    if (plugin == nullptr || getOwner() == nullptr)
         return false;
 
     auto row = macro_parameter_detail::findRow (plugin->state, macroID, param.paramID);

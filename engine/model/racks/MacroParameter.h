@@ -61,6 +61,8 @@ public:
     /** Whether this macro drives the parameter. */
     bool isAssignedTo (const AutomatableParameter&) const;
 
+    /** The rack the macro belongs to; only valid while getOwner() is not null (a macro held
+        past its rack reads as one with no assignments and takes none). */
     MacroParameterElement& macroOwner;
 
 private:

@@ -1,0 +1,284 @@
+// Rack, tempo, undo, delete and freeze commands sent through the brain's command entry one
+// after the other: the short sequences that once ended with the playback graph freeing a
+// rack's macros after the rack had gone.
+#include "tests/app/AppClipFixture.h"
+
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/model/racks/RackTypeList.h"
+
+#include <iostream>
+#include <map>
+#include <random>
+
+namespace
+{
+using RackSeqSteps = std::vector<std::pair<const char*, const char*>>;
+}
+
+class AppRackSequence : public AppClipFixture
+{
+protected:
+    /** "Keys" and "Pad", each with a 4 s clip at 0 s. */
+    void rackSeqKeysAndPad()
+    {
+        track (0).setName ("Keys");
+        track (1).setName ("Pad");
+        addWave (0, 0.0, 4.0);
+        addWave (1, 0.0, 4.0);
+    }
+
+    /** Sends one request the way the brain's reader hands it on, and answers its reply. */
+    juce::var rackSeqSend (const juce::String& key, const juce::String& args)
+    {
+        auto answer = std::make_shared<juce::var>();
+        auto answered = std::make_shared<bool> (false);
+        w->handleBrainRequest (key, juce::JSON::parse (args), 0, [answer, answered] (const juce::var& reply)
+        {
+            *answer = reply;
+            *answered = true;
+        });
+        EXPECT_TRUE (qtest::pumpUntil ([answered] { return *answered; }, 20000)) << key << " " << args;
+        return *answer;
+    }
+
+    /** Lets the posted graph rebuilds run and the retired graphs go. */
+    void rackSeqSettle()
+    {
+        qtest::pumpFor (50);
+    }
+};
+
+TEST_F (AppRackSequence, ARackUndoneDeletedOrUngroupedBeforeTheNextTempoChangeLeavesThePlaybackRunning)
+{
+    struct Case { const char* name; RackSeqSteps steps; };
+    const Case cases[] = {
+        { "undo the tempo and the rack", { { "rack.create", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 130})" },
+                                           { "edit.undo", "{}" }, { "edit.undo", "{}" }, { "tempo.set", R"({"bpm": 100})" } } },
+        { "delete the rack's track", { { "rack.create", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 130})" },
+                                       { "track.delete", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 100})" } } },
+        { "ungroup the rack", { { "rack.create", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 130})" },
+                                { "rack.ungroup", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 100})" } } },
+        { "freeze another track", { { "rack.create", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 130})" },
+                                    { "track.delete", R"({"track": "Pad"})" }, { "track.freeze", R"({"track": "Keys", "on": true})" },
+                                    { "tempo.set", R"({"bpm": 100})" } } },
+        { "a macro mapped, then undo all", { { "rack.create", R"({"track": "Pad"})" }, { "rack.device_add", R"({"track": "Pad", "device": "eq"})" },
+                                             { "rack.macro_add", R"({"track": "Pad", "name": "Tone"})" }, { "tempo.set", R"({"bpm": 130})" },
+                                             { "edit.undo", "{}" }, { "edit.undo", "{}" }, { "edit.undo", "{}" }, { "edit.undo", "{}" },
+                                             { "tempo.set", R"({"bpm": 100})" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        w.reset();
+        folderInHome ("Song").deleteRecursively();
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        qtest::pumpFor (30);
+        ASSERT_NE (w->getEdit(), nullptr);
+        setTrackCount (2);
+        rackSeqKeysAndPad();
+        rackSeqSettle();
+
+        for (const auto& [key, args] : c.steps)
+        {
+            const auto reply = rackSeqSend (key, args);
+            ASSERT_TRUE (reply.isObject()) << key;
+            EXPECT_TRUE ((bool) reply["ok"]) << key << " " << args << ": " << juce::JSON::toString (reply, true);
+            rackSeqSettle();
+        }
+
+        // The playback keeps up with the edit: the last tempo is the one it plays.
+        EXPECT_TRUE (qtest::pumpUntil ([this]
+        {
+            auto* context = edit().getTransport().getCurrentPlaybackContext();
+            return context == nullptr || ! context->isRestartPending();
+        }, 5000));
+        EXPECT_DOUBLE_EQ (edit().tempoSequence.getTempo (0)->getBpm(), 100.0);
+        ASSERT_TRUE (w->saveSession());
+    }
+}
+
+namespace
+{
+/** One command of a seeded series: a rack, macro, modifier, freeze, tempo, track or undo
+    command on a track of the edit, its arguments drawn from the seed. */
+struct RackSeqCommand
+{
+    juce::String key;
+    juce::var args;
+};
+
+class RackSeqDraw
+{
+public:
+    explicit RackSeqDraw (unsigned seed) : random (seed) {}
+
+    int pick (int n)                { return (int) (random() % (unsigned) std::max (n, 1)); }
+    double seconds (double top)     { return std::round (std::uniform_real_distribution<double> (0.0, top) (random) * 100.0) / 100.0; }
+
+    /** A command on one of the tracks (at least one is given). */
+    RackSeqCommand next (const juce::StringArray& tracks, int step)
+    {
+        static const char* const kinds[] = {
+            "rack.create", "rack.create", "rack.macro_add", "rack.macro_set", "rack.macro_map", "rack.device_add",
+            "rack.chain_add", "rack.rename", "rack.ungroup", "device.add", "modifier.add", "modifier.clear",
+            "automation.write", "track.freeze", "track.freeze", "tempo.set", "tempo.set", "edit.undo", "edit.undo",
+            "edit.undo", "edit.redo", "track.delete", "track.add_blank", "track.duplicate", "track.rename"
+        };
+
+        const auto name = tracks[pick (tracks.size())];
+        const juce::String key = kinds[pick ((int) std::size (kinds))];
+        auto* o = new juce::DynamicObject();
+        juce::var args (o);
+
+        if (key != "tempo.set" && ! key.startsWith ("edit.") && key != "track.add_blank")
+            o->setProperty ("track", name);
+
+        if (key == "rack.create" && pick (2) == 0)
+            o->setProperty ("name", "Rack " + juce::String (step));
+        else if (key == "rack.macro_add")
+            o->setProperty ("name", "Macro " + juce::String (step));
+        else if (key == "rack.macro_set")
+        {
+            o->setProperty ("macro", pick (8));
+            o->setProperty ("value", pick (101) / 100.0);
+        }
+        else if (key == "rack.macro_map")
+        {
+            o->setProperty ("macro", pick (8));
+            o->setProperty ("chain", 0);
+            o->setProperty ("target", "comp.threshold_db");
+            o->setProperty ("min", pick (50) / 100.0);
+            o->setProperty ("max", 0.5 + pick (50) / 100.0);
+        }
+        else if (key == "rack.device_add")
+            o->setProperty ("device", pick (2) == 0 ? "comp" : "eq");
+        else if (key == "rack.rename")
+            o->setProperty ("name", "Rack " + juce::String (step));
+        else if (key == "device.add")
+            o->setProperty ("type", pick (2) == 0 ? "comp" : "eq");
+        else if (key == "modifier.add")
+        {
+            o->setProperty ("target", "comp.threshold_db");
+            o->setProperty ("type", pick (2) == 0 ? "lfo" : "random");
+            o->setProperty ("depth", pick (100) / 100.0);
+        }
+        else if (key == "automation.write")
+        {
+            juce::Array<juce::var> points;
+            for (int i = 0, n = 1 + pick (3); i < n; ++i)
+            {
+                auto* p = new juce::DynamicObject();
+                p->setProperty ("t_s", seconds (8.0));
+                p->setProperty ("value", pick (2) == 0 ? -(double) pick (40) : (double) pick (101) / 100.0);
+                points.add (juce::var (p));
+            }
+            o->setProperty ("target", pick (2) == 0 ? "comp.threshold_db" : "pan");
+            o->setProperty ("points", points);
+        }
+        else if (key == "track.freeze")
+            o->setProperty ("on", pick (3) != 0);
+        else if (key == "tempo.set")
+            o->setProperty ("bpm", 60 + pick (120));
+        else if (key == "track.add_blank")
+            o->setProperty ("name", "Lane " + juce::String (step));
+        else if (key == "track.rename")
+            o->setProperty ("name", "Lane " + juce::String (step));
+
+        return { key, args };
+    }
+
+private:
+    std::mt19937 random;
+};
+}
+
+TEST_F (AppRackSequence, SeededSeriesOfRackMacroModifierFreezeAndUndoCommandsRunThroughAndTheirSavedEditsOpenAgain)
+{
+    // The series are fixed, so a failure comes back on every run; QUORVEL_SEQUENCE_SEED runs one other.
+    std::vector<unsigned> seeds;
+    if (auto chosen = juce::SystemStats::getEnvironmentVariable ("QUORVEL_SEQUENCE_SEED", {}); chosen.isNotEmpty())
+        seeds.push_back ((unsigned) chosen.getLargeIntValue());
+    else
+        for (unsigned s = 1; s <= 30; ++s)
+            seeds.push_back (s * 7919u);
+
+    std::map<juce::String, int> done;   // commands that succeeded, by key, over every series
+
+    for (auto seed : seeds)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed) + " (QUORVEL_SEQUENCE_SEED runs it alone)");
+        w.reset();
+        folderInHome ("Song").deleteRecursively();
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        qtest::pumpFor (30);
+        ASSERT_NE (w->getEdit(), nullptr);
+        setTrackCount (2);
+        rackSeqKeysAndPad();
+
+        RackSeqDraw draw (seed);
+        juce::StringArray sent;
+        int succeeded = 0;
+
+        for (int step = 0; step < 300; ++step)
+        {
+            juce::StringArray tracks;
+            for (auto* t : te::getAudioTracks (edit()))
+                if (t->getName() != "master" && ! t->getName().containsChar (':'))
+                    tracks.add (t->getName());
+
+            auto command = tracks.isEmpty() ? RackSeqCommand { "track.add_blank", juce::JSON::parse (R"({"name": "Spare"})") }
+                                            : draw.next (tracks, step);
+
+            // A handful of tracks is enough to meet every case; the series keeps to it.
+            if ((command.key == "track.add_blank" || command.key == "track.duplicate") && tracks.size() >= 4)
+                continue;
+
+            const auto argText = juce::JSON::toString (command.args, true);
+            sent.add (command.key + " " + argText);
+            const auto reply = rackSeqSend (command.key, argText);
+            ASSERT_TRUE (reply.isObject()) << "step " << step << " was not answered:\n" << sent.joinIntoString ("\n");
+            if ((bool) reply.getProperty ("ok", false))
+            {
+                ++succeeded;
+                ++done[command.key];
+            }
+
+            // The graph is rebuilt on the message loop: now and then it catches up between commands.
+            if (draw.pick (4) == 0)
+                qtest::pumpFor (5);
+        }
+
+        EXPECT_GT (succeeded, sent.size() / 4) << "most commands of the series are ones that edit";
+
+        juce::StringArray before;
+        for (auto* t : te::getAudioTracks (edit()))
+            before.add (t->getName());
+        const auto racksBefore = edit().getRackList().size();
+
+        ASSERT_TRUE (w->saveSession()) << sent.joinIntoString ("\n");
+        w.reset();
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        qtest::pumpFor (30);
+        ASSERT_NE (w->getEdit(), nullptr) << sent.joinIntoString ("\n");
+
+        juce::StringArray after;
+        for (auto* t : te::getAudioTracks (edit()))
+            after.add (t->getName());
+
+        EXPECT_EQ (after.joinIntoString ("|"), before.joinIntoString ("|")) << sent.joinIntoString ("\n");
+        EXPECT_EQ (edit().getRackList().size(), racksBefore);
+    }
+
+    // The series meet what they are for: racks made, mapped, ungrouped; macros and
+    // modifiers; freezes, tempo changes and undo.
+    juce::StringArray counts;
+    for (auto& [key, n] : done)
+        counts.add (key + " " + juce::String (n));
+    if (seeds.size() > 1)
+        for (auto* key : { "rack.create", "rack.macro_add", "rack.macro_set", "rack.macro_map", "rack.ungroup",
+                           "modifier.add", "track.freeze", "tempo.set", "edit.undo", "edit.redo", "track.delete" })
+            EXPECT_GT (done[key], 0) << key << ": " << counts.joinIntoString (", ");
+    std::cout << "[series] " << counts.joinIntoString (", ") << std::endl;
+}
