@@ -124,6 +124,9 @@ void EditPlaybackContext::rebuildIfDue()
         return;
     }
 
+    // What is kept in samples follows the edit too (a tempo change moves the loop's beats).
+    refreshClickSettings();
+    transport.syncPlayHeadLoop();
     rebuildGraph();
 }
 
