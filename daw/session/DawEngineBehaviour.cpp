@@ -229,10 +229,10 @@ te::ControlSurfaces DawEngineBehaviour::getDesiredControlSurfaces()
 
 bool DawEngineBehaviour::shouldHoldPlaybackRebuilds (te::Edit&)
 {
-    // An assistant's turn is one burst however many commands it makes; a drag is one until
-    // the button is up.
-    return agentTurnActiveFlag().load()
-        || (gestureHeld.load() && juce::Component::isMouseButtonDownAnywhere());
+    // An assistant's turn is one burst however many commands it makes; a drag is one, made
+    // when the button is let go (a click edits on its release, so it is not held).
+    return agentTurnActiveFlag().load() || juce::Component::isMouseButtonDownAnywhere()
+        || juce::Desktop::getInstance().getNumDraggingMouseSources() > 0;
 }
 
 } // namespace dawsession

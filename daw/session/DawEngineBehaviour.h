@@ -28,11 +28,6 @@ namespace dawsession
         /** The number of detached renders running (raised and lowered by export). */
         std::atomic<int> detachedRenders { 0 };
 
-        /** True while the user's hand is on a gesture of the arrangement (written by the
-            window's timer): playback's rebuild waits for the release, or for the pointer to
-            be let go. */
-        std::atomic<bool> gestureHeld { false };
-
         /** Quarantined plug-in names, compared without regard to case. */
         juce::StringArray quarantined;
 
@@ -50,7 +45,7 @@ namespace dawsession
         tracktion::engine::EditLimits getEditLimits() override;
         bool remapsAutomationOnTempoChange (tracktion::engine::AutomatableEditItem&) override;
         bool newClipsFollowKeyFromTheirRootNote() override               { return false; }
-        /** While the assistant's turn runs or a gesture is held. */
+        /** While the assistant's turn runs or a mouse button is held down (a drag). */
         bool shouldHoldPlaybackRebuilds (tracktion::engine::Edit&) override;
         bool autoAddClipEdgeFades() override;
         tracktion::engine::ClipDefaults getClipDefaults() override;

@@ -15,7 +15,6 @@
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawChannelDelays.h"
-#include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawSamplerTimer.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawTrackRouting.h"
@@ -131,10 +130,6 @@ void DawComponent::tickHandOnControls()
     const bool down = juce::Component::isMouseButtonDownAnywhere()
                        && arrangeView != nullptr && arrangeView->isMouseButtonDown (true);
     userHandDown.store (down, std::memory_order_release);
-
-    // Playback follows the gesture's edit once, at its release.
-    if (auto* behaviour = dynamic_cast<dawsession::DawEngineBehaviour*> (&engine.getEngineBehaviour()))
-        behaviour->gestureHeld.store (down, std::memory_order_relaxed);
 }
 
 void DawComponent::releaseKeysThatNoLongerReach()

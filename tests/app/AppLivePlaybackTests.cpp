@@ -6,6 +6,7 @@
 #include "daw/session/DawRouting.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/transport/NoOutputNotice.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/timeline/TrackHeadColumn.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/window/DawComponent.h"
@@ -549,4 +550,60 @@ TEST_F (AppLivePlayback, PlayingWithTheSessionTimerTickingRebuildsNothing)
 
     EXPECT_EQ (builds(), before);
     EXPECT_TRUE (transport().isPlaying());
+}
+
+TEST_F (AppLivePlayback, AFreezeMadeWhilePlayingAndItsUnfreezeAreHeardAsTheyRender)
+{
+    addTwoPlayingTracks();
+    runOk ("device.add", R"({"track": "A", "type": "utility", "params": {"gain_db": -6}})");
+    playFrom (0.0);
+
+    // The freeze renders the track (playback stops for it); played on, the freeze file plays.
+    runOk ("track.freeze", R"({"track": "A", "on": true})");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { auto* t = w->trackByExactName ("A"); return t != nullptr && t->isFrozen (te::FreezeType::anyFreeze); }, 20000));
+    if (! transport().isPlaying())
+        playFrom (transport().getPosition().inSeconds());
+    expectHeardAsRendered ("a track frozen");
+
+    runOk ("track.freeze", R"({"track": "A", "on": false})");
+    if (! transport().isPlaying())
+        playFrom (transport().getPosition().inSeconds());
+    expectHeardAsRendered ("the track unfrozen");
+}
+
+TEST_F (AppLivePlayback, AClipDraggedWhilePlayingIsOneRebuildAtTheReleaseAndHeardAsItRenders)
+{
+    addTwoPlayingTracks();
+    w->setBounds (0, 0, 1600, 1000);
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    qtest::pumpFor (50);
+    auto* view = w->arrangeView.get();
+    ASSERT_NE (view, nullptr);
+    const int lane = view->laneNames.indexOf ("A");
+    ASSERT_GE (lane, 0);
+    playFrom (0.0);
+
+    auto* clip = te::getAudioTracks (edit())[0]->getClips().getFirst();
+    ASSERT_NE (clip, nullptr);
+    const double length = edit().getLength().inSeconds();
+    auto at = [&] (double t) { return juce::Point<int> { view->timeToX (t, length), view->laneTop (lane) + 9 }; };
+
+    qtest::PeerMouse mouse (*w);
+    const int before = builds();
+    mouse.down (*view, at (4.0));
+    for (double t = 4.2; t <= 6.01; t += 0.2)
+    {
+        mouse.drag (*view, at (t));
+        qtest::pumpFor (1);
+        fake->processBlock();
+    }
+
+    EXPECT_EQ (builds(), before) << "the drag is held while the button is down";
+    mouse.up (*view, at (6.0));
+    settle();
+    EXPECT_GT (clip->getPosition().getStart().inSeconds(), 0.5) << "the clip moved";
+    EXPECT_EQ (builds(), before + 1) << "the whole drag is one rebuild";
+    expectHeardAsRendered ("a clip dragged");
+    w->removeFromDesktop();
 }
