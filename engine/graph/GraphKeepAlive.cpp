@@ -12,9 +12,17 @@ GraphKeepAlive::~GraphKeepAlive()
     if (held == nullptr || juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    // Off the message thread: the reference moves into a call the message thread runs and
-    // deletes, so the last one goes there. With no message loop left they go here.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    // Off the message thread, while the edit still holds every one of them, letting go here
+    // only counts down. An object only the graph still holds moves into a call the message
+    // thread runs and deletes, so the last reference goes there. With no message loop left
+    // they go here.
+    const auto onlyHere = [] (auto& objects)
+    {
+        return std::any_of (objects.begin(), objects.end(), [] (auto& o) { return o->getReferenceCount() == 1; });
+    };
+
+    if ((onlyHere (held->tracks) || onlyHere (held->plugins) || onlyHere (held->racks))
+        && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
         std::shared_ptr<Held> handed (held.release());
         juce::MessageManager::callAsync ([h = std::move (handed)] {});
