@@ -194,15 +194,29 @@ private:
 };
 }
 
-TEST_F (AppRackSequence, SeededSeriesOfRackMacroModifierFreezeAndUndoCommandsRunThroughAndTheirSavedEditsOpenAgain)
+class AppRackSequenceSeries : public AppRackSequence
 {
-    // The series are fixed, so a failure comes back on every run; QUORVEL_SEQUENCE_SEED runs one other.
+protected:
+    void runSeries (unsigned first, unsigned last);
+};
+
+/** The seeded series are run in three parts of ten, each well inside a test's time on a
+    small machine. */
+void AppRackSequenceSeries::runSeries (unsigned first, unsigned last)
+{
+    // The series are fixed, so a failure comes back on every run; QUORVEL_SEQUENCE_SEED runs
+    // one other (in the first part only).
     std::vector<unsigned> seeds;
     if (auto chosen = juce::SystemStats::getEnvironmentVariable ("QUORVEL_SEQUENCE_SEED", {}); chosen.isNotEmpty())
-        seeds.push_back ((unsigned) chosen.getLargeIntValue());
+    {
+        if (first == 1)
+            seeds.push_back ((unsigned) chosen.getLargeIntValue());
+    }
     else
-        for (unsigned s = 1; s <= 30; ++s)
+    {
+        for (unsigned s = first; s <= last; ++s)
             seeds.push_back (s * 7919u);
+    }
 
     std::map<juce::String, int> done;   // commands that succeeded, by key, over every series
 
@@ -281,4 +295,19 @@ TEST_F (AppRackSequence, SeededSeriesOfRackMacroModifierFreezeAndUndoCommandsRun
                            "modifier.add", "track.freeze", "tempo.set", "edit.undo", "edit.redo", "track.delete" })
             EXPECT_GT (done[key], 0) << key << ": " << counts.joinIntoString (", ");
     std::cout << "[series] " << counts.joinIntoString (", ") << std::endl;
+}
+
+TEST_F (AppRackSequenceSeries, SeededSeriesOneToTenOfRackMacroModifierFreezeAndUndoCommandsRunThroughAndTheirSavedEditsOpenAgain)
+{
+    runSeries (1, 10);
+}
+
+TEST_F (AppRackSequenceSeries, SeededSeriesElevenToTwentyRunThroughAndTheirSavedEditsOpenAgain)
+{
+    runSeries (11, 20);
+}
+
+TEST_F (AppRackSequenceSeries, SeededSeriesTwentyOneToThirtyRunThroughAndTheirSavedEditsOpenAgain)
+{
+    runSeries (21, 30);
 }
