@@ -2,6 +2,7 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -224,6 +225,14 @@ te::ControlSurfaces DawEngineBehaviour::getDesiredControlSurfaces()
     s.remoteSLCompact = true;
     s.automap = false;
     return s;
+}
+
+bool DawEngineBehaviour::shouldHoldPlaybackRebuilds (te::Edit&)
+{
+    // An assistant's turn is one burst however many commands it makes; a drag is one, made
+    // when the button is let go (a click edits on its release, so it is not held).
+    return agentTurnActiveFlag().load() || juce::Component::isMouseButtonDownAnywhere()
+        || juce::Desktop::getInstance().getNumDraggingMouseSources() > 0;
 }
 
 } // namespace dawsession

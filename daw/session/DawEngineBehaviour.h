@@ -45,6 +45,8 @@ namespace dawsession
         tracktion::engine::EditLimits getEditLimits() override;
         bool remapsAutomationOnTempoChange (tracktion::engine::AutomatableEditItem&) override;
         bool newClipsFollowKeyFromTheirRootNote() override               { return false; }
+        /** While the assistant's turn runs or a mouse button is held down (a drag). */
+        bool shouldHoldPlaybackRebuilds (tracktion::engine::Edit&) override;
         bool autoAddClipEdgeFades() override;
         tracktion::engine::ClipDefaults getClipDefaults() override;
         tracktion::engine::ControlSurfaces getDesiredControlSurfaces() override;

@@ -195,6 +195,9 @@ void TransportBar::timerCallback()
 
     playButton.setToggleState (playing, juce::dontSendNotification);
 
+    if (playing && notice.isNotEmpty())
+        showNotice ({});
+
     // 2. The switches.
     const bool looping = transport.looping.get(), recording = transport.isRecording(), click = edit.clickTrackEnabled.get();
     loopButton.setToggleState (looping, juce::dontSendNotification);
@@ -354,8 +357,29 @@ void TransportBar::paint (juce::Graphics& g)
         g.fillRect (sx, readoutWell.getY() + 6, 1, readoutWell.getHeight() - 12);
 }
 
+void TransportBar::showNotice (const juce::String& text)
+{
+    if (text == notice)
+        return;
+
+    notice = text;
+    playButton.setTooltip (text);
+    repaint();
+}
+
 void TransportBar::paintOverChildren (juce::Graphics& g)
 {
+    if (notice.isNotEmpty() && ! readoutWell.isEmpty())
+    {
+        // Over the clock, which does not run while the notice stands.
+        const auto area = readoutWell.reduced (2);
+        g.setColour (juce::Colour (0xf0241a12));
+        g.fillRoundedRectangle (area.toFloat(), 3.0f);
+        g.setColour (juce::Colour (0xffffb347));
+        g.setFont (juce::Font (12.0f, juce::Font::bold));
+        g.drawFittedText (notice, area.reduced (6, 0), juce::Justification::centred, 2, 0.8f);
+    }
+
     auto& glow = agentglow::Registry::global();
 
     if (! glow.anyActiveWithPrefix ({}))

@@ -65,6 +65,11 @@ public:
     juce::Array<int> separators;
     int usedRight = 0;
 
+    /** A short notice drawn across the readout well (and the play button's tooltip) until
+        the transport plays: why Play did not start. Empty clears it. */
+    void showNotice (const juce::String&);
+    juce::String notice;
+
     /** Counts the bar's own repaints, so that a test can see that a still transport is not
         redrawn on every tick. */
     int repaintsAsked = 0;

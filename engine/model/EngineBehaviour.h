@@ -9,6 +9,7 @@ namespace tracktion::engine
 class AuxSendPlugin;
 class AudioTrack;
 class AutomatableEditItem;
+class Edit;
 
 /** How many of each thing an edit may hold. */
 struct EditLimits
@@ -79,6 +80,12 @@ public:
 
     /** Whether the item's automation follows the beats when the tempo changes. */
     virtual bool remapsAutomationOnTempoChange (AutomatableEditItem&)           { return true; }
+
+    /** Whether the playback graph should wait before it is built again for the changes made
+        to the edit: true while a burst of changes is still being made (a gesture held, an
+        assistant's turn running), so that the whole burst costs one rebuild. A change waits
+        at most EditPlaybackContext::longestRebuildHoldMs. */
+    virtual bool shouldHoldPlaybackRebuilds (Edit&)                              { return false; }
 
     virtual bool newClipsFollowKeyFromTheirRootNote()                            { return false; }
     virtual bool autoAddClipEdgeFades()                                          { return false; }

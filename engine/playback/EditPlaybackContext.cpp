@@ -5,6 +5,7 @@
 #include "../model/tempo/TempoIdentifiers.h"
 #include "../recording/EditRecording.h"
 #include "../recording/RetrospectiveTakes.h"
+#include "GraphRebuildRule.h"
 #include "TransportControl.h"
 
 #include <thread>
@@ -58,6 +59,10 @@ void EditPlaybackContext::rebuildGraph()
     if (edit.isRendering())
         return;
 
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const juce::ScopedValueSetter<bool> ownWrites (building, true);
+    rebuildOwed = false;
+
     auto rate = sampleRate.load();
     auto block = blockSize.load();
 
@@ -82,6 +87,47 @@ void EditPlaybackContext::rebuildGraph()
     click.post (std::move (frame));
     graphs.post (std::move (graph));
     ++numBuilds;
+    secondsBuilding += (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
+}
+
+void EditPlaybackContext::requestRebuild()
+{
+    if (! rebuildOwed)
+    {
+        rebuildOwed = true;
+        rebuildOwedSinceMs = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    triggerAsyncUpdate();
+}
+
+void EditPlaybackContext::restartNow()
+{
+    if (edit.engine.getEngineBehaviour().shouldHoldPlaybackRebuilds (edit))
+        requestRebuild();
+    else
+        rebuildGraph();
+}
+
+void EditPlaybackContext::rebuildIfDue()
+{
+    if (! rebuildOwed)
+        return;
+
+    const bool held = edit.engine.getEngineBehaviour().shouldHoldPlaybackRebuilds (edit)
+                       && juce::Time::getMillisecondCounterHiRes() - rebuildOwedSinceMs < longestRebuildHoldMs;
+
+    // Looked at again soon: a render lends the edit's plug-ins, a hold gathers a burst.
+    if (held || edit.isRendering())
+    {
+        startTimer (heldRebuildPollMs);
+        return;
+    }
+
+    // What is kept in samples follows the edit too (a tempo change moves the loop's beats).
+    refreshClickSettings();
+    transport.syncPlayHeadLoop();
+    rebuildGraph();
 }
 
 void EditPlaybackContext::collectGarbage()
@@ -92,6 +138,20 @@ void EditPlaybackContext::collectGarbage()
 
 void EditPlaybackContext::timerCallback()
 {
+    rebuildIfDue();
+
+    if (rebuildOwed)
+    {
+        // Polling for the end of a hold: the garbage and the buffers keep their own pace.
+        if ((msSinceHousekeeping += heldRebuildPollMs) < garbageIntervalMs)
+            return;
+    }
+    else if (getTimerInterval() != garbageIntervalMs)
+    {
+        startTimer (garbageIntervalMs);
+    }
+
+    msSinceHousekeeping = 0;
     collectGarbage();
     refreshRetrospectiveBuffer();
 }
@@ -140,22 +200,22 @@ void EditPlaybackContext::valueTreePropertyChanged (juce::ValueTree& v, const ju
         if (newestGraph != nullptr)
             newestGraph->refreshSlotModes();
 
-    rebuildIfTempoChanged (v);
+    followEditChange (v, &id);
 }
 
-void EditPlaybackContext::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)         { rebuildIfTempoChanged (parent); }
-void EditPlaybackContext::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)  { rebuildIfTempoChanged (parent); }
+void EditPlaybackContext::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)         { followEditChange (parent, nullptr); }
+void EditPlaybackContext::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)  { followEditChange (parent, nullptr); }
+void EditPlaybackContext::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)          { followEditChange (parent, nullptr); }
 
-void EditPlaybackContext::rebuildIfTempoChanged (const juce::ValueTree& v)
+void EditPlaybackContext::followEditChange (const juce::ValueTree& v, const juce::Identifier* property)
 {
-    // The graph placed its MIDI and the click its beats with the map as it was: a change of
-    // the map needs both again (once, however many changes a gesture makes).
-    for (auto t = v; t.isValid(); t = t.getParent())
-        if (t.hasType (modelids::TEMPOSEQUENCE))
-        {
-            triggerAsyncUpdate();
-            return;
-        }
+    // What the build itself writes to the edit (mute and solo states, plug-in set-up) is
+    // already in the graph it makes.
+    if (building)
+        return;
+
+    if (graphrebuild::changeNeedsRebuild (v, property))
+        requestRebuild();
 }
 
 juce::Array<InputDeviceInstance*> EditPlaybackContext::getAllInputs()
@@ -228,11 +288,17 @@ void EditPlaybackContext::deviceAboutToStart (double newRate, int newBlockSize)
     if (oldRate != newRate)
         playHead.setPosition ((juce::int64) std::llround ((double) playHead.getPosition() * newRate / oldRate));
 
-    if (oldRate == newRate && oldBlock >= newBlockSize && numBuilds > 0)
+    // A device that stopped and starts again may be another one (a switch of the device
+    // type, another card): the graph is built for what it is now, inputs included.
+    const bool restarted = deviceStoppedSinceStart.exchange (false);
+
+    if (oldRate == newRate && oldBlock >= newBlockSize && numBuilds > 0 && ! restarted)
         return;
 
     // The device may start from its own thread: the graph is built on the message thread, and
     // blocks play silence until it arrives.
+    deviceStartOwed = true;
+
     if (juce::MessageManager::existsAndIsCurrentThread())
         handleAsyncUpdate();
     else
@@ -241,6 +307,12 @@ void EditPlaybackContext::deviceAboutToStart (double newRate, int newBlockSize)
 
 void EditPlaybackContext::handleAsyncUpdate()
 {
+    if (! deviceStartOwed.exchange (false))
+    {
+        rebuildIfDue();
+        return;
+    }
+
     // Everything kept in samples follows the device's rate.
     refreshClickSettings();
     transport.syncPlayHeadLoop();
@@ -248,7 +320,10 @@ void EditPlaybackContext::handleAsyncUpdate()
     rebuildGraph();
 }
 
-void EditPlaybackContext::deviceStopped() {}
+void EditPlaybackContext::deviceStopped()
+{
+    deviceStoppedSinceStart = true;
+}
 
 void EditPlaybackContext::renderBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples) noexcept
 {

@@ -28,9 +28,13 @@ class Clip;
     device's rate and block size, its play head, the click and the count-in. While it exists
     it is one of the device manager's clients.
 
-    The graph is built on the message thread (at the start, when the device starts with
-    another rate or block size, and on every restartPlayback) and handed to the audio thread
-    without a lock; the graph it replaces is deleted on a timer.
+    The graph is built on the message thread and handed to the audio thread without a lock
+    or an allocation there; the graph it replaces is deleted on the message thread, on a
+    timer. It is built at the start, when a device starts, on restartPlayback, and whenever
+    the edit changes what the graph was built from (see graphrebuild::changeNeedsRebuild):
+    such changes are gathered and cost one rebuild once the message thread is free again, or
+    once the engine's behaviour stops holding them (a gesture or an assistant's turn), so a
+    burst of changes is one rebuild.
 
     Latency: the graph delays every path to its own latency L. The play head counts what is
     heard: the block that plays timeline sample t renders the graph at t + L, so the sound at
@@ -52,10 +56,22 @@ public:
     //==============================================================================
     /** Builds the graph again from the edit as it is now (message thread). */
     void rebuildGraph();
+    /** Asks for the graph to be built again soon, once for all the changes asked for until
+        then (message thread): right after the current message, unless the engine's
+        behaviour holds rebuilds, then when it stops or the longest hold has passed. */
+    void requestRebuild();
+    /** restartPlayback's rebuild: made now, unless rebuilds are held (then it joins the
+        held ones). Message thread. */
+    void restartNow();
     int getNumGraphBuilds() const noexcept              { return numBuilds; }
-    /** Whether a rebuild of the graph was asked for (a tempo change, the device starting)
-        and is not made yet. Message thread. */
-    bool isRestartPending() const noexcept              { return isUpdatePending(); }
+    /** The message thread's time spent building graphs since the context was made. */
+    double getSecondsSpentBuilding() const noexcept     { return secondsBuilding; }
+    /** Whether a rebuild of the graph was asked for (an edit change, a tempo change, the
+        device starting) and is not made yet. Message thread. */
+    bool isRestartPending() const noexcept              { return rebuildOwed || isUpdatePending(); }
+
+    /** The longest a change waits for a rebuild while the engine's behaviour holds them. */
+    static constexpr double longestRebuildHoldMs = 2000.0;
     /** Whether the graph built last has reached the audio thread, which plays it from the
         play head (false before the first block took it). */
     bool isGraphInPlay() const noexcept                 { return numBuilds > 0 && ! graphs.isGraphWaiting(); }
@@ -119,6 +135,8 @@ public:
 
     /** How often the replaced graphs are deleted. */
     static constexpr int garbageIntervalMs = 100;
+    /** How often a held rebuild looks whether the hold is over. */
+    static constexpr int heldRebuildPollMs = 10;
 
 private:
     tracktion::graph::PlayHead playHead;
@@ -129,6 +147,12 @@ private:
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> blockSize { 512 }, latencySamples { 0 };
     int numBuilds = 0;
+    double secondsBuilding = 0.0;
+    bool rebuildOwed = false, building = false;
+    std::atomic<bool> deviceStartOwed { false };            // set by a device starting, on any thread
+    std::atomic<bool> deviceStoppedSinceStart { false };    // set by the device stopping
+    double rebuildOwedSinceMs = 0.0;
+    int msSinceHousekeeping = 0;
     EditRenderGraph* newestGraph = nullptr;   // the graph built last (message thread)
     bool registered = false;
     static constexpr int maxPieceSize = 8192;
@@ -170,10 +194,12 @@ private:
 
     void timerCallback() override;
     void handleAsyncUpdate() override;
-    void rebuildIfTempoChanged (const juce::ValueTree&);
+    void rebuildIfDue();
+    void followEditChange (const juce::ValueTree&, const juce::Identifier*);
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
 
     JUCE_DECLARE_NON_COPYABLE (EditPlaybackContext)
 };

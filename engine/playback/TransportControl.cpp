@@ -107,7 +107,7 @@ void TransportControl::restartPlayback()
     if (edit.isRendering())
         freePlaybackContext();
     else
-        playbackContext->rebuildGraph();
+        playbackContext->restartNow();
 }
 
 void TransportControl::stopAllTransports (Engine& engine, bool discardRecordings, bool clearDevices)

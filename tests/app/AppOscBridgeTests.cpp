@@ -6,9 +6,11 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawTrackKinds.h"
+#include "engine/devices/DeviceManager.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/support/FakeAudioDevice.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -126,6 +128,9 @@ TEST_F (AppOscBridge, TheResolverSkipsBusesAndReturns)
 
 TEST_F (AppOscBridge, TransportAddressesPlayStopAndSeek)
 {
+    // Play needs an audio output to play to.
+    auto& devices = window->getEngine().getDeviceManager().deviceManager;
+    ASSERT_NE (qtest::openFakeAudioDevice (devices), nullptr);
     auto& transport = window->getEdit()->getTransport();
     sendAndSettle ({ "/transport/play", "i", "0" });
     EXPECT_FALSE (transport.isPlaying());
@@ -138,6 +143,8 @@ TEST_F (AppOscBridge, TransportAddressesPlayStopAndSeek)
     EXPECT_NEAR (transport.getPosition().inSeconds(), 0.0, 0.01);
     sendAndSettle ({ "/transport/seek", "f", "12.5" });
     EXPECT_NEAR (transport.getPosition().inSeconds(), 12.5, 0.01);
+    transport.stop (false, true);
+    devices.closeAudioDevice();
 }
 
 TEST_F (AppOscBridge, CmdAddressesRunThroughTheOscGuard)

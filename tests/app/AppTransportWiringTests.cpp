@@ -3,11 +3,13 @@
 // the record-mode preference, and what the session timer feeds into the bar.
 #include "tests/app/AppTransportWindowFixture.h"
 #include "tests/app/AppMenuEntries.h"
+#include "tests/support/FakeAudioDevice.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/window/RenderScope.h"
 
+#include "engine/devices/DeviceManager.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 
 namespace te = tracktion::engine;
@@ -406,12 +408,16 @@ TEST_F (AppTransportWiring, TheBarsButtonsRunTheTransportCommands)
     qtest::pumpFor (5);
     EXPECT_NE (edit().clickTrackEnabled.get(), clickBefore);
 
+    // Play needs an audio output to play to.
+    auto& devices = w->getEngine().getDeviceManager().deviceManager;
+    ASSERT_NE (qtest::openFakeAudioDevice (devices), nullptr);
     bar().playButton.triggerClick();
     qtest::pumpFor (5);
     const bool played = transport().isPlaying();
     bar().stopButton.triggerClick();
     qtest::pumpFor (5);
     EXPECT_FALSE (transport().isPlaying());
+    devices.closeAudioDevice();
 
     if (! played)
         GTEST_SKIP() << "no playback context here";

@@ -3,6 +3,7 @@
 // playhead moves during a take and starting while an export renders.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/transport/NoOutputNotice.h"
 
 #include "engine/playback/TransportControl.h"
 
@@ -52,6 +53,9 @@ namespace transport_commands_detail
 
     void startFromHere (DawComponent& window, te::TransportControl& transport)
     {
+        if (dawtransport::refusePlayWithoutOutput (window))
+            return;
+
         window.transportPlayStartS = positionOf (transport);
         transport.play (false);
     }
@@ -99,7 +103,9 @@ namespace transport_commands_detail
 
         if (leaveDeck (window))
         {
-            transport.play (false);
+            if (! dawtransport::refusePlayWithoutOutput (window))
+                transport.play (false);
+
             return Call::ok();
         }
 
@@ -107,7 +113,7 @@ namespace transport_commands_detail
         {
             pauseHere (window, transport);
         }
-        else
+        else if (! dawtransport::refusePlayWithoutOutput (window))
         {
             moveTo (transport, window.transportContinueS);
             transport.play (false);

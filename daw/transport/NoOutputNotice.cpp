@@ -1,0 +1,37 @@
+#include "daw/transport/NoOutputNotice.h"
+
+#include "daw/transport/TransportBar.h"
+#include "daw/window/DawComponent.h"
+#include "daw/window/WindowTexts.h"
+
+#include "engine/devices/DeviceManager.h"
+
+namespace dawtransport
+{
+juce::String noOutputNotice()
+{
+    return juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 Play needs one; pick a device in ")
+         + windowtexts::preferences();
+}
+
+bool refusePlayWithoutOutput (DawComponent& window)
+{
+    auto* device = window.getEngine().getDeviceManager().getCurrentAudioDevice();
+
+    if (device != nullptr && device->isOpen() && device->isPlaying()
+         && device->getActiveOutputChannels().countNumberOfSetBits() > 0)
+        return false;
+
+    // One notice however often Play is pressed: the same line stays.
+    const auto text = noOutputNotice();
+
+    if (window.statusText != text)
+        window.setStatus (text, false, true);
+
+    if (window.transportBar != nullptr)
+        window.transportBar->showNotice (juce::String::fromUTF8 ("no audio output \xe2\x80\x94 pick a device in ")
+                                         + windowtexts::preferences());
+
+    return true;
+}
+}

@@ -1,0 +1,609 @@
+// What plays live follows every edit: a session window plays into the fake device, an edit
+// is made through the command interpreter while it plays, and the blocks the device pulls
+// after it are compared with the offline render of the same edit at the same positions.
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/session/DawRouting.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/transport/NoOutputNotice.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/TrackHeadColumn.h"
+#include "daw/transport/TransportBar.h"
+#include "daw/window/DawComponent.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/graph/EditRenderGraph.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/TransportControl.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/FakeAudioDevice.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/PeerMouse.h"
+#include "tests/support/StandInRecord.h"
+
+#include <cmath>
+
+namespace te = tracktion::engine;
+
+namespace app_live_playback_detail
+{
+    constexpr double lpRate = 48000.0;
+    constexpr int lpBlock = 512;
+    /** One step of 24-bit audio: what two renders of one edit may differ by. */
+    constexpr float lpOneLsb = 1.0f / 8388608.0f;
+    /** -90 dB: for instruments, whose voices a live rebuild may start at other moments. */
+    constexpr float lpInstrumentTolerance = 3.1623e-5f;
+
+    float lpLargestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float d = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+                d = std::max (d, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        return d;
+    }
+}
+
+using namespace app_live_playback_detail;
+
+class AppLivePlayback : public qtest::TempHomeTest
+{
+protected:
+    std::unique_ptr<qtest::ScopedEnv> noBrain, noAutoBrain;
+    std::unique_ptr<DawComponent> w;
+    qtest::FakeAudioIODevice* fake = nullptr;
+    juce::File tone, otherTone;
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        noBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
+        noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        // The device is driven by the test: the timer's stall watch would reopen it.
+        w->stopSessionTimer();
+        qtest::pumpFor (30);
+
+        fake = openFake();
+        ASSERT_NE (fake, nullptr);
+
+        auto& e = edit();
+        while (! te::getAudioTracks (e).isEmpty())
+            e.deleteTrack (te::getAudioTracks (e).getFirst());
+        w->pruneChainNodes();
+
+        tone = home().getChildFile ("tone.wav");
+        otherTone = home().getChildFile ("noise.wav");
+        ASSERT_TRUE (qtest::audio::write (tone, qtest::audio::sine (330.0, 0.25f, 30.0, lpRate), lpRate));
+        ASSERT_TRUE (qtest::audio::write (otherTone, qtest::audio::noise (0.2f, 30.0, lpRate), lpRate));
+    }
+
+    void TearDown() override
+    {
+        dawsession::agentTurnActiveFlag() = false;
+        if (w != nullptr)
+        {
+            edit().getTransport().stop (false, true);
+            w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
+        }
+        w.reset();
+        noAutoBrain.reset();
+        noBrain.reset();
+        TempHomeTest::TearDown();
+    }
+
+    /** A fresh fake device, outputs only, at the tests' rate and block size. */
+    qtest::FakeAudioIODevice* openFake()
+    {
+        qtest::FakeAudioDeviceOptions o;
+        o.sampleRate = lpRate;
+        o.blockSize = lpBlock;
+        o.numInputChannels = 0;
+        return qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);
+    }
+
+    te::Edit& edit()                            { return *w->getEdit(); }
+    te::TransportControl& transport()           { return edit().getTransport(); }
+    te::EditPlaybackContext* context()          { return transport().getCurrentPlaybackContext(); }
+
+    juce::var run (const juce::String& key, const juce::String& argsJson = "{}")
+    {
+        return w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (argsJson));
+    }
+
+    void runOk (const juce::String& key, const juce::String& argsJson)
+    {
+        const auto reply = run (key, argsJson);
+        ASSERT_TRUE ((bool) reply["ok"]) << key << " " << argsJson << ": " << juce::JSON::toString (reply, true);
+    }
+
+    /** Lets the message thread make what the edits asked for (the rebuild among it). */
+    void settle()
+    {
+        qtest::pumpUntil ([this] { auto* c = context(); return c != nullptr && ! c->isRestartPending(); }, 5000);
+    }
+
+    int builds()                                { return context() != nullptr ? context()->getNumGraphBuilds() : -1; }
+
+    /** Plays from a position (seconds) with the context the window made. */
+    void playFrom (double seconds)
+    {
+        transport().ensureContextAllocated();
+        transport().setPosition (te::TimePosition::fromSeconds (seconds));
+        transport().play (false);
+        settle();
+        fake->processBlock();
+    }
+
+    juce::int64 heardPosition()                 { return context()->getPlayHead().getPosition(); }
+
+    /** Pulls blocks from the device for about numSamples samples: both outputs. */
+    juce::AudioBuffer<float> pull (int numSamples)
+    {
+        const int numBlocks = (numSamples + lpBlock - 1) / lpBlock;
+        juce::AudioBuffer<float> out (2, numBlocks * lpBlock);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            fake->processBlock (lpBlock);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, b * lpBlock, fake->getOutputBuffer(), ch, 0, lpBlock);
+        }
+
+        return out;
+    }
+
+    /** The offline render of the edit as it is now, [from, from + numSamples) of the
+        timeline, rendered from the start in the device's blocks. Playback stops for it (a
+        render has the edit's plug-ins to itself) and carries on from where it was after. */
+    juce::AudioBuffer<float> renderOffline (juce::int64 from, int numSamples)
+    {
+        const auto resumeAt = transport().getPosition();
+        transport().stop (false, false);
+        transport().freePlaybackContext();
+
+        juce::AudioBuffer<float> segment (2, numSamples);
+        {
+            te::EditRenderGraph::Options o;
+            o.sampleRate = lpRate;
+            o.maxBlockSize = lpBlock;
+            o.isRendering = true;
+            auto g = te::EditRenderGraph::build (edit(), o);
+            const auto latency = g->getLatencySamples();
+            const auto end = from + numSamples + latency;
+            juce::AudioBuffer<float> all (2, (int) end);
+
+            for (juce::int64 pos = 0; pos < end; pos += lpBlock)
+                g->process (pos, (int) std::min<juce::int64> (lpBlock, end - pos), all, (int) pos);
+
+            for (int ch = 0; ch < 2; ++ch)
+                segment.copyFrom (ch, 0, all, ch, (int) (from + latency), numSamples);
+        }
+
+        playFrom (resumeAt.inSeconds());
+        return segment;
+    }
+
+    /** After an edit made while playing: the blocks from the next beat on (a note that
+        starts there starts after the edit) against the render. An instrument's tolerance
+        waits a further beat: the release of a note started before the edit may differ. */
+    void expectHeardAsRendered (const juce::String& what, float tolerance = lpOneLsb, int numSamples = 12288)
+    {
+        settle();
+        fake->processBlock();   // the block that takes the graph
+
+        const auto beat = (juce::int64) (lpRate / 2.0);   // 120 bpm
+        const auto nextBeat = (heardPosition() / beat + (tolerance > lpOneLsb ? 2 : 1)) * beat;
+        while (heardPosition() < nextBeat)
+            fake->processBlock();
+
+        const auto from = heardPosition();
+        const auto heard = pull (numSamples);
+        const auto rendered = renderOffline (from, heard.getNumSamples());
+
+        EXPECT_GT (qtest::audio::peak (rendered) + qtest::audio::peak (heard), 0.0f) << what << ": both silent proves nothing";
+        EXPECT_LE (lpLargestDifference (heard, rendered), tolerance)
+            << what << ": heard peak " << qtest::audio::peak (heard) << ", rendered peak " << qtest::audio::peak (rendered);
+    }
+
+    void addAudioTrack (const juce::String& name)
+    {
+        runOk ("track.add_blank", R"({"name": ")" + name + R"("})");
+    }
+
+    /** Tracks A (the tone) and B (the noise), each with its clip from the start. */
+    void addTwoPlayingTracks()
+    {
+    addAudioTrack ("A");
+    addAudioTrack ("B");
+    runOk ("clip.add", R"({"track": "A", "path": ")" + path (tone) + R"(", "start_s": 0})");
+    runOk ("clip.add", R"({"track": "B", "path": ")" + path (otherTone) + R"(", "start_s": 0})");
+    }
+
+    /** A MIDI track without an instrument, with a clip of a note on every beat for 8 s. */
+    void addMidiTrackWithNotes (const juce::String& name)
+    {
+        runOk ("track.add_midi", R"({"name": ")" + name + R"(", "instrument": "none"})");
+        runOk ("midi.add_clip", R"({"track": ")" + name + R"(", "start_s": 0, "length_s": 8})");
+
+        juce::String notes;
+        for (int beat = 0; beat < 16; ++beat)
+            notes << (beat > 0 ? "," : "") << R"({"pitch": )" << (60 + (beat % 4) * 3) << R"(, "start_beat": )" << beat
+                  << R"(, "length_beats": 0.25, "velocity": 100})";
+
+        runOk ("midi.add_notes", R"({"track": ")" + name + R"(", "clip": 0, "notes": [)" + notes + "]}");
+    }
+
+    juce::String path (const juce::File& f)     { return f.getFullPathName().replace ("\\", "\\\\"); }
+};
+
+//==============================================================================
+TEST_F (AppLivePlayback, EveryEditMadeWhilePlayingIsHeardAsItRenders)
+{
+    addAudioTrack ("A");
+    addAudioTrack ("B");
+    runOk ("clip.add", R"({"track": "B", "path": ")" + path (otherTone) + R"(", "start_s": 0})");
+    playFrom (0.0);
+
+    struct Case
+    {
+        const char* what;
+        const char* key;
+        juce::String args;
+        bool undoAfter;
+    };
+
+    const std::vector<Case> cases {
+        { "an audio clip dropped on an empty lane", "clip.add", R"({"track": "A", "path": ")" + path (tone) + R"(", "start_s": 0})", false },
+        { "a clip moved", "clip.move", R"({"track": "A", "clip": 0, "start_s": 0.75})", true },
+        { "a clip trimmed", "clip.trim", R"({"track": "A", "clip": 0, "start_s": 1.5, "end_s": 5.0})", true },
+        { "an audio track muted", "track.set_mute", R"({"track": "A", "muted": true})", true },
+        { "an audio track soloed", "track.solo", R"({"track": "A", "on": true})", true },
+        { "another audio track soloed", "track.solo", R"({"track": "B", "on": true})", true },
+        { "a device added", "device.add", R"({"track": "A", "type": "utility", "params": {"gain_db": -9, "balance": 0.5}})", false },
+        { "a device switched off", "device.enable", R"({"track": "A", "device": "utility", "on": false})", true },
+        { "another device added", "device.add", R"({"track": "A", "type": "utility", "params": {"gain_db": 4, "width": 0}})", true },
+        { "a device removed", "device.remove", R"({"track": "A", "device": "utility"})", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        runOk (c.key, c.args);
+        expectHeardAsRendered (c.what);
+
+        if (c.undoAfter)
+        {
+            runOk ("edit.undo", "{}");
+            expectHeardAsRendered (juce::String ("the undo of ") + c.what);
+        }
+    }
+}
+
+TEST_F (AppLivePlayback, ASynthPutOnAMidiTrackAndItsMuteAndSoloAreHeard)
+{
+    addAudioTrack ("A");
+    runOk ("clip.add", R"({"track": "A", "path": ")" + path (tone) + R"(", "start_s": 0})");
+    addMidiTrackWithNotes ("Keys");
+    playFrom (0.0);
+
+    // The synth's voices start their oscillators at zero and without the analog spread, so a
+    // note sounds the same whatever notes the synth played before it.
+    runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "synth"})");
+    runOk ("instrument.set_param", R"({"track": "Keys", "param": "voice.phase", "value": "reset"})");
+    runOk ("instrument.set_param", R"({"track": "Keys", "param": "amp.analog", "value": false})");
+    edit().getUndoManager().beginNewTransaction();
+    expectHeardAsRendered ("a synth put on a MIDI track", lpInstrumentTolerance);
+
+    runOk ("track.set_mute", R"({"track": "Keys", "muted": true})");
+    expectHeardAsRendered ("the MIDI track muted", lpInstrumentTolerance);
+    runOk ("edit.undo", "{}");
+    expectHeardAsRendered ("its mute undone", lpInstrumentTolerance);
+
+    runOk ("track.solo", R"({"track": "A", "on": true})");
+    expectHeardAsRendered ("another track soloed", lpInstrumentTolerance);
+    runOk ("track.solo", R"({"track": "A", "on": false})");
+    runOk ("track.solo", R"({"track": "Keys", "on": true})");
+    expectHeardAsRendered ("the MIDI track soloed", lpInstrumentTolerance);
+}
+
+TEST_F (AppLivePlayback, AnAgentTurnOfFiftyCommandsIsOneRebuild)
+{
+    addTwoPlayingTracks();
+    playFrom (0.0);
+
+    const int before = builds();
+    dawsession::agentTurnActiveFlag() = true;
+
+    // The commands come one by one, as the brain's lines do, with the message loop between.
+    for (int i = 0; i < 50; ++i)
+    {
+        if (i % 2 == 0)
+            runOk ("track.set_mute", R"({"track": "B", "muted": )" + juce::String (i % 4 == 0 ? "true" : "false") + "}");
+        else
+            runOk ("clip.move", R"({"track": "A", "clip": 0, "start_s": )" + juce::String (0.01 * i) + "}");
+
+        qtest::pumpFor (1);
+        fake->processBlock();
+    }
+
+    EXPECT_EQ (builds(), before) << "nothing is rebuilt while the turn runs";
+    dawsession::agentTurnActiveFlag() = false;
+    settle();
+    EXPECT_EQ (builds(), before + 1) << "the turn is one rebuild";
+    expectHeardAsRendered ("the turn's last state");
+}
+
+TEST_F (AppLivePlayback, TheAudioCallbackAllocatesNothingWhileAHundredEditsAreMade)
+{
+    addTwoPlayingTracks();
+    playFrom (0.0);
+    const int before = builds();
+    long allocations = 0;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        if (i % 3 == 0)
+            runOk ("track.set_mute", R"({"track": "B", "muted": )" + juce::String (i % 2 == 0 ? "true" : "false") + "}");
+        else if (i % 3 == 1)
+            runOk ("clip.move", R"({"track": "A", "clip": 0, "start_s": )" + juce::String (0.001 * i) + "}");
+        else
+            runOk ("track.solo", R"({"track": "A", "on": )" + juce::String (i % 2 == 0 ? "true" : "false") + "}");
+
+        settle();
+
+        for (int b = 0; b < 2; ++b)
+        {
+            qtest::ScopedAllocationCount count;
+            fake->processBlock();
+            allocations += count.get();
+        }
+    }
+
+    EXPECT_GE (builds() - before, 100) << "every edit was heard through a graph of its own";
+    EXPECT_EQ (allocations, 0);
+}
+
+TEST_F (AppLivePlayback, PlayWithNoAudioOutputSaysSoOnceAndTheClockStaysAtItsStart)
+{
+    addAudioTrack ("A");
+    runOk ("clip.add", R"({"track": "A", "path": ")" + path (tone) + R"(", "start_s": 0})");
+    w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
+    qtest::pumpFor (20);
+
+    int shown = 0;
+    w->statusShownForTest = [&shown] (const juce::String& text) { shown += text == dawtransport::noOutputNotice() ? 1 : 0; };
+
+    for (int press = 0; press < 3; ++press)
+    {
+        runOk ("transport.play_pause", "{}");
+        qtest::pumpFor (20);
+        EXPECT_FALSE (transport().isPlaying()) << "press " << press;
+        EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 0.0);
+    }
+
+    EXPECT_EQ (shown, 1) << "one notice however often Play is pressed";
+    EXPECT_EQ (w->statusText, dawtransport::noOutputNotice());
+    EXPECT_TRUE (w->statusText.contains ("pick a device in Preferences (Ctrl+,)"));
+    ASSERT_NE (w->transportBar, nullptr);
+    EXPECT_TRUE (w->transportBar->notice.contains ("Preferences (Ctrl+,)"));
+    EXPECT_EQ (w->transportBar->playButton.getTooltip(), w->transportBar->notice);
+
+    // With an output again, Play plays and the transport's notice goes.
+    fake = openFake();
+    ASSERT_NE (fake, nullptr);
+    runOk ("transport.play_pause", "{}");
+    EXPECT_TRUE (transport().isPlaying());
+    w->transportBar->tick();
+    EXPECT_TRUE (w->transportBar->notice.isEmpty());
+}
+
+TEST_F (AppLivePlayback, ALauncherPadLoadedAndLaunchedWhilePlayingIsHeard)
+{
+    addAudioTrack ("A");
+    playFrom (0.0);
+    const auto before = pull (12288);
+    EXPECT_EQ (qtest::audio::peak (before), 0.0f);
+
+    runOk ("slot.set_clip", R"({"track": "A", "scene": 0, "source": ")" + path (tone) + R"("})");
+    settle();
+    runOk ("slot.launch", R"({"track": "A", "scene": 0})");
+    settle();
+
+    // The launch waits for the next bar at most (two seconds at 120 bpm): from then on the
+    // pad's tone plays through the track.
+    pull ((int) (2.2 * lpRate));
+    const auto heard = pull (12288);
+    const float toneRms = 0.25f / std::sqrt (2.0f);
+    EXPECT_GT (qtest::audio::rms (heard), toneRms * 0.5f) << "the pad is heard";
+    EXPECT_LT (qtest::audio::rms (heard), toneRms * 1.5f);
+}
+
+TEST_F (AppLivePlayback, AReturnsMuteAndSoloAndTheSoloOfItsSourceAreHeard)
+{
+    addTwoPlayingTracks();
+
+    // The return as the brain's routing step makes it: A sends into it at -6 dB.
+    const auto plan = juce::JSON::parse (R"({"returns": [{"id": "R"}], "sends": {"A": {"R": -6}}})");
+    edit().getUndoManager().beginNewTransaction ("agent routing");
+    w->sendReturnsPlan = plan;
+    auto* window = w.get();
+    dawsession::realizeReturns (edit(), plan, w->trackedNodes, [window] (te::AudioTrack& t) { return window->sendsLiveInEditOnly (t); }, nullptr);
+    ASSERT_NE (w->trackByExactName ("return:R"), nullptr);
+    edit().getUndoManager().beginNewTransaction();
+    playFrom (0.0);
+
+    struct Case { const char* what; const char* key; const char* args; };
+    const Case cases[] = {
+        { "the return muted", "track.set_mute", R"({"track": "return:R", "muted": true})" },
+        { "the return soloed", "track.solo", R"({"track": "return:R", "on": true})" },
+        { "the return's source soloed", "track.solo", R"({"track": "A", "on": true})" },
+        { "another track soloed", "track.solo", R"({"track": "B", "on": true})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        runOk (c.key, c.args);
+        expectHeardAsRendered (c.what);
+        runOk ("edit.undo", "{}");
+        expectHeardAsRendered (juce::String ("the undo of ") + c.what);
+    }
+}
+
+TEST_F (AppLivePlayback, AfterTheDeviceIsOpenedAgainMuteAndSoloStillAct)
+{
+    addTwoPlayingTracks();
+    playFrom (0.0);
+
+    // The device goes and comes back (as a switch of the device type does) while playing.
+    const auto buildsBefore = builds();
+    fake = openFake();
+    ASSERT_NE (fake, nullptr);
+    settle();
+    EXPECT_GT (builds(), buildsBefore) << "the graph is built for the device that started";
+    if (! transport().isPlaying())
+        playFrom (transport().getPosition().inSeconds());
+
+    runOk ("track.set_mute", R"({"track": "A", "muted": true})");
+    expectHeardAsRendered ("an audio track muted after the device came back");
+    runOk ("track.solo", R"({"track": "B", "on": true})");
+    expectHeardAsRendered ("the other track soloed");
+    runOk ("track.set_mute", R"({"track": "A", "muted": false})");
+    runOk ("track.solo", R"({"track": "A", "on": true})");
+    expectHeardAsRendered ("the first track unmuted and soloed as well");
+}
+
+TEST_F (AppLivePlayback, TheHeadersMuteAndSoloClickedWhilePlayingAreHeard)
+{
+    addAudioTrack ("A");
+    runOk ("clip.add", R"({"track": "A", "path": ")" + path (tone) + R"(", "start_s": 0})");
+    addMidiTrackWithNotes ("Keys");
+    runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "synth"})");
+    runOk ("instrument.set_param", R"({"track": "Keys", "param": "voice.phase", "value": "reset"})");
+    runOk ("instrument.set_param", R"({"track": "Keys", "param": "amp.analog", "value": false})");
+    edit().getUndoManager().beginNewTransaction();
+
+    w->setBounds (0, 0, 1600, 1000);
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    qtest::pumpFor (50);
+    ASSERT_NE (w->trackHeads, nullptr);
+    playFrom (0.0);
+
+    auto rowOf = [this] (const juce::String& id) -> TrackHeadColumn::Row*
+    {
+        const int i = w->trackHeads->orderedIds().indexOf (id);
+        return i >= 0 && i < w->trackHeads->rows.size() ? w->trackHeads->rows[i] : nullptr;
+    };
+
+    auto* keys = rowOf ("Keys");
+    ASSERT_NE (keys, nullptr);
+    ASSERT_TRUE (keys->mute.isShowing());
+    qtest::PeerMouse mouse (*w);
+
+    struct Gesture { const char* what; juce::Button* button; bool mutes, solos; };
+    const Gesture gestures[] = {
+        { "the MIDI track's mute clicked", &keys->mute, true, false },
+        { "its mute clicked again", &keys->mute, false, false },
+        { "the MIDI track's solo clicked", &keys->solo, false, true },
+        { "its solo clicked again", &keys->solo, false, false },
+    };
+
+    auto* track = w->trackByExactName ("Keys");
+    ASSERT_NE (track, nullptr);
+
+    for (const auto& g : gestures)
+    {
+        SCOPED_TRACE (g.what);
+        mouse.click (*g.button, g.button->getLocalBounds().getCentre());
+        EXPECT_EQ (track->isMuted (false), g.mutes);
+        EXPECT_EQ (track->isSolo (false), g.solos);
+        expectHeardAsRendered (g.what, lpInstrumentTolerance);
+    }
+
+    w->removeFromDesktop();
+}
+
+TEST_F (AppLivePlayback, PlayingWithTheSessionTimerTickingRebuildsNothing)
+{
+    addTwoPlayingTracks();
+    addMidiTrackWithNotes ("Keys");
+    runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "synth"})");
+    playFrom (0.0);
+    const int before = builds();
+
+    // Two seconds of playback with the window's ticks between the blocks, as they come: what
+    // the window writes as it plays (meters, readouts, marks) is no change of the graph.
+    for (int block = 0; block < 190; ++block)
+    {
+        fake->processBlock();
+        if (block % 3 == 2)
+            w->timerCallback();
+        qtest::pumpFor (0);
+    }
+
+    EXPECT_EQ (builds(), before);
+    EXPECT_TRUE (transport().isPlaying());
+}
+
+TEST_F (AppLivePlayback, AFreezeMadeWhilePlayingAndItsUnfreezeAreHeardAsTheyRender)
+{
+    addTwoPlayingTracks();
+    runOk ("device.add", R"({"track": "A", "type": "utility", "params": {"gain_db": -6}})");
+    playFrom (0.0);
+
+    // The freeze renders the track (playback stops for it); played on, the freeze file plays.
+    runOk ("track.freeze", R"({"track": "A", "on": true})");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { auto* t = w->trackByExactName ("A"); return t != nullptr && t->isFrozen (te::FreezeType::anyFreeze); }, 20000));
+    if (! transport().isPlaying())
+        playFrom (transport().getPosition().inSeconds());
+    expectHeardAsRendered ("a track frozen");
+
+    runOk ("track.freeze", R"({"track": "A", "on": false})");
+    if (! transport().isPlaying())
+        playFrom (transport().getPosition().inSeconds());
+    expectHeardAsRendered ("the track unfrozen");
+}
+
+TEST_F (AppLivePlayback, AClipDraggedWhilePlayingIsOneRebuildAtTheReleaseAndHeardAsItRenders)
+{
+    addTwoPlayingTracks();
+    w->setBounds (0, 0, 1600, 1000);
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    qtest::pumpFor (50);
+    auto* view = w->arrangeView.get();
+    ASSERT_NE (view, nullptr);
+    const int lane = view->laneNames.indexOf ("A");
+    ASSERT_GE (lane, 0);
+    playFrom (0.0);
+
+    auto* clip = te::getAudioTracks (edit())[0]->getClips().getFirst();
+    ASSERT_NE (clip, nullptr);
+    const double length = edit().getLength().inSeconds();
+    auto at = [&] (double t) { return juce::Point<int> { view->timeToX (t, length), view->laneTop (lane) + 9 }; };
+
+    qtest::PeerMouse mouse (*w);
+    const int before = builds();
+    mouse.down (*view, at (4.0));
+    for (double t = 4.2; t <= 6.01; t += 0.2)
+    {
+        mouse.drag (*view, at (t));
+        qtest::pumpFor (1);
+        fake->processBlock();
+    }
+
+    EXPECT_EQ (builds(), before) << "the drag is held while the button is down";
+    mouse.up (*view, at (6.0));
+    settle();
+    EXPECT_GT (clip->getPosition().getStart().inSeconds(), 0.5) << "the clip moved";
+    EXPECT_EQ (builds(), before + 1) << "the whole drag is one rebuild";
+    expectHeardAsRendered ("a clip dragged");
+    w->removeFromDesktop();
+}
