@@ -193,11 +193,14 @@ TEST_F (AppDrumRackEditorWiring, AnAuditionFlashesThePianoRollRowOfTheSameTrack)
 {
     auto& v = open();
     v.onAudition (38); // no piano roll: nothing else happens
+    // The panel's audition as it was wired, kept past the panel: the band holds one editor
+    // at a time, so the piano roll closes the panel as it opens.
+    const auto audition = v.onAudition;
     auto* clip = insertOnKeys();
     ASSERT_NE (clip, nullptr);
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->pianoRoll != nullptr; }, 3000));
-    ASSERT_NE (w->drumRackEditor, nullptr) << "the piano roll covers the panel without closing it";
-    w->drumRackEditor->onAudition (38);
+    EXPECT_EQ (w->drumRackEditor, nullptr) << "one editor in the band at a time";
+    audition (38);
     EXPECT_EQ (w->pianoRoll->flashPitch, 38);
 }
 

@@ -4,7 +4,10 @@
 // after a menu closed), so Space still plays and stops, and Home returns to the start.
 #include "tests/app/AppTransportWindowFixture.h"
 #include "daw/app/PelvaronDawApplication.h"
+#include "tests/support/FakeAudioDevice.h"
 #include "tests/support/PeerMouse.h"
+
+#include "engine/devices/DeviceManager.h"
 
 #include <cmath>
 
@@ -24,11 +27,16 @@ namespace
             app->registerApplicationCommands();
             app->showWindow (w.get());
             ASSERT_NE (w->getPeer(), nullptr);
+            // Play needs an audio output to play to.
+            ASSERT_NE (qtest::openFakeAudioDevice (devices()), nullptr);
         }
+
+        juce::AudioDeviceManager& devices() { return w->getEngine().getDeviceManager().deviceManager; }
 
         void TearDown() override
         {
             transport().stop (false, false);
+            devices().closeAudioDevice();
 
             if (app->getCommandManager() != nullptr)
                 w->removeKeyListener (app->getCommandManager()->getKeyMappings());
