@@ -492,7 +492,6 @@ TEST_F (AppLivePlayback, TheHeadersMuteAndSoloClickedWhilePlayingAreHeard)
     w->setBounds (0, 0, 1600, 1000);
     w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     w->setVisible (true);
-    qtest::pumpFor (50);
     ASSERT_NE (w->trackHeads, nullptr);
     playFrom (0.0);
 
@@ -502,9 +501,10 @@ TEST_F (AppLivePlayback, TheHeadersMuteAndSoloClickedWhilePlayingAreHeard)
         return i >= 0 && i < w->trackHeads->rows.size() ? w->trackHeads->rows[i] : nullptr;
     };
 
+    // The clicks must meet the buttons: wait until the column shows the track's row.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { auto* row = rowOf ("Keys"); return row != nullptr && row->mute.isShowing(); }, 30000))
+        << "the column never showed the track's row";
     auto* keys = rowOf ("Keys");
-    ASSERT_NE (keys, nullptr);
-    ASSERT_TRUE (keys->mute.isShowing());
     qtest::PeerMouse mouse (*w);
 
     struct Gesture { const char* what; juce::Button* button; bool mutes, solos; };
@@ -577,15 +577,27 @@ TEST_F (AppLivePlayback, AClipDraggedWhilePlayingIsOneRebuildAtTheReleaseAndHear
     w->setBounds (0, 0, 1600, 1000);
     w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     w->setVisible (true);
-    qtest::pumpFor (50);
-    auto* view = w->arrangeView.get();
-    ASSERT_NE (view, nullptr);
-    const int lane = view->laneNames.indexOf ("A");
-    ASSERT_GE (lane, 0);
-    playFrom (0.0);
-
     auto* clip = te::getAudioTracks (edit())[0]->getClips().getFirst();
     ASSERT_NE (clip, nullptr);
+    playFrom (0.0);
+
+    // The commands above posted the window's rebuilds of its track views (a new view each):
+    // let every message posted so far run, then wait until the view the press meets has laid
+    // out the lane and made the clip's box.
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE (qtest::runOnMessageThread ([] {}, 10000));
+    ArrangeView* view = nullptr;
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        view = w->arrangeView.get();
+        if (view == nullptr || ! view->isShowing() || view->laneNames.indexOf ("A") < 0)
+            return false;
+        for (auto* box : view->clipBoxes)
+            if (box != nullptr && box->clip.get() == clip)
+                return true;
+        return false;
+    }, 30000)) << "the view never showed the clip";
+    const int lane = view->laneNames.indexOf ("A");
     const double length = edit().getLength().inSeconds();
     auto at = [&] (double t) { return juce::Point<int> { view->timeToX (t, length), view->laneTop (lane) + 9 }; };
 
