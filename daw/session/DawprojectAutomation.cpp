@@ -192,7 +192,20 @@ namespace dawproject_automation_detail
             }
             else if (parameter.kind == "mute")
             {
-                report.leftBehind.add ("mute automation on " + where);
+                // A mute is on or off: each point holds until the next (a curve of 1 jumps
+                // at the segment's end), on the fader's own mute curve.
+                auto* stage = master ? edit.getMasterVolumePlugin() : audioTrack->getVolumePlugin();
+                auto mute = stage != nullptr ? stage->getAutomatableParameterByID ("mute") : nullptr;
+                if (mute == nullptr)
+                {
+                    report.leftBehind.add ("mute automation on " + where);
+                    return;
+                }
+
+                std::vector<te::AutomationCurve::Point> curvePoints;
+                for (const auto& p : pointsOf (points, beats, edit))
+                    curvePoints.push_back ({ te::TimePosition::fromSeconds (p.seconds), p.value >= 0.5 ? 1.0f : 0.0f, 1.0f });
+                mute->getCurve().addPoints (curvePoints, nullptr);
             }
             else
             {

@@ -13,6 +13,24 @@ namespace volume_plugin_detail
             return "C";
         return juce::String (juce::roundToInt (std::abs (pan) * 100.0f)) + (pan < 0 ? "L" : "R");
     }
+
+    static juce::String muteText (float value)
+    {
+        return value >= 0.5f ? "Muted" : "On";
+    }
+
+    /** The automatable mute, added after volume and pan: 0 plays, 1 silences. It has no
+        stored value of its own (the track's mute button is the track's), only a curve,
+        which mutes and unmutes the fader as the song plays. */
+    constexpr int muteParamIndex = 2;
+
+    /** The fader's gain now: its volume, or nothing while its mute curve mutes it. */
+    static float faderGain (const VolumeAndPanPlugin& plugin)
+    {
+        if (plugin.getAutomatableParameter (muteParamIndex)->getCurrentValue() >= 0.5f)
+            return 0.0f;
+        return juce::Decibels::decibelsToGain (plugin.getVolumeDb(), -999.0f);
+    }
 }
 
 VolumeAndPanPlugin::VolumeAndPanPlugin (PluginCreationInfo info) : Plugin (info)
@@ -27,6 +45,8 @@ VolumeAndPanPlugin::VolumeAndPanPlugin (PluginCreationInfo info) : Plugin (info)
 
     volParam = addParam ("volume", TRANS("Volume"), { 0.0f, 1.0f }, fadertext::positionToText, fadertext::textToPosition);
     panParam = addParam ("pan", TRANS("Pan"), { -1.0f, 1.0f }, panText, nullptr);
+    addParam ("mute", TRANS("Mute"), { 0.0f, 1.0f, 1.0f }, muteText, nullptr);
+    jassert (getAutomatableParameter (muteParamIndex)->paramID == "mute");
 
     volParam->attachToCurrentValue (volume);
     panParam->attachToCurrentValue (pan);
@@ -67,7 +87,7 @@ PanLaw VolumeAndPanPlugin::getPanLaw() const
 
 void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&)
 {
-    auto gains = getPanGains (getPanLaw(), getPan(), juce::Decibels::decibelsToGain (getVolumeDb(), -999.0f));
+    auto gains = getPanGains (getPanLaw(), getPan(), volume_plugin_detail::faderGain (*this));
     lastGainL = gains.left;
     lastGainR = gains.right;
 }
@@ -77,7 +97,7 @@ void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& rc)
     if (rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
         return;
 
-    auto gain = juce::Decibels::decibelsToGain (getVolumeDb(), -999.0f);
+    auto gain = volume_plugin_detail::faderGain (*this);
     auto gains = getPanGains (getPanLaw(), getPan(), gain);
     auto& buf = *rc.destBuffer;
 

@@ -322,7 +322,7 @@ TEST_F (AppDawprojectForm, VolumePanAndTempoAutomationBecomeCurvesWithTheirInter
     juce::File project;
     auto edit = importAndOpen (file, project, &report);
     ASSERT_NE (edit, nullptr);
-    EXPECT_EQ (report.leftBehind, juce::StringArray ({ "mute automation on Keys" }));
+    EXPECT_TRUE (report.leftBehind.isEmpty()) << report.leftBehind.joinIntoString ("; ");
 
     // The tempo: held at 120 for two bars, then a ramp down to 90 over the next two.
     auto& tempos = edit->tempoSequence;
@@ -354,6 +354,13 @@ TEST_F (AppDawprojectForm, VolumePanAndTempoAutomationBecomeCurvesWithTheirInter
     const At heard[] = { { 0.0, -0.5f }, { 0.5, -0.5f }, { 0.99, -0.5f }, { 1.0, 1.0f }, { 2.0, 0.5f }, { 3.0, 0.0f }, { 4.0, 0.0f } };
     for (const auto& at : heard)
         EXPECT_NEAR (pan.getValueAt (te::TimePosition::fromSeconds (at.seconds)), at.value, 0.01) << at.seconds << " s";
+
+    // The mute: off until beat 2, then on, held (no ramp between).
+    auto mute = keys->getVolumePlugin()->getAutomatableParameterByID ("mute");
+    ASSERT_NE (mute, nullptr);
+    const At muted[] = { { 0.0, 0.0f }, { 0.5, 0.0f }, { 0.99, 0.0f }, { 1.0, 1.0f }, { 3.0, 1.0f } };
+    for (const auto& at : muted)
+        EXPECT_NEAR (mute->getCurve().getValueAt (te::TimePosition::fromSeconds (at.seconds)), at.value, 1.0e-4) << at.seconds << " s";
 }
 
 TEST_F (AppDawprojectForm, NotesKeepTheirChannelAndReleaseAndAnAliasClipArrivesAsItsOwnCopy)

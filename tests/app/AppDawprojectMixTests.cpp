@@ -30,6 +30,22 @@ namespace dawproject_mix_tests
             peak = std::max (peak, b.getMagnitude (c, start, end - start));
         return peak;
     }
+
+    /** Exports the open project as WAV, as the command does, and reads back what it wrote. */
+    inline juce::AudioBuffer<float> mixExport (DawComponent& w, const juce::File& project, double& rate)
+    {
+        auto got = std::make_shared<juce::var>();
+        w.exportReply = [got] (const juce::var& r) { *got = r; };
+        w.exportReplyRequest = 7;
+        const auto started = w.invokeCommand (dawcmd::idForKey ("session.export"), juce::JSON::parse (R"({"format":"wav"})"));
+        EXPECT_TRUE ((bool) started["ok"]) << juce::JSON::toString (started);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w.exportThread.isThreadRunning(); }, 120000));
+        w.exportReply = nullptr;
+
+        auto heard = qtest::audio::read (project.getChildFile ("bounces/export.wav"), &rate);
+        EXPECT_GT (heard.getNumSamples(), 0) << juce::JSON::toString (*got);
+        return heard;
+    }
 }
 
 using namespace dawproject_form_tests;
@@ -105,17 +121,9 @@ TEST_F (AppDawprojectForm, VolumesInBothUnitsAndTheMasterAreWhereTheProjectsCont
     EXPECT_NEAR (w->getEdit()->getMasterVolumePlugin()->getVolumeDb(), 0.0, 1.0e-4);
 
     // What an export hears.
-    auto got = std::make_shared<juce::var>();
-    w->exportReply = [got] (const juce::var& r) { *got = r; };
-    w->exportReplyRequest = 7;
-    const auto started = w->invokeCommand (dawcmd::idForKey ("session.export"), juce::JSON::parse (R"({"format":"wav"})"));
-    ASSERT_TRUE ((bool) started["ok"]) << juce::JSON::toString (started);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 120000));
-    w->exportReply = nullptr;
-
     double rate = 0.0;
-    const auto heard = qtest::audio::read (project.getChildFile ("bounces/export.wav"), &rate);
-    ASSERT_GT (heard.getNumSamples(), 0) << juce::JSON::toString (*got);
+    const auto heard = mixExport (*w, project, rate);
+    ASSERT_GT (heard.getNumSamples(), 0);
     const auto kick = mixPeakBetween (heard, rate, 0.1, 0.9), snare = mixPeakBetween (heard, rate, 2.1, 2.9);
     ASSERT_GT (snare, 0.0f);
     // Both centred, so the pan law is the same for both: the levels differ as the volumes do,
@@ -200,4 +208,56 @@ TEST_F (AppDawprojectForm, SendsReturnsGroupsSoloAndColoursBecomeTheProjectsOwnR
     EXPECT_TRUE (inPalette);
     EXPECT_GT (kickColour.getBlue(), kickColour.getRed()) << "a blue stays blue";
     EXPECT_EQ (bus->getColour(), dawsession::nearestPaletteColour (juce::Colour (0xffff5706)));
+}
+
+TEST_F (AppDawprojectForm, MuteAutomationSilencesTheTrackWhereItsPointsMuteItAndOnlyThere)
+{
+    using namespace dawproject_mix_tests;
+
+    // Keys plays four seconds of tone; its mute's points turn it off at beat 2 (1 s), on
+    // again at beat 4 (2 s), and off from beat 6 (3 s).
+    const auto xml = formProject (
+        formTrack ("t1", "Keys", "<Mute value=\"false\" id=\"m1\"/>"),
+        "<Lanes track=\"t1\" id=\"l1\">"
+          "<Clips id=\"k1\"><Clip time=\"0\" duration=\"8\" playStart=\"0\">"
+            "<Audio channels=\"1\" sampleRate=\"44100\" duration=\"4\"><File path=\"audio/keys.wav\"/></Audio></Clip></Clips>"
+          "<Points id=\"a1\"><Target parameter=\"m1\"/>"
+            "<BoolPoint time=\"0\" value=\"false\"/><BoolPoint time=\"2\" value=\"true\"/>"
+            "<BoolPoint time=\"4\" value=\"false\"/><BoolPoint time=\"6\" value=\"true\"/></Points>"
+        "</Lanes>");
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("Muted.dawproject"), xml, { { "audio/keys.wav", formWav (4.0) } });
+    const auto project = dawsession::freeFolderBeside (file);
+    dawsession::DawprojectImportReport report;
+    juce::StringArray names;
+    const auto result = dawsession::importDawproject (*engine, file, project, &names, &report);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_TRUE (report.leftBehind.isEmpty()) << report.leftBehind.joinIntoString ("; ");
+
+    auto w = std::make_unique<DawComponent> (project);
+    qtest::pumpFor (30);
+    ASSERT_NE (w->getEdit(), nullptr);
+    auto* keys = formTrackNamed (*w->getEdit(), "Keys");
+    ASSERT_NE (keys, nullptr);
+    EXPECT_FALSE (keys->isMuted (false)) << "the track's own mute stays off";
+
+    double rate = 0.0;
+    const auto heard = mixExport (*w, project, rate);
+    ASSERT_GT (heard.getNumSamples(), 0);
+
+    // Away from the switches by more than a block's fade. The tone's peak is 0.5.
+    struct Span { double from, to; bool audible; };
+    const Span spans[] = { { 0.05, 0.95, true }, { 1.05, 1.95, false }, { 2.05, 2.95, true }, { 3.05, 3.95, false } };
+    for (const auto& span : spans)
+    {
+        const auto peak = mixPeakBetween (heard, rate, span.from, span.to);
+        if (span.audible)
+            EXPECT_GT (peak, 0.2f) << span.from << " s to " << span.to << " s is heard";
+        else
+            EXPECT_LT (peak, 1.0e-4f) << span.from << " s to " << span.to << " s is muted";
+    }
+
+    dawsession::agentTurnActiveFlag() = false;
+    w.reset();
 }

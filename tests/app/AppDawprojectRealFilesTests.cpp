@@ -101,8 +101,8 @@ TEST_F (AppDawprojectForm, RealFilesArriveWithTheirClipsAutomationAndEqualiserAs
             if (track != nullptr)
                 EXPECT_EQ (track->getClips().size(), clipIndex);
 
-            // Each automation lane: on the fader's lane or the pan curve, point by point, or
-            // named as left behind.
+            // Each automation lane: on the fader's lane, the pan curve or the mute curve,
+            // point by point.
             for (auto* points : lane->getChildWithTagNameIterator ("Points"))
             {
                 ASSERT_NE (track, nullptr);
@@ -133,8 +133,20 @@ TEST_F (AppDawprojectForm, RealFilesArriveWithTheirClipsAutomationAndEqualiserAs
                 }
                 else
                 {
-                    EXPECT_TRUE (report.leftBehind.contains ("mute automation on " + track->getName()))
-                        << report.leftBehind.joinIntoString ("; ");
+                    // The mute's points, held, on the fader's mute curve.
+                    auto mute = track->getVolumePlugin()->getAutomatableParameterByID ("mute");
+                    ASSERT_NE (mute, nullptr);
+                    auto& curve = mute->getCurve();
+                    ASSERT_EQ (curve.getNumPoints(), points->getNumChildElements() - 1);
+                    int i = 0;
+                    for (auto* p : points->getChildWithTagNameIterator ("BoolPoint"))
+                    {
+                        const auto at = realBeatsToSeconds (p->getDoubleAttribute ("time"), bpm);
+                        EXPECT_NEAR (curve.getPoint (i).time.inSeconds(), at, 1.0e-6);
+                        EXPECT_EQ (curve.getValueAt (te::TimePosition::fromSeconds (at + 0.01)) >= 0.5f, p->getBoolAttribute ("value"));
+                        ++i;
+                    }
+                    EXPECT_FALSE (report.leftBehind.joinIntoString ("; ").contains ("mute automation"));
                 }
             }
         }

@@ -278,13 +278,12 @@ TEST_F (AppLibraryCommands, AnImportPutOffDuringATurnRunsOnceTheTurnEnds)
         w->tickAfterTurnJobs();
     EXPECT_TRUE (w->afterTurnJobs.empty());
     EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
-    // The file's mute automation has no place here: the line says so, and the switch
-    // carries it to the new project.
-    const auto status = juce::String::fromUTF8 ("Imported automation.dawproject \xe2\x80\x94 2 tracks \xe2\x80\x94 left behind: "
-                                                "mute automation on Inst 1");
-    EXPECT_EQ (w->statusText, status);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
-    EXPECT_EQ (picked[0], project.getFullPathName() + "|" + status);
+    // Its automation (the mute's too) all arrives: nothing is left behind, and the switch
+    // is posted as for any import.
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported automation.dawproject \xe2\x80\x94 2 tracks"));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 10000));
+    EXPECT_EQ (opened[0], project.getFullPathName());
+    EXPECT_TRUE (picked.isEmpty());
 }
 
 TEST_F (AppLibraryCommands, SwitchHandsOverTheNoteWhenThereIsOne)
