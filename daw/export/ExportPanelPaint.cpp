@@ -166,11 +166,17 @@ namespace dawexport
                 const bool off = disabled[(size_t) j] || ! isEnabled();
                 const bool on = j == selected;
                 const auto r = segmentBounds (j);
-                hw::raisedButton (g, r.toFloat(), j == hovered && ! off, false, on, 3.0f);
+
+                // The chosen segment is lit in the accent, as the look's other chosen keys are;
+                // drawn pressed in, it read darker than the others.
+                hw::raisedButton (g, r.toFloat(), j == hovered && ! off, false, false, 3.0f);
+
+                if (on)
+                    hw::glassKey (g, r.toFloat(), j == hovered && ! off, false, true, PelPalette::accent, 3.0f);
 
                 g.setFont (juce::Font (11.5f, on ? juce::Font::bold : juce::Font::plain));
                 g.setColour (off ? PelPalette::textFaint.withAlpha (0.55f)
-                                 : on ? PelPalette::lcdText : (j == hovered ? PelPalette::text : PelPalette::textDim));
+                                 : on ? PelPalette::text : (j == hovered ? PelPalette::text : PelPalette::textDim));
                 g.drawText (options[j], r, juce::Justification::centred, true);
             }
         }

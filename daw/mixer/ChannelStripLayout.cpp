@@ -1,6 +1,7 @@
 // Where the strip's rows, controls and painted areas sit for its kind, width mode, view
 // preferences and height: the compaction levels, the head bar and the insert rack.
 #include "daw/mixer/ChannelStrip.h"
+#include "daw/mixer/OutputKeyText.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/look/PelPalette.h"
@@ -169,22 +170,41 @@ void ChannelStrip::placeOutputKey (juce::Rectangle<int> area, bool inIoSection)
         props.set ("dropdown", inIoSection);
     }
 
+    juce::String fullOutput;
+
     if (currentOutput != nullptr)
     {
-        const auto name = currentOutput().toUpperCase();
-        outputButton.setButtonText (inIoSection ? name : juce::String::fromUTF8 ("\xe2\x96\xb8 ") + name);
+        // The look draws a drop-down's text between 8 px margins, left of its caret, and a
+        // key's text centred on it.
+        fullOutput = currentOutput();
+        const auto font = getLookAndFeel().getTextButtonFont (outputButton, area.getHeight());
+        const auto width = (float) (area.getWidth() - (inIoSection ? 24 : 10));
+        const auto text = dawmixer::outputKeyText (inIoSection ? juce::String() : juce::String::fromUTF8 ("\xe2\x96\xb8 "),
+                                          fullOutput.toUpperCase(), font, width);
+        outputButton.setButtonText (text);
     }
 
     outputButton.setColour (juce::TextButton::buttonColourId, inIoSection ? juce::Colours::transparentBlack : PelPalette::panelHi);
 
+    // The full name of the output, whatever the key could show of it.
+    const auto named = [&fullOutput] (const juce::String& tip)
+    {
+        return fullOutput.isEmpty() ? tip : tip + "\nNow: " + fullOutput;
+    };
+
     if (key == "master")
     {
         outputButton.setEnabled (choosable);
-        outputButton.setTooltip (choosable
+        outputButton.setTooltip (named (choosable
             ? juce::String::fromUTF8 ("Main Out \xe2\x80\x94 the audio device the whole mix leaves through. Click to send it somewhere "
                                       "else; the device itself is set up in Preferences \xe2\x96\xb8 Audio.")
             : juce::String::fromUTF8 ("Hardware output \xe2\x80\x94 the mix leaves here. No audio output device is available to choose "
-                                      "from: set one up in Preferences \xe2\x96\xb8 Audio."));
+                                      "from: set one up in Preferences \xe2\x96\xb8 Audio.")));
+    }
+    else if (choosable)
+    {
+        const bool shortened = ! outputButton.getButtonText().containsIgnoreCase (fullOutput);
+        outputButton.setTooltip (shortened ? named ("Output routing") : juce::String ("Output routing"));
     }
 
     outputButton.setBounds (area);

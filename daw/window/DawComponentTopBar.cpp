@@ -5,12 +5,14 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/look/PelPalette.h"
+#include "daw/window/StatusLineFit.h"
 #include "daw/window/WindowZoom.h"
 
 #include <cmath>
 
 namespace dawcomponent_topbar_detail
 {
+
     constexpr int bandHeight = 38;
     const juce::Colour amber { 0xFFE8913A }, green { 0xFF7BE0A0 }, lampRed { 0xFFFF5449 }, loadRed { 0xFFD24B4B };
 
@@ -191,10 +193,22 @@ void DawComponent::paintTopBar (juce::Graphics& g)
         else
         {
             const float alpha = busy ? juce::jlimit (0.0f, 1.0f, (std::sin (engineerPulse) * 0.5f + 0.5f) * 0.35f + 0.55f) : 0.92f;
-            g.setColour (amber.withAlpha (alpha));
-            g.setFont (boldFont (13.0f));
-            g.drawFittedText (busy && statusText.isEmpty() ? juce::String::fromUTF8 ("working\xe2\x80\xa6") : shownStatusText(),
-                              part, juce::Justification::centredRight, 2, 0.8f);
+            const auto text = busy && statusText.isEmpty() ? juce::String::fromUTF8 ("working\xe2\x80\xa6") : shownStatusText();
+            const auto font = dawui::statusLineFont();
+            const auto box = dawui::statusLineBoxOf (*this, text);
+
+            if (dawui::statusLineReadsWhole (text, font, box))
+            {
+                // Wrapped at words into the lines the display holds, none squeezed or cut.
+                const auto layout = dawui::statusLineLayout (text, font, (float) box.getWidth(), amber.withAlpha (alpha));
+                layout.draw (g, box.toFloat().withSizeKeepingCentre ((float) box.getWidth(), layout.getHeight()));
+            }
+            else
+            {
+                g.setColour (amber.withAlpha (alpha));
+                g.setFont (font);
+                g.drawFittedText (text, box, juce::Justification::centredRight, 2, 0.8f);
+            }
         }
 
         engineerHitArea = part.withTrimmedLeft (std::max (0, left - hitWidth));

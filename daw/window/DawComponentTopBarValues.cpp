@@ -3,6 +3,7 @@
 // transport bar's automation lamp and the signature that decides when the band repaints.
 
 #include "daw/window/DawComponent.h"
+#include "daw/window/StatusLineFit.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/transport/TransportBar.h"
@@ -164,7 +165,7 @@ void DawComponent::tickTopBand()
     }
     else if (running && lcdArea.getWidth() >= 1 && lcdArea.getHeight() >= 1)
     {
-        // The pulsing engineer text keeps moving.
-        repaint (lcdArea);
+        // The pulsing engineer text keeps moving, in the box it was last drawn in.
+        repaint (lcdArea.getUnion (dawui::statusLineBoxOf (*this, shownStatusText())));
     }
 }

@@ -419,3 +419,48 @@ TEST_F (AppExportPanel, TheTimerShowsClampedProgressAndRepaintsOnlyTheWell)
     EXPECT_EQ (seen->areas[0], p->well);
     p->setCachedComponentImage (nullptr);
 }
+
+TEST_F (AppExportPanel, TheChosenSegmentIsLitInTheAccentAndBrighterThanTheOthers)
+{
+    auto p = panel (data());
+    p->setSize (p->getWidth(), p->getHeight());
+
+    // The fill away from the text: a few pixels in from the segment's left edge, halfway down.
+    auto fillOf = [] (const juce::Image& image, juce::Rectangle<int> r) { return image.getPixelAt (r.getX() + 5, r.getCentreY()); };
+
+    for (auto* row : { &p->formatRow, &p->depthRow })
+    {
+        ASSERT_GT (row->options.size(), 1);
+        ASSERT_FALSE (row->getBounds().isEmpty());
+
+        for (int chosen = 0; chosen < row->options.size(); ++chosen)
+        {
+            if (row->disabled[(size_t) chosen])
+                continue;
+
+            row->selected = chosen;
+            juce::Image image (juce::Image::ARGB, row->getWidth(), row->getHeight(), true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (PelPalette::panel);
+                row->paint (g);
+            }
+
+            const auto lit = fillOf (image, row->segmentBounds (chosen));
+            const auto where = row->options.joinIntoString ("/") + " choosing " + row->options[chosen];
+
+            // Nearer the accent's hue than the others: its green leads its red by more.
+            for (int j = 0; j < row->options.size(); ++j)
+            {
+                if (j == chosen)
+                    continue;
+
+                const auto other = fillOf (image, row->segmentBounds (j));
+                EXPECT_NE (lit, other) << where;
+                EXPECT_GT (lit.getPerceivedBrightness(), other.getPerceivedBrightness()) << where << " vs " << row->options[j];
+                EXPECT_GT ((int) lit.getGreen() - (int) lit.getRed(), (int) other.getGreen() - (int) other.getRed() + 8)
+                    << where << " vs " << row->options[j];
+            }
+        }
+    }
+}

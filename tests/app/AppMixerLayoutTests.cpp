@@ -3,6 +3,7 @@
 #include "tests/app/AppMixerStripFixture.h"
 #include "tests/support/X11.h"
 #include "tests/support/TestPaths.h"
+#include "daw/look/TextScale.h"
 
 #include <iostream>
 
@@ -395,4 +396,56 @@ TEST_F (AppMixerLayout, TheFixtureStripsAsAPicture)
     EXPECT_GT (colours.size(), 4u) << "the strips' area is not one colour";
 
     window.removeFromDesktop();
+}
+
+TEST_F (AppMixerLayout, TheMasterOutputKeyReadsWholeOrInAShortFormWithTheFullNameInItsTip)
+{
+    struct Case { const char* output; const char* key; const char* ioKey; };
+    const Case cases[] = {
+        { "Main Out",                                    "\xe2\x96\xb8 MAIN OUT",               "MAIN OUT" },
+        { "playback_1 + playback_2",                     "\xe2\x96\xb8 PLAYBACK_1\xc2\xb7" "2", "PLAYBACK_1\xc2\xb7" "2" },
+        { "playback_9 + playback_10",                    "\xe2\x96\xb8 PLAYBACK_9\xc2\xb7" "10", "PLAYBACK_9\xc2\xb7" "10" },
+        { "system:playback_1 + system:playback_2",       nullptr,                                nullptr },
+        { "Left + Right",                                "\xe2\x96\xb8 LEFT + RIGHT",            "LEFT + RIGHT" },
+        { "front_left + front_right + rear_left",        nullptr,                                nullptr },
+    };
+
+    for (const float factor : { 1.0f, textscale::steps().getLast() / 100.0f })
+    {
+        textscale::set (factor);
+
+        for (const bool io : { false, true })
+        {
+            dawprefs::live().showIoSection = io;
+
+            for (const auto& c : cases)
+            {
+                const auto where = juce::String (c.output) + (io ? " in the I/O section" : " as a key") + " at " + juce::String (factor);
+                auto master = masterStrip();
+                const juce::String full (c.output);
+                master->onOutput = [] (const juce::String&) {};
+                master->currentOutput = [full] { return full; };
+                place (*master, 1, 500);
+
+                auto& key = master->outputButton;
+                const auto text = key.getButtonText();
+                const auto font = key.getLookAndFeel().getTextButtonFont (key, key.getHeight());
+                const float room = (float) key.getWidth() - (io ? 24.0f : 10.0f);
+                EXPECT_LE (font.getStringWidthFloat (text), room) << where << ": " << text;
+                EXPECT_FALSE (text.contains (juce::String::fromUTF8 ("\xe2\x80\xa6"))) << where;
+
+                if (const auto* expected = io ? c.ioKey : c.key)
+                    EXPECT_EQ (text, u8 (expected)) << where;
+
+                // A short form names the first port whole (a client all ports share may go).
+                const auto first = juce::StringArray::fromTokens (full.toUpperCase(), "+", {})[0].trim()
+                                       .fromLastOccurrenceOf (":", false, false);
+                EXPECT_TRUE (text.contains (first)) << where << ": " << text;
+                EXPECT_TRUE (key.getTooltip().endsWith ("\nNow: " + full)) << where << ": " << key.getTooltip();
+            }
+        }
+    }
+
+    textscale::set (1.0f);
+    dawprefs::live().showIoSection = false;
 }

@@ -1,5 +1,9 @@
 // The session window's status line: postings, warnings and the chat feed.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/look/TextScale.h"
+#include "daw/transport/TransportBar.h"
 #include "daw/window/DawComponent.h"
+#include "daw/window/StatusLineFit.h"
 #include "tests/support/FeedListing.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -156,4 +160,91 @@ TEST_F (AppSessionStatusLine, PostingsRunInOrderAndAGoneWindowIgnoresThem)
     w->setStatus ("late");
     w.reset();
     qtest::pumpFor (20); // nothing to run on
+}
+
+TEST_F (AppSessionStatusLine, TheLineAfterAddingAMidiTrackReadsWholeInTheBand)
+{
+    struct Case { const char* args; const char* says; };
+    const Case cases[] = {
+        { R"({})",                                              "double-click the lane to add notes" },
+        { R"({"instrument":"none"})",                           "drop an instrument on it to hear them" },
+        { R"({"name":"Strings and Pads 12"})",                  "double-click the lane to add notes" },
+        { R"({"name":"Strings and Pads 12","instrument":"none"})", "drop an instrument on it to hear them" },
+    };
+
+    for (const float factor : { 1.0f, textscale::steps().getLast() / 100.0f })
+    {
+        textscale::set (factor);
+
+        for (const int width : { 1920, 1600 })
+        {
+            int grown = 0;
+
+            for (const auto& c : cases)
+            {
+                auto w = open();
+                w->setSize (width, 1000);
+                const auto where = juce::String (c.args) + " at " + juce::String (width) + " px, text x" + juce::String (factor);
+
+                const auto reply = w->invokeChecked (dawcmd::idForKey ("track.add_midi"), juce::JSON::parse (c.args));
+                ASSERT_TRUE ((bool) reply["ok"]) << where << ": " << juce::JSON::toString (reply);
+                qtest::pumpFor (20);
+
+                const auto text = w->statusText;
+                EXPECT_TRUE (text.startsWith ("added MIDI track \"")) << where << ": " << text;
+                EXPECT_TRUE (text.endsWith (c.says)) << where << ": " << text;
+
+                const auto font = dawui::statusLineFont();
+                const auto part = dawui::statusLinePart (w->lcdArea);
+                const auto box = dawui::statusLineBoxOf (*w, text);
+                EXPECT_TRUE (dawui::statusLineReadsWhole (text, font, box)) << where << ": " << text << " in " << box.toString();
+                const bool grows = ! dawui::statusLineReadsWhole (text, font, part);
+                grown += grows ? 1 : 0;
+
+                // Inside the band, right of the transport, ending where the display's part ends.
+                ASSERT_NE (w->transportBar, nullptr);
+                const int transportRight = w->transportBar->getRight();
+                EXPECT_GE (box.getY(), 0) << where;
+                EXPECT_LE (box.getBottom(), 38) << where;
+                EXPECT_EQ (box.getRight(), part.getRight()) << where;
+                EXPECT_GE (box.getX(), transportRight) << where;
+
+                // Painted as the band is: a line that needs more than its part reaches left of it,
+                // and nothing is drawn between the transport and the box.
+                juce::Image image (juce::Image::ARGB, width, 38, true);
+                {
+                    juce::Graphics g (image);
+                    w->paintTopBar (g);
+                }
+
+                auto amberIn = [&image] (int x0, int x1)
+                {
+                    int n = 0;
+                    for (int y = 3; y < 35; ++y)
+                        for (int x = std::max (0, x0); x < x1; ++x)
+                            if (const auto p = image.getPixelAt (x, y); p.getRed() > 0x90 && p.getRed() > p.getBlue() + 0x50)
+                                ++n;
+                    return n;
+                };
+
+                if (grows)
+                    EXPECT_GT (amberIn (box.getX(), part.getX()), 0) << where;
+                else
+                    EXPECT_EQ (box, part) << where << ": a line that reads whole in its part stays there";
+
+                EXPECT_EQ (amberIn (transportRight, box.getX()), 0) << where;
+
+                // Each of its lines fits the box's width and the lines fit its height.
+                const auto layout = dawui::statusLineLayout (text, font, (float) box.getWidth());
+                EXPECT_LE (layout.getNumLines(), 2) << where;
+
+                for (int i = 0; i < layout.getNumLines(); ++i)
+                    EXPECT_LE (layout.getLine (i).getLineBoundsX().getLength(), (float) box.getWidth() + 0.5f) << where;
+            }
+
+            EXPECT_GT (grown, 0) << "the longer lines need more than the display's part at " << width << " px";
+        }
+    }
+
+    textscale::set (1.0f);
 }
