@@ -598,13 +598,19 @@ TEST_F (AppLivePlayback, AClipDraggedWhilePlayingIsOneRebuildAtTheReleaseAndHear
         return false;
     }, 30000)) << "the view never showed the clip";
     const int lane = view->laneNames.indexOf ("A");
-    const double length = edit().getLength().inSeconds();
-    auto at = [&] (double t) { return juce::Point<int> { view->timeToX (t, length), view->laneTop (lane) + 9 }; };
+    // The view finds a press's clip where it last painted it: paint what is pending now.
+    view->repaint();
+    ASSERT_NE (w->getPeer(), nullptr);
+    w->getPeer()->performAnyPendingRepaintsNow();
+    // Positions as the view maps them, with the length it lays its lanes out for.
+    auto at = [&] (double t) { return juce::Point<int> { view->timeToX (t, std::max (view->viewLen, 1.0)), view->laneTop (lane) + 9 }; };
 
     qtest::PeerMouse mouse (*w);
     const int before = builds();
-    mouse.down (*view, at (4.0));
-    for (double t = 4.2; t <= 6.01; t += 0.2)
+    // Pressed far from the playhead (which a press near it would grab), on the clip's body.
+    ASSERT_LT (transport().getPosition().inSeconds(), 16.0);
+    mouse.down (*view, at (20.0));
+    for (double t = 20.2; t <= 22.01; t += 0.2)
     {
         mouse.drag (*view, at (t));
         qtest::pumpFor (1);
@@ -612,7 +618,7 @@ TEST_F (AppLivePlayback, AClipDraggedWhilePlayingIsOneRebuildAtTheReleaseAndHear
     }
 
     EXPECT_EQ (builds(), before) << "the drag is held while the button is down";
-    mouse.up (*view, at (6.0));
+    mouse.up (*view, at (22.0));
     settle();
     EXPECT_GT (clip->getPosition().getStart().inSeconds(), 0.5) << "the clip moved";
     EXPECT_EQ (builds(), before + 1) << "the whole drag is one rebuild";
