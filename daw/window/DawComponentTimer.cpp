@@ -20,6 +20,12 @@
 #include "daw/session/DawTrackRouting.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/TrackHeadColumn.h"
+#include "daw/clipeditor/AudioClipView.h"
+#include "daw/noteeditors/PianoRollView.h"
+#include "daw/noteeditors/StepGridView.h"
+#include "daw/instruments/sampleredit/SimplerEditorView.h"
+#include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/session/DawLauncherWatch.h"
 
@@ -28,6 +34,8 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
+
+#include <algorithm>
 
 namespace te = tracktion::engine;
 
@@ -125,10 +133,18 @@ void DawComponent::tickFolds()
 
 void DawComponent::tickHandOnControls()
 {
-    // A pointer gesture of the arrangement (its press started inside it) holds co-edits back
-    // until the button is up; the editors' own gestures join as their views come.
-    const bool down = juce::Component::isMouseButtonDownAnywhere()
-                       && arrangeView != nullptr && arrangeView->isMouseButtonDown (true);
+    // A press that started inside one of the editing views (or one of their controls) holds
+    // co-edits back until the button is up: the arrangement, the header column, the lower
+    // editors, the device dock, and the mixer's wall, returns and strips (the master strip
+    // stands on the window itself). A press in the chat, the browser or the top bar does not.
+    const auto held = [] (const juce::Component* view) { return view != nullptr && view->isMouseButtonDown (true); };
+
+    const juce::Component* views[] = { arrangeView.get(), trackHeads.get(), pianoRoll.get(), audioClipEditor.get(),
+                                       stepGrid.get(), samplerEditor.get(), drumRackEditor.get(), deviceView.get(),
+                                       &mixerWall, &returnsHolder };
+
+    const bool down = std::any_of (std::begin (views), std::end (views), held)
+                       || std::any_of (strips.begin(), strips.end(), [&] (const ChannelStrip* s) { return held (s); });
     userHandDown.store (down, std::memory_order_release);
 }
 
