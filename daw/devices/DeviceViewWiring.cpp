@@ -100,15 +100,6 @@ namespace device_view_wiring_detail
         });
     }
 
-    /** Puts a built-in instrument on the track and rebuilds the dock. */
-    void setInstrumentFromView (DawComponent& window, const juce::String& track, const juce::String& word)
-    {
-        window.invokeChecked (dawcmd::idForKey ("track.set_instrument"), argsOf ({ { "track", track }, { "instrument", word } }));
-
-        if (window.deviceView != nullptr)
-            window.deviceView->scheduleRebuild();
-    }
-
     /** One face switch the window keeps: the view's callback, the view's flag it seeds and
         the window's flag. */
     struct FaceFlag
@@ -234,13 +225,14 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         return track != nullptr && ! dawsession::isMidiTrack (*track);
     };
 
-    // 6: a built-in instrument for the track.
+    // 6: a built-in instrument for the track, from the add menu or a drop: the path every
+    // instrument takes (the track's focus, its editor, the status line).
     view.onAddInstrument = [&window, &view] (const juce::String& word)
     {
         postForView (window, view, [word] (DawComponent& w, View& v)
         {
             if (const auto track = hostedTrackOf (w, &v); track.isNotEmpty())
-                setInstrumentFromView (w, track, word);
+                w.setInstrumentOnTrack (track, word);
         });
     };
 
