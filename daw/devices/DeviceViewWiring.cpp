@@ -377,6 +377,14 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
             w->followDeviceRemoval (safeView.getComponent(), type, occurrence);
     };
 
+    // A new view shows the reference bands at once: the zoom panel's view is wired before the
+    // panel holds it, so it takes what the dock's view was just given.
+    window.pushReferenceToEq();
+
+    if (auto* dock = window.deviceView.get(); dock != nullptr && dock != &view)
+        view.setReferenceBands (juce::Array<DeviceChainView::ReferenceBand> (dock->referenceBands.data(), (int) dock->referenceBands.size()),
+                                dock->referenceName);
+
     // 31: the track the window binds to this view.
     view.hostTrackId = [weak, safeView]
     {
