@@ -14,6 +14,7 @@
 #include "daw/session/DawTrackKinds.h"
 #include "tests/app/AppChainViewRecordingHost.h"
 #include "tests/support/PeerMouse.h"
+#include "tests/support/StatusLines.h"
 
 namespace chainview_instruments_test
 {
@@ -150,9 +151,9 @@ TEST_F (AppChainViewInstruments, TheDocksAddMenuPutsAnInstrumentOnTheTrackAsEver
         w->selectedTrackNames = juce::StringArray ("Vox", c.track);
         w->deviceView->lastSignature = {};
         w->deviceView->syncFromChain();
-        w->statusText.clear();
         qtest::pumpFor (30);
         ASSERT_TRUE (w->deviceView->addTile.isShowing());
+        qtest::StatusLines lines (*w);
 
         mouse.click (w->deviceView->addTile, w->deviceView->addTile.getLocalBounds().getCentre());
         juce::Component* item = nullptr;
@@ -160,7 +161,7 @@ TEST_F (AppChainViewInstruments, TheDocksAddMenuPutsAnInstrumentOnTheTrackAsEver
             << "the add menu has no " << c.item;
         item->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
 
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == c.status; }, 10000)) << w->statusText;
+        ASSERT_TRUE (lines.waitFor (c.status, 10000)) << lines.settled().joinIntoString ("|");
         EXPECT_TRUE (dawsession::trackInstrument (*track) != nullptr);
         EXPECT_EQ (w->focusedNode, c.track);
         EXPECT_EQ (w->selectedTrackNames, juce::StringArray (c.track)) << "the track becomes the only selected one";
