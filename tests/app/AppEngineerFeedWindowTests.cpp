@@ -328,3 +328,55 @@ TEST_F (AppEngineerFeedWindow, ARendersLineHasPlayRowsThatPlayAndASnapshotsLineS
     (void) feedWindowPaintFeed (again);
     EXPECT_TRUE (feedWindowZone (again, renderAgain, 200).has_value()) << "no play row after the reopen";
 }
+
+TEST_F (AppEngineerFeedWindow, EachSoundAJobMadeBecomesAPlayRowOfItsLineAndOnlyATakenSnapshotAPicture)
+{
+    w = std::make_unique<DawComponent> (folderInHome ("Song"));
+    auto& panel = *w->engineerPanel;
+
+    struct Case
+    {
+        const char* key;
+        const char* reply;
+        const char* names;
+        const char* notes;
+        const char* picture;
+    };
+
+    const Case cases[] = {
+        { "pack.add", R"({"ok": true, "sounds": [{"name": "kick", "file": "/p/kick.wav", "length_s": 0.5, "peak_dbtp": -1.24},
+                                                 {"file": "/p/x.wav", "length_s": 1}, {"name": "lost", "error": "no room"}]})",
+          "kick|sound", "0.50 s   peak -1.2 dB|1.00 s   silent", "" },
+        { "pack.multisample", R"({"ok": true, "zones": [{"name": "C3", "file": "/p/c3.wav", "length_s": 2.004, "peak_dbfs": -6}],
+                                  "sounds": [{"name": "not this", "file": "/p/n.wav"}]})",
+          "C3", "2.00 s   peak -6.0 dB", "" },
+        { "sound.render", R"({"ok": false, "error": "1 of 2 sounds did not render", "sounds": [{"name": "half", "file": "/p/h.wav",
+                              "length_s": 0.25, "peak_dbfs": -3.04}, {"name": "gone", "error": "bad patch"}]})",
+          "half", "0.25 s   peak -3.0 dB", "" },
+        { "view.snapshot", R"({"ok": true, "file": "/pictures/window.png", "w": 30, "h": 20})", "", "", "/pictures/window.png 30x20" },
+        { "view.snapshot", R"({"ok": false, "file": "/pictures/window.png", "w": 30, "h": 20})", "", "", "" },
+        { "view.snapshot", R"({"ok": true, "file": ""})", "", "", "" },
+        { "track.set_gain", R"({"ok": true, "sounds": [{"name": "no", "file": "/p/n.wav"}], "file": "/pictures/no.png"})", "", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " " + c.reply);
+        dawagent::BrainRequest request;
+        request.key = c.key;
+        request.args = juce::var (new juce::DynamicObject());
+        const int line = panel.toolCall (c.key, "do", "it", {}, {}, {}, {});
+        w->finishBrainCommand (request, juce::JSON::parse (c.reply), line, {}, 0, 0, agentglow::Before {});
+
+        const auto* b = qtest::lastOf (panel, EngineerPanel::FeedView::tool);
+        ASSERT_NE (b, nullptr);
+        EXPECT_EQ (b->pendingCall, 0);
+        EXPECT_EQ (b->soundNames.joinIntoString ("|"), c.names);
+        EXPECT_EQ (b->soundNotes.joinIntoString ("|"), c.notes);
+        EXPECT_EQ (b->soundFiles.size(), b->soundNames.size());
+        juce::String picture;
+        if (! b->pictureFiles.isEmpty() && ! b->pictureSizes.empty())
+            picture = b->pictureFiles[0] + " " + juce::String (b->pictureSizes[0].first) + "x" + juce::String (b->pictureSizes[0].second);
+        EXPECT_EQ (picture, c.picture);
+    }
+}
