@@ -736,6 +736,8 @@ namespace edit_render_graph_detail
 {
     // The samples a node renders in one go when it may run several blocks at once.
     constexpr int batchSamplesWanted = 4096;
+    // With helper threads, a batch holds this many of those runs of each node.
+    constexpr int tasksPerThreadedBatch = 8;
 
     /** The plug-ins a node runs (its own and those inside its racks). */
     inline std::vector<Plugin*> pluginsRunBy (const GraphNode& n)
@@ -832,16 +834,60 @@ void EditRenderGraph::makeSchedule()
                                                        [] (auto& l) { return l.size() > 1; });
 
     // A node may run a batch of blocks in one go when that cannot change what it hears.
-    if (options.isRendering && ! hearsALateBlock && ! sharesPlugins && automationFollowsItsNodes())
-        blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
+    const bool batches = options.isRendering && ! hearsALateBlock && ! sharesPlugins && automationFollowsItsNodes();
+    if (batches)
+        blocksPerTask = blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
 
-    if (options.numThreads > 1 && anyParallel)
+    if (options.numThreads <= 1 || ! anyParallel)
+        return;
+
+    const auto spin = GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
+
+    if (! batches)
+    {
         workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (schedule),
-                                                  [this] (GraphNode& n) { runBatch (n); },
-                                                  GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate));
+                                                  [this] (GraphNode& n) { runBatch (n); }, spin);
+        return;
+    }
+
+    // Several parts a batch, each node's parts one after the other: part p of a node waits
+    // for its own part p - 1 and for part p of the nodes it waited for. Between batches the
+    // threads still meet, so the batch is long enough for them to meet seldom.
+    tasksPerBatch = tasksPerThreadedBatch;
+    blocksPerBatch = blocksPerTask * tasksPerBatch;
+
+    const auto numNodes = (int) order.size();
+    GraphWorkers::Schedule parts;
+    parts.dependents.resize ((size_t) (numNodes * tasksPerBatch));
+    for (int part = 0; part < tasksPerBatch; ++part)
+        for (int p = 0; p < numNodes; ++p)
+        {
+            parts.nodes.push_back (order[(size_t) p]);
+            auto& list = parts.dependents[(size_t) (part * numNodes + p)];
+            for (auto d : schedule.dependents[(size_t) p])
+                list.push_back (part * numNodes + d);
+            if (part + 1 < tasksPerBatch)
+                list.push_back ((part + 1) * numNodes + p);
+        }
+
+    workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (parts),
+                                              GraphWorkers::ByIndex { [this] (int i) { runTask (i); } }, spin);
+}
+
+void EditRenderGraph::runTask (int index) noexcept
+{
+    const auto numNodes = (int) order.size();
+    const auto part = index / numNodes;
+    const auto first = part * blocksPerTask;
+    runBlocks (*order[(size_t) (index % numNodes)], first, std::min (batchBlocks, first + blocksPerTask));
 }
 
 void EditRenderGraph::runBatch (GraphNode& n) noexcept
+{
+    runBlocks (n, 0, batchBlocks);
+}
+
+void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock) noexcept
 {
     const auto size = options.maxBlockSize;
 
@@ -852,7 +898,7 @@ void EditRenderGraph::runBatch (GraphNode& n) noexcept
                                                       { return std::less<const GraphNode*>() (a.node, node); })
                                   : automation.end();
 
-    for (int b = 0; b < batchBlocks; ++b)
+    for (int b = firstBlock; b < endBlock; ++b)
     {
         const auto start = blockStart + (juce::int64) b * size;
         const auto numSamples = std::min (size, batchSamples - b * size);

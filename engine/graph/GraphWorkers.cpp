@@ -52,7 +52,12 @@ GraphWorkers::Schedule GraphWorkers::Schedule::independent (const std::vector<Gr
 
 GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, std::function<void (GraphNode&)> fn,
                             std::chrono::microseconds spin)
-    : process (std::move (fn)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin)
+    : GraphWorkers (numHelpers, std::move (schedule), ByIndex { [this, f = std::move (fn)] (int i) { f (*nodes[(size_t) i]); } }, spin)
+{
+}
+
+GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, ByIndex fn, std::chrono::microseconds spin)
+    : process (std::move (fn.processTask)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin)
 {
     // The edges flattened into one list, and how many inputs each node waits for.
     initialPending.assign ((size_t) numNodes, 0);
@@ -140,7 +145,7 @@ bool GraphWorkers::takeAndProcess (std::uint32_t blockNumber) noexcept
         backOff (tries);
 
     const auto node = (int) countOf (entry) - 1;
-    process (*nodes[(size_t) node]);
+    process (node);
 
     // The nodes waiting for this one: each becomes ready with its last input, and the
     // thread that finished that input queues it (and will most likely take it next).
