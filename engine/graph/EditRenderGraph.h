@@ -138,6 +138,12 @@ private:
     // part: a node's next part waits only for its own last one and its inputs' same part, so
     // no thread waits at the end of each part for the slowest node (nor for the master).
     int blocksPerTask = 1, tasksPerBatch = 1;
+    struct Task
+    {
+        int node = 0, part = 0;
+        int sumPiece = -1;   // a piece of the node's input sum, or -1 for the node's run
+    };
+    std::vector<Task> tasks;   // the helpers' schedule, by index
     std::vector<Automation> automation;   // sorted by node
     bool automationPerNode = false;       // a batch moves each node's parameters itself
     bool transportPlaying = true;         // audio thread: what the plug-ins see as isPlaying

@@ -75,8 +75,7 @@ GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, ByIndex fn, std::
     dependentsStart.push_back ((int) dependentsList.size());
 
     for (int i = 0; i < numNodes; ++i)
-        if (initialPending[(size_t) i] == 0)
-            roots.push_back (i);
+        (initialPending[(size_t) i] == 0 ? roots : waiting).push_back (i);
 
     pending.reset (new Pending[(size_t) std::max (1, numNodes)]);
     ready.reset (new std::atomic<std::uint64_t>[(size_t) std::max (1, numNodes)]);
@@ -244,7 +243,9 @@ void GraphWorkers::processBlock() noexcept
     // Every helper is done with the last block (all its nodes were counted done), so the
     // counters can be set for this one before it is published.
     block = block + 1 == 0 ? 1 : block + 1;
-    for (int i = 0; i < numNodes; ++i)
+    // Only the counters that were counted down: a root's stays at nothing to wait for, and
+    // each store is a cache line another core wrote last.
+    for (auto i : waiting)
         pending[(size_t) i].count.store (initialPending[(size_t) i], std::memory_order_relaxed);
     done.store (0, std::memory_order_relaxed);
 

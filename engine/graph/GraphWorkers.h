@@ -78,7 +78,7 @@ private:
 
     std::function<void (int)> process;
     std::vector<GraphNode*> nodes;
-    std::vector<int> dependentsStart, dependentsList, initialPending, roots;
+    std::vector<int> dependentsStart, dependentsList, initialPending, roots, waiting;
     std::unique_ptr<Pending[]> pending;
     std::unique_ptr<std::atomic<std::uint64_t>[]> ready;   // the block's number and node + 1
     int numNodes = 0;
