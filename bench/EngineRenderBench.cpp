@@ -8,6 +8,8 @@
 #include <chrono>
 #include <map>
 
+#include <sys/resource.h>
+
 namespace engine_render_bench
 {
     using namespace engine_bench_mix;
@@ -46,8 +48,42 @@ namespace engine_render_bench
         return e;
     }
 
+    /** The CPU time of the whole process (every thread) and the wall time of the last render
+        made with each thread count. On a machine others load, the CPU time tells what the
+        threads spent whatever cores they were given. */
+    struct RenderCost
+    {
+        double cpuMs = 0.0, wallMs = 0.0;
+    };
+
+    inline std::map<int, RenderCost>& lastRenderCosts()
+    {
+        static std::map<int, RenderCost> costs;
+        return costs;
+    }
+
+    inline double processCpuMs()
+    {
+        rusage u {};
+        getrusage (RUSAGE_SELF, &u);
+        return (double) (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (double) (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    }
+
+    /** Renders, noting the render's cost for its thread count. */
+    inline void renderCounted (const te::Renderer::Parameters& p, int threads)
+    {
+        const auto cpu = processCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (! te::Renderer::renderToFile ("Bench", p).existsAsFile())
+            throw std::runtime_error ("the engine's render failed");
+        lastRenderCosts()[threads] = { processCpuMs() - cpu,
+                                       std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count() };
+    }
+
     /** The speed-up's figures beside its ratio: the cores, the speed-up as a share of them,
-        and the goal's share. */
+        the goal; then, from the last render on each side, the CPU time each took, how many
+        cores the threads had on average, and the share of their CPU time that was the
+        one thread's work (the rest went to waiting for work and handing it over). */
     inline std::function<void (double, double)> speedupFigures (std::string name, int cores, double goalShare)
     {
         return [name, cores, goalShare] (double oneMs, double allMs)
@@ -55,6 +91,12 @@ namespace engine_render_bench
             std::printf ("%s_cores %d\n", name.c_str(), cores);
             std::printf ("%s_speedup_per_core %.3f\n", name.c_str(), allMs > 0.0 ? oneMs / allMs / cores : 0.0);
             std::printf ("%s_goal_speedup %.2f\n", name.c_str(), goalShare * cores);
+
+            const auto one = lastRenderCosts()[1], all = lastRenderCosts()[cores];
+            std::printf ("%s_one_thread_cpu_ms %.1f\n", name.c_str(), one.cpuMs);
+            std::printf ("%s_all_threads_cpu_ms %.1f\n", name.c_str(), all.cpuMs);
+            std::printf ("%s_all_threads_cores_used %.2f\n", name.c_str(), all.wallMs > 0.0 ? all.cpuMs / all.wallMs : 0.0);
+            std::printf ("%s_all_threads_work_share %.3f\n", name.c_str(), all.cpuMs > 0.0 ? one.cpuMs / all.cpuMs : 0.0);
         };
     }
 
@@ -70,8 +112,7 @@ namespace engine_render_bench
         p.sampleRateForAudio = rate;
         p.blockSizeForAudio = 512;
         p.time = { te::TimePosition(), te::TimePosition::fromSeconds (length) };
-        if (! te::Renderer::renderToFile ("Bench", p).existsAsFile())
-            throw std::runtime_error ("the engine's render failed");
+        renderCounted (p, threads);
     }
 
     static juce::File engineFile()      { return mix().folder.getChildFile ("engine.wav"); }
@@ -246,8 +287,7 @@ namespace engine_render_threads_bench
         p.destFile = outputFor (threads);
         p.sampleRateForAudio = 48000.0;
         p.time = { te::TimePosition(), te::TimePosition::fromSeconds (20.0) };
-        if (! te::Renderer::renderToFile ("Bench", p).existsAsFile())
-            throw std::runtime_error ("the engine's render failed");
+        engine_render_bench::renderCounted (p, threads);
     }
 
     static benchcmp::SameResult sameFiles (const juce::File& a, const juce::File& b)
