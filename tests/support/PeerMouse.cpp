@@ -58,7 +58,7 @@ PeerMouseHold::PeerMouseHold (juce::ComponentPeer& peer, juce::ModifierKeys butt
 
     state->savedMask = attributes.your_event_mask;
     x->xSelectInput (display, state->window, state->savedMask & ~peerMousePointerEvents);
-    x->xSync (display, False);
+    x->xFlush (display);
     state->masked = true;
 }
 
