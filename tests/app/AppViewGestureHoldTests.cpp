@@ -249,3 +249,48 @@ TEST_F (AppViewGestureHoldBrain, ABrainCoEditDuringAPianoRollNoteDragWaitsForThe
 
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
 }
+
+TEST_F (AppViewGestureHold, ATrackViewRebuildPostedDuringAClipDragWaitsForTheRelease)
+{
+    // A routing change, an unfold or a new track from a remote caller posts a rebuild of the
+    // track views; the rebuild makes a new arrangement, which must not replace the one the
+    // user is dragging a clip in.
+    const auto wav = home().getChildFile ("hold-tone.wav");
+    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 30.0, 48000.0), 48000.0));
+    const te::ClipPosition where { { te::TimePosition(), te::TimePosition::fromSeconds (30.0) }, te::TimeDuration() };
+    auto* clip = vox->insertWaveClip ("Tone", wav, where, te::DeleteExistingClips::no).get();
+    ASSERT_NE (clip, nullptr);
+    w->buildTrackUI();
+    showOnDesktop();
+
+    ArrangeView* view = nullptr;
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        view = w->arrangeView.get();
+        if (view == nullptr || ! view->isShowing() || view->laneNames.indexOf ("Vox") < 0)
+            return false;
+        for (auto* box : view->clipBoxes)
+            if (box != nullptr && box->clip.get() == clip)
+                return true;
+        return false;
+    }, 30000)) << "the view never showed the clip";
+    // The view finds a press's clip where it last painted it.
+    view->repaint();
+    w->getPeer()->performAnyPendingRepaintsNow();
+    const int lane = view->laneNames.indexOf ("Vox");
+    const auto at = [&] (double t) { return juce::Point<int> { view->timeToX (t, std::max (view->viewLen, 1.0)), view->laneTop (lane) + 9 }; };
+
+    qtest::PeerMouse mouse (*w);
+    mouse.down (*view, at (10.0));
+    mouse.drag (*view, at (11.0));
+    w->postTrackUIRebuild();
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE (qtest::runOnMessageThread ([] {}, 10000));
+    qtest::pumpFor (100);
+    ASSERT_EQ (w->arrangeView.get(), view) << "the view under the drag was replaced";
+    mouse.drag (*view, at (12.0));
+    mouse.up (*view, at (12.0));
+
+    EXPECT_GT (clip->getPosition().getStart().inSeconds(), 0.5) << "the clip moved";
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->arrangeView.get() != view; }, 20000)) << "the rebuild ran after the release";
+}
