@@ -4,6 +4,7 @@
 // a press elsewhere does not. In the running window, a co-edit the brain sends during a
 // piano-roll note drag waits for the release and lands after the drag's own edit.
 #include "tests/app/AppNoteEditorWindowFixture.h"
+#include "tests/app/AppArrangeClipShown.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
 #include "daw/clipeditor/AudioClipView.h"
@@ -263,20 +264,8 @@ TEST_F (AppViewGestureHold, ATrackViewRebuildPostedDuringAClipDragWaitsForTheRel
     w->buildTrackUI();
     showOnDesktop();
 
-    ArrangeView* view = nullptr;
-    ASSERT_TRUE (qtest::pumpUntil ([&]
-    {
-        view = w->arrangeView.get();
-        if (view == nullptr || ! view->isShowing() || view->laneNames.indexOf ("Vox") < 0)
-            return false;
-        for (auto* box : view->clipBoxes)
-            if (box != nullptr && box->clip.get() == clip)
-                return true;
-        return false;
-    }, 30000)) << "the view never showed the clip";
-    // The view finds a press's clip where it last painted it.
-    view->repaint();
-    w->getPeer()->performAnyPendingRepaintsNow();
+    auto* view = arrangeShowingClip (*w, clip, "Vox");
+    ASSERT_NE (view, nullptr) << "the view never showed the clip";
     const int lane = view->laneNames.indexOf ("Vox");
     const auto at = [&] (double t) { return juce::Point<int> { view->timeToX (t, std::max (view->viewLen, 1.0)), view->laneTop (lane) + 9 }; };
 
