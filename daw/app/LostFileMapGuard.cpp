@@ -621,16 +621,17 @@ namespace lost_map_detail
         return false;
     }
 
-    /** First field of /proc/self/statm (pages) and the line count of /proc/self/maps. */
-    std::pair<long long, long long> memoryShape()
+    /** First field of /proc/self/statm: the pages the process has mapped, which a new or
+        removed mapping changes. Reading it costs next to nothing, where /proc/self/maps makes
+        the kernel print every mapping: the scanner reads that only to scan. */
+    long long mappedPages()
     {
-        long long size = -1, regions = 0;
+        long long size = -1;
 
         if (std::ifstream statm ("/proc/self/statm"); statm)
             statm >> size;
 
-        forEachMapLine ([&] (const MapLine&) { ++regions; return false; });
-        return { size, regions };
+        return size;
     }
 }
 
@@ -710,7 +711,7 @@ void startMapNameScanner()
         using namespace lost_map_detail;
         setThreadName ("Quorvel map names");
 
-        long long lastScanMs = 0, lastSize = -1, lastRegions = -1;
+        long long lastScanMs = 0, lastSize = -1;
         bool first = true;
 
         for (; ! scannerStop.load(); first = false)
@@ -718,9 +719,9 @@ void startMapNameScanner()
             if (! first)
                 std::this_thread::sleep_for (std::chrono::milliseconds (200));
 
-            const auto [size, regions] = memoryShape();
+            const auto size = mappedPages();
             const auto now = monotonicMs();
-            const bool changed = size != lastSize || regions != lastRegions;
+            const bool changed = size != lastSize;
 
             if (first || now - lastScanMs >= 5000 || (changed && now - lastScanMs >= 200))
             {
@@ -729,10 +730,7 @@ void startMapNameScanner()
                 lastScanMs = now;
 
                 if (size >= 0)
-                {
                     lastSize = size;
-                    lastRegions = regions;
-                }
             }
         }
 

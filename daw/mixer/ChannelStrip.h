@@ -291,6 +291,14 @@ public:
     int historyTick = 0;
     int paintedInTenths = -1001, paintedOutTenths = -1001;
     bool paintedClip = false;
+    /** What the meter, its history wall and the gain-reduction bar show, in steps finer than
+        a pixel (meterPicture); the live refresh repaints them only when it changed. */
+    using MeterPicture = std::array<int, 8>;
+    MeterPicture meterPicture() const;
+    MeterPicture paintedMeter {};
+    bool meterPaintOwed = true;
+    /** The history entries written in a row that draw nothing (silent, no glow mark). */
+    int quietHistoryEntries = 0;
     bool keepLatencyStyled = false, armHintShown = false;
     /** How many times the strip read the chain's meter snapshot (through the 4 ms cache). */
     int snapshotReads = 0;

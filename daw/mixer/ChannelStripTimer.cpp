@@ -5,6 +5,8 @@
 #include "daw/agent/AgentGlow.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/PelPalette.h"
+#include "daw/look/ShowingCheck.h"
+#include "daw/mixer/LevelMeter.h"
 #include "daw/mixer/LiveMeters.h"
 
 #include "engine/model/AudioTrack.h"
@@ -26,6 +28,8 @@ namespace channel_strip_timer_detail
     constexpr float numberFallDb = 0.2f, lineFallDbPerS = 12.0f, maxElapsedS = 0.25f;
     constexpr float riseCoeff = 0.6f, fallCoeff = 0.11f, rmsCoeff = 0.3f;
     constexpr float glowMark = 0.05f, lockedAlpha = 0.45f;
+    // The strip draws no gain reduction of 0.05 dB or less.
+    constexpr float grShownDb = 0.05f;
 
     juce::int64 millisecondCounter()
     {
@@ -119,7 +123,7 @@ void ChannelStrip::tick()
 {
     using namespace channel_strip_timer_detail;
 
-    if (! isShowing())
+    if (! dawui::isShowingOnDesktop (*this))
         return;
 
     // 1-2. The tick count, the fast-refresh countdown and the control refresh.
@@ -311,6 +315,10 @@ bool ChannelStrip::runMeters()
         const auto& glow = agentglow::Registry::global();
         historyMarks[index] = glow.level ("track:" + key) > glowMark || glow.level ("fader:" + key) > glowMark ? 1 : 0;
         historyIndex = (historyIndex + 1) % historyLength;
+        const auto floor = levelmeter::levelStep (silentDb);
+        const bool quiet = levelmeter::levelStep (levelHistory[index]) == floor && levelmeter::levelStep (peakHistory[index]) == floor
+                           && historyMarks[index] == 0;
+        quietHistoryEntries = quiet ? juce::jmin (quietHistoryEntries + 1, historyLength) : 0;
     }
 
     const float target = chipsShowGr ? -c->getGainReductionDb() : 0.0f;
@@ -318,17 +326,39 @@ bool ChannelStrip::runMeters()
     return true;
 }
 
+ChannelStrip::MeterPicture ChannelStrip::meterPicture() const
+{
+    using namespace channel_strip_timer_detail;
+
+    using namespace levelmeter;
+    const int gr = gainReductionDb <= grShownDb ? 0 : (int) std::round (juce::jmin (gainReductionDb, 60.0f) * 20.0f);
+    // The history wall moves with every entry unless all it holds draws nothing.
+    const int history = levelHistoryShown && quietHistoryEntries < historyLength ? historyIndex + 1 : 0;
+    return { levelStep (peakL), levelStep (peakR), levelStep (rmsL), levelStep (rmsR), heldStep (heldPeak), gr,
+             clipLatched ? 1 : 0, history };
+}
+
 void ChannelStrip::repaintMeters (bool slowTick)
 {
     using namespace channel_strip_timer_detail;
 
-    if (levelHistoryShown && ! historyArea.isEmpty())
-        repaint (historyArea);
-    else
-        repaint (meterArea);
+    // Meters that show what they showed at their last repaint (fallen to silence on a quiet
+    // track, or holding a steady level) are not painted again.
+    const auto picture = meterPicture();
 
-    if (! grArea.isEmpty())
-        repaint (grArea);
+    if (meterPaintOwed || picture != paintedMeter)
+    {
+        meterPaintOwed = false;
+        paintedMeter = picture;
+
+        if (levelHistoryShown && ! historyArea.isEmpty())
+            repaint (historyArea);
+        else
+            repaint (meterArea);
+
+        if (! grArea.isEmpty())
+            repaint (grArea);
+    }
 
     if (! slowTick || (readoutArea.isEmpty() && inBarArea.isEmpty() && outBarArea.isEmpty()))
         return;

@@ -9,6 +9,16 @@
 namespace levelmeter
 {
 
+int levelStep (float db)
+{
+    return db <= -60.0f ? -2000 : (int) std::round (juce::jmin (db, 30.0f) * 20.0f);
+}
+
+int heldStep (float db)
+{
+    return db <= -99.0f ? -3000 : levelStep (db);
+}
+
 float yOfLevel (float db, int y, int h, int pad)
 {
     const float bottom = (float) (y + h - pad), span = (float) (h - 2 * pad);

@@ -30,4 +30,12 @@ namespace levelmeter
     juce::Colour zoneColour (float db, juce::Colour fill, bool plain);
 
     inline constexpr juce::uint32 red = 0xffe0524c, amber = 0xffe8913a, green = 0xff9fd94f;
+
+    /** A level as `drawLevelMeter` draws it, in steps of 0.05 dB (finer than a pixel), with
+        one step for every level at or below the scale's floor, which draw nothing: two
+        meters whose levels give the same steps look the same. */
+    int levelStep (float db);
+
+    /** The held marker's level in the same steps, with one step for no marker. */
+    int heldStep (float db);
 }

@@ -5,6 +5,7 @@
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/PelPalette.h"
+#include "daw/mixer/LevelMeter.h"
 #include "daw/session/DawFreezeRefusal.h"
 
 #include "engine/model/AudioTrack.h"
@@ -732,9 +733,32 @@ void TrackHeadColumn::timerCallback()
 
     metersLive = live;
 
-    // 11. The meter strip.
-    const int strip = anyGroup() ? 26 : 16;
-    repaint (getWidth() - strip, 0, strip, getHeight());
+    // 11. The meter strip, when it would show something else than at its last repaint.
+    if (const auto picture = meterPictureHash(); picture != meterStripHash)
+    {
+        meterStripHash = picture;
+        const int strip = anyGroup() ? 26 : 16;
+        repaint (getWidth() - strip, 0, strip, getHeight());
+    }
+}
+
+juce::int64 TrackHeadColumn::meterPictureHash() const
+{
+    using namespace levelmeter;
+    juce::uint64 h = 1469598103934665603ull;
+
+    auto add = [&h] (const MeterState& m)
+    {
+        for (int step : { levelStep (m.peakL), levelStep (m.peakR), levelStep (m.rmsL), levelStep (m.rmsR), heldStep (m.heldPeak),
+                          m.clipAt != 0 ? 1 : 0 })
+            h = (h ^ (juce::uint64) (juce::uint32) step) * 1099511628211ull;
+    };
+
+    for (auto* row : rows)
+        add (*row);
+
+    add (masterMeter);
+    return (juce::int64) (h & 0x7fffffffffffffffull);
 }
 
 //==============================================================================

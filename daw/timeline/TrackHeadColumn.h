@@ -284,6 +284,9 @@ public:
     int hoverLane = -1;
     int valuesHash = 0;
     juce::int64 processingHash = 0;
+    /** What the meter strip showed at its last repaint (meterPictureHash); -1 owes one. */
+    juce::int64 meterStripHash = -1;
+    juce::int64 meterPictureHash() const;
     /** Per row: the lane height before it was folded (0 = never folded in this column). */
     juce::Array<int> unfoldHeights;
 

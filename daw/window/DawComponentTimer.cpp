@@ -9,6 +9,7 @@
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/look/ShowingCheck.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawArp.h"
 #include "daw/session/DawAutomationHold.h"
@@ -303,7 +304,7 @@ void DawComponent::takeSurfacesBack()
 //==============================================================================
 void DawComponent::tickMidiDevices()
 {
-    const bool showing = isShowing();
+    const bool showing = dawui::isShowingOnDesktop (*this);
 
     if (showing && countTicksTo (midiListTicks, midiListTicksMark))
     {
@@ -598,7 +599,7 @@ void DawComponent::tickAgentGlow()
         if (deviceView != nullptr)
             deviceView->repaintGlowingBoxes();
 
-        if (auto* zoomed = dawsession::deviceZoomView (*this); zoomed != nullptr && zoomed->isShowing())
+        if (auto* zoomed = dawsession::deviceZoomView (*this); zoomed != nullptr && dawui::isShowingOnDesktop (*zoomed))
             zoomed->repaintGlowingBoxes();
 
         for (auto* strip : strips)

@@ -5,6 +5,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/look/PelPalette.h"
+#include "daw/window/LoadMeterLook.h"
 #include "daw/window/StatusLineFit.h"
 #include "daw/window/WindowZoom.h"
 
@@ -132,7 +133,7 @@ void DawComponent::paintTopBar (juce::Graphics& g)
         }
 
         const float span = (float) (lw - 14);
-        const int segments = load <= 0.0f ? 0 : juce::jlimit (1, 12, (int) (load * 12.0f));
+        const int segments = loadmeterlook::segmentsLit (load);
 
         for (int i = 0; i < 12; ++i)
         {
@@ -142,7 +143,7 @@ void DawComponent::paintTopBar (juce::Graphics& g)
                                     span / 12.0f - 1.5f, 4.0f, 1.0f);
         }
 
-        if (const float peak = juce::jlimit (0.0f, 1.0f, cpuPeak); peak > 0.02f)
+        if (const float peak = juce::jlimit (0.0f, 1.0f, cpuPeak); peak > loadmeterlook::peakShownAbove)
         {
             g.setColour (juce::Colours::white.withAlpha (0.75f));
             g.fillRect ((float) px + 6.0f + (span - 1.5f) * peak, (float) (y + h / 2 - 5), 1.5f, 6.0f);

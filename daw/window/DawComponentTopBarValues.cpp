@@ -3,6 +3,7 @@
 // transport bar's automation lamp and the signature that decides when the band repaints.
 
 #include "daw/window/DawComponent.h"
+#include "daw/window/LoadMeterLook.h"
 #include "daw/window/StatusLineFit.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
@@ -136,14 +137,25 @@ void DawComponent::tickAutomationLamp()
     }
 }
 
+namespace top_band_values_detail
+{
+    /** The load meter's part of the top band's signature: the load as the meter draws it (its
+        lit segments, or its number in tenths of a percent) and its peak mark's pixel. */
+    juce::int64 loadPart (float cpuLoad, float cpuPeak, bool asNumber)
+    {
+        const float load = juce::jlimit (0.0f, 1.0f, cpuLoad);
+        const auto shown = asNumber ? (juce::int64) std::llround (load * 1000.0) : (juce::int64) loadmeterlook::segmentsLit (load);
+        return shown + loadmeterlook::peakStep (juce::jlimit (0.0f, 1.0f, cpuPeak)) * 31;
+    }
+}
+
 juce::int64 DawComponent::topBandSignature (juce::uint32 now, bool running) const
 {
     const juce::int64 bits = (now < clipRedUntil ? 1 : 0) + (midiInLamp ? 2 : 0) + (midiSecondLamp ? 4 : 0)
                            + (running ? 8 : 0) + (now < clipAmberUntil ? 16 : 0);
 
     // std::llround rounds halves away from zero.
-    juce::int64 signature = (juce::int64) std::llround (cpuLoad * 1000.0)
-                          + (juce::int64) std::llround (cpuPeak * 1000.0) * 31
+    juce::int64 signature = top_band_values_detail::loadPart (cpuLoad, cpuPeak, showCpuPercent)
                           + (juce::int64) std::llround (masterPeak * 10.0) * 10000
                           + bits * 100000000;
 

@@ -174,15 +174,35 @@ void GraphWorkers::run()
     using clock = std::chrono::steady_clock;
     auto lastWork = clock::now();
     int spins = 0;
+    // The last wait for a block outlasted the spin: the blocks come further apart than it.
+    bool blocksFarApart = false;
 
     while (! stopping.load (std::memory_order_acquire))
     {
-        const auto current = graph_workers_detail::blockOf (head.load (std::memory_order_acquire));
+        const auto seen = head.load (std::memory_order_acquire);
+        const auto current = graph_workers_detail::blockOf (seen);
 
         if (takeAndProcess (current))
         {
             lastWork = clock::now();
             spins = 0;
+            continue;
+        }
+
+        // Every node of the block is taken, so no work comes before the next block; when that
+        // comes later than the spin would last, the helper sleeps now instead of spinning in
+        // vain (a device's blocks while the edit stands still or plays).
+        if (blocksFarApart && graph_workers_detail::countOf (seen) >= (std::uint32_t) numNodes)
+        {
+            const auto asleep = clock::now();
+
+            if (sleepUnless (current))
+            {
+                lastWork = clock::now();
+                blocksFarApart = lastWork - asleep >= spinTime;
+                spins = 0;
+            }
+
             continue;
         }
 
@@ -194,6 +214,7 @@ void GraphWorkers::run()
         else if (sleepUnless (current))
         {
             lastWork = clock::now();
+            blocksFarApart = true;
             spins = 0;
         }
     }

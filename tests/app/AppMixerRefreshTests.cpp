@@ -11,6 +11,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/FaceKit.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/LiveMeterFeed.h"
 #include "tests/support/PeerMouse.h"
@@ -345,6 +346,40 @@ TEST_F (AppMixerRefresh, AHiddenStripDoesNothingAndStripsShareTheSnapshot)
     }
     EXPECT_GT (a.peakL, -100.0f);
     EXPECT_GT (b.peakL, -100.0f) << "b smooths the copy a read";
+}
+
+TEST_F (AppMixerRefresh, AMeterRestingOnSilenceIsNotRepaintedUntilALevelComes)
+{
+    // Live meters of a quiet track: they fall to the floor, the held line and the IN/OUT
+    // numbers with them, and then each tick leaves the strip unpainted; the next level paints.
+    auto& s = show (leadStrip());
+    s.metersLive = [] { return true; };
+    levelDb (leadChain, -12.0f);
+    tickAt (s, refreshNowMs + 16);
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        level (leadChain, 0.0f, 0.0f);
+        tickAt (s, refreshNowMs + 16);
+    }
+
+    ASSERT_LE (s.heldPeak, -99.0f) << "the held line has fallen away";
+    const auto repaints = facekit::countRepaints (s);
+    const int installed = *repaints;   // the counter's own installation repaints once
+
+    for (int i = 0; i < 120; ++i)
+    {
+        level (leadChain, 0.0f, 0.0f);
+        tickAt (s, refreshNowMs + 16);
+    }
+
+    EXPECT_EQ (*repaints, installed) << "two seconds of silence repainted the strip";
+
+    levelDb (leadChain, -12.0f);
+    tickAt (s, refreshNowMs + 16);
+    EXPECT_GT (*repaints, installed) << "a level on the track paints its meter";
+    EXPECT_GT (s.peakL, -60.0f);
+    s.setCachedComponentImage (nullptr);
 }
 
 TEST_F (AppMixerRefresh, TheFaderFollowsAutomationExceptUnderTheHand)

@@ -177,17 +177,50 @@ TEST_F (AppTopBarValues, TheTopBandRepaintsOnlyWhenItsSignatureChanges)
 
 TEST_F (AppTopBarValues, TheSignatureAddsItsPartsWithHalvesRoundedAwayFromZero)
 {
-    w->cpuLoad = 0.0125f;     // 12.5 -> 13
-    w->cpuPeak = 0.5f;        // 500 * 31
+    w->showCpuPercent = false;
+    w->cpuLoad = 0.0125f;     // one segment lit
+    w->cpuPeak = 0.5f;        // the mark at pixel 30: 30 * 31
     w->masterPeak = -3.25f;   // -32.5 -> -33
     w->midiInLamp = true;
     w->midiSecondLamp = false;
     w->clipRedUntil = w->clipAmberUntil = 0;
-    EXPECT_EQ (w->topBandSignature (1000, false), 13 + 500 * 31 - 33 * 10000 + 2 * 100000000LL);
+    EXPECT_EQ (w->topBandSignature (1000, false), 1 + 30 * 31 - 33 * 10000 + 2 * 100000000LL);
 
     w->statusText = "working";
     EXPECT_EQ (w->topBandSignature (1000, true),
-               13 + 500 * 31 - 33 * 10000 + 10 * 100000000LL + juce::String ("working").hashCode64() % 1000000007);
+               1 + 30 * 31 - 33 * 10000 + 10 * 100000000LL + juce::String ("working").hashCode64() % 1000000007);
+
+    // Shown as a number, the load counts in tenths of a percent: 12.5 -> 13.
+    w->showCpuPercent = true;
+    EXPECT_EQ (w->topBandSignature (1000, false), 13 + 30 * 31 - 33 * 10000 + 2 * 100000000LL);
+}
+
+TEST_F (AppTopBarValues, ALoadChangeTheMeterDoesNotDrawLeavesTheBandUnpainted)
+{
+    // The meter lights a segment per twelfth and moves its peak mark by whole pixels: a load
+    // that wavers inside them is not painted again; one that crosses a segment is.
+    w->showCpuPercent = false;
+    w->cpuLoad = 0.03f;
+    w->cpuPeak = 0.03f;
+    w->tickTopBand();
+    const int before = w->topBandRepaints;
+
+    w->cpuLoad = 0.031f;
+    w->cpuPeak = 0.031f;
+    w->tickTopBand();
+    EXPECT_EQ (w->topBandRepaints, before) << "the same segment and peak pixel";
+
+    w->cpuLoad = 0.2f;
+    w->tickTopBand();
+    EXPECT_EQ (w->topBandRepaints, before + 1) << "a second segment lit";
+
+    // Shown as a number, a tenth of a percent shows.
+    w->showCpuPercent = true;
+    w->tickTopBand();
+    const int shown = w->topBandRepaints;
+    w->cpuLoad = 0.2015f;
+    w->tickTopBand();
+    EXPECT_EQ (w->topBandRepaints, shown + 1) << "the number shows tenths of a percent";
 }
 
 //==============================================================================

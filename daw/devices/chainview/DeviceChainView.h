@@ -287,8 +287,10 @@ public:
     // Rebuild and sync (DeviceChainViewRebuild.cpp)
 
     /** The look with the entries already read and the current spectrum: rebuilds when the
-        chain's structure or the hosted plug-ins changed, else writes values into the boxes. */
-    void syncFromChain (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum);
+        chain's structure or the hosted plug-ins changed, else writes values into the boxes
+        (which repaint what changed in them); the whole view is repainted after a rebuild or
+        when `repaintView` asks it. */
+    void syncFromChain (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum, bool repaintView = true);
     /** Tears the strip down and builds it again. */
     void rebuild (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum);
     /** The entry (or return entry) of the occurrence-th device of the type; void for none. */
@@ -636,6 +638,8 @@ public:
     float outLevels[4] { -100.0f, -100.0f, -100.0f, -100.0f };
     float outHeldDb = -100.0f;
     juce::uint32 outHeldAtMs = 0, outClipAtMs = 0, outLastTickMs = 0;
+    /** What the output meter showed at its last repaint, in the meter's steps; -1 owes one. */
+    juce::int64 outMeterPainted = -1;
     bool hasModTargets = false;
     int feedCount = 0;
     /** The gutter taps at the last gutter layout. */

@@ -3,6 +3,7 @@
 #include "daw/devices/MonitorHost.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
+#include "daw/look/ShowingCheck.h"
 #include "daw/mixer/LevelMeter.h"
 
 std::atomic<int>& DeviceChainView::twinTouched()
@@ -209,7 +210,7 @@ void DeviceChainView::AddTile::paintButton (juce::Graphics& g, bool highlighted,
 bool DeviceChainView::anyFaceFeedOwed() const
 {
     for (auto* box : deviceBoxes)
-        if (box->faceFeedOwed && box->isShowing())
+        if (box->faceFeedOwed && dawui::isShowingOnDesktop (*box))
             return true;
 
     return false;

@@ -85,7 +85,7 @@ void DeviceChainView::syncFromChain()
     syncFromChain (entries, spectrum);
 }
 
-void DeviceChainView::syncFromChain (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum)
+void DeviceChainView::syncFromChain (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum, bool repaintView)
 {
     const auto hosted = hostedPlugins != nullptr ? hostedPlugins() : juce::Array<juce::var>();
     const auto signature = chainSig (entries) + "|" + hostedSig (hosted);
@@ -95,6 +95,7 @@ void DeviceChainView::syncFromChain (const juce::Array<juce::var>& entries, cons
         pluginItems = hosted;
         rebuild (entries, spectrum);
         lastSignature = signature;
+        repaintView = true;
     }
     else
     {
@@ -117,7 +118,8 @@ void DeviceChainView::syncFromChain (const juce::Array<juce::var>& entries, cons
     if (dynEqBox != nullptr && dynEqBox->isVisible() && ! dynEqBox->graphHeld())
         dynEqBox->refresh (entries, spectrum);
 
-    repaint();
+    if (repaintView)
+        repaint();
 }
 
 juce::var DeviceChainView::findEntry (const juce::Array<juce::var>& entries, const juce::String& type, int occurrence)

@@ -7,6 +7,8 @@
 
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorHost.h"
+#include "daw/look/ShowingCheck.h"
+#include "daw/mixer/LevelMeter.h"
 
 namespace chain_view_timer_detail
 {
@@ -46,7 +48,7 @@ void DeviceChainView::timerCallback()
     completeDueQEdits (now);
 
     // 5-7: nothing more while hidden; a quiet tick only keeps the zoom console revealed.
-    if (! isShowing())
+    if (! dawui::isShowingOnDesktop (*this))
         return;
 
     const int m = t % 30;
@@ -67,7 +69,8 @@ void DeviceChainView::timerCallback()
     // 8-11: the full tick, with a resync when the chain changed, a view was touched or half a
     // second passed.
     ++fullTicks;
-    const bool resync = serial != lastChainSerial || touches != lastTwinTouch || m == 0;
+    const bool changed = serial != lastChainSerial || touches != lastTwinTouch;
+    const bool resync = changed || m == 0;
     const auto& snapshot = host.meterSnapshot();
     liveSpectrum.clearQuick();
     liveSpectrum.addArray (snapshot.spectrum.data(), (int) snapshot.spectrum.size());
@@ -89,7 +92,8 @@ void DeviceChainView::timerCallback()
         if (const auto* list = chain.getProperty ("entries", {}).getArray())
             liveEntries.addArray (*list);
 
-        syncFromChain (liveEntries, liveSpectrum);
+        // The half-second resync of an unchanged chain repaints only the boxes it changed.
+        syncFromChain (liveEntries, liveSpectrum, changed);
 
         if (! isZoomView() && strip.reorderMark < 0 && currentGutterTapSig() != gutterTapSig)
         {
@@ -134,7 +138,7 @@ void DeviceChainView::timerCallback()
         if (box->meterColumn && (feeding || wasFeeding))
             box->repaint();
 
-        if ((f & 1) != 0 && box->face != nullptr && box->isShowing())
+        if ((f & 1) != 0 && box->face != nullptr && dawui::isShowingOnDesktop (*box))
         {
             box->tickGraph (liveEntries, liveSpectrum);
 
@@ -183,7 +187,10 @@ void DeviceChainView::timerCallback()
             level = -100.0f;
 
         if (wasFeeding)
+        {
+            outMeterPainted = -1;
             repaint (meterArea);
+        }
     }
     else
     {
@@ -220,7 +227,19 @@ void DeviceChainView::timerCallback()
         else if (outClipAtMs != 0 && now - outClipAtMs > 3000u)
             outClipAtMs = 0;
 
-        repaint (meterArea);
+        // Repainted when it would show something else: not while it rests on silence.
+        using namespace levelmeter;
+        juce::uint64 steps = outClipAtMs != 0 ? 1 : 0;
+
+        for (int step : { levelStep (outLevels[0]), levelStep (outLevels[1]), levelStep (outLevels[2]), levelStep (outLevels[3]),
+                          heldStep (outHeldDb) })
+            steps = steps * 8191u + (juce::uint64) (step + 4096);
+
+        if (const auto shown = (juce::int64) steps; shown != outMeterPainted)
+        {
+            outMeterPainted = shown;
+            repaint (meterArea);
+        }
     }
 
     // 16.
@@ -247,7 +266,7 @@ int DeviceChainView::repaintGlowingBoxes()
 
     for (auto* box : deviceBoxes)
     {
-        if (box->isShowing() && glow.level (prefix + box->type + "#" + juce::String (box->occurrence)) > 0.0f)
+        if (dawui::isShowingOnDesktop (*box) && glow.level (prefix + box->type + "#" + juce::String (box->occurrence)) > 0.0f)
         {
             box->repaint();
             ++repainted;
