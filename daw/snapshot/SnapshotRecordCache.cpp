@@ -8,7 +8,11 @@
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/inputs/EditInputDevices.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/MidiOutputDevice.h"
+#include "engine/devices/OutputDevice.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Engine.h"
 #include "engine/model/Edit.h"
 #include "engine/model/Identifiers.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -50,15 +54,14 @@ namespace snapshot_record_cache_detail
         latency. */
     void pluginsInto (ContextText& c, te::AudioTrack& track)
     {
+        // Whether a plug-in is on lies in its state, under the track's: not read here.
         for (auto* plugin : track.pluginList)
         {
-            c.add (static_cast<const void*> (plugin)).add (plugin->isEnabled());
-            const int count = plugin->getNumAutomatableParameters();
-            c.add (count);
+            const auto params = plugin->getAutomatableParameters();
+            c.add (static_cast<const void*> (plugin)).add (params.size());
 
-            for (int i = 0; i < count; ++i)
-                if (auto param = plugin->getAutomatableParameter (i))
-                    c.add (param->getCurrentValue());
+            for (auto* param : params)
+                c.add (param->getCurrentValue());
 
             if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (plugin))
                 c.add (hosted->getCurrentProgram()).add (hosted->getLatencySeconds());
@@ -114,7 +117,8 @@ namespace snapshotcache
         // The inputs, arms and freeze as the edit answers them now.
         c.add (dawsession::trackMonitorDestinations (edit, track).isEmpty()).add (dawsession::trackMonitorMode (edit, track));
         c.add (dawsession::trackMidiInputName (edit, track)).add (dawsession::trackInputName (edit, track));
-        c.add (dawsession::isTrackMidiArmed (edit, track)).add (dawsession::trackMidiOutputName (track));
+        // The MIDI output's name is the track's stored output and the devices begin() compares.
+        c.add (dawsession::isTrackMidiArmed (edit, track));
         auto* input = edit.getEditInputDevices().getInputInstance (track, 0);
         c.add (input != nullptr && input->isRecordingEnabled (track.itemID));
         const auto* owner = dawsession::freezeOwner (track);
@@ -156,9 +160,21 @@ namespace snapshotcache
             watched.addListener (this);
         }
 
+        // The output devices a track's MIDI output is named from.
+        auto& devices = edit.engine.getDeviceManager();
+        juce::String outputs;
+
+        if (auto* midiOut = devices.getDefaultMidiOutDevice())
+            outputs << midiOut->getName();
+
+        for (int i = 0; i < devices.getNumOutputDevices(); ++i)
+            if (auto* device = devices.getOutputDeviceAt (i))
+                outputs << '\x1f' << (device->isMidi() ? "m" : "a") << device->getName();
+
         if (editStamp != editStampSeen || returnIds != returnIdsSeen || quarantine != quarantineSeen
-             || lostFiles != lostFilesSeen)
+             || lostFiles != lostFilesSeen || outputs != outputDevicesSeen)
         {
+            outputDevicesSeen = outputs;
             entries.clear();
             editStampSeen = editStamp;
             returnIdsSeen = returnIds;

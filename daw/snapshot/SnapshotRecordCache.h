@@ -28,8 +28,8 @@ class MonitorChainPlugin;
     - what no tree holds: the record's place, its live chain and the chain's revision, the
       selection's clip on this track and its implicit arm, the track's inputs, arm and freeze
       owner, every plug-in's current parameter values, program and latency, the chain's
-      lanes, held targets and modifiers, the plug-in guard's list, the lost files and the
-      return ids: read again for every snapshot and compared.
+      lanes, held targets and modifiers, the plug-in guard's list, the lost files, the
+      return ids and the output devices: read again for every snapshot and compared.
     The chain's keys (the device rows carry live levels) and the launcher slots (their play
     states) are written afresh into every record; the rest is the kept record's. A record
     built afresh is the same object, byte for byte, as one built from nothing. Message
@@ -92,6 +92,7 @@ namespace snapshotcache
         std::unordered_map<juce::int64, Entry> entries;
         std::map<int, juce::String> returnIdsSeen;
         juce::StringArray quarantineSeen, lostFilesSeen;
+        juce::String outputDevicesSeen;
 
         juce::uint64 trackStamp (juce::int64 id) const;
         void changedUnder (const juce::ValueTree& tree, const juce::Identifier* ownProperty);
