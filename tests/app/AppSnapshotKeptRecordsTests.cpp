@@ -164,6 +164,13 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
         { "a track added", [this] { run ("track.add_midi", { { "name", "Pads" }, { "instrument", "synth" } }); } },
         { "an output into another track", [this] { run ("track.set_output", { { "track", "Keys 1" }, { "output", "track:Keys 3" } }); } },
         { "the track it plays into renamed", [this] { run ("track.rename", { { "track", "Keys 3" }, { "name", "Bass" } }); } },
+        { "that track renamed by the edit alone",
+          [this]
+          {
+              auto* bass = track ("Bass");
+              ASSERT_NE (bass, nullptr);
+              bass->setName ("Bass 2");
+          } },
         { "a track removed", [this] { run ("track.delete", { { "track", "Pads" } }); } },
     };
 
