@@ -5,7 +5,8 @@
 // it from nothing (no piece kept from an earlier build). (b) A whole `track.select` through
 // the interpreter as the window runs it: the command, the posted messages it leaves, and
 // the fresh snapshot pushed with its line. Each first checks that the snapshot built from
-// what changed is the same text, byte for byte, as one built from nothing.
+// what changed is the same text, byte for byte, as one built from nothing. The figures are
+// medians of wall times, each beside the message thread's own processor time (_thread_ms).
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/snapshot/SnapshotRecordCache.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -29,7 +31,8 @@ namespace snapshot_scale_bench
         std::unique_ptr<qtest::ScopedTempHome> home;
         std::unique_ptr<DawComponent> window;
         int edits = 0, selects = 0, recordsBuilt = 0;
-        std::vector<double> snapshotMs, commandMs;
+        /** Per build or command: the wall time, and the message thread's processor time. */
+        std::vector<double> snapshotMs, commandMs, snapshotThreadMs, commandThreadMs, fromNothingThreadMs;
         size_t lineBytes = 0;
     };
 
@@ -57,6 +60,9 @@ namespace snapshot_scale_bench
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     }
+
+    double threadMs();
+    double wallMs();
 
     juce::String trackName (int i)   { return "Track " + juce::String (i + 1); }
 
@@ -141,16 +147,20 @@ namespace snapshot_scale_bench
         pump();
 
         const int builtBefore = w.snapshotRecords != nullptr ? w.snapshotRecords->recordsBuilt : 0;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = wallMs();
+        const auto startThread = threadMs();
         const auto line = lineOf (w.buildEditSnapshot (true));
+        s.snapshotThreadMs.push_back (threadMs() - startThread);
+        s.snapshotMs.push_back (wallMs() - start);
         s.recordsBuilt = w.snapshotRecords->recordsBuilt - builtBefore;
-        s.snapshotMs.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
         s.lineBytes = (size_t) line.getNumBytesAsUTF8();
     }
 
     void fromNothing()
     {
+        const auto start = threadMs();
         lineOf (buildFromNothing (*scale().window));
+        scale().fromNothingThreadMs.push_back (threadMs() - start);
     }
 
     /** `track.select` as the window runs it: the command, its posted messages, the fresh
@@ -160,7 +170,8 @@ namespace snapshot_scale_bench
         auto& s = scale();
         auto& w = *s.window;
         const auto name = trackName ((s.selects++ * 53) % scaleTracks);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = wallMs();
+        const auto startThread = threadMs();
         run (w, "track.select", { { "track", name } });
         pump();
         w.storeEditSnapshot (w.buildEditSnapshot (true));
@@ -170,7 +181,22 @@ namespace snapshot_scale_bench
             stored = w.storedEditSnapshot;
         }
         lineOf (stored);
-        s.commandMs.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        s.commandThreadMs.push_back (threadMs() - startThread);
+        s.commandMs.push_back (wallMs() - start);
+    }
+
+    /** The calling thread's own processor time, in milliseconds: what the message thread
+        spends, apart from the time other programs on a loaded machine take from it. */
+    double wallMs()
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    double threadMs()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
     }
 
     double median (std::vector<double> v)
@@ -226,6 +252,8 @@ namespace snapshot_scale_bench
                 std::printf ("snapshot_one_track_edit_200_tracks_line_bytes %zu\n", s.lineBytes);
                 std::printf ("snapshot_one_track_edit_200_tracks_records_built %d\n", s.recordsBuilt);
                 std::printf ("snapshot_from_nothing_200_tracks_ms %.3f\n", fromNothingMs);
+                std::printf ("snapshot_from_nothing_200_tracks_thread_ms %.3f\n", median (s.fromNothingThreadMs));
+                std::printf ("snapshot_one_track_edit_200_tracks_thread_ms %.3f\n", median (s.snapshotThreadMs));
                 std::printf ("snapshot_one_track_edit_200_tracks_ms %.3f\n", median (s.snapshotMs));
             };
             c.tearDown = tearDown;
@@ -237,6 +265,7 @@ namespace snapshot_scale_bench
             c.sameResult = [] { return sameAsFromNothing (true); };
             c.figures = [] (double, double)
             {
+                std::printf ("command_track_select_200_tracks_thread_ms %.3f\n", median (scale().commandThreadMs));
                 std::printf ("command_track_select_200_tracks_ms %.3f\n", median (scale().commandMs));
             };
             c.tearDown = tearDown;
