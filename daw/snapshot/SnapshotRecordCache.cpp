@@ -96,6 +96,17 @@ namespace snapshot_record_cache_detail
         return tree;
     }
 
+    /** The transport's state (the playhead, written while playing; the loop): no record
+        reads it. */
+    bool inTransport (juce::ValueTree tree)
+    {
+        for (; tree.isValid(); tree = tree.getParent())
+            if (tree.hasType (te::IDs::TRANSPORT))
+                return true;
+
+        return false;
+    }
+
     juce::int64 idOf (const juce::ValueTree& track)
     {
         return (juce::int64) track.getProperty (te::IDs::id);
@@ -291,7 +302,9 @@ namespace snapshotcache
 
         if (! track.isValid())
         {
-            ++editStamp;
+            if (! inTransport (tree))
+                ++editStamp;
+
             return;
         }
 

@@ -24,7 +24,8 @@ class MonitorChainPlugin;
       counts for that track alone, except a change to the track's own properties other than
       those only its record reads (mute, solo, colour), which counts for all;
     - the rest of the edit's tree (the track list, folders, tempo, racks, inputs, any other
-      track's name): any change there counts for every record;
+      track's name): any change there counts for every record, but for the transport's
+      state (the playhead is written there while playing), which no record reads;
     - what no tree holds: the record's place, its live chain and the chain's revision, the
       selection's clip on this track and its implicit arm, the track's inputs, arm and freeze
       owner, every plug-in's current parameter values, program and latency, the chain's

@@ -12,6 +12,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/Identifiers.h"
+#include "engine/playback/TransportControl.h"
 #include "tests/support/GtestFixtures.h"
 
 #include <functional>
@@ -161,6 +163,7 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
         { "every track selected", [this] { run ("track.select_all", {}); } },
         { "a rename", [this] { run ("track.rename", { { "track", "Keys 2" }, { "name", "Lead" } }); } },
         { "the tempo", [this] { run ("tempo.set", { { "bpm", 97.0 } }); } },
+        { "the playhead moved", [this] { window->getEdit()->getTransport().setPosition (te::TimePosition::fromSeconds (6.25)); } },
         { "a track added", [this] { run ("track.add_midi", { { "name", "Pads" }, { "instrument", "synth" } }); } },
         { "an output into another track", [this] { run ("track.set_output", { { "track", "Keys 1" }, { "output", "track:Keys 3" } }); } },
         { "the track it plays into renamed", [this] { run ("track.rename", { { "track", "Keys 3" }, { "name", "Bass" } }); } },
@@ -217,6 +220,14 @@ TEST_F (AppSnapshotKeptRecords, AOneTrackEditBuildsThatTracksRecordOnly)
     pump();
     window->buildEditSnapshot (true);
     EXPECT_LE (kept.recordsBuilt - builtThen, 2);
+
+    // The playhead, stored in the transport's state while playing, is in no record.
+    const int builtMoved = kept.recordsBuilt;
+    window->getEdit()->getTransport().setPosition (te::TimePosition::fromSeconds (3.5));
+    pump();
+    EXPECT_DOUBLE_EQ ((double) window->getEdit()->getTransportState()[te::IDs::position], 3.5);
+    EXPECT_TRUE (app_snapshot_kept_records_tests::keptLine (window->buildEditSnapshot (true)) == keptAndFromNothing().second);
+    EXPECT_EQ (kept.recordsBuilt - builtMoved, 0);
 
     // The tempo is read by every clip: every record is built again.
     const int builtLast = kept.recordsBuilt;
