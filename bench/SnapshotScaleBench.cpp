@@ -4,7 +4,7 @@
 // snapshot that follows and write it as the brain's "edit_state" line, against building
 // it from nothing (no piece kept from an earlier build). (b) A whole `track.select` through
 // the interpreter as the window runs it: the command, the posted messages it leaves, and
-// the fresh snapshot pushed with its line. Each first checks that the snapshot built from
+// the fresh snapshot pushed with its line, the playhead stored before each as while playing. Each first checks that the snapshot built from
 // what changed is the same text, byte for byte, as one built from nothing. The figures are
 // medians of wall times, each beside the message thread's own processor time (_thread_ms).
 #include "bench/Compare.h"
@@ -13,6 +13,7 @@
 #include "daw/window/DawComponent.h"
 #include "engine/io/JsonWriter.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/playback/TransportControl.h"
 #include "tests/support/TempHome.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ namespace snapshot_scale_bench
     {
         std::unique_ptr<qtest::ScopedTempHome> home;
         std::unique_ptr<DawComponent> window;
-        int edits = 0, selects = 0, recordsBuilt = 0;
+        int edits = 0, selects = 0, recordsBuilt = 0, selectRecordsBuilt = 0;
         /** Per build or command: the wall time, and the message thread's processor time. */
         std::vector<double> snapshotMs, commandMs, snapshotThreadMs, commandThreadMs, fromNothingThreadMs;
         size_t lineBytes = 0;
@@ -170,6 +171,13 @@ namespace snapshot_scale_bench
         auto& s = scale();
         auto& w = *s.window;
         const auto name = trackName ((s.selects++ * 53) % scaleTracks);
+
+        // The window here has no audio device to play on: the playhead is stored as the
+        // transport's timer stores it while playing, between one command and the next.
+        w.getEdit()->getTransport().setPosition (tracktion::engine::TimePosition::fromSeconds (0.5 * s.selects));
+        pump();
+
+        const int builtBefore = w.snapshotRecords->recordsBuilt;
         const auto start = wallMs();
         const auto startThread = threadMs();
         run (w, "track.select", { { "track", name } });
@@ -183,6 +191,7 @@ namespace snapshot_scale_bench
         lineOf (stored);
         s.commandThreadMs.push_back (threadMs() - startThread);
         s.commandMs.push_back (wallMs() - start);
+        s.selectRecordsBuilt = w.snapshotRecords->recordsBuilt - builtBefore;
     }
 
     /** The calling thread's own processor time, in milliseconds: what the message thread
@@ -265,6 +274,7 @@ namespace snapshot_scale_bench
             c.sameResult = [] { return sameAsFromNothing (true); };
             c.figures = [] (double, double)
             {
+                std::printf ("command_track_select_200_tracks_records_built %d\n", scale().selectRecordsBuilt);
                 std::printf ("command_track_select_200_tracks_thread_ms %.3f\n", median (scale().commandThreadMs));
                 std::printf ("command_track_select_200_tracks_ms %.3f\n", median (scale().commandMs));
             };
