@@ -7,6 +7,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/snapshot/EditSnapshot.h"
+#include "daw/snapshot/SnapshotRecordCache.h"
 
 #include "engine/model/AudioTrack.h"
 
@@ -40,6 +41,9 @@ juce::var DawComponent::buildEditSnapshot (bool fresh)
     const auto keyboard = computerKeyboardVar();
     const auto& f = faceViews;
 
+    if (snapshotRecords == nullptr)
+        snapshotRecords = std::make_shared<snapshotcache::RecordCache>();
+
     auto snapshot = editsnapshot::snapshot (*edit, &commandManager, &trackedNodes, library.get(),
                                             launcherCapture, launcherPlayback, f.compScope,
                                             arrangeView != nullptr && arrangeView->tempoLaneShown,
@@ -48,7 +52,8 @@ juce::var DawComponent::buildEditSnapshot (bool fresh)
                                             f.clipperScope, f.overdriveScope, f.saturationTape, f.delayTape,
                                             f.reverbTape, f.irPrint, f.widthScope,
                                             spectrogramPicture, spectrogramUnder, spectrogramFull,
-                                            arrangeView != nullptr && ! arrangeView->bottomRulerShown);
+                                            arrangeView != nullptr && ! arrangeView->bottomRulerShown,
+                                            snapshotRecords.get());
 
     appendSessionWait (snapshot);
     appendOpenProjects (snapshot);

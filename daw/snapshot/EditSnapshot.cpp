@@ -175,7 +175,8 @@ namespace editsnapshot
                         int spectrogramPicture,
                         int spectrogramUnder,
                         bool spectrogramFull,
-                        bool timeRulerHidden)
+                        bool timeRulerHidden,
+                        snapshotcache::RecordCache* kept)
     {
         using namespace edit_snapshot_detail;
         auto* root = new juce::DynamicObject();
@@ -186,7 +187,7 @@ namespace editsnapshot
         if (const auto lostReads = dawguard::g_foreignLostMapReads.load(); lostReads > 0)
             root->setProperty ("plugin_files_lost", (juce::int64) lostReads);
 
-        auto walk = writeTracks (edit, liveChains, selection, dawsession::returnIdsByBus (edit), quarantine);
+        auto walk = writeTracks (edit, liveChains, selection, dawsession::returnIdsByBus (edit), quarantine, kept);
         root->setProperty ("tracks", walk.tracks);
 
         masterAndReturnsInto (*root, edit, liveChains);

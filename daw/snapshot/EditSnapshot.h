@@ -31,7 +31,9 @@ namespace editsnapshot
         @param project          the open project, may be null ("library", "edits")
         @param widthScopeView   1 level meter, 2 Lissajous, anything else no choice
         @param spectrogramPicture  1 ridge, anything else tape
-        @param spectrogramUnder    0 nothing, 2 notes, anything else bands */
+        @param spectrogramUnder    0 nothing, 2 notes, anything else bands
+        @param kept                the track records kept from this edit's earlier snapshots;
+                                   null builds every record */
     juce::var snapshot (tracktion::engine::Edit& edit,
                         juce::ApplicationCommandManager* commandManager,
                         const LiveChainMap* liveChains,
@@ -56,7 +58,8 @@ namespace editsnapshot
                         int spectrogramPicture,
                         int spectrogramUnder,
                         bool spectrogramFull,
-                        bool timeRulerHidden);
+                        bool timeRulerHidden,
+                        snapshotcache::RecordCache* kept = nullptr);
 
     /** Rounds to the given number of decimals, halves away from zero. */
     double roundAway (double value, int decimals);

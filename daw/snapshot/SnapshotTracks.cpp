@@ -10,6 +10,7 @@
 #include "daw/snapshot/SnapshotDevicesChain.h"
 #include "daw/snapshot/SnapshotHosted.h"
 #include "daw/snapshot/SnapshotPads.h"
+#include "daw/snapshot/SnapshotRecordCache.h"
 #include "daw/snapshot/SnapshotSlots.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -162,7 +163,8 @@ namespace snapshot_tracks_detail
     juce::var trackRecord (te::AudioTrack& track, int index, te::MonitorChainPlugin* chain,
                            const editsnapshot::Selection& selection,
                            const std::map<int, juce::String>& returnIds, const juce::StringArray& quarantine,
-                           const juce::StringArray& lostFiles, int& selectedClipIndex)
+                           const juce::StringArray& lostFiles, int& selectedClipIndex,
+                           juce::Array<juce::Identifier>* chainKeys = nullptr)
     {
         // Keys every record sets, made once rather than looked up in the string pool per track.
         static const juce::Identifier indexId ("index"), nameId ("name"), kindId ("kind"), mutedId ("muted"),
@@ -209,7 +211,20 @@ namespace snapshot_tracks_detail
         writeInstrument (*o, edit, track, selection);
 
         if (chain != nullptr)
-            editsnapshot::chainRecordsInto (*o, track, *chain);
+        {
+            // Written apart first, so that a kept record knows which of its keys the chain
+            // wrote (their values are live); the record gets them in the same places.
+            Obj part;
+            editsnapshot::chainRecordsInto (part, track, *chain);
+
+            for (auto& p : part.getProperties())
+            {
+                o->setProperty (p.name, p.value);
+
+                if (chainKeys != nullptr)
+                    chainKeys->add (p.name);
+            }
+        }
 
         writeOutput (*o, track);
 
@@ -273,7 +288,8 @@ namespace editsnapshot
     }
 
     TrackWalk writeTracks (te::Edit& edit, const LiveChainMap* liveChains, const Selection& selection,
-                           const std::map<int, juce::String>& returnIdsByBus, const juce::StringArray& quarantine)
+                           const std::map<int, juce::String>& returnIdsByBus, const juce::StringArray& quarantine,
+                           snapshotcache::RecordCache* kept)
     {
         TrackWalk walk;
         const auto tracks = te::getAudioTracks (edit);
@@ -282,14 +298,43 @@ namespace editsnapshot
         const auto lostFiles = edit.engine.getAudioFileCache().getLostFiles();
         int index = 0;
 
+        if (kept != nullptr)
+            kept->begin (edit, returnIdsByBus, quarantine, lostFiles);
+
         for (auto* track : tracks)
         {
             if (! snapshot_tracks_detail::isListed (*track))
                 continue;
 
             int clipIndex = -1;
-            records.add (snapshot_tracks_detail::trackRecord (*track, index++, liveChainFor (liveChains, track->getName()),
-                                                              selection, returnIdsByBus, quarantine, lostFiles, clipIndex));
+            auto* chain = liveChainFor (liveChains, track->getName());
+
+            if (kept == nullptr)
+            {
+                records.add (snapshot_tracks_detail::trackRecord (*track, index++, chain, selection, returnIdsByBus,
+                                                                  quarantine, lostFiles, clipIndex));
+            }
+            else
+            {
+                const bool selectedHere = selection.clip != nullptr && track->getClips().contains (selection.clip);
+                const bool implicitArm = selection.implicitArmTrack.isNotEmpty() && selection.implicitArmTrack == track->getName();
+                auto context = snapshotcache::recordContext (*track, index, chain, selectedHere ? selection.clip : nullptr,
+                                                             implicitArm);
+                auto record = kept->find (*track, context, chain, clipIndex);
+
+                if (record.isVoid())
+                {
+                    const auto stamp = kept->stampOf (*track);
+                    juce::Array<juce::Identifier> chainKeys;
+                    clipIndex = -1;
+                    record = snapshot_tracks_detail::trackRecord (*track, index, chain, selection, returnIdsByBus,
+                                                                  quarantine, lostFiles, clipIndex, &chainKeys);
+                    record = kept->store (*track, stamp, std::move (context), record, chainKeys, clipIndex);
+                }
+
+                records.add (record);
+                ++index;
+            }
 
             if (clipIndex >= 0)
             {

@@ -13,6 +13,11 @@ class Edit;
 class MonitorChainPlugin;
 }
 
+namespace snapshotcache
+{
+class RecordCache;
+}
+
 namespace editsnapshot
 {
     /** The live built-in device-chain plug-ins of the window, keyed by track name. */
@@ -46,10 +51,13 @@ namespace editsnapshot
         @param liveChains      the window's live chain plug-ins, may be null
         @param selection       the window's selection; its clip and implicit-arm track are read
         @param returnIdsByBus  return id by aux bus number (dawsession::returnIdsByBus)
-        @param quarantine      the plug-in guard's quarantined plug-in names */
+        @param quarantine      the plug-in guard's quarantined plug-in names
+        @param kept            the records kept from earlier snapshots of this edit, reused
+                               where nothing they read changed; null builds every record */
     TrackWalk writeTracks (tracktion::engine::Edit& edit,
                            const LiveChainMap* liveChains,
                            const Selection& selection,
                            const std::map<int, juce::String>& returnIdsByBus,
-                           const juce::StringArray& quarantine);
+                           const juce::StringArray& quarantine,
+                           snapshotcache::RecordCache* kept = nullptr);
 }

@@ -105,6 +105,7 @@ namespace tracktion::engine { class MidiClip; }
 namespace tracktion::engine { class PluginList; }
 namespace tracktion::engine { class ArpPlugin; }
 namespace oscbridge { class OscBridge; }
+namespace snapshotcache { class RecordCache; }
 namespace mcpbridge { class Server; struct Handlers; }
 namespace mcpauth { struct Ask; }
 namespace dawprefs { class PrefsPanel; }
@@ -1063,6 +1064,9 @@ public:
         window (agent-view flag set) and with the mix-sum reading; the session timer's own
         builds are not fresh. Every build takes the next "seq". Void without an edit. */
     juce::var buildEditSnapshot (bool fresh);
+    /** The track records kept from one snapshot of the edit to the next; made by the first
+        build. Cleared, every record is built again. */
+    std::shared_ptr<snapshotcache::RecordCache> snapshotRecords;
     /** Builds a fresh snapshot, stores it under the snapshot lock, sends it to the brain as
         "edit_state" and clears freshSnapshotOwed. Does nothing without an edit. */
     void pushFreshEditSnapshot();

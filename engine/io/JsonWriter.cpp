@@ -132,7 +132,11 @@ namespace
             else if (v.isObject())
             {
                 if (auto* object = v.getDynamicObject())
-                    objectValue (object->getProperties(), indent, oneLine);
+                {
+                    // Kept texts are one-line texts: a laid-out write writes every value.
+                    const auto* kept = oneLine ? dynamic_cast<const WrittenObject*> (object) : nullptr;
+                    objectValue (object->getProperties(), indent, oneLine, kept != nullptr ? kept->writtenValues() : nullptr);
+                }
             }
             else
             {
@@ -140,13 +144,15 @@ namespace
             }
         }
 
-        void objectValue (const juce::NamedValueSet& properties, int indent, bool oneLine)
+        void objectValue (const juce::NamedValueSet& properties, int indent, bool oneLine,
+                          const WrittenValues* written = nullptr)
         {
             out += '{';
             if (! oneLine)
                 line();
 
             const int n = properties.size();
+            const bool whole = written != nullptr && (int) written->size() == n;
 
             for (int i = 0; i < n; ++i)
             {
@@ -156,7 +162,11 @@ namespace
                 out += '"';
                 string (properties.getName (i).getCharPointer().getAddress());
                 text ("\": ", 3);
-                value (properties.getValueAt (i), indent + indentSize, oneLine);
+
+                if (const auto* kept = whole ? &(*written)[(size_t) i] : nullptr; kept != nullptr && ! kept->empty())
+                    out.append (*kept);
+                else
+                    value (properties.getValueAt (i), indent + indentSize, oneLine);
 
                 if (i < n - 1)
                     oneLine ? text (", ", 2) : (out += ',', line());
@@ -188,6 +198,31 @@ void writeToStream (juce::OutputStream& out, const juce::var& value, bool allOnO
     w.newLineLength = (size_t) newLine.getNumBytesAsUTF8();
     w.value (value, 0, allOnOneLine);
     out.write (w.out.data(), w.out.size());
+}
+
+std::string oneLineText (const juce::var& value)
+{
+    Writer w;
+    w.value (value, 0, true);
+    return std::move (w.out);
+}
+
+WrittenObject::WrittenObject (const juce::NamedValueSet& properties, std::shared_ptr<const WrittenValues> kept)
+    : texts (std::move (kept))
+{
+    getProperties() = properties;
+}
+
+void WrittenObject::setProperty (const juce::Identifier& name, const juce::var& newValue)
+{
+    texts.reset();
+    DynamicObject::setProperty (name, newValue);
+}
+
+void WrittenObject::removeProperty (const juce::Identifier& name)
+{
+    texts.reset();
+    DynamicObject::removeProperty (name);
 }
 
 juce::String escapeString (const juce::String& text)

@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 /** The one writer of every JSON text the program produces: brain lines, MCP answers, JSON
     files.
 
@@ -21,4 +25,33 @@ namespace tracktion::engine::json
 
     /** As juce::JSON::escapeString: the text as it stands between the quotes. */
     juce::String escapeString (const juce::String& text);
+
+    /** The one-line texts of an object's values, written once, by property index; an empty
+        text is a value written afresh each time. */
+    using WrittenValues = std::vector<std::string>;
+
+    /** As toString (value, true): the text kept for a value of a WrittenObject. */
+    std::string oneLineText (const juce::var& value);
+
+    /** An object that carries, beside its properties, the one-line text of some of its
+        values as written before: a one-line write copies those texts instead of writing the
+        values again, so an object made again from kept pieces is not re-serialised. Any
+        change through setProperty or removeProperty drops the kept texts (texts that no
+        longer number the properties are not used); whoever changes the properties another
+        way must not keep them. The values the texts stand
+        for must not change. */
+    class WrittenObject : public juce::DynamicObject
+    {
+    public:
+        WrittenObject (const juce::NamedValueSet& properties, std::shared_ptr<const WrittenValues> texts);
+
+        void setProperty (const juce::Identifier&, const juce::var&) override;
+        void removeProperty (const juce::Identifier&) override;
+
+        /** The kept texts, or null once the properties changed. */
+        const WrittenValues* writtenValues() const      { return texts.get(); }
+
+    private:
+        std::shared_ptr<const WrittenValues> texts;
+    };
 }

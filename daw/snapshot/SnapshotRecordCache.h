@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/io/JsonWriter.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace tracktion::engine
+{
+class AudioTrack;
+class Edit;
+class MonitorChainPlugin;
+}
+
+/** The track records of the edit snapshot, kept from one snapshot to the next while
+    nothing they read changed, with the one-line text of each of their values.
+
+    What a record reads is stamped three ways:
+    - the track's own tree: any property or child changed anywhere under the track's state
+      counts for that track alone, except a change to the track's own properties other than
+      those only its record reads (mute, solo, colour), which counts for all;
+    - the rest of the edit's tree (the track list, folders, tempo, racks, inputs, any other
+      track's name): any change there counts for every record, but for the transport's
+      state (the playhead is written there while playing), which no record reads;
+    - what no tree holds: the record's place, its live chain and the chain's revision, the
+      selection's clip on this track and its implicit arm, the track's inputs, arm and freeze
+      owner, every plug-in's current parameter values, program and latency, the chain's
+      lanes, held targets and modifiers, the plug-in guard's list, the lost files, the
+      return ids and the output devices: read again for every snapshot and compared.
+    The chain's keys (the device rows carry live levels) and the launcher slots (their play
+    states) are written afresh into every record; the rest is the kept record's. A record
+    built afresh is the same object, byte for byte, as one built from nothing. Message
+    thread only. */
+namespace snapshotcache
+{
+    /** The context of one track's record that no tree holds, compared as text. */
+    std::string recordContext (tracktion::engine::AudioTrack& track, int index,
+                               tracktion::engine::MonitorChainPlugin* chain,
+                               const void* selectedClipHere, bool implicitArm);
+
+    class RecordCache : private juce::ValueTree::Listener
+    {
+    public:
+        RecordCache() = default;
+        ~RecordCache() override;
+
+        /** Starts a snapshot of the edit: watches its tree (again, when it is another edit's)
+            and drops every record when the edit-wide stamp or one of the given lists moved. */
+        void begin (tracktion::engine::Edit& edit, const std::map<int, juce::String>& returnIds,
+                    const juce::StringArray& quarantine, const juce::StringArray& lostFiles);
+
+        /** The kept record of the track with its live keys written afresh, or void when the
+            record must be built. */
+        juce::var find (tracktion::engine::AudioTrack& track, const std::string& context,
+                        tracktion::engine::MonitorChainPlugin* chain, int& selectedClipIndex);
+
+        /** The track's stamp, read before its record is built. */
+        juce::uint64 stampOf (tracktion::engine::AudioTrack& track) const;
+
+        /** Keeps a record just built from the tree as it was at `stamp`; chainKeys are the
+            names the chain wrote into it. Answers the record to list: the same properties,
+            carrying the texts of its values. */
+        juce::var store (tracktion::engine::AudioTrack& track, juce::uint64 stamp, std::string context,
+                         const juce::var& record, const juce::Array<juce::Identifier>& chainKeys,
+                         int selectedClipIndex);
+
+        /** Drops every kept record and stops watching. */
+        void clear();
+
+        int recordsBuilt = 0, recordsKept = 0;
+
+    private:
+        struct Entry
+        {
+            const void* track = nullptr;
+            juce::uint64 stamp = 0;
+            std::string context;
+            juce::NamedValueSet properties;
+            std::shared_ptr<const tracktion::engine::json::WrittenValues> texts;
+            juce::Array<juce::Identifier> chainKeys;
+            bool slots = false;
+            int selectedClipIndex = -1;
+        };
+
+        juce::ValueTree watched;
+        const void* watchedEdit = nullptr;
+        juce::uint64 editStamp = 0, editStampSeen = 0;
+        std::unordered_map<juce::int64, juce::uint64> trackStamps;
+        std::unordered_map<juce::int64, Entry> entries;
+        std::map<int, juce::String> returnIdsSeen;
+        juce::StringArray quarantineSeen, lostFilesSeen;
+        juce::String outputDevicesSeen;
+
+        juce::uint64 trackStamp (juce::int64 id) const;
+        void changedUnder (const juce::ValueTree& tree, const juce::Identifier* ownProperty);
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+        void valueTreeRedirected (juce::ValueTree&) override;
+    };
+}
