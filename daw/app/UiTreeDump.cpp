@@ -81,7 +81,8 @@ namespace
             return;
 
         out << b.getX() << ' ' << b.getY() << ' ' << b.getWidth() << ' ' << b.getHeight() << '\t'
-            << className (c) << '\t' << oneLine (c.getName()) << '\t' << oneLine (titleOf (c)) << '\t' << stateOf (c) << '\n';
+            << className (c) << '\t' << oneLine (c.getName()) << '\t' << oneLine (titleOf (c)) << '\t' << stateOf (c)
+            << '\t' << juce::String::toHexString ((juce::pointer_sized_int) &c) << '\n';
 
         for (auto* child : c.getChildren())
             describe (*child, scale, out);

@@ -34,7 +34,7 @@ namespace end_to_end_tests
     struct E2eShown
     {
         juce::Rectangle<int> bounds;
-        juce::String kind, name, title, state;
+        juce::String kind, name, title, state, id;
 
         bool shows (const char* flag) const { return juce::StringArray::fromTokens (state, " ", "").contains (flag); }
     };
@@ -58,7 +58,7 @@ namespace end_to_end_tests
                 continue;
 
             tree.push_back ({ { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() },
-                              fields[1], fields[2], fields[3], fields[4] });
+                              fields[1], fields[2], fields[3], fields[4], fields[5] });
         }
 
         return tree;
@@ -160,15 +160,15 @@ namespace end_to_end_tests
     protected:
         juce::File treeFile, shots, project;
         std::unique_ptr<qtest::xinput::Hands> hands;
-        int shotNumber = 0;
+        int shotNumber = 0, appPid = -1;
+        E2eShown lastClicked;   // as the window showed it when it was clicked
 
         void SetUp() override
         {
             DisplayHomeTest::SetUp();
             treeFile = home().getChildFile ("shown.txt");
             shots = qtest::buildDir().getChildFile ("tests/e2e-shots");
-            shots.deleteRecursively();
-            ASSERT_TRUE (shots.createDirectory());
+            shots.deleteRecursively();   // each shot makes the folder again
             hands = std::make_unique<qtest::xinput::Hands> (display->getName());
             ASSERT_TRUE (hands->isReady()) << "the display has no XTest extension";
         }
@@ -186,6 +186,19 @@ namespace end_to_end_tests
             env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
             treeFile.deleteFile();
             ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
+            appPid = app.pid();
+        }
+
+        /** Where the program's threads stand, for a step that never showed its effect. */
+        juce::File keepStacks() const
+        {
+            const auto file = shots.getChildFile (juce::String (shotNumber).paddedLeft ('0', 2) + "-failed-stacks.txt");
+
+            if (juce::File ("/usr/bin/gdb").existsAsFile() && appPid > 0)
+                file.replaceWithText (qtest::ChildRun::run ("/usr/bin/gdb", { "-p", std::to_string (appPid), "-batch", "-ex", "thread apply all bt 30" },
+                                                            {}, 60000).out);
+
+            return file;
         }
 
         E2eTree tree() const { return e2eReadTree (treeFile); }
@@ -208,7 +221,7 @@ namespace end_to_end_tests
             const auto kept = shots.getChildFile (juce::String (shotNumber).paddedLeft ('0', 2) + "-failed-shown.txt");
             treeFile.copyFileTo (kept);
             ADD_FAILURE() << "the window never showed " << what << "; status line: \"" << statusLine()
-                          << "\"; what it showed: " << kept.getFullPathName();
+                          << "\"; what it showed: " << kept.getFullPathName() << "; its threads: " << keepStacks().getFullPathName();
             return false;
         }
 
@@ -256,9 +269,47 @@ namespace end_to_end_tests
                     juce::Thread::sleep (20);
             }
 
+            lastClicked = e2eFind (tree(), kind, title).value_or (*found);
             hands->press();
             hands->release();
             return true;
+        }
+
+        /** Clicks the "+" tile of the device dock and waits for its menu. When the dock made
+            its tile again in its place while it was clicked (it lays its boxes out again after
+            a device was added), the click went to the old one: a hand clicks again. */
+        bool openAddMenu (const juce::String& firstItem)
+        {
+            const auto tile = "DeviceChainView::AddTile";
+
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                if (! clickOn (tile, "Add a device"))
+                    return false;
+
+                const auto clicked = lastClicked;
+                const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) kE2eStepMs;
+                bool remade = false;
+
+                while (juce::Time::getMillisecondCounter() < until && ! remade)
+                {
+                    const auto t = tree();
+
+                    if (e2eFind (t, "PopupMenu::HelperClasses::ItemComponent", firstItem))
+                        return true;
+
+                    const auto now = e2eFind (t, tile, "Add a device");
+                    remade = now && now->id != clicked.id;
+                    juce::Thread::sleep (40);
+                }
+
+                if (! remade)
+                    break;
+
+                std::cout << "the dock made its \"+\" tile again while it was clicked: clicking again" << std::endl;
+            }
+
+            return waitFor ("PopupMenu::HelperClasses::ItemComponent", firstItem).has_value();
         }
 
         /** Opens a menu of the menu bar and clicks one of its items. */
@@ -352,10 +403,12 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     const auto wav = audio.getChildFile ("tone.wav");
     ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (440.0, 0.5f, 2.0, 44100.0), 44100.0));
 
-    // The crash-recovery copy is written every 5 s: each step's edit is read from it.
+    // The crash-recovery copy is written every 5 s: each step's edit is read from it. Tooltips
+    // are off: the pointer rests on each target until the window shows it there, long enough
+    // for a tip, and a tip's window (with its shadow's) near the pointer can take the click.
     const auto prefs = juce::File (juce::String (tempHome->variables().at ("QUORVEL_PREFS_FILE")));
     ASSERT_TRUE (prefs.getParentDirectory().createDirectory());
-    ASSERT_TRUE (prefs.replaceWithText (R"({"autosaveSeconds": 5})"));
+    ASSERT_TRUE (prefs.replaceWithText (R"({"autosaveSeconds": 5, "tooltips": false})"));
     const auto editFile = project.getChildFile ("session.tracktionedit");
     const auto recoveryCopy = project.getChildFile (".tmp_session");
     auto recovered = [&] (const std::function<bool (const juce::String&)>& check) { return waitForFile (recoveryCopy, check); };
@@ -398,7 +451,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     shot ("midi-track");
 
     ASSERT_TRUE (clickOn ("ViewToggle", "Dock"));
-    ASSERT_TRUE (clickOn ("DeviceChainView::AddTile", "Add a device"));
+    ASSERT_TRUE (openAddMenu ("Synth (4OSC)"));
     ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "Synth (4OSC)"));
     ASSERT_TRUE (waitFor ("TextButton", "Instrument on / off"));
     shot ("instrument");
@@ -423,12 +476,12 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     shot ("saved");
 
     // 5. A device from the "+" tile, then a second one, undone from the Edit menu.
-    ASSERT_TRUE (clickOn ("DeviceChainView::AddTile", "Add a device"));
+    ASSERT_TRUE (openAddMenu ("EQ"));
     ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "EQ"));
     ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eDeviceBoxes (t) == 1; }, "the EQ's box in the dock"));
     shot ("eq");
 
-    ASSERT_TRUE (clickOn ("DeviceChainView::AddTile", "Add a device"));
+    ASSERT_TRUE (openAddMenu ("Compressor"));
     ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "Compressor"));
     ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eDeviceBoxes (t) == 2; }, "the compressor's box in the dock"));
     shot ("compressor");
@@ -483,12 +536,30 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     if (! dockToggle->shows ("on"))
         ASSERT_TRUE (clickOn ("ViewToggle", "Dock"));
 
-    ASSERT_TRUE (pointAt ({ lamp->bounds.getRight() + 60, lamp->bounds.getCentreY() }, "the MIDI track's name"));
-    hands->press();
-    hands->release();
-    EXPECT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eFind (t, "TextButton", "Instrument on / off").has_value()
-                                                             && e2eDeviceBoxes (t) == 1; },
-                              "the reopened MIDI track's synth and EQ in the dock"));
+    // A window that has just opened may still be placing itself: when it stops showing the
+    // pointer anywhere before the click took effect, the click met no window, and a hand
+    // moves and clicks again.
+    const juce::Point<int> name { lamp->bounds.getRight() + 60, lamp->bounds.getCentreY() };
+    auto chainShown = [] (const E2eTree& t) { return e2eFind (t, "TextButton", "Instrument on / off").has_value() && e2eDeviceBoxes (t) == 1; };
+
+    for (int attempt = 0; attempt < 3 && ! chainShown (tree()); ++attempt)
+    {
+        if (attempt > 0)
+        {
+            std::cout << "the reopened window lost the pointer before the click took effect: clicking again" << std::endl;
+            hands->moveTo (name.x - 40, name.y);
+        }
+
+        ASSERT_TRUE (pointAt (name, "the MIDI track's name"));
+        hands->press();
+        hands->release();
+        waitForTree ([&] (const E2eTree& t)
+        {
+            return chainShown (t) || std::none_of (t.begin(), t.end(), [] (const E2eShown& s) { return s.shows ("hover"); });
+        }, "the reopened MIDI track's chain in the dock, or the pointer lost");
+    }
+
+    EXPECT_TRUE (waitForTree (chainShown, "the reopened MIDI track's synth and EQ in the dock"));
     shot ("reopened-chain");
 
     ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
