@@ -235,15 +235,15 @@ namespace end_to_end_tests
         }
 
         /** Moves the pointer to the point and waits until the window shows it there (what is
-            under it shows the pointer over it, or a menu item under it is highlighted), as a
-            hand waits to see where it is before it clicks. */
+            under it shows the pointer over it), as a hand waits to see where it is before it
+            clicks. A menu's highlighted item is no sign: a menu opens with its first item
+            highlighted for the keys. */
         bool pointAt (juce::Point<int> at, const juce::String& what)
         {
             hands->moveTo (at.x, at.y);
             return waitForTree ([at] (const E2eTree& t)
             {
-                return std::any_of (t.begin(), t.end(), [at] (const E2eShown& s)
-                                    { return s.bounds.contains (at) && (s.shows ("hover") || s.shows ("selected")); });
+                return std::any_of (t.begin(), t.end(), [at] (const E2eShown& s) { return s.bounds.contains (at) && s.shows ("hover"); });
             }, "the pointer over " + what);
         }
 
@@ -468,6 +468,14 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
                                                                    && e2eOccurrences (text, "<NOTE ") == 3; }))
         << "three double-clicks in the piano roll made no three notes";
     shot ("notes");
+
+    // Play with Space and stop with Space again, on the JACK server, from the piano roll.
+    auto playing = [] (const E2eTree& t) { auto play = e2eFind (t, "IconButton", "Play / Pause"); return play && play->shows ("on"); };
+    ASSERT_TRUE (hands->key ("space"));
+    EXPECT_TRUE (waitForTree (playing, "the transport playing after Space"));
+    shot ("playing");
+    ASSERT_TRUE (hands->key ("space"));
+    EXPECT_TRUE (waitForTree ([&] (const E2eTree& t) { return ! playing (t); }, "the transport stopped after Space"));
 
     // 4. Save with the key: the project file holds the notes.
     ASSERT_TRUE (hands->key ("ctrl+s"));
