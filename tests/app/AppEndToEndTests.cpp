@@ -555,6 +555,9 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
         if (attempt > 0)
         {
             std::cout << "the reopened window lost the pointer before the click took effect: clicking again" << std::endl;
+            const qtest::ChildRun::Environment x { { "DISPLAY", display->getName().toStdString() } };
+            std::cout << qtest::ChildRun::run ("/usr/bin/xdotool", { "getmouselocation", "--shell" }, x, 10000).out
+                      << qtest::ChildRun::run ("/usr/bin/xwininfo", { "-root", "-children" }, x, 10000).out << std::endl;
             hands->moveTo (name.x - 40, name.y);
         }
 
