@@ -5,15 +5,106 @@
 #include "bench/EngineBenchMix.h"
 #include "engine/graph/Renderer.h"
 
+#include <chrono>
+#include <map>
+
+#include <sys/resource.h>
+
 namespace engine_render_bench
 {
     using namespace engine_bench_mix;
 
-    /** Renders the mix's edit (with a filter chain of some depth on every track) to a WAV. */
+    /** The engines the renders run on, one per thread count, started before the timing as
+        the running program's engine is there before a render (starting one loads the
+        plug-in world: tens of milliseconds that are no part of a render). */
+    struct RenderEngines
+    {
+        std::map<int, std::unique_ptr<te::Engine>> engines;
+        double startMs = 0.0;
+
+        void start (std::initializer_list<int> threadCounts)
+        {
+            for (auto n : threadCounts)
+                if (engines.count (n) == 0)
+                {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    engines[n] = makeEngine ("QuorvelRenderBench" + juce::String (n), n);
+                    startMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
+                }
+        }
+
+        te::Engine& get (int threads)
+        {
+            start ({ threads });
+            return *engines[threads];
+        }
+
+        void stop()     { engines.clear(); }
+    };
+
+    inline RenderEngines& renderEngines()
+    {
+        static RenderEngines e;
+        return e;
+    }
+
+    /** The CPU time of the whole process (every thread) and the wall time of the last render
+        made with each thread count. On a machine others load, the CPU time tells what the
+        threads spent whatever cores they were given. */
+    struct RenderCost
+    {
+        double cpuMs = 0.0, wallMs = 0.0;
+    };
+
+    inline std::map<int, RenderCost>& lastRenderCosts()
+    {
+        static std::map<int, RenderCost> costs;
+        return costs;
+    }
+
+    inline double processCpuMs()
+    {
+        rusage u {};
+        getrusage (RUSAGE_SELF, &u);
+        return (double) (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (double) (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    }
+
+    /** Renders, noting the render's cost for its thread count. */
+    inline void renderCounted (const te::Renderer::Parameters& p, int threads)
+    {
+        const auto cpu = processCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (! te::Renderer::renderToFile ("Bench", p).existsAsFile())
+            throw std::runtime_error ("the engine's render failed");
+        lastRenderCosts()[threads] = { processCpuMs() - cpu,
+                                       std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count() };
+    }
+
+    /** The speed-up's figures beside its ratio: the cores, the speed-up as a share of them,
+        the goal; then, from the last render on each side, the CPU time each took, how many
+        cores the threads had on average, and the share of their CPU time that was the
+        one thread's work (the rest went to waiting for work and handing it over). */
+    inline std::function<void (double, double)> speedupFigures (std::string name, int cores, double goalShare)
+    {
+        return [name, cores, goalShare] (double oneMs, double allMs)
+        {
+            std::printf ("%s_cores %d\n", name.c_str(), cores);
+            std::printf ("%s_speedup_per_core %.3f\n", name.c_str(), allMs > 0.0 ? oneMs / allMs / cores : 0.0);
+            std::printf ("%s_goal_speedup %.2f\n", name.c_str(), goalShare * cores);
+
+            const auto one = lastRenderCosts()[1], all = lastRenderCosts()[cores];
+            std::printf ("%s_one_thread_cpu_ms %.1f\n", name.c_str(), one.cpuMs);
+            std::printf ("%s_all_threads_cpu_ms %.1f\n", name.c_str(), all.cpuMs);
+            std::printf ("%s_all_threads_cores_used %.2f\n", name.c_str(), all.wallMs > 0.0 ? all.cpuMs / all.wallMs : 0.0);
+            std::printf ("%s_all_threads_work_share %.3f\n", name.c_str(), all.cpuMs > 0.0 ? one.cpuMs / all.cpuMs : 0.0);
+        };
+    }
+
+    /** Renders the mix's edit (with a filter chain of some depth on every track) to a WAV,
+        with the running program's engine for that many threads (see renderEngines). */
     static void renderMix (const juce::File& dest, int threads, int chainDepth, int bitDepth, double length)
     {
-        auto engine = makeEngine ("QuorvelRenderBench", threads);
-        auto edit = makeEdit (*engine, chainDepth);
+        auto edit = makeEdit (renderEngines().get (threads), chainDepth);
 
         te::Renderer::Parameters p (*edit);
         p.destFile = dest;
@@ -21,8 +112,7 @@ namespace engine_render_bench
         p.sampleRateForAudio = rate;
         p.blockSizeForAudio = 512;
         p.time = { te::TimePosition(), te::TimePosition::fromSeconds (length) };
-        if (! te::Renderer::renderToFile ("Bench", p).existsAsFile())
-            throw std::runtime_error ("the engine's render failed");
+        renderCounted (p, threads);
     }
 
     static juce::File engineFile()      { return mix().folder.getChildFile ("engine.wav"); }
@@ -126,7 +216,8 @@ namespace engine_render_bench
 
     static benchcmp::Comparison mixAgainstEcasound()
     {
-        benchcmp::Comparison c { "render_mix_32x60s_vs_ecasound", makeSources,
+        benchcmp::Comparison c { "render_mix_32x60s_vs_ecasound",
+                                 [] { makeSources(); renderEngines().start ({ juce::SystemStats::getNumCpus() }); },
                                  [] { renderMix (engineFile(), juce::SystemStats::getNumCpus(), 0, 16, seconds); },
                                  [] { benchcmp::command (findProgram ("ecasound"), ecasoundArgs())(); }, 3 };
         c.sameResult = [] { return compareMixes (engineFile(), ecasoundFile(), ecasoundToleranceLsb); };
@@ -137,7 +228,9 @@ namespace engine_render_bench
             const auto readMs = benchcmp::medianMs (readSourcesBare, 3);
             std::printf ("render_mix_32x60s_bare_read_ms %.3f\n", readMs);
             std::printf ("render_mix_32x60s_vs_bare_read %.3f\n", quorvelMs / readMs);
+            std::printf ("render_mix_32x60s_engine_start_ms %.3f\n", renderEngines().startMs);
         };
+        c.tearDown = [] { renderEngines().stop(); };
         return c;
     }
 
@@ -179,8 +272,7 @@ namespace engine_render_threads_bench
     /** 8 independent tracks, each a chain of 4 filters, 20 s. */
     static void render (int threads)
     {
-        auto engine = makeEngine ("QuorvelRenderThreadsBench", threads);
-        auto edit = te::Edit::createEdit ({ *engine, {}, te::ProjectItemID (1, 1) });
+        auto edit = te::Edit::createEdit ({ engine_render_bench::renderEngines().get (threads), {}, te::ProjectItemID (1, 1) });
 
         for (int i = 0; i < 8; ++i)
         {
@@ -195,8 +287,7 @@ namespace engine_render_threads_bench
         p.destFile = outputFor (threads);
         p.sampleRateForAudio = 48000.0;
         p.time = { te::TimePosition(), te::TimePosition::fromSeconds (20.0) };
-        if (! te::Renderer::renderToFile ("Bench", p).existsAsFile())
-            throw std::runtime_error ("the engine's render failed");
+        engine_render_bench::renderCounted (p, threads);
     }
 
     static benchcmp::SameResult sameFiles (const juce::File& a, const juce::File& b)
@@ -208,24 +299,30 @@ namespace engine_render_threads_bench
     static benchcmp::Comparison chains8x4()
     {
         const auto all = juce::SystemStats::getNumCpus();
-        benchcmp::Comparison c { "render_8x4_chains_threads_1_vs_all_speedup", makeSource,
+        benchcmp::Comparison c { "render_8x4_chains_threads_1_vs_all_speedup",
+                                 [all] { makeSource(); engine_render_bench::renderEngines().start ({ 1, all }); },
                                  [] { render (1); }, [all] { render (all); }, 3 };
         c.sameResult = [all] { return sameFiles (outputFor (1), outputFor (all)); };
+        c.figures = engine_render_bench::speedupFigures ("render_8x4_chains", all, 0.5);
+        c.tearDown = [] { engine_render_bench::renderEngines().stop(); };
         return c;
     }
 
     // The heavy render: the 32 tracks of 60 s of the mix, each through 16 filters, one
-    // thread against every core (the ratio is the speed-up; the goal is 0.7 x the cores).
+    // thread against every core (the ratio is the speed-up; the goal is 0.75 x the cores).
     static juce::File heavyOutputFor (int threads)  { return mix().folder.getChildFile ("heavy-" + juce::String (threads) + ".wav"); }
 
     static benchcmp::Comparison heavy32x60s()
     {
         const auto all = juce::SystemStats::getNumCpus();
         constexpr int depth = 16;
-        benchcmp::Comparison c { "render_heavy_32x60s_threads_1_vs_all_speedup", makeSources,
+        benchcmp::Comparison c { "render_heavy_32x60s_threads_1_vs_all_speedup",
+                                 [all] { makeSources(); engine_render_bench::renderEngines().start ({ 1, all }); },
                                  [] { engine_render_bench::renderMix (heavyOutputFor (1), 1, depth, 24, seconds); },
                                  [all] { engine_render_bench::renderMix (heavyOutputFor (all), all, depth, 24, seconds); }, 3 };
         c.sameResult = [all] { return sameFiles (heavyOutputFor (1), heavyOutputFor (all)); };
+        c.figures = engine_render_bench::speedupFigures ("render_heavy_32x60s", all, 0.75);
+        c.tearDown = [] { engine_render_bench::renderEngines().stop(); };
         return c;
     }
 

@@ -7,6 +7,7 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/AppBoundary.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "engine/playback/TransportControl.h"
 
@@ -94,6 +95,9 @@ void DawComponent::pushReferenceToEq()
 
     if (deviceView != nullptr)
         deviceView->setReferenceBands (list, name);
+
+    if (auto* zoom = dawsession::deviceZoomView (*this); zoom != nullptr && zoom != deviceView.get())
+        zoom->setReferenceBands (list, name);
 }
 
 //==============================================================================

@@ -9,6 +9,14 @@ namespace
 {
     struct PanelKey { const char* name; int UiState::* field; };
 
+    struct ShownKey { const char* name; bool UiState::PanelsShown::* field; };
+
+    const ShownKey shownKeys[] = {
+        { "engineer", &UiState::PanelsShown::engineer }, { "browser", &UiState::PanelsShown::browser },
+        { "mixer", &UiState::PanelsShown::mixer },       { "dock", &UiState::PanelsShown::dock },
+        { "launcher", &UiState::PanelsShown::launcher },
+    };
+
     const PanelKey panelKeys[] = {
         { "engineerW", &UiState::engineerW },   { "browserW", &UiState::browserW },
         { "headW", &UiState::headW },           { "mixerH", &UiState::mixerH },
@@ -62,6 +70,18 @@ UiState load (const juce::File& file)
         for (auto& entry : hist->getProperties())
             s.mixerHistByProject[entry.name.toString()] = entry.value.toString();
 
+    if (auto* panels = property (json, "panelsByProject", {}).getDynamicObject())
+        for (auto& entry : panels->getProperties())
+        {
+            if (entry.value.getDynamicObject() == nullptr)
+                continue;
+
+            UiState::PanelsShown shown;
+            for (auto& key : shownKeys)
+                shown.*key.field = (bool) property (entry.value, key.name, true);
+            s.panelsByProject[entry.name.toString()] = shown;
+        }
+
     return s;
 }
 
@@ -86,6 +106,19 @@ void save (const juce::File& file, const UiState& s)
         hist->setProperty (path, ids);
     root->setProperty ("mixerHistByProject", juce::var (hist));
     root->setProperty ("autoWarpImport", s.autoWarpImport);
+
+    if (! s.panelsByProject.empty())
+    {
+        auto* panels = new juce::DynamicObject();
+        for (auto& [path, shown] : s.panelsByProject)
+        {
+            auto* entry = new juce::DynamicObject();
+            for (auto& key : shownKeys)
+                entry->setProperty (key.name, shown.*key.field);
+            panels->setProperty (path, juce::var (entry));
+        }
+        root->setProperty ("panelsByProject", juce::var (panels));
+    }
 
     dawpaths::saveJsonLine (file, json);
 }

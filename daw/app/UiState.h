@@ -28,6 +28,15 @@ namespace dawui
         int sgFull = -1;
         bool autoWarpImport = true;
         std::map<juce::String, juce::String> mixerHistByProject;   // project path -> strip ids joined with ","
+
+        /** Which panels a project's window showed when it was last put away, so that it
+            opens again as it was ("panelsByProject"). */
+        struct PanelsShown
+        {
+            bool engineer = true, browser = true, mixer = true, dock = true, launcher = true;
+            bool operator== (const PanelsShown&) const = default;
+        };
+        std::map<juce::String, PanelsShown> panelsByProject;   // project path -> its panels
     };
 
     juce::File defaultUiStateFile();

@@ -100,15 +100,6 @@ namespace device_view_wiring_detail
         });
     }
 
-    /** Puts a built-in instrument on the track and rebuilds the dock. */
-    void setInstrumentFromView (DawComponent& window, const juce::String& track, const juce::String& word)
-    {
-        window.invokeChecked (dawcmd::idForKey ("track.set_instrument"), argsOf ({ { "track", track }, { "instrument", word } }));
-
-        if (window.deviceView != nullptr)
-            window.deviceView->scheduleRebuild();
-    }
-
     /** One face switch the window keeps: the view's callback, the view's flag it seeds and
         the window's flag. */
     struct FaceFlag
@@ -234,13 +225,14 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         return track != nullptr && ! dawsession::isMidiTrack (*track);
     };
 
-    // 6: a built-in instrument for the track.
+    // 6: a built-in instrument for the track, from the add menu or a drop: the path every
+    // instrument takes (the track's focus, its editor, the status line).
     view.onAddInstrument = [&window, &view] (const juce::String& word)
     {
         postForView (window, view, [word] (DawComponent& w, View& v)
         {
             if (const auto track = hostedTrackOf (w, &v); track.isNotEmpty())
-                setInstrumentFromView (w, track, word);
+                w.setInstrumentOnTrack (track, word);
         });
     };
 
@@ -384,6 +376,14 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         if (auto* w = weak.get())
             w->followDeviceRemoval (safeView.getComponent(), type, occurrence);
     };
+
+    // A new view shows the reference bands at once: the zoom panel's view is wired before the
+    // panel holds it, so it takes what the dock's view was just given.
+    window.pushReferenceToEq();
+
+    if (auto* dock = window.deviceView.get(); dock != nullptr && dock != &view)
+        view.setReferenceBands (juce::Array<DeviceChainView::ReferenceBand> (dock->referenceBands.data(), (int) dock->referenceBands.size()),
+                                dock->referenceName);
 
     // 31: the track the window binds to this view.
     view.hostTrackId = [weak, safeView]

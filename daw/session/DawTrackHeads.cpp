@@ -175,11 +175,29 @@ void DawComponent::setGroupFolded (const juce::String& groupId, bool folded)
     postTrackUIRebuild();
 }
 
+namespace
+{
+    /** Rebuilds the window's track views once the user's hand is off the editing views: the
+        rebuild makes new views, and one made under a drag would end the drag with its view. */
+    void rebuildTrackUIWhenTheHandIsUp (juce::WeakReference<DawComponent> weak)
+    {
+        auto* w = weak.get();
+        if (w == nullptr)
+            return;
+
+        w->tickHandOnControls();
+
+        if (w->userHandDown.load())
+        {
+            juce::Timer::callAfterDelay (20, [weak] { rebuildTrackUIWhenTheHandIsUp (weak); });
+            return;
+        }
+
+        w->buildTrackUI();
+    }
+}
+
 void DawComponent::postTrackUIRebuild()
 {
-    juce::MessageManager::callAsync ([weak = weakSelf]
-    {
-        if (auto* w = weak.get())
-            w->buildTrackUI();
-    });
+    juce::MessageManager::callAsync ([weak = weakSelf] { rebuildTrackUIWhenTheHandIsUp (weak); });
 }

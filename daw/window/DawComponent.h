@@ -523,6 +523,8 @@ public:
     // Interface state
     void applyUiState (const dawui::UiState&);
     void captureLayoutInto (dawui::UiState&) const;
+    /** The panels the user has shown (not those hidden for space). */
+    dawui::UiState::PanelsShown panelsShown() const;
     void useNewProjectLayout();
     void applySessionRail (bool on);
     void persistDeviceAndUiState();

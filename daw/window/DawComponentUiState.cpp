@@ -55,7 +55,31 @@ void DawComponent::applyUiState (const dawui::UiState& s)
     }
 
     autoWarpImport = s.autoWarpImport;
+
+    // A project opened again shows the panels it showed when it was put away.
+    auto panels = s.panelsByProject.find (projectFolder.getFullPathName());
+    if (panels != s.panelsByProject.end())
+    {
+        chatShown = panels->second.engineer;
+        browserShown = panels->second.browser;
+        mixerShown = panels->second.mixer;
+        dockShown = panels->second.dock;
+        launcherShown = panels->second.launcher;
+        chatToggle.setToggleState (chatShown, juce::dontSendNotification);
+        browserToggle.setToggleState (browserShown, juce::dontSendNotification);
+        mixerToggle.setToggleState (mixerStripsShown(), juce::dontSendNotification);
+        dockToggle.setToggleState (dockShown, juce::dontSendNotification);
+        launcherToggle.setToggleState (launcherShown, juce::dontSendNotification);
+        updateView();
+        return;
+    }
+
     resized();
+}
+
+dawui::UiState::PanelsShown DawComponent::panelsShown() const
+{
+    return { chatShown, browserShown, mixerShown, dockShown, launcherShown };
 }
 
 void DawComponent::captureLayoutInto (dawui::UiState& s) const
@@ -73,6 +97,7 @@ void DawComponent::captureLayoutInto (dawui::UiState& s) const
     s.sgFull = spectrogramFull ? 1 : 0;
     s.autoWarpImport = autoWarpImport;
     s.mixerHistByProject[projectFolder.getFullPathName()] = ioFoldedStrips.joinIntoString (",");
+    s.panelsByProject[projectFolder.getFullPathName()] = panelsShown();
 }
 
 void DawComponent::useNewProjectLayout()
@@ -109,7 +134,10 @@ dawui::UiState DawComponent::uiStateForQuit (const juce::File& stateFile, const 
 
     for (auto* w : windows)
         if (w != nullptr)
+        {
             state.mixerHistByProject[w->projectFolder.getFullPathName()] = w->ioFoldedStrips.joinIntoString (",");
+            state.panelsByProject[w->projectFolder.getFullPathName()] = w->panelsShown();
+        }
 
     if (front != nullptr)
         front->captureLayoutInto (state);

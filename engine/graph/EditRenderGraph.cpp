@@ -736,6 +736,10 @@ namespace edit_render_graph_detail
 {
     // The samples a node renders in one go when it may run several blocks at once.
     constexpr int batchSamplesWanted = 4096;
+    // With helper threads, a batch holds this many of those runs of each node.
+    constexpr int tasksPerThreadedBatch = 8;
+    // A node summing this many inputs or more has its sum made ahead, in this many pieces a part.
+    constexpr int inputsForSumAhead = 8, sumPiecesPerPart = 4;
 
     /** The plug-ins a node runs (its own and those inside its racks). */
     inline std::vector<Plugin*> pluginsRunBy (const GraphNode& n)
@@ -832,16 +836,108 @@ void EditRenderGraph::makeSchedule()
                                                        [] (auto& l) { return l.size() > 1; });
 
     // A node may run a batch of blocks in one go when that cannot change what it hears.
-    if (options.isRendering && ! hearsALateBlock && ! sharesPlugins && automationFollowsItsNodes())
-        blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
+    const bool batches = options.isRendering && ! hearsALateBlock && ! sharesPlugins && automationFollowsItsNodes();
+    if (batches)
+        blocksPerTask = blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
 
-    if (options.numThreads > 1 && anyParallel)
+    if (options.numThreads <= 1 || ! anyParallel)
+        return;
+
+    const auto spin = GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
+
+    if (! batches)
+    {
         workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (schedule),
-                                                  [this] (GraphNode& n) { runBatch (n); },
-                                                  GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate));
+                                                  [this] (GraphNode& n) { runBatch (n); }, spin);
+        return;
+    }
+
+    // Several parts a batch, each node's parts one after the other: part p of a node waits
+    // for its own part p - 1 and for part p of the nodes it waited for. Between batches the
+    // threads still meet, so the batch is long enough for them to meet seldom.
+    tasksPerBatch = tasksPerThreadedBatch;
+    blocksPerBatch = blocksPerTask * tasksPerBatch;
+
+    // A node that sums many tracks (the master, a folder) has its sum made ahead in pieces
+    // that run side by side, so only its own plug-ins wait for its last part: the sum is
+    // the same, each sample's inputs added in the same order.
+    const auto numNodes = (int) order.size();
+    std::vector<int> piecesOf ((size_t) numNodes, 0);
+    for (int p = 0; p < numNodes; ++p)
+    {
+        auto& n = *order[(size_t) p];
+        const bool undelayed = std::all_of (n.inputs.begin(), n.inputs.end(), [] (auto& in) { return in.delay.getDelay() == 0; });
+        if (n.mode == GraphNode::Mode::normal && undelayed && (int) n.inputs.size() >= inputsForSumAhead)
+        {
+            n.inputsSummedAhead = true;
+            piecesOf[(size_t) p] = sumPiecesPerPart;
+        }
+    }
+
+    // The tasks of a part in the one-thread order, a node's sum pieces just before it.
+    tasks.clear();
+    std::vector<int> firstTaskOf ((size_t) (numNodes * tasksPerBatch));
+    for (int part = 0; part < tasksPerBatch; ++part)
+        for (int p = 0; p < numNodes; ++p)
+        {
+            firstTaskOf[(size_t) (part * numNodes + p)] = (int) tasks.size();
+            for (int piece = 0; piece < piecesOf[(size_t) p]; ++piece)
+                tasks.push_back ({ p, part, piece });
+            tasks.push_back ({ p, part, -1 });
+        }
+
+    GraphWorkers::Schedule parts;
+    parts.dependents.resize (tasks.size());
+    auto runOf = [&] (int part, int p) { return firstTaskOf[(size_t) (part * numNodes + p)] + piecesOf[(size_t) p]; };
+
+    for (int part = 0; part < tasksPerBatch; ++part)
+        for (int p = 0; p < numNodes; ++p)
+        {
+            const auto run = runOf (part, p);
+            for (int t = firstTaskOf[(size_t) (part * numNodes + p)]; t <= run; ++t)
+                parts.nodes.push_back (order[(size_t) p]);
+
+            // What waited for the node waits for its run; a node summed ahead waits for its
+            // pieces, and they for what it waited for.
+            auto& list = parts.dependents[(size_t) run];
+            for (auto d : schedule.dependents[(size_t) p])
+                for (int t = firstTaskOf[(size_t) (part * numNodes + d)]; t <= runOf (part, d); ++t)
+                    if (t == runOf (part, d) || piecesOf[(size_t) d] > 0)
+                        list.push_back (t);
+            for (int t = firstTaskOf[(size_t) (part * numNodes + p)]; t < run; ++t)
+                parts.dependents[(size_t) t].push_back (run);
+            if (part + 1 < tasksPerBatch)
+                list.push_back (runOf (part + 1, p));
+        }
+
+    workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (parts),
+                                              GraphWorkers::ByIndex { [this] (int i) { runTask (i); } }, spin);
+}
+
+void EditRenderGraph::runTask (int index) noexcept
+{
+    const auto& t = tasks[(size_t) index];
+    auto& n = *order[(size_t) t.node];
+    const auto first = t.part * blocksPerTask;
+    const auto end = std::min (batchBlocks, first + blocksPerTask);
+
+    if (t.sumPiece < 0)
+        return runBlocks (n, first, end);
+
+    // The part's samples lie one after the other in the node's slots.
+    const auto size = options.maxBlockSize;
+    const auto from = first * size, to = std::max (from, std::min (end * size, batchSamples));
+    const auto pieceLength = (to - from + edit_render_graph_detail::sumPiecesPerPart - 1) / edit_render_graph_detail::sumPiecesPerPart;
+    const auto start = std::min (to, from + t.sumPiece * pieceLength);
+    n.sumInputs (start, std::min (to, start + pieceLength) - start);
 }
 
 void EditRenderGraph::runBatch (GraphNode& n) noexcept
+{
+    runBlocks (n, 0, batchBlocks);
+}
+
+void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock) noexcept
 {
     const auto size = options.maxBlockSize;
 
@@ -852,7 +948,7 @@ void EditRenderGraph::runBatch (GraphNode& n) noexcept
                                                       { return std::less<const GraphNode*>() (a.node, node); })
                                   : automation.end();
 
-    for (int b = 0; b < batchBlocks; ++b)
+    for (int b = firstBlock; b < endBlock; ++b)
     {
         const auto start = blockStart + (juce::int64) b * size;
         const auto numSamples = std::min (size, batchSamples - b * size);

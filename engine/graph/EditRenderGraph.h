@@ -74,7 +74,8 @@ public:
     /** How many blocks processBatch() renders at once: more than one only for an offline
         render where nothing could tell the difference (no routing loop hears a block late,
         no plug-in runs on two nodes, and each automated parameter is heard by the one node
-        that moves it block by block within the batch). */
+        that moves it block by block within the batch). With helper threads a batch is
+        longer, and each node runs it in parts that the threads share out. */
     int getBlocksPerBatch() const noexcept          { return blocksPerBatch; }
 
     /** The audio device's inputs for the next process() call (audio thread, before each
@@ -133,6 +134,16 @@ private:
     std::unique_ptr<GraphWorkers> workers;
     juce::int64 blockStart = 0;
     int batchSamples = 0, batchBlocks = 1, blocksPerBatch = 1;
+    // With helpers, a batch is cut into parts of blocksPerTask blocks, one task per node and
+    // part: a node's next part waits only for its own last one and its inputs' same part, so
+    // no thread waits at the end of each part for the slowest node (nor for the master).
+    int blocksPerTask = 1, tasksPerBatch = 1;
+    struct Task
+    {
+        int node = 0, part = 0;
+        int sumPiece = -1;   // a piece of the node's input sum, or -1 for the node's run
+    };
+    std::vector<Task> tasks;   // the helpers' schedule, by index
     std::vector<Automation> automation;   // sorted by node
     bool automationPerNode = false;       // a batch moves each node's parameters itself
     bool transportPlaying = true;         // audio thread: what the plug-ins see as isPlaying
@@ -166,6 +177,8 @@ private:
     void prepare();
     void makeSchedule();
     void runBatch (GraphNode&) noexcept;
+    void runBlocks (GraphNode&, int firstBlock, int endBlock) noexcept;
+    void runTask (int index) noexcept;
     bool automationFollowsItsNodes() const;
     void moveAutomation (juce::int64 blockStart, int numSamples) noexcept;
     void collectAutomation();

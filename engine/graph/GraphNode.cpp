@@ -63,6 +63,31 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     }
 }
 
+void GraphNode::addInputs (juce::AudioBuffer<float>& view, int offset, int numSamples) noexcept
+{
+    using graph_node_detail::SlotPointers;
+
+    for (auto& in : inputs)
+    {
+        SlotPointers source (in.source->getOutput(), offset);
+        const juce::AudioBuffer<float> heard (source.channels, 2, numSamples);
+        in.delay.processAdding (heard, view, numSamples);
+    }
+}
+
+void GraphNode::sumInputs (int from, int numSamples) noexcept
+{
+    using graph_node_detail::SlotPointers;
+
+    if (numSamples <= 0)
+        return;
+
+    SlotPointers own (buffer, from);
+    juce::AudioBuffer<float> view (own.channels, 2, numSamples);
+    view.clear();
+    addInputs (view, from, numSamples);
+}
+
 void GraphNode::releaseNotesAfterJump (juce::int64 timelineStart) noexcept
 {
     if (timelineStart == nextTimelineSample || numSoundingNotes == 0)
@@ -227,7 +252,8 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     // A view of the block's length, so plug-ins that look at the buffer's size see the block.
     SlotPointers own (buffer, offset);
     juce::AudioBuffer<float> view (own.channels, 2, numSamples);
-    view.clear();
+    if (! inputsSummedAhead)
+        view.clear();
 
     if (mode == Mode::skipped)
     {
@@ -239,12 +265,8 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
         return;
     }
 
-    for (auto& in : inputs)
-    {
-        SlotPointers source (in.source->getOutput(), offset);
-        const juce::AudioBuffer<float> heard (source.channels, 2, numSamples);
-        in.delay.processAdding (heard, view, numSamples);
-    }
+    if (! inputsSummedAhead)
+        addInputs (view, offset, numSamples);
 
     auto time = graphStart - inLatency;
 

@@ -153,6 +153,15 @@ public:
     void process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot = 0,
                   bool isPlaying = true) noexcept;
 
+    /** Set when the graph's threads sum this node's inputs into its buffer ahead of
+        process(), a stretch of the batch at a time (sumInputs): process() then finds them
+        there. Only for a node that plays no clips of its own, whose inputs come undelayed. */
+    bool inputsSummedAhead = false;
+
+    /** Sums the inputs, in their order, into samples [from, from + numSamples) of the
+        batch's outputs: the very sum process() makes block by block. */
+    void sumInputs (int from, int numSamples) noexcept;
+
     /** The outputs of the batch's blocks, slot after slot (a single block is the first
         numSamples of the buffer). */
     const juce::AudioBuffer<float>& getOutput() const noexcept  { return buffer; }
@@ -184,6 +193,7 @@ private:
     static constexpr int maxReleasesPerJump = 256;
 
     void releaseNotesAfterJump (juce::int64 timelineStart) noexcept;
+    void addInputs (juce::AudioBuffer<float>& view, int offset, int numSamples) noexcept;
     void addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept;
     static void addFrozenAudio (const juce::AudioBuffer<float>& render, juce::int64 timelineStart, int numSamples,
                                 juce::AudioBuffer<float>& view) noexcept;

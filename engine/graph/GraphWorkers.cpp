@@ -52,7 +52,12 @@ GraphWorkers::Schedule GraphWorkers::Schedule::independent (const std::vector<Gr
 
 GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, std::function<void (GraphNode&)> fn,
                             std::chrono::microseconds spin)
-    : process (std::move (fn)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin)
+    : GraphWorkers (numHelpers, std::move (schedule), ByIndex { [this, f = std::move (fn)] (int i) { f (*nodes[(size_t) i]); } }, spin)
+{
+}
+
+GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, ByIndex fn, std::chrono::microseconds spin)
+    : process (std::move (fn.processTask)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin)
 {
     // The edges flattened into one list, and how many inputs each node waits for.
     initialPending.assign ((size_t) numNodes, 0);
@@ -70,8 +75,7 @@ GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, std::function<voi
     dependentsStart.push_back ((int) dependentsList.size());
 
     for (int i = 0; i < numNodes; ++i)
-        if (initialPending[(size_t) i] == 0)
-            roots.push_back (i);
+        (initialPending[(size_t) i] == 0 ? roots : waiting).push_back (i);
 
     pending.reset (new Pending[(size_t) std::max (1, numNodes)]);
     ready.reset (new std::atomic<std::uint64_t>[(size_t) std::max (1, numNodes)]);
@@ -140,7 +144,7 @@ bool GraphWorkers::takeAndProcess (std::uint32_t blockNumber) noexcept
         backOff (tries);
 
     const auto node = (int) countOf (entry) - 1;
-    process (*nodes[(size_t) node]);
+    process (node);
 
     // The nodes waiting for this one: each becomes ready with its last input, and the
     // thread that finished that input queues it (and will most likely take it next).
@@ -239,7 +243,9 @@ void GraphWorkers::processBlock() noexcept
     // Every helper is done with the last block (all its nodes were counted done), so the
     // counters can be set for this one before it is published.
     block = block + 1 == 0 ? 1 : block + 1;
-    for (int i = 0; i < numNodes; ++i)
+    // Only the counters that were counted down: a root's stays at nothing to wait for, and
+    // each store is a cache line another core wrote last.
+    for (auto i : waiting)
         pending[(size_t) i].count.store (initialPending[(size_t) i], std::memory_order_relaxed);
     done.store (0, std::memory_order_relaxed);
 

@@ -47,6 +47,14 @@ public:
     /** Starts the helpers. spinTime is how long a helper looks for work before it sleeps. */
     GraphWorkers (int numHelpers, Schedule, std::function<void (GraphNode&)> processNode,
                   std::chrono::microseconds spinTime = defaultSpinTime);
+
+    /** The same, for a schedule whose entries are tasks told apart by their index (the
+        same node may come several times, e.g. once for each part of a batch of blocks). */
+    struct ByIndex
+    {
+        std::function<void (int)> processTask;
+    };
+    GraphWorkers (int numHelpers, Schedule, ByIndex, std::chrono::microseconds spinTime = defaultSpinTime);
     ~GraphWorkers();
 
     /** Processes every node of the schedule once, each after the nodes it waits for, on
@@ -68,9 +76,9 @@ private:
         std::atomic<int> count { 0 };
     };
 
-    std::function<void (GraphNode&)> process;
+    std::function<void (int)> process;
     std::vector<GraphNode*> nodes;
-    std::vector<int> dependentsStart, dependentsList, initialPending, roots;
+    std::vector<int> dependentsStart, dependentsList, initialPending, roots, waiting;
     std::unique_ptr<Pending[]> pending;
     std::unique_ptr<std::atomic<std::uint64_t>[]> ready;   // the block's number and node + 1
     int numNodes = 0;

@@ -3,6 +3,7 @@
 #include "../model/Plugin.h"
 
 #include <array>
+#include <atomic>
 
 namespace tracktion::engine
 {
@@ -37,8 +38,24 @@ public:
     juce::CachedValue<juce::String> mode;
     AutomatableParameter::Ptr frequencyParam;
 
+protected:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
 private:
-    std::array<juce::IIRFilter, 2> filters;
+    /** The two channels' biquads, run side by side in one pass over the block: the same
+        arithmetic, in the same order, as juce::IIRFilter, without its lock. */
+    struct StereoBiquad
+    {
+        std::array<float, 5> c {};
+        std::array<float, 2> v1 {}, v2 {};
+
+        void reset() noexcept                           { v1 = {}; v2 = {}; }
+        void process (float* left, float* right, int numSamples) noexcept;
+    };
+
+    StereoBiquad filter;
+    // The mode as the audio thread reads it: the tree's string stays on the message thread.
+    std::atomic<bool> lowPassMode { true };
     float lastFrequency = -1.0f;
     bool lastWasLowPass = true;
 

@@ -1,6 +1,7 @@
 // Instruments put on a track from the chain view (the status line, the focus, the dock and
-// the editors they open) and the reference card's bands handed to the chain views' EQ
-// pictures, including a view that builds its EQ bank box later.
+// the editors they open, also when the dock's add menu is chosen from in the window) and the
+// reference card's bands handed to the chain views' EQ pictures, including a view that builds
+// its EQ bank box later.
 #include "tests/app/AppNoteEditorWindowFixture.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
@@ -12,6 +13,8 @@
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/session/DawTrackKinds.h"
 #include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/PeerMouse.h"
+#include "tests/support/StatusLines.h"
 
 namespace chainview_instruments_test
 {
@@ -28,6 +31,32 @@ namespace chainview_instruments_test
     juce::String bandsText (const juce::Array<devicegraphs::EqGraph::RefBand>& bands)
     {
         return bandsText (std::vector<devicegraphs::EqGraph::RefBand> (bands.begin(), bands.end()));
+    }
+
+    /** The component under c whose accessible title is the text (a menu's item), or null. */
+    juce::Component* titledIn (juce::Component& c, const juce::String& title)
+    {
+        if (auto* handler = c.getAccessibilityHandler(); handler != nullptr && c.isShowing() && handler->getTitle() == title)
+            return &c;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = titledIn (*child, title))
+                return found;
+
+        return nullptr;
+    }
+
+    /** The item of that text in a popup menu on the desktop, or null. */
+    juce::Component* shownMenuItem (const juce::String& text)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing())
+                if (auto* item = titledIn (*c, text))
+                    return item;
+
+        return nullptr;
     }
 }
 
@@ -82,6 +111,71 @@ TEST_F (AppChainViewInstruments, AnInstrumentFocusesTheTrackOpensTheDockAndNames
     EXPECT_EQ (w->drumRackEditor, nullptr);
     const bool isSamplerPlugin = dynamic_cast<tracktion::engine::SimplerPlugin*> (dawsession::trackInstrument (*keys)) != nullptr;
     EXPECT_EQ (w->samplerEditor != nullptr, isSamplerPlugin);
+}
+
+TEST_F (AppChainViewInstruments, TheDocksAddMenuPutsAnInstrumentOnTheTrackAsEveryInstrumentPathDoes)
+{
+    ASSERT_NE (w->deviceView, nullptr);
+    const auto emDash = juce::String::fromUTF8 ("\xe2\x80\x94");
+    w->setBounds (0, 0, 1400, 900);
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    w->dockShown = true;
+    w->updateView();
+    qtest::pumpFor (50);
+    qtest::PeerMouse mouse (*w);
+
+    struct Case
+    {
+        const char* item;
+        const char* track;
+        juce::String status;
+        bool drumRack;
+    };
+
+    for (const auto& c : { Case { "Synth (4OSC)", "Keys", "Keys: Synth (4OSC)", false },
+                           Case { "Drum Kit", "Beat", "Beat: Drum Kit", true },
+                           Case { "Sampler", "Pads", "Pads: Sampler " + emDash + " drop a sample onto it", false } })
+    {
+        SCOPED_TRACE (c.item);
+        auto* track = w->trackById (c.track);
+        if (track == nullptr)
+        {
+            track = dawsession::appendNamedTrack (edit(), c.track, "midi");
+            w->buildTrackUI();
+        }
+        ASSERT_NE (track, nullptr);
+
+        // Two tracks selected, the dock on the one without an instrument.
+        ASSERT_TRUE ((bool) run ("track.select", "{\"track\":\"" + juce::String (c.track) + "\"}")["ok"]);
+        w->selectedTrackNames = juce::StringArray ("Vox", c.track);
+        w->deviceView->lastSignature = {};
+        w->deviceView->syncFromChain();
+        qtest::pumpFor (30);
+        ASSERT_TRUE (w->deviceView->addTile.isShowing());
+        qtest::StatusLines lines (*w);
+
+        mouse.click (w->deviceView->addTile, w->deviceView->addTile.getLocalBounds().getCentre());
+        juce::Component* item = nullptr;
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return (item = chainview_instruments_test::shownMenuItem (c.item)) != nullptr; }, 10000))
+            << "the add menu has no " << c.item;
+        item->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
+
+        ASSERT_TRUE (lines.waitFor (c.status, 10000)) << lines.settled().joinIntoString ("|");
+        EXPECT_TRUE (dawsession::trackInstrument (*track) != nullptr);
+        EXPECT_EQ (w->focusedNode, c.track);
+        EXPECT_EQ (w->selectedTrackNames, juce::StringArray (c.track)) << "the track becomes the only selected one";
+        EXPECT_TRUE (w->dockShown);
+        EXPECT_EQ (w->drumRackEditor != nullptr, c.drumRack);
+        const bool samplerPlugin = dynamic_cast<tracktion::engine::SimplerPlugin*> (dawsession::trackInstrument (*track)) != nullptr;
+        EXPECT_EQ (w->samplerEditor != nullptr, samplerPlugin);
+        w->closeDrumRack();
+        w->closeSamplerEditor();
+        qtest::pumpFor (30);
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    w->removeFromDesktop();
 }
 
 TEST_F (AppChainViewInstruments, ARefusedInstrumentOnlyRebuildsTheMainView)

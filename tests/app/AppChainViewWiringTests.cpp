@@ -14,6 +14,7 @@
 #include "tests/support/FeedListing.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 #include <cmath>
 
@@ -139,8 +140,9 @@ TEST_F (AppChainViewWiring, TheTwoTrackRulesPickTheViewsTrack)
           R"(plugin.enable {"track": "Vox", "plugin": 1, "on": true})" },
         { "dock: plug-in add on the focus", &dock, [] (View& v) { v.onAddPlugin ("QTestGain"); },
           R"(plugin.add {"track": "Vox", "name": "QTestGain"})" },
-        { "dock: instrument on the focus", &dock, [] (View& v) { v.onAddInstrument ("drums"); },
-          R"(track.set_instrument {"track": "Vox", "instrument": "drums"})" },
+        // The synth opens no editor: a drum kit's panel would take the band from the zoom panel.
+        { "dock: instrument on the focus", &dock, [] (View& v) { v.onAddInstrument ("synth"); },
+          R"(track.set_instrument {"track": "Vox", "instrument": "synth"})" },
         { "dock: clearing one target", &dock, [] (View& v) { v.onClearModifier ("comp.ratio"); },
           R"(modifier.clear {"track": "Vox", "target": "comp.ratio"})" },
         { "dock: pushed settings keep theirs", &dock, [] (View& v) { v.onPushModifier ("comp.ratio", juce::JSON::parse (R"({"shape": "square"})")); },
@@ -249,12 +251,15 @@ TEST_F (AppChainViewWiring, PostedCallbacksDoNothingOnceTheirViewOrWindowIsGone)
     // says how to select).
     open();
     w->selectNode ("Vox");
+    qtest::StatusLines lines (*w);
 
     for (const auto& call : posted)
         call (*w->deviceView);
 
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return asked.size() == 3 && w->statusText.startsWith ("Select the devices to group"); }, 10000))
-        << asked.joinIntoString ("|") << " / " << w->statusText;
+    // Waited for among the lines shown: a brain start after the instrument may say its own later.
+    ASSERT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.startsWith ("Select the devices to group"); }, 10000))
+        << lines.settled().joinIntoString ("|");
+    EXPECT_EQ (asked.size(), 3) << asked.joinIntoString ("|");
 }
 
 TEST_F (AppChainViewWiring, RefusalsKeySourcesTheBriefAndTheUserEdit)

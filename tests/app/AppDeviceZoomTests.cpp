@@ -1,8 +1,12 @@
 // The zoom panel of the session window: opening, switching and closing it, its channel and
-// host, the editors it closes, what it shows and its close button.
+// host, the editors it closes, what it shows (the reference bands of a match on its EQ too)
+// and its close button.
 #include "tests/app/AppDeviceZoomFixture.h"
 
 #include "daw/agent/AgentGlow.h"
+#include "daw/agent/panel/ReferenceCard.h"
+#include "tests/support/FaceKit.h"
+#include "tests/support/PeerMouse.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/EqBankBox.h"
 #include "daw/noteeditors/PianoRollView.h"
@@ -18,6 +22,18 @@ namespace
     protected:
         juce::String zoomedInSnapshot()      { return w->buildEditSnapshot (false)["device_zoom"].toString(); }
     };
+
+    /** The mean brightness (0..1) of a row of the image between two x positions. */
+    float zoomRowBrightness (const juce::Image& image, float x1, float x2, int y)
+    {
+        float sum = 0.0f;
+        int n = 0;
+
+        for (int x = juce::roundToInt (x1) + 2; x <= juce::roundToInt (x2) - 2; ++x, ++n)
+            sum += image.getPixelAt (x, y).getBrightness();
+
+        return n > 0 ? sum / (float) n : 0.0f;
+    }
 }
 
 TEST_F (AppDeviceZoom, TheSameDeviceTwiceOpensThenClosesAndAnotherTypeSwitchesTheSameView)
@@ -194,4 +210,58 @@ TEST_F (AppDeviceZoom, TheChainViewsNameTheTrackTheyShowAndTheEqBankGlowsWhereTh
     ASSERT_NE (zoom(), nullptr);
     ASSERT_NE (zoom()->currentTrackName, nullptr);
     EXPECT_EQ (zoom()->currentTrackName(), "Bass");
+}
+
+TEST_F (AppDeviceZoom, TheZoomPanelsEqShowsTheReferenceBandsOfAMatchMadeBeforeItOpenedOrWhileItIsOpen)
+{
+    ASSERT_NE (w->referenceCard, nullptr);
+    w->setBounds (0, 0, 1400, 900);
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    qtest::pumpFor (50);
+    w->referenceCard->setMatch (juce::JSON::parse (R"({"ok": true, "name": "Ref Song", "bands": [{"band": "bass", "delta_db": -6},
+                                                    {"band": "air", "delta_db": 6}]})"));
+
+    // The panel opened after the match shows the match's bands on its EQ.
+    w->openDeviceZoom ("eq", -1, "Vox");
+    ASSERT_NE (zoom(), nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return zoom() != nullptr && zoom()->eqBox != nullptr && zoom()->eqBox->face.isShowing(); }, 10000));
+    auto& face = zoom()->eqBox->face;
+    EXPECT_EQ (zoom()->referenceName, "Ref Song");
+    ASSERT_EQ (face.refBands.size(), 2);
+    EXPECT_NE (facekit::find (facekit::paintedTexts (face), "REF"), nullptr) << "the reference's word is not shown";
+
+    // REF, clicked in the window, draws each band at its level over its range.
+    const auto off = facekit::paint (face).image;
+    const auto ref = face.layoutFoot().ref;
+    ASSERT_FALSE (ref.isEmpty());
+    qtest::PeerMouse mouse (*w);
+    mouse.click (face, ref.getCentre());
+    ASSERT_TRUE (face.showRef);
+    const auto on = facekit::paint (face).image;
+
+    struct Band { double lo, hi, db; };
+    for (const auto& b : { Band { 60.0, 150.0, -6.0 }, Band { 8000.0, 20000.0, 6.0 } })
+    {
+        SCOPED_TRACE (b.lo);
+        const auto x1 = face.freqToX (b.lo), x2 = face.freqToX (b.hi);
+        const int y = juce::roundToInt (face.gainToY (b.db));
+        ASSERT_GT (x2 - x1, 8.0f);
+        EXPECT_GT (zoomRowBrightness (on, x1, x2, y), zoomRowBrightness (off, x1, x2, y) + 0.3f) << "no band line at its level";
+    }
+
+    // Between the bands, at the same levels, nothing is drawn.
+    const auto midX1 = face.freqToX (400.0), midX2 = face.freqToX (2000.0);
+    for (const double db : { -6.0, 6.0 })
+        EXPECT_NEAR (zoomRowBrightness (on, midX1, midX2, juce::roundToInt (face.gainToY (db))),
+                     zoomRowBrightness (off, midX1, midX2, juce::roundToInt (face.gainToY (db))), 0.02f);
+
+    // A match made while the panel is open reaches it at once.
+    w->referenceCard->setMatch (juce::JSON::parse (R"({"ok": true, "name": "Other", "bands": [{"band": "mid", "delta_db": 3}]})"));
+    ASSERT_NE (zoom(), nullptr);
+    EXPECT_EQ (zoom()->referenceName, "Other");
+    ASSERT_EQ (zoom()->eqBox->face.refBands.size(), 1);
+    EXPECT_EQ (zoom()->eqBox->face.refBands[0].lo, 400.0);
+
+    w->removeFromDesktop();
 }

@@ -3,6 +3,7 @@
 // after it are compared with the offline render of the same edit at the same positions.
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "tests/app/AppArrangeClipShown.h"
 #include "daw/session/DawRouting.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/transport/NoOutputNotice.h"
@@ -586,22 +587,9 @@ TEST_F (AppLivePlayback, AClipDraggedWhilePlayingIsOneRebuildAtTheReleaseAndHear
     // out the lane and made the clip's box.
     for (int round = 0; round < 3; ++round)
         ASSERT_TRUE (qtest::runOnMessageThread ([] {}, 10000));
-    ArrangeView* view = nullptr;
-    ASSERT_TRUE (qtest::pumpUntil ([&]
-    {
-        view = w->arrangeView.get();
-        if (view == nullptr || ! view->isShowing() || view->laneNames.indexOf ("A") < 0)
-            return false;
-        for (auto* box : view->clipBoxes)
-            if (box != nullptr && box->clip.get() == clip)
-                return true;
-        return false;
-    }, 30000)) << "the view never showed the clip";
+    auto* view = arrangeShowingClip (*w, clip, "A");
+    ASSERT_NE (view, nullptr) << "the view never showed the clip";
     const int lane = view->laneNames.indexOf ("A");
-    // The view finds a press's clip where it last painted it: paint what is pending now.
-    view->repaint();
-    ASSERT_NE (w->getPeer(), nullptr);
-    w->getPeer()->performAnyPendingRepaintsNow();
     // Positions as the view maps them, with the length it lays its lanes out for.
     auto at = [&] (double t) { return juce::Point<int> { view->timeToX (t, std::max (view->viewLen, 1.0)), view->laneTop (lane) + 9 }; };
 

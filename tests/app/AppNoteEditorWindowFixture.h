@@ -4,8 +4,22 @@
 
 #include "engine/model/clips/MidiClip.h"
 
-/** A 1400 x 900 session window with the tracks "Vox" (audio) and "Keys" (MIDI) and its track
-    views built, for the note editors' window tests. */
+/** A 1400 x 900 session window on the project folder, with the tracks "Vox" (audio) and
+    "Keys" (MIDI) and its track views built; null when it opened no edit. */
+inline std::unique_ptr<DawComponent> openVoxAndKeysWindow (const juce::File& folder, tracktion::engine::AudioTrack*& vox,
+                                                           tracktion::engine::AudioTrack*& keys)
+{
+    auto w = std::make_unique<DawComponent> (folder);
+    qtest::pumpFor (30);
+    if (w->getEdit() == nullptr)
+        return nullptr;
+    w->setSize (1400, 900);
+    keepOnlyVoxAndKeys (*w, vox, keys);
+    w->buildTrackUI();
+    return w;
+}
+
+/** The window of `openVoxAndKeysWindow`, for the note editors' window tests. */
 class AppNoteEditorWindowTest : public AppMidiWindowTest
 {
 protected:
@@ -15,12 +29,8 @@ protected:
     void SetUp() override
     {
         AppMidiWindowTest::SetUp();
-        w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);
-        ASSERT_NE (w->getEdit(), nullptr);
-        w->setSize (1400, 900);
-        keepOnlyVoxAndKeys (*w, vox, keys);
-        w->buildTrackUI();
+        w = openVoxAndKeysWindow (folderInHome ("Song"), vox, keys);
+        ASSERT_NE (w, nullptr);
     }
 
     /** A new MIDI clip on "Keys" at the selection (which opens it in the piano roll). */

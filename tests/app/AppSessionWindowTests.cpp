@@ -2,6 +2,7 @@
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/X11.h"
 
 class AppSessionWindow : public qtest::TempHomeTest
 {
@@ -132,6 +133,48 @@ TEST_F (AppSessionWindow, NewProjectLayoutAndRetirement)
     EXPECT_TRUE (DawComponent::retire (w));
     EXPECT_EQ (w, nullptr);
     EXPECT_TRUE (DawComponent::abandoned().empty());
+}
+
+TEST_F (AppSessionWindow, AProjectOpensAgainWithThePanelsItShowedWhenItWasPutAway)
+{
+    auto file = home().getChildFile ("ui.json");
+    auto fresh = open ("Fresh");
+    auto other = open ("Other");
+
+    // A new project starts with the browser alone; the user then shows the Engineer.
+    fresh->useNewProjectLayout();
+    fresh->chatToggle.triggerClick();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return fresh->chatShown; }, qtest::x11::kDisplayWaitMs));
+    other->dockShown = false;
+
+    dawui::save (file, DawComponent::uiStateForQuit (file, { fresh.get(), other.get() }, other.get()));
+    fresh.reset();
+    other.reset();
+
+    // Started again, as the application does: the interface state is applied to the new window.
+    const auto stored = dawui::load (file);
+    auto again = open ("Fresh");
+    again->applyUiState (stored);
+    EXPECT_TRUE (again->chatShown);
+    EXPECT_TRUE (again->chatToggle.getToggleState());
+    EXPECT_TRUE (again->browserShown);
+    EXPECT_FALSE (again->mixerShown);
+    EXPECT_FALSE (again->mixerToggle.getToggleState());
+    EXPECT_FALSE (again->dockShown);
+    EXPECT_FALSE (again->launcherShown);
+    EXPECT_FALSE (again->launcherToggle.getToggleState());
+    EXPECT_FALSE (again->folderWasEmpty()) << "the project keeps its files, so the new-project layout is not applied";
+
+    auto otherAgain = open ("Other");
+    otherAgain->applyUiState (stored);
+    EXPECT_TRUE (otherAgain->chatShown);
+    EXPECT_TRUE (otherAgain->mixerShown);
+    EXPECT_FALSE (otherAgain->dockShown);
+
+    // A project the file does not know keeps the window's own panels.
+    auto unknown = open ("Unknown");
+    unknown->applyUiState (stored);
+    EXPECT_EQ (unknown->panelsShown(), dawui::UiState::PanelsShown {});
 }
 
 TEST_F (AppSessionWindow, UnreadableEditIsKeptAsideAndTheTemporaryVersionIsWritten)

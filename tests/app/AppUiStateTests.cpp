@@ -47,6 +47,20 @@ TEST_F (AppUiState, ReadsWhatItWritesAndKeepsCarriedValues)
     EXPECT_EQ (back.engineerW, -1);
     EXPECT_FALSE (back.autoWarpImport);
     EXPECT_EQ (back.mixerHistByProject, s.mixerHistByProject);
+    EXPECT_TRUE (back.panelsByProject.empty());
+
+    // The panels each project showed, after the values above.
+    s.panelsByProject["/a"] = { false, true, false, true, false };
+    s.panelsByProject["/b"] = {};
+    dawui::save (file, s);
+    EXPECT_TRUE (file.loadFileAsString().contains ("\"autoWarpImport\": false, \"panelsByProject\": {\"/a\": {\"engineer\": false, "
+                                                   "\"browser\": true, \"mixer\": false, \"dock\": true, \"launcher\": false}"));
+    EXPECT_EQ (dawui::load (file).panelsByProject, s.panelsByProject);
+
+    // An entry that is not an object is dropped; a missing panel reads as shown.
+    auto odd = dawui::load (write ("p.json", R"({"panelsByProject": {"/x": 3, "/y": {"mixer": false}}})"));
+    EXPECT_EQ (odd.panelsByProject.count ("/x"), 0u);
+    EXPECT_EQ (odd.panelsByProject["/y"], (dawui::UiState::PanelsShown { true, true, false, true, true }));
 }
 
 TEST_F (AppUiState, RecentProjects)

@@ -147,7 +147,7 @@ protected:
 
 TEST_F (EngineRenderThreads, EveryThreadCountAndBlockSizeRendersTheSameSamples)
 {
-    constexpr int numSamples = 24000;
+    constexpr int numSamples = 80000;
     auto f = makeSixteenTracks (numSamples);
 
     // The edit's rule: each track through its chain at unity, the bus's half summed through
@@ -177,7 +177,10 @@ TEST_F (EngineRenderThreads, EveryThreadCountAndBlockSizeRendersTheSameSamples)
             auto batched = renderInBatches (*f.edit, numSamples, blockSize, o, blocksPerBatch);
             SCOPED_TRACE (testing::Message() << "block " << blockSize << ", " << threads << " threads");
 
-            EXPECT_EQ (blocksPerBatch, std::max (1, 4096 / blockSize)) << "nothing here stops a node running a batch";
+            // With helpers a batch holds eight runs of 4096 samples of each node, which the
+            // threads share out run by run; 80000 samples make several such batches.
+            EXPECT_EQ (blocksPerBatch, std::max (1, 4096 / blockSize) * (threads > 1 ? 8 : 1))
+                << "nothing here stops a node running a batch";
             EXPECT_LT (maxError (out, 0, 0, numSamples, [&] (int k) { return expected[(size_t) k]; }), 2.0e-5f);
 
             if (! reference)
@@ -287,7 +290,7 @@ TEST_F (EngineRenderThreads, AutomationMovesInsideBatchesAsItDoesBlockByBlock)
 
                 // A modifier's source cannot be told: its parameter might be moved by
                 // another node, so such a graph keeps to block after block.
-                EXPECT_EQ (blocksPerBatch, withModifier ? 1 : 4096 / blockSize);
+                EXPECT_EQ (blocksPerBatch, withModifier ? 1 : 4096 / blockSize * (threads > 1 ? 8 : 1));
                 EXPECT_TRUE (sameBytes (blocks, batched)) << "batches give the bytes of block after block";
                 EXPECT_GT (blocks.getRMSLevel (0, 0, numSamples), 0.01f);
                 EXPECT_GT (blocks.getRMSLevel (1, 0, numSamples), 0.01f);

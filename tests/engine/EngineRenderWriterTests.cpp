@@ -183,14 +183,18 @@ protected:
         return sum;
     }
 
-    te::Renderer::Parameters paramsFor (const juce::String& name)
+    te::Renderer::Parameters paramsFor (const juce::String& name, double length = seconds)
     {
         te::Renderer::Parameters p (*edit);
         p.destFile = home().getChildFile ("out/" + name);
         p.sampleRateForAudio = rate;
-        p.time = { te::TimePosition(), te::TimePosition::fromSeconds (seconds) };
+        p.time = { te::TimePosition(), te::TimePosition::fromSeconds (length) };
         return p;
     }
+
+    // A render that runs on past the clips: many batches of the longest kind, each a slice.
+    static constexpr double longRenderSeconds = 6.0;
+    static constexpr int longRenderFrames = (int) (longRenderSeconds * rate);
 
     /** Runs a render task to its end on this thread; answers the task for its figures. */
     static std::unique_ptr<te::Renderer::RenderTask> run (const te::Renderer::Parameters& p)
@@ -246,14 +250,17 @@ TEST_F (EngineRenderWriter, TheWriterThreadWritesTheSameBytesAsTheRenderThread)
 
 TEST_F (EngineRenderWriter, ASlowWriterMakesTheRenderWaitAndLosesNoBlock)
 {
-    // Blocks of 4096 get a queue of 16; the sink holds its first block until the render has
-    // found the queue full and waited for the writer, however the machine is loaded.
+    // Blocks of 4096 rendered in batches of up to eight get a queue of at least four; the
+    // sink holds its first block until the render has found the queue full and waited for
+    // the writer, however the machine is loaded. The render runs on past the clips, so that
+    // there are more batches than slots.
     constexpr int blockSize = 4096;
-    constexpr int numBlocks = (frames + blockSize - 1) / blockSize;
+    const auto total = longRenderFrames;
+    const int numBlocks = (total + blockSize - 1) / blockSize;
     SinkFormat slow;
     slow.firstSamples.reserve (4096);
 
-    auto p = paramsFor ("slow.wav");
+    auto p = paramsFor ("slow.wav", longRenderSeconds);
     p.audioFormat = &slow;
     p.bitDepth = 24;
     p.blockSizeForAudio = blockSize;
@@ -261,13 +268,13 @@ TEST_F (EngineRenderWriter, ASlowWriterMakesTheRenderWaitAndLosesNoBlock)
     slow.holdUntil = [&task] { return task->getNumWaitsForWriter() > 0; };
     while (task->runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain) {}
     ASSERT_TRUE (task->errorMessage.isEmpty());
-    EXPECT_GT (numBlocks, te::RenderBlockQueue::slotsForBlockSize (blockSize));
+    EXPECT_GT (numBlocks / 8, te::RenderBlockQueue::slotsForBlockSize (blockSize * 8));
     EXPECT_GT (task->getNumWaitsForWriter(), 0) << "the queue filled and the render waited for the writer";
-    EXPECT_EQ (slow.framesWritten.load(), frames);
+    EXPECT_EQ (slow.framesWritten.load(), total);
 
     // Every block in order: the first sample of each written block is the render's own at
     // that frame, and the whole file is the bytes of the render thread writing directly.
-    auto direct = paramsFor ("direct.wav");
+    auto direct = paramsFor ("direct.wav", longRenderSeconds);
     direct.bitDepth = 24;
     direct.blockSizeForAudio = blockSize;
     direct.useWriterThread = false;
@@ -291,7 +298,7 @@ TEST_F (EngineRenderWriter, NoThreadOfTheRenderAllocates)
     sink.countAllocations = true;
     sink.firstSamples.reserve (4096);
 
-    auto p = paramsFor ("counted.wav");
+    auto p = paramsFor ("counted.wav", longRenderSeconds);
     p.audioFormat = &sink;
     p.bitDepth = 16;
     p.ditheringEnabled = true;
@@ -322,7 +329,7 @@ TEST_F (EngineRenderWriter, NoThreadOfTheRenderAllocates)
 
     EXPECT_EQ (onThisThread, 0) << "allocations on the render thread";
     EXPECT_EQ (allocationsSeen.load(), 0) << "allocations on the helpers or the writer thread";
-    EXPECT_EQ (sink.framesWritten.load(), (juce::int64) frames);
+    EXPECT_EQ (sink.framesWritten.load(), (juce::int64) longRenderFrames);
 }
 
 TEST_F (EngineRenderWriter, SixteenBitSamplesRoundHalvesAwayFromZeroAndHoldBeyondFullScale)

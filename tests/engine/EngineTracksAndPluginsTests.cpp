@@ -19,6 +19,8 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 
+#include <cstring>
+
 namespace te = tracktion::engine;
 
 namespace tracks_plugins_tests
@@ -430,6 +432,62 @@ TEST_F (EnginePlugins, LowPassKeepsLowsAndCutsHighs)
     EXPECT_LT (pass (8000.0, true), 0.02f);
     EXPECT_GT (pass (8000.0, false), 0.95f);
     EXPECT_LT (pass (50.0, false), 0.02f);
+}
+
+// The filter runs both channels in one pass of its own: every sample must be the one
+// JUCE's IIR filter gives for the same coefficients, block after block, across a change of
+// cut-off and of mode, in stereo and in mono.
+TEST_F (EnginePlugins, LowPassGivesTheSamplesOfJuceIirFilter)
+{
+    auto p = edit->getPluginCache().createNewPlugin ("lowpass", {});
+    auto* lp = dynamic_cast<te::LowPassPlugin*> (p.get());
+    ASSERT_NE (lp, nullptr);
+
+    for (int channels : { 2, 1 })
+    {
+        constexpr double sr = 48000.0;
+        constexpr int block = 67;
+        lp->setLowPass (true);
+        lp->setFrequency (900.0f);
+        lp->baseClassInitialise ({ {}, sr, block });
+
+        auto signal = qtest::audio::noise (0.5f, 0.2, sr, channels, 7);
+        auto expected = signal;
+        std::vector<juce::IIRFilter> reference ((size_t) channels);
+        int blocksDone = 0;
+
+        for (int start = 0; start < signal.getNumSamples(); start += block, ++blocksDone)
+        {
+            // A third of the way in the cut-off moves; two thirds in, the mode flips.
+            if (blocksDone == 30)
+                lp->setFrequency (5000.0f);
+            if (blocksDone == 90)
+                lp->setLowPass (false);
+
+            const auto n = std::min (block, signal.getNumSamples() - start);
+            const auto hz = lp->getFrequency();
+            auto c = lp->isLowPass() ? juce::IIRCoefficients::makeLowPass (sr, hz) : juce::IIRCoefficients::makeHighPass (sr, hz);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                reference[(size_t) ch].setCoefficients (c);
+                reference[(size_t) ch].processSamples (expected.getWritePointer (ch, start), n);
+            }
+
+            te::PluginRenderContext rc;
+            rc.destBuffer = &signal;
+            rc.bufferStartSample = start;
+            rc.bufferNumSamples = n;
+            lp->applyToBuffer (rc);
+        }
+        lp->baseClassDeinitialise();
+
+        int differing = 0;
+        for (int ch = 0; ch < channels; ++ch)
+            differing += std::memcmp (signal.getReadPointer (ch), expected.getReadPointer (ch),
+                                      sizeof (float) * (size_t) signal.getNumSamples()) != 0 ? 1 : 0;
+        EXPECT_EQ (differing, 0) << channels << " channel(s)";
+        EXPECT_GT (qtest::audio::rms (signal), 0.01f) << channels << " channel(s)";
+    }
 }
 
 TEST_F (EnginePlugins, ListsRefuseWhatDoesNotFit)

@@ -68,6 +68,19 @@ namespace qtest::x11
         name is the DISPLAY of this process. */
     bool waitForPopupOver (int x, int y, int timeoutMs, const juce::String& displayName = {});
 
+    /** Sends the window what the display sends it on its own while no button is held: a
+        leave, an enter and a motion at the point (in the window's coordinates), and after them
+        a map notice, which the framework tells the window's component as a bring to front
+        (`broughtToFront`): once that came, the program has had the events before it. False
+        when the display could not be reached or an event not sent. An empty display name is
+        the DISPLAY of this process. */
+    bool sendButtonlessPointerEvents (unsigned long window, juce::Point<int> at, const juce::String& displayName = {});
+
+    /** Sends the window an event it ignores (a property of its own changed). The framework
+        reads its connection's events only when bytes arrive on it, so events that a round trip
+        of its own took in wait for the next ones: a wait for such an event sends these. */
+    bool nudgeWindow (unsigned long window, const juce::String& displayName = {});
+
     /** What the window shows on the display, read back from the X server (XGetImage of the
         whole window); an invalid image when the window cannot be read. An empty display
         name is the DISPLAY of this process. */

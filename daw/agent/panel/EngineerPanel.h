@@ -241,6 +241,13 @@ public:
     int toolCall (const juce::String& key, const juce::String& verb, const juce::String& target, const juce::String& was,
                   const juce::String& now, const juce::StringArray& detail, const ToolFold& fold);
     void toolDone (int callNumber, bool ok, const juce::String& was, const juce::String& now, const juce::String& error);
+    /** Gives the waiting tool line of that call number its sounds (parallel lists of names,
+        notes and files): one play row each. */
+    void toolSounds (int callNumber, const juce::StringArray& names, const juce::StringArray& notes,
+                     const juce::StringArray& files);
+    /** Gives the waiting tool line of that call number a picture: its stored path (as the
+        transcript keeps it) and its size in pixels. */
+    void toolPicture (int callNumber, const juce::String& storedPath, int width, int height);
     void question (const juce::String& turn, const juce::String& text, const juce::StringArray& options);
     void plan (const juce::String& turn, const juce::StringArray& steps, int current, const juce::Array<int>& done);
     void foldIntoRun (size_t index);

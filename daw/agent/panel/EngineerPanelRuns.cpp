@@ -306,6 +306,35 @@ void EngineerPanel::toolDone (int callNumber, bool ok, const juce::String& was, 
     repaint();
 }
 
+void EngineerPanel::toolSounds (int callNumber, const juce::StringArray& names, const juce::StringArray& notes,
+                                const juce::StringArray& files)
+{
+    if (auto* b = pendingTool (callNumber))
+    {
+        b->soundNames = names;
+        b->soundNotes = notes;
+        b->soundFiles = files;
+        historyDirty = true;
+        feed.relayout();
+        repaint();
+    }
+}
+
+void EngineerPanel::toolPicture (int callNumber, const juce::String& storedPath, int width, int height)
+{
+    if (storedPath.isEmpty())
+        return;
+
+    if (auto* b = pendingTool (callNumber))
+    {
+        b->pictureFiles = juce::StringArray (storedPath);
+        b->pictureSizes = { { width, height } };
+        historyDirty = true;
+        feed.relayout();
+        repaint();
+    }
+}
+
 void EngineerPanel::settleTool (int callNumber, const juce::String& reason)
 {
     if (auto* b = pendingTool (callNumber))

@@ -216,6 +216,10 @@ void EngineerPanel::paintThumb (juce::Graphics& g, const juce::File& file, juce:
 
     if (image.isValid())
     {
+        // An image is drawn at the opacity of the colour set last: the tile's faint frame
+        // colour would leave the picture nearly invisible.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setOpacity (1.0f);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImageWithin (image, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
                            juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);

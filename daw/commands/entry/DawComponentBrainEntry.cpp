@@ -8,6 +8,7 @@
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/snapshot/AgentPictures.h"
 #include "daw/snapshot/ReplyPicture.h"
 #include "daw/window/DawComponent.h"
 
@@ -24,6 +25,47 @@ namespace brain_entry_detail
             return (bool) reply.getProperty ("ok", true);
 
         return reply.isVoid() || (bool) reply;
+    }
+
+    /** The sound row note of one rendered sound: its length, then its peak or "silent". */
+    juce::String renderedSoundNote (const juce::var& sound)
+    {
+        auto note = juce::String ((double) sound.getProperty ("length_s", 0.0), 2) + " s";
+        const auto peak = sound.hasProperty ("peak_dbfs") ? sound["peak_dbfs"] : sound["peak_dbtp"];
+
+        if (peak.isVoid())
+            return note + "   silent";
+
+        return note + "   peak " + juce::String ((double) peak, 1) + " dB";
+    }
+
+    /** What a finished command leaves on its tool line besides its values: the sounds a
+        render or a pack job made (a play row each) and the picture a snapshot took. */
+    void completeToolLineMedia (EngineerPanel& panel, int line, const juce::String& key, const juce::var& reply,
+                                bool ok, const juce::File& chats)
+    {
+        if (key == "sound.render" || key == "pack.add" || key == "pack.multisample")
+        {
+            juce::StringArray names, notes, files;
+
+            if (const auto* sounds = reply[key == "pack.multisample" ? "zones" : "sounds"].getArray())
+                for (const auto& sound : *sounds)
+                    if (const auto file = sound.getProperty ("file", {}).toString(); file.isNotEmpty())
+                    {
+                        names.add (sound.getProperty ("name", "sound").toString());
+                        notes.add (renderedSoundNote (sound));
+                        files.add (file);
+                    }
+
+            if (! files.isEmpty())
+                panel.toolSounds (line, names, notes, files);
+        }
+        else if (key == "view.snapshot" && ok)
+        {
+            if (const auto file = reply.getProperty ("file", {}).toString(); file.isNotEmpty())
+                panel.toolPicture (line, agentpictures::storedPath (juce::File (file), chats),
+                                   (int) reply.getProperty ("w", 0), (int) reply.getProperty ("h", 0));
+        }
     }
 
     /** Only "ok" and "snapshot_seq": a bare success. */
@@ -463,6 +505,9 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
 
     if (queued)
         after = "queued";
+
+    if (engineerPanel != nullptr)
+        completeToolLineMedia (*engineerPanel, toolLine, key, commandReply, ok, projectDir.getChildFile ("chats"));
 
     if (engineerPanel != nullptr)
         engineerPanel->toolDone (toolLine, ok, queued ? juce::String() : before, after,
