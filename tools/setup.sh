@@ -18,6 +18,8 @@ packages=(
   libsoundtouch-dev libfftw3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool xclip
+  # the end-to-end test's synthetic input (XTest)
+  libxtst-dev
   # update tests: release archives and a self-signed HTTPS feed
   zip openssl
   # benchmark peers

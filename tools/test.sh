@@ -45,7 +45,9 @@ fi
 # The JACK tests time audio between clients of a server that runs without real-time priority
 # here: they run alone, after the others, so that no other test takes the cores from it. The
 # remote-control switch tests share the window's fixed MCP port, 47615: they run one at a time.
-run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E 'Jack|AppMcpSwitch' || status=$?
-run --parallel 1 -R 'Jack|AppMcpSwitch' || status=$?
+# The end-to-end test of the built program runs alone too: it plays its sound to a JACK server
+# of its own.
+run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E 'Jack|AppMcpSwitch|AppEndToEnd' || status=$?
+run --parallel 1 -R 'Jack|AppMcpSwitch|AppEndToEnd' || status=$?
 report
 exit "$status"

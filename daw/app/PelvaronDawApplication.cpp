@@ -10,6 +10,7 @@
 #include "Prefs.h"
 #include "Splash.h"
 #include "Updater.h"
+#include "UiTreeDump.h"
 
 #include "daw/look/Alerts.h"
 #include "daw/look/PelPalette.h"
@@ -243,8 +244,9 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
         });
     }
 
-    // 25. The application timer.
+    // 25. The application timer; what the window shows, for a driver from outside that asks.
     startTimer (5000);
+    uitree::startIfAsked();
 
     // 26. Start marker.
     if (! runsFromBuildTree())
@@ -260,6 +262,7 @@ void PelvaronDawApplication::shutdown()
         return;
 
     sigtermWatcher.stopTimer();
+    uitree::stop();
 
     if (mainWindow != nullptr)
         mainWindow->setMenuBar (nullptr);

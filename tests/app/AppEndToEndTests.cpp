@@ -1,0 +1,581 @@
+// The built program from end to end, as a new user meets it: started on a virtual display
+// of the test's own with no window manager, on a JACK dummy server, with a fresh home and
+// no brain to reach, and driven only with synthetic X input (XTest for the pointer and the
+// keys, XDND for a file dropped from outside) through the first session of the README: an
+// audio track, a WAV dropped on it, a MIDI track with an instrument, a clip and notes, a
+// device, a second device undone from the Edit menu, a save, and File ▸ Quit answering the
+// save question. It is then started again on the saved project, and the edit it shows and
+// keeps is compared with what was made.
+//
+// Where to click comes from what the window shows: the program, asked through
+// QUORVEL_UI_TREE_FILE, writes its showing components with their screen bounds and titles
+// (and its status line), as a screen reader would read them. Every wait ends on the event
+// (the file showing the change, the project file written, the process ended); a screenshot
+// of the screen is saved after each step into build/tests/e2e-shots/.
+#include "tests/support/AudioGen.h"
+#include "tests/support/ChildRun.h"
+#include "tests/support/DisplayFixture.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/X11.h"
+#include "tests/support/X11Input.h"
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+namespace end_to_end_tests
+{
+    /** How long one step may take to show its effect at the most: it ends on the event. */
+    constexpr int kE2eStepMs = 90000;
+
+    /** One line of what the program shows. */
+    struct E2eShown
+    {
+        juce::Rectangle<int> bounds;
+        juce::String kind, name, title, state, id;
+
+        bool shows (const char* flag) const { return juce::StringArray::fromTokens (state, " ", "").contains (flag); }
+    };
+
+    using E2eTree = std::vector<E2eShown>;
+
+    E2eTree e2eReadTree (const juce::File& file)
+    {
+        E2eTree tree;
+
+        for (auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        {
+            auto fields = juce::StringArray::fromTokens (line, "\t", "");
+
+            if (fields.size() < 4)
+                continue;
+
+            auto numbers = juce::StringArray::fromTokens (fields[0], " ", "");
+
+            if (numbers.size() != 4)
+                continue;
+
+            tree.push_back ({ { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() },
+                              fields[1], fields[2], fields[3], fields[4], fields[5] });
+        }
+
+        return tree;
+    }
+
+    /** The last showing component of the class (ending with the name given) whose title
+        matches; the last is the front-most. */
+    std::optional<E2eShown> e2eFind (const E2eTree& tree, const juce::String& kind, const juce::String& title)
+    {
+        std::optional<E2eShown> found;
+
+        for (auto& s : tree)
+            if ((kind.isEmpty() || s.kind.endsWith (kind)) && s.title == title)
+                found = s;
+
+        return found;
+    }
+
+    int e2eOccurrences (const juce::String& text, const juce::String& part)
+    {
+        int n = 0;
+
+        for (int at = text.indexOf (part); at >= 0; at = text.indexOf (at + part.length(), part))
+            ++n;
+
+        return n;
+    }
+
+    /** The built-in devices' boxes in the device dock, the chain view with the "+" tile
+        (a device's zoom panel is a chain view too); hosted plug-ins and the instrument show
+        in a PluginBox. */
+    int e2eDeviceBoxes (const E2eTree& tree)
+    {
+        const auto tile = e2eFind (tree, "DeviceChainView::AddTile", "Add a device");
+        std::optional<juce::Rectangle<int>> dock;
+
+        for (auto& s : tree)
+            if (tile && s.kind == "DeviceChainView" && s.bounds.contains (tile->bounds))
+                dock = s.bounds;
+
+        int n = 0;
+
+        for (auto& s : tree)
+            n += dock && dock->contains (s.bounds) && s.kind.startsWith ("DeviceChainView::") && s.kind.endsWith ("Box")
+                         && s.kind != "DeviceChainView::PluginBox" ? 1 : 0;
+
+        return n;
+    }
+
+    /** The saved edit in a few lines a person can read: each track with its clips, notes
+        and the devices a user put on it (the chain's built-in devices by their type). */
+    juce::String e2eSummary (const juce::File& editFile)
+    {
+        juce::String out;
+        auto xml = juce::parseXML (editFile);
+
+        if (xml == nullptr)
+            return "unreadable";
+
+        for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+        {
+            out << "track " << track->getStringAttribute ("name") << "\n";
+
+            for (auto* child : track->getChildIterator())
+            {
+                if (child->hasTagName ("AUDIOCLIP") || child->hasTagName ("MIDICLIP"))
+                {
+                    out << "  " << child->getTagName() << " " << child->getStringAttribute ("name") << "\n";
+
+                    if (auto* sequence = child->getChildByName ("SEQUENCE"))
+                        for (auto* note : sequence->getChildWithTagNameIterator ("NOTE"))
+                            out << "    note " << note->getStringAttribute ("pitch") << " at " << note->getStringAttribute ("beat") << "\n";
+                }
+                else if (child->hasTagName ("PLUGIN"))
+                {
+                    const auto type = child->getStringAttribute ("type");
+
+                    if (type == "pelvaronChain")
+                    {
+                        const auto chain = juce::JSON::parse (child->getStringAttribute ("pelChain"));
+
+                        if (auto* entries = chain["entries"].getArray())
+                            for (auto& entry : *entries)
+                                out << "  device " << entry["type"].toString() << "\n";
+                    }
+                    else if (type != "volume" && type != "level")
+                    {
+                        out << "  instrument " << type << "\n";
+                    }
+                }
+            }
+        }
+
+        return out;
+    }
+
+    class AppEndToEnd : public qtest::DisplayHomeTest
+    {
+    protected:
+        juce::File treeFile, shots, project;
+        std::unique_ptr<qtest::xinput::Hands> hands;
+        int shotNumber = 0, appPid = -1;
+        E2eShown lastClicked;   // as the window showed it when it was clicked
+
+        void SetUp() override
+        {
+            DisplayHomeTest::SetUp();
+            treeFile = home().getChildFile ("shown.txt");
+            shots = qtest::buildDir().getChildFile ("tests/e2e-shots");
+            shots.deleteRecursively();   // each shot makes the folder again
+            hands = std::make_unique<qtest::xinput::Hands> (display->getName());
+            ASSERT_TRUE (hands->isReady()) << "the display has no XTest extension";
+        }
+
+        void TearDown() override
+        {
+            hands.reset();
+            DisplayHomeTest::TearDown();
+        }
+
+        void start (qtest::ChildRun& app)
+        {
+            auto env = environment();
+            env["QUORVEL_UI_TREE_FILE"] = treeFile.getFullPathName().toStdString();
+            env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
+            treeFile.deleteFile();
+            ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
+            appPid = app.pid();
+        }
+
+        /** Where the program's threads stand, for a step that never showed its effect. */
+        juce::File keepStacks() const
+        {
+            const auto file = shots.getChildFile (juce::String (shotNumber).paddedLeft ('0', 2) + "-failed-stacks.txt");
+
+            if (juce::File ("/usr/bin/gdb").existsAsFile() && appPid > 0)
+                file.replaceWithText (qtest::ChildRun::run ("/usr/bin/gdb", { "-p", std::to_string (appPid), "-batch", "-ex", "thread apply all bt 30" },
+                                                            {}, 60000).out);
+
+            return file;
+        }
+
+        E2eTree tree() const { return e2eReadTree (treeFile); }
+
+        /** Waits until what the window shows passes the check; fails the test saying what
+            was awaited (with the status line and a screenshot) when it never does. */
+        bool waitForTree (const std::function<bool (const E2eTree&)>& check, const juce::String& what, int timeoutMs = kE2eStepMs)
+        {
+            const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (juce::Time::getMillisecondCounter() < until)
+            {
+                if (check (tree()))
+                    return true;
+
+                juce::Thread::sleep (40);
+            }
+
+            shot ("failed");
+            const auto kept = shots.getChildFile (juce::String (shotNumber).paddedLeft ('0', 2) + "-failed-shown.txt");
+            treeFile.copyFileTo (kept);
+            ADD_FAILURE() << "the window never showed " << what << "; status line: \"" << statusLine()
+                          << "\"; what it showed: " << kept.getFullPathName() << "; its threads: " << keepStacks().getFullPathName();
+            return false;
+        }
+
+        /** Waits for a showing component and answers it (empty when it never showed). */
+        std::optional<E2eShown> waitFor (const juce::String& kind, const juce::String& title)
+        {
+            std::optional<E2eShown> found;
+            waitForTree ([&] (const E2eTree& t) { return (found = e2eFind (t, kind, title)).has_value(); },
+                         "\"" + title + "\" (" + kind + ")");
+            return found;
+        }
+
+        /** Moves the pointer to the point and waits until the window shows it there (what is
+            under it shows the pointer over it), as a hand waits to see where it is before it
+            clicks. A menu's highlighted item is no sign: a menu opens with its first item
+            highlighted for the keys. */
+        bool pointAt (juce::Point<int> at, const juce::String& what)
+        {
+            hands->moveTo (at.x, at.y);
+            return waitForTree ([at] (const E2eTree& t)
+            {
+                return std::any_of (t.begin(), t.end(), [at] (const E2eShown& s) { return s.bounds.contains (at) && s.shows ("hover"); });
+            }, "the pointer over " + what);
+        }
+
+        /** Clicks the middle of a showing component once it shows and the pointer shows over
+            it; false when it never did. A menu's item is clicked once it is highlighted and
+            its menu has been open a quarter of a second: a menu takes no click before that
+            (a hand is never quicker). */
+        bool clickOn (const juce::String& kind, const juce::String& title)
+        {
+            const auto found = waitFor (kind, title);
+            const auto seen = juce::Time::getMillisecondCounter();
+
+            if (! found || ! pointAt (found->bounds.getCentre(), "\"" + title + "\""))
+                return false;
+
+            if (kind.contains ("PopupMenu"))
+            {
+                if (! waitForTree ([&] (const E2eTree& t) { auto item = e2eFind (t, kind, title); return item && item->shows ("selected"); },
+                                   "\"" + title + "\" highlighted"))
+                    return false;
+
+                while (juce::Time::getMillisecondCounter() < seen + 300)
+                    juce::Thread::sleep (20);
+            }
+
+            lastClicked = e2eFind (tree(), kind, title).value_or (*found);
+            hands->press();
+            hands->release();
+            return true;
+        }
+
+        /** Clicks the "+" tile of the device dock and waits for its menu. When the dock made
+            its tile again in its place while it was clicked (it lays its boxes out again after
+            a device was added), the click went to the old one: a hand clicks again. */
+        bool openAddMenu (const juce::String& firstItem)
+        {
+            const auto tile = "DeviceChainView::AddTile";
+
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                if (! clickOn (tile, "Add a device"))
+                    return false;
+
+                const auto clicked = lastClicked;
+                const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) kE2eStepMs;
+                bool remade = false;
+
+                while (juce::Time::getMillisecondCounter() < until && ! remade)
+                {
+                    const auto t = tree();
+
+                    if (e2eFind (t, "PopupMenu::HelperClasses::ItemComponent", firstItem))
+                        return true;
+
+                    const auto now = e2eFind (t, tile, "Add a device");
+                    remade = now && now->id != clicked.id;
+                    juce::Thread::sleep (40);
+                }
+
+                if (! remade)
+                    break;
+
+                std::cout << "the dock made its \"+\" tile again while it was clicked: clicking again" << std::endl;
+            }
+
+            return waitFor ("PopupMenu::HelperClasses::ItemComponent", firstItem).has_value();
+        }
+
+        /** Opens a menu of the menu bar and clicks one of its items. */
+        bool chooseFromMenu (const juce::String& menu, const juce::String& item)
+        {
+            return clickOn ("MenuBarComponent::AccessibleItemComponent", menu)
+                && clickOn ("PopupMenu::HelperClasses::ItemComponent", item);
+        }
+
+        juce::String statusLine() const
+        {
+            for (auto& s : tree())
+                if (s.kind == "DawComponent")
+                    return s.title;
+
+            return {};
+        }
+
+        /** The screen as it is now, as the next numbered PNG of the step. */
+        void shot (const juce::String& step)
+        {
+            const auto file = shots.getChildFile (juce::String (++shotNumber).paddedLeft ('0', 2) + "-" + step + ".png");
+
+            if (qtest::x11::saveWindowPng (hands->rootWindow(), file, display->getName()))
+                std::cout << "screenshot: " << file.getFullPathName() << "   status line: \"" << statusLine() << "\"" << std::endl;
+            else
+                ADD_FAILURE() << "no screenshot could be taken for " << step;
+        }
+
+        /** The vertical middle of a track's row in the header column (and in its lane). */
+        std::optional<int> rowMiddle (const juce::String& track)
+        {
+            const auto top = waitFor ("LampButton", "Power, " + track);
+            const auto bottom = waitFor ("TrackHeadColumn::Row", "Output, " + track);
+
+            if (! top || ! bottom)
+                return std::nullopt;
+
+            return (top->bounds.getY() + bottom->bounds.getBottom()) / 2;
+        }
+
+        /** Waits until a client other than the server's own has output ports on the server. */
+        static bool waitForJackClient (const qtest::JackServer& jack)
+        {
+            const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) kE2eStepMs;
+
+            while (juce::Time::getMillisecondCounter() < until)
+            {
+                const auto ports = qtest::ChildRun::run ("/usr/bin/jack_lsp", { "-s", jack.getName().toStdString() }, {}, 20000);
+
+                for (auto& port : juce::StringArray::fromLines (juce::String (ports.out)))
+                    if (port.contains (":out_") && ! port.startsWith ("system:"))
+                        return true;
+
+                juce::Thread::sleep (100);
+            }
+
+            return false;
+        }
+
+        static bool waitForFile (const juce::File& file, const std::function<bool (const juce::String&)>& check, int timeoutMs = kE2eStepMs)
+        {
+            const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (juce::Time::getMillisecondCounter() < until)
+            {
+                if (file.existsAsFile() && check (file.loadFileAsString()))
+                    return true;
+
+                juce::Thread::sleep (40);
+            }
+
+            return false;
+        }
+    };
+}
+
+using namespace end_to_end_tests;
+
+TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReopened)
+{
+    qtest::JackServer jack;
+
+    if (! jack.isInstalled())
+        GTEST_SKIP() << "jackd is not installed (tools/setup.sh installs it)";
+
+    ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
+
+    project = folderInHome ("First Song");
+    const auto audio = folderInHome ("Samples");
+    const auto wav = audio.getChildFile ("tone.wav");
+    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (440.0, 0.5f, 2.0, 44100.0), 44100.0));
+
+    // The crash-recovery copy is written every 5 s: each step's edit is read from it. Tooltips
+    // are off: the pointer rests on each target until the window shows it there, long enough
+    // for a tip, and a tip's window (with its shadow's) near the pointer can take the click.
+    const auto prefs = juce::File (juce::String (tempHome->variables().at ("QUORVEL_PREFS_FILE")));
+    ASSERT_TRUE (prefs.getParentDirectory().createDirectory());
+    ASSERT_TRUE (prefs.replaceWithText (R"({"autosaveSeconds": 5, "tooltips": false})"));
+    const auto editFile = project.getChildFile ("session.tracktionedit");
+    const auto recoveryCopy = project.getChildFile (".tmp_session");
+    auto recovered = [&] (const std::function<bool (const juce::String&)>& check) { return waitForFile (recoveryCopy, check); };
+
+    qtest::ChildRun app;
+    start (app);
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eFind (t, "MenuBarComponent::AccessibleItemComponent", "Edit").has_value()
+                                                              && e2eFind (t, "ArrangeView", {}).has_value(); },
+                              "its main window with the menu bar")) << app.outputSoFar();
+    shot ("started");
+
+    // The program plays to the JACK server: its client's output ports are there.
+    EXPECT_TRUE (waitForJackClient (jack)) << "the program opened no JACK output";
+
+    // 1. An audio track, with the key, after a click on the arrangement gave the window the keys.
+    const auto arrangement = e2eFind (tree(), "ArrangeView", {});
+    ASSERT_TRUE (arrangement);
+    ASSERT_TRUE (pointAt ({ arrangement->bounds.getCentreX(), arrangement->bounds.getBottom() - 40 }, "the arrangement"));
+    hands->press();
+    hands->release();
+    ASSERT_TRUE (hands->key ("ctrl+t"));
+    const auto audioRow = rowMiddle ("Audio 1");
+    ASSERT_TRUE (audioRow) << "Ctrl+T added no audio track";
+    shot ("audio-track");
+
+    // 2. A WAV dropped from outside onto the track's lane, as a file manager drops it.
+    juce::String whyNot;
+    EXPECT_TRUE (hands->dropFiles (arrangement->bounds.getX() + 120, *audioRow, { wav.getFullPathName() }, kE2eStepMs, whyNot))
+        << whyNot;
+    EXPECT_TRUE (recovered ([] (const juce::String& text) { return text.contains ("<AUDIOCLIP") && text.contains ("tone"); }))
+        << "the dropped file made no clip";
+    // The empty track takes the name of the file that filled it.
+    ASSERT_TRUE (waitFor ("LampButton", "Power, tone"));
+    shot ("wav-dropped");
+
+    // 3. A MIDI track, an instrument from the device dock's "+" tile, a clip and notes.
+    ASSERT_TRUE (hands->key ("ctrl+shift+t"));
+    const auto midiRow = rowMiddle ("Instrument");
+    ASSERT_TRUE (midiRow) << "Ctrl+Shift+T added no MIDI track";
+    shot ("midi-track");
+
+    ASSERT_TRUE (clickOn ("ViewToggle", "Dock"));
+    ASSERT_TRUE (openAddMenu ("Synth (4OSC)"));
+    ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "Synth (4OSC)"));
+    ASSERT_TRUE (waitFor ("TextButton", "Instrument on / off"));
+    shot ("instrument");
+
+    hands->doubleClick (arrangement->bounds.getX() + 300, *midiRow);
+    const auto roll = waitFor ("PianoRollView", {});
+    ASSERT_TRUE (roll) << "a double-click on the lane opened no piano roll";
+    shot ("midi-clip");
+
+    for (const double at : { 0.35, 0.5, 0.65 })
+        hands->doubleClick (roll->bounds.getX() + (int) (roll->bounds.getWidth() * at), roll->bounds.getCentreY());
+
+    EXPECT_TRUE (recovered ([] (const juce::String& text) { return text.contains ("<MIDICLIP") && text.contains ("4osc")
+                                                                   && e2eOccurrences (text, "<NOTE ") == 3; }))
+        << "three double-clicks in the piano roll made no three notes";
+    shot ("notes");
+
+    // Play with Space and stop with Space again, on the JACK server, from the piano roll.
+    auto playing = [] (const E2eTree& t) { auto play = e2eFind (t, "IconButton", "Play / Pause"); return play && play->shows ("on"); };
+    ASSERT_TRUE (hands->key ("space"));
+    EXPECT_TRUE (waitForTree (playing, "the transport playing after Space"));
+    shot ("playing");
+    ASSERT_TRUE (hands->key ("space"));
+    EXPECT_TRUE (waitForTree ([&] (const E2eTree& t) { return ! playing (t); }, "the transport stopped after Space"));
+
+    // 4. Save with the key: the project file holds the notes.
+    ASSERT_TRUE (hands->key ("ctrl+s"));
+    EXPECT_TRUE (waitForFile (editFile, [] (const juce::String& text) { return text.contains ("<NOTE ") && text.contains ("4osc"); }))
+        << "Ctrl+S wrote no project with the notes";
+    shot ("saved");
+
+    // 5. A device from the "+" tile, then a second one, undone from the Edit menu.
+    ASSERT_TRUE (openAddMenu ("EQ"));
+    ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "EQ"));
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eDeviceBoxes (t) == 1; }, "the EQ's box in the dock"));
+    shot ("eq");
+
+    ASSERT_TRUE (openAddMenu ("Compressor"));
+    ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "Compressor"));
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eDeviceBoxes (t) == 2; }, "the compressor's box in the dock"));
+    shot ("compressor");
+
+    ASSERT_TRUE (clickOn ("MenuBarComponent::AccessibleItemComponent", "Edit"));
+    ASSERT_TRUE (waitFor ("PopupMenu::HelperClasses::ItemComponent", "Undo"));
+    shot ("edit-menu");
+    ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "Undo"));
+    EXPECT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eDeviceBoxes (t) == 1
+                                                             && ! e2eFind (t, "PopupMenu::HelperClasses::ItemComponent", "Undo"); },
+                              "the compressor gone after Edit ▸ Undo"));
+    shot ("undone");
+
+    // 6. File ▸ Quit asks about the unsaved changes; "Save" saves and ends the program.
+    ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
+    ASSERT_TRUE (waitFor ({}, "Save")) << "File ▸ Quit asked nothing about the unsaved device";
+    shot ("quit-question");
+    ASSERT_TRUE (clickOn ({}, "Save")) << "running: " << app.isRunning() << "\n" << app.outputSoFar();
+    auto ended = app.wait (kE2eStepMs);
+    EXPECT_FALSE (ended.timedOut) << "the program did not end after File ▸ Quit";
+    EXPECT_EQ (ended.exitCode, 0) << ended.err;
+
+    // What was made: the audio track with the dropped clip, the MIDI track with its synth,
+    // its clip of three notes and the EQ; the undone compressor is not there.
+    const auto made = e2eSummary (editFile);
+    std::cout << "saved edit:\n" << made << std::endl;
+    const auto lines = juce::StringArray::fromLines (made.trim());
+    EXPECT_TRUE (lines.contains ("track tone")) << made;
+    EXPECT_TRUE (lines.contains ("  AUDIOCLIP tone")) << made;
+    EXPECT_TRUE (lines.contains ("track Instrument")) << made;
+    EXPECT_TRUE (lines.contains ("  instrument 4osc")) << made;
+    EXPECT_TRUE (lines.contains ("  device eq")) << made;
+    EXPECT_FALSE (made.contains ("device comp")) << made;
+    int notes = 0;
+    for (auto& l : lines)
+        notes += l.trim().startsWith ("note ") ? 1 : 0;
+    EXPECT_EQ (notes, 3) << made;
+
+    // 7. Started again on the saved project: it shows both tracks, and the MIDI track's
+    // chain in the dock once its row is clicked (a reopened project opens with the mixer,
+    // launcher and Engineer it had, so the rows may be short: the row's name is clicked).
+    qtest::ChildRun again;
+    start (again);
+    EXPECT_TRUE (waitFor ("LampButton", "Power, tone"));
+    const auto lamp = waitFor ("LampButton", "Power, Instrument");
+    ASSERT_TRUE (lamp);
+    shot ("reopened");
+
+    const auto dockToggle = waitFor ("ViewToggle", "Dock");
+    ASSERT_TRUE (dockToggle);
+
+    if (! dockToggle->shows ("on"))
+        ASSERT_TRUE (clickOn ("ViewToggle", "Dock"));
+
+    // A window that has just opened may still be placing itself: when it stops showing the
+    // pointer anywhere before the click took effect, the click met no window, and a hand
+    // moves and clicks again.
+    const juce::Point<int> name { lamp->bounds.getRight() + 60, lamp->bounds.getCentreY() };
+    auto chainShown = [] (const E2eTree& t) { return e2eFind (t, "TextButton", "Instrument on / off").has_value() && e2eDeviceBoxes (t) == 1; };
+
+    for (int attempt = 0; attempt < 3 && ! chainShown (tree()); ++attempt)
+    {
+        if (attempt > 0)
+        {
+            std::cout << "the reopened window lost the pointer before the click took effect: clicking again" << std::endl;
+            const qtest::ChildRun::Environment x { { "DISPLAY", display->getName().toStdString() } };
+            std::cout << qtest::ChildRun::run ("/usr/bin/xdotool", { "getmouselocation", "--shell" }, x, 10000).out
+                      << qtest::ChildRun::run ("/usr/bin/xwininfo", { "-root", "-children" }, x, 10000).out << std::endl;
+            hands->moveTo (name.x - 40, name.y);
+        }
+
+        ASSERT_TRUE (pointAt (name, "the MIDI track's name"));
+        hands->press();
+        hands->release();
+        waitForTree ([&] (const E2eTree& t)
+        {
+            return chainShown (t) || std::none_of (t.begin(), t.end(), [] (const E2eShown& s) { return s.shows ("hover"); });
+        }, "the reopened MIDI track's chain in the dock, or the pointer lost");
+    }
+
+    EXPECT_TRUE (waitForTree (chainShown, "the reopened MIDI track's synth and EQ in the dock"));
+    shot ("reopened-chain");
+
+    ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
+    auto endedAgain = again.wait (kE2eStepMs);
+    EXPECT_FALSE (endedAgain.timedOut) << "the reopened program did not end after File ▸ Quit (did it ask about changes no one made?)";
+    EXPECT_EQ (endedAgain.exitCode, 0) << endedAgain.err;
+    EXPECT_EQ (e2eSummary (editFile), made);
+}
