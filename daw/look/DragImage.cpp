@@ -40,7 +40,7 @@ juce::Image dragimage::make (const juce::String& text, juce::Colour box, juce::C
     const auto f = drag_image_detail::font();
     const bool marked = ! mark.isTransparent();
     const int left = marked ? 10 : 7;
-    const int width = juce::jlimit (90, 260, left + 8 + (int) std::ceil (f.getStringWidthFloat (text)));
+    const int width = juce::jlimit (122, 260, left + 8 + (int) std::ceil (f.getStringWidthFloat (text)));
     juce::Image image (juce::Image::ARGB, width, 22, true);
     juce::Graphics g (image);
 

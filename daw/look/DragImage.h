@@ -11,7 +11,7 @@
 namespace dragimage
 {
     /** The picture of `text` on a box of `box` with a stripe of `mark` at its left edge (none
-        when transparent); its width fits the text, from 90 to 260 px, its height 22 px. */
+        when transparent); its width fits the text, from 122 to 260 px, its height 22 px. */
     juce::Image make (const juce::String& text, juce::Colour box, juce::Colour mark = {});
 
     /** The look's text colour that stands out more from `box`: its light text or its dark
