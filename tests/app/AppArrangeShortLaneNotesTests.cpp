@@ -72,7 +72,8 @@ TEST_F (AppArrangeShortLaneNotes, EveryNoteIsDrawnScaledToTheLanesHeight)
         for (int i = 0; i < count; ++i)
         {
             const int x = r.getX() + (int) std::lround ((i + 0.25) * pxPerBeat);
-            const auto rows = shortLaneInkRows (image, x, r, ink);
+            // Below the title band where the clip has one.
+            const auto rows = shortLaneInkRows (image, x, r.withTrimmedTop (ArrangeView::noteClipBand (r.getHeight()) + 1), ink);
             ASSERT_FALSE (rows.empty()) << "note " << i << " (pitch " << pitches[i] << ") is not drawn at x " << x;
 
             // One bar: its rows touch, and no other note lies at this time.
