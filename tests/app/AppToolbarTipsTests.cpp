@@ -4,6 +4,8 @@
 #include "tests/app/AppShownWindowFixture.h"
 #include "daw/app/Prefs.h"
 #include "daw/look/PelvaronLookAndFeel.h"
+#include "daw/window/TipWindow.h"
+#include "tests/support/GtestFixtures.h"
 
 
 namespace
@@ -50,7 +52,9 @@ namespace
     };
 }
 
-TEST_F (AppToolbarTips, EachControlAlongTheToolbarShowsItsOwnTip)
+// It moves the display's own pointer and needs the keyboard focus: run it alone
+// (--gtest_also_run_disabled_tests), never beside tests that share the display.
+TEST_F (AppToolbarTips, DISABLED_EachControlAlongTheToolbarShowsItsOwnTip)
 {
     ASSERT_TRUE (dawprefs::live().tooltips) << "tooltips are on by default";
 
@@ -128,4 +132,73 @@ TEST_F (AppToolbarTips, EachControlAlongTheToolbarShowsItsOwnTip)
 
         previous = control;
     }
+}
+
+namespace
+{
+    /** A tip window that counts its looks at the pointer. */
+    struct CountingTips : public dawtips::TipWindow
+    {
+        explicit CountingTips (juce::Component* parent) : dawtips::TipWindow (parent, 50) {}
+
+        juce::String getTipFor (juce::Component& c) override
+        {
+            ++looks;
+            return dawtips::TipWindow::getTipFor (c);
+        }
+
+        std::atomic<int> looks { 0 };
+    };
+
+    /** A window with a tip window and a button, holding a panel with a tip window of its own
+        and a button (as the session window holds the sampler's editor). */
+    struct NestedTipsHost : public juce::Component
+    {
+        struct Panel : public juce::Component
+        {
+            Panel()   { addAndMakeVisible (button); button.setBounds (10, 10, 90, 24); button.setTooltip ("Tip B"); }
+            CountingTips tips { this };
+            juce::TextButton button { "B" };
+        };
+
+        NestedTipsHost()
+        {
+            addAndMakeVisible (button);
+            button.setBounds (10, 10, 90, 24);
+            button.setTooltip ("Tip A");
+            addAndMakeVisible (panel);
+            panel.setBounds (0, 60, 420, 200);
+            setBounds (200, 200, 420, 260);
+            addToDesktop (0);
+            setVisible (true);
+        }
+
+        CountingTips tips { this };
+        juce::TextButton button { "A" };
+        Panel panel;
+    };
+
+    class AppNestedTips : public qtest::TempHomeTest {};
+}
+
+TEST_F (AppNestedTips, ATipShowsOnceInTheTipWindowNearestItsControl)
+{
+    NestedTipsHost host;
+    host.toFront (true);
+    ASSERT_TRUE (qtest::pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 10000));
+
+    // What each tip window would show over each button: the nearest shows its tip, the other
+    // nothing (before, both showed it, the panel's clamped inside the panel on its own clock).
+    struct Case { juce::Button* over; CountingTips* shows; CountingTips* silent; };
+    const Case cases[] = { { &host.button, &host.tips, &host.panel.tips }, { &host.panel.button, &host.panel.tips, &host.tips } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.shows->getTipFor (*c.over), c.over->getTooltip());
+        EXPECT_EQ (c.silent->getTipFor (*c.over), juce::String()) << "a second tip window would show " << c.over->getTooltip();
+    }
+
+    // A tip window of the desktop (no parent) still answers for everything.
+    dawtips::TipWindow desktopTips (nullptr, 500);
+    EXPECT_EQ (desktopTips.getTipFor (host.panel.button), juce::String ("Tip B"));
 }
