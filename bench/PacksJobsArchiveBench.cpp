@@ -3,6 +3,7 @@
 // the archive at level 6) against `zip -6 -r` of the same folder. Both archives must list the
 // same files; then the times, their ratio, the finish as a count of 60 Hz frames (the stall
 // of the window) and the peak memory the archive build holds above what the process held.
+#include "bench/BenchPackSounds.h"
 #include "bench/Compare.h"
 #include "daw/content/SamplePackFinish.h"
 #include "daw/content/SamplePacks.h"
@@ -47,42 +48,11 @@ namespace packs_jobs_archive_bench
         return -1.0;
     }
 
-    /** A sound of a pitched tone with a decaying noise layer: deflate finds some of it again,
-        as in real drum and synth recordings. */
-    void writeSound (const juce::File& file, int index)
-    {
-        file.getParentDirectory().createDirectory();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream().release(), 44100, channels, 24, {}, 0));
-        if (writer == nullptr)
-            throw std::runtime_error ("could not write " + file.getFullPathName().toStdString());
-
-        juce::Random random (index);
-        juce::AudioBuffer<float> block (channels, 4410);
-        const float pitch = 0.01f + 0.0005f * (float) (index % 40);
-
-        for (int done = 0; done < samplesPerSound; done += block.getNumSamples())
-        {
-            for (int i = 0; i < block.getNumSamples(); ++i)
-            {
-                const float t = (float) (done + i);
-                const float decay = std::exp (-t / 20000.0f);
-                for (int c = 0; c < channels; ++c)
-                    block.setSample (c, i, 0.4f * std::sin (t * pitch) + 0.2f * decay * (random.nextFloat() - 0.5f));
-            }
-            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
-        }
-    }
-
     void makePack()
     {
         auto& s = setup();
         s.home = std::make_unique<qtest::ScopedTempHome>();
-        if (auto error = samplepacks::create ("P", "a pack for the bench"); error.isNotEmpty())
-            throw std::runtime_error (error.toStdString());
-
-        s.pack = samplepacks::userRoot().getChildFile ("P");
+        s.pack = benchpacks::createPack ("P");
         s.peerZip = samplepacks::userRoot().getChildFile ("peer.zip");
         juce::Array<juce::var> sounds;
         s.pack.getChildFile ("Presets").createDirectory();
@@ -92,7 +62,7 @@ namespace packs_jobs_archive_bench
             const bool loop = i % 2 == 1;
             const auto path = loop ? "Loops/Drums/Drum_Loop_" + juce::String (i) + "_120bpm.wav"
                                    : "One Shots/Kicks/Kick_" + juce::String (i) + ".wav";
-            writeSound (s.pack.getChildFile (path), i);
+            benchpacks::writeSound (s.pack.getChildFile (path), i, samplesPerSound, channels);
             s.pack.getChildFile ("Presets/Sound_" + juce::String (i) + ".vessom").replaceWithText ("{\"quorvel\": \"vessom-preset\"}");
 
             auto* entry = new juce::DynamicObject();
@@ -110,11 +80,7 @@ namespace packs_jobs_archive_bench
             sounds.add (juce::var (entry));
         }
 
-        juce::String error;
-        auto manifest = samplepacks::readManifest (s.pack, error);
-        manifest.getDynamicObject()->setProperty ("sounds", sounds);
-        if (! samplepacks::writeManifest (s.pack, manifest))
-            throw std::runtime_error ("could not write the bench's manifest");
+        benchpacks::setSounds (s.pack, sounds);
     }
 
     void finishWithZip()

@@ -3,6 +3,7 @@
 // status line says what was rendered or added and the user's own sound plays. The window's
 // sound factory is made here on first use.
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/content/SamplePackFinish.h"
 #include "daw/content/SoundFactory.h"
 #include "daw/window/DawComponent.h"
 
@@ -116,6 +117,55 @@ void DawComponent::packJobFinished (int ticket, const juce::var& reply, const ju
         sayStatus ("added to the sample pack " + reply.getProperty ("pack", juce::String()).toString());
     else
         setStatus (soundWarning + reply.getProperty ("error", "the pack was not changed").toString());
+}
+
+void DawComponent::writePackArchive (int ticket, const juce::File& packFolder, juce::var reply)
+{
+    using namespace sound_jobs_detail;
+
+    if (packArchives == nullptr)
+        packArchives = std::make_unique<samplepacks::ArchiveJobs>();
+
+    const auto name = packFolder.getFileName();
+    sayStatus (juce::String::fromUTF8 ("writing the archive of the sample pack ") + name + juce::String::fromUTF8 ("\xe2\x80\xa6"));
+
+    packArchives->write (packFolder,
+        [this, name] (int done, int total)
+        {
+            sayStatus ("writing the archive of the sample pack " + name + ": " + juce::String (done) + " of " + juce::String (total)
+                       + " files");
+        },
+        [this, ticket, packFolder, reply] (const juce::String& error)
+        {
+            auto answered = reply;
+
+            if (error.isEmpty())
+            {
+                samplepacks::archiveWritten (packFolder, answered);
+            }
+            else
+            {
+                // The command's failure; the manifest and README.txt stay written.
+                auto* failure = new juce::DynamicObject();
+                failure->setProperty ("ok", false);
+                failure->setProperty ("error", "pack.finish: " + error);
+                answered = juce::var (failure);
+            }
+
+            markSnapshotOwed (true);
+
+            if (auto answer = takeTicket (*this, ticket))
+            {
+                answer (answered);
+                return;
+            }
+
+            if (error.isEmpty())
+                sayStatus ("finished the sample pack " + packFolder.getFileName() + ": " + samplepacks::archiveOf (packFolder).getFileName()
+                           + " is beside it");
+            else
+                setStatus (soundWarning + error);
+        });
 }
 
 std::function<void (const juce::String&)> DawComponent::renderedSoundPlayer()

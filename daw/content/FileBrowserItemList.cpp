@@ -2,6 +2,8 @@
 // and handing out the rows' drag descriptions.
 #include "daw/content/FileBrowserItemList.h"
 
+#include "daw/look/DragImage.h"
+
 #include "daw/content/DeviceGlyphs.h"
 #include "daw/look/PelPalette.h"
 
@@ -38,7 +40,7 @@ namespace filebrowser
         }
     }
 
-    ItemList::ItemList() : listBox ({}, this)
+    ItemList::ItemList()
     {
         listBox.setRowHeight (23);
         listBox.setMultipleSelectionEnabled (false);
@@ -433,6 +435,17 @@ namespace filebrowser
         // cannot be dragged answers void rather than an empty text.
         const auto& drag = items[(size_t) rows[0]].drag;
         return drag.isNotEmpty() ? juce::var (drag) : juce::var();
+    }
+
+    juce::ScaledImage ItemList::RowsBox::createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y)
+    {
+        const int row = rows.isEmpty() ? -1 : rows[0];
+        const auto at = getRowPosition (row, true);
+        x = at.getX();
+        y = at.getY();
+        const auto& items = owner.items;
+        const auto label = juce::isPositiveAndBelow (row, (int) items.size()) ? items[(size_t) row].label : juce::String();
+        return juce::ScaledImage (dragimage::make (label, PelPalette::panelHi, PelPalette::accent), 1.0);
     }
 
     void ItemList::syncHoverToMouse()

@@ -67,10 +67,22 @@ namespace filebrowser
             none); a committed name that is not empty goes to the callback. */
         void startRename (const juce::String& key, std::function<void (const juce::String&)> onName);
 
+        /** The list box of the rows: a dragged row follows the pointer as its name on an
+            opaque box (the framework's picture is the row painted see-through). */
+        class RowsBox : public juce::ListBox
+        {
+        public:
+            explicit RowsBox (ItemList& list) : juce::ListBox ({}, &list), owner (list) {}
+            juce::ScaledImage createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y) override;
+
+        private:
+            ItemList& owner;
+        };
+
         juce::String lastClickedKey;
         InlineRename renameEditor;
         int renameRow = -1;
-        juce::ListBox listBox;
+        RowsBox listBox { *this };
         std::vector<Item> items;
         int hoverRow = -1;
         bool hoverAddZone = false;

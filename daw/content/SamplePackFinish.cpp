@@ -30,6 +30,7 @@ namespace pack_finish_detail
 
     juce::int64 mostBytesForTesting = 0;
     int mostEntriesForTesting = 0;
+    std::function<void (int)> archiveGateForTesting;
 
     juce::int64 mostArchiveBytes()  { return mostBytesForTesting > 0 ? mostBytesForTesting : zipMostBytes; }
     int mostArchiveEntries()        { return mostEntriesForTesting > 0 ? mostEntriesForTesting : zipMostEntries; }
@@ -202,7 +203,8 @@ namespace pack_finish_detail
     class BoundedStream final : public juce::OutputStream
     {
     public:
-        BoundedStream (juce::OutputStream& target, juce::int64 mostBytes) : out (target), most (mostBytes) {}
+        BoundedStream (juce::OutputStream& target, juce::int64 mostBytes, const ArchiveWatch& archiveWatch)
+            : out (target), most (mostBytes), watch (archiveWatch) {}
 
         void flush() override                           { out.flush(); }
         bool setPosition (juce::int64) override         { return false; }
@@ -210,6 +212,26 @@ namespace pack_finish_detail
 
         bool write (const void* data, size_t bytes) override
         {
+            // The builder writes each file whole after compressing it: the files before the
+            // one being written are the progress.
+            if (watch.cancel != nullptr && watch.cancel->load())
+            {
+                failed = true;
+                return false;
+            }
+
+            if (files > 0)
+                if (const int begun = juce::jlimit (0, files, (int) std::floor (fraction * files)); begun != reported)
+                {
+                    reported = begun;
+
+                    if (archiveGateForTesting != nullptr)
+                        archiveGateForTesting (begun);
+
+                    if (watch.progress != nullptr)
+                        watch.progress (begun, files);
+                }
+
             if (tooLong || written + (juce::int64) bytes > most)
             {
                 tooLong = true;
@@ -227,17 +249,20 @@ namespace pack_finish_detail
         }
 
         bool tooLong = false, failed = false;
+        double fraction = 0.0;      // the builder's progress
+        int files = 0, reported = -1;
 
     private:
         juce::OutputStream& out;
         const juce::int64 most;
+        const ArchiveWatch& watch;
         juce::int64 written = 0;
     };
 
     /** Builds the archive of the pack folder and puts it in place of the old one; false
         (the old archive left whole) when it cannot. Entries are the pack folder's name, "/"
         and the walk's path inside the pack: never absolute, never "..", never a link. */
-    bool writeArchive (const juce::File& packFolder, const juce::File& archive)
+    bool writeArchive (const juce::File& packFolder, const juce::File& archive, const ArchiveWatch& watch)
     {
         const auto root = packFolder.getFileName();
         const auto mostBytes = mostArchiveBytes();
@@ -274,15 +299,22 @@ namespace pack_finish_detail
 
             if (file.openedOk())
             {
-                BoundedStream bounded (file, mostBytes);
-                written = builder.writeToStream (bounded, nullptr) && ! bounded.tooLong && ! bounded.failed;
+                BoundedStream bounded (file, mostBytes, watch);
+                bounded.files = entries;
+                written = builder.writeToStream (bounded, &bounded.fraction) && ! bounded.tooLong && ! bounded.failed;
                 file.flush();
                 written = written && file.getStatus().wasOk();
             }
         }
 
-        if (written && std::rename (temporary.getFullPathName().toRawUTF8(), archive.getFullPathName().toRawUTF8()) == 0)
+        if (written && (watch.cancel == nullptr || ! watch.cancel->load())
+            && std::rename (temporary.getFullPathName().toRawUTF8(), archive.getFullPathName().toRawUTF8()) == 0)
+        {
+            if (watch.progress != nullptr)
+                watch.progress (entries, entries);
+
             return true;
+        }
 
         temporary.deleteFile();
         return false;
@@ -291,14 +323,57 @@ namespace pack_finish_detail
 
 using namespace pack_finish_detail;
 
+void setArchiveGateForTesting (std::function<void (int begun)> gate)
+{
+    archiveGateForTesting = std::move (gate);
+}
+
 void setArchiveLimitsForTesting (juce::int64 mostBytes, int mostEntries)
 {
     mostBytesForTesting = mostBytes;
     mostEntriesForTesting = mostEntries;
 }
 
+juce::File archiveOf (const juce::File& packFolder)
+{
+    return packFolder.getSiblingFile (packFolder.getFileName() + ".zip");
+}
+
+juce::String writePackArchive (const juce::File& packFolder, const ArchiveWatch& watch)
+{
+    const auto archive = archiveOf (packFolder);
+    return writeArchive (packFolder, archive, watch) ? juce::String() : "could not write " + archive.getFullPathName();
+}
+
+void archiveWritten (const juce::File& packFolder, juce::var& reply)
+{
+    if (auto* object = reply.getDynamicObject())
+        object->setProperty ("zip", archiveOf (packFolder).getFullPathName());
+
+    refresh();
+}
+
 juce::String finishPack (const juce::File& packFolder, bool zip, juce::var& reply)
 {
+    bool archiveOwed = false;
+
+    if (auto error = finishPackBeforeArchive (packFolder, zip, reply, archiveOwed); error.isNotEmpty() || ! archiveOwed)
+        return error;
+
+    if (auto error = writePackArchive (packFolder, {}); error.isNotEmpty())
+    {
+        reply = juce::var();
+        return error;
+    }
+
+    archiveWritten (packFolder, reply);
+    return {};
+}
+
+juce::String finishPackBeforeArchive (const juce::File& packFolder, bool zip, juce::var& reply, bool& archiveOwed)
+{
+    archiveOwed = false;
+
     juce::String error;
     auto manifest = readManifest (packFolder, error);
 
@@ -397,12 +472,9 @@ juce::String finishPack (const juce::File& packFolder, bool zip, juce::var& repl
     }
     else if (zip)
     {
-        const auto archive = packFolder.getSiblingFile (packFolder.getFileName() + ".zip");
-
-        if (! writeArchive (packFolder, archive))
-            return "could not write " + archive.getFullPathName();
-
-        answer->setProperty ("zip", archive.getFullPathName());
+        archiveOwed = true;
+        reply = filled;
+        return {};
     }
 
     refresh();

@@ -1,6 +1,7 @@
 #include "daw/launcher/LauncherPanel.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/look/DragImage.h"
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawArrangementParts.h"
 #include "daw/session/DawLauncherModel.h"
@@ -682,14 +683,7 @@ std::pair<int, juce::var> LauncherPanel::takeRegionCommit()
 
 juce::Image LauncherPanel::makeDragImage (const juce::String& text, juce::Colour colour)
 {
-    juce::Image image (juce::Image::ARGB, 122, 22, true);
-    juce::Graphics g (image);
-    g.setColour (colour.withMultipliedBrightness (1.1f).withAlpha (0.9f));
-    g.fillRoundedRectangle (image.getBounds().toFloat(), 3.0f);
-    g.setColour (PelPalette::bg.withAlpha (0.85f));
-    g.setFont (juce::Font (12.5f, juce::Font::bold));
-    g.drawText (text, image.getBounds().reduced (6, 0), juce::Justification::centredLeft, true);
-    return image;
+    return dragimage::make (text, colour.withMultipliedBrightness (1.1f));
 }
 
 void LauncherPanel::openChooser (const juce::String& title, std::function<void (const juce::File&)> done)

@@ -1270,6 +1270,10 @@ public:
     float beatToX (const BeatX&, double beat, double length) const;
     /** The pitch range a MIDI clip's miniature shows (low, high). */
     static std::pair<int, int> notePitchRange (tracktion::engine::MidiClip&);
+    /** A note clip's title band over its notes: 14 px from minHeightForNoteTitle up; a shorter
+        clip gives its notes its whole height. */
+    static int noteClipBand (int clipHeight) noexcept;
+    static constexpr int minHeightForNoteTitle = 32;
     /** The note rectangles of a MIDI box's miniature (loop repetitions, at most 512). */
     std::vector<juce::Rectangle<float>> noteRects (const MidiBox&, double length) const;
     /** The set-step cells of a step box. */

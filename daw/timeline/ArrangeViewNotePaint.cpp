@@ -40,12 +40,19 @@ namespace arrange_note_paint_detail
 
     NoteArea noteArea (juce::Rectangle<int> r)
     {
-        const int band = r.getHeight() >= 21 ? 14 : 0;
+        const int band = ArrangeView::noteClipBand (r.getHeight());
         return { (float) (r.getY() + band + 2), (float) (std::max (r.getHeight() - band, 6) - 4) };
     }
 }
 
 //==============================================================================
+int ArrangeView::noteClipBand (int clipHeight) noexcept
+{
+    // Under the title band a short clip would keep a few pixels for all its pitches, and
+    // notes far apart would share a row: there the notes take the whole clip.
+    return clipHeight >= minHeightForNoteTitle ? 14 : 0;
+}
+
 juce::Rectangle<int> ArrangeView::drawnNoteRect (const MidiBox& box, juce::Rectangle<int> r) const
 {
     using namespace arrange_note_paint_detail;

@@ -479,7 +479,8 @@ void ArrangeView::paint (juce::Graphics& g)
 
         for (const auto* boxes : { &midiBoxes, &stepBoxes })
             for (const auto& box : *boxes)
-                paintHeaderStrip (g, drawnNoteRect (box, midiClipRect (box, length)), box.lane,
+                if (const auto r = drawnNoteRect (box, midiClipRect (box, length)); noteClipBand (r.getHeight()) > 0)
+                    paintHeaderStrip (g, r, box.lane,
                                   box.clip != nullptr ? dawsession::clipTitle (*box.clip) : juce::String(),
                                   box.clip != nullptr && box.clip == selectedNoteClip,
                                   boxes == &midiBoxes && box.clip != nullptr ? dawsession::clipGrooveName (*box.clip) : juce::String(), 0);

@@ -135,6 +135,7 @@ DawComponent::~DawComponent()
     soundRequests.clear();
     soundWaiters.clear();
     soundFactory.reset();
+    packArchives.reset();
     brain.abortWaits.store (false, std::memory_order_release);
 
     // What the brain has not heard reaches it now or waits in the brain folder.

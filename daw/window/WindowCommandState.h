@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/agent/AgentRecords.h"
+#include "daw/content/PackArchiveJobs.h"
 #include "daw/content/SoundFactory.h"
 #include "daw/window/WindowWatches.h"
 #include "engine/model/Selectable.h"
@@ -70,6 +71,8 @@ namespace dawwindow
         int soundTicket = 0;
         /** The sound factory, made by the first command that renders. */
         std::unique_ptr<soundfactory::Factory> soundFactory;
+        /** Writes pack.finish's archives off the message thread, made by the first. */
+        std::unique_ptr<samplepacks::ArchiveJobs> packArchives;
         /** Plays a rendered file for the panels, showing why not in the status line. */
         std::function<void (const juce::String&)> playRenderedForPanels;
     };

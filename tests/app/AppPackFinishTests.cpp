@@ -10,6 +10,7 @@
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppPackTestSupport.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <unistd.h>
 
 namespace pack_finish_tests
@@ -134,7 +136,18 @@ namespace pack_finish_tests
             dawsession::agentTurnActiveFlag() = turn;
             const auto reply = w->invokeCommand (dawcmd::idForKey ("pack.finish"), juce::JSON::parse (args));
             dawsession::agentTurnActiveFlag() = false;
-            return reply;
+            return reply["deferred"] == juce::var ("sound") ? waitForTicket ((int) reply["ticket"]) : reply;
+        }
+
+        /** The reply a deferred pack.finish gives when its archive is done, as an agent
+            request waiting for it gets it. */
+        juce::var waitForTicket (int ticket)
+        {
+            auto answered = std::make_shared<juce::var>();
+            auto done = std::make_shared<bool> (false);
+            w->soundWaiters[ticket] = [answered, done] (const juce::var& reply) { *answered = reply; *done = true; };
+            EXPECT_TRUE (qtest::pumpUntil ([done] { return *done; }, 60000)) << "the archive's reply came";
+            return *answered;
         }
 
         std::unique_ptr<DawComponent> w;
@@ -495,5 +508,123 @@ namespace pack_finish_tests
 
         samplepacks::setArchiveLimitsForTesting (0, 0);
         EXPECT_TRUE ((bool) run (R"({"pack": "P", "zip": true})")["ok"]) << "the program's limits are back";
+    }
+
+    TEST_F (AppPackArchive, TheArchiveIsWrittenOffTheMessageThreadWithItsProgressAndIsComplete)
+    {
+        constexpr int count = 12;
+        juce::String sounds = "[";
+
+        for (int i = 0; i < count; ++i)
+            sounds << (i > 0 ? "," : "") << R"({"name": "Hit )" << i << R"(", "kind": "perc", "file": "One Shots/Perc/Hit_)" << i
+                   << R"(.wav", "loop": false, "length_s": 0.5, "channels": 2})";
+
+        const auto folder = makePack (sounds + "]", "[]");
+
+        for (int i = 0; i < count; ++i)
+            writeSine (folder.getChildFile ("One Shots/Perc/Hit_" + juce::String (i) + ".wav"), 24, 44100, 2, 22050);
+
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        juce::StringArray statuses;
+        w->statusShownForTest = [&statuses] (const juce::String& text) { statuses.add (text); };
+
+        // The writer is held halfway through the pack until the message thread's timer has
+        // fired three more times: the window keeps running while the archive is written.
+        struct Ticks : juce::Timer
+        {
+            std::atomic<int> count { 0 };
+            void timerCallback() override { ++count; }
+        } ticks;
+
+        juce::WaitableEvent release;
+        std::atomic<int> ticksWhenHeld { -1 };
+        std::atomic<bool> held { false };
+        samplepacks::setArchiveGateForTesting ([&] (int begun)
+        {
+            if (begun != count / 2)
+                return;
+
+            ticksWhenHeld = ticks.count.load();
+            held = true;
+            release.wait (30000);
+        });
+
+        ticks.startTimer (5);
+        dawsession::agentTurnActiveFlag() = true;
+        const auto first = w->invokeCommand (dawcmd::idForKey ("pack.finish"), juce::JSON::parse (R"({"pack": "P", "zip": true})"));
+        dawsession::agentTurnActiveFlag() = false;
+        ASSERT_EQ (first["deferred"], juce::var ("sound")) << juce::JSON::toString (first);
+        EXPECT_TRUE ((bool) first["archiving"]);
+        EXPECT_TRUE (folder.getChildFile ("README.txt").existsAsFile()) << "the pack is stamped before its archive";
+
+        auto answered = std::make_shared<juce::var>();
+        auto done = std::make_shared<bool> (false);
+        w->soundWaiters[(int) first["ticket"]] = [answered, done] (const juce::var& reply) { *answered = reply; *done = true; };
+
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return held && ticks.count >= ticksWhenHeld + 3; }, 30000))
+            << "the timer fires while the writer is held";
+        EXPECT_FALSE (*done) << "the archive is not done while its writer is held";
+        release.signal();
+        ASSERT_TRUE (qtest::pumpUntil ([done] { return *done; }, 60000));
+        samplepacks::setArchiveGateForTesting ({});
+
+        const auto zip = folder.getSiblingFile ("P.zip");
+        ASSERT_TRUE ((bool) (*answered)["ok"]) << juce::JSON::toString (*answered);
+        EXPECT_EQ ((*answered)["zip"].toString(), zip.getFullPathName());
+        EXPECT_EQ ((int) (*answered)["one_shots"], count);
+
+        // Complete: every file of the pack, each whole.
+        juce::StringArray expected { "P/README.txt", "P/pack.json" };
+        for (int i = 0; i < count; ++i)
+            expected.add ("P/One Shots/Perc/Hit_" + juce::String (i) + ".wav");
+        expected.sort (false);
+        EXPECT_EQ (zipEntries (zip).joinIntoString ("|"), expected.joinIntoString ("|"));
+        EXPECT_TRUE (runTool ({ "unzip", "-tq", zip.getFullPathName() }).joinIntoString (" ").contains ("No errors"));
+
+        // The progress went up file by file to the end.
+        juce::StringArray progress;
+        for (const auto& s : statuses)
+            if (s.startsWith ("writing the archive of the sample pack P: "))
+                progress.add (s.fromFirstOccurrenceOf (": ", false, false));
+        ASSERT_FALSE (progress.isEmpty()) << statuses.joinIntoString (" / ");
+        const int files = count + 2;     // and README.txt and pack.json
+        EXPECT_EQ (progress[progress.size() - 1], juce::String (files) + " of " + juce::String (files) + " files");
+        for (int i = 1; i < progress.size(); ++i)
+            EXPECT_GT (progress[i].getIntValue(), progress[i - 1].getIntValue()) << progress.joinIntoString (", ");
+
+        // The user's own finish: the status line says where the archive is.
+        statuses.clear();
+        const auto own = w->invokeCommand (dawcmd::idForKey ("pack.finish"), juce::JSON::parse (R"({"pack": "P", "zip": true})"));
+        ASSERT_EQ (own["deferred"], juce::var ("sound"));
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains ("finished the sample pack P: P.zip is beside it"); }, 60000))
+            << statuses.joinIntoString (" / ");
+    }
+
+    TEST_F (AppPackArchive, ACancelledArchiveLeavesTheOldOneWholeAndNothingBehind)
+    {
+        // Closing the window cancels its writer so: the cancel seen halfway through the pack.
+        const auto folder = makePack (std::string ("[") + kickEntry + "]", "[]");
+        writeSine (folder.getChildFile ("One Shots/Kicks/Kick.wav"), 24, 44100, 1, 22050);
+        folder.getChildFile ("Presets/Kick.vessom").replaceWithText ("{}");
+        const auto zip = folder.getSiblingFile ("P.zip");
+        ASSERT_TRUE (zip.replaceWithText ("the old archive"));
+
+        bool archiveOwed = false;
+        juce::var reply;
+        ASSERT_EQ (samplepacks::finishPackBeforeArchive (folder, true, reply, archiveOwed), "");
+        ASSERT_TRUE (archiveOwed);
+        EXPECT_FALSE (reply.hasProperty ("zip")) << "not before the archive is written";
+
+        std::atomic<bool> cancel { false };
+        samplepacks::ArchiveWatch watch;
+        watch.cancel = &cancel;
+        samplepacks::setArchiveGateForTesting ([&] (int begun) { if (begun == 2) cancel = true; });
+        EXPECT_EQ (samplepacks::writePackArchive (folder, watch), "could not write " + zip.getFullPathName());
+        samplepacks::setArchiveGateForTesting ({});
+
+        EXPECT_EQ (zip.loadFileAsString(), "the old archive");
+        juce::Array<juce::File> leftovers;
+        folder.getParentDirectory().findChildFiles (leftovers, juce::File::findFiles, false, ".*");
+        EXPECT_TRUE (leftovers.isEmpty()) << "no temporary archive is left: " << leftovers[0].getFullPathName();
     }
 }

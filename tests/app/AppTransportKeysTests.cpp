@@ -2,8 +2,7 @@
 // click on a button leaves the keys with the session window, also when the main window has
 // just been given the keyboard by the display with no component chosen (as at start-up or
 // after a menu closed), so Space still plays and stops, and Home returns to the start.
-#include "tests/app/AppTransportWindowFixture.h"
-#include "daw/app/PelvaronDawApplication.h"
+#include "tests/app/AppShownWindowFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/PeerMouse.h"
 
@@ -15,18 +14,12 @@ namespace te = tracktion::engine;
 
 namespace
 {
-    class AppTransportKeys : public AppTransportWindowFixture
+    class AppTransportKeys : public AppShownWindowFixture
     {
     protected:
-        std::unique_ptr<PelvaronDawApplication> app;
-
         void SetUp() override
         {
-            AppTransportWindowFixture::SetUp();
-            app = std::make_unique<PelvaronDawApplication>();
-            app->registerApplicationCommands();
-            app->showWindow (w.get());
-            ASSERT_NE (w->getPeer(), nullptr);
+            AppShownWindowFixture::SetUp();
             // Play needs an audio output to play to.
             ASSERT_NE (qtest::openFakeAudioDevice (devices()), nullptr);
         }
@@ -37,12 +30,7 @@ namespace
         {
             transport().stop (false, false);
             devices().closeAudioDevice();
-
-            if (app->getCommandManager() != nullptr)
-                w->removeKeyListener (app->getCommandManager()->getKeyMappings());
-
-            app.reset();
-            AppTransportWindowFixture::TearDown();
+            AppShownWindowFixture::TearDown();
         }
 
         juce::ComponentPeer& peer() { return *w->getPeer(); }

@@ -443,12 +443,25 @@ namespace sound_pack_commands_detail
             return Call::fail ("pack.finish: zip is true or false");
 
         juce::var reply;
+        bool archiveOwed = false;
 
-        if (auto error = samplepacks::finishPack (folder, call.boolArg ("zip", false), reply); error.isNotEmpty())
+        if (auto error = samplepacks::finishPackBeforeArchive (folder, call.boolArg ("zip", false), reply, archiveOwed); error.isNotEmpty())
             return Call::fail (call.key + ": " + error);
 
         call.window.markSnapshotOwed (true);
-        return reply;
+
+        if (! archiveOwed)
+            return reply;
+
+        // The archive reads and compresses every file of the pack: it is written off the
+        // message thread and answers under a ticket, as a render does.
+        const int ticket = ++call.window.soundTicket;
+        call.window.writePackArchive (ticket, folder, reply);
+        auto deferred = Call::ok();
+        setKey (deferred, "deferred", "sound");
+        setKey (deferred, "archiving", true);
+        setKey (deferred, "ticket", ticket);
+        return deferred;
     }
 }
 

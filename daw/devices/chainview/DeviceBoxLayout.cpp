@@ -567,7 +567,7 @@ void DeviceChainView::DeviceBox::mouseDrag (const juce::MouseEvent& e)
     if (! reordering && std::abs (e.getDistanceFromDragStartX()) >= 5)
         reordering = true;
 
-    if (view.maybeStartCrossDrag (*this, e, type, occurrence))
+    if (view.maybeStartCrossDrag (*this, e, type, occurrence, title()))
     {
         pressOnTitle = reordering = false;
         return;

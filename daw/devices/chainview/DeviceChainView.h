@@ -358,7 +358,10 @@ public:
     void applyOrder (const juce::StringArray& order);
     /** Starts the drag of a box out of the view once the mouse has left it vertically by more
         than 12 px (its "peldevice:" description); true when one started. */
-    bool maybeStartCrossDrag (juce::Component& box, const juce::MouseEvent&, const juce::String& type, int occurrence);
+    /** The picture that follows the pointer while a device box is dragged out: its name. */
+    static juce::Image dragImageFor (const juce::String& label);
+    bool maybeStartCrossDrag (juce::Component& box, const juce::MouseEvent&, const juce::String& type, int occurrence,
+                              const juce::String& label = {});
     /** The box a reorder drag moves; null outside one. */
     juce::Component::SafePointer<juce::Component> reorderBox;
     /** The modulation menu of a device box (counted in `lfoMenuRequests`). */

@@ -4,6 +4,8 @@
 #include "daw/devices/chainview/DeviceBox.h"
 
 #include "daw/devices/ChainOrder.h"
+#include "daw/look/DragImage.h"
+#include "daw/look/PelPalette.h"
 #include "daw/devices/MonitorHost.h"
 
 #include <algorithm>
@@ -361,7 +363,13 @@ void DeviceChainView::applyOrder (const juce::StringArray& order)
     commitEdited (chain, true);
 }
 
-bool DeviceChainView::maybeStartCrossDrag (juce::Component& box, const juce::MouseEvent& e, const juce::String& type, int occurrence)
+juce::Image DeviceChainView::dragImageFor (const juce::String& label)
+{
+    return dragimage::make (label, PelPalette::panelHi, PelPalette::accent);
+}
+
+bool DeviceChainView::maybeStartCrossDrag (juce::Component& box, const juce::MouseEvent& e, const juce::String& type, int occurrence,
+                                           const juce::String& label)
 {
     const int y = e.getEventRelativeTo (this).getPosition().y;
 
@@ -375,6 +383,6 @@ bool DeviceChainView::maybeStartCrossDrag (juce::Component& box, const juce::Mou
 
     reorderBox = nullptr;
     layoutStrip();
-    container->startDragging (deviceDragPayload (type, occurrence, nodeId), &box, juce::ScaledImage (juce::Image(), 1.0), false);
+    container->startDragging (deviceDragPayload (type, occurrence, nodeId), &box, juce::ScaledImage (dragImageFor (label.isNotEmpty() ? label : type), 1.0), false);
     return true;
 }

@@ -88,7 +88,7 @@ void BankBoxFrame::mouseDrag (const juce::MouseEvent& e)
     if (! dragArmed)
         return;
 
-    if (view.maybeStartCrossDrag (*this, e, type, -1))
+    if (view.maybeStartCrossDrag (*this, e, type, -1, caption))
     {
         dragArmed = dragging = false;
         return;

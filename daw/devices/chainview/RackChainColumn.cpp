@@ -1,5 +1,6 @@
 #include "RackSurface.h"
 
+#include "daw/look/DragImage.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 
@@ -328,6 +329,11 @@ juce::String RackSurface::DeviceRow::dragDescription() const
     return "rackdev:" + juce::String (chainIndex) + ":" + juce::String (slot);
 }
 
+juce::Image RackSurface::DeviceRow::dragImage() const
+{
+    return dragimage::make (deviceDesc["name"].toString(), PelPalette::panelHi, PelPalette::accent);
+}
+
 juce::String RackSurface::DeviceRow::badgeText() const
 {
     if (! (notLoaded() || quarantined()))
@@ -442,7 +448,7 @@ void RackSurface::DeviceRow::mouseDrag (const juce::MouseEvent& e)
 
     if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
         if (! container->isDragAndDropActive())
-            container->startDragging (dragDescription(), this, juce::ScaledImage(), false);
+            container->startDragging (dragDescription(), this, juce::ScaledImage (dragImage()), false);
 }
 
 void RackSurface::DeviceRow::mouseUp (const juce::MouseEvent& e)

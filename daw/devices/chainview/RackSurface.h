@@ -158,6 +158,8 @@ public:
         juce::Rectangle<int> killZone() const;
         /** What a drag of this row carries. */
         juce::String dragDescription() const;
+        /** The picture that follows the pointer while the row is dragged: the device's name. */
+        juce::Image dragImage() const;
         /** "QUARANTINED", "NOT LOADED" or empty. */
         juce::String badgeText() const;
         /** Where the name and the badge are drawn now (the badge empty when there is none). */
