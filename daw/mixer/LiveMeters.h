@@ -224,6 +224,10 @@ private:
     mutable juce::SpinLock historyLock;
 
     void prepareSpectrum();
+    /** Set once the meter has measured a sample above the silence floor: its loudness rings
+        and histories exist from then on. */
+    bool heardSound = false;
+    void makeRingsAndHistories();
     /** `reset` of everything but the loudness rings (the large part, which `prepare` has
         just sized filled with zeros). */
     void resetAllButRings() noexcept;
