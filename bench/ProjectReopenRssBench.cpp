@@ -9,10 +9,12 @@
 // cached by the allocator counts on neither side. Both must hold the same edit (tracks,
 // clips, notes). Beside the ratio: the open side's first paint (window made to its pixels
 // on the display) and first play (Play to the first block the device pulls), and the same
-// two on the build side's window as it opened its empty project.
+// two on the build side's window as it opened its empty project; and the longest sweep of
+// the meter drain in the first half second of play.
 #include "bench/BenchDisplay.h"
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/ChainMeterFeed.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -62,13 +64,13 @@ namespace project_reopen_rss_bench
     /** What one side measured, as its child prints it and the parent reads it back. */
     struct Figures
     {
-        double rssMb = 0, firstPaintMs = 0, firstPlayMs = 0;
+        double rssMb = 0, firstPaintMs = 0, firstPlayMs = 0, longestMeterSweepMs = 0;
         int tracks = 0, clips = 0, notes = 0;
 
         std::string line() const
         {
             char text[256];
-            std::snprintf (text, sizeof (text), "figures %.3f %.3f %.3f %d %d %d", rssMb, firstPaintMs, firstPlayMs, tracks, clips, notes);
+            std::snprintf (text, sizeof (text), "figures %.3f %.3f %.3f %.3f %d %d %d", rssMb, firstPaintMs, firstPlayMs, longestMeterSweepMs, tracks, clips, notes);
             return text;
         }
 
@@ -79,7 +81,7 @@ namespace project_reopen_rss_bench
                 throw std::runtime_error ("the child printed no figures");
             std::istringstream in (output.substr (at + 8));
             Figures f;
-            in >> f.rssMb >> f.firstPaintMs >> f.firstPlayMs >> f.tracks >> f.clips >> f.notes;
+            in >> f.rssMb >> f.firstPaintMs >> f.firstPlayMs >> f.longestMeterSweepMs >> f.tracks >> f.clips >> f.notes;
             if (! in)
                 throw std::runtime_error ("the child's figures do not read");
             return f;
@@ -92,7 +94,7 @@ namespace project_reopen_rss_bench
     {
         std::unique_ptr<DawComponent> w;
         std::unique_ptr<juce::DocumentWindow> frame;
-        double firstPaintMs = 0;
+        double firstPaintMs = 0, longestMeterSweepMs = 0;
 
         explicit ShownWindow (const juce::File& folder)
         {
@@ -167,6 +169,16 @@ namespace project_reopen_rss_bench
                               }, 60000);
             fake->processBlock();
             const auto ms = msSince (t0);
+
+            // Half a second more of play, for the meters: the longest sweep of the meter drain
+            // (where a meter that first hears a sound makes its rings) while it is drained.
+            for (int b = 0; b < 48; ++b)
+                fake->processBlock();
+            const auto drain = te::ChainMeterDrain::acquire();
+            const int sweepsBefore = drain->sweepCount();
+            qtest::sleepUntil ([&drain, sweepsBefore] { return drain->sweepCount() >= sweepsBefore + 3; }, 60000);
+            longestMeterSweepMs = drain->longestSweepMs();
+
             transport.stop (false, true);
             return ms;
         }
@@ -267,6 +279,7 @@ namespace project_reopen_rss_bench
 
             f.firstPaintMs = s.firstPaintMs;
             f.firstPlayMs = s.firstPlayMs();
+            f.longestMeterSweepMs = s.longestMeterSweepMs;
         }
         std::printf ("%s\n", f.line().c_str());
         std::fflush (stdout);
@@ -341,8 +354,10 @@ namespace project_reopen_rss_bench
                          "project_reopen_200x2000.reopen_first_paint_ms %.1f\n"
                          "project_reopen_200x2000.reopen_first_play_ms %.1f\n"
                          "project_reopen_200x2000.build_side_first_play_ms %.1f\n"
+                         "project_reopen_200x2000.reopen_first_play_longest_meter_sweep_ms %.1f\n"
                          "project_reopen_200x2000.goal_ratio_at_most 1.2\n",
-                         buildMb, reopenMb, s.reopened.firstPaintMs, s.reopened.firstPlayMs, s.built.firstPlayMs);
+                         buildMb, reopenMb, s.reopened.firstPaintMs, s.reopened.firstPlayMs, s.built.firstPlayMs,
+                         s.reopened.longestMeterSweepMs);
         };
         c.tearDown = [] { state().home.reset(); };
         return c;
