@@ -36,7 +36,7 @@ namespace
     }
 
     /** Re-sums a ring exactly, so that the running sum carries no rounding from the past. */
-    double exactSum (const std::vector<float>& ring)
+    double exactSum (const ZeroedPages<float>& ring)
     {
         double sum = 0.0;
         for (float q : ring)
@@ -86,8 +86,8 @@ void LiveMeters::prepare (double rate, int numChannels)
     if (heardSound)
         for (int ch = 0; ch < 2; ++ch)
         {
-            momentaryRing[ch].assign ((size_t) momentaryLength, 0.0f);
-            shortRing[ch].assign ((size_t) shortLength, 0.0f);
+            momentaryRing[ch].assignZeros ((size_t) momentaryLength);
+            shortRing[ch].assignZeros ((size_t) shortLength);
         }
 
     binCounts.assign ((size_t) gatingBins, 0);

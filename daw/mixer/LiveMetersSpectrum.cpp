@@ -202,15 +202,19 @@ void LiveMeters::makeRingsAndHistories()
     // at the play head, an edit opened and not played): their loudness rings and the sixty
     // seconds of histories, the largest part of a meter, are made on the analysing thread
     // the first time a sound reaches the meter. The rings start at zero where the meter
-    // stands, as they would have been filled by the silence measured before.
+    // stands, as they would have been filled by the silence measured before. Their pages are
+    // fresh ones, which take memory as the meter writes them, so that a hundred meters that
+    // first hear a sound in the same sweep do not clear 200 MB in it.
     for (int ch = 0; ch < 2; ++ch)
     {
-        momentaryRing[ch].assign ((size_t) momentaryLength, 0.0f);
-        shortRing[ch].assign ((size_t) shortLength, 0.0f);
+        momentaryRing[ch].assignZeros ((size_t) momentaryLength);
+        shortRing[ch].assignZeros ((size_t) shortLength);
         momentarySum[ch] = shortSum[ch] = 0.0;
     }
 
-    std::vector<std::uint8_t> smoothed ((size_t) (kSgCols * kSpecBins), 0), reassigned ((size_t) (kSgCols * kSpecBins), 0);
+    ZeroedPages<std::uint8_t> smoothed, reassigned;
+    smoothed.assignZeros ((size_t) (kSgCols * kSpecBins));
+    reassigned.assignZeros ((size_t) (kSgCols * kSpecBins));
     std::vector<double> times ((size_t) kSgCols, -1.0);
     std::vector<float> bandRows ((size_t) (kBandRows * 8), bandFloorDb), loudnessRows ((size_t) kBandRows, bandFloorDb);
 
