@@ -16,6 +16,10 @@ int main (int argc, char** argv)
     ::unsetenv ("ANTHROPIC_API_KEY");
 
     for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--child") == 0)
+            return benchcmp::runChild ({ argv + i + 1, argv + argc });
+
+    for (int i = 1; i < argc; ++i)
         if (std::strcmp (argv[i], "--compare") == 0)
             return benchcmp::runAll (i + 1 < argc ? argv[i + 1] : "");
 

@@ -74,6 +74,17 @@ namespace
         }
         std::fflush (stdout);
 
+        if (c.measured)
+        {
+            const auto [q, p] = c.measured();
+            std::printf ("%s.quorvel_%s %.3f\n", c.name.c_str(), c.unit.c_str(), q);
+            std::printf ("%s.peer_%s %.3f\n", c.name.c_str(), c.unit.c_str(), p);
+            if (c.figures)
+                c.figures (q, p);
+            std::printf ("%s.ratio %.3f\n", c.name.c_str(), p > 0 ? q / p : 0.0);
+            return true;
+        }
+
         // The two sides take turns, so that a change in the machine's load during the run
         // falls on both alike; each side's figure is the median of its runs.
         std::vector<double> ours, theirs;
@@ -117,6 +128,42 @@ bool add (Comparison c)
 {
     registry().push_back (std::move (c));
     return true;
+}
+
+namespace
+{
+    std::map<std::string, std::function<int (const std::vector<std::string>&)>>& childRuns()
+    {
+        static std::map<std::string, std::function<int (const std::vector<std::string>&)>> runs;
+        return runs;
+    }
+}
+
+bool addChild (std::string name, std::function<int (const std::vector<std::string>& args)> run)
+{
+    childRuns()[std::move (name)] = std::move (run);
+    return true;
+}
+
+int runChild (const std::vector<std::string>& nameAndArgs)
+{
+    const auto found = nameAndArgs.empty() ? childRuns().end() : childRuns().find (nameAndArgs.front());
+
+    if (found == childRuns().end())
+    {
+        std::fprintf (stderr, "no child run of that name\n");
+        return 2;
+    }
+
+    try
+    {
+        return found->second ({ nameAndArgs.begin() + 1, nameAndArgs.end() });
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "%s\n", e.what());
+        return 1;
+    }
 }
 
 double medianMs (const std::function<void()>& fn, int repeats, bool warmUp)

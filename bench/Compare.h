@@ -90,6 +90,11 @@ namespace benchcmp
 
         /** When set and it answers a reason, the comparison prints "<name>.skipped <reason>". */
         std::function<std::string()> skipReason {};
+
+        /** For a comparison of sizes rather than times (memory): answers Quorvel's figure and
+            the peer's, in `unit`, once after the check; nothing is timed. */
+        std::function<std::pair<double, double>()> measured {};
+        std::string unit { "ms" };
     };
 
     /** Registers a comparison; returns true so it can initialise a static. */
@@ -104,6 +109,14 @@ namespace benchcmp
 
     /** Two files' bytes: agree when equal, else the first differing offset as the reason. */
     SameResult sameBytes (const std::string& fileA, const std::string& fileB);
+
+    /** Registers a run that a comparison starts as a child process of the bench program,
+        "quorvel_bench --child <name> <arguments…>", for a figure only a fresh process gives
+        (its memory); the run answers the process's exit code. Returns true. */
+    bool addChild (std::string name, std::function<int (const std::vector<std::string>& args)> run);
+
+    /** Runs the registered child run named by the first argument with the rest. */
+    int runChild (const std::vector<std::string>& nameAndArgs);
 
     /** Runs every comparison whose name contains the filter (all for an empty filter);
         answers 0, or 1 when a peer or Quorvel could not run or the sides disagreed. */

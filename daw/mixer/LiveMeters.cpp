@@ -36,7 +36,7 @@ namespace
     }
 
     /** Re-sums a ring exactly, so that the running sum carries no rounding from the past. */
-    double exactSum (const std::vector<float>& ring)
+    double exactSum (const ZeroedPages<float>& ring)
     {
         double sum = 0.0;
         for (float q : ring)
@@ -81,11 +81,14 @@ void LiveMeters::prepare (double rate, int numChannels)
     shortLength = juce::jmax (1, (int) std::round (3.0 * sampleRate));
     blockHopLength = juce::jmax (1, (int) std::round (0.1 * sampleRate));
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        momentaryRing[ch].assign ((size_t) momentaryLength, 0.0f);
-        shortRing[ch].assign ((size_t) shortLength, 0.0f);
-    }
+    // A meter that has heard something keeps its rings, sized to the new rate; one that has
+    // not makes them when it first does (see makeRingsAndHistories).
+    if (heardSound)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            momentaryRing[ch].assignZeros ((size_t) momentaryLength);
+            shortRing[ch].assignZeros ((size_t) shortLength);
+        }
 
     binCounts.assign ((size_t) gatingBins, 0);
     binPowers.assign ((size_t) gatingBins, 0.0);
@@ -198,6 +201,9 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
     if (magnitude >= (float) silenceMagnitude)
     {
         silentSamples = 0;
+
+        if (! heardSound)
+            makeRingsAndHistories();
     }
     else
     {
@@ -259,7 +265,9 @@ void LiveMeters::measureLoudness (int n) noexcept
     {
         const int run = juce::jmin (n - done, momentaryLength - momentaryPos, shortLength - shortPos, blockHopLength - blockHop);
 
-        for (int ch = 0; ch < channels; ++ch)
+        // Until the meter first hears a sound it has no rings: what it measured before is
+        // below the silence floor, whose squares leave the sums at zero.
+        for (int ch = 0; ch < (heardSound ? channels : 0); ++ch)
         {
             const float* y = weighted[ch].data() + done;
             float* m = momentaryRing[ch].data() + momentaryPos;

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "daw/mixer/ZeroedPages.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -99,7 +101,9 @@ public:
     //==============================================================================
     LiveMeters();
 
-    /** Sets the rate and the channel count (1 or 2), sizes everything and resets. */
+    /** Sets the rate and the channel count (1 or 2), sizes the buffers and resets. The
+        loudness rings and the histories are made when the meter first measures a sound
+        (on the analysing thread), and kept sized to the rate from then on. */
     void prepare (double sampleRate, int numChannels);
     double getSampleRate() const noexcept               { return sampleRate; }
     int getNumChannels() const noexcept                 { return channels; }
@@ -161,7 +165,7 @@ private:
 
     // Loudness.
     juce::dsp::IIR::Filter<float> shelf[2], highPass[2];
-    std::vector<float> momentaryRing[2], shortRing[2];
+    ZeroedPages<float> momentaryRing[2], shortRing[2];
     double momentarySum[2] {}, shortSum[2] {};
     int momentaryLength = 1, shortLength = 1, momentaryPos = 0, shortPos = 0;
     bool momentaryFilled = false;
@@ -215,7 +219,7 @@ private:
     int spectrumEvery = 1, updatesSinceSpectrum = 0;
     bool spectrumFresh = false;
     std::vector<float> reassignedColumn;
-    std::vector<std::uint8_t> planeSmoothed, planeReassigned;
+    ZeroedPages<std::uint8_t> planeSmoothed, planeReassigned;
     std::vector<double> columnTimes;
     std::vector<float> bandHistory, loudnessHistory;
     std::int64_t columnCount = 0, samplesSinceColumn = 0, bandRowCount = 0, samplesSinceBandRow = 0;
@@ -224,6 +228,10 @@ private:
     mutable juce::SpinLock historyLock;
 
     void prepareSpectrum();
+    /** Set once the meter has measured a sample above the silence floor: its loudness rings
+        and histories exist from then on. */
+    bool heardSound = false;
+    void makeRingsAndHistories();
     /** `reset` of everything but the loudness rings (the large part, which `prepare` has
         just sized filled with zeros). */
     void resetAllButRings() noexcept;

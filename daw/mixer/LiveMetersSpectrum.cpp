@@ -192,23 +192,43 @@ void LiveMeters::prepareSpectrum()
     if (reassignedColumn.size() != (size_t) kSpecBins)
         reassignedColumn.assign ((size_t) kSpecBins, spectrumFloorDb);
 
-    // The histories are made once and outlive every later prepare.
-    const juce::SpinLock::ScopedLockType sl (historyLock);
+    // The histories are made when the meter first hears a sound, and outlive every later
+    // prepare.
+}
 
-    if (planeSmoothed.size() != (size_t) (kSgCols * kSpecBins))
+void LiveMeters::makeRingsAndHistories()
+{
+    // Most meters of a large edit never hear anything while it is open (tracks with nothing
+    // at the play head, an edit opened and not played): their loudness rings and the sixty
+    // seconds of histories, the largest part of a meter, are made on the analysing thread
+    // the first time a sound reaches the meter. The rings start at zero where the meter
+    // stands, as they would have been filled by the silence measured before. Their pages are
+    // fresh ones, which take memory as the meter writes them, so that a hundred meters that
+    // first hear a sound in the same sweep do not clear 200 MB in it.
+    for (int ch = 0; ch < 2; ++ch)
     {
-        planeSmoothed.assign ((size_t) (kSgCols * kSpecBins), 0);
-        planeReassigned.assign ((size_t) (kSgCols * kSpecBins), 0);
-        columnTimes.assign ((size_t) kSgCols, -1.0);
-        columnCount = 0;
+        momentaryRing[ch].assignZeros ((size_t) momentaryLength);
+        shortRing[ch].assignZeros ((size_t) shortLength);
+        momentarySum[ch] = shortSum[ch] = 0.0;
     }
 
-    if (bandHistory.size() != (size_t) (kBandRows * 8))
+    ZeroedPages<std::uint8_t> smoothed, reassigned;
+    smoothed.assignZeros ((size_t) (kSgCols * kSpecBins));
+    reassigned.assignZeros ((size_t) (kSgCols * kSpecBins));
+    std::vector<double> times ((size_t) kSgCols, -1.0);
+    std::vector<float> bandRows ((size_t) (kBandRows * 8), bandFloorDb), loudnessRows ((size_t) kBandRows, bandFloorDb);
+
     {
-        bandHistory.assign ((size_t) (kBandRows * 8), bandFloorDb);
-        loudnessHistory.assign ((size_t) kBandRows, bandFloorDb);
-        bandRowCount = 0;
+        const juce::SpinLock::ScopedLockType sl (historyLock);
+        planeSmoothed.swap (smoothed);
+        planeReassigned.swap (reassigned);
+        columnTimes.swap (times);
+        bandHistory.swap (bandRows);
+        loudnessHistory.swap (loudnessRows);
+        columnCount = bandRowCount = 0;
     }
+
+    heardSound = true;
 }
 
 void LiveMeters::fftRing (const std::vector<float>& ring, float* work)

@@ -5,19 +5,42 @@ namespace tracktion::engine::fourosc
 {
     static constexpr double chorusLineSeconds = 0.06;   // the centre plus twice the deepest depth, with room
 
-    void Effects::prepare (double rate)
+    static int delayLineSamples (double rate)
+    {
+        return (int) std::ceil (constants::fourOscMaxDelaySeconds * rate) + 4;
+    }
+
+    void Effects::prepare (double rate, bool delayOn)
     {
         sampleRate = rate;
+        prepared = true;
         chorusLine.setSize (2, (int) std::ceil (chorusLineSeconds * rate) + 4);
-        delayLine.setSize (2, (int) std::ceil (constants::fourOscMaxDelaySeconds * rate) + 4);
+
+        if (delayStore != nullptr)
+            delayStore->setSize (2, delayLineSamples (rate));
+        else if (delayOn)
+            ensureDelayLine();
+
         reverb.setSampleRate (rate);
         reset();
+    }
+
+    void Effects::ensureDelayLine()
+    {
+        if (delayStore != nullptr || ! prepared)
+            return;
+
+        auto line = std::make_unique<juce::AudioBuffer<float>> (2, delayLineSamples (sampleRate));
+        line->clear();
+        delayStore = std::move (line);
+        delayLine.store (delayStore.get(), std::memory_order_release);
     }
 
     void Effects::reset() noexcept
     {
         chorusLine.clear();
-        delayLine.clear();
+        if (auto* line = delayLine.load (std::memory_order_acquire))
+            line->clear();
         chorusWrite = delayWrite = 0;
         chorusPhase = 0.0;
         reverb.reset();
@@ -30,7 +53,7 @@ namespace tracktion::engine::fourosc
 
         // An effect switched on starts from silence, not from what it held when it was switched off.
         if (s.chorusOn && ! chorusWasOn)    { chorusLine.clear(); }
-        if (s.delayOn && ! delayWasOn)      { delayLine.clear(); }
+        if (s.delayOn && ! delayWasOn)      { if (auto* line = delayLine.load (std::memory_order_acquire)) line->clear(); }
         if (s.reverbOn && ! reverbWasOn)    { reverb.reset(); }
         chorusWasOn = s.chorusOn;
         delayWasOn = s.delayOn;
@@ -98,9 +121,13 @@ namespace tracktion::engine::fourosc
 
     void Effects::delay (float* l, float* r, int n, const Settings& s) noexcept
     {
-        auto* bufL = delayLine.getWritePointer (0);
-        auto* bufR = delayLine.getWritePointer (1);
-        const int size = delayLine.getNumSamples();
+        auto* line = delayLine.load (std::memory_order_acquire);
+        if (line == nullptr)
+            return;
+
+        auto* bufL = line->getWritePointer (0);
+        auto* bufR = line->getWritePointer (1);
+        const int size = line->getNumSamples();
         const int d = juce::jlimit (1, size - 1, (int) std::llround (s.delaySeconds * sampleRate));
         float fb = dbToGain (s.delayFeedbackDb), cross = dbToGain (s.delayCrossfeedDb);
 

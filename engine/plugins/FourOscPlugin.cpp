@@ -667,7 +667,10 @@ void FourOscPlugin::publishSwitches()
     s.polyphony = heldInt (v, "voices", constants::fourOscMaxVoices, 1, constants::fourOscMaxVoices);
     s.driveOn = flagOf (v, "distortionOn", false);
     s.chorusOn = flagOf (v, "chorusOn", false);
-    s.delayOn = flagOf (v, "delayOn", false);
+    const bool delayOn = flagOf (v, "delayOn", false);
+    if (delayOn)
+        impl->effects.ensureDelayLine();   // before the audio thread sees the delay on
+    s.delayOn = delayOn;
     s.reverbOn = flagOf (v, "reverbOn", false);
     s.delayBeats = heldFloat (v, "delay", 1.0f, 0.25f, 4.0f);
     s.smoothPitchMod = flagOf (v, "pitchModSmooth", false);
@@ -709,7 +712,7 @@ void FourOscPlugin::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 void FourOscPlugin::initialise (const PluginInitialisationInfo& info)
 {
     impl->scratch.setSize (2, std::max (info.blockSizeSamples, 64));
-    impl->effects.prepare (info.sampleRate);
+    impl->effects.prepare (info.sampleRate, impl->switches.delayOn.load());
     impl->block->sampleRate = info.sampleRate;
     reset();
 }
