@@ -209,5 +209,7 @@ void DawComponent::postBrainFailure (const juce::String& error)
     // of the interface.
     const auto first = error.upToFirstOccurrenceOf ("\n", false, false).trim();
     setStatusBar ("brain error: " + first);
+    // The status line said the engineer was starting: it now says that it did not.
+    setStatus ("brain error: " + first);
     onMessageThread (this, [] (DawComponent& w) { w.repaint(); });
 }

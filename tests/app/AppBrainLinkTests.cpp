@@ -162,6 +162,9 @@ TEST_F (AppBrainLink, ARefusedWindowConnectionRestartsTheBrainOnceThenReports)
 
     qtest::pumpUntil ([&] { return window->statusBarText.isNotEmpty(); }, 2000);
     EXPECT_EQ (window->statusBarText, "brain error: the brain refused this connection's auth (no)");
+    // The status line no longer says the engineer is starting.
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return window->statusText == "brain error: the brain refused this connection's auth (no)"; },
+                                   60000)) << window->statusText;
 }
 
 TEST_F (AppBrainLink, CoeditsAreSentInOrderAndAnUnansweredBatchIsResentUnderItsId)
