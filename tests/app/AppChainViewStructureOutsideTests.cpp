@@ -2,6 +2,7 @@
 // dynamic-EQ bands and a tilt, under a virtual display of the test's own: a capture of the
 // display for a person to look at, and one more with the add tile's menu open after a click
 // on the tile.
+#include "daw/app/UiState.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/GtestFixtures.h"
@@ -97,6 +98,13 @@ TEST_F (AppChainViewStructureOutside, TheDockShowsTheSplitEqBankTheDynamicEqAndT
 
     ASSERT_TRUE (written);
     ASSERT_TRUE (saved->writeTo (editFile));
+
+    // The project was left with the new-project layout; the user had opened the dock since.
+    const auto uiFile = dawui::defaultUiStateFile();
+    auto ui = dawui::load (uiFile);
+    ASSERT_EQ (ui.panelsByProject.count (folder.getFullPathName()), 1u) << uiFile.getFullPathName();
+    ui.panelsByProject[folder.getFullPathName()].dock = true;
+    dawui::save (uiFile, ui);
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);

@@ -174,8 +174,14 @@ TEST_F (AppOutside, SigtermWritesInterfaceStateInOrderAndKeepsWhatItDoesNotOwn)
     EXPECT_EQ (keysOf (json), juce::StringArray ({ "windowBounds", "maximized", "engineerW", "browserW", "headW",
                                                    "mixerH", "dockH", "launcherW", "mixerWide", "sessionRail",
                                                    "pianoLaneH", "sgPicture", "sgUnder", "sgFull",
-                                                   "mixerHistByProject", "autoWarpImport" }));
+                                                   "mixerHistByProject", "autoWarpImport", "panelsByProject" }));
     EXPECT_EQ ((int) json["dockH"], 77);
+    // The new project's panels as it showed them: the browser alone.
+    const auto panels = json["panelsByProject"][juce::Identifier (project.getFullPathName())];
+    EXPECT_EQ (keysOf (panels), juce::StringArray ({ "engineer", "browser", "mixer", "dock", "launcher" }));
+    EXPECT_TRUE ((bool) panels["browser"]);
+    EXPECT_FALSE ((bool) panels["engineer"]);
+    EXPECT_FALSE ((bool) panels["mixer"]);
     EXPECT_EQ (json["mixerHistByProject"]["/elsewhere"].toString(), "s1,s2");
     EXPECT_TRUE (json["mixerHistByProject"].getDynamicObject()->hasProperty (project.getFullPathName()));
     EXPECT_EQ ((int) json["windowBounds"]["w"], 900);
