@@ -46,8 +46,10 @@ fi
 # here: they run alone, after the others, so that no other test takes the cores from it. The
 # remote-control switch tests share the window's fixed MCP port, 47615: they run one at a time.
 # The end-to-end test of the built program runs alone too: it plays its sound to a JACK server
-# of its own.
-run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E 'Jack|AppMcpSwitch|AppEndToEnd' || status=$?
-run --parallel 1 -R 'Jack|AppMcpSwitch|AppEndToEnd' || status=$?
+# of its own. The toolbar's tooltip test moves the display's own pointer and needs the keyboard
+# focus, so it also waits for a display nobody else uses.
+alone='Jack|AppMcpSwitch|AppEndToEnd|AppToolbarTips'
+run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E "$alone" || status=$?
+run --parallel 1 -R "$alone" || status=$?
 report
 exit "$status"

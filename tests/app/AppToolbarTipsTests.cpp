@@ -52,9 +52,9 @@ namespace
     };
 }
 
-// It moves the display's own pointer and needs the keyboard focus: run it alone
-// (--gtest_also_run_disabled_tests), never beside tests that share the display.
-TEST_F (AppToolbarTips, DISABLED_EachControlAlongTheToolbarShowsItsOwnTip)
+// It moves the display's own pointer and needs the keyboard focus: tools/test.sh runs it
+// alone, never beside tests that share the display.
+TEST_F (AppToolbarTips, EachControlAlongTheToolbarShowsItsOwnTip)
 {
     ASSERT_TRUE (dawprefs::live().tooltips) << "tooltips are on by default";
 
