@@ -220,12 +220,12 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
     refreshChainChips (true);
     applyIdentity();
     nameForSpeech();
-    startTimerHz (60);
+    startLiveRefresh();
 }
 
 ChannelStrip::~ChannelStrip()
 {
-    stopTimer();
+    stopLiveRefresh();
 
     while (! sendKnobs.isEmpty())
         sendKnobs.removeLast();

@@ -28,8 +28,7 @@ class VolumeAndPanPlugin;
     the callback members, which the window fills after construction. Message thread only. */
 class ChannelStrip : public juce::Component,
                      public juce::TooltipClient,
-                     public juce::DragAndDropTarget,
-                     private juce::Timer
+                     public juce::DragAndDropTarget
 {
 public:
     /** One entry of the output menu. */
@@ -378,7 +377,9 @@ public:
     static juce::String sendText (double db);
 
 private:
-    void timerCallback() override;
+    /** The strips share one 60 Hz timer, so the timer thread wakes once a frame for all. */
+    void startLiveRefresh();
+    void stopLiveRefresh();
     void refreshControls();
     void refreshKeys();
     /** The meter step of a tick; true when steps 6 and 7 (repaints) are to run. */

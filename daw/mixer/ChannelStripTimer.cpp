@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace te = tracktion::engine;
 
@@ -114,9 +115,52 @@ juce::int64 ChannelStrip::nowMs() noexcept
     return channel_strip_timer_detail::stripClock.load()();
 }
 
-void ChannelStrip::timerCallback()
+namespace channel_strip_timer_detail
 {
-    tick();
+    /** The one timer of every live strip: each frame it ticks the strips in the order they
+        came, skipping any that a tick before it took away. Message thread. */
+    struct SharedTicker : private juce::Timer
+    {
+        std::vector<ChannelStrip*> strips, ticking;
+
+        void join (ChannelStrip& s)
+        {
+            strips.push_back (&s);
+            if (! isTimerRunning())
+                startTimerHz (60);
+        }
+
+        void leave (ChannelStrip& s)
+        {
+            strips.erase (std::remove (strips.begin(), strips.end(), &s), strips.end());
+            if (strips.empty())
+                stopTimer();
+        }
+
+        void timerCallback() override
+        {
+            ticking = strips;
+            for (auto* s : ticking)
+                if (std::find (strips.begin(), strips.end(), s) != strips.end())
+                    s->tick();
+        }
+    };
+
+    SharedTicker& sharedTicker()
+    {
+        static SharedTicker ticker;
+        return ticker;
+    }
+}
+
+void ChannelStrip::startLiveRefresh()
+{
+    channel_strip_timer_detail::sharedTicker().join (*this);
+}
+
+void ChannelStrip::stopLiveRefresh()
+{
+    channel_strip_timer_detail::sharedTicker().leave (*this);
 }
 
 void ChannelStrip::tick()

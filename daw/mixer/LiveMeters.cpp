@@ -92,6 +92,7 @@ void LiveMeters::prepare (double rate, int numChannels)
 
     binCounts.assign ((size_t) gatingBins, 0);
     binPowers.assign ((size_t) gatingBins, 0.0);
+    binsChanged = true;
     midRing.assign ((size_t) sideRingSize, 0.0f);
     sideRing.assign ((size_t) sideRingSize, 0.0f);
 
@@ -159,6 +160,7 @@ void LiveMeters::resetAllButRings() noexcept
     blockHop = 0;
     std::fill (binCounts.begin(), binCounts.end(), 0);
     std::fill (binPowers.begin(), binPowers.end(), 0.0);
+    binsChanged = true;
     updatePeak = updatePeakL = updatePeakR = 0.0f;
     std::fill (midRing.begin(), midRing.end(), 0.0f);
     std::fill (sideRing.begin(), sideRing.end(), 0.0f);
@@ -325,6 +327,7 @@ void LiveMeters::measureLoudness (int n) noexcept
                     const auto bin = (size_t) juce::jlimit (0, gatingBins - 1, (int) ((blockLufs + 70.0) / 0.1));
                     ++binCounts[bin];
                     binPowers[bin] += power;
+                    binsChanged = true;
                 }
             }
         }
@@ -459,6 +462,17 @@ double LiveMeters::momentaryLufsDb() const noexcept     { return windowLufs (mom
 double LiveMeters::shortTermLufsDb() const noexcept     { return windowLufs (shortSum, shortLength); }
 
 double LiveMeters::integratedLufsDb() const noexcept
+{
+    if (binsChanged)
+    {
+        integratedOfBins = integratedOfBinsNow();
+        binsChanged = false;
+    }
+
+    return integratedOfBins;
+}
+
+double LiveMeters::integratedOfBinsNow() const noexcept
 {
     std::int64_t blocks = 0;
     double energy = 0.0;

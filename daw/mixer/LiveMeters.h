@@ -172,6 +172,11 @@ private:
     int blockHop = 0, blockHopLength = 1;
     std::vector<int> binCounts;
     std::vector<double> binPowers;
+    // The integrated loudness of the bins as they stand, worked out again only once a
+    // gating block changed them (nothing changes them while nothing is fed).
+    mutable double integratedOfBins = Snapshot::silentDb;
+    mutable bool binsChanged = true;
+    double integratedOfBinsNow() const noexcept;
 
     // Levels.
     float updatePeak = 0.0f, updatePeakL = 0.0f, updatePeakR = 0.0f;

@@ -740,6 +740,8 @@ namespace edit_render_graph_detail
     constexpr int tasksPerThreadedBatch = 8;
     // A node summing this many inputs or more has its sum made ahead, in this many pieces a part.
     constexpr int inputsForSumAhead = 8, sumPiecesPerPart = 4;
+    // A live block is light when its work takes under this share of its duration.
+    constexpr double lightBlockShare = 16.0;
 
     /** The plug-ins a node runs (its own and those inside its racks). */
     inline std::vector<Plugin*> pluginsRunBy (const GraphNode& n)
@@ -1006,7 +1008,13 @@ void EditRenderGraph::process (juce::int64 graphStart, int numSamples, juce::Aud
     automationPerNode = false;
 
     if (workers != nullptr)
-        workers->processBlock();
+    {
+        // Live blocks whose work is light (a stopped edit's) stay on this thread; the time
+        // is a share of the device's block, which a callback cut in pieces shares out.
+        const bool alone = options.lightBlocksAlone && ! options.isRendering;
+        workers->processBlock (alone ? std::chrono::nanoseconds ((long long) (options.maxBlockSize / options.sampleRate * 1.0e9 / edit_render_graph_detail::lightBlockShare))
+                                     : std::chrono::nanoseconds());
+    }
     else
         for (auto* n : order)
             runBatch (*n);

@@ -48,6 +48,10 @@ public:
         /** Threads that process independent nodes of a block together (the calling
             thread counts as one). */
         int numThreads = 1;
+        /** A graph that plays live (not rendering) runs a block whose work is light, under a
+            sixteenth of the block's duration, on the calling thread alone (see
+            GraphWorkers::processBlock); false wakes the helpers for every block. */
+        bool lightBlocksAlone = true;
     };
 
     /** Builds the graph (message thread). */
@@ -57,6 +61,13 @@ public:
     /** Renders a block of up to maxBlockSize samples into the first two channels of dest
         (replacing what was there). Audio thread. */
     void process (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStartSample = 0) noexcept;
+
+    /** How the live blocks ran: on the calling thread alone, or starting alone and calling
+        the helpers in (nothing without helpers). Audio thread. */
+    GraphWorkers::LightBlockCounts getLightBlockCounts() const noexcept
+    {
+        return workers != nullptr ? workers->getLightBlockCounts() : GraphWorkers::LightBlockCounts {};
+    }
 
     /** Whether the blocks processed from now on play the timeline: false while the
         transport stands and the graph runs on in its idle region (tails and live input

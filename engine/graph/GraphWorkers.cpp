@@ -192,7 +192,7 @@ void GraphWorkers::run()
         // Every node of the block is taken, so no work comes before the next block; when that
         // comes later than the spin would last, the helper sleeps now instead of spinning in
         // vain (a device's blocks while the edit stands still or plays).
-        if (blocksFarApart && graph_workers_detail::countOf (seen) >= (std::uint32_t) numNodes)
+        if (blocksFarApart && graph_workers_detail::countOf (seen) >= (std::uint32_t) slotsOfBlock.load (std::memory_order_relaxed))
         {
             const auto asleep = clock::now();
 
@@ -254,12 +254,23 @@ void GraphWorkers::wakeHelpers (int wanted) noexcept
     }
 }
 
-void GraphWorkers::processBlock() noexcept
+int GraphWorkers::processAlone (std::chrono::steady_clock::time_point start, std::chrono::nanoseconds lightBlockTime) noexcept
+{
+    // The schedule's order is one in which every node comes after the nodes it waits for.
+    // No block is published meanwhile, so a helper still awake finds nothing to take.
+    int numDone = 0;
+    while (numDone < numNodes)
+    {
+        process (numDone++);
+        if (numDone < numNodes && std::chrono::steady_clock::now() - start >= lightBlockTime)
+            break;
+    }
+    return numDone;
+}
+
+void GraphWorkers::publishBlock (int numDone) noexcept
 {
     using namespace graph_workers_detail;
-
-    if (numNodes == 0)
-        return;
 
     // Every helper is done with the last block (all its nodes were counted done), so the
     // counters can be set for this one before it is published.
@@ -268,14 +279,66 @@ void GraphWorkers::processBlock() noexcept
     // each store is a cache line another core wrote last.
     for (auto i : waiting)
         pending[(size_t) i].count.store (initialPending[(size_t) i], std::memory_order_relaxed);
-    done.store (0, std::memory_order_relaxed);
+    done.store (numDone, std::memory_order_relaxed);
 
-    for (size_t i = 0; i < roots.size(); ++i)
-        ready[i].store (makeWord (block, (std::uint32_t) roots[i] + 1), std::memory_order_relaxed);
-    tail.store (makeWord (block, (std::uint32_t) roots.size()), std::memory_order_release);
+    std::uint32_t numReady = 0;
+    if (numDone == 0)
+    {
+        for (auto r : roots)
+            ready[numReady++].store (makeWord (block, (std::uint32_t) r + 1), std::memory_order_relaxed);
+    }
+    else
+    {
+        // The nodes the calling thread already ran count for the nodes waiting for them;
+        // the first node not run waits for earlier nodes only, so something is ready.
+        for (int n = 0; n < numDone; ++n)
+            for (int k = dependentsStart[(size_t) n]; k < dependentsStart[(size_t) n + 1]; ++k)
+                pending[(size_t) dependentsList[(size_t) k]].count.fetch_sub (1, std::memory_order_relaxed);
+
+        for (int n = numDone; n < numNodes; ++n)
+            if (pending[(size_t) n].count.load (std::memory_order_relaxed) == 0)
+                ready[numReady++].store (makeWord (block, (std::uint32_t) n + 1), std::memory_order_relaxed);
+    }
+
+    // The nodes run already take no slot.
+    slotsOfBlock.store (numNodes - numDone, std::memory_order_relaxed);
+    tail.store (makeWord (block, numReady), std::memory_order_release);
     head.store (makeWord (block, 0));   // publishes the block (sequentially consistent, see sleepUnless)
 
-    wakeHelpers ((int) roots.size() - 1);
+    wakeHelpers ((int) numReady - 1);
+}
+
+void GraphWorkers::processBlock (std::chrono::nanoseconds lightBlockTime) noexcept
+{
+    using namespace graph_workers_detail;
+    using clock = std::chrono::steady_clock;
+
+    if (numNodes == 0)
+        return;
+
+    const bool adaptive = lightBlockTime.count() > 0 && ! threads.empty();
+    const auto start = adaptive ? clock::now() : clock::time_point();
+    int numDone = 0;
+
+    if (adaptive && helperBlocksLeft == 0)
+    {
+        numDone = processAlone (start, lightBlockTime);
+
+        if (numDone == numNodes)
+        {
+            ++lightCounts.alone;
+            helperRun = shortestHelperRun;
+            return;
+        }
+
+        // The work grew: the helpers take the rest, and the next blocks, before the next
+        // try alone (later each time while the work stays heavy).
+        ++lightCounts.calledIn;
+        helperBlocksLeft = helperRun;
+        helperRun = std::min (longestHelperRun, helperRun * 2);
+    }
+
+    publishBlock (numDone);
 
     for (int tries = 0; done.load (std::memory_order_acquire) < numNodes;)
     {
@@ -284,6 +347,10 @@ void GraphWorkers::processBlock() noexcept
         else
             backOff (tries);
     }
+
+    // A block that takes the light time even with the helpers is heavy alone for certain.
+    if (adaptive && numDone == 0 && helperBlocksLeft > 0 && clock::now() - start < lightBlockTime)
+        --helperBlocksLeft;
 }
 
 } // namespace tracktion::engine

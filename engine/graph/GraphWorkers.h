@@ -58,8 +58,26 @@ public:
     ~GraphWorkers();
 
     /** Processes every node of the schedule once, each after the nodes it waits for, on
-        the helpers and the calling thread; returns when all are done. */
-    void processBlock() noexcept;
+        the helpers and the calling thread; returns when all are done.
+
+        With a light-block time (a small share of the block's period, for a graph that plays
+        to a device), a block whose work is light runs on the calling thread alone, in the
+        schedule's order, and no helper is woken: a block starts alone unless the last one
+        that did outgrew the time, and one that outgrows it calls the helpers in for the rest
+        of its nodes. After that the blocks run with the helpers; they try alone again after
+        a run of blocks that grows while the work stays heavy, and never while a block takes
+        that long even with the helpers. Whichever way a block runs, every node runs once
+        after the nodes it waits for, so the samples are the same. */
+    void processBlock (std::chrono::nanoseconds lightBlockTime = {}) noexcept;
+
+    /** Of the blocks processed with a light-block time: those that ran on the calling thread
+        alone to the end, and those that started alone and called the helpers in. Read them
+        on the thread that processes the blocks. */
+    struct LightBlockCounts
+    {
+        std::int64_t alone = 0, calledIn = 0;
+    };
+    LightBlockCounts getLightBlockCounts() const noexcept   { return lightCounts; }
 
     int getNumNodes() const noexcept                { return numNodes; }
 
@@ -88,13 +106,21 @@ private:
     alignas (64) std::atomic<std::uint64_t> head { 0 };     // next ready slot to take
     alignas (64) std::atomic<std::uint64_t> tail { 0 };     // next ready slot to fill
     alignas (64) std::atomic<int> done { 0 };
+    std::atomic<int> slotsOfBlock { 0 };                    // the ready slots the block fills in all
     alignas (64) std::atomic<int> sleepers { 0 };           // helpers that are, or are about to be, asleep
     std::uint32_t block = 0;
     std::atomic<bool> stopping { false };
     sem_t wake;
     std::vector<std::thread> threads;
 
+    // The calling thread's choice between a block alone and one with the helpers.
+    int helperBlocksLeft = 0, helperRun = shortestHelperRun;
+    LightBlockCounts lightCounts;
+    static constexpr int shortestHelperRun = 8, longestHelperRun = 256;
+
     void run();
+    int processAlone (std::chrono::steady_clock::time_point start, std::chrono::nanoseconds lightBlockTime) noexcept;
+    void publishBlock (int numDone) noexcept;
     bool takeAndProcess (std::uint32_t blockNumber) noexcept;
     void queue (std::uint32_t blockNumber, int node) noexcept;
     bool sleepUnless (std::uint32_t seenBlock) noexcept;

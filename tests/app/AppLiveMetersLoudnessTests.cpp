@@ -270,6 +270,32 @@ TEST_F (AppLiveMeters, LoudnessEdgeCases)
     }
 }
 
+TEST_F (AppLiveMeters, IntegratedLoudnessHeldThroughRestFollowsTheNextAudio)
+{
+    // 3 s of a sine at -20 LUFS, a second of nothing fed while the drain keeps updating,
+    // then 3 s at -10 LUFS: integrated reads -20 throughout the rest, then the gated mean
+    // of both (10 log10 of the mean power: -12.6), as soon as the new blocks are measured.
+    const double rate = 48000.0;
+    LiveMeters meter;
+    meter.prepare (rate, 2);
+    juce::int64 fed = 0;
+    feed (meter, qtest::audio::sine (997.0, db (-20.0f), 3.0, rate, 2), fed);
+    EXPECT_NEAR (meter.readSnapshot().integratedLufs, -20.0f, 0.05f);
+
+    for (int i = 0; i < 50; ++i)
+    {
+        meter.updateSnapshot();
+        EXPECT_NEAR (meter.integratedLufsDb(), -20.0, 0.05) << i;
+    }
+
+    std::vector<float> rising;
+    feed (meter, qtest::audio::sine (997.0, db (-10.0f), 3.0, rate, 2), fed,
+          [&] (juce::int64) { rising.push_back (meter.readSnapshot().integratedLufs); });
+    ASSERT_GT (rising.size(), 100u);
+    EXPECT_GT (rising[rising.size() / 2], -19.0f) << "the louder blocks count while they come";
+    EXPECT_NEAR (rising.back(), 10.0 * std::log10 ((0.01 + 0.1) / 2.0), 0.3);
+}
+
 TEST_F (AppLiveMeters, MeasuringAllocatesNothingAfterPrepare)
 {
     LiveMeters meter;

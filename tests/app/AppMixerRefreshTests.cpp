@@ -382,6 +382,34 @@ TEST_F (AppMixerRefresh, AMeterRestingOnSilenceIsNotRepaintedUntilALevelComes)
     s.setCachedComponentImage (nullptr);
 }
 
+TEST_F (AppMixerRefresh, EveryShownStripTicksFromTheOneSharedTimerUntilItGoes)
+{
+    // Three strips in the running loop tick from the strips' shared timer; the middle one
+    // taken away, the other two tick on, and a strip made afterwards joins them.
+    auto& a = show (leadStrip());
+    show (leadStrip(), 100);
+    auto& c = show (leadStrip(), 200);
+    const auto everyStripTicked = [this] (std::vector<int> after)
+    {
+        return facekit::pumpUntil ([&]
+        {
+            for (size_t i = 0; i < strips.size(); ++i)
+                if (strips[i] != nullptr && strips[i]->tickCount <= after[i])
+                    return false;
+            return true;
+        }, 30000);
+    };
+    ASSERT_TRUE (everyStripTicked ({ 0, 0, 0 }));
+
+    holder.removeChildComponent (strips[1].get());
+    strips[1].reset();
+    const auto aBefore = a.tickCount, cBefore = c.tickCount;
+    EXPECT_TRUE (everyStripTicked ({ aBefore, 0, cBefore })) << "the others tick on";
+
+    auto& d = show (leadStrip(), 300);
+    EXPECT_TRUE (everyStripTicked ({ a.tickCount, 0, c.tickCount, d.tickCount })) << "a new strip joins";
+}
+
 TEST_F (AppMixerRefresh, TheFaderFollowsAutomationExceptUnderTheHand)
 {
     auto& s = show (leadStrip());

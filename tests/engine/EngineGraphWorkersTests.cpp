@@ -54,6 +54,40 @@ namespace graph_workers_tests
         std::set<std::thread::id> threads;
         std::mutex lock;
     };
+
+    /** Ten nodes: 0..5 independent, 6 waits for 0..2, 7 for 3..5, 8 for 6 and 7, and 9 (a
+        node sharing a plug-in with 1, say) for 1 only. Each node counts its runs and checks
+        its order: when it starts in block r it has run r - 1 times, and each node it waits
+        for must have run r times already. */
+    struct JoiningBranches
+    {
+        static constexpr int numNodes = 10;
+
+        JoiningBranches() : nodes ((size_t) numNodes), counts ((size_t) numNodes)
+        {
+            for (auto& n : nodes)
+                schedule.nodes.push_back (&n);
+            schedule.dependents = { { 6 }, { 6, 9 }, { 6 }, { 7 }, { 7 }, { 7 }, { 8 }, { 8 }, {}, {} };
+        }
+
+        /** Checks the node's order; call before its work, then ran() after it. */
+        size_t starting (te::GraphNode& n)
+        {
+            auto i = (size_t) (&n - nodes.data());
+            for (size_t from = 0; from < schedule.dependents.size(); ++from)
+                for (auto d : schedule.dependents[from])
+                    if ((size_t) d == i && counts[from].load() != counts[i].load() + 1)
+                        ++misordered;
+            return i;
+        }
+
+        void ran (size_t i)     { counts[i].fetch_add (1); }
+
+        std::vector<te::GraphNode> nodes;
+        te::GraphWorkers::Schedule schedule;
+        std::vector<std::atomic<int>> counts;
+        std::atomic<int> misordered { 0 };
+    };
 }
 
 using namespace graph_workers_tests;
@@ -107,31 +141,15 @@ TEST (EngineGraphWorkers, SleepingHelpersWakeForTheNextLevelAndEveryNodeRunsOnce
 
 TEST (EngineGraphWorkers, EveryNodeRunsOnceAfterItsInputsInManyBlocksInARow)
 {
-    // Ten nodes: 0..5 independent, 6 waits for 0..2, 7 for 3..5, 8 for 6 and 7, and 9 (a
-    // node sharing a plug-in with 1, say) for 1 only. Blocks follow each other with no
-    // pause: a helper late from one block must never take or count a node of the next, and
-    // no node may start before every node it waits for has ended.
-    constexpr int numNodes = 10, rounds = 2000;
-    std::vector<te::GraphNode> nodes ((size_t) numNodes);
-    te::GraphWorkers::Schedule schedule;
-    for (auto& n : nodes)
-        schedule.nodes.push_back (&n);
-    schedule.dependents = { { 6 }, { 6, 9 }, { 6 }, { 7 }, { 7 }, { 7 }, { 8 }, { 8 }, {}, {} };
+    // The joining branches. Blocks follow each other with no pause: a helper late from one
+    // block must never take or count a node of the next, and no node may start before every
+    // node it waits for has ended.
+    constexpr int rounds = 2000;
+    JoiningBranches graph;
+    auto& counts = graph.counts;
+    constexpr int numNodes = JoiningBranches::numNodes;
 
-    // When a node starts in block r it has run r - 1 times, and each node it waits for
-    // must have run r times already.
-    std::vector<std::atomic<int>> counts ((size_t) numNodes);
-    std::atomic<int> misordered { 0 };
-
-    te::GraphWorkers workers (4, schedule, [&] (te::GraphNode& n)
-    {
-        auto i = (size_t) (&n - nodes.data());
-        for (size_t from = 0; from < schedule.dependents.size(); ++from)
-            for (auto d : schedule.dependents[from])
-                if ((size_t) d == i && counts[from].load() != counts[i].load() + 1)
-                    ++misordered;
-        counts[i].fetch_add (1);
-    });
+    te::GraphWorkers workers (4, graph.schedule, [&] (te::GraphNode& n) { graph.ran (graph.starting (n)); });
 
     for (int round = 1; round <= rounds; ++round)
     {
@@ -141,7 +159,65 @@ TEST (EngineGraphWorkers, EveryNodeRunsOnceAfterItsInputsInManyBlocksInARow)
             ASSERT_EQ (counts[(size_t) i].load(), round) << "node " << i << " once per block";
     }
 
-    EXPECT_EQ (misordered.load(), 0) << "a node ran before one of the nodes it waits for";
+    EXPECT_EQ (graph.misordered.load(), 0) << "a node ran before one of the nodes it waits for";
+}
+
+TEST (EngineGraphWorkers, LightBlocksRunOnTheCallingThreadAloneAndHeavyOnesCallTheHelpersIn)
+{
+    // The joining branches. Light blocks run on the calling thread alone, no helper woken;
+    // a block that outgrows the light time calls the helpers in for its rest; once the work
+    // is light again the blocks go back to one thread. Every node runs once a block, after
+    // the nodes it waits for, throughout.
+    JoiningBranches graph;
+    auto& counts = graph.counts;
+    constexpr int numNodes = JoiningBranches::numNodes;
+    std::atomic<int> onHelpers { 0 };
+    std::atomic<long long> workMicroseconds { 0 };
+    const auto callingThread = std::this_thread::get_id();
+
+    te::GraphWorkers workers (4, graph.schedule, [&] (te::GraphNode& n)
+    {
+        const auto i = graph.starting (n);
+        if (std::this_thread::get_id() != callingThread)
+            ++onHelpers;
+        busyFor (std::chrono::microseconds (workMicroseconds.load()));
+        graph.ran (i);
+    });
+
+    int blocks = 0;
+    auto block = [&] (std::chrono::nanoseconds lightTime)
+    {
+        workers.processBlock (lightTime);
+        ++blocks;
+        for (int i = 0; i < numNodes; ++i)
+            ASSERT_EQ (counts[(size_t) i].load(), blocks) << "node " << i << " once per block";
+    };
+
+    // Light work: every block alone, however long the machine keeps this thread waiting.
+    for (int i = 0; i < 50; ++i)
+        block (std::chrono::seconds (10));
+    EXPECT_EQ (workers.getLightBlockCounts().alone, 50);
+    EXPECT_EQ (workers.getLightBlockCounts().calledIn, 0);
+    EXPECT_EQ (onHelpers.load(), 0) << "no helper ran a light block";
+
+    // Heavy work: 10 nodes of 300 us against a light time of 500 us. The first block starts
+    // alone and calls the helpers in after a node or two; the next ones run with them.
+    workMicroseconds = 300;
+    block (std::chrono::microseconds (500));
+    EXPECT_EQ (workers.getLightBlockCounts().calledIn, 1);
+    for (int i = 0; i < 20; ++i)
+        block (std::chrono::microseconds (500));
+    EXPECT_EQ (workers.getLightBlockCounts().alone, 50) << "no heavy block ran alone to its end";
+    EXPECT_GT (onHelpers.load(), 0) << "the helpers took part in the heavy blocks";
+
+    // Light again: after a run of blocks with the helpers, alone again.
+    workMicroseconds = 0;
+    constexpr int mostBlocks = 20000;
+    for (int i = 0; i < mostBlocks && workers.getLightBlockCounts().alone == 50; ++i)
+        block (std::chrono::microseconds (500));
+    EXPECT_GT (workers.getLightBlockCounts().alone, 50) << "light blocks went back to the calling thread";
+
+    EXPECT_EQ (graph.misordered.load(), 0) << "a node ran before one of the nodes it waits for";
 }
 
 TEST (EngineGraphWorkers, HelpersSpinAcrossSmallBlocksOnly)

@@ -198,6 +198,68 @@ TEST_F (EngineRenderThreads, EveryThreadCountAndBlockSizeRendersTheSameSamples)
     EXPECT_GT (reference->getRMSLevel (0, 0, numSamples), 0.05f);
 }
 
+namespace render_threads_test
+{
+    /** Plays the graph live (not rendering) block by block, as a device's callback does;
+        blocksAlone and blocksCalledIn get the graph's light-block counts at the end. */
+    juce::AudioBuffer<float> playLive (te::Edit& edit, int numSamples, int blockSize, te::EditRenderGraph::Options o,
+                                       std::int64_t& blocksAlone, std::int64_t& blocksCalledIn)
+    {
+        o.sampleRate = rate;
+        o.maxBlockSize = blockSize;
+        o.isRendering = false;
+        auto g = te::EditRenderGraph::build (edit, o);
+        juce::AudioBuffer<float> out (2, numSamples);
+
+        for (int pos = 0; pos < numSamples; pos += blockSize)
+            g->process (pos, std::min (blockSize, numSamples - pos), out, pos);
+
+        blocksAlone = g->getLightBlockCounts().alone;
+        blocksCalledIn = g->getLightBlockCounts().calledIn;
+        return out;
+    }
+}
+
+TEST_F (EngineRenderThreads, LiveBlocksGiveTheSamplesOfOneThreadWithHelpersAloneOrCallingThemIn)
+{
+    // Sixteen parallel chains and a bus played live: on one thread, with the helpers woken
+    // for every block, and with light blocks kept on the calling thread (at 512 samples the
+    // work is light; at 16 it outgrows a sixteenth of the block, and the helpers are called
+    // in). Every way gives the very samples of one thread.
+    constexpr int numSamples = 48000;
+    auto f = makeSixteenTracks (numSamples);
+    const int all = std::max (3, juce::SystemStats::getNumCpus());
+
+    for (int blockSize : { 512, 16 })
+    {
+        SCOPED_TRACE (testing::Message() << "block " << blockSize);
+        std::int64_t alone = 0, calledIn = 0;
+
+        te::EditRenderGraph::Options one;
+        const auto reference = playLive (*f.edit, numSamples, blockSize, one, alone, calledIn);
+        EXPECT_GT (reference.getRMSLevel (0, 0, numSamples), 0.05f);
+        EXPECT_EQ (alone + calledIn, 0) << "one thread has no helpers to choose";
+
+        te::EditRenderGraph::Options helpers;
+        helpers.numThreads = all;
+        helpers.lightBlocksAlone = false;
+        const auto withHelpers = playLive (*f.edit, numSamples, blockSize, helpers, alone, calledIn);
+        EXPECT_EQ (alone + calledIn, 0) << "the helpers are woken for every block";
+
+        helpers.lightBlocksAlone = true;
+        const auto adaptive = playLive (*f.edit, numSamples, blockSize, helpers, alone, calledIn);
+        EXPECT_GT (alone + calledIn, 0) << "blocks started on the calling thread alone";
+        if (blockSize == 512)
+            EXPECT_GT (alone, 0) << "a light block ran alone to its end";
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ (maxError (withHelpers, ch, 0, numSamples, [&] (int k) { return reference.getSample (ch, k); }), 0.0f);
+            ASSERT_EQ (maxError (adaptive, ch, 0, numSamples, [&] (int k) { return reference.getSample (ch, k); }), 0.0f);
+        }
+    }
+}
+
 TEST_F (EngineRenderThreads, ARoutingLoopKeepsTheOneThreadOrderOnEveryThreadCount)
 {
     // Track 0 plays into track 1 and track 1 sends back to a return on track 0: one of them
