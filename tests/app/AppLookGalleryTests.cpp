@@ -190,19 +190,30 @@ TEST (AppLookGallery, EveryThemeOfTheGalleryIsPictured)
         ASSERT_NE (menuAlive, nullptr);
         const juce::Component::SafePointer<juce::Component> subAlive (lookGalleryNewestMenu (desktopBefore + 1));
 
-        // Every window paints now, then the display is read once.
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* peer = juce::Desktop::getInstance().getComponent (i)->getPeer())
-                peer->performAnyPendingRepaintsNow();
+        // Every window paints now; the display is read until it shows them (a busy X server
+        // draws them a little later).
+        ASSERT_NE (menuAlive, nullptr);
+        const auto menuArea = menuAlive->getScreenBounds();
+        juce::Image picture;
+        const auto shown = [&]
+        {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* peer = juce::Desktop::getInstance().getComponent (i)->getPeer())
+                    peer->performAnyPendingRepaintsNow();
 
-        const auto picture = qtest::x11::saveScreenshot (displayName, "look-gallery-theme-" + juce::String (theme) + ".png");
+            picture = qtest::x11::saveScreenshot (displayName, "look-gallery-theme-" + juce::String (theme) + ".png");
+            return picture.isValid() && lookkit::varied (picture, { 0, 0, 900, 560 })
+                && lookkit::varied (picture, { 560, 200, 200, 210 }) && lookkit::varied (picture, menuArea);
+        };
+        qtest::pumpUntil (shown, qtest::x11::kDisplayWaitMs);
+
         ASSERT_TRUE (picture.isValid());
         EXPECT_TRUE (lookkit::varied (picture, { 0, 0, 900, 560 }));
         EXPECT_TRUE (lookkit::varied (picture, { 560, 200, 200, 210 }));
 
         EXPECT_NE (subAlive, nullptr);
         ASSERT_NE (menuAlive, nullptr);
-        EXPECT_TRUE (lookkit::varied (picture, menuAlive->getScreenBounds()));
+        EXPECT_TRUE (lookkit::varied (picture, menuArea));
 
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_TRUE (qtest::pumpUntil ([] { return PelvaronLookAndFeel::liveMenuScrollRails() == 0; }, 3000));
