@@ -448,6 +448,15 @@ void LiveMeters::pushSpectrogramHistory()
     const bool columnDue = samplesSinceColumn >= columnHop && spectrum.size() == (size_t) kSpecBins;
     const bool rowDue = samplesSinceBandRow >= bandHop && bands.size() == 8;
 
+    // A meter that has heard nothing yet keeps no histories: its hops pass unrecorded, and
+    // nothing is worked out for them (nor is a backlog left for the first sound).
+    if (planeSmoothed.empty())
+    {
+        samplesSinceColumn %= columnHop;
+        samplesSinceBandRow %= bandHop;
+        return;
+    }
+
     if (! columnDue && ! rowDue)
         return;
 
