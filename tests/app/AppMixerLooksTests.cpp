@@ -243,28 +243,36 @@ TEST_F (AppMixerLooks, TheStripsInEachMeterLook)
         window.repaint();
         ASSERT_TRUE (qtest::x11::waitUntilShown (window)) << names[look];
         const auto id = (unsigned long) (juce::pointer_sized_int) window.getWindowHandle();
-        // The window's sample points may all miss the meter: after the first look, wait until
-        // the screen's meter is no longer the last look's (the comparison below says whether
-        // it ever changed).
-        if (! meterShots.empty())
-            qtest::pumpUntil ([&]
+        // The display shows the new look once its meter stands apart from every look before
+        // (the window's sample points may all miss the meter, and the meter's own ticks change
+        // a few of its pixels meanwhile): the screen is read until it does.
+        juce::Image shot;
+        const auto standsApart = [&]
+        {
+            shot = qtest::x11::captureWindow (id);
+            if (! shot.isValid() || ! shot.getBounds().contains (meter))
+                return false;
+            for (const auto& before : meterShots)
             {
-                const auto screen = qtest::x11::captureWindow (id);
-                if (! screen.isValid() || ! screen.getBounds().contains (meter))
-                    return false;
-                const auto& last = meterShots.back();
+                int differing = 0;
                 for (int py = 0; py < meter.getHeight(); ++py)
                     for (int px = 0; px < meter.getWidth(); ++px)
-                        if (screen.getPixelAt (meter.getX() + px, meter.getY() + py) != last.getPixelAt (px, py))
-                            return true;
-                return false;
-            }, 10000);
+                        differing += shot.getPixelAt (meter.getX() + px, meter.getY() + py) != before.getPixelAt (px, py) ? 1 : 0;
+                if (differing <= 50)
+                    return false;
+            }
+            return true;
+        };
+        qtest::pumpUntil (standsApart, qtest::x11::kDisplayWaitMs);
+        ASSERT_TRUE (shot.isValid()) << names[look];
         const auto file = qtest::buildDir().getChildFile ("screenshots/mixer-strips-meters-" + juce::String (names[look]) + ".png");
-        ASSERT_TRUE (qtest::x11::saveWindowPng (id, file)) << file.getFullPathName();
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out)) << file.getFullPathName();
+        }
         std::cout << "screenshot: " << file.getFullPathName() << std::endl;
-        const auto shot = juce::ImageFileFormat::loadFrom (file);
-        ASSERT_TRUE (shot.isValid());
-        meterShots.push_back (shot.getClippedImage (meter));
+        meterShots.push_back (shot.getClippedImage (meter).createCopy());
     }
 
     for (int a = 0; a < 6; ++a)
