@@ -46,9 +46,10 @@ fi
 # here: they run alone, after the others, so that no other test takes the cores from it. The
 # remote-control switch tests share the window's fixed MCP port, 47615: they run one at a time.
 # The end-to-end test of the built program runs alone too: it plays its sound to a JACK server
-# of its own. The toolbar's tooltip test moves the display's own pointer and needs the keyboard
-# focus, so it also waits for a display nobody else uses.
-alone='Jack|AppMcpSwitch|AppEndToEnd|AppToolbarTips'
+# of its own. The toolbar's tooltip test moves the display's own pointer, and it and the
+# transport key tests need the keyboard focus of the display, so they also wait for a display
+# nobody else uses.
+alone='Jack|AppMcpSwitch|AppEndToEnd|AppToolbarTips|AppTransportKeys'
 run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E "$alone" || status=$?
 run --parallel 1 -R "$alone" || status=$?
 report

@@ -255,8 +255,14 @@ TEST_F (AppEngineerFeedWindow, ARendersLineHasPlayRowsThatPlayAndASnapshotsLineS
         const auto area = feedWindowThumbArea (image, inner);
         ASSERT_FALSE (area.isEmpty());
         const auto expected = feedWindowThumbOf (image, inner).getClippedImage (area).createCopy();
-        const auto painted = shot.getClippedImage (area + inner.getPosition()).createCopy();
         EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (expected, expected.getBounds())) << "a picture that shows nothing proves nothing";
+        // A new line fades in: the tile shows the picture once its reveal has run.
+        auto painted = shot.getClippedImage (area + inner.getPosition()).createCopy();
+        qtest::pumpUntil ([&]
+        {
+            painted = feedWindowPaintFeed (p).getClippedImage (area + inner.getPosition()).createCopy();
+            return feedWindowMeanDifference (painted, expected) < 4.0;
+        }, 60000);
         EXPECT_LT (feedWindowMeanDifference (painted, expected), 4.0) << "the tile does not show the picture";
         juce::Image black (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
         EXPECT_GT (feedWindowMeanDifference (expected, black), 4.0) << "the picture cannot be told from an empty tile";
