@@ -40,6 +40,8 @@ packages=(
   liblo-tools
   # DAWproject tests: xmllint checks the files they write against the format's schema
   libxml2-utils
+  # the brain's signal work: arrays, filters and spectra, tempo, onsets and pitch; loudness
+  python3-numpy python3-scipy python3-aubio libebur128-1
 )
 
 missing=()
