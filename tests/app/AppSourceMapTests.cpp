@@ -271,6 +271,24 @@ TEST_F (AppSourceMap, TheDawReadmeNamesEveryFolderAndOnlyFilesThatExist)
     EXPECT_GE (sourceMapRows (readme).size(), (size_t) 25) << "the table has a row per area";
     const auto problems = sourceMapProblems (daw, readme);
     EXPECT_TRUE (problems.isEmpty()) << "daw/README.md: " << problems.joinIntoString ("\n");
+
+    // Where the session window's members live: every member file included into the class
+    // body and every state struct it derives from.
+    int memberFiles = 0;
+    for (auto& line : juce::StringArray::fromLines (daw.getChildFile ("window/DawComponent.h").loadFileAsString()))
+    {
+        const auto t = line.trim();
+        if (t.startsWith ("#include \"daw/") && t.endsWith (".inc\""))
+        {
+            ++memberFiles;
+            const auto path = t.fromFirstOccurrenceOf ("\"daw/", false, false).upToLastOccurrenceOf ("\"", false, false);
+            EXPECT_TRUE (readme.contains ("`" + path + "`")) << "daw/README.md does not name the member file " << path;
+        }
+    }
+    EXPECT_GE (memberFiles, 10);
+
+    for (auto& state : daw.getChildFile ("window").findChildFiles (juce::File::findFiles, false, "Window*State.h"))
+        EXPECT_TRUE (readme.contains ("`" + state.getFileName() + "`")) << "daw/README.md does not name " << state.getFileName();
 }
 
 TEST_F (AppSourceMap, EveryCommandKeyPrefixHasARow)
