@@ -6,6 +6,8 @@ never inside the project."""
 import hashlib
 import json
 import os
+import re
+import shutil
 import threading
 import time
 
@@ -15,6 +17,76 @@ from . import keystore
 def registry_file(project):
     digest = hashlib.sha256(os.path.realpath(project or "").encode("utf-8")).hexdigest()[:24]
     return os.path.join(keystore.state_folder(), "stems", digest + ".json")
+
+
+COPIES = "stems"            # the project's own copies of stems that came from elsewhere
+
+
+def same_content(a, b):
+    if os.path.getsize(a) != os.path.getsize(b):
+        return False
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def project_copy(project, path, stem):
+    """The stem's file relative to the project folder: the file itself when it lies inside,
+    else the project's own copy of it in "stems/" (made here when missing, a WAV file of the
+    same audio); empty when there is no project folder to hold one or the copy failed."""
+    root = os.path.realpath(project or "")
+    source = os.path.realpath(path)
+    if not project or not os.path.isdir(root):
+        return ""
+    if source.startswith(root + os.sep):
+        return os.path.relpath(source, root)
+    base = re.sub(r"[^\w .+-]", "_", stem).strip(" .") or "stem"     # the stem id names no folder
+    folder = os.path.join(root, COPIES)
+    try:
+        os.makedirs(folder, exist_ok=True)
+        for n in range(1, 100):
+            name = "%s.wav" % base if n == 1 else "%s %d.wav" % (base, n)
+            target = os.path.join(folder, name)
+            if os.path.exists(target):
+                if is_wav(source) and same_content(source, target):
+                    return os.path.relpath(target, root)
+                continue
+            temp = target + ".part"
+            if is_wav(source):
+                shutil.copyfile(source, temp)
+            elif not write_wav(source, temp):
+                return ""
+            os.replace(temp, target)
+            return os.path.relpath(target, root)
+    except OSError:
+        return ""
+    return ""
+
+
+def is_wav(path):
+    try:
+        with open(path, "rb") as f:
+            head = f.read(12)
+    except OSError:
+        return False
+    return head[:4] in (b"RIFF", b"RF64") and head[8:12] == b"WAVE"
+
+
+def write_wav(source, target):
+    """Writes the decoded audio of another format as a 32-bit float WAV file."""
+    from . import dsp
+    if dsp.MISSING:
+        return False
+    try:
+        samples, rate = dsp.read_audio(source)
+        dsp.wavfile.write(target, rate, samples)
+    except (OSError, ValueError, RuntimeError):
+        return False
+    return True
 
 
 class StemRegistry:
@@ -67,7 +139,7 @@ class StemRegistry:
                 self._store(project)
             else:
                 stems.setdefault("", {})
-        return {"ok": True, "reset": False, "wav": ""}
+        return {"ok": True, "reset": False, "wav": project_copy(project, path, stem) if stem else ""}
 
     def copy_state(self, project, params):
         source = str(params.get("src", "") or "")
