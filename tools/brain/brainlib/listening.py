@@ -15,20 +15,27 @@ LEAST_LATENESS = 0.05       # a groove whose steps all lie closer to the grid is
 
 # --- the mix ---------------------------------------------------------------------------------
 
+NEAR_FULL_SCALE = 0.7        # a stem peaking below this (-3 dBFS) cannot clip between its samples
+
+
 def mix_of(stems):
-    """(stereo samples, rate) of the stems summed at their start times."""
-    parts = []
-    for _, path, start in stems:
+    """(stereo samples, rate, {stem: its own samples and rate}) of the stems summed at their
+    start times; the stems' own samples are kept only for those that peak near full scale."""
+    parts, loud = [], {}
+    for stem, path, start in stems:
         samples, rate = dsp.read_audio(path)
-        parts.append((dsp.as_stereo(samples), rate, max(0.0, start)))
+        samples = samples[:, :2]
+        if len(samples) and float(np.max(np.abs(samples))) >= NEAR_FULL_SCALE:
+            loud[stem] = (samples, rate)
+        parts.append((samples, rate, max(0.0, start)))
     rate = max(rate for _, rate, _ in parts)
     parts = [(dsp.resample(s, r, rate), start) for s, r, start in parts]
     length = max(int(round(start * rate)) + len(s) for s, start in parts)
     mix = np.zeros((length, 2), dtype=np.float32)
     for s, start in parts:
         at = int(round(start * rate))
-        mix[at:at + len(s)] += s
-    return mix, rate
+        mix[at:at + len(s)] += s                    # a mono stem plays on both sides
+    return mix, rate, loud
 
 
 def profile_of(samples, rate):
@@ -44,7 +51,7 @@ def rounded(value, places=2):
 
 
 def profile_of_mix(stems):
-    mix, rate = mix_of(stems)
+    mix, rate, loud = mix_of(stems)
     profile = profile_of(mix, rate)
     if profile["silent"]:
         readout = {"silent": True, "tempo_bpm": None, "tempo_confidence": 0,
@@ -57,10 +64,8 @@ def profile_of_mix(stems):
                    "true_peak_dbtp": rounded(profile["true_peak_dbtp"]),
                    "spectral_tilt_db_per_oct": rounded(dsp.tilt_of_levels(profile["bands"]))}
     profile["readout"] = readout
-    profile["stems"] = {}
-    for stem, path, start in stems:
-        samples, r = dsp.read_audio(path)
-        profile["stems"][stem] = profile_of(samples, r)
+    # The stems' own true peaks, of those that come near full scale (the others cannot clip).
+    profile["stem_peaks"] = {stem: dsp.loudness(samples, r)[1] for stem, (samples, r) in loud.items()}
     return profile
 
 
@@ -68,8 +73,7 @@ def observations_of(profile):
     """The brain's own observations of the mix: stems that clip on their own and a low end that
     outweighs the mids (the window adds loudness, true-peak and tilt cards itself)."""
     found = []
-    for stem, own in sorted((profile.get("stems") or {}).items()):
-        peak = own.get("true_peak_dbtp")
+    for stem, peak in sorted((profile.get("stem_peaks") or {}).items()):
         if peak is not None and peak > 0.0:
             found.append({"text": "%s clips on its own (%+.1f dBTP)" % (stem, peak), "verb": "tame it",
                           "brief": "Bring %s's peaks under 0 dBTP on its own track, keeping its punch." % stem})

@@ -6,7 +6,6 @@ never inside the project."""
 import hashlib
 import json
 import os
-import re
 import shutil
 import threading
 import time
@@ -19,7 +18,7 @@ def registry_file(project):
     return os.path.join(keystore.state_folder(), "stems", digest + ".json")
 
 
-COPIES = "stems"            # the project's own copies of stems that came from elsewhere
+COPIES = "Imported"          # where the project keeps its own copies of files from elsewhere
 
 
 def same_content(a, b):
@@ -34,59 +33,34 @@ def same_content(a, b):
                 return True
 
 
-def project_copy(project, path, stem):
+def project_copy(project, path):
     """The stem's file relative to the project folder: the file itself when it lies inside,
-    else the project's own copy of it in "stems/" (made here when missing, a WAV file of the
-    same audio); empty when there is no project folder to hold one or the copy failed."""
+    else the project's own copy of it in "Imported/" (named as the window names its copies:
+    the file's name, then " 2", " 3" … for other content; made here when missing); empty when
+    there is no project folder or the copy cannot be made."""
     root = os.path.realpath(project or "")
     source = os.path.realpath(path)
     if not project or not os.path.isdir(root):
         return ""
     if source.startswith(root + os.sep):
         return os.path.relpath(source, root)
-    base = re.sub(r"[^\w .+-]", "_", stem).strip(" .") or "stem"     # the stem id names no folder
+    stem, extension = os.path.splitext(os.path.basename(source))
     folder = os.path.join(root, COPIES)
     try:
         os.makedirs(folder, exist_ok=True)
-        for n in range(1, 100):
-            name = "%s.wav" % base if n == 1 else "%s %d.wav" % (base, n)
-            target = os.path.join(folder, name)
+        for n in range(1, 1000):
+            target = os.path.join(folder, stem + extension if n == 1 else "%s %d%s" % (stem, n, extension))
             if os.path.exists(target):
-                if is_wav(source) and same_content(source, target):
+                if os.path.isfile(target) and same_content(source, target):
                     return os.path.relpath(target, root)
                 continue
-            temp = target + ".part"
-            if is_wav(source):
-                shutil.copyfile(source, temp)
-            elif not write_wav(source, temp):
-                return ""
+            temp = os.path.join(folder, ".%s.part" % os.path.basename(target))
+            shutil.copyfile(source, temp)
             os.replace(temp, target)
             return os.path.relpath(target, root)
     except OSError:
-        return ""
+        pass
     return ""
-
-
-def is_wav(path):
-    try:
-        with open(path, "rb") as f:
-            head = f.read(12)
-    except OSError:
-        return False
-    return head[:4] in (b"RIFF", b"RF64") and head[8:12] == b"WAVE"
-
-
-def write_wav(source, target):
-    """Writes the decoded audio of another format as a 32-bit float WAV file."""
-    from . import dsp
-    if dsp.MISSING:
-        return False
-    try:
-        samples, rate = dsp.read_audio(source)
-        dsp.wavfile.write(target, rate, samples)
-    except (OSError, ValueError, RuntimeError):
-        return False
-    return True
 
 
 class StemRegistry:
@@ -139,7 +113,7 @@ class StemRegistry:
                 self._store(project)
             else:
                 stems.setdefault("", {})
-        return {"ok": True, "reset": False, "wav": project_copy(project, path, stem) if stem else ""}
+        return {"ok": True, "reset": False, "wav": project_copy(project, path) if stem else ""}
 
     def copy_state(self, project, params):
         source = str(params.get("src", "") or "")

@@ -218,16 +218,17 @@ class StemFile(Files):
         outside = self.file("outside.wav", S.pinkish(1))
         with Brain() as brain:
             answer = brain.register("Vox", outside)
-            self.assertEqual(answer["wav"], os.path.join("stems", "Vox.wav"))
+            self.assertEqual(answer["wav"], os.path.join("Imported", "outside.wav"))
             copy = os.path.join(brain.project, answer["wav"])
             with open(outside, "rb") as a, open(copy, "rb") as b:
                 self.assertEqual(a.read(), b.read())
             self.assertEqual(brain.register("Vox", outside)["wav"], answer["wav"])     # the same copy again
+            other = os.path.join(self.folder.name, "other")
+            os.makedirs(other)
+            namesake = S.write(os.path.join(other, "outside.wav"), S.pinkish(1, seed=9))
+            self.assertEqual(brain.register("Vox 2", namesake)["wav"], os.path.join("Imported", "outside 2.wav"))
             inside = S.write(os.path.join(brain.project, "take.wav"), S.pinkish(1))
             self.assertEqual(brain.register("Take", inside)["wav"], "take.wav")
-            sneaky = brain.register("../../escape", outside)["wav"]
-            self.assertTrue(os.path.realpath(os.path.join(brain.project, sneaky)).startswith(
-                os.path.realpath(brain.project) + os.sep), sneaky)
             self.assertEqual(brain.request("import", {"path": outside})["wav"], "")
 
 
