@@ -135,12 +135,16 @@ protected:
 TEST_F (AppBrainListens, ADropped98BpmLoopOnANewProjectAlignsTheGridAndShowsTheDetectedKey)
 {
     const auto loop = signal ("Loop.wav", "S.click_chord_loop(98, bars=8, tonic=9, minor=True)");
+
+    // As the program runs: the session timer reads the new song out (silent), then the loop
+    // is dropped, registered and heard.
+    noAutoBrain.reset();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->autoReadoutTicks < 0 && ! w->runThread.isThreadRunning(); }, 30000));
+    EXPECT_FALSE (w->readoutSeen);
     w->dropAudioClip (loop, {}, 0.0, false, false, nullptr);
-    errand ("register");
-    errand ("readout");
 
     auto& edit = *w->getEdit();
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->gridTempoSettled; }, 20000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->gridTempoSettled; }, 60000)) << w->statusText;
     EXPECT_NEAR (edit.tempoSequence.getTempo (0)->getBpm(), 98.0, 0.5);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->gridKeySettled; }, 5000));
     EXPECT_EQ (w->readoutKeyText, "A min");
