@@ -281,3 +281,21 @@ TEST_F (AppBrainListens, TheTopBarShowsTheNewerOfTheStatusAndTheShortMessageForF
     now += 5000;
     EXPECT_EQ (w->idleDisplayText(), "");
 }
+
+TEST_F (AppBrainListens, TransposeToKeyMovesTheAudioClipsAndTheSongsKeyThroughTheWindowsCommands)
+{
+    auto& edit = *w->getEdit();
+    edit.pitchSequence.getPitch (0)->setPitch (60);
+    edit.pitchSequence.getPitch (0)->setScaleID (te::Scale::minor);
+    auto& track = audioTrack (0, "Keys");
+    auto& clip = place (track, signal ("Keys.wav", "S.render_progression(0, True, bars=2)"), 0.0, 4.0);
+
+    EXPECT_TRUE ((bool) run ("agent.transpose", R"({"tonic": "D#"})")["ok"]);
+    ASSERT_TRUE (finish());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return std::abs (clip.getPitchChange() - 3.0f) < 1.0e-4f; }, 10000))
+        << w->statusText << " pitch " << clip.getPitchChange();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return edit.pitchSequence.getPitch (0)->getPitch() % 12 == 3; }, 10000));
+    EXPECT_EQ ((int) edit.pitchSequence.getPitch (0)->getScale(), (int) te::Scale::minor);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith (juce::String::fromUTF8 ("transposed C min \xe2\x86\x92 D# min, +3")); },
+                                   5000)) << w->statusText;
+}
