@@ -119,6 +119,14 @@ protected:
         return track;
     }
 
+    /** A song in C minor with a track "Keys" playing the signal as its one clip, 0 to 4 s. */
+    te::WaveAudioClip& keysInCMinorSong (const juce::String& expression)
+    {
+        w->getEdit()->pitchSequence.getPitch (0)->setPitch (60);
+        w->getEdit()->pitchSequence.getPitch (0)->setScaleID (te::Scale::minor);
+        return place (audioTrack (0, "Keys"), signal ("Keys.wav", expression), 0.0, 4.0);
+    }
+
     te::WaveAudioClip& place (te::AudioTrack& track, const juce::File& file, double start, double end)
     {
         const te::ClipPosition where { { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (end) } };
@@ -157,10 +165,8 @@ TEST_F (AppBrainListens, ADropped98BpmLoopOnANewProjectAlignsTheGridAndShowsTheD
 TEST_F (AppBrainListens, MatchKeyPitchesAnAMinorClipUpThreeSemitonesOntoASongInCMinor)
 {
     auto& edit = *w->getEdit();
-    edit.pitchSequence.getPitch (0)->setPitch (60);
-    edit.pitchSequence.getPitch (0)->setScaleID (te::Scale::minor);
-    auto& track = audioTrack (0, "Keys");
-    auto& clip = place (track, signal ("Keys.wav", "S.render_progression(9, True, bars=2)"), 0.0, 4.0);
+    auto& clip = keysInCMinorSong ("S.render_progression(9, True, bars=2)");
+    auto& track = *dynamic_cast<te::AudioTrack*> (clip.getTrack());
 
     EXPECT_EQ (juce::JSON::toString (run ("clip.match_key", R"({"track": "Keys", "clip": 0})"), true), R"({"ok": true})");
     ASSERT_TRUE (finish());
@@ -285,10 +291,7 @@ TEST_F (AppBrainListens, TheTopBarShowsTheNewerOfTheStatusAndTheShortMessageForF
 TEST_F (AppBrainListens, TransposeToKeyMovesTheAudioClipsAndTheSongsKeyThroughTheWindowsCommands)
 {
     auto& edit = *w->getEdit();
-    edit.pitchSequence.getPitch (0)->setPitch (60);
-    edit.pitchSequence.getPitch (0)->setScaleID (te::Scale::minor);
-    auto& track = audioTrack (0, "Keys");
-    auto& clip = place (track, signal ("Keys.wav", "S.render_progression(0, True, bars=2)"), 0.0, 4.0);
+    auto& clip = keysInCMinorSong ("S.render_progression(0, True, bars=2)");
 
     EXPECT_TRUE ((bool) run ("agent.transpose", R"({"tonic": "D#"})")["ok"]);
     ASSERT_TRUE (finish());
