@@ -187,7 +187,9 @@ void DawComponent::setStatusBar (const juce::String& text)
 {
     onMessageThread (*this, [text] (DawComponent& w)
     {
+        // Stamped, so that the top bar shows it for its five seconds.
         w.statusBarText = text;
+        w.statusBarSetAt = nowMs();
         w.repaint();
     });
 }
@@ -198,7 +200,7 @@ void DawComponent::setPhaseStatus (const juce::String& text, bool working)
     {
         (working ? w.workingPhase : w.closingPhase) = text;
         w.statusBarText = text;
-        w.statusBarSetAt = juce::Time::getMillisecondCounter();
+        w.statusBarSetAt = nowMs();
         w.repaint (0, 0, w.getWidth(), 38);
     });
 }

@@ -88,23 +88,32 @@ class Brain:
         line, self.buffer = self.buffer.split(b"\n", 1)
         return json.loads(line)
 
-    def request_full(self, method, params=None, timeout=60):
-        """Sends a request and answers its whole reply ({"id", "result"} or {"id", "error"})."""
+    def request_full(self, method, params=None, timeout=60, window=None):
+        """Sends a request and answers its whole reply ({"id", "result"} or {"id", "error"}).
+
+        `window(command, args)`, when given, answers the brain's command requests meanwhile
+        (as the window does); without it they are kept in `events` unanswered."""
         rid = self.next_id
         self.next_id += 1
         self.send({"id": rid, "method": method, "params": params or {}})
         while True:
             msg = self.read(timeout)
-            if msg.get("id") == rid:
+            if msg.get("id") == rid and "daw_request" not in msg:
                 return msg
+            if window is not None and "daw_request" in msg:
+                self.send({"daw_reply": msg["daw_request"], "result": window(msg.get("command"), msg.get("args", {}))})
             self.events.append(msg)
 
-    def request(self, method, params=None, timeout=60):
+    def request(self, method, params=None, timeout=60, window=None):
         """Sends a request and answers its result (raises on an error reply)."""
-        msg = self.request_full(method, params, timeout)
+        msg = self.request_full(method, params, timeout, window)
         if "error" in msg:
             raise RuntimeError("%s: %s" % (method, msg["error"]))
         return msg["result"]
 
     def notify(self, method, params):
         self.send({"method": method, "params": params})
+
+    def register(self, stem, path, start_s=0.0):
+        """Registers an audio file as a stem of the project, as the window's import does."""
+        return self.request("import", {"path": path, "stem_id": stem, "start_s": start_s})
