@@ -3,6 +3,7 @@
 #include "daw/session/DawProjectLock.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/window/DawComponent.h"
+#include "engine/model/MarkerManager.h"
 #include "tests/support/DeepTree.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -10,6 +11,8 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -655,4 +658,31 @@ TEST_F (AppRecovery, KeptLastSavesStayFewOverTwentyRecoveries)
         EXPECT_EQ (keptInTurn[i].existsAsFile(), i >= keptInTurn.size() - dawsession::keptBeforeRecoveryCopies) << i;
 
     EXPECT_EQ (keptInTurn.getLast().loadFileAsString(), "<EDIT saved=\"19\"/>");
+}
+
+TEST_F (AppRecovery, TheEngineersRequestsWaitForTheRecoveryAnswer)
+{
+    auto folder = project();
+    auto w = std::make_unique<DawComponent> (folder);
+    ASSERT_NE (w->getEdit(), nullptr);
+    auto& markers = w->getEdit()->getMarkerManager();
+    const int before = markers.getMarkers().size();
+
+    // The question is up: a save or an edit from the brain's thread waits for the answer.
+    w->recoveryAsking.store (true);
+    std::atomic<bool> answered { false };
+    std::thread brainThread ([&]
+    {
+        w->handleBrainRequest ("marker.add", juce::JSON::parse (R"({"position_s": 2, "name": "while asked"})"), 0,
+                               [&answered] (const juce::var&) { answered = true; });
+    });
+
+    qtest::pumpFor (300);
+    EXPECT_FALSE (answered.load());
+    EXPECT_EQ (markers.getMarkers().size(), before) << "nothing changed while the question was up";
+
+    w->recoveryAsking.store (false);
+    EXPECT_TRUE (qtest::pumpUntil ([&answered] { return answered.load(); }, 20000));
+    brainThread.join();
+    EXPECT_EQ (markers.getMarkers().size(), before + 1);
 }
