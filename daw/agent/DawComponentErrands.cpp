@@ -243,9 +243,13 @@ void DawComponent::waitForUserHand()
         return;
 
     const auto started = juce::Time::getMillisecondCounter();
+    const auto handHolds = [&]
+    {
+        return userHandDown.load() && juce::Time::getMillisecondCounter() - started < (juce::uint32) userHandWaitMs;
+    };
 
-    while (userHandDown.load() && ! runThread.threadShouldExit()
-           && juce::Time::getMillisecondCounter() - started < (juce::uint32) userHandWaitMs)
+    // A drag holds a request a while; the recovery question holds it until it is answered.
+    while (! runThread.threadShouldExit() && (recoveryAsking.load() || handHolds()))
         juce::Thread::sleep (10);
 }
 
