@@ -155,11 +155,13 @@ class Plan:
             return False                # not a whole snapshot: nothing to learn from it
         before = json.dumps(self.stored(), sort_keys=True)
         records = [t for t in tracks if isinstance(t, dict) and _text(t.get("name"))]
-        shown_returns = []
+        shown_returns, shown_pre = [], {}
         for r in snapshot.get("returns", []) if isinstance(snapshot.get("returns"), list) else []:
             name = _text(r.get("name")) if isinstance(r, dict) else ""
             if name.startswith("return:") and name[7:] not in shown_returns:
                 shown_returns.append(name[7:])
+                if isinstance(r.get("pre_fader"), bool):
+                    shown_pre[name[7:]] = r["pre_fader"]
         shown_buses = [(_text(t["name"])[4:], t) for t in records if _text(t["name"]).startswith("bus:")]
         stems = [t for t in records if not _text(t["name"]).startswith("bus:")]
         self.tracks = [_text(t["name"]) for t in records]
@@ -182,6 +184,10 @@ class Plan:
                 continue
             kept.append(dict(self.former.pop(rid, None) or self._return_record({"id": rid})))
         self.returns = kept
+        for r in self.returns:       # the side of the fader its sends sit on, unless we just moved them
+            if r["id"] in shown_pre:
+                held, wanted = self.held("pre_fader", r["id"], shown_pre[r["id"]])
+                r["pre_fader"] = wanted if held else shown_pre[r["id"]]
 
         # Buses likewise, with the colour the project gives them.
         colours = {bid: _text(t.get("colour")) for bid, t in shown_buses}
@@ -323,6 +329,7 @@ class Plan:
     def set_return_prefader(self, params):
         record = self._return_named(params, "return", "id")
         record["pre_fader"] = bool(params.get("pre_fader", False))
+        self.hold("pre_fader", record["id"], record["pre_fader"])
         return {}
 
     def rename_return(self, params):

@@ -154,6 +154,16 @@ class RoutingPlan(unittest.TestCase):
             self.assertEqual([(r["id"], r["pre_fader"]) for r in returns_of(answer)], [("verb", False), ("space", True)])
             self.assertEqual(answer["send_returns"]["sends"], {"kick": {"verb": -3.0, "space": -20.0}})
 
+    def test_the_side_of_the_fader_is_learnt_from_the_project_unless_just_asked_for(self):
+        with Brain() as brain:
+            pre = copy.deepcopy(SNAPSHOT)
+            pre["returns"][0]["pre_fader"] = True        # its sends sit before the faders
+            brain.notify("edit_state", pre)
+            self.assertEqual(returns_of(brain.request("boot_sync"))[0]["pre_fader"], True)
+            brain.request("set_return_prefader", {"return": "verb", "pre_fader": False})
+            brain.notify("edit_state", pre)              # sent before the window moved them
+            self.assertEqual(returns_of(brain.request("boot_sync"))[0]["pre_fader"], False)
+
     def test_coedits_keep_the_plan_current(self):
         with Brain() as brain:
             seeded(brain)
