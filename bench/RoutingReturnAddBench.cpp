@@ -121,6 +121,12 @@ namespace routing_return_add_bench
             std::printf ("routing_return_add_message_thread_ms.command_ms %.2f\n", s.commandMs);
             std::printf ("routing_return_add_message_thread_ms.message_thread_busy_ms %.2f\n", s.busyMs);
             std::printf ("routing_return_add_message_thread_ms.whole_with_brain_ms %.2f\n", s.wholeMs);
+
+            // Of that, what the window's whole rebuild of its track views takes (a new return
+            // is a new track: every view is made again to show it).
+            const double viewsStart = nowMs();
+            s.w->buildTrackUI();
+            std::printf ("routing_return_add_message_thread_ms.track_views_rebuild_ms %.2f\n", nowMs() - viewsStart);
             std::printf ("routing_return_add_message_thread_ms.goal_ms %.1f\n", returnBenchFrameMs);
             std::printf ("routing_return_add_message_thread_ms.every_return_made %s\n", s.allMade ? "yes" : "no");
         };
