@@ -30,11 +30,20 @@ using namespace app_routing_live_detail;
 class AppRoutingLive : public AppLivePlayback
 {
 protected:
+    std::unique_ptr<qtest::ScopedEnv> script;
+
     void SetUp() override
     {
         AppLivePlayback::SetUp();
         SharedBrain::instance().discard();
         noBrain->set (qtest::standInBrain().getFullPathName());     // the shipped brain plans the routing
+
+        // A chat turn is the Engineer's: routing commands it gives while the turn runs.
+        auto file = home().getChildFile ("script.json");
+        ASSERT_TRUE (file.replaceWithText (R"({"methods": {"chat": {"steps": [
+            {"daw_request": "return.add", "args": {"kind": "reverb"}, "turn": 1},
+            {"daw_request": "group.create", "args": {"stems": ["A", "B"]}, "turn": 1}]}}})"));
+        script = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", file.getFullPathName());
         ASSERT_TRUE (w->ensureBrain());
     }
 
@@ -45,6 +54,7 @@ protected:
 
         AppLivePlayback::TearDown();
         SharedBrain::instance().discard();
+        script.reset();
     }
 
     /** Waits until the routing errand has ended and its answer is made real. */
@@ -264,4 +274,41 @@ TEST_F (AppRoutingLive, NamesColoursAndTheWindowsKeysRebuildNothingAndAnOutputMo
     EXPECT_EQ (builds(), before + 1) << "an output move is one rebuild";
     EXPECT_EQ (destinationOf ("Lead"), "B");
     expectHeardAsRendered ("the track played into another track");
+}
+
+TEST_F (AppRoutingLive, TheEngineersRoutingQueuedDuringItsTurnLandsAfterItAndIsHeard)
+{
+    addTwoPlayingTracks();
+    playFrom (0.0);
+    ASSERT_TRUE (w->startAction ("chat"));
+
+    // The session timer drains the queued jobs once the turn has ended.
+    ASSERT_TRUE (qtest::pumpUntil ([this]
+    {
+        w->timerCallback();
+        return ! w->runThread.isThreadRunning() && track ("return:reverb") != nullptr && destinationOf ("A") == "bus:Bus"
+            && destinationOf ("B") == "bus:Bus";
+    }, 60000)) << "status: " << w->statusText;
+
+    EXPECT_EQ (w->statusText, "bus created");
+    EXPECT_EQ (w->trackedNodes["return:reverb"]->getChainVar()["entries"][0]["type"].toString(), "return_reverb");
+    expectHeardAsRendered ("the Engineer's return and bus", lpInstrumentTolerance);
+}
+
+TEST_F (AppRoutingLive, ARoutingRequestTheBrainRefusesChangesNothingAndSaysWhy)
+{
+    addTwoPlayingTracks();
+    runOk ("route.stem", R"({"stem": "A", "bus": "new"})");
+    waitForRouting ("the bus", [this] { return track ("bus:Bus") != nullptr; });
+    const int tracks = te::getAudioTracks (edit()).size();
+
+    runOk ("bus.remove", R"({"id": "Nope"})");
+    waitForRouting ("the refusal", [this] { return w->statusText.contains ("no bus 'Nope'"); });
+    EXPECT_TRUE (w->statusText.startsWith (juce::String::fromUTF8 ("\xe2\x9a\xa0"))) << "not \"bus removed\": " << w->statusText;
+
+    runOk ("bus.route", R"({"bus": "Bus", "target": "Bus"})");
+    waitForRouting ("the loop refused", [this] { return w->statusText.contains ("would feed back"); });
+    EXPECT_EQ (te::getAudioTracks (edit()).size(), tracks);
+    EXPECT_EQ (destinationOf ("A"), "bus:Bus");
+    EXPECT_EQ (destinationOf ("bus:Bus"), "master");
 }
