@@ -74,8 +74,7 @@ juce::String DawComponent::errandWords (const juce::String& name)
         return "a clip is still being analysed";
     if (isOneOf (name, { "set_api_key", "clear_api_key" }))
         return "your account is still being checked";
-    if (isOneOf (name, { "routing_job", "add_return", "remove_return", "route_stem", "route_bus", "group_stems",
-                         "remove_bus", "rename_bus", "rename_return", "set_return_prefader" }))
+    if (name == "routing_job" || errandnames::isRoutingErrand (name))
         return "a routing change is still being applied";
 
     return "something is still finishing";
@@ -124,6 +123,11 @@ bool DawComponent::startAction (const juce::String& name)
 
     if (! actionIsBrainOnly (name) && onMessage)
         refreshStandingCopy (true);
+
+    // The brain plans routing from the snapshot it holds: it must show the edit as it is
+    // now (a send set a moment ago included), or the plan it answers would undo that.
+    if (errandnames::isRoutingErrand (name) && onMessage && getEdit() != nullptr)
+        refreshStoredSnapshotIfBehind();
 
     currentErrand = name;
     return runThread.startThread();

@@ -956,6 +956,9 @@ public:
     void tickEditSnapshot();
     /** Marks a fresh snapshot as owed; with stamp, restarts the quiet time too. */
     void markSnapshotOwed (bool stamp);
+    /** Builds and stores the session timer's snapshot now when the edit changed since the
+        stored one (it is not sent: the next errand sends the stored copy first). */
+    void refreshStoredSnapshotIfBehind();
     /** The audio track named exactly so (case-sensitive, prefixes included); null for
         "sink:null" and without an edit. */
     tracktion::engine::AudioTrack* trackByExactName (const juce::String& name) const;

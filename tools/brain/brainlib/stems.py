@@ -13,9 +13,37 @@ import time
 from . import keystore
 
 
-def registry_file(project):
+def project_state_file(kind, project):
+    """The file of the brain's own state of one kind ("stems", "routing") for a project folder."""
     digest = hashlib.sha256(os.path.realpath(project or "").encode("utf-8")).hexdigest()[:24]
-    return os.path.join(keystore.state_folder(), "stems", digest + ".json")
+    return os.path.join(keystore.state_folder(), kind, digest + ".json")
+
+
+def registry_file(project):
+    return project_state_file("stems", project)
+
+
+def read_state(path):
+    """The object a state file holds ({} when missing, unreadable or not an object)."""
+    try:
+        with open(path, "r", encoding="utf-8") as f:
+            stored = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    return stored if isinstance(stored, dict) else {}
+
+
+def write_state(path, obj):
+    """Writes a state file whole (a file beside it moved over it); a failed write leaves the
+    old file and the brain goes on with what it holds."""
+    try:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        temp = path + ".tmp"
+        with open(temp, "w", encoding="utf-8") as f:
+            json.dump(obj, f)
+        os.replace(temp, path)
+    except OSError:
+        pass
 
 
 COPIES = "Imported"          # where the project keeps its own copies of files from elsewhere
@@ -71,26 +99,13 @@ class StemRegistry:
     def _stems(self, project):
         project = os.path.realpath(project or "")
         if project not in self.projects:
-            try:
-                with open(registry_file(project), "r", encoding="utf-8") as f:
-                    stored = json.load(f)
-                stems = stored.get("stems", {}) if isinstance(stored, dict) else {}
-            except (OSError, ValueError):
-                stems = {}
+            stems = read_state(registry_file(project)).get("stems", {})
             self.projects[project] = stems if isinstance(stems, dict) else {}
         return self.projects[project]
 
     def _store(self, project):
         project = os.path.realpath(project or "")
-        path = registry_file(project)
-        try:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            temp = path + ".tmp"
-            with open(temp, "w", encoding="utf-8") as f:
-                json.dump({"project": project, "stems": self.projects.get(project, {})}, f)
-            os.replace(temp, path)
-        except OSError:
-            pass                    # the registry still holds for this run
+        write_state(registry_file(project), {"project": project, "stems": self.projects.get(project, {})})
 
     def register(self, project, params):
         """Answers the "import" errand: the file must be audio the brain can read."""

@@ -39,9 +39,14 @@ class Brain:
                 json.dump(script, f)
             environment["PELVARON_STANDIN_SCRIPT"] = path
         environment.update(env or {})
+        self.environment = environment
+        self.start()
+
+    def start(self):
+        """Starts the brain process and opens its authenticated connection."""
         python = os.environ.get("PELVARON_DAW_PYTHON", sys.executable)
         self.proc = subprocess.Popen([python, BRAIN, self.project], stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=environment)
+                                     stderr=subprocess.PIPE, env=self.environment)
         first = self.proc.stdout.readline().decode("utf-8", "replace").strip()
         if not first.startswith("PELVARON_LISTENING"):
             self.close()
@@ -55,13 +60,18 @@ class Brain:
         if auth != {"ok": True}:
             raise RuntimeError("auth failed: %r" % auth)
 
+    def restart(self):
+        """Ends the brain process and starts a new one with the same home and project."""
+        self.stop()
+        self.start()
+
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.close()
 
-    def close(self):
+    def stop(self):
         try:
             self.sock.close()
         except (AttributeError, OSError):
@@ -71,6 +81,9 @@ class Brain:
         self.proc.wait()
         for stream in (self.proc.stdout, self.proc.stderr):
             stream.close()
+
+    def close(self):
+        self.stop()
         self.home.cleanup()
 
     def send(self, obj):
