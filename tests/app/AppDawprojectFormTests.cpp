@@ -2,6 +2,7 @@
 // write them: each project description is checked against the format's schema first, then
 // imported into a new project folder whose saved edit is read back.
 #include "tests/app/AppDawprojectForm.h"
+#include "engine/model/PluginManager.h"
 
 #include "engine/graph/TrackMidiSequence.h"
 
