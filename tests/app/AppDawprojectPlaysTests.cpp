@@ -273,9 +273,10 @@ TEST_F (AppDawprojectPlays, TheStructuresMasterFoldersSubmixesAndLevelsArriveAsT
           "</Devices></Channel></Track>"
         "<Track contentType=\"audio notes\" loaded=\"true\" id=\"tm\" name=\"Master\">"
           "<Channel audioChannels=\"2\" role=\"master\" id=\"cm\"><Volume unit=\"linear\" value=\"0.5\" id=\"vm\"/></Channel></Track>";
-    const auto xml = playsProject (120.0, structure, {});
+    // Piano plays a second of tone (peak 0.5) through its folder's -6 dB and the master's.
+    const auto xml = playsProject (120.0, structure, "<Clips track=\"t1\" id=\"k1\">" + formAudioClip (0.0, 2.0, "audio/piano.wav") + "</Clips>");
     QTEST_EXPECT_VALID_DAWPROJECT (xml);
-    const auto file = formArchive (home().getChildFile ("Structure.dawproject"), xml);
+    const auto file = formArchive (home().getChildFile ("Structure.dawproject"), xml, { { "audio/piano.wav", formWav (1.0) } });
 
     juce::var reply;
     auto* window = importAndOpenWindow (file, &reply);
@@ -300,6 +301,12 @@ TEST_F (AppDawprojectPlays, TheStructuresMasterFoldersSubmixesAndLevelsArriveAsT
     EXPECT_TRUE (notes.contains ("the volume of Kick (+9.0 dB) is past the fader's +6.0 dB; its fader is at +6.0 dB")) << notes.joinIntoString ("\n");
     EXPECT_NEAR (edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>()->getStemGainDb(), -6.02, 0.01)
         << "the master is the structure's master track";
+
+    double rate = 0.0;
+    const auto heard = exportOf (*window, rate);
+    ASSERT_GT (heard.getNumSamples(), 0);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (peakBetween (heard, rate, 0.1, 0.9)), juce::Decibels::gainToDecibels (0.5f) - 6.0 - 6.02, 0.3)
+        << "the folder's -6 dB and the master's are both heard";
 
     // Ratios in percent: 50 % is 2:1; 99 % is 100:1, past the compressor's 10:1, which is said.
     juce::Array<double> ratios;
