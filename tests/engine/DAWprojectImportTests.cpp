@@ -559,3 +559,30 @@ TEST_F (EngineDAWprojectImport, ValuesPastWhatAnEditHoldsAreLeftOutAndSaid)
             EXPECT_TRUE (report.notes.isEmpty()) << report.notes.joinIntoString ("\n");
     }
 }
+
+TEST_F (EngineDAWprojectImport, ALoopOverSeveralNestedClipsPlaysThemOnEachPass)
+{
+    // 120 BPM: a loop of 4 beats (2 s) over two nested clips of a beat each, at beats 0 and
+    // 2, in a clip 7 beats long: the pair on each of the two passes, the second cut at 3.5 s.
+    auto archive = work.getChildFile ("passes.dawproject");
+    ASSERT_TRUE (writeZip (archive, { { "project.xml", textBlock (R"(<Project version="1.0">
+  <Transport><Tempo unit="bpm" value="120"/></Transport>
+  <Structure><Track id="a" name="A"/></Structure>
+  <Arrangement>
+    <Lanes timeUnit="beats">
+      <Lanes track="a"><Clips><Clip time="0" duration="7" loopStart="0" loopEnd="4">
+        <Clips>
+          <Clip time="0" duration="1"><Notes><Note time="0" duration="1" key="60" vel="1" channel="0"/></Notes></Clip>
+          <Clip time="2" duration="1"><Notes><Note time="0" duration="1" key="62" vel="1" channel="0"/></Notes></Clip>
+        </Clips>
+      </Clip></Clips></Lanes>
+    </Lanes>
+  </Arrangement>
+</Project>)") } }));
+
+    te::dawproject::ImportReport report;
+    auto edit = te::dawproject::parseDAWproject (*engine, archive, { false, audioFolder }, report);
+    ASSERT_NE (edit, nullptr);
+    expectSameClips ({ { "A", 0.0, 0.5, 1 }, { "A", 1.0, 1.5, 1 }, { "A", 2.0, 2.5, 1 }, { "A", 3.0, 3.5, 1 } }, clipsOf (*edit), "passes");
+    EXPECT_TRUE (report.notes.isEmpty()) << report.notes.joinIntoString ("\n");
+}

@@ -14,6 +14,7 @@
 #include "../../plugins/VolumeAndPanPlugin.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -568,30 +569,26 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
 
     for (auto* content : contents)
     {
-        if (content->hasTagName ("Clips"))
+        if (content->hasTagName ("Clips") || content->hasTagName ("Lanes"))
         {
-            auto* target = trackFor (*content, &track);
+            auto* target = content->hasTagName ("Clips") ? trackFor (*content, &track) : &track;
             if (target == nullptr)
                 continue;
 
-            // A loop over nested clips plays as the engine's own looped clip where it can;
-            // else the nested clips play once, each where the outer clip shows it.
-            if (looped && readLoopOverNested (clip, *content, contentBeats, loopStart, loopEnd, playStart, range, start, *target, name))
-                continue;
+            const auto readNested = [&] (const Frame& f)
+            {
+                if (content->hasTagName ("Clips"))
+                    readClips (*content, isBeats (*content, "timeUnit", contentBeats), f, *target);
+                else
+                    readLanes (*content, contentBeats, f, target);
+            };
 
-            if (looped)
-                remarks.add ("the loop of " + what + " holds more than one clip and plays once");
-
-            readClips (*content, isBeats (*content, "timeUnit", contentBeats), inner, *target);
-            continue;
-        }
-
-        if (content->hasTagName ("Lanes"))
-        {
-            if (looped)
-                remarks.add ("the loop of " + what + " holds lanes and plays once");
-
-            readLanes (*content, contentBeats, inner, &track);
+            // A loop over nested clips plays as the engine's own looped clip where it can.
+            if (! looped)
+                readNested (inner);
+            else if (! (content->hasTagName ("Clips")
+                        && readLoopOverNested (clip, *content, contentBeats, loopStart, loopEnd, playStart, range, start, *target, name)))
+                readLoopPasses (inner, contentToSeconds (loopStart), contentToSeconds (loopEnd), spb, what, readNested);
             continue;
         }
 
@@ -603,6 +600,34 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
                    looped, contentToSeconds (loopStart), contentToSeconds (loopEnd), spb);
         applyClipLook (*made, clip, beats, spb);
     }
+}
+
+void DAWprojectImporter::readLoopPasses (const Frame& first, double loopStartS, double loopEndS, double spb, const juce::String& what,
+                                         const std::function<void (const Frame&)>& readPass)
+{
+    // Else each pass of the loop is the nested content again, where the outer clip shows it:
+    // the first from where the clip starts playing, each later one from the loop's start.
+    constexpr int mostPasses = 256;
+    const auto loopLength = loopEndS - loopStartS;
+    int pass = 0;
+
+    for (; pass < mostPasses; ++pass)
+    {
+        Frame f = first;
+        f.originSeconds += pass * loopLength;
+        f.originBeats += pass * loopLength / spb;
+        f.windowStart = std::max (first.windowStart, pass == 0 ? first.windowStart : f.originSeconds + loopStartS);
+        f.windowEnd = std::min (first.windowEnd, f.originSeconds + loopEndS);
+
+        if (f.windowStart >= first.windowEnd - 1.0e-9)
+            break;
+        if (f.windowEnd > f.windowStart + 1.0e-9)
+            readPass (f);
+    }
+
+    if (pass == mostPasses && first.originSeconds + mostPasses * loopLength + loopStartS < first.windowEnd - 1.0e-9)
+        remarks.add ("the loop of " + what + " repeats more than " + juce::String (mostPasses) + " times; it plays its first "
+                     + juce::String (mostPasses));
 }
 
 bool DAWprojectImporter::readLoopOverNested (const juce::XmlElement& outer, const juce::XmlElement& clips, bool contentBeats,

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 
 namespace tracktion::engine
@@ -87,6 +88,10 @@ private:
     bool readLoopOverNested (const juce::XmlElement& outer, const juce::XmlElement& clips, bool contentBeats,
                              double loopStart, double loopEnd, double playStart, TimeRange, double start,
                              AudioTrack&, const juce::String& name);
+    /** Reads the nested content of a looping clip once for each pass of its loop (at most
+        256), each pass showing the loop's content where the clip plays it. */
+    void readLoopPasses (const Frame& first, double loopStartS, double loopEndS, double spb, const juce::String& what,
+                         const std::function<void (const Frame&)>& readPass);
     /** The engine clip for a clip's content (notes, audio or warped audio), none for others. */
     Clip* makeContentClip (const juce::XmlElement& content, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
     Clip* makeNoteClip (const juce::XmlElement& notes, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
