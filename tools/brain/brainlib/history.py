@@ -92,17 +92,20 @@ def messages_for(turns, budget_tokens):
     def size(messages):
         return sum(len(m["content"]) for m in messages) // CHARS_PER_TOKEN
 
-    full = [build(i, False) for i in range(len(turns))]
-    short = [build(i, True) for i in range(len(turns))]
-    chosen = list(full)
-    for i in range(len(turns)):
+    if not turns:
+        return []
+    chosen = [build(i, False) for i in range(len(turns))]
+    for i in range(len(turns) - 1):
         if sum(size(m) for m in chosen) <= budget_tokens:
             break
-        chosen[i] = short[i]
-    first = 0
-    while first < len(chosen) and sum(size(m) for m in chosen[first:]) > budget_tokens:
-        first += 1
-    return [m for pair in chosen[first:] for m in pair]
+        chosen[i] = build(i, True)
+    while len(chosen) > 1 and sum(size(m) for m in chosen) > budget_tokens:
+        chosen.pop(0)
+    if size(chosen[0]) > budget_tokens:
+        chosen[0] = build(len(turns) - 1, True)
+        if size(chosen[0]) > budget_tokens:
+            chosen = []
+    return [m for pair in chosen for m in pair]
 
 
 def rebuilt(brain_folder, session, current_message, budget_tokens):
