@@ -339,12 +339,13 @@ class Engineer:
                         answer = value
                 return answer
             except service.ServiceError as e:
-                wait = e.retry_after if e.retry_after is not None else min(16.0, 2.0 ** tries)
+                # Never sooner than the service asked (nor within a second), else 1, 2, 4 s.
+                wait = max(1.0, e.retry_after) if e.retry_after is not None else min(16.0, 2.0 ** tries)
                 spent = time.monotonic() - started
                 if not e.resendable() or tries >= RETRIES or spent + wait > RETRY_WINDOW_S:
                     raise
                 tries += 1
-                shown = max(1, int(round(wait)))
+                shown = int(round(wait))
                 conn.send({"event": "chat_progress", "type": "chat_notice", "run_id": run_id, "turn_id": str(run_id),
                            "text": "%s \u2014 retrying in %d s (%d of %d)" % (e.text, shown, tries, RETRIES)})
                 if control.cancelled.wait(wait):

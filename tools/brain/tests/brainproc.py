@@ -104,11 +104,19 @@ class Brain:
             self.close()
             raise RuntimeError("the brain did not start: %r %s" % (first, self.proc.stderr.read()[:2000]))
         fields = dict(part.split("=", 1) for part in first.split()[1:])
-        self.sock = socket.create_connection(("127.0.0.1", int(fields["port"])), timeout=60)
+        self.port, self.token = int(fields["port"]), fields["token"]
+        self.sock = socket.create_connection(("127.0.0.1", self.port), timeout=60)
         self.buffer = b""
         self.next_id = 1
         self.events = []
-        auth = self.request("auth", {"token": fields["token"]})
+        self.connect()
+
+    def connect(self):
+        """(Re)opens the connection and authenticates it."""
+        if self.buffer or self.sock.fileno() < 0:
+            self.sock = socket.create_connection(("127.0.0.1", self.port), timeout=60)
+            self.buffer = b""
+        auth = self.request("auth", {"token": self.token})
         if auth != {"ok": True}:
             raise RuntimeError("auth failed: %r" % auth)
 
