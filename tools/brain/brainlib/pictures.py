@@ -7,6 +7,7 @@ import struct
 import zlib
 
 MOST_ENCODED_BYTES = 5 * 1024 * 1024
+MOST_SCALED_PIXELS = 12 * 1000 * 1000     # larger pictures are named as too large, not scaled here
 
 
 def media_type(data):
@@ -45,7 +46,7 @@ def decode_png(data):
         return None
     width, height, depth, colour, _, _, interlace = header
     channels = {0: 1, 2: 3, 4: 2, 6: 4}.get(colour)
-    if depth != 8 or channels is None or interlace:
+    if depth != 8 or channels is None or interlace or width * height > MOST_SCALED_PIXELS:
         return None
     raw = zlib.decompress(b"".join(idat))
     stride = width * channels

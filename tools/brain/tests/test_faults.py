@@ -110,6 +110,22 @@ class BusyService(unittest.TestCase):
             self.assertEqual(len(service.messages()), 1)
 
 
+class TheWindow(unittest.TestCase):
+    def test_a_command_the_window_never_answers_ends_its_wait_within_the_limit(self):
+        with Service([{"text": "Setting.", "tools": [TEMPO]}, {"text": "It did not answer."}]) as service, \
+                Brain(service=service, settings={"command_wait_s": 1}) as brain:
+            brain.notify("edit_state", CATALOGUE)
+            ack = brain.request("chat", {"message": "tempo", "mode": "agent", "session_id": "s1"})
+            while True:
+                msg = brain.events.pop(0) if brain.events else brain.read(30)
+                if msg.get("event") in ("chat_done", "run_failed") and msg.get("run_id") == ack["run_id"]:
+                    break
+            self.assertEqual(msg["event"], "chat_done", msg)
+            result = service.messages()[1]["body"]["messages"][-1]["content"][0]
+            self.assertTrue(result["is_error"])
+            self.assertIn("no answer to tempo.set within 1 s", result["content"])
+
+
 class KeyAndRefusal(unittest.TestCase):
     def test_a_key_the_service_refuses_in_a_turn_reads_as_refused_until_another_is_set(self):
         with Service([{"text": "hi"}], keys=("sk-ant-other",)) as service, Brain(service=service) as brain:

@@ -1,6 +1,7 @@
 """A brain a window started ends with the window: when its connections have closed or its
 heartbeat stopped, taking the heartbeat file with it; its test line recorder keeps no key."""
 
+import hashlib
 import os
 import stat
 import tempfile
@@ -76,7 +77,7 @@ class TheLineRecorder(unittest.TestCase):
                 with open(record, "r", encoding="utf-8") as f:
                     text = f.read()
                 self.assertNotIn("sk-ant-secret-Zq7", text)
-                self.assertIn("set_api_key", text)
+                self.assertIn("sha256:" + hashlib.sha256(b"sk-ant-secret-Zq7").hexdigest(), text)
                 self.assertEqual(stat.S_IMODE(os.stat(record).st_mode), 0o600)
 
 
