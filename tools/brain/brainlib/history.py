@@ -34,8 +34,10 @@ def tool_line(entry):
     if target:
         parts.append(target)
     was, now = str(entry.get("was", "") or ""), str(entry.get("now", "") or "")
-    if was or now:
-        parts.append("%s -> %s" % (was or "?", now or "?"))
+    if was and now:
+        parts.append("%s -> %s" % (was, now))
+    elif was or now:
+        parts.append("(%s)" % (now or was))
     if entry.get("failed"):
         parts.append("(failed)")
     return "ran " + " ".join(parts)

@@ -8,7 +8,6 @@ import json
 import queue
 import socket
 import threading
-import time
 import urllib.error
 import urllib.parse
 import urllib.request
