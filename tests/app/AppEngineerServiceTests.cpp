@@ -43,6 +43,22 @@ namespace est = engineer_service_tests;
 class AppEngineerService : public AppEngineerBrainTest
 {
 protected:
+    /** Types the message into the panel's composer key by key and presses Return, as a user does. */
+    void say (const juce::String& text, bool agent = true)
+    {
+        w->engineerPanel->agentMode = agent;
+        auto& editor = w->engineerPanel->editor;
+        editor.setText ({}, juce::dontSendNotification);
+
+        for (auto c : text)
+            editor.keyPressed (juce::KeyPress (0, juce::ModifierKeys(), c));
+
+        ASSERT_EQ (editor.getText(), text);
+        editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        // The editor hands Return on as a posted message: the message is sent once it empties.
+        ASSERT_TRUE (qtest::pumpUntil ([&editor] { return editor.isEmpty(); }, 10000)) << editor.getText();
+    }
+
     void resetTempo()  { w->getEdit()->tempoSequence.getTempo (0)->setBpm (120.0); }
 
     /** Twelve MIDI tracks "Part 1" … "Part 12", each with one 4-bar clip of 64 notes. */
