@@ -31,6 +31,7 @@ The script (JSON):
   "answers": [                      one per accepted message request, in order (the last repeats)
     { "text": "streamed reply", "chunks": 3, "tools": [{"name": "tempo__set", "input": {"bpm": 98}}],
       "thinking": "a thought",      a thinking block first, with this stand-in's signature
+      "empty_text": true,           a text block even when "text" is empty (the service sends some)
       "stop_reason": "tool_use", "delay_ms": 0, "chunk_delay_ms": 0, "hold_until_file": "/path",
       "status": 529, "error": {"type": "overloaded_error", "message": "Overloaded"}, "retry_after": 2,
       "usage": {"input_tokens": 1000, "output_tokens": 50},
@@ -493,8 +494,8 @@ class Handler(BaseHTTPRequestHandler):
         made = []
         if plan.get("thinking"):
             made.append({"type": "thinking", "thinking": plan["thinking"], "signature": signature_for(plan["thinking"])})
-        if plan.get("text"):
-            made.append({"type": "text", "text": plan["text"]})
+        if plan.get("text") or plan.get("empty_text"):
+            made.append({"type": "text", "text": plan.get("text", "")})
         for i, tool in enumerate(plan.get("tools", [])):
             made.append({"type": "tool_use", "id": "toolu_%d_%d" % (COUNT["messages"], i), "name": tool["name"],
                          "input": tool.get("input", {})})

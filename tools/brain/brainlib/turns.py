@@ -442,7 +442,9 @@ class Engineer:
                 if outcome[1]:
                     keys_run.append(outcome[2])
                 results.append(outcome[0])
-            body["messages"] = body["messages"] + [{"role": "assistant", "content": blocks},
+            # An empty text block goes back as nothing: the service refuses empty text.
+            said_back = [b for b in blocks if not (b.get("type") == "text" and not b.get("text"))]
+            body["messages"] = body["messages"] + [{"role": "assistant", "content": said_back},
                                                    {"role": "user", "content": results}]
         reply = "\n\n".join(said)
         if stop == "refusal":

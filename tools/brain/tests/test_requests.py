@@ -57,6 +57,16 @@ class EveryEffortOnEveryModel(unittest.TestCase):
                             self.assertNotIn(name, body)
                         self.assertEqual(body["messages"][-1]["role"], "user")
 
+    def test_an_empty_text_block_of_the_answer_does_not_go_back(self):
+        with Service([{"empty_text": True, "tools": [{"name": "tempo__set", "input": {"bpm": 98}}]},
+                      {"text": "Done."}]) as service, Brain(service=service) as brain:
+            end, _, asked = brain.chat("tempo 98", CATALOGUE)
+            self.assertEqual(end["event"], "chat_done", end)
+            self.assertEqual(len(asked), 1)
+            second = service.messages()[1]
+            self.assertEqual(second["refused"], "")
+            self.assertEqual([b["type"] for b in second["body"]["messages"][-2]["content"]], ["tool_use"])
+
     def test_thinking_blocks_go_back_unchanged(self):
         with Service([{"thinking": "98 suits it", "text": "Setting.", "tools": [{"name": "tempo__set", "input": {"bpm": 98}}]},
                       {"text": "Done."}]) as service, Brain(service=service) as brain:
