@@ -269,7 +269,12 @@ def refusal_of(body):
     if most > MOST_OUTPUT:
         return 400, "invalid_request_error", "max_tokens: %d > %d, which is the maximum allowed number of output tokens for %s" % (most, MOST_OUTPUT, model)
     thinking = body.get("thinking")
+    effort = (body.get("output_config") or {}).get("effort") if isinstance(body.get("output_config"), dict) else None
+    if thinking == {"type": "disabled"} and model == "claude-haiku-5-5" and effort in (None, "low", "medium", "high"):
+        thinking = None                 # Haiku 5.5 alone may think not at all, at high effort or lower
     if thinking is not None:
+        if isinstance(thinking, dict) and thinking.get("display", "omitted") not in ("summarized", "omitted"):
+            return 400, "invalid_request_error", "thinking.adaptive.display: Input should be 'summarized' or 'omitted'"
         if not isinstance(thinking, dict) or thinking.get("type") not in ("adaptive",):
             kind = thinking.get("type") if isinstance(thinking, dict) else thinking
             return 400, "invalid_request_error", ("thinking.type.%s is not supported for this model. Use thinking.type.adaptive "
