@@ -129,6 +129,25 @@ class Pictures(unittest.TestCase):
             self.assertEqual(content[1]["source"]["media_type"], "image/png")
             self.assertEqual(base64.b64decode(content[1]["source"]["data"]), png(8, 4))
 
+    def test_an_attached_picture_too_large_to_send_is_named_to_the_user_and_the_model(self):
+        with Service([{"text": "I see one picture."}]) as service, Brain(service=service) as brain:
+            small, big = os.path.join(brain.home.name, "small.webp"), os.path.join(brain.home.name, "big.jpg")
+            with open(small, "wb") as f:
+                f.write(png(4, 4))                       # a PNG whatever its name says
+            with open(big, "wb") as f:
+                f.write(b"\xff\xd8\xff\xe0" + b"\0" * (4 * 1024 * 1024))
+            end, events, _ = brain.chat("what do you see?", CATALOGUE, images=[small, big])
+            self.assertEqual(end["event"], "chat_done", end)
+            said = [e["text"] for e in events if e.get("type") == "chat_notice"]
+            self.assertEqual(len(said), 1, said)
+            self.assertIn("big.jpg is too large to send", said[0])
+            sent = service.messages()[0]
+            self.assertEqual(sent["refused"], "")
+            content = sent["body"]["messages"][-1]["content"]
+            images = [b for b in content if b["type"] == "image"]
+            self.assertEqual([i["source"]["media_type"] for i in images], ["image/png"])
+            self.assertTrue(any("big.jpg is too large" in b.get("text", "") for b in content if b["type"] == "text"))
+
     def test_the_media_type_comes_from_the_bytes_and_a_picture_past_the_limit_is_scaled_or_named(self):
         with tempfile.TemporaryDirectory() as where:
             named_jpeg = os.path.join(where, "shot.jpg")
