@@ -158,6 +158,17 @@ void DawComponent::runTurnErrand (const juce::String& name)
         if (forceStopAfterCancel())
             return;
 
+        // The user's own Stop is no failure.
+        if (end.isObject() && (bool) end.getProperty ("cancelled", false))
+        {
+            setStatus ("stopped", false);
+
+            if (kind.resyncOnFailure)
+                resyncChainsFromBrain();
+
+            return;
+        }
+
         const auto error = end.isObject() ? end["error"].toString() : brain.lastError;
         setStatus (kind.failed + error, kind.retryOffered && retryHelps (end));
 

@@ -207,15 +207,17 @@ void DawComponent::runApiKeyErrand (bool set)
     const bool keySet = o->hasProperty ("set") ? (bool) o->getProperty ("set") : false;
     const bool needed = o->hasProperty ("needed") ? (bool) o->getProperty ("needed") : true;
     const auto source = o->hasProperty ("source") ? o->getProperty ("source").toString() : juce::String ("none");
+    const bool refused = (bool) o->getProperty ("refused");
 
     juce::Component::SafePointer<DawComponent> safe (this);
-    juce::MessageManager::callAsync ([safe, keySet, needed, source]
+    juce::MessageManager::callAsync ([safe, keySet, needed, source, refused]
     {
         if (auto* w = safe.getComponent())
         {
             w->apiKeySet = keySet;
             w->apiKeyNeeded = needed;
             w->apiKeySource = source;
+            w->apiKeyRefused = refused;
         }
     });
 
