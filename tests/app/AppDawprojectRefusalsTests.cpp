@@ -129,6 +129,7 @@ TEST_F (AppDawprojectRefusals, ValuesOutsideReasonAreLeftOutWithASentenceAndTheP
         ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
         const auto notes = dawproject_window::replyStrings (reply["notes"]);
         EXPECT_TRUE (notes.contains (c.said)) << notes.joinIntoString ("\n");
+        EXPECT_TRUE (w->statusText.contains (c.said)) << "on the status line too: " << w->statusText;
 
         const auto project = juce::File (reply["project"].toString());
         EXPECT_TRUE (opensAndAnswers (project)) << "the window answers with the project open";

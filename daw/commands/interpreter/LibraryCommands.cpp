@@ -527,15 +527,24 @@ namespace library_commands_detail
         if (const auto result = dawsession::importDawproject (call.window.getEngine(), file, folder, &names, &report); result.failed())
             return Call::fail (result.getErrorMessage());
 
-        // What did not come over is said on the status line, here and in the new project.
-        auto status = "Imported " + file.getFileName() + juce::String::fromUTF8 (" \xe2\x80\x94 ") + juce::String (names.size())
-                      + (names.size() == 1 ? " track" : " tracks");
+        // What did not come over as the file has it is said on the status line, here and in
+        // the new project: what was left behind, each value refused or changed, missing media.
+        const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+        auto status = "Imported " + file.getFileName() + dash + juce::String (names.size()) + (names.size() == 1 ? " track" : " tracks");
         if (! report.leftBehind.isEmpty())
-            status << juce::String::fromUTF8 (" \xe2\x80\x94 left behind: ") << report.leftBehind.joinIntoString (", ");
+            status << dash << "left behind: " << report.leftBehind.joinIntoString (", ");
+        if (! report.notes.isEmpty())
+            status << dash << report.notes.joinIntoString ("; ");
+        if (! report.missingMedia.isEmpty())
+            status << dash << "missing: " << report.missingMedia.joinIntoString (", ");
+        if (! report.skippedEntries.isEmpty())
+            status << dash << "not unpacked: " << report.skippedEntries.joinIntoString (", ");
 
         call.window.sayStatus (status);
 
-        const bool withNote = ! report.leftBehind.isEmpty() && call.window.onPickProject != nullptr;
+        const bool said = ! (report.leftBehind.isEmpty() && report.notes.isEmpty() && report.missingMedia.isEmpty()
+                             && report.skippedEntries.isEmpty());
+        const bool withNote = said && call.window.onPickProject != nullptr;
 
         if (call.window.onOpenProject != nullptr || withNote)
         {
