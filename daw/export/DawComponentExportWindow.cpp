@@ -241,6 +241,39 @@ void DawComponent::startExportFromPanel (const dawexport::Settings& s)
         return;
     }
 
+    // One of the window's own short errands (the song's measurement, a file coming in, a
+    // routing change) holds the errand thread for a moment: the export waits for it at 0 %,
+    // and starts as soon as it ends, unless it is cancelled or the window closes first. The
+    // engineer's turns are not short, and the export refuses while one runs.
+    if (panel != nullptr && runThread.isThreadRunning() && ! actionIsAgentTurn (currentErrand))
+    {
+        panel->stage = dawexport::ExportPanel::rendering;
+        panel->progressShown = 0.0f;
+        panel->applyStage();
+        panel->startTimerHz (15);
+
+        juce::WeakReference<DawComponent> weak (this);
+        juce::Timer::callAfterDelay (50, [weak, s]
+        {
+            auto* w = weak.get();
+            auto* p = w != nullptr ? w->openExportPanel() : nullptr;
+
+            if (p == nullptr || p->stage != dawexport::ExportPanel::rendering)
+                return;
+
+            if (w->exportCancel)
+            {
+                p->stopTimer();
+                p->stage = dawexport::ExportPanel::settings;
+                p->applyStage();
+                return;
+            }
+
+            w->startExportFromPanel (s);
+        });
+        return;
+    }
+
     refuse (busyWords());
 }
 

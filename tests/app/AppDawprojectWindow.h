@@ -72,9 +72,11 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    /** The reply of the window's import of the file (the command the menu item runs). */
+    /** The reply of the window's import of the file (the command the menu item runs), once
+        the errand an earlier opening started has ended, as a user would meet it. */
     juce::var importThroughWindow (const juce::File& file)
     {
+        qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000);
         auto* args = new juce::DynamicObject();
         args->setProperty ("path", file.getFullPathName());
         return w->invokeCommand (dawcmd::idForKey ("project.import_dawproject"), juce::var (args));

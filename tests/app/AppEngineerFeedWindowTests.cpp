@@ -268,6 +268,16 @@ TEST_F (AppEngineerFeedWindow, ARendersLineHasPlayRowsThatPlayAndASnapshotsLineS
         EXPECT_GT (feedWindowMeanDifference (expected, black), 4.0) << "the picture cannot be told from an empty tile";
     };
     checkPainted (panel, pictureLine, picture);
+
+    // The feed may take new lines while the loop runs (the brain's readouts): its blocks move,
+    // so each line is looked up again after the loop has run.
+    const auto lookUpLines = [&]
+    {
+        renderLine = feedWindowToolLine (panel, "sound.render");
+        pictureLine = feedWindowToolLine (panel, "view.snapshot");
+        return renderLine != nullptr && pictureLine != nullptr;
+    };
+    ASSERT_TRUE (lookUpLines());
     (void) feedWindowPaintFeed (panel);
     const auto play = feedWindowZone (panel, renderLine, 200);
     ASSERT_TRUE (play.has_value()) << "no play row painted";
@@ -294,6 +304,7 @@ TEST_F (AppEngineerFeedWindow, ARendersLineHasPlayRowsThatPlayAndASnapshotsLineS
     // A second click stops it.
     mouse.click (panel.feed, play->getCentre());
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->browser->auditioningFile() == juce::File(); }, 20000));
+    ASSERT_TRUE (lookUpLines());
 
     // The chat session keeps the sounds and the picture.
     w->saveChatHistory (true);

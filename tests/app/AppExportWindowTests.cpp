@@ -154,6 +154,59 @@ TEST_F (AppExportWindow, RefusedWhileAnErrandRunsWithItsWords)
     finishErrand();
 }
 
+TEST_F (AppExportWindow, AShortErrandOfTheWindowsOwnIsWaitedForAndTheExportThenRuns)
+{
+    // The brain holds a look into another project until the test lets it go.
+    const auto release = home().getChildFile ("release-peek");
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"project_peek": {"hold_until_file": ")"
+                                         + release.getFullPathName() + R"("}}})"));
+    const auto folder = home().getChildFile ("Deliveries");
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const bool cancelled : { true, false })
+    {
+        SCOPED_TRACE (cancelled ? "cancelled while it waits" : "waited for");
+        release.deleteFile();
+        auto& panel = openPanel();
+        panel.data.folder = folder.getFullPathName();
+        panel.nameEditor.setText (cancelled ? "Cancelled" : "Waited");
+        w->peekDir = home().getChildFile ("elsewhere").getFullPathName();
+        ASSERT_TRUE (w->startAction ("project_peek"));
+
+        panel.rightAction();
+        EXPECT_EQ (panel.stage, ExportPanel::rendering) << panel.message;
+        EXPECT_EQ (panel.leftButton.getButtonText(), "Cancel export");
+        qtest::pumpFor (300);
+        EXPECT_TRUE (w->runThread.isThreadRunning()) << "the errand still runs";
+        EXPECT_EQ (panel.stage, ExportPanel::rendering) << "the export still waits: " << panel.message;
+
+        if (cancelled)
+        {
+            panel.leftAction();
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return panel.stage != ExportPanel::rendering; }, 10000));
+            EXPECT_EQ (panel.stage, ExportPanel::settings);
+        }
+
+        ASSERT_TRUE (release.create());
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && panel.stage != ExportPanel::rendering; },
+                                       120000));
+        const auto file = folder.getChildFile (cancelled ? "Cancelled.wav" : "Waited.wav");
+
+        if (cancelled)
+        {
+            qtest::pumpFor (300);
+            EXPECT_EQ (panel.stage, ExportPanel::settings);
+            EXPECT_FALSE (file.exists()) << "a cancelled export renders nothing";
+        }
+        else
+        {
+            EXPECT_EQ (panel.stage, ExportPanel::done) << panel.message;
+            EXPECT_EQ (panel.resultFile, file);
+            EXPECT_TRUE (file.existsAsFile());
+        }
+    }
+}
+
 TEST_F (AppExportWindow, TheRunsRefusalReachesThePanel)
 {
     auto& panel = openPanel();

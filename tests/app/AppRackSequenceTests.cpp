@@ -253,6 +253,12 @@ protected:
                                "mix_sum", "undo", "selection" })
                 o->removeProperty (key);
 
+        // A key the brain detected arrives when its analysis of the stems answers, which the
+        // reopened window asks for again: what the project holds is a key the user set.
+        if (auto* o = snapshot.getDynamicObject())
+            if (auto* key = o->getProperty ("key").getDynamicObject(); key != nullptr && key->getProperty ("source") != "set")
+                o->removeProperty ("key");
+
         // Numbers to nine places, as the edit file keeps a time to fifteen digits; on lines of
         // their own, so that a difference shows as one.
         rackSeqRound (snapshot);
