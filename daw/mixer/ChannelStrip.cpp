@@ -63,9 +63,7 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
     for (auto& look : mixKnobLooks)
         look.bipolar = true;
 
-    // 2. The rename box, then the controls in order.
-    addChildComponent (rename);
-
+    // 2. The controls in order (the rename box comes with the first rename).
     // 3. The fader.
     fader.setSliderStyle (juce::Slider::LinearVertical);
     fader.setRange (-60.0, 6.0, 0.1);
@@ -210,8 +208,7 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
     addChildComponent (keepLatencyButton);
 
     // 9. The sends.
-    sendView.setViewedComponent (&sendContent, false);
-    sendView.setScrollBarsShown (true, false);
+    sendView.setViewedComponent (&sendContent);
     addAndMakeVisible (sendView);
 
     attachControls();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tracktion::engine
@@ -121,7 +122,12 @@ public:
     juce::String key;
     bool dropHover = false;
     juce::String displayName;
-    InlineRename rename;
+    /** The rename box over the name, made the first time a rename opens: a text field in
+        every strip would be made and dropped again at each rebuild of the mixer, and each
+        costs the display server a round trip. */
+    InlineRename& renameField();
+    /** Whether the rename box is open. */
+    bool isRenaming() const { return renameBox != nullptr && renameBox->isVisible(); }
     /** A return's letter badge, "A" to "Z"; empty otherwise. */
     juce::String letter;
     bool hasTrackControls = false;
@@ -197,7 +203,7 @@ public:
     juce::TextButton outputButton { "Master" };
     FineSlider widthSlider;
     SendContent sendContent { *this };
-    juce::Viewport sendView;
+    ScrollColumn sendView;
     DelayCellSlider delayCell;
     juce::TextButton keepLatencyButton { "Keep Latency" }, inputSourceButton { "Ext. In" }, inputChannelButton { "1/2" };
     RibbonButton monitorInKey { "In", RibbonButton::Mark::none }, monitorAutoKey { "Auto", RibbonButton::Mark::none },
@@ -377,6 +383,7 @@ public:
     static juce::String sendText (double db);
 
 private:
+    std::unique_ptr<InlineRename> renameBox;
     /** The strips share one 60 Hz timer, so the timer thread wakes once a frame for all. */
     void startLiveRefresh();
     void stopLiveRefresh();

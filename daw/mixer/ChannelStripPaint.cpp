@@ -646,7 +646,7 @@ void ChannelStrip::paintHeadBar (juce::Graphics& g, juce::Rectangle<float> strip
     }
 
     // 8. The name, unless the rename field lies over it.
-    if (! (rename.isVisible() && nameArea.contains (rename.getBounds().getCentre())))
+    if (! (isRenaming() && nameArea.contains (renameBox->getBounds().getCentre())))
     {
         const auto upper = displayName.toUpperCase();
         g.setColour (ink);

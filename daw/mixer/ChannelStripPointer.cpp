@@ -328,6 +328,18 @@ void ChannelStrip::nameForSpeech()
     }
 }
 
+InlineRename& ChannelStrip::renameField()
+{
+    if (renameBox == nullptr)
+    {
+        renameBox = std::make_unique<InlineRename>();
+        // Before the controls, as the first child, so that they stay in front of it.
+        addChildComponent (*renameBox, 0);
+    }
+
+    return *renameBox;
+}
+
 void ChannelStrip::startRename()
 {
     if (onRename == nullptr)
@@ -338,7 +350,7 @@ void ChannelStrip::startRename()
     const auto height = (float) nameFontHeight (text.toUpperCase(), nameArea.getWidth());
     juce::Component::SafePointer<ChannelStrip> self (this);
 
-    rename.show (nameArea, text, [self] (const juce::String& name)
+    renameField().show (nameArea, text, [self] (const juce::String& name)
     {
         if (self != nullptr && self->onRename != nullptr)
             self->onRename (name);

@@ -80,3 +80,89 @@ juce::String spokenKeyName (const juce::String& glyph, bool isRecord)
     if (glyph == "In" || glyph == "Auto" || glyph == "Off") return "Monitor " + glyph;
     return glyph;
 }
+
+//==============================================================================
+ScrollColumn::ScrollColumn()
+{
+    thickness = getLookAndFeel().getDefaultScrollbarWidth();
+    bar.setAutoHide (true);
+    bar.addListener (this);
+    addChildComponent (bar);
+}
+
+ScrollColumn::~ScrollColumn()
+{
+    bar.removeListener (this);
+}
+
+void ScrollColumn::setViewedComponent (juce::Component* content)
+{
+    if (viewed == content)
+        return;
+
+    if (viewed != nullptr)
+        removeChildComponent (viewed);
+
+    viewed = content;
+    top = 0;
+
+    if (viewed != nullptr)
+        addAndMakeVisible (viewed, 0);
+
+    updateBar();
+}
+
+void ScrollColumn::setViewPositionY (int y)
+{
+    const int length = viewed != nullptr ? viewed->getHeight() : 0;
+    top = juce::jlimit (0, juce::jmax (0, length - getHeight()), y);
+
+    if (viewed != nullptr)
+        viewed->setTopLeftPosition (0, -top);
+
+    bar.setCurrentRangeStart (top, juce::dontSendNotification);
+}
+
+void ScrollColumn::resized()
+{
+    bar.setBounds (getLocalBounds().removeFromRight (thickness));
+    updateBar();
+}
+
+void ScrollColumn::childBoundsChanged (juce::Component* child)
+{
+    // The scrolled child changed size: the length scrolled changed with it.
+    if (child == viewed)
+        updateBar();
+}
+
+void ScrollColumn::updateBar()
+{
+    const int length = viewed != nullptr ? viewed->getHeight() : 0;
+    bar.setRangeLimits (0.0, (double) juce::jmax (length, getHeight()), juce::dontSendNotification);
+    bar.setCurrentRange ((double) top, (double) getHeight(), juce::dontSendNotification);
+    setViewPositionY (top);
+    bar.setVisible (length > getHeight());
+}
+
+void ScrollColumn::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const int length = viewed != nullptr ? viewed->getHeight() : 0;
+
+    if (length <= getHeight() || wheel.deltaY == 0.0f)
+    {
+        Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // A notch moves about as far as the framework's viewport moves a list: 14 steps of 16 pixels
+    // per unit of the wheel, at least one pixel.
+    auto distance = (wheel.isReversed ? -wheel.deltaY : wheel.deltaY) * 14.0f * 16.0f;
+    distance = distance < 0.0f ? juce::jmin (distance, -1.0f) : juce::jmax (distance, 1.0f);
+    setViewPositionY (top - juce::roundToInt (distance));
+}
+
+void ScrollColumn::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
+{
+    setViewPositionY (juce::roundToInt (newRangeStart));
+}

@@ -100,3 +100,39 @@ namespace dawsession
         whether the track's group (a "bus:" locker) or the track itself is frozen. */
     juce::String frozenTip (const juce::String& lockingName, const juce::String& what);
 }
+
+/** A column that scrolls one child up and down with a scroll bar at its right and the mouse
+    wheel: the strip's list of sends. The framework's viewport asks the display server where
+    the pointer is each time one is made or dropped, and the mixer makes one per strip at
+    every rebuild; this column asks nothing of it. */
+class ScrollColumn : public juce::Component, private juce::ScrollBar::Listener
+{
+public:
+    ScrollColumn();
+    ~ScrollColumn() override;
+
+    /** The child scrolled, not owned; its width is set by its owner, its height is the length scrolled. */
+    void setViewedComponent (juce::Component* content);
+    juce::Component* getViewedComponent() const noexcept { return viewed; }
+
+    /** How far the child is scrolled up, in pixels, kept within its length. */
+    void setViewPositionY (int y);
+    int getViewPositionY() const noexcept { return top; }
+
+    int getScrollBarThickness() const noexcept { return thickness; }
+    bool isScrollBarShown() const noexcept { return bar.isVisible(); }
+
+    void resized() override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void childBoundsChanged (juce::Component*) override;
+
+private:
+    void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
+    void updateBar();
+
+    juce::Component* viewed = nullptr;
+    juce::ScrollBar bar { true };
+    int top = 0;
+    int thickness = 8;
+};
+

@@ -332,15 +332,15 @@ TEST_F (AppMixerAnswers, TheRenameCommandOpensTheShownStripsNameField)
     ASSERT_TRUE (kick.isShowing());
 
     dawsession::promptRenameTrack (*w, "Kick");
-    EXPECT_TRUE (kick.rename.isVisible());
-    EXPECT_EQ (kick.rename.getText(), "Kick");
-    EXPECT_EQ (kick.rename.getBounds(), kick.headBarLayout()[4]);
-    kick.rename.cancel();
+    EXPECT_TRUE (kick.isRenaming());
+    EXPECT_EQ (kick.renameField().getText(), "Kick");
+    EXPECT_EQ (kick.renameField().getBounds(), kick.headBarLayout()[4]);
+    kick.renameField().cancel();
 
     // A strip off screen leaves the rename to the header column.
     kick.setVisible (false);
     dawsession::promptRenameTrack (*w, "Kick");
-    EXPECT_FALSE (kick.rename.isVisible());
+    EXPECT_FALSE (kick.isRenaming());
     w->removeFromDesktop();
 }
 

@@ -449,3 +449,56 @@ TEST_F (AppMixerLayout, TheMasterOutputKeyReadsWholeOrInAShortFormWithTheFullNam
     textscale::set (1.0f);
     dawprefs::live().showIoSection = false;
 }
+
+TEST_F (AppMixerLayout, TheSendsScrollUnderTheWheelWithinTheirLength)
+{
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = -0.25f;
+
+    const auto wheelOnSends = [&] (ChannelStrip& s, float deltaY)
+    {
+        // Over the gap beside the knobs, so the wheel reaches the column, as the user's does.
+        notch.deltaY = deltaY;
+        const juce::Point<float> at { (float) s.sendContent.getWidth() / 2.0f, 30.0f };
+        s.sendContent.mouseWheelMove (mouse (s.sendContent, at), notch);
+    };
+
+    // Five sends are longer than the row: a scroll bar shows and the wheel moves the knobs.
+    auto s = leadStrip();
+    s->setSendTargets ({ "A", "B", "C", "D", "E" }, {});
+    place (*s, 1, 700);
+    ASSERT_TRUE (s->sendView.isVisible());
+    const int shown = s->sendView.getHeight();
+    ASSERT_EQ (s->sendContent.getHeight(), 5 * 26);
+    EXPECT_TRUE (s->sendView.isScrollBarShown());
+    EXPECT_EQ (s->sendContent.getWidth(), s->sendView.getWidth() - s->sendView.getScrollBarThickness());
+
+    const auto firstKnobY = [&] { return s->sendKnobs[0]->getScreenY() - s->sendView.getScreenY(); };
+    EXPECT_EQ (firstKnobY(), 0);
+    wheelOnSends (*s, -0.25f);
+    EXPECT_GT (s->sendView.getViewPositionY(), 0);
+    EXPECT_EQ (firstKnobY(), -s->sendView.getViewPositionY());
+
+    // Never past the last knob, never above the first.
+    for (int i = 0; i < 20; ++i)
+        wheelOnSends (*s, -1.0f);
+    EXPECT_EQ (s->sendView.getViewPositionY(), 5 * 26 - shown);
+    for (int i = 0; i < 20; ++i)
+        wheelOnSends (*s, 1.0f);
+    EXPECT_EQ (s->sendView.getViewPositionY(), 0);
+
+    // A send that fits shows no bar, and the wheel is left to the mixer behind it.
+    auto one = leadStrip();
+    one->setSendTargets ({ "A" }, {});
+    place (*one, 1, 700);
+    EXPECT_FALSE (one->sendView.isScrollBarShown());
+    wheelOnSends (*one, -1.0f);
+    EXPECT_EQ (one->sendView.getViewPositionY(), 0);
+
+    // The content lengthens with more sends, and a shorter list pulls the scroll back within it.
+    s->sendView.setViewPositionY (1000);
+    s->setSendTargets ({ "A", "B" }, {});
+    s->resized();
+    EXPECT_EQ (s->sendView.getViewPositionY(), 0);
+    EXPECT_FALSE (s->sendView.isScrollBarShown());
+}

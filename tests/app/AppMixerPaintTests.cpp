@@ -234,9 +234,9 @@ TEST_F (AppMixerPaint, NameOutlinesDropFrozenAndCompaction)
     };
     const auto named = paintOnly (*s);
     s->startRename();
-    ASSERT_TRUE (s->rename.isVisible());
+    ASSERT_TRUE (s->isRenaming());
     const auto renaming = paintOnly (*s);
-    s->rename.cancel();
+    s->renameField().cancel();
     s->displayName = {};
     const auto unnamed = paintOnly (*s);
     s->displayName = "Lead Vox";

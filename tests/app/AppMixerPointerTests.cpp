@@ -124,14 +124,14 @@ TEST_F (AppMixerPointer, PressesAndDoubleClicksOnThePaintedAreas)
     calls.clear();
     doubleClick (*bus, fold);
     EXPECT_EQ (calls.joinIntoString ("|"), "fold");
-    EXPECT_FALSE (bus->rename.isVisible());
+    EXPECT_FALSE (bus->isRenaming());
 
     doubleClick (*s, { 60, 14 });
-    EXPECT_TRUE (s->rename.isVisible());
-    s->rename.cancel();
+    EXPECT_TRUE (s->isRenaming());
+    s->renameField().cancel();
     s->onRename = nullptr;
     doubleClick (*s, { 60, 14 });
-    EXPECT_FALSE (s->rename.isVisible());
+    EXPECT_FALSE (s->isRenaming());
 
     calls.clear();
     s->mouseDoubleClick (mouse (*s, chip.toFloat(), {}, chip.toFloat(), 2));
@@ -365,17 +365,17 @@ TEST_F (AppMixerPointer, TitlesIdentityAndRename)
     // A committed name arrives trimmed; a commit after the strip is gone does nothing.
     listen (*s);
     s->startRename();
-    ASSERT_TRUE (s->rename.isVisible());
-    EXPECT_EQ (s->rename.getText(), "Lead Vox");
-    s->rename.setText (" Bass ");
-    s->rename.commit();
+    ASSERT_TRUE (s->isRenaming());
+    EXPECT_EQ (s->renameField().getText(), "Lead Vox");
+    s->renameField().setText (" Bass ");
+    s->renameField().commit();
     EXPECT_EQ (calls.joinIntoString ("|"), "rename Bass");
 
     calls.clear();
     s->renameText = "Lead";
     s->startRename();
-    EXPECT_EQ (s->rename.getText(), "Lead");
-    auto commitLater = s->rename.commitAction;
+    EXPECT_EQ (s->renameField().getText(), "Lead");
+    auto commitLater = s->renameField().commitAction;
     s.reset();
     ASSERT_NE (commitLater, nullptr);
     commitLater ("Bass");

@@ -340,9 +340,9 @@ TEST_F (AppTrackMenu, ANewVcaClosesTheBandsPanelsAndOpensItsNameOnceTheStripsAre
     w->mixerWall.setSize (1600, 600);
     vca.setTopLeftPosition (100, 0);
     w->mixerViewport.setViewPosition (0, 0);
-    EXPECT_FALSE (vca.rename.isVisible());
+    EXPECT_FALSE (vca.isRenaming());
     qtest::pumpFor (30);
-    EXPECT_TRUE (vca.rename.isVisible()) << "the new strip's name opens for editing";
+    EXPECT_TRUE (vca.isRenaming()) << "the new strip's name opens for editing";
     EXPECT_EQ (w->mixerViewport.getViewPositionX(), 0) << "a strip in view is not scrolled to";
 
     // The VCA strip's gain is the folder's VCA volume.
@@ -364,7 +364,7 @@ TEST_F (AppTrackMenu, ANewVcaBeyondTheRightEdgeIsScrolledEightPixelsInside)
 
     qtest::pumpFor (30);
     EXPECT_EQ (w->mixerViewport.getViewPositionX(), vca.getRight() - 400 + 8);
-    EXPECT_TRUE (vca.rename.isVisible());
+    EXPECT_TRUE (vca.isRenaming());
 }
 
 TEST_F (AppTrackMenu, ANewVcaClosesTheSamplerEditorToo)
