@@ -60,6 +60,23 @@ namespace
             return std::numeric_limits<double>::quiet_NaN();
         }
 
+        /** The first entry of that type in the track's chain (void when none). */
+        juce::var chainEntry (const juce::String& track, const juce::String& type)
+        {
+            if (auto* t = w->trackByExactName (track))
+                if (auto* chain = t->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+                {
+                    const auto described = chain->getChainVar();
+
+                    if (auto* entries = described["entries"].getArray())
+                        for (const auto& entry : *entries)
+                            if (entry["type"].toString() == type)
+                                return entry;
+                }
+
+            return {};
+        }
+
         /** The file the track's first clip plays. */
         juce::File clipFile (const juce::String& track)
         {
@@ -228,6 +245,8 @@ TEST_F (AppEngineerPlansProjects, AnotherProjectsTracksAreBrowsedDraggedInHeardA
     EXPECT_EQ (rows[0].detail, "comp");
     EXPECT_EQ (rows[1].label, "Vox");
     EXPECT_EQ (rows[1].detail, ebt::u8e ("comp \xc2\xb7 duck"));
+    EXPECT_EQ (w->idleDisplayText(), ebt::u8e ("browsing Other \xc2\xb7 2 tracks \xe2\x80\x94 drag one in"))
+        << "the browse ends on what it found";
 
     // Dragged in below the lanes: the file is copied into this project and the track plays it,
     // its compressor with it.
@@ -241,13 +260,36 @@ TEST_F (AppEngineerPlansProjects, AnotherProjectsTracksAreBrowsedDraggedInHeardA
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->trackByExactName ("Kick") != nullptr && chainTypes ("Kick").size() > 0; }, 10000))
         << lines.all();
     EXPECT_EQ (chainTypes ("Kick"), juce::StringArray ({ "comp" }));
+    EXPECT_EQ ((double) chainEntry ("Kick", "comp").getProperty ("ratio", 0.0), 4.0) << "the compressor comes with its settings";
     const auto copy = song.getChildFile ("Imported/Kick.wav");
     EXPECT_EQ (clipFile ("Kick"), copy);
     EXPECT_TRUE (copy.hasIdenticalContentTo (kick));
 
-    // Heard: the Kick alone on the rendered mix.
+    // Heard: each of the two on the rendered mix, the Kick (at 0.5) above the Vox (at 0.25).
     w->trackByExactName ("Vox")->setMute (true);
-    EXPECT_GT (renderedPeak(), 0.05f);
+    const auto kickAlone = renderedPeak();
+    EXPECT_GT (kickAlone, 0.05f);
     w->trackByExactName ("Kick")->setMute (true);
     EXPECT_LT (renderedPeak(), 1.0e-6f) << "what was heard was the Kick";
+    w->trackByExactName ("Vox")->setMute (false);
+    const auto voxAlone = renderedPeak();
+    EXPECT_GT (voxAlone, 0.02f) << "the pasted Vox plays its copy";
+    EXPECT_GT (kickAlone, voxAlone);
+
+    // The other Vox's chain taken onto this one: now that this project has a Kick, the duck
+    // keyed by it comes along too.
+    ASSERT_TRUE ((bool) run ("project.import_chain", "{\"dir\": " + juce::JSON::toString (other.getFullPathName())
+                                                     + R"(, "track": "Vox", "onto": "Vox"})")["ok"]);
+    ASSERT_TRUE (finish());
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return chainTypes ("Vox").size() == 2; }, 10000)) << lines.all();
+    EXPECT_EQ (chainTypes ("Vox"), juce::StringArray ({ "comp", "duck" }));
+    EXPECT_EQ (chainEntry ("Vox", "duck")["key_stem_id"].toString(), "Kick");
+    EXPECT_TRUE (lines.waitFor ("chain of Vox (Other) onto Vox")) << lines.all();
+
+    // A chain with nowhere to go is refused in the brain's own words, and nothing changes.
+    ASSERT_TRUE ((bool) run ("project.import_chain", "{\"dir\": " + juce::JSON::toString (other.getFullPathName())
+                                                     + R"(, "track": "Kick", "onto": "Nobody"})")["ok"]);
+    ASSERT_TRUE (finish());
+    EXPECT_TRUE (lines.waitFor (ebt::u8e ("\xe2\x9a\xa0 this project has no track Nobody to take the chain"))) << lines.all();
+    EXPECT_EQ (chainTypes ("Kick"), juce::StringArray ({ "comp" }));
 }
