@@ -9,7 +9,8 @@ A plan is {"steps": [...], "tracks": [...], "advised": digest}: each step
 project's tracks and returns when the plan was made and "advised" a digest of the mix then.
 Applying a plan (the "apply_plan" turn) runs each command step through the window, in order.
 A step whose track is gone since the plan was made (deleted or renamed by the user) is
-stale: it is skipped, never run on whatever took its place or name."""
+stale: it is skipped, never run on whatever took its place. Tracks are known by name: a
+track the user has given that name since counts as the step's track."""
 
 import hashlib
 import json
