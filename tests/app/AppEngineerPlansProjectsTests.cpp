@@ -184,7 +184,9 @@ TEST_F (AppEngineerPlansProjects, APlanIsPreviewedApprovedAndAppliedWithAStepThe
     EXPECT_EQ (brainLines ("daw_reply"), 2);
     EXPECT_TRUE (feed().contains (ebt::u8e ("1 step was skipped \xe2\x80\x94 what it pointed at moved since you approved it; ask again")))
         << feed();
-    EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.startsWith ("partly applied"); })) << lines.all();
+    // The deleted snare changed the mix the plan was proposed on, and the end says so.
+    EXPECT_TRUE (lines.waitFor (ebt::u8e ("partly applied \xe2\x80\x94 note: the mix changed since this plan was proposed")))
+        << lines.all();
     w->removeFromDesktop();
 }
 
