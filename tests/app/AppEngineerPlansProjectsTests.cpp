@@ -214,6 +214,8 @@ TEST_F (AppEngineerPlansProjects, AnotherProjectsTracksAreBrowsedDraggedInHeardA
     ASSERT_TRUE ((bool) run ("device.add", R"({"track": "Vox", "type": "duck"})")["ok"]);
     ASSERT_TRUE ((bool) run ("duck.set_key", R"({"stem": "Vox", "key": "Kick"})")["ok"]);
     ASSERT_EQ (chainTypes ("Vox"), juce::StringArray ({ "comp", "duck" }));
+    const juce::Colour kickColour (0xff2a9d8f);
+    w->trackByExactName ("Kick")->setColour (kickColour);
     ASSERT_TRUE (w->saveSession());
     ASSERT_TRUE ((bool) run ("clip.copy", R"({"track": "Vox"})")["ok"]);
     w.reset();
@@ -266,6 +268,7 @@ TEST_F (AppEngineerPlansProjects, AnotherProjectsTracksAreBrowsedDraggedInHeardA
     const auto copy = song.getChildFile ("Imported/Kick.wav");
     EXPECT_EQ (clipFile ("Kick"), copy);
     EXPECT_TRUE (copy.hasIdenticalContentTo (kick));
+    EXPECT_EQ (w->trackByExactName ("Kick")->getColour(), kickColour) << "the colour the browse showed comes along";
 
     // Heard: each of the two on the rendered mix, the Kick (at 0.5) above the Vox (at 0.25).
     w->trackByExactName ("Vox")->setMute (true);
