@@ -22,6 +22,7 @@ TARGET_ARGS = ("track", "stem", "source", "id")     # the argument naming what a
 MIX_FIELDS = ("name", "gain_db", "volume_db", "pan", "muted", "solo", "output", "sends", "width")
 DEVICE_FIELDS = ("type", "occ", "enabled", "params")    # a device's settings; its meters are left out
 NOT_COMMAND = "only command steps can be applied; ask the Engineer to do this one in the chat"
+ONE_PLAN = "Nothing was proposed: one answer proposes one plan; this one was not looked at."
 MAX_STEPS = 64
 
 PLAN_TOOL_NAME = "propose_plan"

@@ -447,8 +447,9 @@ class Engineer:
                     break
             results = []
             for call in calls:
-                if call is proposal:
-                    results.append({"type": "tool_result", "tool_use_id": call.get("id"), "content": plan_said,
+                if call is proposal or call.get("name") == plans.PLAN_TOOL_NAME:
+                    said_back = plan_said if call is proposal else plans.ONE_PLAN
+                    results.append({"type": "tool_result", "tool_use_id": call.get("id"), "content": said_back,
                                     "is_error": True})
                     continue
                 outcome = self.run_tool(conn, control, call, tool_keys, agent, answer.get("bad_inputs") or {})

@@ -162,8 +162,9 @@ class ProposedPlans(unittest.TestCase):
     def test_a_plan_the_turn_cannot_carry_out_goes_back_to_the_model(self):
         bad = {"steps": [{"command": "track.set_gain", "args": {"track": "kick", "gain_db": 12}},
                          {"command": "agent.auto_mix", "args": {}}]}
-        answers = [{"tools": [{"name": "propose_plan", "input": bad}, {"name": "track__set_pan",
-                                                                      "input": {"track": "kick", "pan": 0.2}}],
+        # a second plan in the same answer is not looked at (and runs nothing)
+        answers = [{"tools": [{"name": "propose_plan", "input": bad}, {"name": "propose_plan", "input": PROPOSED},
+                              {"name": "track__set_pan", "input": {"track": "kick", "pan": 0.2}}],
                     "stop_reason": "tool_use"},
                    {"text": "I panned the kick instead."}]
         with Service(answers) as service, Brain(service=service) as brain:
@@ -171,9 +172,11 @@ class ProposedPlans(unittest.TestCase):
             second = service.bodies()[1]
         self.assertEqual(end["plan"], {"steps": []})
         self.assertEqual([a["command"] for a in asked], ["track.set_pan"])
-        refused = next(b for b in second["messages"][-1]["content"] if b.get("is_error"))
-        self.assertIn("step 1 (track.set_gain): gain_db must be at most 6", refused["content"])
-        self.assertIn("step 2: no command agent.auto_mix", refused["content"])
+        refused = [b for b in second["messages"][-1]["content"] if b.get("is_error")]
+        self.assertEqual(len(refused), 2)
+        self.assertIn("step 1 (track.set_gain): gain_db must be at most 6", refused[0]["content"])
+        self.assertIn("step 2: no command agent.auto_mix", refused[0]["content"])
+        self.assertIn("one answer proposes one plan", refused[1]["content"])
 
 
 if __name__ == "__main__":
