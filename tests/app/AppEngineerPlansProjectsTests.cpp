@@ -182,6 +182,15 @@ TEST_F (AppEngineerPlansProjects, APlanIsPreviewedApprovedAndAppliedWithAStepThe
     EXPECT_TRUE (w->trackByExactName ("vox")->isMuted (false)) << feed();
     EXPECT_EQ (w->trackByExactName ("snare"), nullptr) << "a stale step never makes its track again";
     EXPECT_EQ (brainLines ("daw_reply"), 2);
+    const EngineerPanel::FeedView::Block* progress = nullptr;
+
+    for (const auto& b : panel.feed.blocks)
+        if (b.kind == EngineerPanel::FeedView::plan)
+            progress = &b;
+
+    ASSERT_NE (progress, nullptr) << feed();
+    EXPECT_EQ (progress->steps.size(), 3);
+    EXPECT_EQ (progress->doneSteps, juce::Array<int> ({ 0, 2 })) << "the plan's line ticks off the steps that ran";
     EXPECT_TRUE (feed().contains (ebt::u8e ("1 step was skipped \xe2\x80\x94 what it pointed at moved since you approved it; ask again")))
         << feed();
     // The deleted snare changed the mix the plan was proposed on, and the end says so.
