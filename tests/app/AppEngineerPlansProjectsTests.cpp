@@ -18,7 +18,6 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/clips/WaveAudioClip.h"
-#include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace
 {
@@ -182,6 +181,7 @@ TEST_F (AppEngineerPlansProjects, APlanIsPreviewedApprovedAndAppliedWithAStepThe
     EXPECT_TRUE (w->trackByExactName ("vox")->isMuted (false)) << feed();
     EXPECT_EQ (w->trackByExactName ("snare"), nullptr) << "a stale step never makes its track again";
     EXPECT_EQ (brainLines ("daw_reply"), 2);
+    EXPECT_EQ (service->messageBodies().size(), 1) << "an approved plan runs as it was proposed, with no new question to the model";
     const EngineerPanel::FeedView::Block* progress = nullptr;
 
     for (const auto& b : panel.feed.blocks)
