@@ -248,9 +248,13 @@ TEST_F (AppEngineerPlansProjects, AnotherProjectsTracksAreBrowsedDraggedInHeardA
                                 { return line.startsWith ("imported Vox from Other") && line.contains ("dropped: duck (keyed by Kick)"); }))
         << lines.all();
 
-    // Browsed: the other project's tracks in the browser, with their devices.
+    // Browsed: "Browse another project folder" in the browser, the other folder chosen; the
+    // other project's tracks are listed with their devices.
     ASSERT_NE (w->browser, nullptr);
-    ASSERT_TRUE ((bool) run ("project.peek", "{\"dir\": " + juce::JSON::toString (other.getFullPathName()) + "}")["ok"]);
+    w->browser->chooseFolder = [other] (std::function<void (const juce::File&)> done) { done (other); };
+    w->browser->browseRow.triggerClick();
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! requestsOf ("project_peek").isEmpty(); }, 20000)) << lines.all();
+    EXPECT_EQ (w->browser->lastFolderTitle, "Browse another project folder");
     ASSERT_TRUE (finish());
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->browser->libraryProjectItems ({}).size() == 2; }, 10000)) << lines.all();
     const auto rows = w->browser->libraryProjectItems ({});
