@@ -125,8 +125,10 @@ bool DawComponent::startAction (const juce::String& name)
         refreshStandingCopy (true);
 
     // The brain plans routing from the snapshot it holds: it must show the edit as it is
-    // now (a send set a moment ago included), or the plan it answers would undo that.
-    if (errandnames::isRoutingErrand (name) && onMessage && getEdit() != nullptr)
+    // now (a send set a moment ago included), or the plan it answers would undo that. An
+    // import names the tracks a chain may be keyed by or go onto: a track dragged in a
+    // moment ago is among them.
+    if ((errandnames::isRoutingErrand (name) || name.startsWith ("project_import")) && onMessage && getEdit() != nullptr)
         refreshStoredSnapshotIfBehind();
 
     currentErrand = name;

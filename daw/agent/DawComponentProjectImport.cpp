@@ -31,6 +31,13 @@ namespace project_import_detail
 
     bool isNonEmptyImportList (const juce::var& items)    { return items.isArray() && items.size() > 0; }
 
+    /** The brain's reason for refusing an import, as a warning line; empty when it gave none. */
+    juce::String importRefusal (const juce::var& answer)
+    {
+        const auto error = answer.isObject() ? answer["error"].toString().trim() : juce::String();
+        return error.isNotEmpty() ? juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + error : juce::String();
+    }
+
     /** What one good import answer brought: the stem and where from, with what was left out. */
     juce::String importSummary (const juce::var& answer)
     {
@@ -92,7 +99,7 @@ void DawComponent::runProjectErrand (const juce::String& name)
         if (lastGood.isObject())
             applyChainsAndReadout (lastGood, summaries.joinIntoString (juce::String::fromUTF8 ("  \xc2\xb7  ")), false, false, 0, {});
         else
-            applyChainsAndReadout (last, {}, false, false, 0, {});
+            applyChainsAndReadout (last, importRefusal (last), false, false, 0, {});
 
         return;
     }
@@ -115,7 +122,7 @@ void DawComponent::runProjectErrand (const juce::String& name)
         return;
     }
 
-    applyChainsAndReadout (answer, {}, false, false, 0, {});
+    applyChainsAndReadout (answer, importRefusal (answer), false, false, 0, {});
 }
 
 void DawComponent::showPeekedProject (const juce::var& answer, const juce::String& lastError)

@@ -27,7 +27,7 @@ change would help, say which one and tell the user they can switch the panel to 
 you make it."""
 
 AGENT_TEXT = """This turn is in agent mode: when the user asks for a change, make it with the \
-command tools, then say in a sentence or two what you did."""
+command tools, then say in a sentence or two what you did. When a request takes many commands (more than about six) or reshapes the mix or the song at once, propose them first with propose_plan instead of running them: the user looks the steps over and approves them, and nothing changes before."""
 
 ROUND_LIMIT_TEXT = """(This turn has used all the rounds of commands one message may take: no command runs \
 now. Say in a few words what you did and what is left, so the user can ask you to go on.)"""

@@ -61,11 +61,12 @@ def same_content(a, b):
                 return True
 
 
-def project_copy(project, path):
+def project_copy(project, path, name=""):
     """The stem's file relative to the project folder: the file itself when it lies inside,
     else the project's own copy of it in "Imported/" (named as the window names its copies:
-    the file's name, then " 2", " 3" … for other content; made here when missing); empty when
-    there is no project folder or the copy cannot be made."""
+    the file's name, or `name` with the file's extension, then " 2", " 3" … for other
+    content; made here when missing); empty when there is no project folder or the copy
+    cannot be made inside it."""
     root = os.path.realpath(project or "")
     source = os.path.realpath(path)
     if not project or not os.path.isdir(root):
@@ -73,16 +74,21 @@ def project_copy(project, path):
     if source.startswith(root + os.sep):
         return os.path.relpath(source, root)
     stem, extension = os.path.splitext(os.path.basename(source))
+    stem = name or stem
     folder = os.path.join(root, COPIES)
     try:
         os.makedirs(folder, exist_ok=True)
+        if os.path.realpath(folder) != folder:
+            return ""               # "Imported" leads out of the project: nothing is written there
         for n in range(1, 1000):
             target = os.path.join(folder, stem + extension if n == 1 else "%s %d%s" % (stem, n, extension))
-            if os.path.exists(target):
-                if os.path.isfile(target) and same_content(source, target):
+            if os.path.lexists(target):
+                if not os.path.islink(target) and os.path.isfile(target) and same_content(source, target):
                     return os.path.relpath(target, root)
                 continue
             temp = os.path.join(folder, ".%s.part" % os.path.basename(target))
+            if os.path.lexists(temp):
+                os.unlink(temp)     # never written through: a link there would lead elsewhere
             shutil.copyfile(source, temp)
             os.replace(temp, target)
             return os.path.relpath(target, root)

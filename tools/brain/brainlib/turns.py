@@ -15,6 +15,7 @@ from . import guide
 from . import history
 from . import keystore
 from . import pictures
+from . import plans
 from . import schemacheck
 from . import service
 
@@ -128,6 +129,8 @@ def command_tools(snapshot):
         keys["daw_command"] = (None, DAW_COMMAND_TOOL["inputSchema"])
         tools.append({"name": "daw_command", "description": DAW_COMMAND_TOOL["description"],
                       "input_schema": DAW_COMMAND_TOOL["inputSchema"]})
+    keys[plans.PLAN_TOOL_NAME] = (plans.PROPOSE, plans.PLAN_TOOL["input_schema"])
+    tools.append(dict(plans.PLAN_TOOL))
     keys[condense.READ_TRACK_TOOL["name"]] = ("", condense.READ_TRACK_TOOL["input_schema"])
     tools.append(dict(condense.READ_TRACK_TOOL))
     tools[-1]["cache_control"] = {"type": "ephemeral"}
@@ -400,6 +403,7 @@ class Engineer:
 
         said, cost, ran, stop, keys_run = [], 0.0, 0, None, []
         out_of_rounds = False
+        planned, plan_said = None, ""
         for round_number in range(rounds + 1):
             last = round_number == rounds
             if last:
@@ -433,8 +437,21 @@ class Engineer:
             calls = [b for b in blocks if b.get("type") == "tool_use"]
             if stop != "tool_use" or not calls or last:
                 break
+            # A plan ends the turn: nothing of this answer runs until the user approves it.
+            proposal = next((c for c in calls if c.get("name") == plans.PLAN_TOOL_NAME), None) if agent else None
+            if proposal is not None:
+                planned, plan_said = plans.proposal(proposal, tool_keys, conn.snapshot or snapshot or {},
+                                                    answer.get("bad_inputs") or {})
+                if planned is not None:
+                    conn.send(plans.plan_event(run_id, planned))
+                    break
             results = []
             for call in calls:
+                if call is proposal or call.get("name") == plans.PLAN_TOOL_NAME:
+                    said_back = plan_said if call is proposal else plans.ONE_PLAN
+                    results.append({"type": "tool_result", "tool_use_id": call.get("id"), "content": said_back,
+                                    "is_error": True})
+                    continue
                 outcome = self.run_tool(conn, control, call, tool_keys, agent, answer.get("bad_inputs") or {})
                 if outcome is None:
                     return None
@@ -453,8 +470,14 @@ class Engineer:
             reply += ("\n\n" if reply else "") + "(the answer reached its length limit)"
         if out_of_rounds:
             reply += ("\n\n" if reply else "") + ROUND_LIMIT % rounds
-        self.remember(session, message, reply, keys_run)
-        end = {"event": "chat_done", "reply": reply, "plan": {"steps": []}, "moves": [], "turn_delta": None,
+        if planned is not None:
+            if plan_said and plan_said not in reply:
+                reply += ("\n\n" if reply else "") + plan_said
+            self.remember(session, message, reply + "\n(proposed a plan of %d steps, waiting for the user's approval: %s)"
+                          % (len(planned["steps"]), "; ".join(plans.plan_event(run_id, planned)["steps"])), keys_run)
+        else:
+            self.remember(session, message, reply, keys_run)
+        end = {"event": "chat_done", "reply": reply, "plan": planned or {"steps": []}, "moves": [], "turn_delta": None,
                "gesture": None, "cost_usd": round(cost, 6), "commands_run": ran}
         if ran:
             if out_of_rounds:
