@@ -4,6 +4,7 @@
 #include "tests/app/AppDawprojectForm.h"
 
 #include "engine/graph/TrackMidiSequence.h"
+#include "engine/model/PluginManager.h"
 
 TEST_F (AppDawprojectForm, ClipsTimelinesNamingTheirTrackPlaceTheirClipsOnIt)
 {
