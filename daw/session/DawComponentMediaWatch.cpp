@@ -168,6 +168,11 @@ void DawComponent::reopenStalledAudio()
     {
         audioDeviceName.clear();
         reportAudioDeviceDead();
+
+        // The output watch looks for the device again until it is back.
+        outputLost = true;
+        lostOutputName = setup.outputDeviceName;
+        lostOutputTriedAt = nowMs();
     }
 }
 

@@ -1,0 +1,152 @@
+// The audio server going away while a session window plays through it, and coming back: a
+// JACK server of the test's own (dummy driver) is killed mid-play and started again. The
+// status line and the transport say the output stopped and the transport stops; within 5 s
+// of the server's return the window's ports are on it again, and a Play is heard by another
+// JACK client recording those ports.
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/transport/TransportBar.h"
+#include "daw/window/DawComponent.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/playback/TransportControl.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/MessageLoop.h"
+
+namespace te = tracktion::engine;
+
+namespace app_audio_server_detail
+{
+    constexpr double asRate = 48000.0;
+    constexpr int asBlock = 512;
+    /** The ports the window's JACK client registers. */
+    const juce::String ourClient ("JUCEJack");
+
+    /** The ports of the server, as jack_lsp lists them (empty when it cannot reach it). */
+    juce::StringArray serverPorts()
+    {
+        juce::ChildProcess lsp;
+        if (! lsp.start ("jack_lsp", juce::ChildProcess::wantStdOut))
+            return {};
+        const auto out = lsp.readAllProcessOutput();
+        lsp.waitForProcessToFinish (5000);
+        return juce::StringArray::fromLines (out.trim());
+    }
+
+    bool ourPortsAreOn()
+    {
+        const auto ports = serverPorts();
+        return ports.contains (ourClient + ":out_1") && ports.contains (ourClient + ":out_2");
+    }
+
+    /** Records `seconds` of our first output with jack_rec into the file; false when it could
+        not be run to its end. */
+    bool recordOurOutput (const juce::File& file, int seconds)
+    {
+        juce::ChildProcess rec;
+        if (! rec.start (juce::StringArray { "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds), "-b", "16",
+                                             ourClient + ":out_1" }, 0))
+            return false;
+        // The window's audio runs on the server's threads; its message loop goes on meanwhile.
+        if (! qtest::pumpUntil ([&] { return ! rec.isRunning(); }, (seconds + 20) * 1000))
+        {
+            rec.kill();
+            return false;
+        }
+        return file.existsAsFile();
+    }
+}
+
+using namespace app_audio_server_detail;
+
+class AppAudioServerJack : public qtest::TempHomeTest {};
+
+TEST_F (AppAudioServerJack, AServerThatDiesWhilePlayingIsSaidAndTheWindowComesBackOnItWhenItReturns)
+{
+    qtest::JackServer jack (asRate, asBlock);
+    if (! qtest::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed (tools/setup.sh installs jackd2)";
+    if (! juce::File ("/usr/bin/jack_rec").existsAsFile() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
+        GTEST_SKIP() << "jack_rec and jack_lsp are not installed (tools/setup.sh installs jackd2)";
+    ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
+
+    qtest::ScopedEnv noBrain ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
+    qtest::ScopedEnv noAutoBrain ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+    // The session timer runs: its watchers are what notice the server go and come back.
+    auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
+    qtest::pumpFor (30);
+
+    auto& dm = w->getEngine().getDeviceManager();
+    dm.deviceManager.setCurrentAudioDeviceType ("JACK", true);
+    qtest::pumpFor (50);
+    auto* device = dm.getCurrentAudioDevice();
+    if (device == nullptr || device->getTypeName() != "JACK")
+        GTEST_SKIP() << "no JACK device type here";
+    ASSERT_TRUE (qtest::pumpUntil (ourPortsAreOn, 5000)) << serverPorts().joinIntoString (", ").toStdString();
+
+    auto run = [&w] (const juce::String& key, const juce::String& args)
+    {
+        return w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args));
+    };
+
+    // One track playing a 60-s tone.
+    const auto tone = home().getChildFile ("tone.wav");
+    ASSERT_TRUE (qtest::audio::write (tone, qtest::audio::sine (440.0, 0.5f, 60.0, asRate), asRate, 16));
+    auto& edit = *w->getEdit();
+    while (! te::getAudioTracks (edit).isEmpty())
+        edit.deleteTrack (te::getAudioTracks (edit).getFirst());
+    w->pruneChainNodes();
+    const auto added = run ("track.add", "{\"path\": " + juce::JSON::toString (tone.getFullPathName()) + "}");
+    ASSERT_TRUE ((bool) added["ok"]) << juce::JSON::toString (added).toStdString();
+
+    // Every status line shown (the brain's own lines come and go beside them).
+    juce::StringArray shown;
+    w->statusShownForTest = [&shown] (const juce::String& text) { shown.add (text); };
+    auto said = [&shown] (const juce::String& words) { return shown.joinIntoString ("\n").contains (words); };
+
+    auto& transport = edit.getTransport();
+    auto seconds = [&transport] { return transport.getPosition().inSeconds(); };
+    ASSERT_TRUE ((bool) run ("transport.play_pause", "{}")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying() && seconds() > 0.5; }, 10000)) << "it plays";
+
+    // The server dies while it plays.
+    jack.kill();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return said ("the audio output stopped"); }, 10000))
+        << "status: " << shown.joinIntoString (" | ");
+    EXPECT_FALSE (transport.isPlaying()) << "the transport stops";
+    ASSERT_NE (w->transportBar, nullptr);
+    EXPECT_TRUE (w->transportBar->notice.contains ("audio output stopped")) << w->transportBar->notice;
+    const auto stoppedAt = seconds();
+
+    // While it is away the window keeps looking; a Play is refused, saying why.
+    qtest::pumpFor (1500);
+    EXPECT_FALSE (said ("audio output is back"));
+    run ("transport.play_pause", "{}");
+    EXPECT_FALSE (transport.isPlaying());
+
+    // Back: within 5 s the window's ports are on it again, and the window says so.
+    ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
+    const auto backAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ourPortsAreOn() && said ("audio output is back"); }, 8000))
+        << "status: " << shown.joinIntoString (" | ") << "; ports: " << serverPorts().joinIntoString (", ");
+    EXPECT_LE (juce::Time::getMillisecondCounter() - backAt, 5000u) << "back within 5 s";
+    EXPECT_TRUE (w->transportBar->notice.isEmpty()) << w->transportBar->notice;
+
+    // A Play moves the play head, and the tone is heard by a client recording our port.
+    ASSERT_TRUE ((bool) run ("transport.play_pause", "{}")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying() && seconds() > stoppedAt + 0.5; }, 5000))
+        << "the play head moves: " << seconds() << " from " << stoppedAt;
+    const auto capture = home().getChildFile ("capture.wav");
+    ASSERT_TRUE (recordOurOutput (capture, 2));
+    const auto heard = qtest::audio::read (capture);
+    ASSERT_GT (heard.getNumSamples(), (int) asRate) << "a second and more was recorded";
+    EXPECT_GT (qtest::audio::peak (heard), 0.05f) << "the tone goes out through the server again";
+
+    transport.stop (false, false);
+    w->statusShownForTest = nullptr;
+    dm.closeDevices();
+    w.reset();
+}
