@@ -32,6 +32,10 @@ dawwindow::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::St
         veil->toFront (false);
         veil->setBounds (window.getLocalBounds());
         veil->enterModalState (false);
+
+        // Esc reaches the veil: it holds the keys while it stands, and gives them back.
+        focusBefore = juce::Component::getCurrentlyFocusedComponent();
+        veil->grabKeyboardFocus();
         veil->repaint();
     }
 }
@@ -44,6 +48,10 @@ dawwindow::FreezeRenderScope::~FreezeRenderScope()
             veil->exitModalState (0);
 
         veil.reset();
+
+        if (auto* before = focusBefore.getComponent(); before != nullptr && before->isShowing())
+            before->grabKeyboardFocus();
+
         window.freezeRendering = false;
         dawsession::agentTurnActiveFlag().store (agentTurnBefore);
     }

@@ -65,6 +65,7 @@ namespace dawwindow
         bool ownsFreeze = false;
         bool agentTurnBefore = false;
         std::unique_ptr<FreezeVeil> veil;
+        juce::Component::SafePointer<juce::Component> focusBefore;
         JUCE_DECLARE_NON_COPYABLE (FreezeRenderScope)
     };
 }
