@@ -4,29 +4,18 @@
 // held 50 ms, as a model thinks). The difference is what the window and the brain add:
 // the snapshot and the command tools sent with every request, the streamed reply, and each
 // command's round trip through the window.
+#include "bench/BenchEngineerWindow.h"
 #include "bench/Compare.h"
-#include "daw/agent/SharedBrain.h"
-#include "daw/window/DawComponent.h"
-#include "tests/support/MessageLoop.h"
-#include "tests/support/ModelServiceStandIn.h"
-#include "tests/support/StandInRecord.h"
-#include "tests/support/TempHome.h"
-
-#include "engine/model/Edit.h"
 
 #include <cstdio>
 
 namespace brain_turn_bench
 {
     constexpr int toolCalls = 10;
-    const juce::String key ("sk-ant-bench-key");
+    using benchengineer::key;
 
-    struct State
+    struct State : benchengineer::Rig
     {
-        std::unique_ptr<qtest::ScopedTempHome> home;
-        std::unique_ptr<qtest::ScopedEnv> brain, noAutoBrain, envKey;
-        std::unique_ptr<qtest::ModelServiceStandIn> service;
-        std::unique_ptr<DawComponent> w;
         int turns = 0;
         double serviceMs = 0.0;
         bool ended = false;
@@ -51,31 +40,14 @@ namespace brain_turn_bench
              + R"({"text": "The tempo went from 80 to 89 BPM in ten steps.", "delay_ms": 50}]})";
     }
 
-    void setUp()
-    {
-        auto& s = state();
-        s.home = std::make_unique<qtest::ScopedTempHome>();
-        s.brain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", qtest::standInBrain().getFullPathName());
-        s.noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
-        s.envKey = std::make_unique<qtest::ScopedEnv> ("ANTHROPIC_API_KEY", key);
-        s.service = std::make_unique<qtest::ModelServiceStandIn> (s.home->home().getSiblingFile ("service"), serviceScript());
-        SharedBrain::instance().discard();
-        auto folder = s.home->home().getChildFile ("Song");
-        folder.createDirectory();
-        s.w = std::make_unique<DawComponent> (folder);
-        qtest::pumpUntil ([&s] { return s.w->getEdit() != nullptr; }, 10000);
-        s.w->stopSessionTimer();
-    }
+    void setUp()  { state().start (serviceScript()); }
 
     /** One turn typed into the panel, waited for to its end. */
     void turn()
     {
         auto& s = state();
         const int answeredBefore = s.turns * (toolCalls + 1);
-        s.w->engineerPanel->agentMode = true;
-        s.w->engineerPanel->editor.setText ("Walk the tempo up from 80 to 89 BPM");
-        s.w->engineerPanel->send();
-        s.ended = qtest::pumpUntil ([&s] { return ! s.w->runThread.isThreadRunning(); }, 120000);
+        s.ended = s.turn ("Walk the tempo up from 80 to 89 BPM");
         s.serviceMs = s.service->answerMs (answeredBefore);
         ++s.turns;
     }
@@ -103,11 +75,7 @@ namespace brain_turn_bench
 
             return r;
         };
-        c.skipReason = []
-        {
-            return state().service != nullptr && ! state().service->listening()
-                     ? std::string ("the stand-in of the model service did not start") : std::string();
-        };
+        c.skipReason = [] { return state().skipReason(); };
         c.figures = [] (double turnMs, double serviceMs)
         {
             const double added = turnMs - serviceMs;
@@ -116,17 +84,7 @@ namespace brain_turn_bench
             std::printf ("brain_turn.added_per_tool_call_ms %.1f\n", added / toolCalls);
             std::printf ("brain_turn.added_per_tool_call_goal_ms 200\n");
         };
-        c.tearDown = []
-        {
-            auto& s = state();
-            s.w.reset();
-            SharedBrain::instance().discard();
-            s.service.reset();
-            s.envKey.reset();
-            s.noAutoBrain.reset();
-            s.brain.reset();
-            s.home.reset();
-        };
+        c.tearDown = [] { state().stop(); };
         return benchcmp::add (c);
     }();
 }

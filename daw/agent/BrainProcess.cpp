@@ -3,10 +3,53 @@
 #include "../app/WholeFile.h"
 #include "engine/core/ChildDescriptors.h"
 
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brain_process_detail
 {
+    /** A /proc file whole (they report a size of 0, so they are read as a stream to the end). */
+    static std::string procFile (const juce::File& f)
+    {
+        std::ifstream in (f.getFullPathName().toStdString(), std::ios::binary);
+        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    }
+
+    /** The process id of our own child whose environment names this heartbeat file (the
+        brain, once its shell has handed over to it), or 0. */
+    static int brainChildPid (const juce::File& heartbeat)
+    {
+        const auto wanted = ("PELVARON_DAW_HEARTBEAT=" + heartbeat.getFullPathName()).toStdString();
+        const auto self = (int) ::getpid();
+
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto name = entry.getFileName();
+            if (! name.containsOnly ("0123456789"))
+                continue;
+
+            // The parent's id is the second field after the command name in parentheses.
+            const auto stat = juce::String (procFile (entry.getChildFile ("stat")));
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+            if (fields.size() < 2 || fields[1].getIntValue() != self)
+                continue;
+
+            const auto environ = procFile (entry.getChildFile ("environ"));
+            for (size_t at = 0; at < environ.size();)
+            {
+                const auto end = std::min (environ.find ('\0', at), environ.size());
+                if (environ.compare (at, end - at, wanted) == 0 && end - at == wanted.size())
+                    return name.getIntValue();
+                at = end + 1;
+            }
+        }
+
+        return 0;
+    }
+
     // Quotes around an environment value are dropped; an empty value counts as unset.
     static juce::String envValue (const char* name)
     {
@@ -297,6 +340,7 @@ bool BrainProcess::launch (const juce::StringArray& command, const juce::File& p
     }
     port = found;
     token = readToken;
+    pid = brain_process_detail::brainChildPid (heartbeatFile);
     return true;
 }
 
@@ -357,10 +401,14 @@ void BrainProcess::stop()
     heartbeat.reset();
     if (isRunning())
     {
-        process.kill();
+        // Asked to end first (it may close its files); killed when it has not after the grace.
+        // The id is our own unreaped child's, so it cannot name another process.
+        if (pid <= 0 || ::kill (pid, SIGTERM) != 0 || ! process.waitForProcessToFinish (terminateGraceMs))
+            process.kill();
         process.waitForProcessToFinish (2000); // reaps it, so no zombie is left behind
         exited = true;
     }
+    pid = 0;
     if (heartbeatFile != juce::File())
         heartbeatFile.deleteFile();
     heartbeatFile = juce::File();

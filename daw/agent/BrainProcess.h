@@ -38,6 +38,8 @@ public:
     static constexpr juce::uint32 retryBackoffMs = 30000;
     static constexpr int handshakeLimitMs = 90000;
     static constexpr int heartbeatIntervalMs = 1000;
+    /** After SIGTERM, the brain is killed when it has not ended within this long. */
+    static constexpr int terminateGraceMs = 3000;
 
     BrainProcess();
     ~BrainProcess();
@@ -67,6 +69,8 @@ public:
     const juce::File& getLogFile() const noexcept   { return logFile; }
     const juce::File& getHeartbeatFile() const noexcept { return heartbeatFile; }
     int getLaunchCount() const noexcept             { return launchCount; }
+    /** The brain's process id once it has handshaken (0 before, or when it was not found). */
+    int getPid() const noexcept                     { return pid; }
 
     static juce::File logsDirectory();
     static juce::File failureLogFile();
@@ -87,7 +91,7 @@ private:
     juce::File logFile, heartbeatFile;
     std::unique_ptr<Heartbeat> heartbeat;
     juce::String token, lastFailure;
-    int port = 0, launchCount = 0, exitCode = -1;
+    int port = 0, launchCount = 0, exitCode = -1, pid = 0;
     bool exited = true;
     juce::uint32 failedAt = 0;
 

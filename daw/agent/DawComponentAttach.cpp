@@ -283,7 +283,7 @@ void DawComponent::installComposerCallbacks()
         if (const auto text = playRenderedSound (path); text.isNotEmpty())
         {
             statusBarText = text;
-            statusBarSetAt = juce::Time::getMillisecondCounter();
+            statusBarSetAt = nowMs();
             repaint (0, 0, getWidth(), 38);
         }
     };

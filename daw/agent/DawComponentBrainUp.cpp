@@ -131,6 +131,7 @@ bool DawComponent::ensureBrain()
             w.apiKeySet = (bool) key.getProperty ("set", false);
             w.apiKeyNeeded = (bool) key.getProperty ("needed", true);
             w.apiKeySource = key.getProperty ("source", "none").toString();
+            w.apiKeyRefused = (bool) key.getProperty ("refused", false);
         });
 
     brain.connected = true;

@@ -70,7 +70,8 @@ void DawComponent::handleChatEvent (const juce::var& event)
         const auto answer = text (event, ok ? "reply" : "error");
         const double cost = (double) event.getProperty ("cost_usd", 0.0);
 
-        post (*this, [answer, cost] (DawComponent& w)
+        // Marked, so that it does not read as a step of the turn it stands among.
+        post (*this, [answer = juce::String::fromUTF8 ("Aside \xe2\x80\x94 ") + answer, cost] (DawComponent& w)
         {
             if (cost > 0.0)
                 w.bookChatSpend (cost);
@@ -131,12 +132,20 @@ void DawComponent::handleChatEvent (const juce::var& event)
     }
     else if (name == "chat_done" || name == "run_done" || name == "run_failed")
     {
-        post (*this, [failed = name == "run_failed", cost = event["cost_usd"]] (DawComponent& w)
+        post (*this, [failed = name == "run_failed", cost = event["cost_usd"], key = event["api_key"]] (DawComponent& w)
         {
             w.settleChatToolRows (failed ? "interrupted" : "no result");
 
             if (! cost.isVoid() && (double) cost > 0.0)
                 w.bookChatSpend ((double) cost);
+
+            // The service refused the key during the turn: Preferences > Agent says so.
+            if (key.isObject())
+            {
+                w.apiKeySet = (bool) key.getProperty ("set", w.apiKeySet.load());
+                w.apiKeyRefused = (bool) key.getProperty ("refused", false);
+                w.refreshPrefsDialog();
+            }
         });
     }
     else if (name == "run_progress")

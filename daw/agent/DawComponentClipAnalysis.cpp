@@ -198,11 +198,18 @@ void DawComponent::takeReferenceMatch (const juce::var& reply, const juce::Strin
     if (referenceCard != nullptr)
         referenceCard->setMatch (match);
 
-    if (reply.isObject())
-        rememberReference (path);
+    // Only a reference that loaded is kept in the edit: one that failed is not tried again at
+    // every opening.
+    const bool loaded = reply.isObject() && (bool) reply.getProperty ("ok", false);
 
-    statusBarText = reply.isObject() ? juce::String ("reference loaded") : "reference failed: " + error;
-    statusBarSetAt = juce::Time::getMillisecondCounter();
+    if (loaded)
+        rememberReference (path);
+    else
+        forgetReference (path);
+
+    const auto why = reply.isObject() ? reply.getProperty ("error", "the brain could not read it").toString() : error;
+    statusBarText = loaded ? juce::String ("reference loaded") : "reference failed: " + why;
+    statusBarSetAt = nowMs();
     repaint (0, 0, getWidth(), 38);
     repaint();
 }
@@ -219,6 +226,21 @@ void DawComponent::rememberReference (const juce::String& path)
         return;
 
     edit->state.setProperty (kRefPathProp, stored, nullptr);
+    edit->markAsChanged();
+}
+
+void DawComponent::forgetReference (const juce::String& path)
+{
+    if (edit == nullptr || path.isEmpty() || ! edit->state.hasProperty (kRefPathProp))
+        return;
+
+    const auto stored = edit->state[kRefPathProp].toString();
+    const juce::File kept (juce::File::isAbsolutePath (stored) ? juce::File (stored) : projectFolder.getChildFile (stored));
+
+    if (kept != juce::File (path))
+        return;
+
+    edit->state.removeProperty (kRefPathProp, nullptr);
     edit->markAsChanged();
 }
 

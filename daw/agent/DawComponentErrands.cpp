@@ -74,8 +74,7 @@ juce::String DawComponent::errandWords (const juce::String& name)
         return "a clip is still being analysed";
     if (isOneOf (name, { "set_api_key", "clear_api_key" }))
         return "your account is still being checked";
-    if (isOneOf (name, { "routing_job", "add_return", "remove_return", "route_stem", "route_bus", "group_stems",
-                         "remove_bus", "rename_bus", "rename_return", "set_return_prefader" }))
+    if (name == "routing_job" || errandnames::isRoutingErrand (name))
         return "a routing change is still being applied";
 
     return "something is still finishing";
@@ -124,6 +123,11 @@ bool DawComponent::startAction (const juce::String& name)
 
     if (! actionIsBrainOnly (name) && onMessage)
         refreshStandingCopy (true);
+
+    // The brain plans routing from the snapshot it holds: it must show the edit as it is
+    // now (a send set a moment ago included), or the plan it answers would undo that.
+    if (errandnames::isRoutingErrand (name) && onMessage && getEdit() != nullptr)
+        refreshStoredSnapshotIfBehind();
 
     currentErrand = name;
     return runThread.startThread();
@@ -187,7 +191,9 @@ void DawComponent::setStatusBar (const juce::String& text)
 {
     onMessageThread (*this, [text] (DawComponent& w)
     {
+        // Stamped, so that the top bar shows it for its five seconds.
         w.statusBarText = text;
+        w.statusBarSetAt = nowMs();
         w.repaint();
     });
 }
@@ -198,7 +204,7 @@ void DawComponent::setPhaseStatus (const juce::String& text, bool working)
     {
         (working ? w.workingPhase : w.closingPhase) = text;
         w.statusBarText = text;
-        w.statusBarSetAt = juce::Time::getMillisecondCounter();
+        w.statusBarSetAt = nowMs();
         w.repaint (0, 0, w.getWidth(), 38);
     });
 }
@@ -241,9 +247,13 @@ void DawComponent::waitForUserHand()
         return;
 
     const auto started = juce::Time::getMillisecondCounter();
+    const auto handHolds = [&]
+    {
+        return userHandDown.load() && juce::Time::getMillisecondCounter() - started < (juce::uint32) userHandWaitMs;
+    };
 
-    while (userHandDown.load() && ! runThread.threadShouldExit()
-           && juce::Time::getMillisecondCounter() - started < (juce::uint32) userHandWaitMs)
+    // A drag holds a request a while; the recovery question holds it until it is answered.
+    while (! runThread.threadShouldExit() && (recoveryAsking.load() || handHolds()))
         juce::Thread::sleep (10);
 }
 

@@ -145,6 +145,11 @@ void DawComponent::runRegisterErrand()
                     w.brainStemNames.addIfNotAlreadyThere (stem);
                     w.brainFacts.try_emplace (stem);
                     w.repointRegisteredClips (stem, juce::File (path), wav);
+
+                    // A stem that comes after the window's readout is heard too, while the grid
+                    // still follows the song: the session timer reads the song out again.
+                    if (w.autoReadoutTicks < 0 && ! (w.gridTempoSettled && w.gridKeySettled))
+                        w.autoReadoutTicks = 0;
                 });
             }
 

@@ -158,6 +158,17 @@ void DawComponent::runTurnErrand (const juce::String& name)
         if (forceStopAfterCancel())
             return;
 
+        // The user's own Stop is no failure.
+        if (end.isObject() && (bool) end.getProperty ("cancelled", false))
+        {
+            setStatus ("stopped", false);
+
+            if (kind.resyncOnFailure)
+                resyncChainsFromBrain();
+
+            return;
+        }
+
         const auto error = end.isObject() ? end["error"].toString() : brain.lastError;
         setStatus (kind.failed + error, kind.retryOffered && retryHelps (end));
 
@@ -195,8 +206,7 @@ void DawComponent::runTurnErrand (const juce::String& name)
                 w.toFeed ([advice] (EngineerPanel& p) { p.chatReply (advice.isNotEmpty() ? advice : juce::String ("(no advice)")); });
             }
 
-            w.statusBarText = "advice ready";
-            w.repaint();
+            w.setStatusBar ("advice ready");
         });
     }
     else if (name == "automix")
@@ -230,8 +240,7 @@ void DawComponent::runTurnErrand (const juce::String& name)
         postToWindow (*this, [text] (DawComponent& w)
         {
             w.toFeed ([text] (EngineerPanel& p) { p.chatReply (text.isNotEmpty() ? text : juce::String ("(no reply)")); });
-            w.statusBarText = "ready";
-            w.repaint();
+            w.setStatusBar ("ready");
         });
     }
     else
@@ -291,8 +300,7 @@ void DawComponent::showChatEnd (const juce::var& event, const juce::String& mess
         });
     }
 
-    statusBarText = "ready";
-    repaint();
+    setStatusBar ("ready");
 
     if (turnSaysMix (event))
         applyChainsAndReadout (event, "applied", false, false, 0, {});

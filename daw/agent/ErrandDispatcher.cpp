@@ -5,12 +5,6 @@
 
 namespace errand_dispatcher_detail
 {
-    bool isRoutingName (const juce::String& name)
-    {
-        return errandnames::isOneOf (name, { "set_return_prefader", "add_return", "remove_return", "remove_bus",
-                                             "route_bus", "rename_bus", "rename_return", "route_stem", "group_stems" });
-    }
-
     bool isClipName (const juce::String& name)
     {
         return errandnames::isOneOf (name, { "reference", "transpose", "match_clip_key", "tune_clip_notes",
@@ -119,7 +113,7 @@ void DawComponent::performAction()
     else if (errandnames::isOneOf (name, { "project_peek", "project_import", "project_import_chain" }))
         runProjectErrand (name);
     else if (name == "readout")                                 fetchReadout();
-    else if (isRoutingName (name))                              runRoutingErrand (name);
+    else if (errandnames::isRoutingErrand (name))                              runRoutingErrand (name);
     else if (isClipName (name))                                 runClipErrand (name);
     else if (name == "undo")                                    runUndoErrand();
     else if (name == "separate")                                runSeparateErrand();
@@ -213,15 +207,17 @@ void DawComponent::runApiKeyErrand (bool set)
     const bool keySet = o->hasProperty ("set") ? (bool) o->getProperty ("set") : false;
     const bool needed = o->hasProperty ("needed") ? (bool) o->getProperty ("needed") : true;
     const auto source = o->hasProperty ("source") ? o->getProperty ("source").toString() : juce::String ("none");
+    const bool refused = (bool) o->getProperty ("refused");
 
     juce::Component::SafePointer<DawComponent> safe (this);
-    juce::MessageManager::callAsync ([safe, keySet, needed, source]
+    juce::MessageManager::callAsync ([safe, keySet, needed, source, refused]
     {
         if (auto* w = safe.getComponent())
         {
             w->apiKeySet = keySet;
             w->apiKeyNeeded = needed;
             w->apiKeySource = source;
+            w->apiKeyRefused = refused;
         }
     });
 

@@ -15,4 +15,11 @@ namespace errandnames
 
         return false;
     }
+
+    /** The errands that ask the brain for a new routing plan and make its answer real. */
+    inline bool isRoutingErrand (const juce::String& name)
+    {
+        return isOneOf (name, { "set_return_prefader", "add_return", "remove_return", "remove_bus", "route_bus",
+                                "rename_bus", "rename_return", "route_stem", "group_stems" });
+    }
 }

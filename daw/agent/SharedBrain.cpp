@@ -45,6 +45,23 @@ int SharedBrain::ensure (const juce::File& projectFolder, const juce::StringPair
         return 0;
     }
 
+    // A brain that died is started again, but only a few times a minute: one that dies at
+    // every start is not restarted in a loop.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (process != nullptr && client != nullptr && client->getPort() > 0 && ! process->isRunning())
+    {
+        deaths.push_back (now);
+        dropClient();       // counted once: the dead brain is forgotten here
+    }
+    while (! deaths.empty() && now - deaths.front() >= restartWindowMs)
+        deaths.erase (deaths.begin());
+    if ((int) deaths.size() > restartsPerWindow)
+    {
+        error = "the engineer stopped " + juce::String ((int) deaths.size()) + " times within a minute; it starts again in "
+              + juce::String ((int) ((restartWindowMs - (now - deaths.front())) / 1000) + 1) + " s";
+        return 0;
+    }
+
     dropClient();
     process = std::make_unique<BrainProcess>();
     client = std::make_unique<BrainClient>();
@@ -83,4 +100,5 @@ void SharedBrain::discard()
     const juce::ScopedLock sl (lock);
     dropClient();
     failedAt = 0;
+    deaths.clear();
 }

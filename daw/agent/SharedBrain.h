@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The application's one brain process and the supervising connection that started it
     (it authenticates and then idles). Session windows each open their own connection to
@@ -14,6 +15,9 @@ class SharedBrain
 public:
     /** A failed start is answered with the same error, without trying, for this long. */
     static inline juce::uint32 backoffMs = BrainProcess::retryBackoffMs;
+    /** A brain that died is started again at most this often within restartWindowMs. */
+    static inline int restartsPerWindow = 3;
+    static inline juce::uint32 restartWindowMs = 60000;
 
     static SharedBrain& instance();
 
@@ -42,6 +46,7 @@ private:
     juce::String lastFailure;
     juce::uint32 failedAt = 0;
     int startCount = 0;
+    std::vector<juce::uint32> deaths;   // when the running brain was found dead, within the window
 
     void dropClient();
 

@@ -21,6 +21,7 @@
 #include "daw/platform/SystemOpen.h"
 #include "daw/remote/McpTunnel.h"
 #include "daw/session/DawCrashHooks.h"
+#include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/PluginManager.h"
@@ -280,6 +281,8 @@ void PelvaronDawApplication::shutdown()
     }
 
     mainWindow.reset();
+    // The brain ends with the program, also on the quick exit below that runs no destructors.
+    SharedBrain::instance().discard();
     // Note-offs still repeating for closed piano rolls are sent now, not lost with the timers.
     PianoRollView::flushLateNoteOffs();
 

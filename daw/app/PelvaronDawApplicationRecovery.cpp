@@ -57,6 +57,7 @@ namespace app_recovery_detail
             }
         }
 
+        // Only the snapshots not older than their edit's save are offered.
         if (! dawsession::recoverySnapshots (folder).isEmpty())
             juce::MessageManager::callAsync ([]
             {
@@ -76,11 +77,27 @@ void PelvaronDawApplication::offerRecoveryIfNeeded()
     const auto folder = currentProjectFolder;
     const auto snapshots = dawsession::recoverySnapshots (folder);
 
-    if (snapshots.isEmpty())
+    // The newest snapshot its edit was not saved after: an older one holds nothing to
+    // offer over the save (it stays in the folder, untouched).
+    juce::File newest;
+
+    for (int i = snapshots.size(); --i >= 0;)
+    {
+        if (! dawsession::snapshotIsOlderThanItsTarget (snapshots[i], dawsession::recoveryTargetOf (snapshots[i])))
+        {
+            newest = snapshots[i];
+            break;
+        }
+    }
+
+    if (newest == juce::File())
         return;
 
-    const auto newest = snapshots.getLast();
     const auto target = dawsession::recoveryTargetOf (newest);
+
+    // Requests of the engineer and of chat apps wait for the answer: a save made meanwhile
+    // would be set aside by the recovery, an edit lost with the window it was made in.
+    shown->recoveryAsking.store (true);
 
     dawalerts::show ("Recover unsaved work", dawsession::recoveryOfferText (folder, newest, target),
                      juce::MessageBoxIconType::QuestionIcon,
@@ -91,6 +108,9 @@ void PelvaronDawApplication::offerRecoveryIfNeeded()
 
         if (app == nullptr)
             return;
+
+        if (auto* asked = app_recovery_detail::windowFor (*app, folder))
+            asked->recoveryAsking.store (false);
 
         if (result == 1)
             app_recovery_detail::recover (*app, folder, newest, target);

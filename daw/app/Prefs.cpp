@@ -84,6 +84,11 @@ namespace
         return false;
     }
 
+    /** Bounds on what the file may hand over: no setting's text, list or file comes near. */
+    constexpr int maxTextChars = 4096;
+    constexpr int maxListItems = 1000;
+    constexpr juce::int64 maxFileBytes = 1024 * 1024;
+
     void readKey (Prefs& p, const Key& key, const juce::var& json)
     {
         const juce::Identifier name (key.name);
@@ -95,11 +100,18 @@ namespace
         {
             using T = std::remove_reference_t<decltype (p.*member)>;
 
+            // A text longer than any setting holds (pasted or written by something else) is
+            // not taken: the default stays, and the next save writes that.
+            const auto fits = [] (const juce::var& text)
+            {
+                return text.isString() && text.toString().length() <= maxTextChars;
+            };
+
             if constexpr (std::is_same_v<T, juce::StringArray>)
             {
                 if (auto* arr = v.getArray())
                     for (auto& item : *arr)
-                        if (item.isString() && item.toString().isNotEmpty())
+                        if (fits (item) && item.toString().isNotEmpty() && (p.*member).size() < maxListItems)
                             (p.*member).addIfNotAlreadyThere (item.toString());
             }
             else if (present)
@@ -107,7 +119,7 @@ namespace
                 if constexpr (std::is_same_v<T, int>)               p.*member = (int) v;
                 else if constexpr (std::is_same_v<T, bool>)         p.*member = (bool) v;
                 else if constexpr (std::is_same_v<T, double>)       p.*member = (double) v;
-                else if constexpr (std::is_same_v<T, juce::String>) p.*member = v.toString();
+                else if constexpr (std::is_same_v<T, juce::String>) { if (fits (v)) p.*member = v.toString(); }
             }
         }, key.member);
     }
@@ -123,8 +135,9 @@ Prefs load (const juce::File& file, juce::File* keptAside)
     if (! file.existsAsFile())
         return p;
 
-    const auto text = file.loadFileAsString();
-    auto json = tracktion::engine::safeParseJson (text);
+    // A file far larger than any settings is damaged: it is kept aside unread.
+    const auto text = file.getSize() <= maxFileBytes ? file.loadFileAsString() : juce::String ("(too large)");
+    auto json = file.getSize() <= maxFileBytes ? tracktion::engine::safeParseJson (text) : juce::var();
 
     if (json.getDynamicObject() == nullptr)   // arrays count as objects to var::isObject()
     {
@@ -252,10 +265,10 @@ juce::String toJson (const Prefs& record)
     return tracktion::engine::json::toString (json, true, 15);
 }
 
-void save (const juce::File& file, const Prefs& p)
+bool save (const juce::File& file, const Prefs& p, juce::String* whyNot)
 {
     file.getParentDirectory().createDirectory();
-    wholefile::write (file, toJson (p), "\r\n");
+    return wholefile::write (file, toJson (p), "\r\n", whyNot);
 }
 
 } // namespace dawprefs

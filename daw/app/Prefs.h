@@ -78,6 +78,7 @@ namespace dawprefs
     /** The file's whole content for a record: one line of JSON, clamped values, all keys in order. */
     juce::String toJson (const Prefs& p);
 
-    /** Writes toJson of the record to the file (creating its folder); reports nothing. */
-    void save (const juce::File& file, const Prefs& p);
+    /** Writes toJson of the record to the file (creating its folder). False when the file
+        could not be replaced (the old one then stays); `whyNot` then says why. */
+    bool save (const juce::File& file, const Prefs& p, juce::String* whyNot = nullptr);
 }

@@ -85,7 +85,7 @@ UiState load (const juce::File& file)
     return s;
 }
 
-void save (const juce::File& file, const UiState& s)
+bool save (const juce::File& file, const UiState& s)
 {
     auto* root = new juce::DynamicObject();
     juce::var json (root);
@@ -120,7 +120,7 @@ void save (const juce::File& file, const UiState& s)
         root->setProperty ("panelsByProject", juce::var (panels));
     }
 
-    dawpaths::saveJsonLine (file, json);
+    return dawpaths::saveJsonLine (file, json);
 }
 
 juce::File defaultRecentProjectsFile()

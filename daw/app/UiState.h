@@ -41,7 +41,8 @@ namespace dawui
 
     juce::File defaultUiStateFile();
     UiState load (const juce::File& file);
-    void save (const juce::File& file, const UiState& state);
+    /** False when the file could not be replaced (the old one then stays). */
+    bool save (const juce::File& file, const UiState& state);
 
     juce::File defaultRecentProjectsFile();
     juce::StringArray loadRecentProjects (const juce::File& file);

@@ -1,5 +1,6 @@
 #include "UiTreeDump.h"
 
+#include "WholeFile.h"
 #include "daw/window/DawComponent.h"
 
 #include <cxxabi.h>
@@ -108,9 +109,7 @@ namespace
             if (text == last)
                 return;
 
-            const auto temp = file.getSiblingFile (file.getFileName() + ".part");
-
-            if (temp.replaceWithText (text, false, false, "\n") && temp.moveFileTo (file))
+            if (wholefile::write (file, text, "\n"))
                 last = std::move (text);
         }
     };

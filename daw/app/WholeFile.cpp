@@ -1,79 +1,19 @@
 #include "WholeFile.h"
 
-#include <cerrno>
+#include "engine/io/FileReplace.h"
+
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace wholefile
 {
 
 namespace
 {
-    bool syncPath (const juce::File& f, int flags)
+    bool answer (const tracktion::engine::filereplace::Outcome& outcome, juce::String* whyNot)
     {
-        int fd;
-        do { fd = ::open (f.getFullPathName().toRawUTF8(), flags | O_CLOEXEC); }
-        while (fd < 0 && errno == EINTR);
-
-        if (fd < 0)
-            return false;
-
-        int rc;
-        do { rc = ::fsync (fd); } while (rc != 0 && errno == EINTR);
-        ::close (fd);
-        return rc == 0;
-    }
-
-    /** Writes through a hidden temporary file beside the target, makes it durable and
-        renames it over the target. `fill` writes the content into the stream. */
-    template <typename Fill>
-    bool replaceTarget (const juce::File& target, Fill&& fill, bool ownerOnly = false)
-    {
-        juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-
-        // A private file is made with its mode from the start: the stream opens it as it is.
-        if (ownerOnly)
-        {
-            int fd;
-            do { fd = ::open (temp.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }
-            while (fd < 0 && errno == EINTR);
-
-            if (fd < 0)
-                return false;
-            ::close (fd);
-        }
-
-        {
-            juce::FileOutputStream out (temp.getFile(), 16384);
-
-            if (! out.openedOk())
-                return false;
-
-            out.setPosition (0);
-            out.truncate();
-
-            if (! fill (out))
-                return false;
-
-            out.flush();
-
-            if (out.getStatus().failed())
-                return false;
-        }
-
-        // The data must be on disk before the rename makes it the target, or a crash
-        // could leave the target replaced by an empty or partial file.
-        if (! syncPath (temp.getFile(), O_RDONLY))
-            return false;
-
-        if (! temp.overwriteTargetFileWithTemporary())
-            return false;
-
-        // Make the rename itself durable. The new content is in place either way, so a
-        // folder that cannot be synced does not turn this into a failure.
-        syncPath (target.getParentDirectory(), O_RDONLY | O_DIRECTORY);
-        return true;
+        if (whyNot != nullptr)
+            *whyNot = outcome.error;
+        return outcome.ok;
     }
 
     juce::MemoryBlock withLineEndings (const juce::String& text, bool crlf)
@@ -101,46 +41,44 @@ namespace
         return out.getMemoryBlock();
     }
 
-    bool writeText (const juce::File& target, const juce::String& text, const char* lineEnding, bool ownerOnly)
+    bool writeText (const juce::File& target, const juce::String& text, const char* lineEnding, bool ownerOnly,
+                    juce::String* whyNot)
     {
+        using namespace tracktion::engine;
         const bool crlf = lineEnding != nullptr && std::strcmp (lineEnding, "\r\n") == 0;
         const auto bytes = withLineEndings (text, crlf);
 
-        return replaceTarget (target, [&] (juce::FileOutputStream& out)
-        {
-            return bytes.getSize() == 0 || out.write (bytes.getData(), bytes.getSize());
-        }, ownerOnly);
+        return answer (filereplace::replaceWithData (target, bytes.getData(), bytes.getSize(),
+                                                     ownerOnly ? filereplace::Access::ownerOnly : filereplace::Access::usual),
+                       whyNot);
     }
 }
 
-bool write (const juce::File& target, const juce::String& text, const char* lineEnding)
+bool write (const juce::File& target, const juce::String& text, const char* lineEnding, juce::String* whyNot)
 {
-    return writeText (target, text, lineEnding, false);
+    return writeText (target, text, lineEnding, false, whyNot);
 }
 
-bool writePrivate (const juce::File& target, const juce::String& text, const char* lineEnding)
+bool writePrivate (const juce::File& target, const juce::String& text, const char* lineEnding, juce::String* whyNot)
 {
-    return writeText (target, text, lineEnding, true);
+    return writeText (target, text, lineEnding, true, whyNot);
 }
 
-bool writeData (const juce::File& target, const void* data, size_t size)
+bool writeData (const juce::File& target, const void* data, size_t size, juce::String* whyNot)
 {
-    return replaceTarget (target, [&] (juce::FileOutputStream& out)
-    {
-        return size == 0 || out.write (data, size);
-    });
+    return answer (tracktion::engine::filereplace::replaceWithData (target, data, size), whyNot);
 }
 
-bool writeData (const juce::File& target, const Pieces& pieces)
+bool writeData (const juce::File& target, const Pieces& pieces, juce::String* whyNot)
 {
-    return replaceTarget (target, [&] (juce::FileOutputStream& out)
+    return answer (tracktion::engine::filereplace::replace (target, [&] (juce::OutputStream& out)
     {
         for (const auto& piece : pieces)
             if (piece != nullptr && piece->getSize() > 0 && ! out.write (piece->getData(), piece->getSize()))
                 return false;
 
         return true;
-    });
+    }), whyNot);
 }
 
 Kept keepAside (const juce::File& file, const juce::File& aside)

@@ -69,8 +69,8 @@ juce::String save (te::FourOscPlugin& synth, const juce::String& category, const
         return "could not make the folder " + folder.getFullPathName();
 
     const auto text = tracktion::engine::json::toString (fileObject (synth, meta), false, 15) + "\n";
-    if (! wholefile::write (target, text, "\n"))
-        return "could not write " + target.getFullPathName();
+    if (juce::String why; ! wholefile::write (target, text, "\n", &why))
+        return "could not write the preset: " + why;
 
     const auto ref = userRef (target, target.getFileNameWithoutExtension());
     dawsession::synthStampPreset (synth, ref.name, "user:" + ref.id(), nullptr);

@@ -3,7 +3,6 @@
 #include "daw/noteeditors/PianoRollView.h"
 
 #include "daw/look/PopupMenus.h"
-#include "daw/window/KeyMappings.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -64,9 +63,9 @@ namespace pianoroll_timer_detail
 
     const juce::String& noteRulerTip()
     {
-        static const auto text = dawui::keyGlyphsText (juce::String::fromUTF8 (
+        static const auto text = juce::String::fromUTF8 (
             "Note ruler\nDrag sideways to zoom the rows (right = bigger), up or down to scroll. Scroll here to zoom; "
-            "double-click to fit the notes. (\xe2\x8c\xa5-scroll and \xe2\x8c\xa5= / \xe2\x8c\xa5- work anywhere.)"));
+            "double-click to fit the notes. (Alt-scroll and Alt+= / Alt+- work anywhere.)");
         return text;
     }
 }

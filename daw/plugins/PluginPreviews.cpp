@@ -1,6 +1,7 @@
 #include "daw/plugins/PluginPreviews.h"
 
 #include "daw/app/SettingsPaths.h"
+#include "daw/app/WholeFile.h"
 #include "daw/platform/NativeViewSnapshot.h"
 
 namespace dawpreview
@@ -45,14 +46,11 @@ void store (const juce::String& key, juce::Image picture)
     if (! file.getParentDirectory().createDirectory())
         return;
 
-    juce::FileOutputStream out (file, 16384);
+    // A cut-off picture would be read back as damaged: the file is replaced whole.
+    juce::MemoryOutputStream png;
 
-    if (! out.openedOk())
-        return;
-
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (picture, out);
+    if (juce::PNGImageFormat().writeImageToStream (picture, png))
+        wholefile::writeData (file, png.getData(), png.getDataSize());
 }
 
 juce::Image getCached (const juce::String& key)

@@ -348,7 +348,10 @@ bool DawComponent::saveSession()
         }
         else
         {
-            statusText = "save failed: can't write " + projectFolder.getFullPathName() + dash
+            // The cause comes first ("the disk is full — …"); the last good file and the edit
+            // in memory stay, and autosave goes on writing the temporary version.
+            const auto cause = fileOps().getLastError();
+            statusText = "save failed: " + (cause.isNotEmpty() ? cause : "can't write " + projectFolder.getFullPathName()) + dash
                        + juce::String::fromUTF8 ("free up disk space or fix the folder's permissions, then Ctrl+S again");
         }
     }

@@ -79,10 +79,7 @@ namespace daw_library_detail
                 continue;
 
             // The edit file is only replaced once its new text is wholly on disk.
-            juce::TemporaryFile temp (file);
-
-            if (tracktion::engine::xml::writeTo (*xml, temp.getFile()))
-                temp.overwriteTargetFileWithTemporary();
+            tracktion::engine::xml::writeTo (*xml, file);
         }
     }
 

@@ -207,6 +207,23 @@ std::vector<dawsession::FreezeSaid> dawsession::freezesLostAtLoad (te::Edit& edi
     return lost;
 }
 
+bool dawsession::editFileLooksLikeXml (const juce::File& editFile)
+{
+    using namespace dawopening_detail;
+    juce::MemoryBlock head;
+    {
+        juce::FileInputStream in (editFile);
+
+        if (! in.openedOk())
+            return false;
+
+        in.readIntoMemoryBlock (head, 64);
+    }
+
+    const auto start = firstSignificant (head);
+    return start < head.getSize() && static_cast<const char*> (head.getData())[start] == '<';
+}
+
 juce::String dawsession::editFileDamage (const juce::File& editFile)
 {
     using namespace dawopening_detail;
@@ -222,19 +239,10 @@ juce::String dawsession::editFileDamage (const juce::File& editFile)
     if (size > maxEditFileBytes)
         return "it is " + juce::File::descriptionOfSizeInBytes (size) + ", far larger than any edit, and was not read";
 
-    juce::MemoryBlock head;
-    {
-        juce::FileInputStream in (editFile);
+    if (! juce::FileInputStream (editFile).openedOk())
+        return "it cannot be opened";
 
-        if (! in.openedOk())
-            return "it cannot be opened";
-
-        in.readIntoMemoryBlock (head, 64);
-    }
-
-    const auto start = firstSignificant (head);
-
-    if (start < head.getSize() && static_cast<const char*> (head.getData())[start] == '<')
+    if (editFileLooksLikeXml (editFile))
     {
         // The parser takes a document that ends inside its root element's opening tag (right
         // after an attribute) for a whole element without children: only a file whose text
@@ -252,7 +260,12 @@ juce::String dawsession::editFileDamage (const juce::File& editFile)
     if (! editFile.loadFileAsData (bytes))
         return "it cannot be read";
 
-    auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    // The guard walks the data first: a tree nested past any edit's depth would overflow
+    // the framework reader's stack.
+    if (const auto guard = tracktion::engine::checkTreeData (bytes.getData(), bytes.getSize()); guard.failed())
+        return "it is not an edit the program can read (" + guard.getErrorMessage() + ")";
+
+    auto tree = tracktion::engine::safeReadTreeData (bytes.getData(), bytes.getSize());
 
     if (! tree.hasType ("EDIT"))
         return "it holds no edit";

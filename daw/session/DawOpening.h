@@ -43,9 +43,14 @@ namespace dawsession
     /** Why an edit file cannot be taken as a whole edit, or the empty text when it can be
         handed to the loader: missing, empty, larger than maxEditFileBytes (told from its
         size alone), XML that ends before its root element is closed, or binary state that
-        does not write back to exactly its own size. Reads the file's first and last bytes
+        the guarded reader refuses (nested too deep, counts past its data) or that does not
+        write back to exactly its own size. Reads the file's first and last bytes
         only, except for binary state, which is read once to be checked. Any thread. */
     juce::String editFileDamage (const juce::File& editFile);
+
+    /** Whether the file's first significant byte (after a byte-order mark and white space)
+        opens XML; false for binary state or a file that cannot be opened. */
+    bool editFileLooksLikeXml (const juce::File& editFile);
 
     /** The loaded edit, or null when the file cannot be read (a damaged file, see
         editFileDamage, is not read at all). With freezesLost given, it

@@ -31,6 +31,21 @@ namespace daw_recovery_detail
         return file;
     }
 
+    /** As freeStampedFile, but past the highest counter already there for the stamp, so that
+        a name freed by pruning is never given again (the counter orders the kept files). */
+    static juce::File nextStampedFile (const juce::File& folder, const juce::String& head, const juce::String& stamp,
+                                       const juce::String& tail)
+    {
+        const auto base = folder.getChildFile (head + stamp + tail);
+        int highest = base.exists() ? 1 : 0;
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, head + stamp + "-*" + tail))
+            highest = std::max (highest, f.getFileName().fromFirstOccurrenceOf (head + stamp + "-", false, false)
+                                                        .upToLastOccurrenceOf (tail, false, false).getIntValue());
+
+        return highest == 0 ? base : folder.getChildFile (head + stamp + "-" + juce::String (highest + 1) + tail);
+    }
+
     static juce::File freeSnapshotFile (const juce::File& folder, const juce::Time& time, const juce::String& editBaseName)
     {
         return freeStampedFile (folder, snapshotPrefix, time.formatted (stampFormat),
@@ -230,28 +245,16 @@ juce::File dawsession::recoveryTargetOf (const juce::File& snapshot)
 
 bool dawsession::recoverySnapshotReadable (const juce::File& file)
 {
-    // Cut short, too large to be an edit, or otherwise not whole (read no further).
+    // Cut short, too large to be an edit, nested too deep or otherwise not whole: the damage
+    // check reads a binary edit whole (through the guarded reader) and an XML one to its end.
     if (editFileDamage (file).isNotEmpty())
         return false;
 
     if (auto xml = tracktion::engine::safeParseXml (file))
         return xml->hasTagName ("EDIT");
 
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
-        return false;
-
-    auto tree = tracktion::engine::safeReadTreeData (bytes.getData(), bytes.getSize());
-
-    if (! tree.hasType ("EDIT"))
-        return false;
-
-    // A cut or padded file can still read as a tree; only a whole one writes back to
-    // exactly its own size.
-    juce::MemoryOutputStream again;
-    tree.writeToStream (again);
-    return again.getDataSize() == bytes.getSize();
+    // Not XML: the damage check found a whole binary edit.
+    return ! dawsession::editFileLooksLikeXml (file);
 }
 
 bool dawsession::adoptRecoverySnapshot (const juce::File& snapshot, const juce::File& target, juce::String& error,
@@ -265,6 +268,7 @@ bool dawsession::adoptRecoverySnapshot (const juce::File& snapshot, const juce::
         return false;
     }
 
+
     if (! recoverySnapshotReadable (snapshot))
     {
         auto damaged = snapshot.getSiblingFile (snapshot.getFileName() + ".corrupt");
@@ -275,11 +279,20 @@ bool dawsession::adoptRecoverySnapshot (const juce::File& snapshot, const juce::
         return false;
     }
 
+    // A save made after the snapshot was taken (while the question was up, or by another
+    // copy) holds the later work: it is never pushed aside by the older snapshot.
+    if (snapshotIsOlderThanItsTarget (snapshot, target))
+    {
+        error = "the edit \"" + target.getFileName() + "\" was saved after this snapshot was taken, so the save is kept; "
+                "the snapshot stays beside it as \"" + snapshot.getFileName() + "\"";
+        return false;
+    }
+
     juce::File lastSave;
 
     if (target.exists())
     {
-        lastSave = freeStampedFile (target.getParentDirectory(), target.getFileNameWithoutExtension() + ".before-recovery-",
+        lastSave = nextStampedFile (target.getParentDirectory(), target.getFileNameWithoutExtension() + ".before-recovery-",
                                     juce::Time::getCurrentTime().formatted (stampFormat), editExtension);
 
         if (! target.moveFileTo (lastSave))
@@ -301,11 +314,60 @@ bool dawsession::adoptRecoverySnapshot (const juce::File& snapshot, const juce::
     if (kept != nullptr)
         *kept = lastSave;
 
+    pruneBeforeRecoveryCopies (target);
     return true;
 }
 
+bool dawsession::snapshotIsOlderThanItsTarget (const juce::File& snapshot, const juce::File& target)
+{
+    return target.existsAsFile() && snapshot.existsAsFile()
+            && target.getLastModificationTime() > snapshot.getLastModificationTime();
+}
+
+int dawsession::pruneBeforeRecoveryCopies (const juce::File& target, int keep)
+{
+    auto copies = target.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                             target.getFileNameWithoutExtension() + ".before-recovery-*"
+                                                               + target.getFileExtension());
+
+    // The stamp, then the counter after it (none counts as 1), orders them: the oldest first.
+    const auto order = [] (const juce::File& f)
+    {
+        const auto rest = f.getFileNameWithoutExtension().fromLastOccurrenceOf (".before-recovery-", false, false);
+        const auto stamp = rest.substring (0, 15);
+        const auto counter = rest.substring (15).startsWithChar ('-') ? rest.substring (16).getIntValue() : 1;
+        return std::make_pair (stamp, counter);
+    };
+
+    std::sort (copies.begin(), copies.end(), [&order] (const juce::File& a, const juce::File& b)
+    {
+        return order (a) < order (b);
+    });
+
+    int removed = 0;
+
+    for (int i = 0; i < copies.size() - keep; ++i)
+        if (copies.getReference (i).deleteFile())
+            ++removed;
+
+    return removed;
+}
+
+juce::String dawsession::snapshotAgeText (juce::int64 seconds)
+{
+    const auto count = [] (juce::int64 n, const char* unit)
+    {
+        return juce::String (n) + " " + unit + (n == 1 ? "" : "s") + " ago";
+    };
+
+    if (seconds < 60)       return "just now";
+    if (seconds < 3600)     return count (seconds / 60, "minute");
+    if (seconds < 86400)    return count (seconds / 3600, "hour");
+    return count (seconds / 86400, "day");
+}
+
 juce::String dawsession::recoveryOfferText (const juce::File& projectFolder, const juce::File& newest,
-                                            const juce::File& target)
+                                            const juce::File& target, juce::Time now)
 {
     auto text = "Quorvel didn't shut down cleanly. Recover unsaved changes to \"" + projectFolder.getFileName() + "\"";
 
@@ -313,8 +375,10 @@ juce::String dawsession::recoveryOfferText (const juce::File& projectFolder, con
         text << juce::String::fromUTF8 (" \xe2\x80\x94 the edit \"") << target.getFileNameWithoutExtension()
              << "\" (open it from the Library once it is recovered)";
 
-    // Date and time without seconds, on the 12-hour clock.
-    return text + " (autosaved " + newest.getLastModificationTime().toString (true, true, false, false) + ")?";
+    // Date and time without seconds, on the 12-hour clock, and how long ago that was.
+    const auto taken = newest.getLastModificationTime();
+    const auto ago = std::max<juce::int64> (0, (juce::int64) (now - taken).inSeconds());
+    return text + " (autosaved " + taken.toString (true, true, false, false) + ", " + snapshotAgeText (ago) + ")?";
 }
 
 bool dawsession::declineUnsavedSession (const juce::File& brainFolder)

@@ -42,12 +42,29 @@ namespace dawsession
 
     /** Puts the snapshot in place of the target, keeping the target as the last save
         ("….before-recovery-<stamp>.tracktionedit", named in *kept; the empty file when
-        there was no target). On failure the last save stays and error says why. */
+        there was no target), and prunes the kept copies to the last few. A target saved
+        after the snapshot was taken is refused (never pushed aside). On failure the last
+        save stays and error says why. */
     bool adoptRecoverySnapshot (const juce::File& snapshot, const juce::File& target, juce::String& error,
                                 juce::File* kept);
 
-    /** The question of the recovery offer for the newest snapshot of a project folder. */
-    juce::String recoveryOfferText (const juce::File& projectFolder, const juce::File& newest, const juce::File& target);
+    /** True when the target was saved after the snapshot was taken: the snapshot holds
+        nothing the save should give way to. */
+    bool snapshotIsOlderThanItsTarget (const juce::File& snapshot, const juce::File& target);
+
+    /** How many kept last saves ("….before-recovery-….tracktionedit") an edit keeps. */
+    inline constexpr int keptBeforeRecoveryCopies = 3;
+
+    /** Deletes all but the newest `keep` kept last saves of the edit; the number deleted. */
+    int pruneBeforeRecoveryCopies (const juce::File& target, int keep = keptBeforeRecoveryCopies);
+
+    /** "just now", "1 minute ago", "5 hours ago", "2 days ago". */
+    juce::String snapshotAgeText (juce::int64 seconds);
+
+    /** The question of the recovery offer for the newest snapshot of a project folder,
+        saying when the snapshot was taken and how long before `now` that was. */
+    juce::String recoveryOfferText (const juce::File& projectFolder, const juce::File& newest, const juce::File& target,
+                                    juce::Time now = juce::Time::getCurrentTime());
 
     /** Records that the user declined the unsaved chat state of an edit ("session.discard"
         in its brain folder); only when a saved checkpoint exists. True when written. */

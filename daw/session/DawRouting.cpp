@@ -174,8 +174,11 @@ namespace dawrouting_detail
     {
         const auto name = track.getName();
         const bool isReturn = name.startsWith (returnPrefix);
-        const bool keepLocal = keepLocalOf != nullptr && name.isNotEmpty() && ! name.startsWith (busPrefix) && ! isReturn
-                            && ! (sends.isObject() && sends.getDynamicObject()->hasProperty (name))
+        // A track the plan does not name keeps the sends it has when the keep-local predicate
+        // says they live in the edit alone (buses and returns included: the plan may not
+        // know a send the user made from one).
+        const bool keepLocal = keepLocalOf != nullptr && name.isNotEmpty()
+                            && ! (sends.getDynamicObject() != nullptr && sends.getDynamicObject()->hasProperty (name))
                             && keepLocalOf (track);
 
         int own = 0;

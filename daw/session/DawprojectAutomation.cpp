@@ -1,12 +1,14 @@
 #include "DawprojectAutomation.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "engine/io/dawproject/DAWprojectValues.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/automation/AutomationCurve.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace te = tracktion::engine;
@@ -73,7 +75,14 @@ namespace dawproject_automation_detail
     }
 
     /** The points of a lane in time order, in seconds, with their values in the lane's unit. */
-    std::vector<AutoPoint> pointsOf (const juce::XmlElement& points, bool beats, te::Edit& edit)
+    /** Where a timeline's time 0 lies: 0 for the arrangement, a clip's content start inside a clip. */
+    struct Origin
+    {
+        double seconds = 0.0, beats = 0.0;
+    };
+
+    std::vector<AutoPoint> pointsOf (const juce::XmlElement& points, bool beats, te::Edit& edit, int* refused = nullptr,
+                                     Origin origin = {})
     {
         std::vector<AutoPoint> out;
 
@@ -82,12 +91,29 @@ namespace dawproject_automation_detail
             if (! (p->hasTagName ("RealPoint") || p->hasTagName ("BoolPoint")))
                 continue;
 
-            const auto time = p->getDoubleAttribute ("time");
-            const auto value = p->hasTagName ("BoolPoint") ? (p->getBoolAttribute ("value") ? 1.0 : 0.0) : p->getDoubleAttribute ("value");
-            if (! std::isfinite (time) || ! std::isfinite (value) || time < 0.0)
+            // Points without a number for their time or value, or past the edit's times, are
+            // counted and left out.
+            const auto timeRead = te::dawproject::readNumber (*p, "time", -1.0);
+            const auto valueRead = te::dawproject::readNumber (*p, "value", 0.0);
+            const auto time = timeRead.value;
+            const auto value = p->hasTagName ("BoolPoint") ? (p->getBoolAttribute ("value") ? 1.0 : 0.0) : valueRead.value;
+            if (! timeRead.valid || (! p->hasTagName ("BoolPoint") && ! valueRead.valid) || time < 0.0
+                || (beats ? time * 60.0 / te::dawproject::highestImportBpm : time) > te::dawproject::lastImportSeconds)
+            {
+                if (refused != nullptr)
+                    ++*refused;
                 continue;
+            }
 
-            const auto seconds = beats ? edit.tempoSequence.toTime (te::BeatPosition::fromBeats (time)).inSeconds() : time;
+            const auto seconds = beats ? edit.tempoSequence.toTime (te::BeatPosition::fromBeats (origin.beats + time)).inSeconds()
+                                       : origin.seconds + time;
+            if (seconds < 0.0)
+            {
+                if (refused != nullptr)
+                    ++*refused;
+                continue;
+            }
+
             out.push_back ({ seconds, value, p->hasTagName ("BoolPoint") || p->getStringAttribute ("interpolation") == "hold" });
         }
 
@@ -116,6 +142,42 @@ namespace dawproject_automation_detail
         return unit == "decibel" ? value : juce::Decibels::gainToDecibels (value, -100.0);
     }
 
+    /** The points of a volume lane whose values ramp in gain, with points between them so
+        that the lane, drawn straight in decibels from point to point, stays within a
+        quarter of a decibel of the ramp the file means (or within a millisecond of it). */
+    std::vector<AutoPoint> shapedInGain (const std::vector<AutoPoint>& points)
+    {
+        constexpr double toleranceDb = 0.25, shortest = 1.0e-3;
+        constexpr size_t mostPoints = 200000;
+        std::vector<AutoPoint> out;
+
+        const auto dBOf = [] (double gain) { return juce::Decibels::gainToDecibels (std::max (gain, 0.0), -100.0); };
+
+        std::function<void (const AutoPoint&, const AutoPoint&, int)> split = [&] (const AutoPoint& a, const AutoPoint& b, int depth)
+        {
+            const AutoPoint middle { 0.5 * (a.seconds + b.seconds), 0.5 * (a.value + b.value), false };
+            const auto straight = 0.5 * (dBOf (a.value) + dBOf (b.value));
+
+            if (depth >= 16 || b.seconds - a.seconds < 2.0 * shortest || out.size() >= mostPoints
+                || std::abs (dBOf (middle.value) - straight) <= toleranceDb)
+                return;
+
+            split (a, middle, depth + 1);
+            out.push_back (middle);
+            split (middle, b, depth + 1);
+        };
+
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            out.push_back (points[i]);
+
+            if (i + 1 < points.size() && ! points[i].hold && points[i].value != points[i + 1].value)
+                split (points[i], points[i + 1], 0);
+        }
+
+        return out;
+    }
+
     double panValue (double value, const juce::String& unit)
     {
         return unit == "normalized" || unit.isEmpty() ? value * 2.0 - 1.0 : unit == "percent" ? value / 100.0 : value;
@@ -130,11 +192,11 @@ namespace dawproject_automation_detail
 
         juce::String trackNameOf (const juce::XmlElement& channel, te::AudioTrack* track) const
         {
-            return channel.getStringAttribute ("role") == "master" ? juce::String ("the master")
-                                                                   : track != nullptr ? track->getName() : juce::String ("a track");
+            return track != nullptr ? track->getName()
+                                    : channel.getStringAttribute ("role") == "master" ? juce::String ("the master") : juce::String ("a track");
         }
 
-        void bring (const juce::XmlElement& points, bool beats)
+        void bring (const juce::XmlElement& points, bool beats, Origin origin = {})
         {
             auto* target = points.getChildByName ("Target");
             if (target == nullptr)
@@ -145,16 +207,23 @@ namespace dawproject_automation_detail
                 return;
 
             const auto& parameter = found->second;
-            const bool master = parameter.channel->getStringAttribute ("role") == "master";
+            // A folder that names its channel the master has a track of its own.
             auto track = tracksByID.find (parameter.channel->getStringAttribute ("id"));
             auto* audioTrack = track != tracksByID.end() ? track->second : nullptr;
+            const bool master = audioTrack == nullptr && parameter.channel->getStringAttribute ("role") == "master";
             if (! master && audioTrack == nullptr)
                 return;
 
             const auto* own = parameter.channel->getChildByName (parameter.kind == "volume" ? "Volume" : "Pan");
             const auto unit = points.getStringAttribute ("unit", own != nullptr ? own->getStringAttribute ("unit") : juce::String());
-            const auto list = withHolds (pointsOf (points, beats, edit));
+            int refused = 0;
+            const auto list = withHolds (pointsOf (points, beats, edit, &refused, origin));
             const auto where = trackNameOf (*parameter.channel, audioTrack);
+
+            if (refused > 0)
+                report.notes.add (juce::String (refused) + (refused == 1 ? " automation point" : " automation points") + " on " + where
+                                  + " without a number for " + (refused == 1 ? "its" : "their") + " time or value, or past the edit's times, "
+                                  + (refused == 1 ? "was" : "were") + " left out");
 
             if (list.empty())
                 return;
@@ -164,7 +233,9 @@ namespace dawproject_automation_detail
                 auto* chain = (master ? edit.getMasterPluginList() : audioTrack->pluginList).findFirstPluginOfType<te::MonitorChainPlugin>();
                 juce::Array<juce::var> rows;
 
-                for (const auto& p : list)
+                // A lane in gain ramps in gain, as the file means it: the chain's lane is in
+                // decibels, so the ramp gets the points its shape needs there.
+                for (const auto& p : unit == "decibel" ? list : shapedInGain (list))
                 {
                     auto* row = new juce::DynamicObject();
                     row->setProperty ("t_s", p.seconds);
@@ -175,6 +246,10 @@ namespace dawproject_automation_detail
 
                 if (chain == nullptr || ! chain->writeAutomation ("gain.gain_db", rows, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true))
                     report.leftBehind.add ("volume automation on " + where);
+                else if (! rows.isEmpty())
+                    // The fader stands where the lane starts, so the first block plays the
+                    // lane's level rather than gliding to it from the channel's own.
+                    chain->setStemGainDb ((float) (double) rows.getFirst()["value"]);
             }
             else if (parameter.kind == "pan")
             {
@@ -203,7 +278,7 @@ namespace dawproject_automation_detail
                 }
 
                 std::vector<te::AutomationCurve::Point> curvePoints;
-                for (const auto& p : pointsOf (points, beats, edit))
+                for (const auto& p : pointsOf (points, beats, edit, nullptr, origin))
                     curvePoints.push_back ({ te::TimePosition::fromSeconds (p.seconds), p.value >= 0.5 ? 1.0f : 0.0f, 1.0f });
                 mute->getCurve().addPoints (curvePoints, nullptr);
             }
@@ -213,16 +288,47 @@ namespace dawproject_automation_detail
             }
         }
 
-        void walk (const juce::XmlElement& timeline, bool beats)
+        void walk (const juce::XmlElement& timeline, bool beats, Origin origin = {}, int depth = 0)
         {
             beats = isBeats (timeline, beats);
+            if (depth > 32)
+                return;
 
             for (auto* child : timeline.getChildIterator())
             {
                 if (child->hasTagName ("Points"))
-                    bring (*child, isBeats (*child, beats));
+                    bring (*child, isBeats (*child, beats), origin);
                 else if (child->hasTagName ("Lanes"))
-                    walk (*child, beats);
+                    walk (*child, beats, origin, depth + 1);
+                else if (child->hasTagName ("Clips"))
+                    for (auto* clip : child->getChildWithTagNameIterator ("Clip"))
+                        walkClip (*clip, isBeats (*child, beats), origin, depth + 1);
+            }
+        }
+
+        /** The lanes inside a clip: their times count from the clip's content start. */
+        void walkClip (const juce::XmlElement& clip, bool beats, Origin origin, int depth)
+        {
+            const auto time = te::dawproject::readNumber (clip, "time", 0.0), playStart = te::dawproject::readNumber (clip, "playStart", 0.0);
+            if (! time.valid || ! playStart.valid || (beats ? time.value * 60.0 / te::dawproject::highestImportBpm : time.value) > te::dawproject::lastImportSeconds)
+                return;
+
+            auto& tempo = edit.tempoSequence;
+            const auto start = beats ? tempo.toTime (te::BeatPosition::fromBeats (origin.beats + time.value)).inSeconds() : origin.seconds + time.value;
+            const auto contentBeats = clip.hasAttribute ("contentTimeUnit") ? clip.getStringAttribute ("contentTimeUnit") == "beats" : beats;
+            const auto startBeats = tempo.toBeats (te::TimePosition::fromSeconds (start)).inBeats();
+            const auto spb = 60.0 / std::max (1.0, tempo.getBpmAt (te::TimePosition::fromSeconds (start)));
+
+            Origin inner;
+            inner.seconds = start - (contentBeats ? playStart.value * spb : playStart.value);
+            inner.beats = startBeats - (contentBeats ? playStart.value : playStart.value / spb);
+
+            for (auto* child : clip.getChildIterator())
+            {
+                if (child->hasTagName ("Lanes"))
+                    walk (*child, contentBeats, inner, depth + 1);
+                else if (child->hasTagName ("Points"))
+                    bring (*child, isBeats (*child, contentBeats), inner);
             }
         }
     };

@@ -1,6 +1,7 @@
 #include "DawprojectDevices.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
+#include "daw/devices/DeviceParamSpecs.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTrackContents.h"
 #include "daw/snapshot/SnapshotDevices.h"
@@ -9,6 +10,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginManager.h"
 #include "engine/io/PluginMarks.h"
+#include "engine/io/dawproject/DAWprojectValues.h"
 #include "engine/plugins/ExternalPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -132,7 +134,7 @@ namespace dawproject_devices_detail
         // The chain's compressor has no input gain of its own: a utility in front gives it.
         gainStage (device, "InputGain", out);
 
-        out.add (entryOf ("comp", device, { { "threshold_db", "Threshold", "decibel" }, { "ratio", "Ratio", "linear" },
+        out.add (entryOf ("comp", device, { { "threshold_db", "Threshold", "decibel" }, { "ratio", "Ratio", "ratio" },
                                             { "attack_ms", "Attack", "ms" }, { "release_ms", "Release", "ms" },
                                             { "makeup_db", "OutputGain", "decibel" } }));
     }
@@ -157,7 +159,7 @@ namespace dawproject_devices_detail
 
     void gateEntries (const juce::XmlElement& device, juce::Array<juce::var>& out)
     {
-        out.add (entryOf ("gate", device, { { "threshold_db", "Threshold", "decibel" }, { "ratio", "Ratio", "linear" },
+        out.add (entryOf ("gate", device, { { "threshold_db", "Threshold", "decibel" }, { "ratio", "Ratio", "ratio" },
                                             { "attack_ms", "Attack", "ms" }, { "release_ms", "Release", "ms" },
                                             { "range_db", "Range", "decibel" } }));
     }
@@ -252,6 +254,31 @@ namespace dawproject_devices_detail
         if (entries.isEmpty())
             return;
 
+        // Each setting within the device's own range; one the file puts outside it is said.
+        for (auto& entry : entries)
+            if (auto* o = entry.getDynamicObject())
+            {
+                const auto type = o->getProperty ("type").toString();
+                const auto properties = o->getProperties();
+                for (const auto& [key, value] : properties)
+                {
+                    if (! (value.isDouble() || value.isInt()) || value.isBool())
+                        continue;
+
+                    const auto [low, high] = deviceParamRange (type, key.toString(), -1.0e300, 1.0e300);
+                    const auto v = (double) value;
+                    if (v >= low && v <= high)
+                        continue;
+
+                    const auto kept = juce::jlimit (low, high, v);
+                    const auto text = [] (double x) { return juce::String (x, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); };
+                    report.notes.add ("the " + key.toString() + " of the " + type + " on " + trackName + " (" + text (v)
+                                      + ") is outside the device's " + text (low) + juce::String::fromUTF8 ("\xe2\x80\x93") + text (high)
+                                      + "; it is at " + text (kept));
+                    o->setProperty (key, kept);
+                }
+            }
+
         auto chainVar = chain.getChainVar().isObject() ? chain.getChainVar().clone() : juce::var (new juce::DynamicObject());
         auto list = chainVar.getProperty ("entries", {});
         juce::Array<juce::var> all;
@@ -275,15 +302,17 @@ namespace dawproject_devices_detail
                                                                 : nullptr;
             if (channel != nullptr)
             {
-                if (channel->getStringAttribute ("role") == "master")
-                {
-                    if (auto* chain = edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
-                        bringChannel (edit, *channel, nullptr, *chain, "the master", archive, report);
-                }
-                else if (auto found = tracksByID.find (channel->getStringAttribute ("id")); found != tracksByID.end())
+                // A channel with a track of its own (a folder that names its channel the
+                // master, too) brings its devices there; the master's go to the master.
+                if (auto found = tracksByID.find (channel->getStringAttribute ("id")); found != tracksByID.end())
                 {
                     if (auto* chain = found->second->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
                         bringChannel (edit, *channel, found->second, *chain, found->second->getName(), archive, report);
+                }
+                else if (channel->getStringAttribute ("role") == "master")
+                {
+                    if (auto* chain = edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
+                        bringChannel (edit, *channel, nullptr, *chain, "the master", archive, report);
                 }
             }
 
@@ -298,9 +327,10 @@ double dawsession::dawprojectParameterValue (const juce::XmlElement* parameter, 
     if (parameter == nullptr || ! parameter->hasAttribute ("value"))
         return fallback;
 
-    const auto value = parameter->getDoubleAttribute ("value");
+    const auto read = te::dawproject::readNumber (*parameter, "value", fallback);
+    const auto value = read.value;
     const auto unit = parameter->getStringAttribute ("unit");
-    if (! std::isfinite (value))
+    if (! read.valid)
         return fallback;
 
     if (wanted == "decibel")
@@ -309,6 +339,17 @@ double dawsession::dawprojectParameterValue (const juce::XmlElement* parameter, 
             return value;
         if (unit == "linear")
             return juce::Decibels::gainToDecibels (value, -100.0);
+        return fallback;
+    }
+
+    // A ratio in percent is how much of the level above the threshold is taken away:
+    // 0 % is 1:1, 50 % is 2:1, 100 % and more limit.
+    if (wanted == "ratio")
+    {
+        if (unit == "percent")
+            return value >= 100.0 ? 1.0e9 : 100.0 / (100.0 - value);
+        if (unit == "linear" || unit.isEmpty())
+            return value;
         return fallback;
     }
 

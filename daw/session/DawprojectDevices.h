@@ -26,8 +26,8 @@ namespace dawsession
                                  const std::map<juce::String, tracktion::engine::AudioTrack*>& tracksByID,
                                  const juce::File& archive, DawprojectImportReport&);
 
-    /** A parameter element's value in the unit asked for ("decibel", "ms", "hertz", "linear"),
-        converted from the unit the element states; the fallback when it has none or the
-        units do not meet. */
+    /** A parameter element's value in the unit asked for ("decibel", "ms", "hertz", "linear",
+        "ratio"), converted from the unit the element states; the fallback when it has none,
+        when its value is not a number or when the units do not meet. */
     double dawprojectParameterValue (const juce::XmlElement* parameter, const juce::String& wanted, double fallback);
 }

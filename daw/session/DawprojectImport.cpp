@@ -1,6 +1,7 @@
 #include "DawprojectImport.h"
 
 #include "DawHealing.h"
+#include "daw/devices/DeviceParamSpecs.h"
 #include "DawOpening.h"
 #include "DawprojectAutomation.h"
 #include "DawprojectDevices.h"
@@ -14,6 +15,7 @@
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
+#include <map>
 #include <set>
 
 namespace te = tracktion::engine;
@@ -32,13 +34,34 @@ namespace dawproject_import_detail
         return false;
     }
 
+    /** The names of the structure's tracks in the file's order: each track, then the tracks
+        it holds. */
+    void collectStructureNames (const juce::XmlElement& parent, juce::StringArray& names)
+    {
+        for (auto* child : parent.getChildIterator())
+        {
+            if (child->hasTagName ("Track"))
+            {
+                names.add (child->getStringAttribute ("name"));
+                collectStructureNames (*child, names);
+            }
+            else if (child->hasTagName ("Channel") && parent.hasTagName ("Structure"))
+            {
+                // The structure's own submix and effect channels are tracks too, named as the
+                // importer names them.
+                const auto role = child->getStringAttribute ("role");
+                if (role == "submix" || role == "effect")
+                    names.add (child->getStringAttribute ("name", role == "effect" ? "Effect" : "Submix"));
+            }
+        }
+    }
+
     juce::StringArray structureNamesOf (const juce::XmlElement& project)
     {
         juce::StringArray names;
 
         if (auto* structure = project.getChildByName ("Structure"))
-            for (auto* track : structure->getChildWithTagNameIterator ("Track"))
-                names.add (track->getStringAttribute ("name"));
+            collectStructureNames (*structure, names);
 
         return names;
     }
@@ -56,17 +79,37 @@ namespace dawproject_import_detail
     /** The importer leaves each channel's volume on the track's own volume stage; the
         track's fader, its header and the mix read the chain's gain, so the volume moves
         there and the stage is left at 0 dB (the level heard stays the same). */
-    void moveVolumesToFaders (te::Edit& edit)
+    void moveVolumesToFaders (te::Edit& edit, const te::dawproject::ImportReport& read, juce::StringArray& notes)
     {
+        // The file's own volumes, whole: the stage holds them only within its range.
+        std::map<te::AudioTrack*, double> whole;
+        for (const auto& [id, dB] : read.volumesDb)
+            if (auto found = read.tracksByID.find (id); found != read.tracksByID.end() && id.isNotEmpty())
+                whole[found->second] = dB;
+
+        // The fader goes as low as a level can, and as high as the chain's gain stage.
+        const auto highest = deviceParamRange ("gain", "gain_db", -60.0, 6.0).second;
+
         for (auto* track : te::getAudioTracks (edit))
         {
             auto* stage = track->getVolumePlugin();
             auto* chain = chainOf (track->pluginList);
 
-            if (stage == nullptr || chain == nullptr || stage->getVolumeDb() == 0.0f)
+            if (stage == nullptr || chain == nullptr)
                 continue;
 
-            chain->setStemGainDb (stage->getVolumeDb());
+            auto dB = (double) stage->getVolumeDb();
+            if (const auto found = whole.find (track); found != whole.end())
+                dB = found->second;
+
+            if (std::abs (dB) < 1.0e-6)
+                continue;
+
+            if (dB > highest + 1.0e-3)
+                notes.add ("the volume of " + track->getName() + " (" + decibelText ((float) dB) + ") is past the fader's "
+                           + decibelText ((float) highest) + "; its fader is at " + decibelText ((float) highest));
+
+            chain->setStemGainDb ((float) std::min (dB, highest));
             stage->setVolumeDb (0.0f);
         }
     }
@@ -84,7 +127,7 @@ namespace dawproject_import_detail
 }
 
 juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
-                                                     juce::StringArray* skipped)
+                                                     juce::StringArray* skipped, const juce::StringArray* only)
 {
     using namespace dawproject_import_detail;
     juce::StringArray written;
@@ -98,6 +141,9 @@ juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const j
         const auto name = entry->filename.replaceCharacter ('\\', '/');
 
         if (name.isEmpty() || name.endsWithChar ('/') || ! isMediaName (name))
+            continue;
+
+        if (only != nullptr && ! only->contains (name) && ! only->contains (entry->filename))
             continue;
 
         // Media whose path would leave the folder, or that are links, are not unpacked:
@@ -123,6 +169,22 @@ juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const j
         te::dawproject::syncToDisk (folder);
 
     return written;
+}
+
+juce::String dawsession::namedMediaRefusal (juce::ZipFile& zip, const juce::StringArray& named, juce::int64 byteBudget)
+{
+    // What the entries say they hold; the unpacking itself is bounded again as it reads.
+    juce::int64 total = 0;
+    for (const auto& name : named)
+        if (const auto* entry = zip.getEntry (name))
+            total += std::max ((juce::int64) 0, entry->uncompressedSize);
+
+    if (total <= byteBudget)
+        return {};
+
+    const auto inGB = [] (juce::int64 bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0 * 1024.0), 1) + " GB"; };
+    return "Its media come to " + inGB (total) + ", more than the " + inGB (byteBudget)
+           + " a project may unpack. Nothing was imported.";
 }
 
 juce::StringArray dawsession::dawprojectStructureNames (juce::ZipFile& zip)
@@ -226,24 +288,36 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
         imported.deleteFile();
     imported.createDirectory();
 
-    // 3-4: the media and the structure's names; media the file names beside itself are
-    // copied in too.
+    // 3-4: the description first: a file refused is refused before anything of it is
+    // written. Then only the media it names, within the budget, and the media it names
+    // beside itself.
     DawprojectImportReport said;
     te::dawproject::ImportReport read;
     juce::StringArray structureNames;
     {
         juce::ZipFile zip (source);
-        if (imported.isDirectory() && ! imported.isSymbolicLink())
-            unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit, &said.skippedEntries);
-
-        // Read once: the engine's importer is handed the same description.
         read.project = te::dawproject::readProjectXml (zip, source, &read.failure);
 
         if (read.project != nullptr)
         {
+            auto refusal = te::dawproject::projectRefusal (engine, *read.project);
+            const auto named = te::dawproject::namedArchiveMedia (*read.project);
+
+            if (refusal.isEmpty())
+                refusal = namedMediaRefusal (zip, named, dawprojectUnpackLimit);
+
+            if (refusal.isNotEmpty())
+            {
+                (existedBefore ? imported : destination).deleteRecursively (false);
+                return juce::Result::fail ("couldn't import " + source.getFileName() + juce::String::fromUTF8 (" \xe2\x80\x94 ") + refusal);
+            }
+
             structureNames = structureNamesOf (*read.project);
             if (imported.isDirectory() && ! imported.isSymbolicLink())
+            {
+                unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit, &said.skippedEntries, &named);
                 said.missingMedia = te::dawproject::copyExternalMedia (*read.project, source.getParentDirectory(), imported);
+            }
         }
     }
 
@@ -282,9 +356,11 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
     // The master's own stage goes back to 0 dB when it is further off than 0.01 dB; its
     // volume then lives on the master's fader, as every track's does.
     const auto* masterStage = edit->getMasterVolumePlugin();
-    const float masterDb = masterStage != nullptr ? masterStage->getVolumeDb() : 0.0f;
+    const auto masterWhole = read.volumesDb.find ({});
+    const float masterDb = masterWhole != read.volumesDb.end() ? (float) std::min (masterWhole->second, deviceParamRange ("gain", "gain_db", -60.0, 6.0).second)
+                         : masterStage != nullptr ? masterStage->getVolumeDb() : 0.0f;
     insertTrackedNodes (*edit, listed);
-    moveVolumesToFaders (*edit);
+    moveVolumesToFaders (*edit, read, said.notes);
 
     if (read.project != nullptr)
     {

@@ -39,12 +39,18 @@ namespace dawsession
         folders, hold "..", are absolute or start with "~", symbolic-link entries, and
         anything that would land outside the folder or behind a linked folder are skipped,
         as are entries past the byte budget. Answers the archive paths written; the media
-        entries skipped for their path or for being links are added to `skipped` (when given). */
+        entries skipped for their path or for being links are added to `skipped` (when given).
+        With `only`, an entry not among those archive paths is not unpacked either. */
     juce::StringArray unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
-                                             juce::StringArray* skipped = nullptr);
+                                             juce::StringArray* skipped = nullptr, const juce::StringArray* only = nullptr);
 
-    /** The "name" of each direct "Track" child of "Structure" in the archive's
-        "project.xml", in document order; empty when there is none to read. */
+    /** Why the media a project names (archive paths) cannot be unpacked within the byte
+        budget, as the end of a sentence; empty when they fit. */
+    juce::String namedMediaRefusal (juce::ZipFile& zip, const juce::StringArray& named, juce::int64 byteBudget);
+
+    /** The "name" of each "Track" of "Structure" in the archive's "project.xml" (a group's
+        members after it) and of the structure's own submix and effect channels, in document
+        order; empty when there is none to read. */
     juce::StringArray dawprojectStructureNames (juce::ZipFile& zip);
 
     /** Puts the audio tracks the structure names match first, in the names' order (each

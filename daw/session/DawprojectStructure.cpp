@@ -60,8 +60,27 @@ namespace dawproject_structure_detail
                     track->setSolo (true);
             }
 
-            collect (*element, track != nullptr && role != "master" ? track : group, tracksByID, found);
+            // A folder is a group whatever its channel's role says.
+            collect (*element, track != nullptr ? track : group, tracksByID, found);
         }
+
+        // The structure's own submix and effect channels are buses and returns; the channels
+        // that name them as their destination play into them.
+        if (parent.hasTagName ("Structure"))
+            for (auto* channel : parent.getChildWithTagNameIterator ("Channel"))
+            {
+                const auto role = channel->getStringAttribute ("role");
+                auto* track = madeFor (tracksByID, channel->getStringAttribute ("id"));
+                if (track == nullptr || (role != "submix" && role != "effect"))
+                    continue;
+
+                found.tracks.push_back ({ track, channel });
+                found.byChannel[channel->getStringAttribute ("id")] = track;
+                if (role == "effect")
+                    found.returns.insert (track);
+                else
+                    found.groups[track];
+            }
     }
 
     /** A channel whose destination is a group's channel plays into that group. */

@@ -1,4 +1,6 @@
 #include "TempVersionWriter.h"
+#include "engine/io/FileReplace.h"
+#include "engine/io/XmlWriter.h"
 
 dawsession::TempVersionWriter::TempVersionWriter (Landed onLanded)
     : juce::Thread ("daw-temp-version"), landed (std::move (onLanded))
@@ -54,7 +56,7 @@ dawsession::TempVersionWriter::Outcome dawsession::TempVersionWriter::write (con
 
     // The same text a save writes, so that it can be told apart from the saved file.
     juce::MemoryOutputStream text;
-    xml->writeTo (text);
+    tracktion::engine::xml::writeTo (*xml, text);
 
     if (job.savedFile.existsAsFile() && job.savedFile.getSize() == (juce::int64) text.getDataSize())
     {
@@ -69,21 +71,10 @@ dawsession::TempVersionWriter::Outcome dawsession::TempVersionWriter::write (con
         }
     }
 
-    // Written beside the target and moved over it, so a failed write never leaves half a file.
-    juce::TemporaryFile temp (job.target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
-            return Outcome::failed;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return Outcome::failed;
-    }
-
-    return temp.overwriteTargetFileWithTemporary() && job.target.getSize() > 0 ? Outcome::written : Outcome::failed;
+    // Written beside the target, checked, synced and moved over it, so a failed write never
+    // leaves half a file.
+    const auto outcome = tracktion::engine::filereplace::replaceWithData (job.target, text.getData(), text.getDataSize());
+    return outcome.ok && job.target.getSize() > 0 ? Outcome::written : Outcome::failed;
 }
 
 void dawsession::TempVersionWriter::run()

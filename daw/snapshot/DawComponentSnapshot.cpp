@@ -81,6 +81,19 @@ void DawComponent::pushFreshEditSnapshot()
         pushEditSnapshot (true);
 }
 
+void DawComponent::refreshStoredSnapshotIfBehind()
+{
+    if (edit == nullptr)
+        return;
+
+    if (const auto version = editVersion(); version != snapshotSeenVersion || freshSnapshotOwed.load())
+    {
+        snapshotSeenVersion = version;
+        freshSnapshotOwed = false;
+        storeEditSnapshot (buildEditSnapshot (false));
+    }
+}
+
 void DawComponent::markSnapshotOwed (bool stamp)
 {
     if (stamp)

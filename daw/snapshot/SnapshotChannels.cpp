@@ -14,6 +14,8 @@
 #include "engine/model/tempo/TempoSetting.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace editsnapshot
@@ -39,6 +41,33 @@ namespace editsnapshot
 
     namespace snapshot_channels_detail
     {
+        /** Where the sends into the return sit: before every track's fader (true), after it
+            (false), or nothing when no track sends into it. */
+        static juce::var returnSendsPreFader (te::AudioTrack& returnTrack)
+        {
+            auto* aux = returnTrack.pluginList.findFirstPluginOfType<te::AuxReturnPlugin>();
+
+            if (aux == nullptr)
+                return {};
+
+            int sends = 0, pre = 0;
+
+            for (auto* track : te::getAudioTracks (returnTrack.edit))
+            {
+                auto* volume = track->getVolumePlugin();
+                const int fader = volume != nullptr ? track->pluginList.indexOf (volume) : -1;
+
+                for (int i = 0; i < track->pluginList.size(); ++i)
+                    if (auto* send = dynamic_cast<te::AuxSendPlugin*> (track->pluginList[i]); send != nullptr && send->getBusNumber() == aux->getBusNumber())
+                    {
+                        ++sends;
+                        pre += fader >= 0 && i < fader ? 1 : 0;
+                    }
+            }
+
+            return sends == 0 ? juce::var() : juce::var (pre == sends);
+        }
+
         static juce::var returnVar (te::AudioTrack& track, te::MonitorChainPlugin& chain)
         {
             auto record = channelVar (track.getName(), "return", chain);
@@ -48,6 +77,10 @@ namespace editsnapshot
 
             panInto (*object, track);
             trackDelayInto (*object, track);
+
+            // The brain keeps each return's side of the fader: it learns it from here.
+            if (const auto pre = returnSendsPreFader (track); ! pre.isVoid())
+                object->setProperty ("pre_fader", pre);
 
             return record;
         }

@@ -4,6 +4,7 @@
 // and clock times.
 #include "daw/timeline/ArrangeView.h"
 #include "daw/timeline/ArrangePaintKeep.h"
+#include "daw/timeline/TimeSteps.h"
 
 #include "daw/look/PelPalette.h"
 
@@ -136,14 +137,12 @@ std::pair<double, double> ArrangeView::beatsToPaint (juce::Graphics& g, double l
 
 void ArrangeView::paintTimeZebra (juce::Graphics& g, juce::Rectangle<int> area, double length)
 {
-    const double period = 4.0 * drawnGridBeats (length);
-
-    if (period <= 0.0 || area.getHeight() <= 0)
-        return;
-
     const auto [b0, b1] = beatsToPaint (g, length);
 
-    if (b0 == b1)
+    // Bands no narrower than a pixel, however far out the painted beats lie.
+    const double period = timesteps::bounded (4.0 * drawnGridBeats (length), b0, b1, timesteps::forPixels (area.getWidth()));
+
+    if (period <= 0.0 || area.getHeight() <= 0 || b0 == b1)
         return;
 
     g.setColour (PelPalette::accent.withAlpha (0.055f));
@@ -166,8 +165,8 @@ void ArrangeView::paintGridLines (juce::Graphics& g, double length)
 {
     using namespace arrange_view_ruler_detail;
     const auto lanes = laneArea();
-    const double step = drawnGridBeats (length);
     const auto [b0, b1] = beatsToPaint (g, length);
+    const double step = timesteps::bounded (drawnGridBeats (length), b0, b1, timesteps::forPixels (lanes.getWidth()));
 
     if (step <= 0.0 || b0 == b1 || lanes.isEmpty())
         return;
@@ -286,8 +285,8 @@ void ArrangeView::paintRuler (juce::Graphics& g, double length)
     g.setColour (PelPalette::panel);
     g.fillRect (4, rulerY, w, 20);
 
-    const double step = drawnGridBeats (length);
     const auto [b0, b1] = beatsToPaint (g, length);
+    const double step = timesteps::bounded (drawnGridBeats (length), b0, b1, timesteps::forPixels (lanes.getWidth()));
 
     if (step <= 0.0 || b0 == b1)
         return;
@@ -317,7 +316,10 @@ void ArrangeView::paintRuler (juce::Graphics& g, double length)
     for (int i = 0; i < 48 && w / std::max (visibleBeats, 1e-6) * labelStep < 64.0; ++i)
         labelStep *= 2.0;
 
-    labelStep = std::max (labelStep, 0.25);
+    labelStep = timesteps::bounded (std::max (labelStep, 0.25), b0, b1, timesteps::forPixels (w / 64));
+
+    if (labelStep <= 0.0)
+        return;
     const auto markerRects = markerLabelRects (length);
 
     for (double b = std::floor (b0 / labelStep) * labelStep; b <= b1 + labelStep; b += labelStep)
@@ -516,15 +518,23 @@ void ArrangeView::paintBottomRuler (juce::Graphics& g, double length, int playhe
             tick = row[2];
         }
 
-    const auto labelEvery = std::max ((juce::int64) std::llround (labelStep / tick), (juce::int64) 1);
-    const auto middleEvery = std::max ((juce::int64) std::llround (middle / tick), (juce::int64) 1);
     const float left = (float) lanes.getX() - 2.0f, right = (float) lanes.getRight() - 2.0f;
     const auto clip = g.getClipBounds();
     g.setFont (rulerFont (9.0f));
 
-    // Only the ticks inside what is being painted (and a label's width before it).
+    // Only the ticks inside what is being painted (and a label's width before it); past the
+    // longest step of the table, the steps grow with the time shown.
     const double from = std::max (viewStart, xToTime (clip.getX() - 70, length));
     const double to = std::min (viewStart + visible, xToTime (clip.getRight() + 2, length));
+    const double labelEveryS = timesteps::bounded (labelStep, from, to, timesteps::forPixels (w / 78));
+    tick = timesteps::bounded (tick, from, to, timesteps::forPixels (w / 2));
+    middle = std::max (middle, tick);
+
+    if (tick <= 0.0 || labelEveryS <= 0.0)
+        return;
+
+    const auto labelEvery = std::max ((juce::int64) std::llround (labelEveryS / tick), (juce::int64) 1);
+    const auto middleEvery = std::max ((juce::int64) std::llround (middle / tick), (juce::int64) 1);
 
     for (auto n = (juce::int64) std::ceil (from / tick - 1e-6); (double) n * tick <= to; ++n)
     {

@@ -3,6 +3,7 @@
 // with its points. Drawing the tempo lane also fixes its bpm range, kept while a point is
 // dragged so that the graph does not rescale under the pointer.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/TimeSteps.h"
 
 #include "daw/look/PelPalette.h"
 
@@ -224,12 +225,12 @@ void ArrangeView::paintTempoLane (juce::Graphics& g, double length)
         for (int k = 0; k < 48 && step * pxPerBeat < 64.0; ++k)
             step *= 2.0;
 
-        step = std::max (step, 0.25);
         const double b0 = beatsFromOrigin (std::max (viewStart, 0.0));
-        const double b1 = beatsFromOrigin (std::max (viewStart + visibleSeconds(), 0.0)) + step;
+        const double b1 = beatsFromOrigin (std::max (viewStart + visibleSeconds(), 0.0)) + std::max (step, 0.25);
+        step = timesteps::bounded (std::max (step, 0.25), b0, b1, timesteps::forPixels (lane.getWidth()));
         g.setColour (PelPalette::grid.withAlpha (0.5f));
 
-        for (double b = std::floor (b0 / step) * step; b <= b1; b += step)
+        for (double b = std::floor (b0 / step) * step; step > 0.0 && b <= b1; b += step)
         {
             const int x = timeToX (timeOfGridBeat (b), length);
 

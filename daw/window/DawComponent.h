@@ -793,6 +793,9 @@ public:
     /** Stores the reference's path in the edit (relative inside the project folder), when
         it changed, and marks the edit changed. */
     void rememberReference (const juce::String& path);
+    /** Takes the reference's path out of the edit when it names that file (a reference that
+        failed to load). */
+    void forgetReference (const juce::String& path);
     /** Asks the brain to copy a stem's device state onto a duplicated or pasted stem (with
         its live strip and the duplication's after-map when the message thread can be had);
         keeps a reply worth applying in lastCopy with its summary, else adds the failure.
@@ -953,6 +956,9 @@ public:
     void tickEditSnapshot();
     /** Marks a fresh snapshot as owed; with stamp, restarts the quiet time too. */
     void markSnapshotOwed (bool stamp);
+    /** Builds and stores the session timer's snapshot now when the edit changed since the
+        stored one (it is not sent: the next errand sends the stored copy first). */
+    void refreshStoredSnapshotIfBehind();
     /** The audio track named exactly so (case-sensitive, prefixes included); null for
         "sink:null" and without an edit. */
     tracktion::engine::AudioTrack* trackByExactName (const juce::String& name) const;
@@ -1374,6 +1380,12 @@ public:
     void noticeSeen();
     /** What the status line shows: the held notice while there is one, else the status. */
     juce::String shownStatusText() const   { return heldNotice.isNotEmpty() ? heldNotice : statusText; }
+    /** The short message of the top bar (setStatusBar, the phases, "reference loaded") while it
+        is younger than five seconds and newer than the status line's text; empty otherwise. */
+    juce::String freshStatusBarText() const;
+    /** What the top bar's display says in place of "ENGINEER" while no turn is busy: the held
+        notice, else the newer of a fresh status and a fresh top-bar message; empty for none. */
+    juce::String idleDisplayText() const;
     juce::String heldNotice;
 private:
     struct HeldNoticeWatch : juce::MouseListener, juce::KeyListener

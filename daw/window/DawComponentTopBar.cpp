@@ -180,7 +180,8 @@ void DawComponent::paintTopBar (juce::Graphics& g)
         // A held notice (a damaged file kept aside) stays until the user has seen it.
         const bool held = heldNotice.isNotEmpty();
         const bool busy = ! held && agentTurnBusy();
-        const bool fresh = held || (! busy && statusAt != 0 && statusText.isNotEmpty() && statusText != "idle" && now - statusAt < 5000);
+        const auto idleText = busy ? juce::String() : idleDisplayText();
+        const bool fresh = held || idleText.isNotEmpty();
         const juce::Rectangle<int> part (x, y, left, h);
         auto hitWidth = 240;
 
@@ -194,7 +195,7 @@ void DawComponent::paintTopBar (juce::Graphics& g)
         else
         {
             const float alpha = busy ? juce::jlimit (0.0f, 1.0f, (std::sin (engineerPulse) * 0.5f + 0.5f) * 0.35f + 0.55f) : 0.92f;
-            const auto text = busy && statusText.isEmpty() ? juce::String::fromUTF8 ("working\xe2\x80\xa6") : shownStatusText();
+            const auto text = ! busy ? idleText : statusText.isEmpty() ? juce::String::fromUTF8 ("working\xe2\x80\xa6") : shownStatusText();
             const auto font = dawui::statusLineFont();
             const auto box = dawui::statusLineBoxOf (*this, text);
 
@@ -214,6 +215,29 @@ void DawComponent::paintTopBar (juce::Graphics& g)
 
         engineerHitArea = part.withTrimmedLeft (std::max (0, left - hitWidth));
     }
+}
+
+juce::String DawComponent::freshStatusBarText() const
+{
+    const auto now = nowMs();
+    const bool newer = statusAt == 0 || (juce::int32) (statusBarSetAt - statusAt) >= 0;
+
+    if (statusBarSetAt == 0 || statusBarText.isEmpty() || statusBarText == "idle" || ! newer || now - statusBarSetAt >= 5000)
+        return {};
+
+    return statusBarText;
+}
+
+juce::String DawComponent::idleDisplayText() const
+{
+    if (heldNotice.isNotEmpty())
+        return heldNotice;
+
+    if (const auto bar = freshStatusBarText(); bar.isNotEmpty())
+        return bar;
+
+    const bool fresh = statusAt != 0 && statusText.isNotEmpty() && statusText != "idle" && nowMs() - statusAt < 5000;
+    return fresh ? statusText : juce::String();
 }
 
 juce::String DawComponent::getTooltip()

@@ -22,6 +22,15 @@ void DawComponent::tickStatusFreshness()
         return;
     }
 
+    // A fresh top-bar message is repainted until it has gone by.
+    if (statusBarSetAt != 0)
+    {
+        if (nowMs() - statusBarSetAt < 5200)
+            repaint (statusStripArea());
+        else
+            statusBarSetAt = 0;
+    }
+
     // A fresh status line (younger than 5200 ms) is repainted on every tick as it fades.
     if (statusAt == 0)
         return;

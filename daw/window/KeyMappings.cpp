@@ -3,8 +3,6 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "engine/io/XmlWriter.h"
 
-#include <algorithm>
-
 namespace dawui
 {
 bool saveKeyMappings (const juce::File& file, juce::ApplicationCommandManager& manager)
@@ -94,37 +92,6 @@ juce::String dawui::keyPressText (const juce::KeyPress& key)
     // Named keys (arrows, Return, function keys) as the framework names them, first letter up.
     const auto named = juce::KeyPress (code).getTextDescription();
     return text + named.substring (0, 1).toUpperCase() + named.substring (1);
-}
-
-juce::String dawui::keyGlyphsText (const juce::String& text)
-{
-    // A glyph before a key ("⌘Z", "⇧⌘Z", "⌥=", "⌥-" for the minus key) becomes "Ctrl+Z";
-    // before a hyphenated word ("⌥-click") or standing alone ("(⇧ fine)") it is the key's
-    // name alone: "Alt-click", "(Shift fine)".
-    static const juce::juce_wchar glyphs[] { 0x2318, 0x2325, 0x21e7 };
-    static const char* const names[] { "Ctrl", "Alt", "Shift" };
-    juce::String out;
-    out.preallocateBytes (text.getNumBytesAsUTF8() + 16);
-
-    for (int i = 0; i < text.length(); ++i)
-    {
-        const auto c = text[i];
-        const auto* glyph = std::find (std::begin (glyphs), std::end (glyphs), c);
-
-        if (glyph == std::end (glyphs))
-        {
-            out += juce::String::charToString (c);
-            continue;
-        }
-
-        const auto next = text[i + 1], after = text[i + 2];
-        const bool hyphenWord = next == '-' && juce::CharacterFunctions::isLetter (after);
-        const bool alone = next == 0 || juce::CharacterFunctions::isWhitespace (next)
-                           || next == ')' || next == ',' || next == '.' || next == ';' || next == ':';
-        out << names[glyph - std::begin (glyphs)] << (hyphenWord || alone ? "" : "+");
-    }
-
-    return out;
 }
 
 juce::String dawui::commandKeyText (const juce::String& commandKey)

@@ -25,10 +25,6 @@ namespace dawui
         "Alt", "Shift", "Ctrl+Alt"; empty for none. */
     juce::String modifierText (const juce::ModifierKeys& mods);
 
-    /** A text that names shortcuts with the command, option and shift glyphs, in the names
-        keyPressText uses: "\u2318" becomes "Ctrl+", "\u2325" "Alt+" and "\u21e7" "Shift+". */
-    juce::String keyGlyphsText (const juce::String& text);
-
     /** The default key press of the catalogue command with this key, as keyPressText
         writes it ("Ctrl+S" for "session.save"); empty when it has none. */
     juce::String commandKeyText (const juce::String& commandKey);

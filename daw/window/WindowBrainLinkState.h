@@ -15,6 +15,8 @@ namespace dawwindow
 
         std::atomic<bool> brainUp { false }, editStateOwed { false };
         std::atomic<bool> spendIsEstimate { false }, apiKeySet { false }, apiKeyNeeded { true };
+        /** The service refused the key in use during a turn (until another key is set). */
+        std::atomic<bool> apiKeyRefused { false };
         bool hadBrain = false;
         juce::String apiKeySource { "none" }, apiKeyNote;
         juce::StringArray duckHitsFor;

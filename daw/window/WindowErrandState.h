@@ -70,6 +70,9 @@ namespace dawwindow
         juce::uint32 statusBarSetAt = 0;
         /** The user is in the middle of a gesture on a control. */
         std::atomic<bool> userHandDown { false };
+        /** Set while the "Recover unsaved work" question is up for this window's project:
+            the engineer's and chat apps' requests wait for the answer. */
+        std::atomic<bool> recoveryAsking { false };
 
         /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter). */
         juce::CriticalSection pendingChatLock;

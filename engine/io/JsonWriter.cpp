@@ -225,6 +225,15 @@ void WrittenObject::removeProperty (const juce::Identifier& name)
     DynamicObject::removeProperty (name);
 }
 
+void writeString (juce::OutputStream& out, const juce::String& text)
+{
+    Writer w;
+    w.out += '"';
+    w.string (text.toRawUTF8());
+    w.out += '"';
+    out.write (w.out.data(), w.out.size());
+}
+
 juce::String escapeString (const juce::String& text)
 {
     Writer w;

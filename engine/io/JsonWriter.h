@@ -23,6 +23,9 @@ namespace tracktion::engine::json
     void writeToStream (juce::OutputStream& out, const juce::var& value, bool allOnOneLine = false,
                         int maximumDecimalPlaces = 15);
 
+    /** Writes the text as a JSON string, quotes included, as toString writes a string value. */
+    void writeString (juce::OutputStream& out, const juce::String& text);
+
     /** As juce::JSON::escapeString: the text as it stands between the quotes. */
     juce::String escapeString (const juce::String& text);
 

@@ -2,6 +2,12 @@
 #include "SurrogatePairs.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -522,6 +528,108 @@ namespace
         numBytes = std::strlen (raw);
         return raw;
     }
+
+    /** More digits in a row than a signed 64-bit integer surely holds. */
+    constexpr int longDigitRun = 19;
+
+    bool isDigit (char c) noexcept      { return c >= '0' && c <= '9'; }
+
+    /** Whether the text holds a run of longDigitRun digits anywhere (strings included: the
+        rewrite below tells them apart). */
+    bool mayHoldLongIntegers (const char* p, size_t n) noexcept
+    {
+        int run = 0;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            run = isDigit (p[i]) ? run + 1 : 0;
+
+            if (run >= longDigitRun)
+                return true;
+        }
+
+        return false;
+    }
+
+    /** JUCE's reader gathers a number's leading digits in a signed 64-bit integer before it
+        looks for a fraction or an exponent, which overflows (undefined behaviour) past 2^63.
+        The text with every number outside strings whose integer part has longDigitRun or more
+        digits written as the nearest double in exponent form, which the reader takes as a
+        double. */
+    juce::String withLongIntegersAsDoubles (const char* p, size_t n)
+    {
+        std::string out;
+        out.reserve (n + 16);
+        size_t i = 0;
+
+        while (i < n)
+        {
+            const char c = p[i];
+
+            if (c == '"' || c == '\'')
+            {
+                const auto start = i++;
+
+                while (i < n && p[i] != c)
+                    i += (p[i] == '\\' && i + 1 < n) ? 2 : 1;
+
+                i = std::min (n, i + 1);
+                out.append (p + start, i - start);
+                continue;
+            }
+
+            const bool startsNumber = isDigit (c) && (i == 0 || ! (std::isalnum ((unsigned char) p[i - 1]) || p[i - 1] == '.'));
+
+            if (! startsNumber)
+            {
+                out += c;
+                ++i;
+                continue;
+            }
+
+            const auto start = i;
+
+            while (i < n && isDigit (p[i]))
+                ++i;
+
+            const auto integerDigits = i - start;
+
+            if (i < n && p[i] == '.')
+                for (++i; i < n && isDigit (p[i]); ++i) {}
+
+            if (i < n && (p[i] == 'e' || p[i] == 'E'))
+            {
+                auto j = i + 1;
+                if (j < n && (p[j] == '+' || p[j] == '-'))
+                    ++j;
+                if (j < n && isDigit (p[j]))
+                    for (i = j; i < n && isDigit (p[i]); ++i) {}
+            }
+
+            if (integerDigits < (size_t) longDigitRun)
+            {
+                out.append (p + start, i - start);
+                continue;
+            }
+
+            auto value = std::strtod (std::string (p + start, i - start).c_str(), nullptr);
+
+            if (! std::isfinite (value))
+                value = std::numeric_limits<double>::max();
+
+            char number[40];
+            std::snprintf (number, sizeof (number), "%.17e", value);
+            out += number;
+        }
+
+        return juce::String::fromUTF8 (out.data(), (int) out.size());
+    }
+
+    /** The text as JUCE's JSON reader may safely take it. */
+    juce::String readableJson (const juce::String& text, const char* p, size_t n)
+    {
+        return mayHoldLongIntegers (p, n) ? withLongIntegersAsDoubles (p, n) : text;
+    }
 }
 
 juce::Result checkJsonNesting (const char* utf8, size_t numBytes)
@@ -548,7 +656,7 @@ juce::Result safeParseJson (const juce::String& text, juce::var& result)
         return guard;
     }
 
-    auto parsed = juce::JSON::parse (text, result);
+    auto parsed = juce::JSON::parse (readableJson (text, p, n), result);
 
     if (parsed.wasOk() && mayHoldSurrogateEscapes (p, n))
         surrogates::joinIn (result);
@@ -571,7 +679,7 @@ juce::var safeParseJsonValue (const juce::String& text)
     if (scanJson (p, n).failed())
         return {};
 
-    auto result = juce::JSON::fromString (text);
+    auto result = juce::JSON::fromString (readableJson (text, p, n));
     if (mayHoldSurrogateEscapes (p, n))
         surrogates::joinIn (result);
     return result;

@@ -86,20 +86,25 @@ void joinIn (juce::var& value)
     }
 }
 
-void joinIn (juce::XmlElement& element)
+void mendStringsIn (juce::XmlElement& element, bool (*needs) (const juce::String&), juce::String (*mend) (const juce::String&))
 {
     if (element.isTextElement())
     {
-        if (anyIn (element.getText()))
-            element.setText (joined (element.getText()));
+        if (needs (element.getText()))
+            element.setText (mend (element.getText()));
         return;
     }
 
     for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (const auto& value = element.getAttributeValue (i); anyIn (value))
-            element.setAttribute (element.getAttributeName (i), joined (value));
+        if (const auto& value = element.getAttributeValue (i); needs (value))
+            element.setAttribute (element.getAttributeName (i), mend (value));
 
     for (auto* child : element.getChildIterator())
-        joinIn (*child);
+        mendStringsIn (*child, needs, mend);
+}
+
+void joinIn (juce::XmlElement& element)
+{
+    mendStringsIn (element, [] (const juce::String& s) { return anyIn (s); }, [] (const juce::String& s) { return joined (s); });
 }
 }

@@ -18,4 +18,8 @@ namespace tracktion::engine::surrogates
 
     /** Joins the surrogates in every attribute value and text of an element tree, in place. */
     void joinIn (juce::XmlElement&);
+
+    /** Replaces every attribute value and text of an element tree for which `needs` is true
+        by what `mend` makes of it, in place. */
+    void mendStringsIn (juce::XmlElement&, bool (*needs) (const juce::String&), juce::String (*mend) (const juce::String&));
 }

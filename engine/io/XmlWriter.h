@@ -9,8 +9,10 @@
     outside the Basic Multilingual Plane as two surrogate code points (as JUCE's readers
     leave "\ud83c\udfb9" and "&#55356;&#57273;") comes out as two surrogate references, which
     XML forbids. These functions join such pairs first (and replace an unpaired surrogate by
-    U+FFFD), so the character is written as one reference to its code point; everything else
-    is written as juce::XmlElement writes it. */
+    U+FFFD), so the character is written as one reference to its code point. A character XML
+    1.0 allows in no form (a C0 control other than tab, line feed and carriage return,
+    U+FFFE, U+FFFF) is written as a space, so every file written here parses. Everything
+    else is written as juce::XmlElement writes it. */
 namespace tracktion::engine::xml
 {
     /** As XmlElement::toString; mends the element's strings in place first. */
@@ -19,7 +21,8 @@ namespace tracktion::engine::xml
     /** As XmlElement::writeTo (OutputStream&). */
     void writeTo (juce::XmlElement&, juce::OutputStream&, const juce::XmlElement::TextFormat& = {});
 
-    /** As XmlElement::writeTo (File): written to a temporary file that then replaces it. */
+    /** As XmlElement::writeTo (File), through the careful replacer (FileReplace.h): the
+        file is replaced only once the whole text is on disk. */
     bool writeTo (juce::XmlElement&, const juce::File&, const juce::XmlElement::TextFormat& = {});
 
     /** A tree's XML, as ValueTree::toXmlString. */

@@ -1,5 +1,6 @@
 #include "EditFileOperations.h"
 #include "Edit.h"
+#include "../io/FileReplace.h"
 #include "../io/XmlWriter.h"
 
 namespace tracktion::engine
@@ -20,31 +21,42 @@ juce::File EditFileOperations::getTempVersionOfEditFile (const juce::File& f)
     return f.getSiblingFile (".tmp_" + f.getFileNameWithoutExtension());
 }
 
-bool EditFileOperations::writeValueTreeToFile (const juce::ValueTree& v, const juce::File& f)
+bool EditFileOperations::writeValueTreeToFile (const juce::ValueTree& v, const juce::File& f, juce::String* whyNot)
 {
-    auto xml = v.createXml();
-    if (xml == nullptr || f == juce::File())
-        return false;
-
-    // Written beside the target and moved over it, so a failed write never leaves half a file.
-    juce::TemporaryFile temp (f, juce::TemporaryFile::useHiddenFile);
+    auto answer = [whyNot] (bool ok, const juce::String& error)
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return false;
+        if (whyNot != nullptr)
+            *whyNot = error;
+        return ok;
+    };
+
+    if (f == juce::File())
+        return answer (false, "the edit has no file");
+
+    auto xml = v.createXml();
+    if (xml == nullptr)
+        return answer (false, "the edit could not be put into words");
+
+    // Written beside the target, checked and synced, then moved over it: a failed write
+    // never leaves half a file.
+    const auto outcome = filereplace::replace (f, [&] (juce::OutputStream& out)
+    {
         tracktion::engine::xml::writeTo (*xml, out);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+        return true;
+    });
+
+    return answer (outcome.ok, outcome.error);
 }
 
 bool EditFileOperations::save (bool warnOfFailure, bool forceSaveEvenIfNotModified, bool)
 {
     auto file = getEditFile();
+    lastError.clear();
     if (file == juce::File())
+    {
+        lastError = "the edit has no file";
         return false;
+    }
 
     if (! forceSaveEvenIfNotModified && ! edit.hasChangedSinceSaved() && file.existsAsFile())
         return true;
@@ -52,7 +64,7 @@ bool EditFileOperations::save (bool warnOfFailure, bool forceSaveEvenIfNotModifi
     edit.flushState();
     auto changesBefore = edit.getChangeCount();
 
-    if (! writeValueTreeToFile (edit.state, file))
+    if (! writeValueTreeToFile (edit.state, file, &lastError))
     {
         if (warnOfFailure)
             edit.engine.getUIBehaviour().showWarningMessage (TRANS("Unable to save") + " " + file.getFullPathName());
@@ -72,7 +84,7 @@ bool EditFileOperations::saveAs (const juce::File& f, bool forceOverwriteExistin
         return false;
 
     edit.flushState();
-    return writeValueTreeToFile (edit.state, f);
+    return writeValueTreeToFile (edit.state, f, &lastError);
 }
 
 bool EditFileOperations::saveTempVersion (bool forceSaveEvenIfUnchanged)
@@ -85,7 +97,7 @@ bool EditFileOperations::saveTempVersion (bool forceSaveEvenIfUnchanged)
         return false;
 
     edit.flushState();
-    return writeValueTreeToFile (edit.state, temp);
+    return writeValueTreeToFile (edit.state, temp, &lastError);
 }
 
 void EditFileOperations::deleteTempVersion()

@@ -32,12 +32,18 @@ public:
     static juce::File getTempVersionOfEditFile (const juce::File&);
     juce::File getTempVersionFile() const       { return getTempVersionOfEditFile (getEditFile()); }
 
-    /** Writes a tree as the edit file's XML, replacing the file only once the whole text
-        is written. */
-    static bool writeValueTreeToFile (const juce::ValueTree&, const juce::File&);
+    /** Writes a tree as the edit file's XML through the careful replacer: the file is
+        replaced only once the whole text is on disk. On failure `whyNot` (when given)
+        says what failed. */
+    static bool writeValueTreeToFile (const juce::ValueTree&, const juce::File&, juce::String* whyNot = nullptr);
+
+    /** What the last save, save-as or temporary version failed on ("the disk is full — …");
+        empty after one that succeeded. */
+    juce::String getLastError() const           { return lastError; }
 
 private:
     Edit& edit;
+    juce::String lastError;
 
     JUCE_DECLARE_NON_COPYABLE (EditFileOperations)
 };

@@ -39,22 +39,45 @@ juce::String names::limitName (const juce::String& name, int maxChars)
     return juce::String (name.getCharPointer(), p).trimEnd();
 }
 
+juce::String names::withoutControls (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty() && ! isControl (*p))
+        ++p;
+
+    if (p.isEmpty())
+        return text;
+
+    juce::String out;
+    out.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto q = text.getCharPointer(); ! q.isEmpty();)
+    {
+        const auto c = q.getAndAdvance();
+        out += juce::String::charToString (isControl (c) ? (juce::juce_wchar) ' ' : c);
+    }
+
+    return out;
+}
+
 bool names::limitNameOf (juce::ValueTree& v)
 {
-    const auto limit = maxNameLengthFor (v.getType());
-    if (limit <= 0)
-        return false;
-
     const auto* stored = v.getPropertyPointer (IDs::name);
     if (stored == nullptr || ! stored->isString())
         return false;
 
     const auto text = stored->toString();
-    auto cut = limitName (text, limit);
-    if (cut.length() == text.length())
+    const auto limit = maxNameLengthFor (v.getType());
+    auto mended = withoutControls (text);
+
+    if (limit > 0)
+        mended = limitName (mended, limit);
+
+    if (mended == text)
         return false;
 
-    v.setProperty (IDs::name, cut, nullptr);
+    v.setProperty (IDs::name, mended, nullptr);
     return true;
 }
 

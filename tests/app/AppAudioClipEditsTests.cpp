@@ -4,7 +4,7 @@
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/export/DawRenderToFile.h"
+#include "tests/support/RenderedAudio.h"
 #include "daw/session/DawClipEdits.h"
 
 #include "engine/model/clips/ClipIdentifiers.h"
@@ -39,18 +39,7 @@ protected:
     /** The track alone over a range, rendered at 44100 Hz as floats. */
     juce::AudioBuffer<float> renderTrack (int trackIndex, double start, double end)
     {
-        dawsession::RenderOptions o;
-        o.track = &track (trackIndex);
-        o.dry = true;
-        o.sampleRate = 44100.0;
-        o.bitDepth = 32;
-        o.start = start;
-        o.end = end;
-        juce::String error;
-        o.error = &error;
-        const auto dest = home().getChildFile ("render.wav");
-        EXPECT_TRUE (dawsession::renderEditToFile (edit().engine, edit(), dest, o)) << error;
-        return qtest::audio::read (dest);
+        return qtest::renderedAudio (edit(), &track (trackIndex), start, end, home().getChildFile ("render.wav"));
     }
 
     te::AudioClipBase& audioClip (int trackIndex, int index)

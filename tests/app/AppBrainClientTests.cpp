@@ -8,11 +8,13 @@
 #include "daw/agent/BrainProcess.h"
 #include "daw/agent/SharedBrain.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 namespace brain_client_tests
@@ -567,4 +569,49 @@ TEST_F (AppBrainShared, ACancelledStartRecordsNoFailure)
     // Nothing recorded: the next try starts again at once (and is cancelled at once).
     EXPECT_EQ (shared.ensure (project, env, error, token, [] { return true; }), 0);
     EXPECT_EQ (shared.getStartCount(), 2);
+}
+
+TEST_F (AppBrainShared, ABrainThatDiesIsStartedAgainButOnlyAFewTimesAMinute)
+{
+    const bct::ScopedEnvVar brain ("PELVARON_DAW_BRAIN", bct::standIn().getFullPathName());
+    SharedBrain shared;
+    juce::String error, token;
+
+    for (int death = 1; death <= SharedBrain::restartsPerWindow + 1; ++death)
+    {
+        SCOPED_TRACE (death);
+        ASSERT_GT (shared.ensure (project, {}, error, token, nullptr), 0) << error;
+        auto* process = shared.getProcess();
+        ASSERT_NE (process, nullptr);
+        ASSERT_GT (process->getPid(), 0);
+        ASSERT_EQ (::kill (process->getPid(), SIGKILL), 0);
+        ASSERT_TRUE (qtest::pumpUntil ([process] { return ! process->isRunning(); }, 10000));
+    }
+
+    EXPECT_EQ (shared.getStartCount(), SharedBrain::restartsPerWindow + 1);
+    EXPECT_EQ (shared.ensure (project, {}, error, token, nullptr), 0);
+    EXPECT_TRUE (error.contains ("times within a minute")) << error;
+    EXPECT_EQ (shared.getStartCount(), SharedBrain::restartsPerWindow + 1);
+
+    // A deliberate fresh start is no death: it forgets them.
+    shared.discard();
+    EXPECT_GT (shared.ensure (project, {}, error, token, nullptr), 0) << error;
+}
+
+TEST_F (AppBrainShared, StoppingTheBrainEndsItsProcessAndRemovesItsHeartbeatFile)
+{
+    const bct::ScopedEnvVar brain ("PELVARON_DAW_BRAIN", bct::standIn().getFullPathName());
+    SharedBrain shared;
+    juce::String error, token;
+    ASSERT_GT (shared.ensure (project, {}, error, token, nullptr), 0) << error;
+    const int pid = shared.getProcess()->getPid();
+    const auto heartbeat = shared.getProcess()->getHeartbeatFile();
+    ASSERT_GT (pid, 0);
+    ASSERT_TRUE (heartbeat.existsAsFile());
+
+    const auto began = bct::now();
+    shared.discard();
+    EXPECT_LT (bct::now() - began, (juce::uint32) BrainProcess::terminateGraceMs) << "it ended on SIGTERM, without the kill";
+    EXPECT_NE (::kill (pid, 0), 0);
+    EXPECT_FALSE (heartbeat.exists());
 }

@@ -482,9 +482,11 @@ TEST_F (AppBrainErrands, ApiKeyErrandsShowTheBrainsAnswerAndNeverTheKey)
         EXPECT_EQ (w->apiKeySource, c.source) << c.script;
         EXPECT_FALSE (w->statusText.contains ("sk-ant")) << c.script;
 
-        // Only set_api_key carries the key, and only to the brain.
+        // Only set_api_key carries the key, and only to the brain (whose test recorder notes
+        // its digest, never the key).
         const auto params = recordedParams (record, c.errand);
-        EXPECT_EQ (params["key"].toString(), juce::String (c.errand) == "set_api_key" ? "sk-ant-secret-1234" : "");
+        EXPECT_EQ (params["key"].toString(), juce::String (c.errand) == "set_api_key" ? qtest::keyDigest ("sk-ant-secret-1234")
+                                                                                       : juce::String());
     }
 
     // An error reply is shown as the brain worded it; no answer at all says so.

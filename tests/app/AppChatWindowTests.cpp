@@ -191,7 +191,8 @@ TEST_F (AppChatSend, ChatsDuringAnAgentTurnGoAsynchronouslyAndTheirSpendIsBooked
 
     const auto& feed = w->engineerPanel->feed;
     ASSERT_GE (feed.liveIndex, 1);
-    EXPECT_EQ (feed.blocks[(size_t) feed.liveIndex - 1].text, "ok") << "shown before the live row";
+    EXPECT_EQ (feed.blocks[(size_t) feed.liveIndex - 1].text, juce::String::fromUTF8 ("Aside \xe2\x80\x94 ok"))
+        << "shown before the live row, marked as an aside";
     EXPECT_EQ (qtest::feedTexts (*w->engineerPanel).indexOf ("again"), -1) << "the same answer again changes nothing";
     EXPECT_DOUBLE_EQ ((double) cwt::indexOf (*w)["sessions"][0]["spend_usd"], 0.012);
 

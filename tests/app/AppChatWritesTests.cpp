@@ -7,6 +7,7 @@
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/app/PelvaronDawApplication.h"
 #include "daw/window/DawComponent.h"
+#include "engine/io/JsonWriter.h"
 #include "tests/support/FeedListing.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -92,7 +93,7 @@ TEST (AppChatTranscriptLines, EachLineIsTheOneLineJsonOfItsEntry)
 
     for (const auto& b : panel.feed.blocks)
         if (const auto entry = panel.blockToVar (b); ! entry.isVoid())
-            expected.add (juce::JSON::toString (entry, true, 15));
+            expected.add (tracktion::engine::json::toString (entry, true, 15));   // the one JSON writer: \u0007, never \a
 
     ASSERT_EQ (expected.size(), (int) panel.feed.blocks.size() - 3) << "an ephemeral status, a verbs row offering \"do it\" and the live row stay out";
 

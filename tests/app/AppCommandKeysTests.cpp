@@ -227,21 +227,3 @@ TEST (AppCommandCatalogue, EveryRowIsFoundByItsIdAndNoOtherIdFindsOne)
         EXPECT_EQ (dawcmd::keyForId (id), "") << id;
     }
 }
-
-TEST (AppCommandKeyTexts, KeyGlyphsReadAsTheKeysNamesOnThisSystem)
-{
-    // A glyph before a key joins it with "+"; before a hyphenated word or standing alone it
-    // is the key's name alone.
-    const std::vector<std::pair<const char*, const char*>> cases {
-        { "\xe2\x8c\x98Z undoes.", "Ctrl+Z undoes." },
-        { "\xe2\x87\xa7\xe2\x8c\x98Z redoes", "Shift+Ctrl+Z redoes" },
-        { "\xe2\x8c\xa5-click resets.", "Alt-click resets." },
-        { "Drag (\xe2\x87\xa7 fine)", "Drag (Shift fine)" },
-        { "\xe2\x8c\xa5= / \xe2\x8c\xa5- work", "Alt+= / Alt+- work" },
-        { "hold \xe2\x87\xa7", "hold Shift" },
-        { "no glyphs at all", "no glyphs at all" },
-    };
-
-    for (auto& [in, out] : cases)
-        EXPECT_EQ (dawui::keyGlyphsText (juce::String::fromUTF8 (in)), juce::String (out)) << in;
-}

@@ -2,6 +2,7 @@
 // write them: each project description is checked against the format's schema first, then
 // imported into a new project folder whose saved edit is read back.
 #include "tests/app/AppDawprojectForm.h"
+#include "engine/model/PluginManager.h"
 
 #include "engine/graph/TrackMidiSequence.h"
 #include "engine/model/PluginManager.h"
@@ -208,7 +209,10 @@ TEST_F (AppDawprojectForm, EachCauseOfAnUnreadableFileHasItsOwnSentence)
     }
 
     // An archive's media entry whose path leaves the folder is named, not unpacked.
-    const auto climbing = formArchive (home().getChildFile ("Climbing.dawproject"), good,
+    const auto naming = formProject (formTrack ("t1", "Kick"), "<Clips track=\"t1\" id=\"k1\">" + formAudioClip (0.0, 2.0, "audio/kick.wav")
+                                     + formAudioClip (4.0, 2.0, "../escape.wav") + formAudioClip (8.0, 2.0, "audio/../../up.wav") + "</Clips>");
+    QTEST_EXPECT_VALID_DAWPROJECT (naming);
+    const auto climbing = formArchive (home().getChildFile ("Climbing.dawproject"), naming,
                                        { { "audio/kick.wav", formWav() }, { "../escape.wav", formWav() },
                                          { "audio/../../up.wav", formWav() } });
     dawsession::DawprojectImportReport report;
@@ -339,16 +343,20 @@ TEST_F (AppDawprojectForm, VolumePanAndTempoAutomationBecomeCurvesWithTheirInter
     auto* chain = keys->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
     ASSERT_NE (chain, nullptr);
     const auto volume = chain->lanePoints ("gain.gain_db");
-    ASSERT_EQ (volume.size(), 2u);
-    EXPECT_NEAR (volume[0].time, 0.0, 1.0e-6);
-    EXPECT_NEAR (volume[0].value, 0.0, 1.0e-4);
-    EXPECT_NEAR (volume[1].time, 2.0, 1.0e-6);
-    EXPECT_NEAR (volume[1].value, -6.0206, 1.0e-3);
+    ASSERT_GE (volume.size(), 2u);
+    EXPECT_NEAR (volume.front().time, 0.0, 1.0e-6);
+    EXPECT_NEAR (volume.front().value, 0.0, 1.0e-4);
+    EXPECT_NEAR (volume.back().time, 2.0, 1.0e-6);
+    EXPECT_NEAR (volume.back().value, -6.0206, 1.0e-3);
 
-    float played = 0.0f;
-    ASSERT_TRUE (chain->playedLaneValue ("gain.gain_db", 1.0, played));
-    EXPECT_LT (played, -0.5f);
-    EXPECT_GT (played, -5.5f);
+    // The ramp is in gain, as the unit "linear" says: halfway it is at gain 0.75 (-2.5 dB),
+    // not at the -3.0 dB a ramp in decibels would give.
+    for (const auto& [seconds, gain] : { std::pair { 0.5, 0.875 }, std::pair { 1.0, 0.75 }, std::pair { 1.5, 0.625 } })
+    {
+        float played = 0.0f;
+        ASSERT_TRUE (chain->playedLaneValue ("gain.gain_db", seconds, played));
+        EXPECT_NEAR (played, juce::Decibels::gainToDecibels (gain), 0.25) << seconds << " s";
+    }
 
     auto& pan = keys->getVolumePlugin()->panParam->getCurve();
     struct At { double seconds; float value; };

@@ -43,8 +43,15 @@ namespace dawproject_import_tests
         return zipFile;
     }
 
-    inline const char* minimalProjectXml()
+    /** The minimal project, with a clip naming each archive path given (the only media an
+        import unpacks are those the project names). */
+    inline juce::String namingProjectXml (const juce::StringArray& paths)
     {
+        juce::String clips;
+        for (const auto& path : paths)
+            clips << "<Clip time=\"0\" duration=\"1\"><Audio channels=\"1\" sampleRate=\"44100\" duration=\"1\"><File path=\""
+                  << path.replace ("&", "&amp;").replace ("\"", "&quot;") << "\"/></Audio></Clip>";
+
         return R"(<?xml version="1.0" encoding="UTF-8"?>
 <Project version="1.0">
   <Transport><Tempo unit="bpm" value="120"/></Transport>
@@ -53,9 +60,10 @@ namespace dawproject_import_tests
       <Channel audioChannels="2" role="regular" solo="false" id="c1"/>
     </Track>
   </Structure>
-  <Arrangement id="a1"/>
+  <Arrangement id="a1"><Lanes timeUnit="beats"><Clips track="t1">)" + clips + R"(</Clips></Lanes></Arrangement>
 </Project>)";
     }
+
 
     /** Relative paths of the files below a folder (links not followed), sorted. */
     inline juce::StringArray filesBelow (const juce::File& folder)
@@ -179,8 +187,11 @@ TEST_F (AppDawprojectImport, UnpackingWritesOnlyMediaInsideImported)
     ASSERT_TRUE (linkTarget.createSymbolicLink (link, true));
 
     const auto absoluteTarget = outside.getChildFile ("absolute.wav");
+    juce::StringArray named { "audio/kick.wav", "../evil.wav", "a/../b.wav", "a..b.wav", "audio/notes.txt", "Other/LOUD.WAV",
+                              "plugins/state.bin", "audio/link.wav", "~/tilde.wav", "~\\tilde2.wav" };
+    named.add (absoluteTarget.getFullPathName());
     const auto zip = writeArchive (home().getChildFile ("crafted.dawproject"),
-                                   { { "project.xml", minimalProjectXml() },
+                                   { { "project.xml", namingProjectXml (named) },
                                      { "audio/kick.wav", "kick" },
                                      { "../evil.wav", "evil" },
                                      { "a/../b.wav", "b" },
@@ -216,7 +227,8 @@ TEST_F (AppDawprojectImport, UnpackingIntoAnExistingFolderNeverWritesThroughALin
 {
     using namespace dawproject_import_tests;
     const auto zip = writeArchive (home().getChildFile ("kick.dawproject"),
-                                   { { "project.xml", minimalProjectXml() }, { "audio/kick.wav", "archive kick" },
+                                   { { "project.xml", namingProjectXml ({ "audio/kick.wav", "audio/more/snare.wav" }) },
+                                     { "audio/kick.wav", "archive kick" },
                                      { "audio/more/snare.wav", "snare" } });
     const auto outside = folderInHome ("Outside");
     const auto pointed = outside.getChildFile ("mine.wav");

@@ -2,6 +2,7 @@
 // in both of the format's units, pan, the master) where the project's own controls read
 // it and where an export hears it, and media that travel with a copy of the folder.
 #include "tests/app/AppDawprojectForm.h"
+#include "tests/app/AppDawprojectWindow.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 
 #include "daw/look/PelPalette.h"
@@ -20,32 +21,8 @@
 
 namespace dawproject_mix_tests
 {
-    /** The peak of both channels between two times. */
-    inline float mixPeakBetween (const juce::AudioBuffer<float>& b, double sampleRate, double from, double to)
-    {
-        const auto start = juce::jlimit (0, b.getNumSamples(), (int) (from * sampleRate));
-        const auto end = juce::jlimit (start, b.getNumSamples(), (int) (to * sampleRate));
-        float peak = 0.0f;
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            peak = std::max (peak, b.getMagnitude (c, start, end - start));
-        return peak;
-    }
-
-    /** Exports the open project as WAV, as the command does, and reads back what it wrote. */
-    inline juce::AudioBuffer<float> mixExport (DawComponent& w, const juce::File& project, double& rate)
-    {
-        auto got = std::make_shared<juce::var>();
-        w.exportReply = [got] (const juce::var& r) { *got = r; };
-        w.exportReplyRequest = 7;
-        const auto started = w.invokeCommand (dawcmd::idForKey ("session.export"), juce::JSON::parse (R"({"format":"wav"})"));
-        EXPECT_TRUE ((bool) started["ok"]) << juce::JSON::toString (started);
-        EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w.exportThread.isThreadRunning(); }, 120000));
-        w.exportReply = nullptr;
-
-        auto heard = qtest::audio::read (project.getChildFile ("bounces/export.wav"), &rate);
-        EXPECT_GT (heard.getNumSamples(), 0) << juce::JSON::toString (*got);
-        return heard;
-    }
+    using dawproject_window::peakBetween;
+    using dawproject_window::exportOf;
 }
 
 using namespace dawproject_form_tests;
@@ -122,9 +99,9 @@ TEST_F (AppDawprojectForm, VolumesInBothUnitsAndTheMasterAreWhereTheProjectsCont
 
     // What an export hears.
     double rate = 0.0;
-    const auto heard = mixExport (*w, project, rate);
+    const auto heard = exportOf (*w, rate);
     ASSERT_GT (heard.getNumSamples(), 0);
-    const auto kick = mixPeakBetween (heard, rate, 0.1, 0.9), snare = mixPeakBetween (heard, rate, 2.1, 2.9);
+    const auto kick = peakBetween (heard, rate, 0.1, 0.9), snare = peakBetween (heard, rate, 2.1, 2.9);
     ASSERT_GT (snare, 0.0f);
     // Both centred, so the pan law is the same for both: the levels differ as the volumes do,
     // and the master's -6 dB comes on top (the source's peak is 0.5).
@@ -168,7 +145,7 @@ TEST_F (AppDawprojectForm, SendsReturnsGroupsSoloAndColoursBecomeTheProjectsOwnR
     const auto project = dawsession::freeFolderBeside (file);
     juce::StringArray names;
     ASSERT_TRUE (dawsession::importDawproject (*engine, file, project, &names).wasOk());
-    EXPECT_EQ (names.joinIntoString ("|"), "bus:Drums|Perc|return:Verb|Kick|Snare") << "members of a group follow the top level";
+    EXPECT_EQ (names.joinIntoString ("|"), "bus:Drums|Kick|Snare|Perc|return:Verb") << "the file's order: a group, then its members";
 
     auto edit = dawsession::loadEditForProject (*engine, project.getChildFile ("session.tracktionedit"), project, nullptr);
     ASSERT_NE (edit, nullptr);
@@ -243,7 +220,7 @@ TEST_F (AppDawprojectForm, MuteAutomationSilencesTheTrackWhereItsPointsMuteItAnd
     EXPECT_FALSE (keys->isMuted (false)) << "the track's own mute stays off";
 
     double rate = 0.0;
-    const auto heard = mixExport (*w, project, rate);
+    const auto heard = exportOf (*w, rate);
     ASSERT_GT (heard.getNumSamples(), 0);
 
     // Away from the switches by more than a block's fade. The tone's peak is 0.5.
@@ -251,7 +228,7 @@ TEST_F (AppDawprojectForm, MuteAutomationSilencesTheTrackWhereItsPointsMuteItAnd
     const Span spans[] = { { 0.05, 0.95, true }, { 1.05, 1.95, false }, { 2.05, 2.95, true }, { 3.05, 3.95, false } };
     for (const auto& span : spans)
     {
-        const auto peak = mixPeakBetween (heard, rate, span.from, span.to);
+        const auto peak = peakBetween (heard, rate, span.from, span.to);
         if (span.audible)
             EXPECT_GT (peak, 0.2f) << span.from << " s to " << span.to << " s is heard";
         else

@@ -113,15 +113,34 @@ TEST_F (AppDawprojectForm, RealFilesArriveWithTheirClipsAutomationAndEqualiserAs
 
                 if (target->hasTagName ("Volume"))
                 {
-                    const auto lanePoints = chain->lanePoints ("gain.gain_db");
-                    ASSERT_EQ ((int) lanePoints.size(), points->getNumChildElements() - 1);
-                    int i = 0;
+                    // Each of the file's points is on the lane at its time and level; between
+                    // them the lane follows the ramp in gain the file's "linear" unit means,
+                    // within a quarter of a decibel.
+                    struct FilePoint { double seconds, gain; bool hold; };
+                    std::vector<FilePoint> file;
                     for (auto* p : points->getChildWithTagNameIterator ("RealPoint"))
+                        file.push_back ({ realBeatsToSeconds (p->getDoubleAttribute ("time"), bpm), p->getDoubleAttribute ("value"),
+                                          p->getStringAttribute ("interpolation") == "hold" });
+
+                    const auto lanePoints = chain->lanePoints ("gain.gain_db");
+                    ASSERT_GE (lanePoints.size(), file.size());
+                    for (const auto& f : file)
                     {
-                        EXPECT_NEAR (lanePoints[(size_t) i].time, realBeatsToSeconds (p->getDoubleAttribute ("time"), bpm), 1.0e-6);
-                        EXPECT_NEAR (lanePoints[(size_t) i].value, 20.0 * std::log10 (p->getDoubleAttribute ("value")), 1.0e-3);
-                        ++i;
+                        const auto at = std::find_if (lanePoints.begin(), lanePoints.end(),
+                                                      [&] (const auto& l) { return std::abs (l.time - f.seconds) < 1.0e-6; });
+                        ASSERT_NE (at, lanePoints.end()) << f.seconds << " s";
+                        EXPECT_NEAR (at->value, 20.0 * std::log10 (f.gain), 1.0e-3) << f.seconds << " s";
                     }
+
+                    for (const auto& l : lanePoints)
+                        for (size_t k = 0; k + 1 < file.size(); ++k)
+                            if (l.time > file[k].seconds + 1.0e-6 && l.time < file[k + 1].seconds - 2.0e-3 && ! file[k].hold)
+                            {
+                                const auto u = (l.time - file[k].seconds) / (file[k + 1].seconds - file[k].seconds);
+                                const auto gain = file[k].gain + u * (file[k + 1].gain - file[k].gain);
+                                if (gain > 0.01)
+                                    EXPECT_NEAR (l.value, 20.0 * std::log10 (gain), 0.25) << l.time << " s";
+                            }
                 }
                 else if (target->hasTagName ("Pan"))
                 {

@@ -6,7 +6,6 @@
 #include "daw/devices/RackModel.h"
 #include "daw/instruments/drumedit/DrumPadLiveSet.h"
 #include "daw/session/DawTrackKinds.h"
-#include "daw/window/KeyMappings.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -231,9 +230,9 @@ TEST_F (AppDrumRackEditorView, AnEmptyPadShowsOnlyLoadAndTheTextsNameTheTrackAnd
     EXPECT_EQ (title, "Load a sample onto C1");
     EXPECT_EQ (patterns, "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
 
-    // Tooltips with key glyphs go through the key-name text helper.
+    // Tooltips name the keys as this system does.
     EXPECT_EQ (v.powerButton.getTooltip(),
-               dawui::keyGlyphsText (juce::String::fromUTF8 ("Drum kit on / off\nOff = bypass: the kit makes no sound, its pads stay. \xe2\x8c\x98Z undoes.")));
+               juce::String ("Drum kit on / off\nOff = bypass: the kit makes no sound, its pads stay. Ctrl+Z undoes."));
     EXPECT_TRUE (v.powerButton.getTooltip().endsWith ("Ctrl+Z undoes."));
     EXPECT_TRUE (v.well.getTooltip().contains ("(hold Shift for fine steps)"));
     EXPECT_EQ (v.closeButton.getTooltip(), "Close\nGives the mixer band back.");

@@ -3,7 +3,7 @@
 // undone in one step, ask mode, a cancel during a slow answer, the service's errors, the key
 // entered in Preferences ▸ Agent, and the stems a dropped file registers.
 #include "tests/app/AppPrefsPagesKit.h"
-#include "tests/app/AppStandInBrainFixture.h"
+#include "tests/app/AppEngineerBrainKit.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/FeedListing.h"
 #include "tests/support/MessageLoop.h"
@@ -17,125 +17,6 @@
 #include "engine/model/EditTracks.h"
 
 #include <sys/stat.h>
-
-namespace engineer_brain_tests
-{
-    namespace te = tracktion::engine;
-
-    const juce::String goodKey ("sk-ant-test-Zq7v1xK3-key");
-
-    juce::String u8e (const char* text)  { return juce::String::fromUTF8 (text); }
-
-    /** Two answers: the tool calls with the first part of the reply, then its end. */
-    juce::String actingScript()
-    {
-        return R"({"keys": [")" + goodKey + R"("], "answers": [
-            {"text": "Adding a keys track and setting the tempo.", "chunks": 4,
-             "tools": [{"name": "track__add_midi", "input": {"name": "Keys"}},
-                       {"name": "tempo__set", "input": {"bpm": 98}}]},
-            {"text": "Done: Keys is in and the song runs at 98 BPM."}]})";
-    }
-
-    /** Every file under the folder, hidden ones too (links not followed). */
-    juce::Array<juce::File> filesUnder (const juce::File& folder)
-    {
-        return folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
-    }
-}
-
-namespace ebt = engineer_brain_tests;
-
-class AppEngineerBrainTest : public AppStandInBrainTest
-{
-protected:
-    std::unique_ptr<qtest::ModelServiceStandIn> service;
-    std::unique_ptr<qtest::ScopedEnv> envKey;
-
-    void SetUp() override
-    {
-        AppStandInBrainTest::SetUp();
-        ASSERT_TRUE (script.replaceWithText ("{}"));
-    }
-
-    void TearDown() override
-    {
-        AppStandInBrainTest::TearDown();
-        envKey.reset();
-        service.reset();
-    }
-
-    /** The service stand-in with its script; `withEnvKey` gives the brain the key through
-        the environment, as a developer's shell would. */
-    void serve (const juce::String& scriptJson, bool withEnvKey = true)
-    {
-        // The last ones go first: each puts back the variable it found.
-        envKey.reset();
-        service.reset();
-        service = std::make_unique<qtest::ModelServiceStandIn> (home().getSiblingFile ("service"), scriptJson);
-        ASSERT_TRUE (service->listening());
-        envKey = std::make_unique<qtest::ScopedEnv> ("ANTHROPIC_API_KEY", withEnvKey ? ebt::goodKey : juce::String());
-    }
-
-    /** The window on the project "Song"; the session timer stays off unless asked for. */
-    void open (bool timer = false)
-    {
-        w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->getEdit() != nullptr; }, 10000));
-
-        if (! timer)
-            w->stopSessionTimer();
-    }
-
-    /** Types the message into the panel's composer and sends it, as Return does. */
-    void say (const juce::String& text, bool agent = true)
-    {
-        w->engineerPanel->agentMode = agent;
-        w->engineerPanel->editor.setText (text);
-        w->engineerPanel->send();
-    }
-
-    bool finish (int limitMs = 60000)
-    {
-        const bool ended = qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, limitMs);
-        qtest::pumpFor (150);
-        return ended;
-    }
-
-    double bpm()  { return w->getEdit()->tempoSequence.getTempo (0)->getBpm(); }
-
-    juce::String feed()  { return qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n"); }
-
-    /** The params of every request of the method the brain received, in order. */
-    juce::Array<juce::var> requestsOf (const juce::String& method)  { return qtest::standInRequests (record, method); }
-
-    /** Drops the audio file on the arrangement below its lanes, as a user drags it in, and
-        waits until its registration with the brain has ended. */
-    void dropAndRegister (const juce::File& file)
-    {
-        w->setSize (1400, 900);
-        auto& view = *w->arrangeView;
-        const int lanes = view.ordinaryLaneCount();
-        const int below = lanes > 0 ? view.laneTop (lanes - 1) + view.laneH (lanes - 1) + 6 : 60;
-        view.filesDropped ({ file.getFullPathName() }, view.timeToX (0.0, std::max (view.viewLen, 1.0)), below);
-
-        ASSERT_TRUE (qtest::pumpUntil ([&]
-        {
-            const juce::ScopedLock sl (w->registerLock);
-            return ! requestsOf ("import").isEmpty() && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
-        }, 60000)) << feed();
-        qtest::pumpFor (200);
-    }
-
-    int brainLines (const juce::String& field)
-    {
-        int n = 0;
-
-        for (const auto& line : qtest::standInReceived (record))
-            n += line.hasProperty (field) ? 1 : 0;
-
-        return n;
-    }
-};
 
 class AppEngineerBrainTurn : public AppEngineerBrainTest {};
 class AppEngineerBrainKey : public AppEngineerBrainTest {};
@@ -341,23 +222,25 @@ TEST_F (AppEngineerBrainKey, AKeyEnteredInPreferencesIsCheckedStoredPrivatelySur
     EXPECT_EQ (checks[1]["path"].toString(), "/v1/models?limit=1");
     EXPECT_EQ (checks[1]["version"].toString(), "2023-06-01");
 
-    // The key is nowhere else: not in the logs, the project, the settings or the lines the
-    // brain got beyond the one that handed it over.
+    // The key is nowhere else: not in the logs, the project, the settings, nor in the lines
+    // the brain's test recorder wrote (it notes the key's line without the key, in a file
+    // only its owner reads).
     w->finishChatWrites();
     for (const auto& file : ebt::filesUnder (home().getParentDirectory()))
     {
-        if (file == keyFile || file == record || file.isAChildOf (home().getSiblingFile ("service")))
+        if (file == keyFile || file.isAChildOf (home().getSiblingFile ("service")))
             continue;
         EXPECT_FALSE (file.loadFileAsString().contains (ebt::goodKey)) << file.getFullPathName();
     }
-    int linesWithKey = 0;
+    juce::StringArray keysSeen;
     for (const auto& line : qtest::standInReceived (record))
-        if (juce::JSON::toString (line).contains (ebt::goodKey))
-        {
-            ++linesWithKey;
-            EXPECT_EQ (line["method"].toString(), "set_api_key");
-        }
-    EXPECT_EQ (linesWithKey, 1);
+        if (line["method"].toString() == "set_api_key")
+            keysSeen.add (line["params"]["key"].toString());
+    const juce::StringArray keysSent { qtest::keyDigest ("sk-ant-wrong-0000"), qtest::keyDigest (ebt::goodKey) };
+    EXPECT_EQ (keysSeen, keysSent);
+    struct stat recorded {};
+    ASSERT_EQ (::stat (record.getFullPathName().toRawUTF8(), &recorded), 0);
+    EXPECT_EQ (recorded.st_mode & 0777, 0600u);
 
     // A new brain reads it at start and says so in its greeting.
     w.reset();

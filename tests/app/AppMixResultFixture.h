@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/export/DawRenderToFile.h"
+#include "tests/support/RenderedAudio.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/MessageLoop.h"
@@ -101,17 +101,7 @@ protected:
     /** The whole mix (without the master's devices) over its first seconds. */
     juce::AudioBuffer<float> renderMix (double seconds)
     {
-        dawsession::RenderOptions o;
-        o.noMasterDevices = true;
-        o.sampleRate = rate;
-        o.bitDepth = 32;
-        o.start = 0.0;
-        o.end = seconds;
-        juce::String error;
-        o.error = &error;
-        const auto dest = home().getChildFile ("mix.wav");
-        EXPECT_TRUE (dawsession::renderEditToFile (w->getEdit()->engine, *w->getEdit(), dest, o)) << error;
-        return qtest::audio::read (dest);
+        return qtest::renderedAudio (*w->getEdit(), nullptr, 0.0, seconds, home().getChildFile ("mix.wav"), rate);
     }
 
     juce::File folder;

@@ -148,3 +148,29 @@ TEST (AppAgentModels, SuccessorKeepsCurrentIdsAndMapsFamilies)
     for (auto& c : cases)
         EXPECT_EQ (agentmodels::successorOf (c.id), juce::String (c.expected)) << c.id;
 }
+
+TEST_F (AppPrefs, TextsAndListsLargerThanAnySettingAreNotTaken)
+{
+    const auto huge = juce::String::repeatedString ("x", 5000);
+    juce::StringArray many;
+    for (int i = 0; i < 1500; ++i)
+        many.add ("\"in " + juce::String (i) + "\"");
+
+    const auto p = loadText ("{\"projectFolder\": \"" + huge + "\", \"exportFolder\": \"/music/out\", \"midiInputsOff\": ["
+                             + many.joinIntoString (",") + ", \"" + huge + "\"]}");
+    EXPECT_EQ (p.projectFolder, dawprefs::Prefs().projectFolder) << "the default stays";
+    EXPECT_EQ (p.exportFolder, "/music/out");
+    EXPECT_EQ (p.midiInputsOff.size(), 1000);
+    EXPECT_FALSE (p.midiInputsOff.contains (huge));
+
+    // A file far larger than any settings file is kept aside unread, and the defaults saved
+    // over its name stay small.
+    auto f = home().getChildFile ("prefs.json");
+    ASSERT_TRUE (f.replaceWithText ("{\"exportFolder\": \"" + juce::String::repeatedString ("y", 2 * 1024 * 1024) + "\"}"));
+    juce::File aside;
+    const auto big = dawprefs::load (f, &aside);
+    EXPECT_EQ (dawprefs::toJson (big), dawprefs::toJson (dawprefs::Prefs()));
+    EXPECT_TRUE (aside.existsAsFile());
+    ASSERT_TRUE (dawprefs::save (f, big));
+    EXPECT_LT (f.getSize(), 16 * 1024);
+}

@@ -198,6 +198,78 @@ class AppRackSequenceSeries : public AppRackSequence
 {
 protected:
     void runSeries (unsigned first, unsigned last);
+
+    juce::StringArray rackSeqTrackNames()
+    {
+        juce::StringArray names;
+        for (auto* t : te::getAudioTracks (edit()))
+            names.add (t->getName());
+        return names;
+    }
+
+    /** What a command that answered ok must have done, seen in the edit right after it. */
+    void rackSeqExpectEffect (const RackSeqCommand& command, const juce::StringArray& tracksBefore, int racksBefore,
+                              const juce::StringArray& sent)
+    {
+        const auto tracks = rackSeqTrackNames();
+        const auto name = command.args["name"].toString();
+        const auto trail = sent.joinIntoString ("\n");
+
+        if (command.key == "track.add_blank")
+        {
+            EXPECT_EQ (tracks.size(), tracksBefore.size() + 1) << trail;
+        }
+        else if (command.key == "track.duplicate")
+        {
+            EXPECT_EQ (tracks.size(), tracksBefore.size() + 1) << trail;
+        }
+        else if (command.key == "track.delete")
+        {
+            EXPECT_EQ (tracks.size(), tracksBefore.size() - 1) << trail;
+            EXPECT_FALSE (tracks.contains (command.args["track"].toString())) << trail;
+        }
+        else if (command.key == "track.rename")
+        {
+            EXPECT_TRUE (tracks.contains (name)) << trail;
+            EXPECT_EQ (tracks.size(), tracksBefore.size()) << trail;
+        }
+        else if (command.key == "tempo.set")
+        {
+            EXPECT_DOUBLE_EQ (edit().tempoSequence.getTempo (0)->getBpm(), (double) command.args["bpm"]) << trail;
+        }
+        else if (command.key == "rack.create")
+        {
+            EXPECT_EQ (edit().getRackList().size(), racksBefore + 1) << trail;
+        }
+    }
+
+    /** The snapshot without what changes from one build to the next or lives with the
+        window rather than in the saved project (its number, the clock, the playhead, the
+        open projects and chat sessions, the selection, the undo history). */
+    static juce::String rackSeqLasting (juce::var snapshot)
+    {
+        if (auto* o = snapshot.getDynamicObject())
+            for (auto* key : { "seq", "snapshot_seq", "time", "now_ms", "playhead_s", "open_projects", "sessions", "session_wait",
+                               "mix_sum", "undo", "selection" })
+                o->removeProperty (key);
+
+        // Numbers to nine places, as the edit file keeps a time to fifteen digits; on lines of
+        // their own, so that a difference shows as one.
+        rackSeqRound (snapshot);
+        return juce::JSON::toString (snapshot, false);
+    }
+
+    static void rackSeqRound (juce::var& v)
+    {
+        if (v.isDouble())
+            v = std::round ((double) v * 1.0e9) / 1.0e9;
+        else if (auto* array = v.getArray())
+            for (auto& item : *array)
+                rackSeqRound (item);
+        else if (auto* object = v.getDynamicObject())
+            for (int i = 0; i < object->getProperties().size(); ++i)
+                rackSeqRound (*object->getProperties().getVarPointerAt (i));
+    }
 };
 
 /** The seeded series are run in three parts of ten, each well inside a test's time on a
@@ -251,12 +323,21 @@ void AppRackSequenceSeries::runSeries (unsigned first, unsigned last)
 
             const auto argText = juce::JSON::toString (command.args, true);
             sent.add (command.key + " " + argText);
+            const auto tracksBefore = rackSeqTrackNames();
+            const auto racksBeforeStep = edit().getRackList().size();
             const auto reply = rackSeqSend (command.key, argText);
             ASSERT_TRUE (reply.isObject()) << "step " << step << " was not answered:\n" << sent.joinIntoString ("\n");
             if ((bool) reply.getProperty ("ok", false))
             {
                 ++succeeded;
                 ++done[command.key];
+                rackSeqExpectEffect (command, tracksBefore, racksBeforeStep, sent);
+            }
+            else
+            {
+                // A refusal names why.
+                EXPECT_TRUE (reply["error"].toString().trim().length() > 8)
+                    << command.key << " " << argText << " was refused without a reason: " << juce::JSON::toString (reply, true);
             }
 
             // The graph is rebuilt on the message loop: now and then it catches up between commands.
@@ -264,12 +345,13 @@ void AppRackSequenceSeries::runSeries (unsigned first, unsigned last)
                 qtest::pumpFor (5);
         }
 
-        EXPECT_GT (succeeded, sent.size() / 4) << "most commands of the series are ones that edit";
+        EXPECT_GT (succeeded, sent.size() / 2) << "most commands of the series are ones that edit";
 
         juce::StringArray before;
         for (auto* t : te::getAudioTracks (edit()))
             before.add (t->getName());
         const auto racksBefore = edit().getRackList().size();
+        const auto snapshotBefore = rackSeqLasting (w->buildEditSnapshot (true));
 
         ASSERT_TRUE (w->saveSession()) << sent.joinIntoString ("\n");
         w.reset();
@@ -283,6 +365,9 @@ void AppRackSequenceSeries::runSeries (unsigned first, unsigned last)
 
         EXPECT_EQ (after.joinIntoString ("|"), before.joinIntoString ("|")) << sent.joinIntoString ("\n");
         EXPECT_EQ (edit().getRackList().size(), racksBefore);
+
+        // The reopened project is the one that was saved, whole, as the engineer sees it.
+        EXPECT_EQ (rackSeqLasting (w->buildEditSnapshot (true)), snapshotBefore) << sent.joinIntoString ("\n");
     }
 
     // The series meet what they are for: racks made, mapped, ungrouped; macros and

@@ -3,12 +3,16 @@
 #include "daw/session/DawProjectLock.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/window/DawComponent.h"
+#include "engine/model/MarkerManager.h"
+#include "tests/support/DeepTree.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -459,6 +463,7 @@ TEST_F (AppRecovery, ReadableSnapshots)
         { "binary padded", padded, false },
         { "binary other",  binaryEdit ("PROJECT"), false },
         { "text",          juce::MemoryBlock ("hello there", 11), false },
+        { "binary nested 50 000 deep", qtest::deepBinaryEdit (50000), false },
     };
 
     for (auto& c : cases)
@@ -537,11 +542,17 @@ TEST_F (AppRecovery, TheOfferNamesTheProjectAndAnyOtherEdit)
     ASSERT_TRUE (snapshot.replaceWithText ("<EDIT/>"));
     ASSERT_TRUE (snapshot.setLastModificationTime (juce::Time (2024, 0, 2, 15, 4, 5)));   // 2 January 2024, 15:04:05
 
-    EXPECT_EQ (dawsession::recoveryOfferText (folder, snapshot, folder.getChildFile ("session.tracktionedit")),
-               "Quorvel didn't shut down cleanly. Recover unsaved changes to \"My Song\" (autosaved 2 Jan 2024 3:04pm)?");
-    EXPECT_EQ (dawsession::recoveryOfferText (folder, snapshot, folder.getChildFile ("Verse.tracktionedit")),
+    const juce::Time fiveMinutesOn (2024, 0, 2, 15, 9, 35);
+    EXPECT_EQ (dawsession::recoveryOfferText (folder, snapshot, folder.getChildFile ("session.tracktionedit"), fiveMinutesOn),
+               "Quorvel didn't shut down cleanly. Recover unsaved changes to \"My Song\" (autosaved 2 Jan 2024 3:04pm, 5 minutes ago)?");
+    EXPECT_EQ (dawsession::recoveryOfferText (folder, snapshot, folder.getChildFile ("Verse.tracktionedit"), juce::Time (2024, 0, 4, 16, 0, 0)),
                juce::String::fromUTF8 ("Quorvel didn't shut down cleanly. Recover unsaved changes to \"My Song\" \xe2\x80\x94 the edit "
-                                       "\"Verse\" (open it from the Library once it is recovered) (autosaved 2 Jan 2024 3:04pm)?"));
+                                       "\"Verse\" (open it from the Library once it is recovered) (autosaved 2 Jan 2024 3:04pm, 2 days ago)?"));
+
+    struct Age { juce::int64 seconds; const char* text; };
+    for (const auto& age : { Age { 0, "just now" }, Age { 59, "just now" }, Age { 60, "1 minute ago" }, Age { 3599, "59 minutes ago" },
+                             Age { 3600, "1 hour ago" }, Age { 7200, "2 hours ago" }, Age { 86400, "1 day ago" } })
+        EXPECT_EQ (dawsession::snapshotAgeText (age.seconds), age.text);
 }
 
 TEST_F (AppRecovery, DecliningNeedsASavedCheckpoint)
@@ -590,4 +601,88 @@ TEST_F (AppRecovery, TheWindowSaysWhereTheLastSaveWent)
     w->noteRecovered (folder.getChildFile ("session.before-recovery-20240101-000000.tracktionedit"));
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("recovered the unsaved work \xe2\x80\x94 your last save is kept as "
                                                       "session.before-recovery-20240101-000000.tracktionedit"));
+}
+
+TEST_F (AppRecovery, ASaveMadeAfterTheSnapshotIsNeverPushedAside)
+{
+    auto folder = project();
+    auto target = folder.getChildFile ("session.tracktionedit");
+    auto snapshot = folder.getChildFile (".quorvel-recovery-20240101-000000.tracktionedit");
+    ASSERT_TRUE (snapshot.replaceWithText ("<EDIT recovered=\"1\"/>"));
+    ASSERT_TRUE (snapshot.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (3)));
+
+    // The question was up when this save came.
+    ASSERT_TRUE (target.replaceWithText ("<EDIT saved=\"later\"/>"));
+    ASSERT_TRUE (dawsession::snapshotIsOlderThanItsTarget (snapshot, target));
+
+    juce::String error;
+    juce::File kept;
+    EXPECT_FALSE (dawsession::adoptRecoverySnapshot (snapshot, target, error, &kept));
+    EXPECT_EQ (error, "the edit \"session.tracktionedit\" was saved after this snapshot was taken, so the save is kept; "
+                      "the snapshot stays beside it as \".quorvel-recovery-20240101-000000.tracktionedit\"");
+    EXPECT_EQ (target.loadFileAsString(), "<EDIT saved=\"later\"/>");
+    EXPECT_TRUE (snapshot.existsAsFile());
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*.before-recovery-*").isEmpty());
+
+    // A snapshot newer than the save is what recovery is for.
+    ASSERT_TRUE (snapshot.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1)));
+    EXPECT_FALSE (dawsession::snapshotIsOlderThanItsTarget (snapshot, target));
+    EXPECT_TRUE (dawsession::adoptRecoverySnapshot (snapshot, target, error, &kept)) << error;
+    EXPECT_EQ (kept.loadFileAsString(), "<EDIT saved=\"later\"/>");
+}
+
+TEST_F (AppRecovery, KeptLastSavesStayFewOverTwentyRecoveries)
+{
+    auto folder = project();
+    auto target = folder.getChildFile ("session.tracktionedit");
+    juce::Array<juce::File> keptInTurn;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        ASSERT_TRUE (target.replaceWithText ("<EDIT saved=\"" + juce::String (round) + "\"/>"));
+        ASSERT_TRUE (target.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
+        auto snapshot = folder.getChildFile (".quorvel-recovery-20240101-0000" + juce::String (round).paddedLeft ('0', 2) + ".tracktionedit");
+        ASSERT_TRUE (snapshot.replaceWithText ("<EDIT recovered=\"" + juce::String (round) + "\"/>"));
+
+        juce::String error;
+        juce::File kept;
+        ASSERT_TRUE (dawsession::adoptRecoverySnapshot (snapshot, target, error, &kept)) << error;
+        keptInTurn.add (kept);
+
+        const auto copies = folder.findChildFiles (juce::File::findFiles, false, "session.before-recovery-*.tracktionedit");
+        EXPECT_LE (copies.size(), dawsession::keptBeforeRecoveryCopies);
+    }
+
+    // The newest ones are what is kept.
+    for (int i = 0; i < keptInTurn.size(); ++i)
+        EXPECT_EQ (keptInTurn[i].existsAsFile(), i >= keptInTurn.size() - dawsession::keptBeforeRecoveryCopies) << i;
+
+    EXPECT_EQ (keptInTurn.getLast().loadFileAsString(), "<EDIT saved=\"19\"/>");
+}
+
+TEST_F (AppRecovery, TheEngineersRequestsWaitForTheRecoveryAnswer)
+{
+    auto folder = project();
+    auto w = std::make_unique<DawComponent> (folder);
+    ASSERT_NE (w->getEdit(), nullptr);
+    auto& markers = w->getEdit()->getMarkerManager();
+    const int before = markers.getMarkers().size();
+
+    // The question is up: a save or an edit from the brain's thread waits for the answer.
+    w->recoveryAsking.store (true);
+    std::atomic<bool> answered { false };
+    std::thread brainThread ([&]
+    {
+        w->handleBrainRequest ("marker.add", juce::JSON::parse (R"({"position_s": 2, "name": "while asked"})"), 0,
+                               [&answered] (const juce::var&) { answered = true; });
+    });
+
+    qtest::pumpFor (300);
+    EXPECT_FALSE (answered.load());
+    EXPECT_EQ (markers.getMarkers().size(), before) << "nothing changed while the question was up";
+
+    w->recoveryAsking.store (false);
+    EXPECT_TRUE (qtest::pumpUntil ([&answered] { return answered.load(); }, 20000));
+    brainThread.join();
+    EXPECT_EQ (markers.getMarkers().size(), before + 1);
 }

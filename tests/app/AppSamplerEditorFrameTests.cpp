@@ -4,7 +4,6 @@
 #include "tests/app/AppSamplerEditorFixture.h"
 
 #include "daw/look/PelPalette.h"
-#include "daw/window/KeyMappings.h"
 
 #include "engine/model/EditTracks.h"
 
@@ -387,10 +386,10 @@ TEST_F (AppSamplerEditorTest, TooltipsGoThroughTheKeyNameHelper)
     EXPECT_EQ (v.loopChip.getTooltip(), utf8 ("Loop\nSustains between the aqua flags while a key is held (Classic mode). Drag the flags on the wave; they stay inside START and END."));
     EXPECT_EQ (v.closeButton.getTooltip(), utf8 ("Close\nCloses the editor. The sampler keeps playing."));
     EXPECT_EQ (v.powerButton.getTooltip(),
-               dawui::keyGlyphsText (utf8 ("Sampler on / off\nOff = bypass: the instrument makes no sound, its settings stay. \xe2\x8c\x98Z undoes.")));
+               utf8 ("Sampler on / off\nOff = bypass: the instrument makes no sound, its settings stay. Ctrl+Z undoes."));
     EXPECT_TRUE (v.powerButton.getTooltip().contains ("Ctrl+Z"));
     EXPECT_EQ (v.bpmCell->getTooltip(),
-               dawui::keyGlyphsText (utf8 ("Sample BPM\nThe tempo WARP stretches from: the filename's bpm tag, else a guess from the region's length in bars. Drag up or down to correct it (\xe2\x87\xa7 fine); double-click types a value; \xe2\x8c\xa5-click guesses again.")));
+               utf8 ("Sample BPM\nThe tempo WARP stretches from: the filename's bpm tag, else a guess from the region's length in bars. Drag up or down to correct it (Shift fine); double-click types a value; Alt-click guesses again."));
 }
 
 TEST_F (AppSamplerEditorTest, LiveWritesStayOutOfTheUndoHistoryAndTheCommitStartsFromBefore)

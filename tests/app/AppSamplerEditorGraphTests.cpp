@@ -4,7 +4,6 @@
 
 #include "daw/instruments/sampleredit/NoteNames.h"
 #include "daw/look/PelPalette.h"
-#include "daw/window/KeyMappings.h"
 
 #include <cmath>
 
@@ -263,7 +262,7 @@ TEST_F (AppSamplerEditorTest, GlobalCellsDragResetTypeAndDraw)
 
     // Tooltip over the fourth cell.
     EXPECT_EQ (well.tooltipAt (centreOf (3).toInt()),
-               dawui::keyGlyphsText (juce::String::fromUTF8 ("Voices\nHow many notes can sound at once, 1 to 32. 1 = mono, with GLIDE. Drag up or down (\xe2\x87\xa7 fine); double-click types; \xe2\x8c\xa5-click resets.")));
+               juce::String ("Voices\nHow many notes can sound at once, 1 to 32. 1 = mono, with GLIDE. Drag up or down (Shift fine); double-click types; Alt-click resets."));
     EXPECT_TRUE (well.tooltipAt ({ -5, 3 }).isEmpty());
 }
 

@@ -3,7 +3,6 @@
 #include "tests/app/AppSamplerEditorFixture.h"
 
 #include "daw/instruments/SimplerPlugin.h"
-#include "daw/window/KeyMappings.h"
 
 namespace te = tracktion::engine;
 using namespace sampler_editor_test;
@@ -232,9 +231,9 @@ TEST_F (AppSamplerEditorKeys, TheRootKeysTooltipNamesItsLayer)
     addLayer (piano, 0, 127);
     const auto tip = k.tooltipAt ({ 245, 14 });
     EXPECT_EQ (tip, juce::String::fromUTF8 ("C3 \xc2\xb7 root\n")
-                        + dawui::keyGlyphsText (juce::String::fromUTF8 (
-                            "Click to audition the sample at this key; drag across keys for a glissando. \xe2\x8c\xa5-click makes it the "
-                            "root note (jade). Drop a file on a key to add a layer there; drag a band's edge to widen it."))
+                        + juce::String (
+                            "Click to audition the sample at this key; drag across keys for a glissando. Alt-click makes it the "
+                            "root note (jade). Drop a file on a key to add a layer there; drag a band's edge to widen it.")
                         + juce::String::fromUTF8 (" Layer 1 'Piano' plays here for velocities 1\xe2\x80\x93" "127."));
     EXPECT_EQ (k.tooltipAt ({ 245, 40 }), "");
 }

@@ -4,7 +4,6 @@
 #include "tests/support/AudioGen.h"
 
 #include "daw/instruments/SimplerPlugin.h"
-#include "daw/window/KeyMappings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,7 +322,7 @@ TEST_F (AppSamplerEditorWave, TheTextsAndTooltips)
     sampler->setSlices ({ 0.2, 0.5 });
     const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
     EXPECT_EQ (p.tooltipAt ({ (int) xOf (0.2), 50 }),
-               "Slice 1" + dot + "C1" + dawui::keyGlyphsText (juce::String::fromUTF8 ("\nDrag to move the marker; \xe2\x8c\xa5-click removes it.")));
+               "Slice 1" + dot + "C1" + "\nDrag to move the marker; Alt-click removes it.");
     EXPECT_TRUE (p.tooltipAt ({ (int) xOf (0.7), 50 }).startsWith ("Slice 2" + dot + "C#1\nClick to audition it; Alt-click adds"));
 
     // No sample, and a missing one.

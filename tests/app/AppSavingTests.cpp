@@ -218,6 +218,7 @@ TEST_F (AppSaving, AFailedWriteNamesTheProjectFolder)
     f.getChildFile ("session.tracktionedit/inside").create();
 
     EXPECT_FALSE (w->saveSession());
-    EXPECT_EQ (w->statusText, "save failed: can't write " + f.getFullPathName()
+    EXPECT_EQ (w->statusText, "save failed: a folder has the file's name" + juce::String::fromUTF8 (" \xe2\x80\x94 ")
+                                  + "\"session.tracktionedit\" was left as it was (" + f.getFullPathName() + ")"
                                   + juce::String::fromUTF8 (" \xe2\x80\x94 free up disk space or fix the folder's permissions, then Ctrl+S again"));
 }

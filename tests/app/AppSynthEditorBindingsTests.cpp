@@ -1,7 +1,6 @@
 #include "tests/app/AppInstrumentEditorFixture.h"
 
 #include "daw/look/PelvaronLookAndFeel.h"
-#include "daw/window/KeyMappings.h"
 #include "tests/support/PeerMouse.h"
 
 #include <cmath>
@@ -103,7 +102,7 @@ TEST_F (AppSynthEditorBindings, ThePowerIsOneNamedStepAndItsTipNamesLinuxKeys)
 {
     auto v = synthEditor();
     EXPECT_EQ (v->power.getTooltip(),
-               dawui::keyGlyphsText (juce::String::fromUTF8 ("VESSOM on / off\nOff = bypass: the synth makes no sound, its patch stays. \xe2\x8c\x98Z undoes.")));
+               juce::String ("VESSOM on / off\nOff = bypass: the synth makes no sound, its patch stays. Ctrl+Z undoes."));
     EXPECT_TRUE (v->power.getTooltip().contains ("Ctrl+Z"));
     ASSERT_TRUE (synth->isEnabled());
 

@@ -473,3 +473,116 @@ TEST_F (EngineDAWprojectImport, ClipsMayShareContentByReferenceAndAReferenceLoop
     ASSERT_NE (edit, nullptr);
     expectSameClips ({ { "A", 0.0, 2.0, 2 }, { "B", 4.0, 6.0, 2 } }, clipsOf (*edit), "references");
 }
+
+TEST_F (EngineDAWprojectImport, ALoopOverANestedClipIsTheEnginesLoopedClipAndItsWarpsItsMarkers)
+{
+    // 120 BPM: a beat is 0.5 s. Track A loops beats 1..3 of a nested clip that shows its
+    // audio from beat 1 on, warped 4 beats (2 s) to 1.5 s of the file; the outer clip starts
+    // at beat 4 and plays from beat 2 of its content. Track B's notes loop over a nested clip
+    // of notes; track C holds notes in the lanes of a clip.
+    auto archive = work.getChildFile ("loops.dawproject");
+    ASSERT_TRUE (writeZip (archive, { { "project.xml", textBlock (R"(<Project version="1.0">
+  <Transport><Tempo unit="bpm" value="120"/></Transport>
+  <Structure><Track id="a" name="A"/><Track id="b" name="B"/><Track id="c" name="C"/></Structure>
+  <Arrangement>
+    <Lanes timeUnit="beats">
+      <Lanes track="a"><Clips><Clip time="4" duration="10" contentTimeUnit="beats" playStart="2" loopStart="1" loopEnd="3">
+        <Clips><Clip time="1" duration="4" contentTimeUnit="beats" playStart="0">
+          <Warps timeUnit="beats" contentTimeUnit="seconds">
+            <Audio channels="1" sampleRate="44100" duration="1.5"><File path="audio/a.wav"/></Audio>
+            <Warp time="0" contentTime="0"/><Warp time="4" contentTime="1.5"/>
+          </Warps></Clip></Clips></Clip></Clips></Lanes>
+      <Lanes track="b"><Clips><Clip time="0" duration="8" loopStart="0" loopEnd="2">
+        <Clips><Clip time="0" duration="2"><Notes><Note time="0" duration="1" key="60" vel="1" channel="0"/></Notes></Clip></Clips>
+      </Clip></Clips></Lanes>
+      <Lanes track="c"><Clips><Clip time="2" duration="4"><Lanes><Notes><Note time="1" duration="1" key="64" vel="1" channel="0"/></Notes></Lanes></Clip></Clips></Lanes>
+    </Lanes>
+  </Arrangement>
+</Project>)") } }));
+    ASSERT_TRUE (audioFolder.getChildFile ("audio").createDirectory().wasOk());
+    ASSERT_TRUE (qtest::audio::write (audioFolder.getChildFile ("audio/a.wav"), qtest::audio::sine (440.0, 0.5f, 1.5, 44100.0, 1), 44100.0, 16));
+
+    auto edit = te::dawproject::parseDAWproject (*engine, archive, { false, audioFolder });
+    ASSERT_NE (edit, nullptr);
+    expectSameClips ({ { "A", 2.0, 7.0, -1 }, { "B", 0.0, 4.0, 1 }, { "C", 1.0, 3.0, 1 } }, clipsOf (*edit), "loops");
+
+    auto tracks = te::getAudioTracks (*edit);
+    auto* audio = dynamic_cast<te::WaveAudioClip*> (tracks[0]->getClips()[0]);
+    ASSERT_NE (audio, nullptr);
+    ASSERT_TRUE (audio->isLooping());
+    // The nested clip's content starts at outer beat 1: the loop is its content 0..1 s, and
+    // the outer clip's start (content beat 2) is half a second into the loop.
+    EXPECT_NEAR (audio->getLoopRange().getStart().inSeconds(), 0.0, 1.0e-9);
+    EXPECT_NEAR (audio->getLoopRange().getEnd().inSeconds(), 1.0, 1.0e-9);
+    EXPECT_NEAR (audio->getPosition().getOffset().inSeconds(), 0.5, 1.0e-9);
+    ASSERT_TRUE (audio->warpTime.get());
+    const auto markers = audio->getWarpTimeManager().getMarkers();
+    ASSERT_EQ (markers.size(), 2);
+    EXPECT_NEAR (markers[1].warpTime.inSeconds(), 2.0, 1.0e-9);
+    EXPECT_NEAR (markers[1].sourceTime.inSeconds(), 1.5, 1.0e-9);
+
+    auto* notes = dynamic_cast<te::MidiClip*> (tracks[1]->getClips()[0]);
+    ASSERT_NE (notes, nullptr);
+    EXPECT_TRUE (notes->isLooping());
+    EXPECT_NEAR (notes->getLoopRangeBeats().getLength().inBeats(), 2.0, 1.0e-9);
+}
+
+TEST_F (EngineDAWprojectImport, ValuesPastWhatAnEditHoldsAreLeftOutAndSaid)
+{
+    struct Case { const char* what; const char* arrangement; const char* said; int clips; };
+    const Case cases[] = {
+        { "a clip a trillion beats long", R"(<Lanes track="a"><Clips><Clip time="0" duration="1e12"><Notes/></Clip></Clips></Lanes>)",
+          "a clip on A lasts 1e12 beats, longer than a day, and was left out", 0 },
+        { "a clip far out", R"(<Lanes track="a"><Clips><Clip time="1e300" duration="4"><Notes/></Clip></Clips></Lanes>)",
+          "a clip on A starts past the last time an edit holds (a week) and was left out", 0 },
+        { "a clip at no number", R"(<Lanes track="a"><Clips><Clip time="NaN" duration="4"><Notes/></Clip></Clips></Lanes>)",
+          "a clip on A has a time (\"NaN\") that is not a number and was left out", 0 },
+        { "a clip that fits", R"(<Lanes track="a"><Clips><Clip time="0" duration="4"><Notes/></Clip></Clips></Lanes>)", nullptr, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto archive = work.getChildFile ("bounds.dawproject");
+        ASSERT_TRUE (writeZip (archive, { { "project.xml", textBlock (juce::String (R"(<Project version="1.0">
+  <Structure><Track id="a" name="A"/></Structure>
+  <Arrangement><Lanes timeUnit="beats">)") + c.arrangement + R"(</Lanes></Arrangement>
+</Project>)") } }));
+
+        te::dawproject::ImportReport report;
+        auto edit = te::dawproject::parseDAWproject (*engine, archive, { false, audioFolder }, report);
+        ASSERT_NE (edit, nullptr);
+        EXPECT_EQ (te::getAudioTracks (*edit)[0]->getClips().size(), c.clips);
+        if (c.said != nullptr)
+            EXPECT_TRUE (report.notes.contains (c.said)) << report.notes.joinIntoString ("\n");
+        else
+            EXPECT_TRUE (report.notes.isEmpty()) << report.notes.joinIntoString ("\n");
+    }
+}
+
+TEST_F (EngineDAWprojectImport, ALoopOverSeveralNestedClipsPlaysThemOnEachPass)
+{
+    // 120 BPM: a loop of 4 beats (2 s) over two nested clips of a beat each, at beats 0 and
+    // 2, in a clip 7 beats long: the pair on each of the two passes, the second cut at 3.5 s.
+    auto archive = work.getChildFile ("passes.dawproject");
+    ASSERT_TRUE (writeZip (archive, { { "project.xml", textBlock (R"(<Project version="1.0">
+  <Transport><Tempo unit="bpm" value="120"/></Transport>
+  <Structure><Track id="a" name="A"/></Structure>
+  <Arrangement>
+    <Lanes timeUnit="beats">
+      <Lanes track="a"><Clips><Clip time="0" duration="7" loopStart="0" loopEnd="4">
+        <Clips>
+          <Clip time="0" duration="1"><Notes><Note time="0" duration="1" key="60" vel="1" channel="0"/></Notes></Clip>
+          <Clip time="2" duration="1"><Notes><Note time="0" duration="1" key="62" vel="1" channel="0"/></Notes></Clip>
+        </Clips>
+      </Clip></Clips></Lanes>
+    </Lanes>
+  </Arrangement>
+</Project>)") } }));
+
+    te::dawproject::ImportReport report;
+    auto edit = te::dawproject::parseDAWproject (*engine, archive, { false, audioFolder }, report);
+    ASSERT_NE (edit, nullptr);
+    expectSameClips ({ { "A", 0.0, 0.5, 1 }, { "A", 1.0, 1.5, 1 }, { "A", 2.0, 2.5, 1 }, { "A", 3.0, 3.5, 1 } }, clipsOf (*edit), "passes");
+    EXPECT_TRUE (report.notes.isEmpty()) << report.notes.joinIntoString ("\n");
+}

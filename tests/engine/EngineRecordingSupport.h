@@ -20,6 +20,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <cerrno>
 #include <cstring>
@@ -48,31 +49,7 @@ namespace engine_recording_test
         void showWarningMessage (const juce::String& m) override  { out->add (m); }
     };
 
-    /** A file system of its own for a test: a tmpfs of a given size mounted on a folder, let
-        go of when the test ends. Mounting needs the rights to; without them it is not made. */
-    struct SmallFileSystem
-    {
-        SmallFileSystem (const juce::File& folder, const juce::String& size) : mountPoint (folder)
-        {
-            mountPoint.createDirectory();
-            mounted = run ({ "mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", mountPoint.getFullPathName() });
-        }
-
-        ~SmallFileSystem()
-        {
-            if (mounted)
-                run ({ "umount", "-l", mountPoint.getFullPathName() });
-        }
-
-        static bool run (const juce::StringArray& args)
-        {
-            juce::ChildProcess p;
-            return p.start (args, 0) && p.waitForProcessToFinish (10000) && p.getExitCode() == 0;
-        }
-
-        juce::File mountPoint;
-        bool mounted = false;
-    };
+    using SmallFileSystem = qtest::SmallFileSystem;
 
     /** Reads a whole audio file. */
     inline juce::AudioBuffer<float> readFile (const juce::File& f, double* rate = nullptr, int* bits = nullptr)

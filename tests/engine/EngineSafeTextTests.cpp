@@ -7,6 +7,7 @@
 #include "engine/io/XmlWriter.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace te = tracktion::engine;
 
@@ -295,4 +296,38 @@ TEST (EngineSafeParse, BinaryTreesNestedPastTheLimitOrCountingMoreThanTheyHoldAr
     for (size_t cut = 0; cut < whole.getSize(); ++cut)
         if (te::checkTreeData (whole.getData(), cut).wasOk())
             EXPECT_TRUE (te::safeReadTreeData (whole.getData(), cut).isEquivalentTo (juce::ValueTree::readFromData (whole.getData(), cut))) << cut;
+}
+
+TEST (EngineSafeParse, NumbersPastTheSixtyFourBitRangeReadAsDoubles)
+{
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        { "[9223372036854775807]",                        9223372036854775807.0 },
+        { "[9223372036854775808]",                        9223372036854775808.0 },
+        { "[18446744073709551616]",                       18446744073709551616.0 },
+        { "[-9223372036854775809]",                       -9223372036854775809.0 },
+        { "[123456789012345678901234567890.5]",           123456789012345678901234567890.5 },
+        { "[1234567890123456789012e3]",                   1234567890123456789012e3 },
+        { "[100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000]",
+                                                          std::numeric_limits<double>::max() },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = te::safeParseJson (juce::String (c.text));
+        ASSERT_TRUE (parsed.isArray()) << c.text;
+        ASSERT_EQ (parsed.size(), 1) << c.text;
+        EXPECT_TRUE (parsed[0].isDouble()) << c.text;
+        EXPECT_DOUBLE_EQ ((double) parsed[0], c.expected) << c.text;
+        EXPECT_DOUBLE_EQ ((double) te::safeParseJsonValue (juce::String (c.text).fromFirstOccurrenceOf ("[", false, false)
+                                                                                 .upToLastOccurrenceOf ("]", false, false)), c.expected) << c.text;
+    }
+
+    // Digits inside strings and numbers that fit stay as they are.
+    const auto mixed = te::safeParseJson (juce::String (R"({"id": "12345678901234567890123", "b": ["98765432109876543210"], "n": 42, "big": 99999999999999999999})"));
+    EXPECT_EQ (mixed["id"].toString(), "12345678901234567890123");
+    EXPECT_EQ (mixed["b"][0].toString(), "98765432109876543210");
+    EXPECT_TRUE (mixed["n"].isInt() || mixed["n"].isInt64());
+    EXPECT_EQ ((int) mixed["n"], 42);
+    EXPECT_DOUBLE_EQ ((double) mixed["big"], 99999999999999999999.0);
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/TestPaths.h"
 #include <juce_core/juce_core.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <cstdlib>
 #include <optional>
@@ -9,6 +10,12 @@
 
 namespace qtest
 {
+    /** How the brain's test line recorder writes a key: "sha256:" and the key's digest. */
+    inline juce::String keyDigest (const juce::String& key)
+    {
+        return "sha256:" + juce::SHA256 (key.toRawUTF8(), key.getNumBytesAsUTF8()).toHexString().removeCharacters (" ").toLowerCase();
+    }
+
     /** The stand-in brain of the source tree (tools/brain/pelvaron_daw_brain). */
     inline juce::File standInBrain() { return sourceDir().getChildFile ("tools/brain/pelvaron_daw_brain"); }
 

@@ -110,75 +110,10 @@ namespace feed_transcript_detail
             out << '}';
         }
 
-        /** A JSON string as juce::JSON writes it: printable ASCII as it is, the usual escapes,
-            \a, and every other character as \u escapes of its UTF-16 units. */
+        /** A JSON string, through the one JSON writer. */
         void writeText (const juce::String& text)
         {
-            static const char hex[] = "0123456789abcdef";
-            const auto escaped = [this] (juce::uint32 unit)
-            {
-                const char e[] = { '\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15], hex[unit & 15] };
-                out.write (e, sizeof (e));
-            };
-
-            out << '"';
-            const char* p = text.toRawUTF8();
-            const char* run = p;
-
-            for (;;)
-            {
-                const auto c = (unsigned char) *p;
-
-                if (c >= 32 && c < 127 && c != '"' && c != '\\')
-                {
-                    ++p;
-                    continue;
-                }
-
-                if (p > run)
-                    out.write (run, (size_t) (p - run));
-
-                if (c == 0)
-                    break;
-
-                if (c < 128)
-                {
-                    switch (c)
-                    {
-                        case '"':   out.write ("\\\"", 2); break;
-                        case '\\':  out.write ("\\\\", 2); break;
-                        case '\a':  out.write ("\\a", 2); break;
-                        case '\b':  out.write ("\\b", 2); break;
-                        case '\f':  out.write ("\\f", 2); break;
-                        case '\t':  out.write ("\\t", 2); break;
-                        case '\r':  out.write ("\\r", 2); break;
-                        case '\n':  out.write ("\\n", 2); break;
-                        default:    escaped (c); break;
-                    }
-
-                    ++p;
-                }
-                else
-                {
-                    juce::CharPointer_UTF8 at (p);
-                    const auto ch = (juce::uint32) at.getAndAdvance();
-                    p = at.getAddress();
-
-                    if (ch >= 0x10000)
-                    {
-                        escaped (0xd800 + ((ch - 0x10000) >> 10));
-                        escaped (0xdc00 + ((ch - 0x10000) & 0x3ff));
-                    }
-                    else
-                    {
-                        escaped (ch);
-                    }
-                }
-
-                run = p;
-            }
-
-            out << '"';
+            tracktion::engine::json::writeString (out, text);
         }
     };
 

@@ -96,10 +96,9 @@ void DawComponent::handleBrainRequest (const juce::String& key, const juce::var&
 {
     juce::WeakReference<DawComponent> weak (this);
 
-    // A request that arrives while the user drags a control waits for the drag, a while.
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-        for (int i = 0; i < userHandWaitMs / 10 && userHandDown.load() && ! runThread.threadShouldExit(); ++i)
-            juce::Thread::sleep (10);
+    // A request that arrives while the user drags a control waits for the drag, a while, and
+    // one that arrives while the recovery question is up waits for the answer.
+    waitForUserHand();
 
     if (key == "routing.apply")
     {

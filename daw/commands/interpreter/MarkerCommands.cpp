@@ -6,6 +6,8 @@
 #include "daw/session/DawWarp.h"
 
 #include "engine/model/ClipTrack.h"
+#include "engine/model/Engine.h"
+#include "engine/model/EngineBehaviour.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/ArrangerClip.h"
@@ -58,8 +60,14 @@ namespace marker_commands_detail
                 return Call::fail ("marker.add: position_s is before the start of the timeline");
         }
 
-        call.beginStep ("add marker");
         auto& markers = edit->getMarkerManager();
+
+        // The marker track is a track of clips: it holds as many as any track does.
+        if (const int cap = edit->engine.getEngineBehaviour().getEditLimits().maxClipsInTrack; markers.getMarkers().size() >= cap)
+            return Call::fail ("marker.add: the timeline holds at most " + juce::String (cap)
+                               + " markers - remove some before adding another");
+
+        call.beginStep ("add marker");
         const int number = markers.getNextUniqueID (markers.getMarkers().size() + 1);
         auto marker = markers.createMarker (number, TimePosition::fromSeconds (std::max (position, 0.0)),
                                             TimeDuration::fromSeconds (0.001), markers.getNewMarkerMode(), nullptr);

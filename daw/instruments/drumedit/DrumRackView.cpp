@@ -13,7 +13,6 @@
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SnapshotPads.h"
 #include "daw/transport/TransportPainters.h"
-#include "daw/window/KeyMappings.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -28,7 +27,7 @@ namespace drumrackview
 {
     const juce::String dot = juce::String::fromUTF8 ("\xc2\xb7");
 
-    juce::String tip (const char* utf8)   { return dawui::keyGlyphsText (juce::String::fromUTF8 (utf8)); }
+    juce::String tip (const char* utf8)   { return juce::String::fromUTF8 (utf8); }
 
     juce::Font plain (float size)   { return juce::Font (size); }
 
@@ -103,7 +102,7 @@ DrumRackView::PadWell::PadWell (DrumRackView& v) : owner (v)
 {
     cells = { { "GAIN", -24.0, 12.0, 0.0, 0.0 }, { "PAN", -1.0, 1.0, 0.0, 0.0 },
               { "TUNE", -48.0, 48.0, 0.0, 0.0 }, { "CHOKE", 0.0, 16.0, 0.0, 0.0 } };
-    setTooltip (drumrackview::tip ("Pad gain, pan, tune and choke\nDrag a cell vertically to edit (hold \xe2\x87\xa7 for fine steps); "
+    setTooltip (drumrackview::tip ("Pad gain, pan, tune and choke\nDrag a cell vertically to edit (hold Shift for fine steps); "
                                    "double-click resets. TUNE is semitones; CHOKE pads in the same group cut each other (closed hat chokes open hat)."));
 }
 
@@ -233,7 +232,7 @@ DrumRackView::DrumRackView (te::Edit& edit, te::AudioTrack& track) : trackRef (&
     closeButton.onClick = [this] { if (onClose) onClose(); };
     addAndMakeVisible (closeButton);
 
-    hw::powerGlyph (powerButton, drumrackview::tip ("Drum kit on / off\nOff = bypass: the kit makes no sound, its pads stay. \xe2\x8c\x98Z undoes."));
+    hw::powerGlyph (powerButton, drumrackview::tip ("Drum kit on / off\nOff = bypass: the kit makes no sound, its pads stay. Ctrl+Z undoes."));
     powerButton.setClickingTogglesState (false);
     powerButton.setToggleState (true, juce::dontSendNotification);
     powerButton.onClick = [this] { if (onKitPower) onKitPower (! powerButton.getToggleState()); };

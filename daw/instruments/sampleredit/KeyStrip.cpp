@@ -6,7 +6,6 @@
 
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/look/PopupMenus.h"
-#include "daw/window/KeyMappings.h"
 
 #include "engine/model/AudioTrack.h"
 
@@ -552,9 +551,9 @@ juce::String SimplerEditorView::KeyStrip::tooltipAt (juce::Point<int> p) const
             text << juce::String::fromUTF8 (" \xc2\xb7 slice ") << (k - 35);
     }
 
-    text << "\n" << dawui::keyGlyphsText (juce::String::fromUTF8 (
-        "Click to audition the sample at this key; drag across keys for a glissando. \xe2\x8c\xa5-click makes it the root note (jade). "
-        "Drop a file on a key to add a layer there; drag a band's edge to widen it."));
+    text << "\n" << juce::String::fromUTF8 (
+        "Click to audition the sample at this key; drag across keys for a glissando. Alt-click makes it the root note (jade). "
+        "Drop a file on a key to add a layer there; drag a band's edge to widen it.");
 
     const auto layers = keyStripLayers (s);
     for (int i = 0; i < layers.size(); ++i)

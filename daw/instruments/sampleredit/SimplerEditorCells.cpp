@@ -3,7 +3,6 @@
 #include "NoteNames.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/transport/TransportPainters.h"
-#include "daw/window/KeyMappings.h"
 
 #include <cmath>
 
@@ -132,7 +131,7 @@ SimplerEditorView::GlobalWell::GlobalWell (SimplerEditorView& ownerView) : owner
         { "VOICES", "voices", 1, 32, 8, 1, false, "Voices\nHow many notes can sound at once, 1 to 32. 1 = mono, with GLIDE." },
         { "VEL", "vel_amount", 0, 1, 1, 1, true, "Velocity to level\nHow much key velocity shapes loudness." },
         { "GAIN", "gain_db", -24, 12, 0, 1, false, "Gain\nOutput level, \xe2\x88\x92" "24 to +12 dB." },
-        { "ROOT", "root_note", 0, 127, 60, 1, false, "Root note\nThe key that plays the sample at its own pitch (jade on the keys). \xe2\x8c\xa5-click a key to set it there; type a name like F#2." },
+        { "ROOT", "root_note", 0, 127, 60, 1, false, "Root note\nThe key that plays the sample at its own pitch (jade on the keys). Alt-click a key to set it there; type a name like F#2." },
         { "FADE", "loop_xfade", 0, 0.5, 0.05, 1, true, "Loop crossfade\nSmooths the loop's seam, as a share of the loop's length. Quiet while LOOP is off." },
     };
 
@@ -237,8 +236,8 @@ juce::String SimplerEditorView::GlobalWell::tooltipAt (juce::Point<int> p) const
     if (cells.empty() || ! getLocalBounds().contains (p))
         return {};
 
-    return dawui::keyGlyphsText (cells[(size_t) cellAt (p.x)].tip
-                                 + juce::String::fromUTF8 (" Drag up or down (\xe2\x87\xa7 fine); double-click types; \xe2\x8c\xa5-click resets."));
+    return cells[(size_t) cellAt (p.x)].tip
+                                 + juce::String::fromUTF8 (" Drag up or down (Shift fine); double-click types; Alt-click resets.");
 }
 
 juce::String SimplerEditorView::GlobalWell::getTooltip()

@@ -3,7 +3,6 @@
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/KnobBehaviour.h"
-#include "daw/window/KeyMappings.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -19,7 +18,7 @@ namespace
     const juce::Colour samplerAqua { 0xff53dac2 };
     const juce::Colour samplerOrange { 0xffe8913a };
 
-    juce::String tipText (const char* utf8)   { return dawui::keyGlyphsText (juce::String::fromUTF8 (utf8)); }
+    juce::String tipText (const char* utf8)   { return juce::String::fromUTF8 (utf8); }
 
     /** The header title bar: a dark rounded bar with a shadow line and the title in capitals
         from the left inset, clear of the right reserve. */
@@ -85,7 +84,7 @@ SimplerEditorView::SimplerEditorView (te::Edit&, te::AudioTrack& track, te::Simp
     closeButton.onClick = [this] { if (onClose) onClose(); };
     addAndMakeVisible (closeButton);
 
-    hw::powerGlyph (powerButton, tipText ("Sampler on / off\nOff = bypass: the instrument makes no sound, its settings stay. \xe2\x8c\x98Z undoes."));
+    hw::powerGlyph (powerButton, tipText ("Sampler on / off\nOff = bypass: the instrument makes no sound, its settings stay. Ctrl+Z undoes."));
     powerButton.setClickingTogglesState (false);
     powerButton.onClick = [this] { if (onPower) onPower (! powerButton.getToggleState()); };
     addAndMakeVisible (powerButton);
@@ -100,7 +99,7 @@ SimplerEditorView::SimplerEditorView (te::Edit&, te::AudioTrack& track, te::Simp
     bpmCell->format = [] (double v) { return v > 0.0 ? juce::String (v, 1) : juce::String::fromUTF8 ("\xe2\x80\x94"); };
     bpmCell->parse = [] (const juce::String& t) { return t.trim().getDoubleValue(); };
     bpmCell->onCommit = [this] (double v) { commit ("warp_bpm", v); };
-    bpmCell->setTooltip (tipText ("Sample BPM\nThe tempo WARP stretches from: the filename's bpm tag, else a guess from the region's length in bars. Drag up or down to correct it (\xe2\x87\xa7 fine); double-click types a value; \xe2\x8c\xa5-click guesses again."));
+    bpmCell->setTooltip (tipText ("Sample BPM\nThe tempo WARP stretches from: the filename's bpm tag, else a guess from the region's length in bars. Drag up or down to correct it (Shift fine); double-click types a value; Alt-click guesses again."));
     addChildComponent (*bpmCell);
 
     sensCell = std::make_unique<HeaderCell> (*this);
@@ -126,7 +125,7 @@ SimplerEditorView::SimplerEditorView (te::Edit&, te::AudioTrack& track, te::Simp
             onSliceWith (juce::var (o));
         }
     };
-    sensCell->setTooltip (tipText ("Slice sensitivity\nHow readily a transient becomes a slice: higher finds more. Drag up or down and the sample re-slices on release (\xe2\x87\xa7 fine); double-click types a value; \xe2\x8c\xa5-click resets to 50%."));
+    sensCell->setTooltip (tipText ("Slice sensitivity\nHow readily a transient becomes a slice: higher finds more. Drag up or down and the sample re-slices on release (Shift fine); double-click types a value; Alt-click resets to 50%."));
     addChildComponent (*sensCell);
 
     addChip (toMidiChip, juce::String::fromUTF8 ("\xe2\x86\x92 MIDI"), tipText ("Slices to MIDI\nLays a MIDI clip at the playhead that replays the slices in their original timing, one note per slice from C1 up."));

@@ -46,7 +46,7 @@ public:
         void paint (juce::Graphics&) override;
     };
 
-    /** A numeric header value dragged up and down, with ⌥-click reset and a typed value. */
+    /** A numeric header value dragged up and down, with Alt-click reset and a typed value. */
     class HeaderCell : public juce::Component, public juce::SettableTooltipClient
     {
     public:

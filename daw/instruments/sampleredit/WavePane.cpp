@@ -8,7 +8,6 @@
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/platform/SystemOpen.h"
-#include "daw/window/KeyMappings.h"
 
 #include "engine/model/AudioTrack.h"
 
@@ -63,7 +62,7 @@ namespace
         }
     };
 
-    juce::String wavePaneTip (const char* utf8)   { return dawui::keyGlyphsText (juce::String::fromUTF8 (utf8)); }
+    juce::String wavePaneTip (const char* utf8)   { return juce::String::fromUTF8 (utf8); }
 
     juce::String wavePaneGeneralTip()
     {
@@ -822,7 +821,7 @@ juce::String SimplerEditorView::WavePane::tooltipAt (juce::Point<int> p) const
     const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
     if (const int marker = hitSlice (x); marker >= 0)
         return "Slice " + juce::String (marker + 1) + dot + notenames::name (36 + marker)
-             + wavePaneTip ("\nDrag to move the marker; \xe2\x8c\xa5-click removes it.");
+             + wavePaneTip ("\nDrag to move the marker; Alt-click removes it.");
 
     const auto slices = s->getSlices();
     if (slices.isEmpty())
@@ -830,7 +829,7 @@ juce::String SimplerEditorView::WavePane::tooltipAt (juce::Point<int> p) const
 
     const int i = wavePaneSliceIndexAt (slices, fractionAt (x));
     return "Slice " + juce::String (i + 1) + dot + notenames::name (36 + i)
-         + wavePaneTip ("\nClick to audition it; \xe2\x8c\xa5-click adds a marker here. Scroll to zoom, drag sideways to pan, double-click to zoom out.");
+         + wavePaneTip ("\nClick to audition it; Alt-click adds a marker here. Scroll to zoom, drag sideways to pan, double-click to zoom out.");
 }
 
 juce::String SimplerEditorView::WavePane::getTooltip()

@@ -5,7 +5,6 @@
 #include "daw/look/HardwareLook.h"
 #include "daw/look/KnobBehaviour.h"
 #include "daw/session/DawTurnState.h"
-#include "daw/window/KeyMappings.h"
 
 #include "engine/model/Edit.h"
 #include "engine/plugins/FourOscPlugin.h"
@@ -127,8 +126,8 @@ void VessomEditorView::buildHeader()
 {
     auto* synth = getSynth();
 
-    wirePower (power, dawui::keyGlyphsText (juce::String::fromUTF8 (
-                          "VESSOM on / off\nOff = bypass: the synth makes no sound, its patch stays. \xe2\x8c\x98Z undoes.")),
+    wirePower (power, juce::String::fromUTF8 (
+                          "VESSOM on / off\nOff = bypass: the synth makes no sound, its patch stays. Ctrl+Z undoes."),
                [this]
                {
                    auto* s = getSynth();

@@ -1,6 +1,8 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
 #include "../SafeParse.h"
+#include "../../model/Engine.h"
+#include "../../model/EngineBehaviour.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -283,6 +285,53 @@ juce::StringArray copyExternalMedia (const juce::XmlElement& project, const juce
     return missing;
 }
 
+juce::StringArray namedArchiveMedia (const juce::XmlElement& project)
+{
+    juce::Array<const juce::XmlElement*> files;
+    dawproject_detail::collectFileElements (project, files);
+    juce::StringArray names;
+
+    for (auto* fileElement : files)
+        if (! fileElement->getBoolAttribute ("external"))
+            if (const auto path = fileElement->getStringAttribute ("path").replaceCharacter ('\\', '/'); path.isNotEmpty())
+                names.addIfNotAlreadyThere (path);
+
+    return names;
+}
+
+namespace dawproject_detail
+{
+    /** The tracks the structure makes: its tracks at any depth, and its own channels. */
+    static int structureTrackCount (const juce::XmlElement& e)
+    {
+        int count = 0;
+        for (auto* child : e.getChildIterator())
+        {
+            if (child->hasTagName ("Track"))
+                count += 1 + structureTrackCount (*child);
+            else if (child->hasTagName ("Channel") && e.hasTagName ("Structure"))
+                ++count;
+        }
+        return count;
+    }
+}
+
+juce::String projectRefusal (Engine& engine, const juce::XmlElement& project)
+{
+    const auto limits = engine.getEngineBehaviour().getEditLimits();
+
+    if (auto* structure = project.getChildByName ("Structure"))
+    {
+        // The master's channel is no track of its own: one more than the limit is allowed for it.
+        const auto count = dawproject_detail::structureTrackCount (*structure);
+        if (count > limits.maxNumTracks + 1)
+            return "It holds " + juce::String (count) + " tracks; a project holds at most " + juce::String (limits.maxNumTracks)
+                   + ". Nothing was imported.";
+    }
+
+    return {};
+}
+
 std::unique_ptr<Edit> createEditFromProjectXml (Engine& engine, const juce::XmlElement& project,
                                                 const juce::File& audioFolder, Edit::EditRole role, ImportReport* report)
 {
@@ -326,11 +375,19 @@ std::unique_ptr<Edit> parseDAWproject (Engine& engine, const juce::File& file, c
         if (project == nullptr)
             return {};
 
+        // A file refused is refused before anything of it is written.
+        if (report.failure = projectRefusal (engine, *project); report.failure.isNotEmpty())
+            return {};
+
         if (options.unpack)
         {
             dawproject_detail::unpackReferencedAudio (zip, *project, options.audioFolder);
             report.missingMedia = copyExternalMedia (*project, file.getParentDirectory(), options.audioFolder);
         }
+    }
+    else if (report.failure = projectRefusal (engine, *project); report.failure.isNotEmpty())
+    {
+        return {};
     }
 
     auto edit = createEditFromProjectXml (engine, *project, options.audioFolder, options.role, &report);

@@ -44,7 +44,20 @@ struct ImportReport
     std::unique_ptr<juce::XmlElement> project;
     /** The tracks made, by the ids of the project's tracks and of their channels. */
     std::map<juce::String, AudioTrack*> tracksByID;
+    /** Each channel's volume in decibels as the file gives it (by the ids of its track and
+        channel; the master's under the empty id): the track's own stage holds it only
+        within its range, so whoever moves it to a fader reads it whole here. */
+    std::map<juce::String, double> volumesDb;
 };
+
+/** Why a project description is refused before anything of it is made, as a sentence
+    ("It holds 10000 tracks; a project holds at most 400."): counts past the edit's limits.
+    Empty when it can be read. */
+juce::String projectRefusal (Engine&, const juce::XmlElement& project);
+
+/** The archive paths of the media the project names inside its archive (its File elements
+    that are not external), each once, in document order. */
+juce::StringArray namedArchiveMedia (const juce::XmlElement& project);
 
 /** Reads a DAWproject file (a zip holding "project.xml" and the audio it names) into a
     new edit: tempo and time signature, one named audio track per project track (mute,

@@ -1,16 +1,20 @@
 #include "DAWprojectImporter.h"
 #include "DAWproject.h"
+#include "DAWprojectValues.h"
 
 #include "../../model/AudioTrack.h"
 #include "../../model/MarkerManager.h"
 #include "../../model/clips/MarkerClip.h"
 #include "../../model/clips/MidiClip.h"
 #include "../../model/clips/WaveAudioClip.h"
+#include "../../model/EngineBehaviour.h"
+#include "../../model/Engine.h"
 #include "../../model/midi/MidiList.h"
 #include "../../model/midi/MidiNote.h"
 #include "../../plugins/VolumeAndPanPlugin.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -33,11 +37,20 @@ void DAWprojectImporter::reportInto (ImportReport& report) const
     report.leftBehind.addArray (leftBehind);
     for (const auto& [id, track] : tracksByID)
         report.tracksByID[id] = track;
+    for (const auto& [id, dB] : volumesDb)
+        report.volumesDb[id] = dB;
 }
 
 void DAWprojectImporter::import (const juce::XmlElement& project)
 {
     collectIDs (project);
+
+    // The format's versions are numbers: one that is not is read as the first, and said.
+    if (const auto version = project.getStringAttribute ("version"); ! version.containsOnly ("0123456789.") || version.isEmpty()
+                                                                     || version.startsWithChar ('.') || version.contains (".."))
+        remarks.add ("the file's format version \"" + version.substring (0, 40) + "\" is not a version number; it was read as version 1.0");
+    else if (version.getIntValue() > 1)
+        remarks.add ("the file is of format version " + version + ", newer than the 1.0 this import reads; what it does not know is left out");
 
     if (auto* transport = project.getChildByName ("Transport"))
         readTransport (*transport);
@@ -63,6 +76,19 @@ void DAWprojectImporter::import (const juce::XmlElement& project)
         if (auto* markers = arrangement->getChildByName ("Markers"))
             readMarkers (*markers, beats);
     }
+
+    for (const auto& [track, count] : clipsRefused)
+        remarks.add (juce::String (count) + (count == 1 ? " clip" : " clips") + " on " + track->getName()
+                     + " found no room: a track holds at most "
+                     + juce::String (edit.engine.getEngineBehaviour().getEditLimits().maxClipsInTrack) + " clips");
+}
+
+double DAWprojectImporter::numberOr (const juce::XmlElement& e, const char* attribute, double fallback, const juce::String& what)
+{
+    const auto n = readNumber (e, attribute, fallback);
+    if (n.bad())
+        remarks.add (what + " (" + juce::String (attribute) + "=\"" + n.text.substring (0, 40) + "\") is not a number");
+    return n.value;
 }
 
 //==============================================================================
@@ -70,10 +96,20 @@ void DAWprojectImporter::readTransport (const juce::XmlElement& transport)
 {
     if (auto* tempo = transport.getChildByName ("Tempo"))
     {
-        auto bpm = tempo->getDoubleAttribute ("value");
-        if (std::isfinite (bpm) && bpm > 0.0)
-            if (auto* first = edit.tempoSequence.getTempo (0))
-                first->setBpm (juce::jlimit (1.0, 1000.0, bpm));
+        const auto bpm = readNumber (*tempo, "value", 0.0);
+        auto* first = edit.tempoSequence.getTempo (0);
+
+        if (bpm.valid && bpm.value >= lowestImportBpm && bpm.value <= highestImportBpm)
+        {
+            if (first != nullptr)
+                first->setBpm (bpm.value);
+        }
+        else if (bpm.present)
+        {
+            remarks.add ("the file's tempo of " + bpm.text.trim().substring (0, 40) + " BPM is outside "
+                         + plainNumber (lowestImportBpm) + juce::String::fromUTF8 ("\xe2\x80\x93") + plainNumber (highestImportBpm)
+                         + " BPM; the edit plays at " + plainNumber (first != nullptr ? first->getBpm() : 120.0) + " BPM");
+        }
     }
 
     if (auto* sig = transport.getChildByName ("TimeSignature"))
@@ -85,6 +121,10 @@ void DAWprojectImporter::readTransport (const juce::XmlElement& transport)
                 first->setNumerator (numerator);
             if (denominator > 0 && denominator <= 256)
                 first->setDenominator (denominator);
+            if (! (numerator > 0 && numerator <= 256 && denominator > 0 && denominator <= 256))
+                remarks.add ("the file's time signature " + sig->getStringAttribute ("numerator").substring (0, 20) + "/"
+                             + sig->getStringAttribute ("denominator").substring (0, 20) + " is not one a bar can have; the edit is in "
+                             + juce::String (first->getNumerator()) + "/" + juce::String (first->getDenominator()));
         }
     }
 }
@@ -98,10 +138,22 @@ void DAWprojectImporter::readTempoAutomation (const juce::XmlElement& points, bo
 {
     beats = isBeats (points, "timeUnit", beats);
     std::vector<std::pair<double, const juce::XmlElement*>> sorted;
+    int refused = 0;
 
     for (auto* p : points.getChildWithTagNameIterator ("RealPoint"))
-        if (auto t = p->getDoubleAttribute ("time"); std::isfinite (t) && t >= 0.0)
-            sorted.emplace_back (t, p);
+    {
+        const auto t = readNumber (*p, "time", -1.0), bpm = readNumber (*p, "value", 0.0);
+        if (t.valid && t.value >= 0.0 && (beats ? t.value * 60.0 / highestImportBpm : t.value) <= lastImportSeconds
+             && bpm.valid && bpm.value >= lowestImportBpm && bpm.value <= highestImportBpm)
+            sorted.emplace_back (t.value, p);
+        else
+            ++refused;
+    }
+
+    if (refused > 0)
+        remarks.add (juce::String (refused) + (refused == 1 ? " tempo point" : " tempo points")
+                     + " outside " + plainNumber (lowestImportBpm) + juce::String::fromUTF8 ("\xe2\x80\x93")
+                     + plainNumber (highestImportBpm) + " BPM or the edit's times " + (refused == 1 ? "was" : "were") + " left out");
 
     std::stable_sort (sorted.begin(), sorted.end(), [] (auto& a, auto& b) { return a.first < b.first; });
 
@@ -109,10 +161,6 @@ void DAWprojectImporter::readTempoAutomation (const juce::XmlElement& points, bo
     for (auto& [time, point] : sorted)
     {
         auto bpm = point->getDoubleAttribute ("value");
-        if (! std::isfinite (bpm) || bpm <= 0.0)
-            continue;
-
-        bpm = juce::jlimit (1.0, 1000.0, bpm);
         auto curve = point->getStringAttribute ("interpolation") == "linear" ? 0.0f : 1.0f;
         auto beat = toBeats (time, beats);
 
@@ -139,11 +187,15 @@ void DAWprojectImporter::readTimeSignatureAutomation (const juce::XmlElement& po
     for (auto* p : points.getChildWithTagNameIterator ("TimeSignaturePoint"))
     {
         auto numerator = p->getIntAttribute ("numerator"), denominator = p->getIntAttribute ("denominator");
-        auto time = p->getDoubleAttribute ("time");
-        if (numerator <= 0 || numerator > 256 || denominator <= 0 || denominator > 256 || ! std::isfinite (time) || time < 0.0)
+        const auto time = readNumber (*p, "time", -1.0);
+        if (numerator <= 0 || numerator > 256 || denominator <= 0 || denominator > 256 || ! time.valid || time.value < 0.0
+            || toSeconds (time.value, beats, Frame()) > lastImportSeconds)
+        {
+            remarks.add ("a time signature change at " + time.text.substring (0, 40) + " that no bar can have was left out");
             continue;
+        }
 
-        auto beat = toBeats (time, beats);
+        auto beat = toBeats (time.value, beats);
         TimeSigSetting::Ptr sig = beat <= 1.0e-9 ? edit.tempoSequence.getTimeSig (0)
                                                  : edit.tempoSequence.insertTimeSig (BeatPosition::fromBeats (beat)).get();
         if (sig != nullptr)
@@ -160,8 +212,29 @@ void DAWprojectImporter::readMarkers (const juce::XmlElement& markers, bool beat
     std::vector<std::pair<double, juce::String>> found;
 
     for (auto* m : markers.getChildWithTagNameIterator ("Marker"))
-        if (auto t = m->getDoubleAttribute ("time"); std::isfinite (t) && t >= 0.0)
-            found.emplace_back (toSeconds (t, beats, Frame()), m->getStringAttribute ("name"));
+    {
+        const auto name = m->getStringAttribute ("name");
+        const auto t = readNumber (*m, "time", -1.0);
+        const auto what = "the marker " + (name.isNotEmpty() ? "\"" + name.substring (0, 64) + "\"" : juce::String ("without a name"));
+
+        if (! t.valid || t.value < 0.0)
+        {
+            remarks.add (what + " at \"" + t.text.substring (0, 40) + "\" has no time on the timeline and was left out");
+            continue;
+        }
+
+        // Beats far out are tested before they go through the tempo map.
+        const auto seconds = beats && t.value * 60.0 / highestImportBpm > lastImportSeconds ? t.value * 60.0 / highestImportBpm
+                                                                                            : toSeconds (t.value, beats, Frame());
+        if (! std::isfinite (seconds) || seconds > lastImportSeconds)
+        {
+            remarks.add (what + " at " + (beats ? "beat " + t.text.substring (0, 40) : spokenSeconds (t.value))
+                         + " lies past the last time an edit holds (a week) and was left out");
+            continue;
+        }
+
+        found.emplace_back (seconds, name);
+    }
 
     std::stable_sort (found.begin(), found.end(), [] (auto& a, auto& b) { return a.first < b.first; });
 
@@ -183,33 +256,72 @@ void DAWprojectImporter::readMarkers (const juce::XmlElement& markers, bool beat
 
 void DAWprojectImporter::readStructure (const juce::XmlElement& structure)
 {
+    // The structure's master is its first master channel: one of its own, or a track's that
+    // holds no tracks (a folder naming its channel "master" stays a folder).
     for (auto* child : structure.getChildIterator())
     {
         if (child->hasTagName ("Track"))
             addTrack (*child);
-        else if (child->hasTagName ("Channel") && child->getStringAttribute ("role") == "master")
-            applyChannel (*child, edit.getMasterVolumePlugin());
+        else if (child->hasTagName ("Channel"))
+            addChannelTrack (*child);
+    }
+}
+
+void DAWprojectImporter::addChannelTrack (const juce::XmlElement& channel)
+{
+    const auto role = channel.getStringAttribute ("role");
+
+    if (role == "master" && ! masterTaken)
+    {
+        masterTaken = true;
+        applyChannel (channel, edit.getMasterVolumePlugin(), "the master", {});
+        return;
+    }
+
+    // A submix or effect channel of the structure's own is a track of its own (a bus or a
+    // return, as the channels that play into it say).
+    if (role != "submix" && role != "effect" && role != "master")
+        return;
+
+    if (auto track = edit.insertNewAudioTrack (TrackInsertPoint::getEndOfTracks (edit), nullptr))
+    {
+        const auto name = channel.getStringAttribute ("name");
+        track->setName (name.isNotEmpty() ? name : (role == "effect" ? juce::String ("Effect") : juce::String ("Submix")));
+        tracksByID[channel.getStringAttribute ("id")] = track.get();
+        applyChannel (channel, track->getVolumePlugin(), track->getName(), channel.getStringAttribute ("id"));
+
+        if (auto* mute = channel.getChildByName ("Mute"); mute != nullptr && mute->getBoolAttribute ("value"))
+            track->setMute (true);
     }
 }
 
 void DAWprojectImporter::addTrack (const juce::XmlElement& trackElement)
 {
     auto* channel = trackElement.getChildByName ("Channel");
+    const bool folder = trackElement.getChildByName ("Track") != nullptr;
+    const bool master = channel != nullptr && channel->getStringAttribute ("role") == "master";
 
     // The master channel is the edit's own master, not a track of its own.
-    if (channel != nullptr && channel->getStringAttribute ("role") == "master")
+    if (master && ! folder && ! masterTaken)
     {
-        applyChannel (*channel, edit.getMasterVolumePlugin());
+        masterTaken = true;
+        applyChannel (*channel, edit.getMasterVolumePlugin(), "the master", {});
     }
     else if (auto track = edit.insertNewAudioTrack (TrackInsertPoint::getEndOfTracks (edit), nullptr))
     {
         track->setName (trackElement.getStringAttribute ("name"));
         tracksByID[trackElement.getStringAttribute ("id")] = track.get();
 
+        if (master)
+            remarks.add ("the " + juce::String (folder ? "folder " : "track ") + "\"" + track->getName()
+                         + "\" names its channel the master; the structure's master is "
+                         + (masterTaken ? "another" : "the edit's own") + ", so it is a " + (folder ? "group" : "track") + " here");
+
         if (channel != nullptr)
         {
             tracksByID[channel->getStringAttribute ("id")] = track.get();
-            applyChannel (*channel, track->getVolumePlugin());
+            applyChannel (*channel, track->getVolumePlugin(), track->getName(), trackElement.getStringAttribute ("id"));
+            volumesDb[channel->getStringAttribute ("id")] = volumesDb[trackElement.getStringAttribute ("id")];
 
             if (auto* mute = channel->getChildByName ("Mute"); mute != nullptr && mute->getBoolAttribute ("value"))
                 track->setMute (true);
@@ -221,26 +333,41 @@ void DAWprojectImporter::addTrack (const juce::XmlElement& trackElement)
         addTrack (*member);
 }
 
-void DAWprojectImporter::applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin* fader)
+void DAWprojectImporter::applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin* fader, const juce::String& where,
+                                       const juce::String& key)
 {
     if (fader == nullptr)
         return;
 
     if (auto* volume = channel.getChildByName ("Volume"))
     {
-        auto value = volume->getDoubleAttribute ("value", 1.0);
-        auto dB = volume->getStringAttribute ("unit") == "decibel" ? value
-                                                                   : juce::Decibels::gainToDecibels (value, -100.0);
-        if (std::isfinite (dB))
+        const auto value = readNumber (*volume, "value", 1.0);
+        const auto unit = volume->getStringAttribute ("unit");
+        const auto decibels = unit == "decibel";
+
+        if (value.present && (value.bad() || (! decibels && value.value < 0.0)))
+        {
+            remarks.add ("the volume of " + where + " (\"" + value.text.substring (0, 40) + "\") is not a level; it stays at "
+                         + juce::String (fader->getVolumeDb(), 1) + " dB");
+        }
+        else if (value.present)
+        {
+            const auto dB = decibels ? value.value : juce::Decibels::gainToDecibels (value.value, -100.0);
             fader->setVolumeDb ((float) dB);
+            volumesDb[key] = std::max (dB, -100.0);
+        }
     }
 
     if (auto* pan = channel.getChildByName ("Pan"))
     {
-        auto value = pan->getDoubleAttribute ("value", 0.5);
-        auto p = pan->getStringAttribute ("unit") == "normalized" ? value * 2.0 - 1.0 : value;
-        if (std::isfinite (p))
-            fader->setPan ((float) p);
+        const auto value = readNumber (*pan, "value", 0.5);
+        const auto unit = pan->getStringAttribute ("unit");
+        const auto p = unit == "normalized" || unit.isEmpty() ? value.value * 2.0 - 1.0 : unit == "percent" ? value.value / 100.0 : value.value;
+
+        if (value.bad())
+            remarks.add ("the pan of " + where + " (\"" + value.text.substring (0, 40) + "\") is not a number; it stays centred");
+        else
+            fader->setPan ((float) juce::jlimit (-1.0, 1.0, p));
     }
 }
 
@@ -319,6 +446,13 @@ void DAWprojectImporter::readBareContent (const juce::XmlElement& content, bool 
         length = contentBeats ? seconds / secondsPerBeatAt (frame.originSeconds) : seconds;
     }
 
+    // Inside a clip, the content lasts for as long as the clip shows it.
+    if (frame.windowEnd < longestClipSeconds * 1.0e6)
+    {
+        const auto shown = frame.windowEnd - frame.originSeconds;
+        length = std::max (length, contentBeats ? shown / secondsPerBeatAt (frame.originSeconds) : shown);
+    }
+
     if (! std::isfinite (length) || length <= 0.0)
         return;
 
@@ -347,17 +481,57 @@ void DAWprojectImporter::readClips (const juce::XmlElement& clips, bool beats, c
         readClip (*clip, beats, frame, track);
 }
 
+juce::String DAWprojectImporter::clipDescription (const juce::String& name, const AudioTrack& track) const
+{
+    return (name.isNotEmpty() ? "the clip \"" + name.substring (0, 64) + "\"" : juce::String ("a clip")) + " on " + track.getName();
+}
+
 void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, const Frame& frame, AudioTrack& track)
 {
     if (depth >= maxDepth)
         return;
 
     const juce::ScopedValueSetter<int> deeper (depth, depth + 1);
-    auto time = clip.getDoubleAttribute ("time"), duration = clip.getDoubleAttribute ("duration");
-    if (! std::isfinite (time) || ! std::isfinite (duration) || duration <= 0.0)
+    auto name = clip.getStringAttribute ("name");
+    const auto what = clipDescription (name, track);
+    const auto timeRead = readNumber (clip, "time", 0.0), durationRead = readNumber (clip, "duration", 0.0);
+
+    if (timeRead.bad() || durationRead.bad())
+    {
+        remarks.add (what + " has a " + (timeRead.bad() ? "time (\"" + timeRead.text.substring (0, 40) + "\")"
+                                                        : "length (\"" + durationRead.text.substring (0, 40) + "\")")
+                     + " that is not a number and was left out");
+        return;
+    }
+
+    auto time = timeRead.value, duration = durationRead.value;
+    if (duration <= 0.0)
         return;
 
+    // Far out in beats is far out in seconds at any tempo the edit takes: tested before
+    // the tempo map is asked.
+    const auto fastest = [&] (double v) { return beats ? v * 60.0 / highestImportBpm : v; };
+    if (fastest (duration) > longestClipSeconds)
+    {
+        remarks.add (what + " lasts " + durationRead.text.trim().substring (0, 40) + (beats ? " beats" : " s")
+                     + ", longer than a day, and was left out");
+        return;
+    }
+
+    if (frame.originSeconds + fastest (time) > lastImportSeconds)
+    {
+        remarks.add (what + " starts past the last time an edit holds (a week) and was left out");
+        return;
+    }
+
     auto start = toSeconds (time, beats, frame), end = toSeconds (time + duration, beats, frame);
+    if (end - start > longestClipSeconds || end > lastImportSeconds)
+    {
+        remarks.add (what + (end > lastImportSeconds ? " ends past the last time an edit holds (a week)" : " lasts longer than a day")
+                     + " and was left out");
+        return;
+    }
+
     auto visibleStart = std::max (start, frame.windowStart), visibleEnd = std::min (end, frame.windowEnd);
     if (! (visibleEnd > visibleStart + 1.0e-9))
         return;
@@ -365,8 +539,9 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
     // Content times count from the clip's content; playStart is the content time heard
     // at the clip's start.
     auto contentBeats = isBeats (clip, "contentTimeUnit", beats);
-    auto playStart = clip.getDoubleAttribute ("playStart", 0.0);
-    auto loopStart = clip.getDoubleAttribute ("loopStart", 0.0), loopEnd = clip.getDoubleAttribute ("loopEnd", 0.0);
+    auto playStart = numberOr (clip, "playStart", 0.0, "the play start of " + what);
+    auto loopStart = numberOr (clip, "loopStart", 0.0, "the loop start of " + what);
+    auto loopEnd = numberOr (clip, "loopEnd", 0.0, "the loop end of " + what);
     auto looped = clip.hasAttribute ("loopEnd") && loopEnd > loopStart;
     auto spb = secondsPerBeatAt (start);
     auto contentToSeconds = [&] (double v) { return contentBeats ? v * spb : v; };
@@ -378,7 +553,6 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
     inner.windowStart = visibleStart;
     inner.windowEnd = visibleEnd;
 
-    auto name = clip.getStringAttribute ("name");
     TimeRange range (TimePosition::fromSeconds (visibleStart), TimePosition::fromSeconds (visibleEnd));
 
     // A clip may name shared content by id instead of holding it.
@@ -395,49 +569,176 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
 
     for (auto* content : contents)
     {
-        Clip* made = nullptr;
+        if (content->hasTagName ("Clips") || content->hasTagName ("Lanes"))
+        {
+            auto* target = content->hasTagName ("Clips") ? trackFor (*content, &track) : &track;
+            if (target == nullptr)
+                continue;
 
-        if (content->hasTagName ("Notes"))
-            made = makeNoteClip (*content, contentBeats, range, track, name);
-        else if (content->hasTagName ("Audio"))
-            made = makeAudioClip (*content, range, track, name);
-        else if (auto* warped = content->hasTagName ("Warps") ? content->getChildByName ("Audio") : nullptr)
-            made = makeAudioClip (*warped, range, track, name);
-        else if (content->hasTagName ("Clips"))
-            if (auto* target = trackFor (*content, &track))
-                readClips (*content, isBeats (*content, "timeUnit", contentBeats), inner, *target);
-        else if (content->hasTagName ("Lanes"))
-            readLanes (*content, contentBeats, inner, &track);
+            const auto readNested = [&] (const Frame& f)
+            {
+                if (content->hasTagName ("Clips"))
+                    readClips (*content, isBeats (*content, "timeUnit", contentBeats), f, *target);
+                else
+                    readLanes (*content, contentBeats, f, target);
+            };
 
+            // A loop over nested clips plays as the engine's own looped clip where it can.
+            if (! looped)
+                readNested (inner);
+            else if (! (content->hasTagName ("Clips")
+                        && readLoopOverNested (clip, *content, contentBeats, loopStart, loopEnd, playStart, range, start, *target, name)))
+                readLoopPasses (inner, contentToSeconds (loopStart), contentToSeconds (loopEnd), spb, what, readNested);
+            continue;
+        }
+
+        auto* made = makeContentClip (*content, contentBeats, range, track, name);
         if (made == nullptr)
             continue;
 
-        // A looping clip's offset counts from its loop start.
-        auto offset = contentToSeconds (playStart - (looped ? loopStart : 0.0)) + (visibleStart - start);
-        made->setPosition ({ range, TimeDuration::fromSeconds (std::max (0.0, offset)) });
-
-        if (looped && made->beatBasedLooping())
-            made->setLoopRangeBeats ({ BeatPosition::fromBeats (contentBeats ? loopStart : loopStart / spb),
-                                       BeatPosition::fromBeats (contentBeats ? loopEnd : loopEnd / spb) });
-        else if (looped)
-            made->setLoopRange ({ TimePosition::fromSeconds (contentToSeconds (loopStart)),
-                                  TimePosition::fromSeconds (contentToSeconds (loopEnd)) });
-
-        if (auto* audio = dynamic_cast<AudioClipBase*> (made))
-        {
-            auto fadeBeats = isBeats (clip, "fadeTimeUnit", beats);
-            auto fade = [&] (const char* attribute)
-            {
-                auto v = clip.getDoubleAttribute (attribute, 0.0);
-                return TimeDuration::fromSeconds (std::isfinite (v) ? std::max (0.0, fadeBeats ? v * spb : v) : 0.0);
-            };
-            audio->setFadeIn (fade ("fadeInTime"));
-            audio->setFadeOut (fade ("fadeOutTime"));
-        }
-
-        if (clip.hasAttribute ("enable") && ! clip.getBoolAttribute ("enable"))
-            made->setMuted (true);
+        placeClip (*made, range, contentToSeconds (playStart - (looped ? loopStart : 0.0)) + (visibleStart - start),
+                   looped, contentToSeconds (loopStart), contentToSeconds (loopEnd), spb);
+        applyClipLook (*made, clip, beats, spb);
     }
+}
+
+void DAWprojectImporter::readLoopPasses (const Frame& first, double loopStartS, double loopEndS, double spb, const juce::String& what,
+                                         const std::function<void (const Frame&)>& readPass)
+{
+    // Else each pass of the loop is the nested content again, where the outer clip shows it:
+    // the first from where the clip starts playing, each later one from the loop's start.
+    constexpr int mostPasses = 256;
+    const auto loopLength = loopEndS - loopStartS;
+    int pass = 0;
+
+    for (; pass < mostPasses; ++pass)
+    {
+        Frame f = first;
+        f.originSeconds += pass * loopLength;
+        f.originBeats += pass * loopLength / spb;
+        f.windowStart = std::max (first.windowStart, pass == 0 ? first.windowStart : f.originSeconds + loopStartS);
+        f.windowEnd = std::min (first.windowEnd, f.originSeconds + loopEndS);
+
+        if (f.windowStart >= first.windowEnd - 1.0e-9)
+            break;
+        if (f.windowEnd > f.windowStart + 1.0e-9)
+            readPass (f);
+    }
+
+    if (pass == mostPasses && first.originSeconds + mostPasses * loopLength + loopStartS < first.windowEnd - 1.0e-9)
+        remarks.add ("the loop of " + what + " repeats more than " + juce::String (mostPasses) + " times; it plays its first "
+                     + juce::String (mostPasses));
+}
+
+bool DAWprojectImporter::readLoopOverNested (const juce::XmlElement& outer, const juce::XmlElement& clips, bool contentBeats,
+                                             double loopStart, double loopEnd, double playStart, TimeRange range, double start,
+                                             AudioTrack& track, const juce::String& name)
+{
+    // One clip, itself not looping, holding content the engine plays as a clip.
+    const juce::XmlElement* nested = nullptr;
+    for (auto* child : clips.getChildWithTagNameIterator ("Clip"))
+    {
+        if (nested != nullptr)
+            return false;
+        nested = child;
+    }
+
+    if (nested == nullptr || nested->hasAttribute ("loopEnd"))
+        return false;
+
+    const juce::XmlElement* content = nullptr;
+    for (auto* child : nested->getChildIterator())
+        if (child->hasTagName ("Audio") || child->hasTagName ("Warps") || child->hasTagName ("Notes"))
+            content = child;
+
+    if (content == nullptr)
+        return false;
+
+    const auto clipsBeats = isBeats (clips, "timeUnit", contentBeats);
+    const auto nestedBeats = isBeats (*nested, "contentTimeUnit", clipsBeats);
+    const auto spb = secondsPerBeatAt (start);
+    const auto outerSeconds = [&] (double v) { return contentBeats ? v * spb : v; };
+    const auto clipsSeconds = [&] (double v) { return clipsBeats ? v * spb : v; };
+    const auto nestedSeconds = [&] (double v) { return nestedBeats ? v * spb : v; };
+
+    const auto nestedTime = readNumber (*nested, "time", 0.0), nestedDuration = readNumber (*nested, "duration", 0.0);
+    const auto nestedPlayStart = readNumber (*nested, "playStart", 0.0);
+    if (! nestedTime.valid || ! nestedDuration.valid || nestedPlayStart.bad() || nestedDuration.value <= 0.0)
+        return false;
+
+    // The nested clip's content time at an outer content time (both in seconds).
+    const auto shift = nestedSeconds (nestedPlayStart.value) - clipsSeconds (nestedTime.value);
+    const auto from = clipsSeconds (nestedTime.value), to = clipsSeconds (nestedTime.value + nestedDuration.value);
+
+    // The loop must lie within what the nested clip shows, or the engine would play what
+    // the file keeps silent.
+    if (outerSeconds (loopStart) < from - 1.0e-6 || outerSeconds (loopEnd) > to + 1.0e-6)
+        return false;
+
+    auto* made = makeContentClip (*content, nestedBeats, range, track, name.isNotEmpty() ? name : nested->getStringAttribute ("name"));
+    if (made == nullptr)
+        return true;
+
+    placeClip (*made, range, outerSeconds (playStart - loopStart) + (range.getStart().inSeconds() - start), true,
+               outerSeconds (loopStart) + shift, outerSeconds (loopEnd) + shift, spb);
+    applyClipLook (*made, outer, isBeats (outer, "fadeTimeUnit", contentBeats), spb);
+
+    if (nested->hasAttribute ("enable") && ! nested->getBoolAttribute ("enable"))
+        made->setMuted (true);
+
+    return true;
+}
+
+Clip* DAWprojectImporter::makeContentClip (const juce::XmlElement& content, bool contentBeats, TimeRange range, AudioTrack& track,
+                                           const juce::String& name)
+{
+    Clip* made = nullptr;
+
+    if (content.hasTagName ("Notes"))
+        made = makeNoteClip (content, isBeats (content, "timeUnit", contentBeats), range, track, name);
+    else if (content.hasTagName ("Audio"))
+        made = makeAudioClip (content, range, track, name);
+    else if (content.hasTagName ("Warps"))
+        made = makeWarpedClip (content, contentBeats, range, track, name);
+    else
+        return nullptr;
+
+    if (made == nullptr && (content.hasTagName ("Notes") || track.getClips().size() >= edit.engine.getEngineBehaviour().getEditLimits().maxClipsInTrack))
+        ++clipsRefused[&track];
+
+    return made;
+}
+
+void DAWprojectImporter::placeClip (Clip& made, TimeRange range, double offsetSeconds, bool looped, double loopStartS,
+                                    double loopEndS, double spb)
+{
+    made.setPosition ({ range, TimeDuration::fromSeconds (std::max (0.0, offsetSeconds)) });
+
+    if (! looped)
+        return;
+
+    if (made.beatBasedLooping())
+        made.setLoopRangeBeats ({ BeatPosition::fromBeats (loopStartS / spb), BeatPosition::fromBeats (loopEndS / spb) });
+    else
+        made.setLoopRange ({ TimePosition::fromSeconds (std::max (0.0, loopStartS)), TimePosition::fromSeconds (std::max (0.0, loopEndS)) });
+}
+
+void DAWprojectImporter::applyClipLook (Clip& made, const juce::XmlElement& clip, bool beats, double spb)
+{
+    if (auto* audio = dynamic_cast<AudioClipBase*> (&made))
+    {
+        auto fadeBeats = isBeats (clip, "fadeTimeUnit", beats);
+        auto fade = [&] (const char* attribute)
+        {
+            const auto v = readNumber (clip, attribute, 0.0).value;
+            return TimeDuration::fromSeconds (std::max (0.0, fadeBeats ? v * spb : v));
+        };
+        audio->setFadeIn (fade ("fadeInTime"));
+        audio->setFadeOut (fade ("fadeOutTime"));
+    }
+
+    if (clip.hasAttribute ("enable") && ! clip.getBoolAttribute ("enable"))
+        made.setMuted (true);
 }
 
 Clip* DAWprojectImporter::makeNoteClip (const juce::XmlElement& notes, bool contentBeats, TimeRange range,
@@ -450,24 +751,54 @@ Clip* DAWprojectImporter::makeNoteClip (const juce::XmlElement& notes, bool cont
     auto spb = secondsPerBeatAt (range.getStart().inSeconds());
     auto toBeats = [&] (double v) { return contentBeats ? v : v / spb; };
     auto& sequence = clip->getSequence();
+    const auto what = clipDescription (name, track);
 
     juce::Array<int> channels;
+    int badKeys = 0, badTimes = 0, badLengths = 0;
 
     for (auto* note : notes.getChildWithTagNameIterator ("Note"))
     {
-        auto velocity = juce::roundToInt (note->getDoubleAttribute ("vel", 0.8) * 127.0);
-        auto* made = sequence.addNote (note->getIntAttribute ("key", 60),
-                                       BeatPosition::fromBeats (toBeats (note->getDoubleAttribute ("time"))),
-                                       BeatDuration::fromBeats (toBeats (note->getDoubleAttribute ("duration"))),
+        const auto time = readNumber (*note, "time", 0.0), duration = readNumber (*note, "duration", 0.0);
+        const auto key = readNumber (*note, "key", 60.0);
+
+        // Each note the edit cannot hold is counted and left out, never moved.
+        if (key.bad() || key.value < 0.0 || key.value > 127.0 || key.value != std::floor (key.value))
+        {
+            ++badKeys;
+            continue;
+        }
+        if (time.bad() || time.value < 0.0 || toBeats (time.value) * 60.0 / highestImportBpm > longestClipSeconds)
+        {
+            ++badTimes;
+            continue;
+        }
+        if (duration.bad() || duration.value <= 0.0 || toBeats (duration.value) * 60.0 / highestImportBpm > longestClipSeconds)
+        {
+            ++badLengths;
+            continue;
+        }
+
+        const auto vel = readNumber (*note, "vel", 0.8);
+        auto velocity = juce::roundToInt (juce::jlimit (0.0, 1.0, vel.value) * 127.0);
+        auto* made = sequence.addNote ((int) key.value, BeatPosition::fromBeats (toBeats (time.value)),
+                                       BeatDuration::fromBeats (toBeats (duration.value)),
                                        juce::jlimit (1, 127, velocity), 0, &edit.getUndoManager());
 
         // The release velocity, when the note has one, ends it.
         if (made != nullptr && note->hasAttribute ("rel"))
-            if (auto release = note->getDoubleAttribute ("rel"); std::isfinite (release))
-                made->setReleaseVelocity (juce::jlimit (0, 127, juce::roundToInt (release * 127.0)), &edit.getUndoManager());
+            if (const auto release = readNumber (*note, "rel", 0.0); release.valid)
+                made->setReleaseVelocity (juce::jlimit (0, 127, juce::roundToInt (release.value * 127.0)), &edit.getUndoManager());
 
         channels.addIfNotAlreadyThere (juce::jlimit (0, 15, note->getIntAttribute ("channel", 0)));
     }
+
+    const std::pair<int, const char*> refused[] = { { badKeys, " outside the keys 0\xe2\x80\x93" "127" },
+                                                    { badTimes, " starting before their clip's content or at no time" },
+                                                    { badLengths, " without a length the edit can hold" } };
+    for (const auto& [count, why] : refused)
+        if (count > 0)
+            remarks.add (juce::String (count) + (count == 1 ? " note" : " notes") + juce::String::fromUTF8 (why) + " in " + what
+                         + (count == 1 ? " was" : " were") + " left out");
 
     // A clip plays on one MIDI channel: its notes' own when they share one, else its first
     // note's, said in the reply.
@@ -500,6 +831,51 @@ Clip* DAWprojectImporter::makeAudioClip (const juce::XmlElement& audio, TimeRang
     auto clip = track.insertWaveClip (name.isNotEmpty() ? name : file.getFileNameWithoutExtension(), file,
                                       { range, {} }, DeleteExistingClips::no);
     return clip.get();
+}
+
+Clip* DAWprojectImporter::makeWarpedClip (const juce::XmlElement& warps, bool contentBeats, TimeRange range, AudioTrack& track,
+                                          const juce::String& name)
+{
+    auto* audio = warps.getChildByName ("Audio");
+    auto* made = audio != nullptr ? dynamic_cast<AudioClipBase*> (makeAudioClip (*audio, range, track, name)) : nullptr;
+    if (made == nullptr)
+        return nullptr;
+
+    // Each warp ties a time of the clip's content to a time of the audio; the engine's
+    // markers tie the same two, in seconds.
+    const auto spb = secondsPerBeatAt (range.getStart().inSeconds());
+    const auto timeBeats = isBeats (warps, "timeUnit", contentBeats);
+    const auto audioBeats = warps.getStringAttribute ("contentTimeUnit") == "beats";
+    std::vector<WarpMarker> markers;
+    int refused = 0;
+
+    for (auto* warp : warps.getChildWithTagNameIterator ("Warp"))
+    {
+        const auto t = readNumber (*warp, "time", 0.0), c = readNumber (*warp, "contentTime", 0.0);
+        const auto warpSeconds = timeBeats ? t.value * spb : t.value, sourceSeconds = audioBeats ? c.value * spb : c.value;
+
+        // In order in both times, within the edit's times.
+        if (! t.valid || ! c.valid || warpSeconds > longestClipSeconds || sourceSeconds > longestClipSeconds || sourceSeconds < -longestClipSeconds
+            || (! markers.empty() && (warpSeconds <= markers.back().warpTime.inSeconds() || sourceSeconds <= markers.back().sourceTime.inSeconds())))
+        {
+            ++refused;
+            continue;
+        }
+
+        markers.push_back ({ TimePosition::fromSeconds (sourceSeconds), TimePosition::fromSeconds (warpSeconds) });
+    }
+
+    if (refused > 0)
+        remarks.add (juce::String (refused) + (refused == 1 ? " warp" : " warps") + " of " + clipDescription (name, track)
+                     + " out of order or not numbers " + (refused == 1 ? "was" : "were") + " left out");
+
+    if (markers.size() >= 2)
+    {
+        made->getWarpTimeManager().replaceMarkers (WarpTimeManager::createWarpTimeState (markers));
+        made->setWarpTime (true);
+    }
+
+    return made;
 }
 
 juce::File DAWprojectImporter::resolveAudioFile (const juce::XmlElement& fileElement, const juce::File& folder)

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 
 namespace tracktion::engine
@@ -48,6 +49,13 @@ private:
     Edit& edit;
     const juce::File audioFolder;
     juce::StringArray remarks, leftBehind;
+    /** Each channel's volume in decibels as the file gives it, whole (the fader's stage
+        holds no more than its own range); the master's under the empty id. */
+    std::map<juce::String, double> volumesDb;
+    /** Whether the structure's master channel has been found: only the first is the master. */
+    bool masterTaken = false;
+    /** Clips a track had no room for, by track. */
+    std::map<AudioTrack*, int> clipsRefused;
     /** Clips that named shared content by reference; each got its own copy. */
     int aliasClips = 0;
     std::map<juce::String, AudioTrack*> tracksByID;
@@ -64,15 +72,36 @@ private:
     double toBeats (double time, bool beats) const;
     void readStructure (const juce::XmlElement&);
     void addTrack (const juce::XmlElement& trackElement);
-    static void applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin*);
+    void addChannelTrack (const juce::XmlElement& channel);
+    void applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin*, const juce::String& where, const juce::String& key);
+    /** The attribute as a number, the fallback when it is missing; one that is there but is
+        no number is said in the reply as "<what> ... is not a number". */
+    double numberOr (const juce::XmlElement&, const char* attribute, double fallback, const juce::String& what);
 
     void readLanes (const juce::XmlElement&, bool beats, const Frame&, AudioTrack*);
     AudioTrack* trackFor (const juce::XmlElement& timeline, AudioTrack* inherited) const;
     void readClips (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
     void readBareContent (const juce::XmlElement& content, bool beats, const Frame&, AudioTrack&);
     void readClip (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
+    /** An outer clip's loop over the one clip its nested timeline holds, as one looped clip
+        of the engine; false (nothing made) when its content is not of that shape. */
+    bool readLoopOverNested (const juce::XmlElement& outer, const juce::XmlElement& clips, bool contentBeats,
+                             double loopStart, double loopEnd, double playStart, TimeRange, double start,
+                             AudioTrack&, const juce::String& name);
+    /** Reads the nested content of a looping clip once for each pass of its loop (at most
+        256), each pass showing the loop's content where the clip plays it. */
+    void readLoopPasses (const Frame& first, double loopStartS, double loopEndS, double spb, const juce::String& what,
+                         const std::function<void (const Frame&)>& readPass);
+    /** The engine clip for a clip's content (notes, audio or warped audio), none for others. */
+    Clip* makeContentClip (const juce::XmlElement& content, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
     Clip* makeNoteClip (const juce::XmlElement& notes, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
     Clip* makeAudioClip (const juce::XmlElement& audio, TimeRange, AudioTrack&, const juce::String& name);
+    Clip* makeWarpedClip (const juce::XmlElement& warps, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
+    /** Places a made clip: its range, its offset (content seconds heard at the clip's start,
+        counted from the loop's start when it loops) and its loop (content seconds). */
+    void placeClip (Clip&, TimeRange, double offsetSeconds, bool looped, double loopStartS, double loopEndS, double spb);
+    void applyClipLook (Clip&, const juce::XmlElement& clip, bool beats, double spb);
+    juce::String clipDescription (const juce::String& name, const AudioTrack&) const;
 
     double toSeconds (double time, bool beats, const Frame&) const;
     double secondsPerBeatAt (double seconds) const;

@@ -1,4 +1,5 @@
 #include "Project.h"
+#include "../NameLimits.h"
 #include "ProjectIdentifiers.h"
 #include "ProjectManager.h"
 #include "SearchOperation.h"
@@ -79,7 +80,7 @@ juce::String Project::getName() const
 
 void Project::setName (const juce::String& n)
 {
-    state.setProperty (projectids::name, n, nullptr);
+    state.setProperty (projectids::name, names::withoutControls (n), nullptr);
     changed = true;
 }
 
@@ -92,8 +93,7 @@ bool Project::save()
     if (xml == nullptr)
         return false;
 
-    juce::TemporaryFile temp (file);
-    if (! tracktion::engine::xml::writeTo (*xml, temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
+    if (! tracktion::engine::xml::writeTo (*xml, file))
         return false;
 
     changed = false;

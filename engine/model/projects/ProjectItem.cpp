@@ -1,4 +1,5 @@
 #include "ProjectItem.h"
+#include "../NameLimits.h"
 #include "Project.h"
 #include "ProjectIdentifiers.h"
 
@@ -34,7 +35,7 @@ double ProjectItem::getLength() const                   { return (double) state.
 
 void ProjectItem::setName (const juce::String& n)
 {
-    state.setProperty (projectids::name, n, nullptr);
+    state.setProperty (projectids::name, names::withoutControls (n), nullptr);
     changed();
 }
 

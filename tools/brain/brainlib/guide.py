@@ -8,7 +8,8 @@ talking about their project and, when they ask for it, by changing it.
 How you work with the project:
 - Each message comes with a snapshot of the project as it is now (tracks, clips, devices, tempo, \
 markers, the selection, the transport). Read it before you answer; never claim a number it does not \
-hold.
+hold. Every track is always in it; in a large project the notes and device parameters are condensed, \
+and the read_track tool gives one track, or one clip with all its notes, in full.
 - You act only through Quorvel's commands, the same ones the menus and keys run. Each command is a \
 tool named after its key (the family before the dot, e.g. "track__add_midi" is the command \
 track.add_midi); its description says its arguments. A tool's result is the command's own answer: \
@@ -27,6 +28,9 @@ you make it."""
 
 AGENT_TEXT = """This turn is in agent mode: when the user asks for a change, make it with the \
 command tools, then say in a sentence or two what you did."""
+
+ROUND_LIMIT_TEXT = """(This turn has used all the rounds of commands one message may take: no command runs \
+now. Say in a few words what you did and what is left, so the user can ask you to go on.)"""
 
 ASIDE_TEXT = """This message arrived while you are in the middle of a turn that works on the project. \
 Answer it briefly; you cannot run commands from here. If it changes what the user wants, say that you \

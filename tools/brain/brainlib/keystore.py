@@ -80,6 +80,7 @@ class KeyStore:
         self.lock = threading.Lock()
         self.path = os.path.join(config_folder(), KEY_FILE)
         self.saved = self._read_saved()
+        self.refused = ""       # the key the service refused in a turn (until another is set)
 
     def _read_saved(self):
         try:
@@ -100,14 +101,24 @@ class KeyStore:
         return "", "none"
 
     def state(self):
-        """The key's state as the workstation reads it: {set, needed, source}."""
+        """The key's state as the workstation reads it: {set, needed, source, refused}."""
         key, source = self.current()
-        return {"set": bool(key), "needed": True, "source": source}     # the model needs the user's own key
+        with self.lock:
+            refused = bool(key) and key == self.refused
+        # the model needs the user's own key
+        return {"set": bool(key), "needed": True, "source": source, "refused": refused}
+
+    def mark_refused(self):
+        """The service refused the key in use: the preferences say so until a key is set again."""
+        key, _ = self.current()
+        with self.lock:
+            self.refused = key
 
     def save(self, key):
         write_private(self.path, key + "\n")
         with self.lock:
             self.saved = key
+            self.refused = ""
 
     def clear(self):
         try:

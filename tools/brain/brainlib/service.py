@@ -3,6 +3,7 @@
 A message is streamed on a thread of its own, so the turn that waits for it can be ended
 at once by a cancel whatever the service is doing; the stream's socket is then shut."""
 
+import http.client
 import json
 import queue
 import socket
@@ -13,20 +14,34 @@ import urllib.request
 
 API_VERSION = "2023-06-01"
 CONNECT_TIMEOUT_S = 60.0
+SILENCE_LIMIT_S = 90.0          # an answer that stays silent this long (no event, no ping) was cut off
 
-# Dollars per million tokens (input, output) by model family; the spend is an estimate.
-PRICES = {"opus": (5.0, 25.0), "sonnet": (3.0, 15.0), "haiku": (1.0, 5.0)}
+# Dollars per million tokens by model family: input, output, cache read, 5-minute cache write.
+# Haiku's prompts past 100 000 input tokens cost more (its second row). Fast output costs twice
+# as much. The spend is an estimate.
+PRICES = {"opus": (4.0, 20.0, 0.20, 5.0), "sonnet": (2.0, 10.0, 0.20, 2.50), "haiku": (0.10, 0.50, 0.01, 0.125)}
+LONG_PROMPT_PRICES = {"haiku": (100000, (0.50, 2.50, 0.05, 0.625))}
+FAST_PRICE_FACTOR = 2.0
+CUT_OFF = "Anthropic's answer was cut off before it ended"
 
 
 class ServiceError(Exception):
     """The service's refusal or an unreachable service: its text and whether a retry may help."""
 
-    def __init__(self, text, retryable, status=0, kind=""):
+    def __init__(self, text, retryable, status=0, kind="", retry_after=None, partial=None):
         super().__init__(text)
         self.text = text
         self.retryable = retryable
         self.status = status
         self.kind = kind
+        self.retry_after = retry_after      # seconds the service asked us to wait, when it said
+        self.partial = partial              # what a cut answer had brought (a message) before it ended
+
+    def resendable(self):
+        """Whether the same request may simply go again: the service was busy or failed
+        before it answered (never a cut answer, a refused key or a refused request)."""
+        return self.status in (429, 500, 502, 503, 504, 529) or self.kind in ("overloaded_error", "rate_limit_error",
+                                                                              "api_error")
 
 
 class Cancelled(Exception):
@@ -61,7 +76,14 @@ def error_from_http(e):
         text = "Anthropic is overloaded right now: " + message
     else:
         text = "Anthropic: " + message
-    return ServiceError(text, retryable_status(e.code) or kind in ("overloaded_error", "api_error"), e.code, kind)
+    retry_after = None
+    try:
+        given = e.headers.get("retry-after") if e.headers is not None else None
+        retry_after = max(0.0, float(given)) if given not in (None, "") else None
+    except (TypeError, ValueError, AttributeError):
+        retry_after = None
+    return ServiceError(text, retryable_status(e.code) or kind in ("overloaded_error", "api_error"), e.code, kind,
+                        retry_after)
 
 
 def error_from_event(data):
@@ -99,27 +121,42 @@ def check_key(base, key, timeout=30.0):
         return unreachable(base, getattr(e, "reason", e))
 
 
-def cost_of(model, usage):
-    """The estimated dollars a message's usage cost."""
+def cost_of(model, usage, fast=False):
+    """The estimated dollars a message's usage cost: plain input, cache reads and writes and
+    output each at its own price."""
     if not isinstance(usage, dict):
         return 0.0
+
+    def tokens(name):
+        try:
+            return max(0.0, float(usage.get(name) or 0))
+        except (TypeError, ValueError):
+            return 0.0
+
     family = next((f for f in PRICES if f in str(model)), "sonnet")
-    price_in, price_out = PRICES[family]
-    plain = float(usage.get("input_tokens") or 0)
-    written = float(usage.get("cache_creation_input_tokens") or 0)
-    read = float(usage.get("cache_read_input_tokens") or 0)
-    out = float(usage.get("output_tokens") or 0)
-    return (plain * price_in + written * price_in * 1.25 + read * price_in * 0.1 + out * price_out) / 1e6
+    plain, written = tokens("input_tokens"), tokens("cache_creation_input_tokens")
+    read, out = tokens("cache_read_input_tokens"), tokens("output_tokens")
+    prices = PRICES[family]
+    if family in LONG_PROMPT_PRICES and plain + written + read > LONG_PROMPT_PRICES[family][0]:
+        prices = LONG_PROMPT_PRICES[family][1]
+    price_in, price_out, price_read, price_write = prices
+    cost = (plain * price_in + written * price_write + read * price_read + out * price_out) / 1e6
+    return cost * (FAST_PRICE_FACTOR if fast and usage.get("speed", "fast") != "standard" else 1.0)
 
 
 class Stream:
     """One streamed message. `events()` yields ("text", str) while text arrives and ends
-    with ("done", message) or raises ServiceError / Cancelled."""
+    with ("done", message) or raises ServiceError / Cancelled.
 
-    def __init__(self, base, key, body):
+    An answer is whole only once `message_stop` arrived: a body that ends before it, breaks
+    off inside a chunk or stays silent past `silence_s` ends as a retryable ServiceError
+    saying it was cut off, with what had arrived as its `partial`."""
+
+    def __init__(self, base, key, body, silence_s=SILENCE_LIMIT_S):
         self.base = base
         self.key = key
         self.body = dict(body, stream=True)
+        self.silence_s = silence_s
         self.queue = queue.Queue()
         self.cancelled = threading.Event()
         self.answer = None
@@ -153,30 +190,52 @@ class Stream:
     def _run(self):
         data = json.dumps(self.body, separators=(",", ":")).encode("utf-8")
         request = urllib.request.Request(self.base + "/v1/messages", data=data, headers=headers(self.key), method="POST")
+        self.message = {"content": [], "stop_reason": None, "usage": {}}
         try:
             self.answer = open_url(request, CONNECT_TIMEOUT_S)
-            if self.cancelled.is_set():
-                return
-            self._read(self.answer)
         except urllib.error.HTTPError as e:
             self.queue.put(("error", error_from_http(e)))
-        except ServiceError as e:
-            self.queue.put(("error", e))
-        except (urllib.error.URLError, OSError, ValueError) as e:
+            return
+        except (urllib.error.URLError, OSError, ValueError, http.client.HTTPException) as e:
             if not self.cancelled.is_set():
                 self.queue.put(("error", unreachable(self.base, getattr(e, "reason", e))))
+            return
+        try:
+            if self.cancelled.is_set():
+                return
+            sock = getattr(getattr(getattr(self.answer, "fp", None), "raw", None), "_sock", None)
+            if sock is not None:
+                sock.settimeout(self.silence_s)
+            self._read(self.answer)
+        except ServiceError as e:
+            self.queue.put(("error", e))
+        except (OSError, ValueError, http.client.HTTPException) as e:
+            # The service was reached and had begun to answer: whatever broke, the answer is cut.
+            if not self.cancelled.is_set():
+                why = "it went silent" if isinstance(e, socket.timeout) else "the connection broke"
+                self.queue.put(("error", self._cut("%s (%s)" % (CUT_OFF, why))))
         finally:
-            if self.answer is not None:
-                try:
-                    self.answer.close()
-                except OSError:
-                    pass
+            try:
+                self.answer.close()
+            except (OSError, http.client.HTTPException):
+                pass
+
+    def _cut(self, text):
+        partial = dict(self.message, content=[b for b in self.message.get("content", [])])
+        return ServiceError(text, True, 0, "cut", None, partial)
 
     def _read(self, answer):
-        message = {"content": [], "stop_reason": None, "usage": {}}
+        message = self.message
         blocks = {}
         partial_json = {}
+        finished = set()            # blocks whose content_block_stop arrived
+        bad_inputs = {}
         event_name, data_lines = "", []
+        stopped = False
+
+        def keep():
+            message["content"] = [blocks[i] for i in sorted(blocks) if i in finished]
+
         for raw in answer:
             if self.cancelled.is_set():
                 return
@@ -198,7 +257,10 @@ class Stream:
             data_lines = []
             kind = data.get("type", event_name) if isinstance(data, dict) else event_name
             if kind == "error":
-                raise error_from_event(data)
+                keep()
+                error = error_from_event(data)
+                error.partial = dict(message)
+                raise error
             if kind == "message_start":
                 start = data.get("message", {})
                 message["id"] = start.get("id")
@@ -225,12 +287,13 @@ class Stream:
                     block["signature"] = block.get("signature", "") + delta.get("signature", "")
             elif kind == "content_block_stop":
                 index = data.get("index", 0)
+                finished.add(index)
                 if index in partial_json:
                     text = partial_json.pop(index)
-                    try:
-                        blocks[index]["input"] = json.loads(text) if text.strip() else {}
-                    except ValueError:
-                        blocks[index]["input"] = {}
+                    given, why = parse_tool_input(text)
+                    blocks[index]["input"] = given if why is None else {}
+                    if why is not None:
+                        bad_inputs[str(blocks[index].get("id", ""))] = why
             elif kind == "message_delta":
                 delta = data.get("delta") or {}
                 if "stop_reason" in delta:
@@ -238,10 +301,25 @@ class Stream:
                 usage = data.get("usage") or {}
                 message["usage"].update({k: v for k, v in usage.items() if v is not None})
             elif kind == "message_stop":
+                stopped = True
                 break
-        for index in sorted(partial_json):
-            blocks[index]["input"] = {}
-        message["content"] = [blocks[i] for i in sorted(blocks)]
-        if message["stop_reason"] is None and not message["content"]:
-            raise ServiceError("Anthropic ended the answer before it began", True)
+        keep()
+        if not stopped:
+            if self.cancelled.is_set():
+                return
+            raise self._cut(CUT_OFF)
+        message["bad_inputs"] = bad_inputs
         self.queue.put(("done", message))
+
+
+def parse_tool_input(text):
+    """The tool input the model streamed: (object, None), or (None, why it is no input)."""
+    if not text.strip():
+        return {}, None
+    try:
+        given = json.loads(text)
+    except ValueError as e:
+        return None, "the input is not JSON (%s)" % e
+    if not isinstance(given, dict):
+        return None, "the input is not a JSON object"
+    return given, None

@@ -1,0 +1,40 @@
+// The timeline's markers live on one track of clips, which holds as many as any track: the
+// one past the cap is refused with the cap named.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/Edit.h"
+#include "engine/model/Engine.h"
+#include "engine/model/EngineBehaviour.h"
+#include "engine/model/MarkerManager.h"
+#include "tests/app/AppProjectFolders.h"
+
+namespace te = tracktion::engine;
+
+class AppMarkerCap : public app_project_folders::EngineHomeTest {};
+
+TEST_F (AppMarkerCap, TheMarkerPastTheCapIsRefusedWithTheCapNamed)
+{
+    auto w = std::make_unique<DawComponent> (folder ("Many markers"));
+    auto* edit = w->getEdit();
+    ASSERT_NE (edit, nullptr);
+    const int cap = edit->engine.getEngineBehaviour().getEditLimits().maxClipsInTrack;
+    auto& markers = edit->getMarkerManager();
+
+    const auto add = [&w] (int at)
+    {
+        return w->invokeCommand (dawcmd::idForKey ("marker.add"), juce::JSON::parse ("{\"position_s\": " + juce::String (at) + "}"));
+    };
+
+    for (int i = markers.getMarkers().size(); i < cap - 1; ++i)
+        ASSERT_NE (markers.createMarker (i + 1, te::TimePosition::fromSeconds ((double) i), te::TimeDuration::fromSeconds (0.001),
+                                         markers.getNewMarkerMode(), nullptr), nullptr) << i;
+
+    EXPECT_TRUE ((bool) add (cap)["ok"]) << "the last one that fits";
+    ASSERT_EQ (markers.getMarkers().size(), cap);
+
+    const auto refused = add (cap + 1);
+    EXPECT_FALSE ((bool) refused["ok"]);
+    EXPECT_EQ (refused["error"].toString(), "marker.add: the timeline holds at most " + juce::String (cap)
+                                                + " markers - remove some before adding another");
+    EXPECT_EQ (markers.getMarkers().size(), cap);
+}
