@@ -166,13 +166,9 @@ void DawComponent::reopenStalledAudio()
     }
     else
     {
+        // Gone: the transport stops, and the output watch looks for the device until it is back.
         audioDeviceName.clear();
-        reportAudioDeviceDead();
-
-        // The output watch looks for the device again until it is back.
-        outputLost = true;
-        lostOutputName = setup.outputDeviceName;
-        lostOutputTriedAt = nowMs();
+        noteOutputLost (setup.outputDeviceName);
     }
 }
 

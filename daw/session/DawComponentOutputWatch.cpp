@@ -5,6 +5,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
+#include "daw/transport/NoOutputNotice.h"
 #include "daw/transport/TransportBar.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -14,13 +15,6 @@ namespace output_watch_detail
 {
     /** How often a lost output is looked for again. */
     constexpr juce::uint32 lookAgainMs = 1000;
-
-    juce::String lostText (const juce::String& name)
-    {
-        return juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output stopped")
-             + (name.isNotEmpty() ? " (" + name + " went away)" : juce::String())
-             + juce::String::fromUTF8 (" \xe2\x80\x94 playback stopped; Quorvel reconnects by itself when it is back");
-    }
 }
 
 void DawComponent::watchAudioOutput()
@@ -53,28 +47,40 @@ void DawComponent::watchAudioOutput()
 
 void DawComponent::audioOutputLost()
 {
-    using namespace output_watch_detail;
     auto& devices = engine.getDeviceManager();
     auto* device = devices.getCurrentAudioDevice();
-    lostOutputName = device != nullptr ? device->getName() : audioDeviceName;
-    outputLost = true;
-    lostOutputTriedAt = nowMs();
-
-    // The play head stands where the sound stopped; a take keeps what reached the disk.
-    if (edit != nullptr && (edit->getTransport().isPlaying() || edit->getTransport().isRecording()))
-        edit->getTransport().stop (false, false);
+    const auto name = device != nullptr ? device->getName() : audioDeviceName;
 
     devices.releaseLostAudioDevice();
     audioDeviceSig = currentAudioDevSig();
     audioDeviceName.clear();
+    noteOutputLost (name);
+}
+
+void DawComponent::noteOutputLost (const juce::String& name)
+{
+    lostOutputName = name;
+    outputLost = true;
+    lostOutputTriedAt = nowMs();
     streamTime = -1;
     stallChecks = 0;
 
-    const auto text = lostText (lostOutputName);
-    sayStatus (text);
+    // The play head stands where the sound stopped; a take keeps what reached the disk and
+    // is checked as after any stop.
+    if (edit != nullptr && (edit->getTransport().isPlaying() || edit->getTransport().isRecording()))
+    {
+        const bool wasRecording = edit->getTransport().isRecording();
+        edit->getTransport().stop (false, false);
+
+        if (wasRecording)
+            afterRecordingStopped();
+    }
 
     if (transportBar != nullptr)
-        transportBar->showNotice (juce::String::fromUTF8 ("audio output stopped \xe2\x80\x94 reconnecting"));
+        transportBar->showNotice (dawtransport::outputStoppedReadout());
+
+    const auto text = dawtransport::outputStoppedNotice (lostOutputName);
+    sayStatus (text);
 
     if (engineerPanel != nullptr)
         engineerPanel->append (text);

@@ -4,24 +4,14 @@
 // of the server's return the window's ports are on it again, and a Play is heard by another
 // JACK client recording those ports.
 
-#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "tests/app/AppJackWindowFixture.h"
 #include "daw/transport/TransportBar.h"
-#include "daw/window/DawComponent.h"
-#include "engine/devices/DeviceManager.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/EditTracks.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/AudioGen.h"
-#include "tests/support/GtestFixtures.h"
-#include "tests/support/JackServer.h"
-#include "tests/support/MessageLoop.h"
-
-namespace te = tracktion::engine;
 
 namespace app_audio_server_detail
 {
-    constexpr double asRate = 48000.0;
-    constexpr int asBlock = 512;
+    constexpr double asRate = AppJackWindowTest::jackRate;
     /** The ports the window's JACK client registers. */
     const juce::String ourClient ("JUCEJack");
 
@@ -62,44 +52,25 @@ namespace app_audio_server_detail
 
 using namespace app_audio_server_detail;
 
-class AppAudioServerJack : public qtest::TempHomeTest {};
+class AppAudioServerJack : public AppJackWindowTest {};
 
 TEST_F (AppAudioServerJack, AServerThatDiesWhilePlayingIsSaidAndTheWindowComesBackOnItWhenItReturns)
 {
-    qtest::JackServer jack (asRate, asBlock);
-    if (! qtest::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed (tools/setup.sh installs jackd2)";
     if (! juce::File ("/usr/bin/jack_rec").existsAsFile() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
         GTEST_SKIP() << "jack_rec and jack_lsp are not installed (tools/setup.sh installs jackd2)";
-    ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
 
-    qtest::ScopedEnv noBrain ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
-    qtest::ScopedEnv noAutoBrain ("PELVARON_DAW_NO_AUTOBRAIN", "1");
     // The session timer runs: its watchers are what notice the server go and come back.
-    auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    qtest::pumpFor (30);
+    openOnJack (true);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
-    auto& dm = w->getEngine().getDeviceManager();
-    dm.deviceManager.setCurrentAudioDeviceType ("JACK", true);
-    qtest::pumpFor (50);
-    auto* device = dm.getCurrentAudioDevice();
-    if (device == nullptr || device->getTypeName() != "JACK")
-        GTEST_SKIP() << "no JACK device type here";
     ASSERT_TRUE (qtest::pumpUntil (ourPortsAreOn, 5000)) << serverPorts().joinIntoString (", ").toStdString();
-
-    auto run = [&w] (const juce::String& key, const juce::String& args)
-    {
-        return w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args));
-    };
 
     // One track playing a 60-s tone.
     const auto tone = home().getChildFile ("tone.wav");
     ASSERT_TRUE (qtest::audio::write (tone, qtest::audio::sine (440.0, 0.5f, 60.0, asRate), asRate, 16));
     auto& edit = *w->getEdit();
-    while (! te::getAudioTracks (edit).isEmpty())
-        edit.deleteTrack (te::getAudioTracks (edit).getFirst());
-    w->pruneChainNodes();
-    const auto added = run ("track.add", "{\"path\": " + juce::JSON::toString (tone.getFullPathName()) + "}");
+    const auto added = command ("track.add", "{\"path\": " + juce::JSON::toString (tone.getFullPathName()) + "}");
     ASSERT_TRUE ((bool) added["ok"]) << juce::JSON::toString (added).toStdString();
 
     // Every status line shown (the brain's own lines come and go beside them).
@@ -109,7 +80,7 @@ TEST_F (AppAudioServerJack, AServerThatDiesWhilePlayingIsSaidAndTheWindowComesBa
 
     auto& transport = edit.getTransport();
     auto seconds = [&transport] { return transport.getPosition().inSeconds(); };
-    ASSERT_TRUE ((bool) run ("transport.play_pause", "{}")["ok"]);
+    ASSERT_TRUE ((bool) command ("transport.play_pause", "{}")["ok"]);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying() && seconds() > 0.5; }, 10000)) << "it plays";
 
     // The server dies while it plays.
@@ -121,11 +92,12 @@ TEST_F (AppAudioServerJack, AServerThatDiesWhilePlayingIsSaidAndTheWindowComesBa
     EXPECT_TRUE (w->transportBar->notice.contains ("audio output stopped")) << w->transportBar->notice;
     const auto stoppedAt = seconds();
 
-    // While it is away the window keeps looking; a Play is refused, saying why.
+    // While it is away the window keeps looking; a Play is refused with the same words.
     qtest::pumpFor (1500);
     EXPECT_FALSE (said ("audio output is back"));
-    run ("transport.play_pause", "{}");
+    command ("transport.play_pause", "{}");
     EXPECT_FALSE (transport.isPlaying());
+    EXPECT_TRUE (w->statusText.startsWith (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output stopped"))) << w->statusText;
 
     // Back: within 5 s the window's ports are on it again, and the window says so.
     ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
@@ -136,7 +108,7 @@ TEST_F (AppAudioServerJack, AServerThatDiesWhilePlayingIsSaidAndTheWindowComesBa
     EXPECT_TRUE (w->transportBar->notice.isEmpty()) << w->transportBar->notice;
 
     // A Play moves the play head, and the tone is heard by a client recording our port.
-    ASSERT_TRUE ((bool) run ("transport.play_pause", "{}")["ok"]);
+    ASSERT_TRUE ((bool) command ("transport.play_pause", "{}")["ok"]);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying() && seconds() > stoppedAt + 0.5; }, 5000))
         << "the play head moves: " << seconds() << " from " << stoppedAt;
     const auto capture = home().getChildFile ("capture.wav");
@@ -147,6 +119,4 @@ TEST_F (AppAudioServerJack, AServerThatDiesWhilePlayingIsSaidAndTheWindowComesBa
 
     transport.stop (false, false);
     w->statusShownForTest = nullptr;
-    dm.closeDevices();
-    w.reset();
 }
