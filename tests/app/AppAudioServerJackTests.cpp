@@ -95,9 +95,15 @@ TEST_F (AppAudioServerJack, AServerThatDiesWhilePlayingIsSaidAndTheWindowComesBa
     // While it is away the window keeps looking; a Play is refused with the same words.
     qtest::pumpFor (1500);
     EXPECT_FALSE (said ("audio output is back"));
+    // (The brain's failing starts say their own lines meanwhile: the refusal says it again
+    // unless the line already stands.)
+    shown.clear();
     command ("transport.play_pause", "{}");
     EXPECT_FALSE (transport.isPlaying());
-    EXPECT_TRUE (w->statusText.startsWith (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output stopped"))) << w->statusText;
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return said ("the audio output stopped") || w->statusText.contains ("the audio output stopped"); },
+                                   2000))
+        << w->statusText << "; shown: " << shown.joinIntoString (" | ");
+    EXPECT_TRUE (w->transportBar->notice.contains ("audio output stopped")) << w->transportBar->notice;
 
     // Back: within 5 s the window's ports are on it again, and the window says so.
     ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
