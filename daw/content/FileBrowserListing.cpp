@@ -5,6 +5,8 @@
 
 #include "daw/content/FileBrowserAudioNames.h"
 
+#include "engine/io/GuardedAudioReader.h"
+
 #include <algorithm>
 #include <set>
 #include <dirent.h>
@@ -335,7 +337,13 @@ namespace
         if (reader == nullptr || reader->sampleRate <= 0.0)
             return 0.0;
 
-        return (double) reader->lengthInSamples / reader->sampleRate;
+        // A WAV or AIFF header may claim more than the file holds: what lies in it counts.
+        auto frames = reader->lengthInSamples;
+
+        if (const auto held = tracktion::engine::GuardedAudioReader::framesInFile (file); held >= 0)
+            frames = std::min (frames, held);
+
+        return (double) frames / reader->sampleRate;
     }
 
     void storeLength (std::map<juce::String, double>& cache, std::deque<juce::String>& order, const juce::String& key, double seconds)

@@ -1,5 +1,6 @@
 #include "daw/instruments/PlainKitSounds.h"
 
+#include "engine/model/clips/AudioFile.h"
 #include "engine/plugins/SamplerPlugin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -54,15 +55,6 @@ juce::String dawsession::samplerAddSoundAt (tracktion::engine::SamplerPlugin& sa
 
 double dawsession::audioFileLengthSeconds (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return 0.0;
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || reader->sampleRate <= 0.0)
-        return 0.0;
-
-    return (double) reader->lengthInSamples / reader->sampleRate;
+    // The frames the file holds, at a rate the engine plays; 0 for anything else.
+    return file.existsAsFile() ? tracktion::engine::AudioFile (file).getLength() : 0.0;
 }

@@ -5,6 +5,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawArrangementParts.h"
+#include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
@@ -140,6 +141,15 @@ bool LauncherPanel::parsePelClip (const juce::String& description, juce::String&
     return channel.isNotEmpty();
 }
 
+namespace launcher_panel_drops
+{
+    /** An existing file named as one of the loop kinds (whether it holds audio is asked later). */
+    bool namedAsLoop (const juce::File& file)
+    {
+        return file.existsAsFile() && loopExtensions().contains (file.getFileExtension().trimCharactersAtStart ("."), true);
+    }
+}
+
 bool LauncherPanel::isUsableLoopFile (const juce::File& file)
 {
     return file.existsAsFile() && launcher_panel_drops::loopExtensions().contains (file.getFileExtension().trimCharactersAtStart ("."), true)
@@ -248,8 +258,10 @@ void LauncherPanel::dropSlotClip (const juce::String& srcChannel, int srcSlot, D
 //==============================================================================
 bool LauncherPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    // A file named as a loop is taken in, so that one which holds no playable audio is
+    // refused by name when it lands.
     for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path) && isUsableLoopFile (juce::File (path)))
+        if (juce::File::isAbsolutePath (path) && launcher_panel_drops::namedAsLoop (juce::File (path)))
             return true;
 
     return false;
@@ -291,22 +303,33 @@ void LauncherPanel::filesDropped (const juce::StringArray& files, int x, int y)
         return;
     }
 
-    juce::StringArray usable;
+    juce::StringArray usable, refused;
     bool more = false;
 
     for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path) && isUsableLoopFile (juce::File (path)))
-        {
-            if (usable.size() == maxFilesPerDrop)
-            {
-                more = true;
-                break;
-            }
+    {
+        if (! juce::File::isAbsolutePath (path) || ! launcher_panel_drops::namedAsLoop (juce::File (path)))
+            continue;
 
-            usable.add (juce::File (path).getFullPathName());
+        if (! isUsableLoopFile (juce::File (path)))
+        {
+            refused.add (dawsession::audioFileRefusal (juce::File (path)));
+            continue;
         }
 
+        if (usable.size() == maxFilesPerDrop)
+        {
+            more = true;
+            break;
+        }
+
+        usable.add (juce::File (path).getFullPathName());
+    }
+
     loadDroppedFiles (cell, usable);
+
+    if (! refused.isEmpty() && say)
+        say (refused.joinIntoString ("; "));
 
     if (more && say)
         say ("loaded the first " + juce::String (maxFilesPerDrop) + juce::String::fromUTF8 (" loops \xe2\x80\x94 drop the rest in another batch"));

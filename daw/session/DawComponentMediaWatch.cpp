@@ -166,8 +166,9 @@ void DawComponent::reopenStalledAudio()
     }
     else
     {
+        // Gone: the transport stops, and the output watch looks for the device until it is back.
         audioDeviceName.clear();
-        reportAudioDeviceDead();
+        noteOutputLost (setup.outputDeviceName);
     }
 }
 

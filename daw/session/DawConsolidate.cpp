@@ -126,7 +126,8 @@ te::Clip* dawsession::consolidateClips (te::Edit& edit, te::AudioTrack& track, c
         start = std::min (start, clip->getPosition().getStart().inSeconds());
         end = std::max (end, clip->getPosition().getEnd().inSeconds());
 
-        if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+        // Only a rate the engine plays: a header's claim of another is no reason to render at it.
+        if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip); wave != nullptr && wave->getAudioFile().isValid())
             fileRate = std::max (fileRate, wave->getAudioFile().getSampleRate());
     }
 

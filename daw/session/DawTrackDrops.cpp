@@ -4,6 +4,7 @@
 // leaves (a co-edit) and of the new one (a registration, or engine facts when asked).
 #include "daw/window/DawComponent.h"
 
+#include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawTrackKinds.h"
@@ -45,10 +46,13 @@ void DawComponent::dropAudioClip (const juce::File& file, const juce::String& ta
 
     const te::AudioFile audio (file);
 
-    if (! audio.isValid() || audio.getLength() <= 0.0)
+    // A file that lies in its header, or holds nothing the engine plays, is refused by name
+    // and with the reason.
+    if (const auto problem = dawsession::audioFileProblem (audio); problem.isNotEmpty())
     {
-        sayStatus ("can't read " + file.getFileName());
-        feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + "couldn't read " + file.getFileName());
+        const auto note = dawsession::audioProblemNote (problem);
+        sayStatus ("can't read " + file.getFileName() + note);
+        feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + "couldn't read " + file.getFileName() + note);
         repaint();
         return;
     }

@@ -14,6 +14,18 @@ juce::String noOutputNotice()
          + windowtexts::preferences();
 }
 
+juce::String outputStoppedNotice (const juce::String& deviceName)
+{
+    return juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output stopped")
+         + (deviceName.isNotEmpty() ? " (" + deviceName + " went away)" : juce::String())
+         + juce::String::fromUTF8 (" \xe2\x80\x94 playback stopped; Quorvel reconnects by itself when it is back");
+}
+
+juce::String outputStoppedReadout()
+{
+    return juce::String::fromUTF8 ("audio output stopped \xe2\x80\x94 reconnecting");
+}
+
 bool refusePlayWithoutOutput (DawComponent& window)
 {
     auto* device = window.getEngine().getDeviceManager().getCurrentAudioDevice();
@@ -23,14 +35,15 @@ bool refusePlayWithoutOutput (DawComponent& window)
         return false;
 
     // One notice however often Play is pressed: the same line stays.
-    const auto text = noOutputNotice();
+    const auto text = window.outputLost ? outputStoppedNotice (window.lostOutputName) : noOutputNotice();
 
     if (window.statusText != text)
         window.setStatus (text, false, true);
 
     if (window.transportBar != nullptr)
-        window.transportBar->showNotice (juce::String::fromUTF8 ("no audio output \xe2\x80\x94 pick a device in ")
-                                         + windowtexts::preferences());
+        window.transportBar->showNotice (window.outputLost ? outputStoppedReadout()
+                                                           : juce::String::fromUTF8 ("no audio output \xe2\x80\x94 pick a device in ")
+                                                                 + windowtexts::preferences());
 
     return true;
 }

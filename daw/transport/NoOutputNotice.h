@@ -10,8 +10,16 @@ namespace dawtransport
     /** The status line's notice: that there is no audio output, and the way out. */
     juce::String noOutputNotice();
 
+    /** The status line's notice when the output went away under the window (its server or
+        device stopped, named when known) and is being looked for again. */
+    juce::String outputStoppedNotice (const juce::String& deviceName);
+
+    /** The transport readout's shorter form of outputStoppedNotice. */
+    juce::String outputStoppedReadout();
+
     /** A Play with no open audio output: says so in the status line and over the transport's
-        clock, with the way out, and answers true; the caller then does not start the
+        clock, with the way out (or, while a lost output is looked for, that it stopped and
+        comes back by itself), and answers true; the caller then does not start the
         transport, so its clock stays where it is. False when an output is open. */
     bool refusePlayWithoutOutput (DawComponent&);
 }

@@ -6,6 +6,7 @@
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/transport/TransportBar.h"
 #include "daw/window/KeyMappings.h"
 #include "daw/window/WindowTexts.h"
 
@@ -70,6 +71,16 @@ void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     if (backgrounded || devicesClosedForBackground)
         return;
 
+    // A device its server closed under it (it still names itself, with no rate): the output
+    // watch takes it from here.
+    if (engine.getDeviceManager().hasLostAudioDevice())
+    {
+        if (! outputLost)
+            audioOutputLost();
+
+        return;
+    }
+
     openChannelsOfNamedInput();
 
     const auto sig = currentAudioDevSig();
@@ -98,6 +109,15 @@ void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     if (sig.isNotEmpty() && device != nullptr)
     {
         audioDeviceName = device->getName();
+
+        // A device opened meanwhile (picked in the preferences) ends the look for a lost one.
+        if (outputLost && device->isOpen())
+        {
+            outputLost = false;
+
+            if (transportBar != nullptr)
+                transportBar->showNotice ({});
+        }
 
         if (! discarded)
             setStatus (juce::String::fromUTF8 ("audio \xe2\x86\x92 ") + audioDeviceName + " @ "

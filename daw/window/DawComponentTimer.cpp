@@ -257,6 +257,7 @@ void DawComponent::tickSlowBlock()
     watchStemsNoTrackPlays();
     watchLostAudio();
     watchAudioStream();
+    watchAudioOutput();
     watchMissingSamples();
 
     // 3. A clean edit the export gave back stays clean while nothing else changed it.

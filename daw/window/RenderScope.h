@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class DawComponent;
@@ -10,16 +11,31 @@ class DawComponent;
     refused and a shown window is veiled (daw/window/DawComponentRenderScope.cpp). */
 namespace dawwindow
 {
-    /** The cover shown over the window while a render runs, with one caption. */
+    /** The cover shown over the window while a render runs: its caption, how far the
+        render has come, and a Cancel button (Esc does the same). */
     class FreezeVeil : public juce::Component
     {
     public:
-        explicit FreezeVeil (juce::String text) : caption (std::move (text)) {}
+        explicit FreezeVeil (juce::String text);
         void paint (juce::Graphics&) override;
+        void resized() override;
+        bool keyPressed (const juce::KeyPress&) override;
         const juce::String& getCaption() const noexcept   { return caption; }
 
+        /** Shows how far the render has come (0 to 1); repaints when the percent changed. */
+        void setProgress (float progress);
+        int getPercent() const noexcept                    { return percent; }
+
+        /** Called once, when Cancel is clicked or Esc pressed. */
+        std::function<void()> onCancel;
+        juce::TextButton cancelButton { "Cancel" };
+
     private:
+        void cancel();
+
         juce::String caption;
+        int percent = -1;
+        bool cancelled = false;
     };
 
     /** Lives while a freeze, bounce or consolidate renders: the window is rendering (edits
@@ -34,12 +50,22 @@ namespace dawwindow
         ~FreezeRenderScope();
 
         const FreezeVeil* getVeil() const noexcept         { return veil.get(); }
+        FreezeVeil* getVeil() noexcept                     { return veil.get(); }
+
+        /** Shows how far the render has come on the veil and in the status line. */
+        void showProgress (float progress);
+        /** The user asked the render to stop (the veil's Cancel, or Esc). */
+        bool wasCancelled() const noexcept                 { return cancelled; }
 
     private:
         DawComponent& window;
+        juce::String captionText;
+        int percentSaid = -1;
+        bool cancelled = false;
         bool ownsFreeze = false;
         bool agentTurnBefore = false;
         std::unique_ptr<FreezeVeil> veil;
+        juce::Component::SafePointer<juce::Component> focusBefore;
         JUCE_DECLARE_NON_COPYABLE (FreezeRenderScope)
     };
 }

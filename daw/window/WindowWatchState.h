@@ -31,6 +31,12 @@ namespace dawwindow
         bool stallReported = false;
         /** The window closed its audio devices for another project window in front. */
         bool devicesClosedForBackground = false;
+        /** The audio output went away under the window (its server or device stopped) and
+            is being looked for again; the name it had, and when it was last looked for
+            (millisecond counter). */
+        bool outputLost = false;
+        juce::String lostOutputName;
+        juce::uint32 lostOutputTriedAt = 0;
 
         //==============================================================================
         // Lost and returning media

@@ -129,6 +129,7 @@ void DeviceManager::initialise (int numInputChannels, int numOutputChannels)
     if (error.isNotEmpty())
         DBG ("Audio device: " << error);
 
+    noteOpenSetup();
     updateRateAndBlockSize();
     rebuildWaveDeviceLists();
     rescanMidiDeviceList();
@@ -139,6 +140,64 @@ void DeviceManager::closeDevices()
     deviceManager.closeAudioDevice();
     updateRateAndBlockSize();
     rebuildWaveDeviceLists();
+}
+
+void DeviceManager::noteOpenSetup()
+{
+    if (auto* device = getCurrentAudioDevice(); device != nullptr && device->isOpen())
+        lastOpenSetup = deviceManager.getAudioDeviceSetup();
+}
+
+bool DeviceManager::hasLostAudioDevice() const
+{
+    auto* device = getCurrentAudioDevice();
+
+    if (device == nullptr || device->isOpen())
+        return false;
+
+    // Only the device that was open, with output channels: a set-up without channels
+    // leaves its device unopened on purpose.
+    return lastOpenSetup.outputDeviceName.isNotEmpty() && lastOpenSetup.outputDeviceName == device->getName()
+        && (lastOpenSetup.useDefaultOutputChannels || ! lastOpenSetup.outputChannels.isZero());
+}
+
+void DeviceManager::releaseLostAudioDevice()
+{
+    // The set-up stays with the framework's manager; the lists stay as they were.
+    deviceManager.closeAudioDevice();
+}
+
+bool DeviceManager::reopenLostAudioDevice()
+{
+    // The set-up the device had while it was open (the framework's own one lost its
+    // channels with the device), else the one it keeps.
+    auto setup = lastOpenSetup.outputDeviceName.isNotEmpty() ? lastOpenSetup : deviceManager.getAudioDeviceSetup();
+
+    if (setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty())
+        return false;
+
+    if (auto* type = deviceManager.getCurrentDeviceTypeObject())
+        type->scanForDevices();
+
+    if (getCurrentAudioDevice() != nullptr)
+        deviceManager.closeAudioDevice();
+
+    deviceManager.setAudioDeviceSetup (setup, false);
+    auto* device = getCurrentAudioDevice();
+
+    if (device == nullptr || ! device->isOpen())
+    {
+        if (device != nullptr)
+            deviceManager.closeAudioDevice();
+
+        return false;
+    }
+
+    noteOpenSetup();
+    updateRateAndBlockSize();
+    rebuildWaveDeviceLists();
+    sendChangeMessage();
+    return true;
 }
 
 void DeviceManager::updateRateAndBlockSize()
@@ -170,6 +229,7 @@ double DeviceManager::getOutputLatencySeconds() const    { return getOutputLaten
 
 void DeviceManager::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    noteOpenSetup();
     updateRateAndBlockSize();
     rebuildWaveDeviceLists();
     saveDeviceSetup();

@@ -41,6 +41,19 @@ public:
     void initialise (int numInputChannels = 0, int numOutputChannels = 2);
     /** Closes the audio device (kept in the settings for the next initialise). */
     void closeDevices();
+
+    /** The audio device is there but no longer open, though nobody closed it: its server or
+        driver went away under it (a JACK server that stopped closes its device this way). */
+    bool hasLostAudioDevice() const;
+
+    /** Lets go of a lost device, keeping its set-up for reopenLostAudioDevice; the wave
+        inputs and outputs stay listed, so what plays into them finds them again. */
+    void releaseLostAudioDevice();
+
+    /** Opens the last audio device again with its set-up, the device type looking for its
+        devices first (a server that came back is found again). True when it is open;
+        a change is broadcast then. Message thread. */
+    bool reopenLostAudioDevice();
     bool isInitialised() const noexcept                     { return initialised; }
 
     juce::AudioIODevice* getCurrentAudioDevice() const      { return deviceManager.getCurrentAudioDevice(); }
@@ -147,7 +160,12 @@ private:
     void rebuildWaveDeviceLists();
     void updateRateAndBlockSize();
 
+    void noteOpenSetup();
+
     bool initialised = false;
+    // The set-up as it was when the device was last seen open: a device its server closed
+    // reports no channels and no rate afterwards, and is opened again with this one.
+    juce::AudioDeviceManager::AudioDeviceSetup lastOpenSetup;
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> blockSize { 512 };
 

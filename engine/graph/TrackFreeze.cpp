@@ -93,7 +93,7 @@ bool track_freeze::freezeTrack (AudioTrack& track, FreezeType type)
         if (params.tracksToDo[i])
             if (auto* rendered = dynamic_cast<AudioTrack*> (all[i]))
                 for (auto* clip : rendered->getClips())
-                    if (auto* wave = dynamic_cast<WaveAudioClip*> (clip))
+                    if (auto* wave = dynamic_cast<WaveAudioClip*> (clip); wave != nullptr && wave->getAudioFile().isValid())
                         params.sampleRateForAudio = std::max (params.sampleRateForAudio, wave->getAudioFile().getSampleRate());
 
     if (! Renderer::renderToFile ("Freezing " + track.getName(), params).existsAsFile())

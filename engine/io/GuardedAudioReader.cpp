@@ -69,6 +69,17 @@ namespace guarded_audio_reader_detail
         return aiff.createMemoryMappedReader (f);
     }
 
+    /** Frames the file holds past the reader's first frame, never more than its header claims. */
+    static juce::int64 framesHeld (const juce::MemoryMappedAudioFormatReader& r, const juce::File& f,
+                                   juce::int64 dataStart, juce::int64 bytesPerFrame) noexcept
+    {
+        if (bytesPerFrame <= 0)
+            return 0;
+
+        auto inFile = juce::jmax ((juce::int64) 0, (f.getSize() - dataStart) / bytesPerFrame);
+        return juce::jmin (inFile, juce::jmax ((juce::int64) 0, r.lengthInSamples));
+    }
+
     /** A RIFF or RF64 file: WAV with little-endian samples (not the big-endian RIFX). */
     static bool isLittleEndianWav (const juce::File& f)
     {
@@ -172,6 +183,18 @@ std::unique_ptr<GuardedAudioReader> GuardedAudioReader::open (const juce::File& 
 
 GuardedAudioReader::GuardedAudioReader (const juce::File& f) : file (f) {}
 
+juce::int64 GuardedAudioReader::framesInFile (const juce::File& f)
+{
+    using namespace guarded_audio_reader_detail;
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (createMappedReader (f));
+
+    if (reader == nullptr || reader->numChannels == 0)
+        return -1;
+
+    const auto dataStart = MappedReaderAccess::filePositionOf (*reader, 0);
+    return framesHeld (*reader, f, dataStart, MappedReaderAccess::filePositionOf (*reader, 1) - dataStart);
+}
+
 GuardedAudioReader::~GuardedAudioReader()
 {
     delete mapping.exchange (nullptr);
@@ -199,8 +222,7 @@ std::unique_ptr<GuardedAudioReader::Mapping> GuardedAudioReader::makeMapping()
                   && m->bytesPerFrame == 2 * (juce::int64) m->reader->numChannels
                   && isLittleEndianWav (file);
 
-    auto inFile = juce::jmax ((juce::int64) 0, (file.getSize() - m->dataStart) / m->bytesPerFrame);
-    m->available = juce::jmin (inFile, m->reader->lengthInSamples);
+    m->available = framesHeld (*m->reader, file, m->dataStart, m->bytesPerFrame);
 
     if (m->available > 0 && ! m->reader->mapSectionOfFile ({ 0, m->available }))
         return {};

@@ -44,6 +44,11 @@ public:
     /** Maps a WAV or AIFF file. Null when the file is not one of those or cannot be read. */
     static std::unique_ptr<GuardedAudioReader> open (const juce::File&);
 
+    /** The frames a WAV or AIFF file really holds: what its header claims, cut to the whole
+        frames that lie in the file after the start of its data. -1 when the file is neither
+        (or no reader opens it). Reads the header only. */
+    static juce::int64 framesInFile (const juce::File&);
+
     ~GuardedAudioReader();
 
     const juce::File& getFile() const noexcept          { return file; }

@@ -1,7 +1,12 @@
 // The audio stream watch on a fake device whose stream time only moves when the test runs a
-// block: reopening a stalled device, dropping a dead input, a device gone for good, the
-// one-time warning and the re-arming after ten seconds of flowing audio.
+// block: reopening a stalled device, dropping a dead input, the one-time warning and the
+// re-arming after ten seconds of flowing audio. The output watch beside it: a device closed
+// under the window (as a dying audio server closes its device) or gone after a reopen stops
+// the transport, is said in the status line, the transport and the feed, and is opened again
+// by itself once it can, saying so.
 #include "daw/agent/panel/EngineerPanel.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/transport/TransportBar.h"
 #include "tests/support/FeedListing.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppSessionTimerClock.h"
@@ -23,15 +28,14 @@ namespace device_watch_tests
         "or pick a device in Preferences (Ctrl+,) \xe2\x96\xb8 Audio");
     const juce::String reopened = juce::String::fromUTF8 (
         "\xe2\x9a\xa0 the audio device (Fake Device) stopped responding \xe2\x80\x94 it was reopened and playback goes on");
+    const juce::String outputStopped = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 the audio output stopped (Fake Device went away) \xe2\x80\x94 playback stopped; Quorvel reconnects by "
+        "itself when it is back");
+    const juce::String outputStoppedReadout = juce::String::fromUTF8 ("audio output stopped \xe2\x80\x94 reconnecting");
     const juce::String inputDropped = juce::String::fromUTF8 (
         "\xe2\x9a\xa0 playback stopped because the audio input (Fake Device) stopped delivering sound \xe2\x80\x94 "
         "Quorvel now plays without it. If it is a microphone, allow Quorvel in Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 "
         "Microphone; arming an audio track opens it again");
-    const juce::String dead = juce::String::fromUTF8 (
-        "\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; pick a device in Preferences (Ctrl+,)");
-    const juce::String deadInFeed = juce::String::fromUTF8 (
-        "\xe2\x9a\xa0 the audio output device stopped \xe2\x80\x94 sound is off until you pick a device in "
-        "Preferences (Ctrl+,) \xe2\x96\xb8 Audio");
 }
 
 using namespace device_watch_tests;
@@ -75,7 +79,7 @@ protected:
         return dynamic_cast<qtest::FakeAudioIODeviceType*> (w->getEngine().getDeviceManager().deviceManager.getCurrentDeviceTypeObject());
     }
 
-    /** One check of the slow block, after the stream moved (flowing) or not. */
+    /** One check of the slow block's device watchers, after the stream moved (flowing) or not. */
     void check (bool flowing)
     {
         if (flowing)
@@ -83,6 +87,18 @@ protected:
 
         clock.advance (500);
         w->watchAudioStream();
+        w->watchAudioOutput();
+    }
+
+    /** Play, and a few blocks through the device. */
+    void playSomeBlocks()
+    {
+        auto& transport = w->getEdit()->getTransport();
+        transport.play (false);
+        ASSERT_TRUE (transport.isPlaying());
+
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE (fake() != nullptr && fake()->processBlock());
     }
 
     int feedCount (const juce::String& text)
@@ -165,27 +181,6 @@ TEST_F (AppDeviceWatch, ADeadInputIsDroppedAndPlaybackGoesOn)
     EXPECT_EQ (w->statusText, reopened);
 }
 
-TEST_F (AppDeviceWatch, ADeviceGoneAfterTheReopenSaysSoundIsOff)
-{
-    openFake (0);
-    qtest::StatusLines lines (*w);
-    check (true);
-    fakeType()->refuseDevices = true;
-
-    for (int i = 0; i < 3; ++i)
-        check (false);
-
-    EXPECT_EQ (w->getEngine().getDeviceManager().getCurrentAudioDevice(), nullptr);
-    ASSERT_TRUE (lines.waitFor (dead)) << lines.all();
-    EXPECT_EQ (feedCount (deadInFeed), 1);
-
-    // With no device open the watch rests.
-    check (false);
-    EXPECT_EQ (w->streamTime, -1);
-    EXPECT_EQ (w->stallChecks, 0);
-    fakeType()->refuseDevices = false;
-}
-
 TEST_F (AppDeviceWatch, InTheBackgroundOrDuringAnExportNothingCountsAsAStall)
 {
     openFake (0);
@@ -216,4 +211,87 @@ TEST_F (AppDeviceWatch, InTheBackgroundOrDuringAnExportNothingCountsAsAStall)
     EXPECT_EQ (w->reopenTries, 0);
     check (false);
     EXPECT_EQ (w->reopenTries, 1);
+}
+
+TEST_F (AppDeviceWatch, ADeviceClosedUnderTheWindowStopsTheTransportAndIsOpenedAgainByItself)
+{
+    openFake (0);
+    qtest::StatusLines lines (*w);
+    playSomeBlocks();
+    ASSERT_NE (fake(), nullptr);
+    EXPECT_FALSE (w->getEngine().getDeviceManager().hasLostAudioDevice());
+
+    // Closed under the window, as a server that died closes it; new devices are refused for now.
+    fakeType()->refuseDevices = true;
+    fake()->close();
+    EXPECT_TRUE (w->getEngine().getDeviceManager().hasLostAudioDevice());
+    check (false);
+
+    EXPECT_FALSE (w->getEdit()->getTransport().isPlaying()) << "the transport stops";
+    EXPECT_EQ (w->statusText, outputStopped) << lines.all();
+    ASSERT_NE (w->transportBar, nullptr);
+    EXPECT_EQ (w->transportBar->notice, outputStoppedReadout);
+    EXPECT_EQ (w->getEngine().getDeviceManager().getCurrentAudioDevice(), nullptr) << "the dead device is let go";
+
+    EXPECT_EQ (feedCount (outputStopped), 1) << "the Engineer's feed says it too";
+
+    // While it cannot be opened the window keeps trying, once a second, and says nothing new;
+    // a Play meanwhile is refused with the same words, not sent to the preferences.
+    for (int i = 0; i < 4; ++i)
+        check (false);
+
+    EXPECT_EQ (w->getEngine().getDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (w->statusText, outputStopped);
+    EXPECT_TRUE ((bool) w->invokeCommand (dawcmd::idForKey ("transport.play_pause"), juce::var (new juce::DynamicObject()))["ok"]);
+    EXPECT_FALSE (w->getEdit()->getTransport().isPlaying());
+    EXPECT_EQ (w->statusText, outputStopped);
+    EXPECT_EQ (w->transportBar->notice, outputStoppedReadout);
+    EXPECT_EQ (feedCount (outputStopped), 1);
+
+    // Back: the next look opens it with the set-up it had, and says so.
+    fakeType()->refuseDevices = false;
+    check (false);
+    check (false);
+    ASSERT_NE (fake(), nullptr);
+    EXPECT_TRUE (fake()->isOpen());
+    EXPECT_TRUE (fake()->isPlaying()) << "the engine's callback runs on it again";
+    EXPECT_TRUE (w->statusText.startsWith ("audio output is back: Fake Device @ ")) << lines.all();
+    EXPECT_TRUE (w->transportBar->notice.isEmpty()) << w->transportBar->notice;
+    EXPECT_FALSE (w->getEdit()->getTransport().isPlaying()) << "Play is the user's to press";
+
+    // And it plays: the play head moves with the device's blocks.
+    const auto before = w->getEdit()->getTransport().getPosition().inSeconds();
+    playSomeBlocks();
+    EXPECT_GT (w->getEdit()->getTransport().getPosition().inSeconds(), before);
+}
+
+TEST_F (AppDeviceWatch, AStalledDeviceThatCannotBeReopenedIsSaidStoppedAndLookedForUntilItIsBack)
+{
+    openFake (0);
+    qtest::StatusLines lines (*w);
+    playSomeBlocks();
+    check (true);
+    fakeType()->refuseDevices = true;
+
+    // Three checks without a block: the reopen finds no device.
+    for (int i = 0; i < 3; ++i)
+        check (false);
+
+    EXPECT_EQ (w->getEngine().getDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE (w->getEdit()->getTransport().isPlaying()) << "the transport stops";
+    EXPECT_EQ (w->statusText, outputStopped) << lines.all();
+    EXPECT_EQ (w->transportBar->notice, outputStoppedReadout);
+    EXPECT_EQ (feedCount (outputStopped), 1);
+
+    // With no device open the stream watch rests while the output watch looks.
+    check (false);
+    EXPECT_EQ (w->streamTime, -1);
+    EXPECT_EQ (w->stallChecks, 0);
+
+    fakeType()->refuseDevices = false;
+    check (false);
+    check (false);
+    ASSERT_NE (fake(), nullptr);
+    EXPECT_TRUE (fake()->isOpen());
+    EXPECT_TRUE (w->statusText.startsWith ("audio output is back: Fake Device @ ")) << lines.all();
 }

@@ -3,19 +3,11 @@
 // within a bar, muting the track silences it within a bar, and what went out matches the
 // offline render of the same edit.
 
-#include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/window/DawComponent.h"
-#include "engine/devices/DeviceManager.h"
+#include "tests/app/AppJackWindowFixture.h"
 #include "engine/graph/EditRenderGraph.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/EditTracks.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/AudioGen.h"
-#include "tests/support/GtestFixtures.h"
-#include "tests/support/JackServer.h"
-#include "tests/support/MessageLoop.h"
-#include "tests/support/StandInRecord.h"
 
 #include <atomic>
 #include <cmath>
@@ -24,8 +16,8 @@ namespace te = tracktion::engine;
 
 namespace app_live_jack_detail
 {
-    constexpr double ljRate = 48000.0;
-    constexpr int ljBlock = 512;
+    constexpr double ljRate = AppJackWindowTest::jackRate;
+    constexpr int ljBlock = AppJackWindowTest::jackBlock;
     constexpr juce::int64 ljBar = 96000;   // 120 bpm, 4/4
 
     /** Runs after the playback context in the device callback: keeps what went out to JACK,
@@ -69,39 +61,22 @@ namespace app_live_jack_detail
 
 using namespace app_live_jack_detail;
 
-class AppLivePlaybackJack : public qtest::TempHomeTest {};
+class AppLivePlaybackJack : public AppJackWindowTest {};
 
 TEST_F (AppLivePlaybackJack, ASynthAddedAndMutedWhilePlayingIsHeardWithinABarAsItRenders)
 {
-    qtest::JackServer jack (ljRate, ljBlock);
-    if (! qtest::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed (tools/setup.sh installs jackd2)";
-    ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
-
-    qtest::ScopedEnv noBrain ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
-    qtest::ScopedEnv noAutoBrain ("PELVARON_DAW_NO_AUTOBRAIN", "1");
-    auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    w->stopSessionTimer();
-    qtest::pumpFor (30);
+    openOnJack (false);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     auto& dm = w->getEngine().getDeviceManager();
-    dm.deviceManager.setCurrentAudioDeviceType ("JACK", true);
-    qtest::pumpFor (50);
-    auto* device = dm.getCurrentAudioDevice();
-    if (device == nullptr || device->getTypeName() != "JACK")
-        GTEST_SKIP() << "no JACK device type here";
-
-    auto run = [&w] (const juce::String& key, const juce::String& args)
+    auto run = [this] (const juce::String& key, const juce::String& args)
     {
-        const auto reply = w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args));
+        const auto reply = command (key, args);
         EXPECT_TRUE ((bool) reply["ok"]) << key << ": " << juce::JSON::toString (reply, true);
     };
 
     auto& edit = *w->getEdit();
-    while (! te::getAudioTracks (edit).isEmpty())
-        edit.deleteTrack (te::getAudioTracks (edit).getFirst());
-    w->pruneChainNodes();
-
     run ("track.add_midi", R"({"name": "Keys", "instrument": "none"})");
     run ("midi.add_clip", R"({"track": "Keys", "start_s": 0, "length_s": 16})");
     juce::String notes;
@@ -168,7 +143,4 @@ TEST_F (AppLivePlaybackJack, ASynthAddedAndMutedWhilePlayingIsHeardWithinABarAsI
 
         EXPECT_LE (largest, 3.1623e-5f) << "what JACK carried is the render, within -90 dB";
     }
-
-    dm.closeDevices();
-    w.reset();
 }

@@ -125,6 +125,20 @@ namespace qtest
             restoreDefaultServer();
         }
 
+        /** Ends the server at once (SIGKILL), as a server that dies does, and reaps it;
+            JACK_DEFAULT_SERVER keeps naming it, so start() brings the same server back. */
+        void kill()
+        {
+            if (pid > 0)
+            {
+                ::kill (pid, SIGKILL);
+                waitForExit (5000);
+                pid = -1;
+            }
+        }
+
+        bool isRunning() const noexcept                 { return pid > 0; }
+
         const juce::String& getName() const noexcept    { return name; }
         const juce::String& getError() const noexcept   { return error; }
         double getSampleRate() const noexcept           { return rate; }

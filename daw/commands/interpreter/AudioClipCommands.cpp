@@ -7,6 +7,7 @@
 #include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
+#include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawSlotClips.h"
 #include "daw/session/DawTrackKinds.h"
@@ -557,8 +558,8 @@ namespace audio_clip_commands_detail
         const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path));
         const te::AudioFile audio (file);
 
-        if (! file.existsAsFile() || ! audio.isValid())
-            return Call::fail ("couldn't add " + file.getFileName() + " (not a readable audio file)");
+        if (const auto refusal = dawsession::audioFileRefusal (file, audio); refusal.isNotEmpty())
+            return Call::fail (refusal);
 
         const auto length = audio.getLength();
         dawsession::sortClipsNow (*track);

@@ -105,34 +105,59 @@ namespace channel_render_detail
         call.beginStep ("freeze track");
         auto& engine = window.getEngine();
         dawsession::RenderWatch watch (engine, std::max (edit->getLength().inSeconds(), 0.001));
+        bool cancelled = false;
 
         {
             std::unique_ptr<dawsession::KeepLatencyLift> lift;
             std::unique_ptr<dawsession::ScopedDetachedRender> detached;
             std::unique_ptr<ProgressHook> hook;
+            DawComponent::FreezeRenderScope* scope = nullptr;
 
             if (on)
             {
                 lift = std::make_unique<dawsession::KeepLatencyLift> (*edit);
                 detached = std::make_unique<dawsession::ScopedDetachedRender> (engine, *edit);
-                hook = std::make_unique<ProgressHook> (engine, [&watch] (float progress)
+
+                // The render's progress is shown as it goes; a Cancel on the veil stops it.
+                hook = std::make_unique<ProgressHook> (engine, [&watch, &scope] (float progress)
                 {
+                    if (scope != nullptr)
+                    {
+                        scope->showProgress (progress);
+
+                        if (scope->wasCancelled())
+                            return true;
+                    }
+
                     return watch.look (progress) != dawsession::RenderWatch::Verdict::none;
                 });
             }
 
             DawComponent::FreezeRenderScope hold (window, id, "a track freeze", "Freezing ");
+            scope = &hold;
 
             if (on)
                 te::track_freeze::freezeTrack (*track, type);
             else
                 te::track_freeze::unfreezeTrack (*track, type);
+
+            cancelled = hold.wasCancelled();
+            scope = nullptr;
         }
 
         track = window.freezeTargetById (id);
 
         if (track == nullptr)
             return Call::fail ("could not freeze " + id);
+
+        if (on && cancelled)
+        {
+            if (track->isFrozen (type))
+                te::track_freeze::unfreezeTrack (*track, type);
+
+            window.sayStatus ("freeze of " + id + juce::String::fromUTF8 (" cancelled \xe2\x80\x94 the track plays as before"));
+            return Call::fail ("the freeze of " + id + " was cancelled");
+        }
 
         if (on)
         {

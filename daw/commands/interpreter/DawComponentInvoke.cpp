@@ -71,7 +71,7 @@ namespace dawcomponent_invoke_detail
     struct KeyFacts
     {
         std::string breadcrumb;
-        bool looksOnly = false, editsFrozenContent = false, isView = false, timeEdit = false;
+        bool looksOnly = false, editsFrozenContent = false, isView = false, timeEdit = false, isSave = false;
     };
 
     KeyFacts factsOf (const dawcmd::Spec& row)
@@ -82,6 +82,7 @@ namespace dawcomponent_invoke_detail
         f.looksOnly = dawcmd::looksOnly (key);
         f.editsFrozenContent = dawcmd::editsFrozenContent (key);
         f.isView = juce::String (row.category) == "View";
+        f.isSave = key == "session.save";
         f.timeEdit = (key.startsWith ("time.") && key != "time.copy") || key == "clip.warp_all";
         return f;
     }
@@ -213,8 +214,9 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
             return sayRefusal (dawsession::TakeHold::loopRefusal());
     }
 
-    // 8: a freeze render lets only "View" commands through.
-    if (freezeRendering && (facts == nullptr || ! facts->isView))
+    // 8: a freeze render lets only "View" commands and saves through: the render changes
+    // nothing of the edit until it has finished, so a save meanwhile keeps what there is.
+    if (freezeRendering && (facts == nullptr || ! (facts->isView || facts->isSave)))
         return juce::String (freezeRenderLabel)
              + juce::String::fromUTF8 (" is rendering \xe2\x80\x94 try again when it has finished (a few seconds)");
 

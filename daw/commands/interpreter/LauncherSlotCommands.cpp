@@ -5,6 +5,7 @@
 #include "daw/commands/interpreter/ClipCommandArgs.h"
 
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawArrangementParts.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherLoops.h"
@@ -128,6 +129,11 @@ namespace launcher_slot_commands_detail
         if (! midi && dawsession::isMidiTrack (track))
             return Call::fail ("track " + track.getName() + " is a MIDI track" + emDash
                                + "an audio clip goes on an audio track (drop it on the ADD TRACK rail for a new one)");
+
+        // An audio file whose header lies is refused by name, with the reason.
+        if (! midi && juce::File::isAbsolutePath (source) && juce::File (source).existsAsFile())
+            if (const auto refusal = dawsession::lyingHeaderRefusal (juce::File (source)); refusal.isNotEmpty())
+                return Call::fail (refusal);
 
         const double lengthBeats = call.hasArg ("length_beats") ? (double) call.args["length_beats"] : 16.0;
         auto& edit = *call.edit();

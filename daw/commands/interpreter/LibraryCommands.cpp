@@ -5,6 +5,7 @@
 // saved at once; work that leaves the open edit or needs the brain waits for the agent
 // turn's end or runs as an errand.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawprojectImport.h"
@@ -223,8 +224,15 @@ namespace library_commands_detail
         call.window.dropAudioClip (file, juce::String(), 0.0, false, ! registerIt, &result);
 
         if (! result.isObject())
+        {
+            const auto problem = dawsession::audioFileProblem (tracktion::engine::AudioFile (file));
+
+            if (problem.isNotEmpty() && problem != dawsession::notReadableAudio)
+                return Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName() + ": " + problem + ")");
+
             return Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName()
                                + " is not a readable audio file)");
+        }
 
         auto* reply = result.getDynamicObject();
         reply->setProperty ("imported", item->getName());

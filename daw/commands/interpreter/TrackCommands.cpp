@@ -2,6 +2,7 @@
 // folding tracks. The work is done by the window's track operations; the cases decide
 // which tracks are meant, refuse what is wrong and shape the reply.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackPalette.h"
@@ -222,7 +223,10 @@ namespace track_commands_detail
         if (reply.isObject())
             return reply;
 
-        return Call::fail ("couldn't add " + file.getFileName() + " (not a readable audio file)");
+        if (const auto refusal = dawsession::audioFileRefusal (file); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        return Call::fail ("couldn't add " + file.getFileName() + " (" + dawsession::notReadableAudio + ")");
     }
 
     juce::var trackSelect (Call& call)

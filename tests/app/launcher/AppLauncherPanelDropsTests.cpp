@@ -5,6 +5,7 @@
 #include "tests/app/launcher/AppLauncherPanelFixture.h"
 
 #include "engine/playback/TransportControl.h"
+#include "tests/support/LyingWav.h"
 
 namespace launcher_panel_drops_tests
 {
@@ -401,4 +402,20 @@ TEST_F (AppLauncherPanelDrops, AFileTreeDropLoadsEverySelectedFile)
 
     tree.deleteRootItem();
     scanner.stopThread (2000);
+}
+
+TEST_F (AppLauncherPanelDrops, LoopsWhoseHeadersLieAreRefusedByNameAndTheGoodOnesLand)
+{
+    channel ("Bass");
+    makeDropPanel();
+    const auto oneHz = qtest::writeLyingWav (home().getChildFile ("slow.wav"), 1, 2, 44100 * 4, 44100);
+    const auto cut = qtest::writeLyingWav (home().getChildFile ("cut.wav"), 44100, 2, 44100 * 4, 44100, 30);
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({ oneHz.getFullPathName() })) << "taken in, to be refused by name";
+
+    panel->filesDropped ({ oneHz.getFullPathName(), wav.getFullPathName(), cut.getFullPathName() }, 100, rowMiddle ("Bass"));
+    EXPECT_EQ (sentKeys(), "slot.set_clip");
+    EXPECT_EQ (sent[0].args["source"].toString(), wav.getFullPathName());
+    EXPECT_EQ (said.joinIntoString ("/"),
+               "couldn't add slow.wav (its sample rate, 1 Hz, is outside what Quorvel plays: 8 kHz to 768 kHz); "
+               "couldn't add cut.wav (it is cut short: at 30 bytes it cannot hold an audio header)");
 }
