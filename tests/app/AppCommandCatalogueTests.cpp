@@ -242,14 +242,14 @@ TEST (AppCommandCatalogue, TitlesAreUtf8)
 }
 
 //==============================================================================
-TEST (AppCommandCatalogueJson, FirstObjectIsPlayPauseWithOnlyItsFourProperties)
+TEST (AppCommandCatalogueJson, FirstObjectIsPlayPauseWithOnlyItsFiveProperties)
 {
     auto list = dawcmd::catalogToVar (nullptr);
     ASSERT_TRUE (list.isArray());
     ASSERT_EQ (list.size(), 353);
 
     auto& first = cct::objectAt (list, 0);
-    EXPECT_EQ (cct::propertyNames (first), juce::StringArray ("key", "name", "category", "wants_args"));
+    EXPECT_EQ (cct::propertyNames (first), juce::StringArray ("key", "name", "category", "wants_args", "schema"));
     EXPECT_EQ (first.getProperty ("key"), juce::var ("transport.play_pause"));
     EXPECT_EQ (first.getProperty ("name"), juce::var ("Play / Pause"));
     EXPECT_EQ (first.getProperty ("category"), juce::var ("Transport"));
@@ -272,6 +272,7 @@ TEST (AppCommandCatalogueJson, ObjectsFollowRowOrderAndCarryFlagsOnlyWhenSet)
         juce::StringArray expectedNames ("key", "name", "category", "wants_args");
         if (dawcmd::argsForKey (s.key) != nullptr)
             expectedNames.add ("args");
+        expectedNames.add ("schema");
         if (s.needs_confirm)
             expectedNames.add ("needs_confirm");
         EXPECT_EQ (cct::propertyNames (o), expectedNames) << s.key;

@@ -1,4 +1,5 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/catalogue/ArgJsonSchema.h"
 #include "daw/commands/catalogue/ArgSchemas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -547,7 +548,7 @@ namespace catalogue_targets
     struct Keys
     {
         const juce::Identifier key { "key" }, name { "name" }, category { "category" }, wantsArgs { "wants_args" },
-            args { "args" }, userOnly { "user_only" }, needsConfirm { "needs_confirm" }, enabled { "enabled" },
+            args { "args" }, schema { "schema" }, userOnly { "user_only" }, needsConfirm { "needs_confirm" }, enabled { "enabled" },
             ticked { "ticked" };
     };
 
@@ -575,6 +576,8 @@ namespace catalogue_rows
 
         if (auto* text = argsForKey (s.key))
             o->setProperty (k.args, juce::String::fromUTF8 (text));
+
+        o->setProperty (k.schema, argJsonSchema (s.key));
 
         // Flags are published only when set, so the model never reads a "false" as a rule.
         if (s.user_only)
