@@ -4,6 +4,7 @@
 // the message thread (own tools, one posted call each) or by the errand.
 #include "daw/window/DawComponent.h"
 
+#include "daw/commands/catalogue/ArgJsonSchema.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/ExportBorrow.h"
@@ -118,6 +119,32 @@ namespace remote_tools_detail
 
     juce::var object()  { return juce::var (new juce::DynamicObject()); }
 
+    /** A command's arguments as a remote call gives them: an object, or JSON text of one. */
+    juce::var givenArgs (const juce::var& args)
+    {
+        auto given = args.getProperty ("args", {});
+
+        if (given.isString())
+            given = tracktion::engine::safeParseJson (given.toString());
+
+        return given;
+    }
+
+    /** Why the arguments do not fit the command's schema, in the words a chat app reads;
+        empty when they fit or the key names no command (the guards refuse that). */
+    juce::String argumentsMismatch (const juce::String& key, const juce::var& given)
+    {
+        if (dawcmd::idForKey (key) < 0)
+            return {};
+
+        const auto why = dawcmd::schemaMismatch (dawcmd::argJsonSchema (key.toRawUTF8()), given.isVoid() ? object() : given);
+
+        if (why.isEmpty())
+            return {};
+
+        return "'" + key + "' was not run: " + why + " (list_commands with {\"query\": \"" + key + "\"} gives its arguments' schema)";
+    }
+
     /** The row made compact in place: clip count and end instead of clips, no automation
         targets and no device settings. */
     void compactRow (juce::var& row)
@@ -181,7 +208,7 @@ juce::var DawComponent::mcpToolDefs()
                        "additionalProperties": false},
        "annotations": {"readOnlyHint": true, "destructiveHint": false, "openWorldHint": false}},
       {"name": "list_commands", "title": "List commands",
-       "description": "List the Quorvel commands that can be run remotely. With no arguments: every command's key and name. With a family (the part of a key before the dot: track, clip, device, automation, transport, marker, tempo, mix, midi, rack, return, send, bus...) or a query word: the matching commands with their arguments. Use it before daw_command to learn a command's arguments.",
+       "description": "List the Quorvel commands that can be run remotely. With no arguments: every command's key and name. With a family (the part of a key before the dot: track, clip, device, automation, transport, marker, tempo, mix, midi, rack, return, send, bus...) or a query word: the matching commands with their arguments, each with a JSON Schema of them (\"schema\"); daw_command checks its arguments against that schema before the command runs. Use it before daw_command to learn a command's arguments.",
        "inputSchema": {"type": "object",
                        "properties": {"family": {"type": "string", "description": "Only commands whose key starts with this family, for example \"device\"."},
                                       "query": {"type": "string", "description": "Only commands whose key, name or arguments contain this word, for example \"gain\"."}},
@@ -256,6 +283,12 @@ mcpbridge::Handlers DawComponent::mcpHandlers (McpOffFlag off)
 
         if (! seat.taken())
             return mcpbridge::toolResult (busyText(), true);
+
+        // A command whose arguments do not fit its schema is answered at once, before
+        // anything runs or the brain is asked.
+        if (name == "daw_command")
+            if (const auto why = argumentsMismatch (args.getProperty ("command", {}).toString().trim(), givenArgs (args)); why.isNotEmpty())
+                return mcpbridge::toolResult (why, true);
 
         if (name != "get_project" && name != "list_commands" && name != "run_command")
             return remoteCallFromWorker (weak, off, cancel, name, args);
@@ -428,6 +461,9 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
             if (filtered && argText.isNotEmpty())
                 item->setProperty ("args", argText);
 
+            if (filtered)
+                item->setProperty ("schema", entry.getProperty ("schema", {}));
+
             if ((bool) entry.getProperty ("needs_confirm", false))
                 item->setProperty ("asks_user", true);
 
@@ -450,17 +486,16 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
     if (tool == "run_command")
     {
         const auto key = args.getProperty ("command", {}).toString().trim();
-        auto given = args.getProperty ("args", {});
-
-        if (given.isString())
-            given = tracktion::engine::safeParseJson (given.toString());
+        auto given = givenArgs (args);
 
         if (! given.isObject())
             given = object();
 
         const auto label = u8 ("Remote \xe2\x96\xb8 ") + key;
 
-        if (const auto refusal = mcpRefusal (key, given); refusal.isNotEmpty())
+
+        if (const auto refusal = [&] { auto guard = mcpRefusal (key, given); return guard.isNotEmpty() ? guard : argumentsMismatch (key, given); }();
+            refusal.isNotEmpty())
         {
             setStatus (label + " - refused: " + refusal, false, true);
             return mcpbridge::toolResult (refusal, true);
