@@ -6,11 +6,6 @@ namespace mcpbridge
 {
 namespace
 {
-    const juce::StringArray& supportedVersions()
-    {
-        static const juce::StringArray versions { "2025-06-18", "2025-03-26", "2024-11-05" };
-        return versions;
-    }
 
     juce::var emptyObject()
     {
@@ -215,6 +210,12 @@ int PendingCalls::waiting() const
     return (int) entries.size();
 }
 
+const juce::StringArray& supportedVersions()
+{
+    static const juce::StringArray versions { "2025-06-18", "2025-03-26", "2024-11-05" };
+    return versions;
+}
+
 namespace detail
 {
     juce::String compact (const juce::var& value)
@@ -322,6 +323,10 @@ namespace detail
         auto version = obj->getProperty ("jsonrpc");
         if (! version.isString() || version.toString() != "2.0")
             return hasId ? rpcError (id, -32600, "invalid request") : juce::var();
+
+        // A response of the client's own (to a request of ours) is taken and not answered.
+        if (methodValue.isVoid() && hasId && (obj->hasProperty ("result") || obj->hasProperty ("error")))
+            return {};
 
         if (method.isEmpty())
             return hasId ? rpcError (id, -32600, "invalid request") : juce::var();
