@@ -81,6 +81,29 @@ namespace brain_entry_detail
 
 using namespace brain_entry_detail;
 
+
+namespace brain_entry_detail
+{
+    /** The keyboard focus of a question, so that no button of it holds the focus: Return and
+        Space there do nothing; Tab moves on to the buttons. */
+    class FocusHolder : public juce::Component
+    {
+    public:
+        FocusHolder()
+        {
+            setWantsKeyboardFocus (true);
+            setExplicitFocusOrder (1);
+            setSize (1, 1);
+            setTitle ("Question");
+        }
+
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            return key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::spaceKey);
+        }
+    };
+}
+
 //==============================================================================
 void DawComponent::installBrainEntry()
 {
@@ -389,18 +412,33 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     auto* alert = new juce::AlertWindow ("Confirm", text, juce::MessageBoxIconType::QuestionIcon);
     alert->setTitle ("Confirm");
     alert->setDescription (text);
-    alert->addButton ("Do it", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    // A yes is a click: "Do it" is no default and does not hold the keyboard focus (a holder
+    // of its own does, taking Return and Space to nothing), so only a click on it or Tab to
+    // it on purpose runs the command; Escape cancels.
+    alert->addButton ("Do it", 1);
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     openConfirmations[request.number] = alert;
 
+    auto holder = std::make_shared<brain_entry_detail::FocusHolder>();
+    alert->addCustomComponent (holder.get());
+    int order = 2;
+
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            button->setMouseClickGrabsKeyboardFocus (false);
+            button->setExplicitFocusOrder (order++);
+        }
+
     juce::WeakReference<DawComponent> weak (this);
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([weak, request, confirmOnly] (int result)
+    alert->enterModalState (false, juce::ModalCallbackFunction::create ([weak, request, confirmOnly, holder] (int result)
     {
         if (auto* w = weak.get())
             w->answerConfirmation (request, confirmOnly, result);
         else
             dawsession::agentTurnActiveFlag() = false;
     }), true);
+    alert->toFront (false);
 }
 
 void DawComponent::refuseBrainCommand (const BrainRequest& request, const juce::String& refusal)
