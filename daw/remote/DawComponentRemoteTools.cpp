@@ -119,6 +119,33 @@ namespace remote_tools_detail
 
     juce::var object()  { return juce::var (new juce::DynamicObject()); }
 
+    /** What a chat app is told of a command's reply: its own fields, without those kept for
+        Quorvel's engineer (the co-edit records and the snapshot's sequence number). */
+    juce::var withoutInternalFields (const juce::var& reply)
+    {
+        if (auto* o = reply.getDynamicObject(); o != nullptr && ! reply.isArray())
+        {
+            auto copy = reply.clone();
+            for (auto* name : { "coedits", "snapshot_seq" })
+                copy.getDynamicObject()->removeProperty (name);
+            return copy;
+        }
+
+        return reply;
+    }
+
+    /** A tool result whose text is a command's reply, with the internal fields left out. */
+    juce::var resultWithoutInternalFields (const juce::var& result)
+    {
+        const auto text = result["content"][0]["text"].toString();
+        const auto parsed = text.startsWithChar ('{') ? tracktion::engine::safeParseJson (text) : juce::var();
+
+        if (! parsed.isObject() || ! (parsed.hasProperty ("coedits") || parsed.hasProperty ("snapshot_seq")))
+            return result;
+
+        return mcpbridge::toolResult (mcpbridge::detail::compact (withoutInternalFields (parsed)), (bool) result.getProperty ("isError", false));
+    }
+
     /** A command's arguments as a remote call gives them: an object, or JSON text of one. */
     juce::var givenArgs (const juce::var& args)
     {
@@ -289,6 +316,9 @@ mcpbridge::Handlers DawComponent::mcpHandlers (McpOffFlag off)
         if (name == "daw_command")
             if (const auto why = argumentsMismatch (args.getProperty ("command", {}).toString().trim(), givenArgs (args)); why.isNotEmpty())
                 return mcpbridge::toolResult (why, true);
+
+        if (name == "daw_command")
+            return resultWithoutInternalFields (remoteCallFromWorker (weak, off, cancel, name, args));
 
         if (name != "get_project" && name != "list_commands" && name != "run_command")
             return remoteCallFromWorker (weak, off, cancel, name, args);
@@ -527,7 +557,7 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
             engineerPanel->statusLine (line);
 
         setStatus (line, false, ! ok);
-        return mcpbridge::toolResult (reply.isVoid() ? juce::String ("{\"ok\": true}") : mcpbridge::detail::compact (reply), ! ok);
+        return mcpbridge::toolResult (reply.isVoid() ? juce::String ("{\"ok\": true}") : mcpbridge::detail::compact (withoutInternalFields (reply)), ! ok);
     }
 
     return mcpbridge::toolResult ("unknown tool: " + tool, true);

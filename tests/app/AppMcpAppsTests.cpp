@@ -100,4 +100,10 @@ TEST_F (AppMcpApps, CommandsListTheirSchemaAndArgumentsThatDoNotFitItAreRefusedB
     const auto ran = toolCall (tokens, "run_command", R"({"command":"track.set_gain","args":{"track":"Vox","gain_db":-6}})");
     EXPECT_FALSE (isError (ran)) << textOf (ran);
     EXPECT_NEAR (gainOf (0), -6.0, 0.01);
+
+    // The answer holds the command's own fields only.
+    const auto answer = juce::JSON::parse (textOf (ran));
+    ASSERT_TRUE (answer.isObject()) << textOf (ran);
+    EXPECT_FALSE (answer.hasProperty ("coedits")) << textOf (ran);
+    EXPECT_FALSE (answer.hasProperty ("snapshot_seq")) << textOf (ran);
 }
