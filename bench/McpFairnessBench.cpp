@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -151,7 +152,7 @@ namespace
     {
         benchcmp::Comparison c;
         c.name = "mcp_tools_list_with_256_slow_authenticated_clients_vs_alone";
-        c.repeats = 40;
+        c.repeats = 3;
         c.quorvel = []
         {
             auto& b = fairBench();
@@ -163,6 +164,27 @@ namespace
             auto& b = fairBench();
             b.crowd (false);
             b.aloneAnswer = mcpbench::roundTrip (b.port, b.listRequest());
+        };
+        // The crowd stands up and goes outside the timing: each turn times twenty calls with
+        // it and twenty without, and answers the median call of each.
+        c.turnsInSlices = []
+        {
+            auto& b = fairBench();
+            auto medianCall = [&b] (bool crowded)
+            {
+                b.crowd (crowded);
+                std::vector<double> ms;
+                for (int i = 0; i < 20; ++i)
+                {
+                    const auto start = juce::Time::getMillisecondCounterHiRes();
+                    (crowded ? b.crowdedAnswer : b.aloneAnswer) = mcpbench::roundTrip (b.port, b.listRequest());
+                    ms.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+                }
+                std::sort (ms.begin(), ms.end());
+                return ms[ms.size() / 2];
+            };
+            const auto crowded = medianCall (true);
+            return std::make_pair (crowded, medianCall (false));
         };
         c.sameResult = []
         {
