@@ -8,7 +8,9 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/ExportBorrow.h"
+#include "daw/remote/McpAuthStore.h"
 #include "daw/remote/McpJsonRpc.h"
+#include "daw/remote/RemoteAnswers.h"
 #include "daw/remote/McpToolResult.h"
 #include "daw/session/DawTurnState.h"
 
@@ -42,7 +44,9 @@ namespace remote_tools_detail
                "read. Mix moves go through daw_command (any command from list_commands, each undoable); get_project "
                "shows the project, with a track for one channel in full. A "
                "level move comes back measured. Some commands are refused remotely (recording, the screen, this computer's "
-               "settings, other projects, anything that needs the user's yes): say so instead of retrying.";
+               "settings, other projects): say so instead of retrying. A command that needs the user's yes answers at once "
+               "{\"waiting_for_user\": true, \"ticket\": ...}: the user is asked in Quorvel, and get_project's "
+               "\"user_answers\" gives the outcome under that ticket later; say so instead of retrying.";
     }
 
     bool raised (const Cancel& flag)  { return flag != nullptr && flag->load(); }
@@ -119,31 +123,22 @@ namespace remote_tools_detail
 
     juce::var object()  { return juce::var (new juce::DynamicObject()); }
 
-    /** What a chat app is told of a command's reply: its own fields, without those kept for
-        Quorvel's engineer (the co-edit records and the snapshot's sequence number). */
-    juce::var withoutInternalFields (const juce::var& reply)
-    {
-        if (auto* o = reply.getDynamicObject(); o != nullptr && ! reply.isArray())
-        {
-            auto copy = reply.clone();
-            for (auto* name : { "coedits", "snapshot_seq" })
-                copy.getDynamicObject()->removeProperty (name);
-            return copy;
-        }
-
-        return reply;
-    }
-
-    /** A tool result whose text is a command's reply, with the internal fields left out. */
-    juce::var resultWithoutInternalFields (const juce::var& result)
+    /** A tool result whose text is a command's reply, with the internal fields left out (and
+        a measure's renders). */
+    juce::var resultWithoutInternalFields (const juce::var& result, bool measure)
     {
         const auto text = result["content"][0]["text"].toString();
         const auto parsed = text.startsWithChar ('{') ? tracktion::engine::safeParseJson (text) : juce::var();
 
-        if (! parsed.isObject() || ! (parsed.hasProperty ("coedits") || parsed.hasProperty ("snapshot_seq")))
+        if (! parsed.isObject())
             return result;
 
-        return mcpbridge::toolResult (mcpbridge::detail::compact (withoutInternalFields (parsed)), (bool) result.getProperty ("isError", false));
+        const auto kept = dawremote::withoutInternalFields (parsed, measure);
+
+        if (kept.getDynamicObject()->getProperties().size() == parsed.getDynamicObject()->getProperties().size() && ! measure)
+            return result;
+
+        return mcpbridge::toolResult (mcpbridge::detail::compact (kept), (bool) result.getProperty ("isError", false));
     }
 
     /** A command's arguments as a remote call gives them: an object, or JSON text of one. */
@@ -317,14 +312,22 @@ mcpbridge::Handlers DawComponent::mcpHandlers (McpOffFlag off)
             if (const auto why = argumentsMismatch (args.getProperty ("command", {}).toString().trim(), givenArgs (args)); why.isNotEmpty())
                 return mcpbridge::toolResult (why, true);
 
-        if (name == "daw_command")
-            return resultWithoutInternalFields (remoteCallFromWorker (weak, off, cancel, name, args));
+        // The call carries the app that made it: the brain's, for the questions it puts to the
+        // user; get_project's, for the answers of that app's own tickets. The answer is the
+        // command's own fields, a measure's figures only.
+        const auto caller = mcpauth::store().appForToken (mcpbridge::currentCallerKey());
+        const auto named = dawremote::namedCall (args, { caller.clientId, caller.name });
 
         if (name != "get_project" && name != "list_commands" && name != "run_command")
-            return remoteCallFromWorker (weak, off, cancel, name, args);
+        {
+            const auto command = args.getProperty ("command", {}).toString().trim();
+            const bool measure = name == "analyze_session" || name == "analyze_stem" || command == "mix.measure";
+            const auto result = remoteCallFromWorker (weak, off, cancel, name, named);
+            return name == "daw_command" || measure ? resultWithoutInternalFields (result, measure) : result;
+        }
 
         auto pending = std::make_shared<Pending>();
-        juce::MessageManager::callAsync ([weak, name, args, pending]
+        juce::MessageManager::callAsync ([weak, name, args = name == "get_project" ? named : args, pending]
         {
             // A call its waiter gave up does not run late.
             if (pending->abandoned.load())
@@ -450,7 +453,7 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
 
     if (tool == "get_project")
     {
-        const auto read = mcpProjectRead (args.getProperty ("track", {}).toString().trim());
+        const auto read = mcpProjectRead (args.getProperty ("track", {}).toString().trim(), dawremote::appOf (args).id);
         return mcpbridge::toolResult (mcpbridge::detail::compact (read), read.hasProperty ("error"));
     }
 
@@ -557,14 +560,14 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
             engineerPanel->statusLine (line);
 
         setStatus (line, false, ! ok);
-        return mcpbridge::toolResult (reply.isVoid() ? juce::String ("{\"ok\": true}") : mcpbridge::detail::compact (withoutInternalFields (reply)), ! ok);
+        return mcpbridge::toolResult (reply.isVoid() ? juce::String ("{\"ok\": true}") : mcpbridge::detail::compact (dawremote::withoutInternalFields (reply, key == "mix.measure")), ! ok);
     }
 
     return mcpbridge::toolResult ("unknown tool: " + tool, true);
 }
 
 //==============================================================================
-juce::var DawComponent::mcpProjectRead (const juce::String& track)
+juce::var DawComponent::mcpProjectRead (const juce::String& track, const juce::String& appId)
 {
     using namespace remote_tools_detail;
 
@@ -595,6 +598,9 @@ juce::var DawComponent::mcpProjectRead (const juce::String& track)
 
         auto master = root->getProperty ("master");
         compactRow (master);
+
+        if (const auto answers = dawremote::ticketsVar (appId); answers.size() > 0)
+            root->setProperty ("user_answers", answers);
 
         root->setProperty ("read", "compact: get_project with {\"track\": \"<name>\"} (or \"master\") gives that channel whole - "
                                    "its clips, automation targets and every device's settings");

@@ -356,6 +356,20 @@ void Store::reloadForTests()
 }
 
 //==============================================================================
+Store::TokenApp Store::appForToken (const juce::String& tokenDigest)
+{
+    const std::lock_guard<std::mutex> hold (mutex);
+    auto found = access.find (tokenDigest);
+    if (found == access.end())
+        return {};
+
+    for (auto& client : clients)
+        if (client.id == found->second.clientId)
+            return { client.id, client.name.isNotEmpty() ? client.name : juce::String ("a chat app") };
+
+    return {};
+}
+
 juce::StringArray Store::connectedNames()
 {
     const std::lock_guard<std::mutex> hold (mutex);
@@ -385,5 +399,22 @@ juce::StringArray Store::connectedNames()
         add (token.clientId);
 
     return names;
+}
+
+bool Store::isConnected (const juce::String& clientId)
+{
+    const std::lock_guard<std::mutex> hold (mutex);
+    load();
+    purge();
+
+    for (auto& grant : grants)
+        if (grant.retiredMs == 0 && grant.clientId == clientId)
+            return true;
+
+    for (auto& [digest, token] : access)
+        if (token.clientId == clientId)
+            return true;
+
+    return false;
 }
 }

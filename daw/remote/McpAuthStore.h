@@ -134,6 +134,14 @@ namespace mcpauth
             each once, in grant order; a client without a name is "a chat app". Takes the
             mutex, loads and purges. */
         juce::StringArray connectedNames();
+        /** Whether the app with that client id holds a live grant or an access token still
+            valid. Takes the mutex, loads and purges. */
+        bool isConnected (const juce::String& clientId);
+
+        /** The app (its client id and name) that holds the access token with this digest;
+            both empty when none does. Takes the mutex. */
+        struct TokenApp { juce::String clientId, name; };
+        TokenApp appForToken (const juce::String& tokenDigest);
 
         /** A new token pair for the client, in the family of the code exchange it descends
             from (a new one when empty); mutex held, no load or purge. */

@@ -210,6 +210,23 @@ int PendingCalls::waiting() const
     return (int) entries.size();
 }
 
+namespace
+{
+    thread_local juce::String callerOfThisThread;
+
+    /** The caller's key for the time of one tool call on this thread. */
+    struct CallerScope
+    {
+        explicit CallerScope (const juce::String& key)  { callerOfThisThread = key; }
+        ~CallerScope()                                  { callerOfThisThread = {}; }
+    };
+}
+
+juce::String currentCallerKey()
+{
+    return callerOfThisThread;
+}
+
 const juce::StringArray& supportedVersions()
 {
     static const juce::StringArray versions { "2025-06-18", "2025-03-26", "2024-11-05" };
@@ -394,6 +411,7 @@ namespace detail
             }
             else
             {
+                const CallerScope scope (caller.key);
                 result = handlers.callTool ? handlers.callTool (name, arguments, flag)
                                            : toolResult ("no tools", true);
             }

@@ -63,6 +63,10 @@ namespace mcpbridge
         juce::String key;
     };
 
+    /** The key of the caller (its token's digest) whose tool call runs on this thread; empty
+        outside a call. */
+    juce::String currentCallerKey();
+
     /** The protocol versions the server speaks, newest first. */
     const juce::StringArray& supportedVersions();
 

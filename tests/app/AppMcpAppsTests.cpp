@@ -2,6 +2,11 @@
 // tools and the checks every call goes through before anything runs.
 #include "AppMcpFixture.h"
 #include "AppMcpWindowFixture.h"
+#include "AppConfirmButtons.h"
+
+#include "daw/remote/RemoteAnswers.h"
+#include "tests/support/StatusLines.h"
+#include "tests/support/X11Input.h"
 
 namespace
 {
@@ -31,6 +36,7 @@ namespace
             DawComponent::mcpWanted = false;
             brainVar.reset();
             noAutoBrain.reset();
+            scriptVar.reset();
             McpServerTest::TearDown();
         }
 
@@ -50,8 +56,44 @@ namespace
             return track->pluginList.findFirstPluginOfType<tracktion::engine::MonitorChainPlugin>()->getStemGainDb();
         }
 
+        /** The stand-in brain, running the engineer's tools as the real one does. */
+        void useBrain()
+        {
+            const auto script = home().getChildFile ("standin-script.json");
+            script.replaceWithText ("{}");
+            brainVar->set (qtest::standInBrain().getFullPathName());
+            scriptVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", script.getFullPathName());
+            SharedBrain::instance().discard();
+        }
+
+        /** The confirmation windows standing now. */
+        static juce::Array<juce::AlertWindow*> confirms()
+        {
+            juce::Array<juce::AlertWindow*> found;
+
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
+                    alert != nullptr && alert->getTitle() == "Confirm" && alert->isShowing())
+                    found.add (alert);
+
+            return found;
+        }
+
+        /** The ticket of that id among get_project's user answers, as the app reads it. */
+        juce::var answerFor (const juce::var& tokens, const juce::String& ticket)
+        {
+            const auto project = juce::JSON::parse (textOf (toolCall (tokens, "get_project", "{}")));
+
+            if (auto* answers = project["user_answers"].getArray())
+                for (auto& answer : *answers)
+                    if (answer["ticket"].toString() == ticket)
+                        return answer;
+
+            return {};
+        }
+
         std::shared_ptr<std::atomic<bool>> off = mcpwindowtest::flag();
-        std::unique_ptr<qtest::ScopedEnv> brainVar, noAutoBrain;
+        std::unique_ptr<qtest::ScopedEnv> brainVar, noAutoBrain, scriptVar;
         std::unique_ptr<DawComponent> window;
     };
 }
@@ -106,4 +148,144 @@ TEST_F (AppMcpApps, CommandsListTheirSchemaAndArgumentsThatDoNotFitItAreRefusedB
     ASSERT_TRUE (answer.isObject()) << textOf (ran);
     EXPECT_FALSE (answer.hasProperty ("coedits")) << textOf (ran);
     EXPECT_FALSE (answer.hasProperty ("snapshot_seq")) << textOf (ran);
+}
+
+TEST_F (AppMcpApps, AConfirmAskedByOneAppAnswersItAtOnceOtherAppsGoOnAndTheUsersClickRunsIt)
+{
+    // The brain that runs daw_command, and a window on the screen to ask in.
+    useBrain();
+    dawremote::resetTickets();
+
+    window->setSize (1200, 800);
+    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window->setVisible (true);
+    qtest::pumpFor (200);
+    qtest::StatusLines lines (*window);
+
+    const auto a = signIn ("Export Chat");
+    const auto b = signIn ("Level Chat");
+
+    // An export with stems asks the user first.
+    const auto master = window->getProjectFolder().getChildFile ("asked.wav");
+    const auto exportArgs = R"({"command":"session.export","args":{"format":"wav","stems":true,"file":)"
+                            + juce::JSON::toString (master.getFullPathName()) + "}}";
+    const auto asked = toolCall (a, "daw_command", exportArgs);
+    ASSERT_FALSE (isError (asked)) << textOf (asked);
+    const auto waiting = juce::JSON::parse (textOf (asked));
+    EXPECT_TRUE ((bool) waiting["waiting_for_user"]) << textOf (asked);
+    const auto ticket = waiting["ticket"].toString();
+    ASSERT_TRUE (ticket.isNotEmpty()) << textOf (asked);
+
+    // The call came back while the question stands; it names the app.
+    ASSERT_TRUE (qtest::pumpUntil ([] { return ! confirms().isEmpty(); }, 5000));
+    auto* confirm = confirms().getFirst();
+    EXPECT_TRUE (confirm->getDescription().startsWith (mcpwindowtest::u8 ("\xe2\x80\x9c" "Export Chat\xe2\x80\x9d wants to export")))
+        << confirm->getDescription();
+    EXPECT_EQ (answerFor (a, ticket)["state"].toString(), "waiting_for_user");
+    EXPECT_TRUE (answerFor (b, ticket).isVoid()) << "another app reads this app's ticket";
+
+    // Another app's command is answered meanwhile, as usual.
+    const auto level = toolCall (b, "daw_command", R"({"command":"track.set_gain","args":{"track":"Vox","gain_db":-4}})");
+    EXPECT_FALSE (isError (level)) << textOf (level);
+    EXPECT_NEAR (gainOf (0), -4.0, 0.01);
+
+    // Its answer says the level it set, and carries none of the engineer's own records.
+    const auto levelAnswer = juce::JSON::parse (textOf (level));
+    EXPECT_EQ ((double) levelAnswer["gain_db"], -4.0) << textOf (level);
+    for (auto* internal : { "coedits", "coedits_own", "snapshot_seq" })
+        EXPECT_FALSE (levelAnswer.hasProperty (internal)) << internal << ": " << textOf (level);
+    EXPECT_FALSE (master.existsAsFile());
+
+    // Return and Space on the question answer nothing; a click on "Do it" is the yes.
+    qtest::xinput::Hands hands (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));
+
+    if (hands.isReady())
+    {
+        const auto area = confirm->getScreenBounds();
+        hands.click (area.getCentreX(), area.getY() + 12);
+        qtest::pumpFor (200);
+
+        for (auto* key : { "Return", "space", "Return", "space" })
+        {
+            hands.key (key);
+            qtest::pumpFor (100);
+        }
+
+        ASSERT_EQ (confirms().size(), 1) << "a key answered the question";
+        EXPECT_EQ (answerFor (a, ticket)["state"].toString(), "waiting_for_user");
+
+        const auto at = confirm_buttons::labelled (*confirm, "Do it")->getScreenBounds().getCentre();
+        hands.click (at.x, at.y);
+    }
+    else
+    {
+        confirm_buttons::labelled (*confirm, "Do it")->triggerClick();
+    }
+
+    // The click exports the file, and the app reads the outcome under its ticket.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return answerFor (a, ticket)["state"].toString() != "waiting_for_user"; }, 60000));
+    const auto outcome = answerFor (a, ticket);
+    EXPECT_EQ (outcome["state"].toString(), "done") << juce::JSON::toString (outcome);
+    EXPECT_EQ (outcome["app"].toString(), "Export Chat");
+    EXPECT_EQ (outcome["reply"]["file"].toString(), master.getFullPathName()) << juce::JSON::toString (outcome);
+    EXPECT_FALSE (outcome["reply"].hasProperty ("snapshot_seq"));
+    ASSERT_TRUE (master.existsAsFile());
+    juce::MemoryBlock head;
+    master.loadFileAsData (head);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) head.getData(), 4), "RIFF");
+    EXPECT_TRUE (lines.waitFor ([] (const juce::String& line)
+                                { return line.contains (mcpwindowtest::u8 ("done, as \xe2\x80\x9c" "Export Chat\xe2\x80\x9d asked; it reads the outcome")); }))
+        << lines.settled().joinIntoString ("\n");
+
+    // Asked again, and the app gone before the click: the click still exports, and the status
+    // line says the app will not read it.
+    const auto second = window->getProjectFolder().getChildFile ("asked-again.wav");
+    const auto againArgs = R"({"command":"session.export","args":{"format":"wav","stems":true,"file":)"
+                           + juce::JSON::toString (second.getFullPathName()) + "}}";
+    const auto askedAgain = toolCall (a, "daw_command", againArgs);
+    const auto secondTicket = juce::JSON::parse (textOf (askedAgain))["ticket"].toString();
+    ASSERT_TRUE (secondTicket.isNotEmpty()) << textOf (askedAgain);
+    ASSERT_TRUE (qtest::pumpUntil ([] { return ! confirms().isEmpty(); }, 5000));
+
+    mcpauth::store().revokeAll();
+    confirm_buttons::labelled (*confirms().getFirst(), "Do it")->triggerClick();
+
+    const auto stateOfSecond = [&]
+    {
+        const auto tickets = dawremote::ticketsVar (a["client_id"].toString());
+        for (auto& t : *tickets.getArray())
+            if (t["ticket"].toString() == secondTicket)
+                return t["state"].toString();
+        return juce::String();
+    };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return stateOfSecond() != "waiting_for_user"; }, 60000));
+    EXPECT_EQ (stateOfSecond(), "done");
+    EXPECT_TRUE (second.existsAsFile());
+    EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.contains ("no longer connected and will not read this"); }))
+        << lines.settled().joinIntoString ("\n");
+}
+
+TEST_F (AppMcpApps, AMeasureAnswersAChatAppWithItsFiguresAndNamesNoRenderOfTheUsersCache)
+{
+    useBrain();
+    const auto tokens = signIn ("Measuring app");
+
+    struct Case { const char* tool; const char* arguments; };
+    const Case cases[] {
+        { "analyze_stem", R"({"track":"Vox"})" },
+        { "daw_command", R"({"command":"mix.measure","args":{"parts":[{"name":"Vox","tracks":["Vox"]}]}})" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto result = toolCall (tokens, c.tool, c.arguments);
+        ASSERT_FALSE (isError (result)) << textOf (result);
+        const auto answer = juce::JSON::parse (textOf (result));
+        ASSERT_EQ (answer["parts"].size(), 1) << textOf (result);
+        const auto& part = answer["parts"][0];
+        EXPECT_GT ((double) part["length_s"], 0.0) << textOf (result);
+        EXPECT_TRUE (part.hasProperty ("lufs_i") || (bool) part["silent"]) << textOf (result);
+        EXPECT_FALSE (part.hasProperty ("file")) << textOf (result);
+        EXPECT_FALSE (textOf (result).contains (".wav")) << textOf (result);
+    }
 }

@@ -16,14 +16,15 @@ namespace
 
     std::string hostileDescription (const Reply& r)  { return r.json()["error_description"].toString().toStdString(); }
 
-    /** True when the text holds a character that would break a line or turn its direction. */
+    /** True when the text holds a character that would break a line, turn its direction or not show. */
     bool hostileHasHiddenCharacter (const juce::String& text)
     {
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
             auto c = p.getAndAdvance();
             if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e)
-                || (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || (c >= 0xd800 && c <= 0xdfff))
+                || (c >= 0x2066 && c <= 0x2069) || (c >= 0x200b && c <= 0x200f) || c == 0x00ad || c == 0x2060 || c == 0xfeff
+                || (c >= 0xe0000 && c <= 0xe007f) || (c >= 0xd800 && c <= 0xdfff))
                 return true;
         }
         return false;
@@ -41,6 +42,11 @@ TEST_F (AppMcpHostile, AppNamesAreOneLineOfTextAndAnObjectIsRefused)
         // A whole pair is the character it encodes; a lone half is the replacement character.
         { R"("Smile \ud83d\ude00 \ud83d alone")", juce::String::fromUTF8 ("Smile \xf0\x9f\x98\x80 \xef\xbf\xbd alone").toStdString() },
         { "\"" + std::string (120, 'n') + "\"", std::string (80, 'n') },
+        // Format characters (zero-width spaces, joiners, soft hyphens, tags) go before the
+        // length is counted, so sixty of them cannot cut the name short.
+        { "\"Evil" + [] { std::string z; for (int i = 0; i < 60; ++i) z += "\\u200b"; return z; }()
+              + " To\\u00adol\\u2060\\ufeff\\u200d\\udb40\\udc41 " + std::string (70, 'x') + "\"",
+          "Evil Tool " + std::string (70, 'x') },
     };
 
     for (auto& c : cases)
