@@ -71,24 +71,10 @@ namespace
                 int open = 0;
                 for (auto& s : sockets)
                 {
-                    if (s != nullptr)
-                    {
-                        pollfd p { s->getRawSocketHandle(), POLLIN, 0 };
-                        char buffer[2048];
-                        if (::poll (&p, 1, 0) > 0 && ::recv (s->getRawSocketHandle(), buffer, sizeof (buffer), 0) <= 0)
-                            s.reset();
-                    }
-                    if (s == nullptr)
-                    {
-                        s = std::make_unique<juce::StreamingSocket>();
-                        ++attempts;
-                        if (! s->connect ("127.0.0.1", port, 1000))
-                        {
-                            s.reset();
-                            continue;
-                        }
-                        s->write (head.data(), (int) head.size());
-                    }
+                    const auto kept = mcpbench::keepConnection (s, port, head);
+                    attempts += kept.opened ? 1 : 0;
+                    if (! kept.stands)
+                        continue;
                     ::send (s->getRawSocketHandle(), piece.data(), piece.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
                     ++open;
                 }

@@ -207,28 +207,9 @@ namespace
                 {
                     if (sockets.size() <= i)
                         sockets.emplace_back();
-                    auto& s = sockets[i];
-                    if (s != nullptr)
-                    {
-                        pollfd p { s->getRawSocketHandle(), POLLIN, 0 };
-                        char buffer[1024];
-                        if (::poll (&p, 1, 0) > 0 && ::recv (s->getRawSocketHandle(), buffer, sizeof (buffer), 0) <= 0)
-                            s.reset();
-                    }
-                    if (s == nullptr)
-                    {
-                        s = std::make_unique<juce::StreamingSocket>();
-                        if (! s->connect ("127.0.0.1", port, 1000))
-                        {
-                            s.reset();
-                            continue;
-                        }
-                        if (i % 2 == 1)
-                        {
-                            const std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000\r\n\r\n";
-                            s->write (head.data(), (int) head.size());
-                        }
-                    }
+                    // Every other one sends a head, the rest nothing at all.
+                    static const std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000\r\n\r\n";
+                    mcpbench::keepConnection (sockets[i], port, i % 2 == 1 ? head : std::string());
                 }
 
                 if (juce::Time::getMillisecondCounterHiRes() - lastByte >= 1000.0)

@@ -3,6 +3,7 @@
 // refreshes and a tokenless client's body of a million chunks while another app is served;
 // the asks a single process can raise; and the protocol's small cases.
 #include "AppMcpFixture.h"
+#include "bench/McpBenchHttp.h"
 
 #include <thread>
 
@@ -76,32 +77,14 @@ namespace
                 int open = 0;
                 for (auto& s : sockets)
                 {
-                    if (s != nullptr)
-                    {
-                        pollfd p { s->getRawSocketHandle(), POLLIN, 0 };
-                        char buffer[4096];
-                        if (::poll (&p, 1, 0) > 0)
-                        {
-                            const auto got = ::recv (s->getRawSocketHandle(), buffer, sizeof (buffer), 0);
-                            const std::string text (buffer, (size_t) std::max<ssize_t> (got, 0));
-                            if (text.rfind ("HTTP/1.1 503", 0) == 0 && text.find ("Retry-After: ") != std::string::npos
-                                && text.find ("\"error\": \"busy\"") != std::string::npos)
-                                ++busyWithBody;
-                            if (got > 0)
-                                ++answered;
-                            s.reset();
-                        }
-                    }
-                    if (s == nullptr)
-                    {
-                        s = std::make_unique<juce::StreamingSocket>();
-                        if (! s->connect ("127.0.0.1", port, 1000))
-                        {
-                            s.reset();
-                            continue;
-                        }
-                        s->write (head.data(), (int) head.size());
-                    }
+                    std::string said;
+                    const bool stands = mcpbench::keepConnection (s, port, head, &said).stands;
+                    if (said.rfind ("HTTP/1.1 503", 0) == 0 && said.find ("Retry-After: ") != std::string::npos
+                        && said.find ("\"error\": \"busy\"") != std::string::npos)
+                        ++busyWithBody;
+                    answered += said.empty() ? 0 : 1;
+                    if (! stands)
+                        continue;
                     ::send (s->getRawSocketHandle(), piece.data(), piece.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
                     ++open;
                 }
