@@ -122,6 +122,18 @@ juce::var ticketsVar (const juce::String& appId)
     return list;
 }
 
+App waitingApp()
+{
+    auto& b = book();
+    const std::lock_guard<std::mutex> hold (b.lock);
+
+    for (auto& t : b.tickets)
+        if (t.state == "waiting_for_user")
+            return t.app;
+
+    return {};
+}
+
 void resetTickets()
 {
     auto& b = book();

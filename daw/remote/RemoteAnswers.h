@@ -37,6 +37,8 @@ namespace dawremote
     /** The tickets of the app with that client id, oldest first: {ticket, command, app, state,
         reply?}; of all apps, the last 32 are kept. */
     juce::var ticketsVar (const juce::String& appId);
+    /** The app whose ticket still waits for the user's answer; empty when none does. */
+    App waitingApp();
     /** Forgets every ticket and the running app (tests). */
     void resetTickets();
 

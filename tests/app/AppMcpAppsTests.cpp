@@ -156,20 +156,20 @@ TEST_F (AppMcpApps, AConfirmAskedByOneAppAnswersItAtOnceOtherAppsGoOnAndTheUsers
     useBrain();
     dawremote::resetTickets();
 
-    window->setSize (1200, 800);
-    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    window->setVisible (true);
-    qtest::pumpFor (200);
+    mcpwindowtest::showOnDisplay (*window);
     qtest::StatusLines lines (*window);
 
     const auto a = signIn ("Export Chat");
     const auto b = signIn ("Level Chat");
 
     // An export with stems asks the user first.
+    const auto exportTo = [this] (const char* name)
+    {
+        return R"({"command":"session.export","args":{"format":"wav","stems":true,"file":)"
+               + juce::JSON::toString (window->getProjectFolder().getChildFile (name).getFullPathName()) + "}}";
+    };
     const auto master = window->getProjectFolder().getChildFile ("asked.wav");
-    const auto exportArgs = R"({"command":"session.export","args":{"format":"wav","stems":true,"file":)"
-                            + juce::JSON::toString (master.getFullPathName()) + "}}";
-    const auto asked = toolCall (a, "daw_command", exportArgs);
+    const auto asked = toolCall (a, "daw_command", exportTo ("asked.wav"));
     ASSERT_FALSE (isError (asked)) << textOf (asked);
     const auto waiting = juce::JSON::parse (textOf (asked));
     EXPECT_TRUE ((bool) waiting["waiting_for_user"]) << textOf (asked);
@@ -188,6 +188,12 @@ TEST_F (AppMcpApps, AConfirmAskedByOneAppAnswersItAtOnceOtherAppsGoOnAndTheUsers
     const auto level = toolCall (b, "daw_command", R"({"command":"track.set_gain","args":{"track":"Vox","gain_db":-4}})");
     EXPECT_FALSE (isError (level)) << textOf (level);
     EXPECT_NEAR (gainOf (0), -4.0, 0.01);
+
+    // One question from the apps at a time: a second one while it stands is refused.
+    const auto crowding = toolCall (b, "daw_command", exportTo ("crowding.wav"));
+    EXPECT_TRUE (isError (crowding)) << textOf (crowding);
+    EXPECT_TRUE (textOf (crowding).contains (mcpwindowtest::u8 ("already being asked about a command of \xe2\x80\x9c" "Export Chat"))) << textOf (crowding);
+    EXPECT_EQ (confirms().size(), 1);
 
     // Its answer says the level it set, and carries none of the engineer's own records.
     const auto levelAnswer = juce::JSON::parse (textOf (level));
@@ -240,9 +246,7 @@ TEST_F (AppMcpApps, AConfirmAskedByOneAppAnswersItAtOnceOtherAppsGoOnAndTheUsers
     // Asked again, and the app gone before the click: the click still exports, and the status
     // line says the app will not read it.
     const auto second = window->getProjectFolder().getChildFile ("asked-again.wav");
-    const auto againArgs = R"({"command":"session.export","args":{"format":"wav","stems":true,"file":)"
-                           + juce::JSON::toString (second.getFullPathName()) + "}}";
-    const auto askedAgain = toolCall (a, "daw_command", againArgs);
+    const auto askedAgain = toolCall (a, "daw_command", exportTo ("asked-again.wav"));
     const auto secondTicket = juce::JSON::parse (textOf (askedAgain))["ticket"].toString();
     ASSERT_TRUE (secondTicket.isNotEmpty()) << textOf (askedAgain);
     ASSERT_TRUE (qtest::pumpUntil ([] { return ! confirms().isEmpty(); }, 5000));

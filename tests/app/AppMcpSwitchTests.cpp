@@ -284,10 +284,7 @@ TEST_F (AppMcpSwitch, ThePromptNamesTheAppAndItsHostAndEscapeDenies)
 
     // The window shown on the display, so that the prompt comes over it.
     window = openProject();
-    window->setSize (1200, 800);
-    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    window->setVisible (true);
-    qtest::pumpFor (200);
+    showOnDisplay (*window);
     ASSERT_TRUE (window->setRemoteMcp (true));
     const auto client = registerApp ("Test Chat");
     const auto page = http ("GET", authorizeTarget (client));
@@ -641,10 +638,7 @@ TEST_F (AppMcpSwitch, TheClientsTimeoutEndsAHeldBrainCallAndClosesItsConnection)
 TEST_F (AppMcpSwitch, ReturnAndSpaceDoNothingOnThePromptAClickOnTheWindowLeavesItReachableAndItCanTurnRemoteOff)
 {
     window = openProject();
-    window->setSize (1200, 800);
-    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    window->setVisible (true);
-    qtest::pumpFor (200);
+    showOnDisplay (*window);
     ASSERT_TRUE (window->setRemoteMcp (true));
 
     qtest::xinput::Hands hands (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));

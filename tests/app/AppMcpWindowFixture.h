@@ -43,6 +43,15 @@ namespace mcpwindowtest
         return future.get();
     }
 
+    /** Puts the window on the display, so that a prompt or a Confirm comes over it. */
+    inline void showOnDisplay (juce::Component& window)
+    {
+        window.setSize (1200, 800);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+        qtest::pumpFor (200);
+    }
+
     /** A session window on the small project in the folder. */
     inline std::unique_ptr<DawComponent> openSmallProject (const juce::File& folder)
     {

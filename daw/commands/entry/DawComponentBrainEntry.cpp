@@ -419,6 +419,14 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
 
     if (forApp)
     {
+        // One question from the apps at a time: no app buries the window under Confirms.
+        if (const auto asking = dawremote::waitingApp(); asking.name.isNotEmpty())
+        {
+            refuseBrainCommand (request, juce::String::fromUTF8 ("the user is already being asked about a command of \xe2\x80\x9c") + asking.name
+                                             + juce::String::fromUTF8 ("\xe2\x80\x9d \xe2\x80\x94 ask again once that is answered (get_project's user_answers says when)"));
+            return;
+        }
+
         if (app.name.isEmpty())
             app.name = "a chat app";
 
