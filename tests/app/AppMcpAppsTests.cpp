@@ -269,6 +269,35 @@ TEST_F (AppMcpApps, AConfirmAskedByOneAppAnswersItAtOnceOtherAppsGoOnAndTheUsers
         << lines.settled().joinIntoString ("\n");
 }
 
+TEST_F (AppMcpApps, AnAppsQuestionHoldsTheWayToTurnRemoteMcpOff)
+{
+    useBrain();
+    dawremote::resetTickets();
+    mcpwindowtest::showOnDisplay (*window);
+    qtest::StatusLines lines (*window);
+    DawComponent::mcpWanted = true;
+
+    const auto a = signIn ("Export Chat");
+    const auto asked = toolCall (a, "daw_command", R"({"command":"session.export","args":{"format":"wav","stems":true,"file":)"
+                                                     + juce::JSON::toString (window->getProjectFolder().getChildFile ("never.wav").getFullPathName()) + "}}");
+    const auto ticket = juce::JSON::parse (textOf (asked))["ticket"].toString();
+    ASSERT_TRUE (ticket.isNotEmpty()) << textOf (asked);
+    ASSERT_TRUE (qtest::pumpUntil ([] { return ! confirms().isEmpty(); }, 5000));
+
+    auto* off = confirm_buttons::labelled (*confirms().getFirst(), "Turn remote MCP off");
+    ASSERT_NE (off, nullptr);
+    EXPECT_FALSE (off->hasKeyboardFocus (false));
+    off->triggerClick();
+
+    EXPECT_TRUE (qtest::pumpUntil ([] { return confirms().isEmpty() && ! DawComponent::mcpWanted.load(); }, 5000));
+    EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line == "Remote MCP is off"; }))
+        << lines.settled().joinIntoString ("\n");
+    const auto tickets = dawremote::ticketsVar (a["client_id"].toString());
+    ASSERT_EQ (tickets.size(), 1);
+    EXPECT_EQ (tickets[0]["state"].toString(), "declined");
+    EXPECT_FALSE (window->getProjectFolder().getChildFile ("never.wav").existsAsFile());
+}
+
 TEST_F (AppMcpApps, AMeasureAnswersAChatAppWithItsFiguresAndNamesNoRenderOfTheUsersCache)
 {
     useBrain();

@@ -452,6 +452,10 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     alert->addButton ("Do it", 1);
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // A chat app's question stands over the window: it holds the way to cut the apps off too.
+    if (forApp)
+        alert->addButton ("Turn remote MCP off", 2);
+
     // A chat app's question is answered already: no later word of the brain closes it.
     if (! forApp)
         openConfirmations[request.number] = alert;
@@ -488,8 +492,12 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
             if (w == nullptr || result != 1)
             {
                 dawremote::settleTicket (ticket, "declined", {});
-                if (w != nullptr)
+
+                if (w != nullptr && result == 2)
+                    w->setRemoteMcp (false);
+                else if (w != nullptr)
                     w->setStatus (label + " - declined, as you chose; " + asker + " asked for it" + readBy());
+
                 return;
             }
 
