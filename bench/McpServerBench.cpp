@@ -2,6 +2,7 @@
 // answering loop on a JUCE socket that reads the request head and writes the same bytes;
 // and the time of a token refresh, which writes the OAuth file.
 #include "bench/Compare.h"
+#include "bench/McpBenchHttp.h"
 #include "daw/remote/McpServer.h"
 #include "tests/support/TempHome.h"
 
@@ -17,35 +18,9 @@
 
 namespace
 {
-    std::string roundTrip (int port, const std::string& request)
-    {
-        juce::StreamingSocket s;
-        if (! s.connect ("127.0.0.1", port, 2000))
-            return {};
-        s.write (request.data(), (int) request.size());
-        std::string out;
-        char buffer[16384];
-        for (;;)
-        {
-            auto got = ::recv (s.getRawSocketHandle(), buffer, sizeof (buffer), 0);
-            if (got <= 0)
-                break;
-            out.append (buffer, (size_t) got);
-        }
-        return out;
-    }
-
-    std::string post (const std::string& target, const std::string& body, const std::string& headers)
-    {
-        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Length: "
-               + std::to_string (body.size()) + "\r\n\r\n" + body;
-    }
-
-    std::string bodyOf (const std::string& raw)
-    {
-        auto at = raw.find ("\r\n\r\n");
-        return at == std::string::npos ? std::string() : raw.substr (at + 4);
-    }
+    using mcpbench::bodyOf;
+    using mcpbench::post;
+    using mcpbench::roundTrip;
 
     /** The peer: accepts, reads the head (and a body of the stated length), writes the
         canned answer and closes. */
@@ -232,28 +207,9 @@ namespace
                 {
                     if (sockets.size() <= i)
                         sockets.emplace_back();
-                    auto& s = sockets[i];
-                    if (s != nullptr)
-                    {
-                        pollfd p { s->getRawSocketHandle(), POLLIN, 0 };
-                        char buffer[1024];
-                        if (::poll (&p, 1, 0) > 0 && ::recv (s->getRawSocketHandle(), buffer, sizeof (buffer), 0) <= 0)
-                            s.reset();
-                    }
-                    if (s == nullptr)
-                    {
-                        s = std::make_unique<juce::StreamingSocket>();
-                        if (! s->connect ("127.0.0.1", port, 1000))
-                        {
-                            s.reset();
-                            continue;
-                        }
-                        if (i % 2 == 1)
-                        {
-                            const std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000\r\n\r\n";
-                            s->write (head.data(), (int) head.size());
-                        }
-                    }
+                    // Every other one sends a head, the rest nothing at all.
+                    static const std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000\r\n\r\n";
+                    mcpbench::keepConnection (sockets[i], port, i % 2 == 1 ? head : std::string());
                 }
 
                 if (juce::Time::getMillisecondCounterHiRes() - lastByte >= 1000.0)

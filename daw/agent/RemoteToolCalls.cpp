@@ -1,6 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/remote/McpToolResult.h"
+#include "daw/remote/RemoteAnswers.h"
 
 namespace remote_tool_calls_detail
 {
@@ -26,6 +27,9 @@ void DawComponent::runRemoteTool()
     if (call == nullptr)
         return;
 
+    // The app's name rides in the arguments as far as here; the brain gets them without it.
+    const auto args = dawremote::startCall (call->args);
+
     // Every way out sets a result and signals: the MCP worker never waits for a dropped call.
     auto finish = [&call] (const juce::var& result)
     {
@@ -48,7 +52,7 @@ void DawComponent::runRemoteTool()
 
     auto* params = new juce::DynamicObject();
     params->setProperty ("name", call->name);
-    params->setProperty ("args", call->args.isObject() ? call->args : juce::var (new juce::DynamicObject()));
+    params->setProperty ("args", args.isObject() ? args : juce::var (new juce::DynamicObject()));
 
     remoteToolRunning = true;
     const auto ack = brain.requestTurn ("mcp_tool", juce::var (params), BrainClient::turnAckMs);

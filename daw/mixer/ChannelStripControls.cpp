@@ -6,6 +6,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/snapshot/TrackQueries.h"
 #include "daw/window/KeyMappings.h"
 
 #include "engine/model/AudioTrack.h"
@@ -47,9 +48,7 @@ juce::String ChannelStrip::lockedByFreeze() const
 
 juce::String ChannelStrip::panText (double value)
 {
-    // Half rounds up, also for a value the slider's step left a hair below it (-0.25 as -0.2499…).
-    const int n = (int) std::floor (std::abs (value) * 50.0 + 0.5 + 1.0e-9);
-    return n == 0 ? juce::String ("C") : juce::String (n) + (value < 0.0 ? "L" : "R");
+    return dawcmd::panReadout (value);
 }
 
 double ChannelStrip::parsePan (const juce::String& typed)

@@ -266,11 +266,7 @@ juce::String ChannelStrip::tooltipAt (juce::Point<int> p) const
 
     if (! panArea.isEmpty() && panArea.contains (p))
     {
-        // Read as the pan is kept (a float), so a step's hair past a half still rounds to even.
-        const auto value = (float) pan.getValue();
-        const int n = juce::roundToInt (std::abs (value) * 50.0f);
-        const auto position = n == 0 ? juce::String ("C") : juce::String (n) + (value < 0.0f ? "L" : "R");
-        return u8 ("Pan \xe2\x80\x94 ") + position
+        return u8 ("Pan \xe2\x80\x94 ") + panText (pan.getValue())
                + "\nWhere this channel sits between left and right. Double-click the ribbon to type a value.";
     }
 

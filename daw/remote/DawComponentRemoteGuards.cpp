@@ -75,6 +75,10 @@ juce::String DawComponent::mcpCommandRefusal (const juce::String& key, const juc
 
 juce::String DawComponent::mcpRefusal (const juce::String& key, const juce::var& args)
 {
+    // A chat app's call through the engineer's tools is not the engineer at work.
+    if (remoteToolRunning.load())
+        return juce::String::fromUTF8 ("another chat app's call is running in this project \xe2\x80\x94 try again in a moment");
+
     if (agentTurnBusy())
         return juce::String::fromUTF8 ("Quorvel's own engineer is working in this project \xe2\x80\x94 try again when it has finished");
 

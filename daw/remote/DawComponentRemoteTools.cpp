@@ -4,10 +4,13 @@
 // the message thread (own tools, one posted call each) or by the errand.
 #include "daw/window/DawComponent.h"
 
+#include "daw/commands/catalogue/ArgJsonSchema.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/ExportBorrow.h"
+#include "daw/remote/McpAuthStore.h"
 #include "daw/remote/McpJsonRpc.h"
+#include "daw/remote/RemoteAnswers.h"
 #include "daw/remote/McpToolResult.h"
 #include "daw/session/DawTurnState.h"
 
@@ -41,7 +44,9 @@ namespace remote_tools_detail
                "read. Mix moves go through daw_command (any command from list_commands, each undoable); get_project "
                "shows the project, with a track for one channel in full. A "
                "level move comes back measured. Some commands are refused remotely (recording, the screen, this computer's "
-               "settings, other projects, anything that needs the user's yes): say so instead of retrying.";
+               "settings, other projects): say so instead of retrying. A command that needs the user's yes answers at once "
+               "{\"waiting_for_user\": true, \"ticket\": ...}: the user is asked in Quorvel, and get_project's "
+               "\"user_answers\" gives the outcome under that ticket later; say so instead of retrying.";
     }
 
     bool raised (const Cancel& flag)  { return flag != nullptr && flag->load(); }
@@ -118,6 +123,50 @@ namespace remote_tools_detail
 
     juce::var object()  { return juce::var (new juce::DynamicObject()); }
 
+    /** A tool result whose text is a command's reply, with the internal fields left out (and
+        a measure's renders). */
+    juce::var resultWithoutInternalFields (const juce::var& result, bool measure)
+    {
+        const auto text = result["content"][0]["text"].toString();
+        const auto parsed = text.startsWithChar ('{') ? tracktion::engine::safeParseJson (text) : juce::var();
+
+        if (! parsed.isObject())
+            return result;
+
+        const auto kept = dawremote::withoutInternalFields (parsed, measure);
+
+        if (kept.getDynamicObject()->getProperties().size() == parsed.getDynamicObject()->getProperties().size() && ! measure)
+            return result;
+
+        return mcpbridge::toolResult (mcpbridge::detail::compact (kept), (bool) result.getProperty ("isError", false));
+    }
+
+    /** A command's arguments as a remote call gives them: an object, or JSON text of one. */
+    juce::var givenArgs (const juce::var& args)
+    {
+        auto given = args.getProperty ("args", {});
+
+        if (given.isString())
+            given = tracktion::engine::safeParseJson (given.toString());
+
+        return given;
+    }
+
+    /** Why the arguments do not fit the command's schema, in the words a chat app reads;
+        empty when they fit or the key names no command (the guards refuse that). */
+    juce::String argumentsMismatch (const juce::String& key, const juce::var& given)
+    {
+        if (dawcmd::idForKey (key) < 0)
+            return {};
+
+        const auto why = dawcmd::schemaMismatch (dawcmd::argJsonSchema (key.toRawUTF8()), given.isVoid() ? object() : given);
+
+        if (why.isEmpty())
+            return {};
+
+        return "'" + key + "' was not run: " + why + " (list_commands with {\"query\": \"" + key + "\"} gives its arguments' schema)";
+    }
+
     /** The row made compact in place: clip count and end instead of clips, no automation
         targets and no device settings. */
     void compactRow (juce::var& row)
@@ -181,7 +230,7 @@ juce::var DawComponent::mcpToolDefs()
                        "additionalProperties": false},
        "annotations": {"readOnlyHint": true, "destructiveHint": false, "openWorldHint": false}},
       {"name": "list_commands", "title": "List commands",
-       "description": "List the Quorvel commands that can be run remotely. With no arguments: every command's key and name. With a family (the part of a key before the dot: track, clip, device, automation, transport, marker, tempo, mix, midi, rack, return, send, bus...) or a query word: the matching commands with their arguments. Use it before daw_command to learn a command's arguments.",
+       "description": "List the Quorvel commands that can be run remotely. With no arguments: every command's key and name. With a family (the part of a key before the dot: track, clip, device, automation, transport, marker, tempo, mix, midi, rack, return, send, bus...) or a query word: the matching commands with their arguments, each with a JSON Schema of them (\"schema\"); daw_command checks its arguments against that schema before the command runs. Use it before daw_command to learn a command's arguments.",
        "inputSchema": {"type": "object",
                        "properties": {"family": {"type": "string", "description": "Only commands whose key starts with this family, for example \"device\"."},
                                       "query": {"type": "string", "description": "Only commands whose key, name or arguments contain this word, for example \"gain\"."}},
@@ -257,11 +306,28 @@ mcpbridge::Handlers DawComponent::mcpHandlers (McpOffFlag off)
         if (! seat.taken())
             return mcpbridge::toolResult (busyText(), true);
 
+        // A command whose arguments do not fit its schema is answered at once, before
+        // anything runs or the brain is asked.
+        if (name == "daw_command")
+            if (const auto why = argumentsMismatch (args.getProperty ("command", {}).toString().trim(), givenArgs (args)); why.isNotEmpty())
+                return mcpbridge::toolResult (why, true);
+
+        // The call carries the app that made it: the brain's, for the questions it puts to the
+        // user; get_project's, for the answers of that app's own tickets. The answer is the
+        // command's own fields, a measure's figures only.
+        const auto caller = mcpauth::store().appForToken (mcpbridge::currentCallerKey());
+        const auto named = dawremote::namedCall (args, { caller.clientId, caller.name });
+
         if (name != "get_project" && name != "list_commands" && name != "run_command")
-            return remoteCallFromWorker (weak, off, cancel, name, args);
+        {
+            const auto command = args.getProperty ("command", {}).toString().trim();
+            const bool measure = name == "analyze_session" || name == "analyze_stem" || command == "mix.measure";
+            const auto result = remoteCallFromWorker (weak, off, cancel, name, named);
+            return name == "daw_command" || measure ? resultWithoutInternalFields (result, measure) : result;
+        }
 
         auto pending = std::make_shared<Pending>();
-        juce::MessageManager::callAsync ([weak, name, args, pending]
+        juce::MessageManager::callAsync ([weak, name, args = name == "get_project" ? named : args, pending]
         {
             // A call its waiter gave up does not run late.
             if (pending->abandoned.load())
@@ -387,7 +453,7 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
 
     if (tool == "get_project")
     {
-        const auto read = mcpProjectRead (args.getProperty ("track", {}).toString().trim());
+        const auto read = mcpProjectRead (args.getProperty ("track", {}).toString().trim(), dawremote::appOf (args).id);
         return mcpbridge::toolResult (mcpbridge::detail::compact (read), read.hasProperty ("error"));
     }
 
@@ -428,6 +494,9 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
             if (filtered && argText.isNotEmpty())
                 item->setProperty ("args", argText);
 
+            if (filtered)
+                item->setProperty ("schema", entry.getProperty ("schema", {}));
+
             if ((bool) entry.getProperty ("needs_confirm", false))
                 item->setProperty ("asks_user", true);
 
@@ -450,17 +519,16 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
     if (tool == "run_command")
     {
         const auto key = args.getProperty ("command", {}).toString().trim();
-        auto given = args.getProperty ("args", {});
-
-        if (given.isString())
-            given = tracktion::engine::safeParseJson (given.toString());
+        auto given = givenArgs (args);
 
         if (! given.isObject())
             given = object();
 
         const auto label = u8 ("Remote \xe2\x96\xb8 ") + key;
 
-        if (const auto refusal = mcpRefusal (key, given); refusal.isNotEmpty())
+
+        if (const auto refusal = [&] { auto guard = mcpRefusal (key, given); return guard.isNotEmpty() ? guard : argumentsMismatch (key, given); }();
+            refusal.isNotEmpty())
         {
             setStatus (label + " - refused: " + refusal, false, true);
             return mcpbridge::toolResult (refusal, true);
@@ -492,14 +560,14 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
             engineerPanel->statusLine (line);
 
         setStatus (line, false, ! ok);
-        return mcpbridge::toolResult (reply.isVoid() ? juce::String ("{\"ok\": true}") : mcpbridge::detail::compact (reply), ! ok);
+        return mcpbridge::toolResult (reply.isVoid() ? juce::String ("{\"ok\": true}") : mcpbridge::detail::compact (dawremote::withoutInternalFields (reply, key == "mix.measure")), ! ok);
     }
 
     return mcpbridge::toolResult ("unknown tool: " + tool, true);
 }
 
 //==============================================================================
-juce::var DawComponent::mcpProjectRead (const juce::String& track)
+juce::var DawComponent::mcpProjectRead (const juce::String& track, const juce::String& appId)
 {
     using namespace remote_tools_detail;
 
@@ -530,6 +598,9 @@ juce::var DawComponent::mcpProjectRead (const juce::String& track)
 
         auto master = root->getProperty ("master");
         compactRow (master);
+
+        if (const auto answers = dawremote::ticketsVar (appId); answers.size() > 0)
+            root->setProperty ("user_answers", answers);
 
         root->setProperty ("read", "compact: get_project with {\"track\": \"<name>\"} (or \"master\") gives that channel whole - "
                                    "its clips, automation targets and every device's settings");

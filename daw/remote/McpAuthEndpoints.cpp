@@ -11,7 +11,9 @@ namespace
     constexpr int64_t kAccessLifetimeMs = 3600000;
     constexpr int64_t kRefreshLifetimeMs = 2592000000LL;
     constexpr size_t kMaxClients = 20;
-    constexpr size_t kMaxGrants = 40;
+    /** Each app's own grants (its current one and those retired within the grace): a
+        refresh makes room in that app's grants only, never in another's. */
+    constexpr size_t kMaxGrantsPerClient = 8;
 
     juce::var textList (std::initializer_list<const char*> items)
     {
@@ -194,6 +196,25 @@ bool acceptableRedirect (const juce::String& uri)
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
+bool isFormatCharacter (juce::juce_wchar c)
+{
+    // Unicode's format characters (category Cf): zero-width spaces and joiners, direction
+    // marks and overrides, soft hyphens, invisible operators, tags.
+    static constexpr std::pair<juce::juce_wchar, juce::juce_wchar> ranges[] {
+        { 0x00ad, 0x00ad }, { 0x0600, 0x0605 }, { 0x061c, 0x061c }, { 0x06dd, 0x06dd }, { 0x070f, 0x070f },
+        { 0x0890, 0x0891 }, { 0x08e2, 0x08e2 }, { 0x180e, 0x180e }, { 0x200b, 0x200f }, { 0x202a, 0x202e },
+        { 0x2060, 0x2064 }, { 0x2066, 0x206f }, { 0xfeff, 0xfeff }, { 0xfff9, 0xfffb }, { 0x110bd, 0x110bd },
+        { 0x110cd, 0x110cd }, { 0x13430, 0x1343f }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0001, 0xe0001 },
+        { 0xe0020, 0xe007f },
+    };
+
+    for (auto& [from, to] : ranges)
+        if (c >= from && c <= to)
+            return true;
+
+    return false;
+}
+
 juce::String oneLineName (const juce::String& name, int maxLength)
 {
     juce::String out;
@@ -222,8 +243,7 @@ juce::String oneLineName (const juce::String& name, int maxLength)
         // Control characters end up as one space between the words they separated; direction
         // overrides and invisible marks go, so the name reads as it is stored.
         const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
-        const bool invisible = c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e)
-                            || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff || c > 0x10ffff;
+        const bool invisible = isFormatCharacter (c) || c > 0x10ffff;
         if (invisible)
             continue;
         if (control || c == ' ')
@@ -370,11 +390,28 @@ bool Store::startAsk (const juce::StringPairArray& params, Ask& question, juce::
             return false;
         }
 
-    // A client that keeps asking (and so keeps every other app waiting) is held back.
-    auto& starts = askStarts[client->id + " " + from];
-    if ((int) starts.size() >= kAsksPerWindow)
+    // An app the user said no to, or whose access the user just revoked, is not asked
+    // about again at once, however it registers again.
+    const auto identity = appIdentity (*client);
+    if (auto quiet = quietApps.find (identity); quiet != quietApps.end() && nowMs() < quiet->second.first)
+    {
+        refusal = quiet->second.second;
+        return false;
+    }
+
+    // Asks are limited for the whole server, however many apps register and from wherever
+    // they say they come: the user is asked about a few apps in ten minutes at most.
+    auto& mine = askStarts[client->id + " " + from];
+    if ((int) mine.size() >= kAsksPerWindow)
     {
         refusal = "This app has asked to connect too often. Wait ten minutes, and try again.";
+        return false;
+    }
+
+    auto& starts = askStarts[kEveryAsk];
+    if ((int) starts.size() >= kAsksPerWindow)
+    {
+        refusal = "Quorvel was asked to connect too many apps lately. Wait ten minutes, and try again.";
         return false;
     }
 
@@ -390,6 +427,7 @@ bool Store::startAsk (const juce::StringPairArray& params, Ask& question, juce::
     a.createdMs = nowMs();
     asks.push_back (a);
     starts.emplace_back (a.createdMs, a.id);
+    mine.emplace_back (a.createdMs, a.id);
     question = a;
     return true;
 }
@@ -535,8 +573,19 @@ juce::var Store::issue (const juce::String& clientId, const juce::String& givenF
 
     auto refreshToken = "qr_" + randomHex (32);
     grants.push_back (Grant { sha256Hex (refreshToken), clientId, now + kRefreshLifetimeMs, 0, family });
-    while (grants.size() > kMaxGrants)
-        grants.erase (grants.begin());
+
+    // The app's oldest grant makes room, a retired one before a current one.
+    for (;;)
+    {
+        auto own = [&clientId] (const Grant& g) { return g.clientId == clientId; };
+        if ((size_t) std::count_if (grants.begin(), grants.end(), own) <= kMaxGrantsPerClient)
+            break;
+
+        auto oldest = std::find_if (grants.begin(), grants.end(), [&] (const Grant& g) { return own (g) && g.retiredMs != 0; });
+        if (oldest == grants.end())
+            oldest = std::find_if (grants.begin(), grants.end(), own);
+        grants.erase (oldest);
+    }
 
     save();
 

@@ -244,6 +244,7 @@ void Store::purge()
     });
     std::erase_if (access, [now] (const auto& entry) { return entry.second.expiresMs < now; });
     std::erase_if (asks, [now] (const Ask& a) { return now - a.createdMs > kAskLifetimeMs; });
+    std::erase_if (quietApps, [now] (const auto& entry) { return entry.second.first <= now; });
     for (auto it = askStarts.begin(); it != askStarts.end();)
     {
         std::erase_if (it->second, [now] (const auto& start) { return now - start.first >= kAskWindowMs; });
@@ -262,8 +263,9 @@ bool Store::dropOneUnusedClient()
             continue;
 
         bool busy = false;
+        // A question the user said no to holds nothing back.
         for (auto& a : asks)
-            busy |= a.clientId == it->id;
+            busy |= a.clientId == it->id && a.answer >= 0;
         for (auto& entry : codes)
             busy |= entry.second.clientId == it->id;
         for (auto& g : grants)
@@ -277,10 +279,21 @@ bool Store::dropOneUnusedClient()
     return false;
 }
 
+juce::String appIdentity (const Client& client)
+{
+    return client.name.toLowerCase() + "\n" + client.redirectUris.joinIntoString ("\n");
+}
+
 void Store::revokeAll()
 {
     std::lock_guard<std::mutex> l (mutex);
     load();
+
+    // The apps just revoked are not asked about again at once when they register again.
+    for (auto& c : clients)
+        quietApps[appIdentity (c)] = { nowMs() + kQuietAfterRevokeMs,
+                                       "Access for this app was revoked in Quorvel a moment ago. Wait two minutes, and connect again." };
+
     clients.clear();
     grants.clear();
     access.clear();
@@ -313,6 +326,13 @@ void Store::answerAsk (const juce::String& id, bool allowed)
         {
             a.answer = allowed ? 1 : -1;
 
+            // An app the user said no to is not asked about again for a while.
+            if (! allowed)
+                for (auto& c : clients)
+                    if (c.id == a.clientId)
+                        quietApps[appIdentity (c)] = { now + kQuietAfterDenyMs,
+                                                       "The user said no to this app in Quorvel a moment ago. Wait half an hour, and try again." };
+
             // A request the user allowed does not count against its client.
             if (allowed)
                 for (auto& [key, starts] : askStarts)
@@ -332,9 +352,24 @@ void Store::reloadForTests()
     access.clear();
     asks.clear();
     askStarts.clear();
+    quietApps.clear();
 }
 
 //==============================================================================
+Store::TokenApp Store::appForToken (const juce::String& tokenDigest)
+{
+    const std::lock_guard<std::mutex> hold (mutex);
+    auto found = access.find (tokenDigest);
+    if (found == access.end())
+        return {};
+
+    for (auto& client : clients)
+        if (client.id == found->second.clientId)
+            return { client.id, client.name.isNotEmpty() ? client.name : juce::String ("a chat app") };
+
+    return {};
+}
+
 juce::StringArray Store::connectedNames()
 {
     const std::lock_guard<std::mutex> hold (mutex);
@@ -343,23 +378,43 @@ juce::StringArray Store::connectedNames()
 
     juce::StringArray names;
 
-    for (auto& grant : grants)
+    auto add = [&] (const juce::String& clientId)
     {
-        if (grant.retiredMs != 0)
-            continue;
-
         for (auto& client : clients)
-        {
-            if (client.id != grant.clientId)
-                continue;
+            if (client.id == clientId)
+            {
+                const auto name = client.name.isNotEmpty() ? client.name : juce::String ("a chat app");
+                if (! names.contains (name))
+                    names.add (name);
+                return;
+            }
+    };
 
-            const auto name = client.name.isNotEmpty() ? client.name : juce::String ("a chat app");
-            if (! names.contains (name))
-                names.add (name);
-            break;
-        }
-    }
+    for (auto& grant : grants)
+        if (grant.retiredMs == 0)
+            add (grant.clientId);
+
+    // An app still acting on its access token is connected too, whatever became of its grants.
+    for (auto& [digest, token] : access)
+        add (token.clientId);
 
     return names;
+}
+
+bool Store::isConnected (const juce::String& clientId)
+{
+    const std::lock_guard<std::mutex> hold (mutex);
+    load();
+    purge();
+
+    for (auto& grant : grants)
+        if (grant.retiredMs == 0 && grant.clientId == clientId)
+            return true;
+
+    for (auto& [digest, token] : access)
+        if (token.clientId == clientId)
+            return true;
+
+    return false;
 }
 }

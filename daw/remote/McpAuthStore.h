@@ -67,10 +67,16 @@ namespace mcpauth
 
     /** How long a refresh token stays usable after its first use. */
     constexpr int64_t kRefreshGraceMs = 120000;
-    /** How many authorize requests one client may start from one address within the window
-        without the user allowing one. */
+    /** How many authorize requests one client may start from one address, and the whole
+        server may put to the user, within the window without the user allowing one. */
     constexpr int kAsksPerWindow = 3;
     constexpr int64_t kAskWindowMs = 600000;
+    /** The key of askStarts that counts every ask of the server. */
+    inline const char* const kEveryAsk = "*";
+    /** How long an app the user denied is not asked about again, and one whose access the
+        user revoked. */
+    constexpr int64_t kQuietAfterDenyMs = 1800000;
+    constexpr int64_t kQuietAfterRevokeMs = 120000;
     /** How long an exchanged code is remembered after its expiry. */
     constexpr int64_t kUsedCodeMemoryMs = 600000;
 
@@ -91,6 +97,9 @@ namespace mcpauth
         /** When each client started its recent authorize requests that the user did not allow
             (pending, denied or lapsed), by client id and address, with their question ids. */
         std::map<juce::String, std::vector<std::pair<int64_t, juce::String>>> askStarts;
+        /** Apps not to ask about again until a time, with the words of the refusal, by their
+            identity (appIdentity): denied ones and revoked ones. */
+        std::map<juce::String, std::pair<int64_t, juce::String>> quietApps;
 
         /** remote_mcp.json: QUORVEL_REMOTE_MCP_FILE when absolute, else in the data folder. */
         static juce::File file();
@@ -121,9 +130,18 @@ namespace mcpauth
         /** 1 valid, 0 no bearer credentials, -1 unknown or expired. */
         int checkBearer (const juce::String& authorization);
 
-        /** The names of the chat apps that hold a live grant, each once, in grant order; a
-            client without a name is "a chat app". Takes the mutex, loads and purges. */
+        /** The names of the chat apps that hold a live grant or an access token still valid,
+            each once, in grant order; a client without a name is "a chat app". Takes the
+            mutex, loads and purges. */
         juce::StringArray connectedNames();
+        /** Whether the app with that client id holds a live grant or an access token still
+            valid. Takes the mutex, loads and purges. */
+        bool isConnected (const juce::String& clientId);
+
+        /** The app (its client id and name) that holds the access token with this digest;
+            both empty when none does. Takes the mutex. */
+        struct TokenApp { juce::String clientId, name; };
+        TokenApp appForToken (const juce::String& tokenDigest);
 
         /** A new token pair for the client, in the family of the code exchange it descends
             from (a new one when empty); mutex held, no load or purge. */
@@ -137,6 +155,9 @@ namespace mcpauth
             authorisation; false when none qualifies. */
         bool dropOneUnusedClient();
     };
+
+    /** What stays the same when an app registers again: its name and return addresses. */
+    juce::String appIdentity (const Client& client);
 
     /** The one store of the process, created on first use. */
     Store& store();
@@ -184,8 +205,11 @@ namespace mcpauth
 
     /** A name as one line of plain text: control characters become a space between the words
         they separate, direction overrides and invisible marks are dropped, split "\u" pairs
-        are joined, and the result is cut to `maxLength` characters. */
+        are joined, and the result is cut to `maxLength` characters. Format characters
+        (category Cf: zero-width spaces, joiners, direction marks) are dropped like them. */
     juce::String oneLineName (const juce::String& name, int maxLength);
+    /** Whether the character is one of Unicode's format characters (category Cf). */
+    bool isFormatCharacter (juce::juce_wchar c);
 
     // The pages of the authorize step.
     juce::String html (const juce::String& text);

@@ -6,11 +6,6 @@ namespace mcpbridge
 {
 namespace
 {
-    const juce::StringArray& supportedVersions()
-    {
-        static const juce::StringArray versions { "2025-06-18", "2025-03-26", "2024-11-05" };
-        return versions;
-    }
 
     juce::var emptyObject()
     {
@@ -215,6 +210,29 @@ int PendingCalls::waiting() const
     return (int) entries.size();
 }
 
+namespace
+{
+    thread_local juce::String callerOfThisThread;
+
+    /** The caller's key for the time of one tool call on this thread. */
+    struct CallerScope
+    {
+        explicit CallerScope (const juce::String& key)  { callerOfThisThread = key; }
+        ~CallerScope()                                  { callerOfThisThread = {}; }
+    };
+}
+
+juce::String currentCallerKey()
+{
+    return callerOfThisThread;
+}
+
+const juce::StringArray& supportedVersions()
+{
+    static const juce::StringArray versions { "2025-06-18", "2025-03-26", "2024-11-05" };
+    return versions;
+}
+
 namespace detail
 {
     juce::String compact (const juce::var& value)
@@ -323,6 +341,10 @@ namespace detail
         if (! version.isString() || version.toString() != "2.0")
             return hasId ? rpcError (id, -32600, "invalid request") : juce::var();
 
+        // A response of the client's own (to a request of ours) is taken and not answered.
+        if (methodValue.isVoid() && hasId && (obj->hasProperty ("result") || obj->hasProperty ("error")))
+            return {};
+
         if (method.isEmpty())
             return hasId ? rpcError (id, -32600, "invalid request") : juce::var();
 
@@ -389,6 +411,7 @@ namespace detail
             }
             else
             {
+                const CallerScope scope (caller.key);
                 result = handlers.callTool ? handlers.callTool (name, arguments, flag)
                                            : toolResult ("no tools", true);
             }

@@ -63,6 +63,13 @@ namespace mcpbridge
         juce::String key;
     };
 
+    /** The key of the caller (its token's digest) whose tool call runs on this thread; empty
+        outside a call. */
+    juce::String currentCallerKey();
+
+    /** The protocol versions the server speaks, newest first. */
+    const juce::StringArray& supportedVersions();
+
     /** The answer text for a body; empty when nothing is to be answered. */
     juce::String handleRpcBody (const juce::String& body, const Handlers& handlers);
     /** The same for a known caller; `cancelled` is set when a response was left out because

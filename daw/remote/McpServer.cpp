@@ -55,57 +55,6 @@ namespace
         }
     }
 
-    /** Reads what the socket has into the buffer, waiting in steps so that the stop flag,
-        silence and the request's deadline are all noticed. */
-    class RequestReader
-    {
-    public:
-        RequestReader (juce::StreamingSocket& s, const std::atomic<bool>& stopFlag, int idleMs, Clock::time_point until)
-            : fd (s.getRawSocketHandle()), stop (stopFlag), idleTimeoutMs (idleMs), deadline (until) {}
-
-        std::string buffer;
-
-        /** False when the request is given up. */
-        bool more()
-        {
-            int silentMs = 0;
-            for (;;)
-            {
-                if (stop.load() || fd < 0 || Clock::now() >= deadline)
-                    return false;
-                if (silentMs >= idleTimeoutMs)
-                    return false;
-
-                pollfd p { fd, POLLIN, 0 };
-                auto ready = ::poll (&p, 1, kSocketWaitStepMs);
-                if (ready < 0 && errno == EINTR)
-                    continue;
-                if (ready < 0)
-                    return false;
-                if (ready == 0)
-                {
-                    silentMs += kSocketWaitStepMs;
-                    continue;
-                }
-
-                char piece[kRequestReadPiece];
-                auto got = ::recv (fd, piece, sizeof (piece), 0);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    return false;
-                buffer.append (piece, (size_t) got);
-                return true;
-            }
-        }
-
-    private:
-        int fd;
-        const std::atomic<bool>& stop;
-        int idleTimeoutMs;
-        Clock::time_point deadline;
-    };
-
     juce::String utf8Text (const std::string& bytes, size_t start = 0, size_t count = std::string::npos)
     {
         auto piece = bytes.substr (start, count);
@@ -129,11 +78,16 @@ namespace
     const char* const kAllowGetLine = "Allow: GET\r\n";
     const char* const kAllowPostLine = "Allow: POST\r\n";
 
-    /** The client's address: the first one a proxy names for a request that came through it. */
-    juce::String clientAddress (const HttpRequest& request)
+    /** Whom a request is counted against: the socket's address, never a header the client
+        writes itself; every request that came through the tunnel counts as the tunnel's. */
+    juce::String clientAddress (const HttpRequest& request, const AuthContext& auth)
     {
-        auto forwardedFor = request.headers["x-forwarded-for"].upToFirstOccurrenceOf (",", false, false).trim();
-        return forwardedFor.isNotEmpty() ? forwardedFor : request.peer;
+        const auto tunnel = auth.publicBase ? auth.publicBase() : juce::String();
+
+        if (tunnel.isNotEmpty() && baseFor (request, auth) == tunnel)
+            return "tunnel";
+
+        return request.peer;
     }
 
     Answer authorizeFlow (const HttpRequest& request, const juce::String& query, const AuthContext& auth)
@@ -156,7 +110,7 @@ namespace
 
         mcpauth::Ask question;
         juce::String refusal;
-        if (! store.startAsk (params, question, refusal, clientAddress (request)))
+        if (! store.startAsk (params, question, refusal, clientAddress (request, auth)))
             return htmlAnswer (400, mcpauth::messagePage ("Quorvel can't connect this app", refusal));
 
         if (auth.onAsk)
@@ -240,6 +194,16 @@ namespace
         if (contentType.isNotEmpty() && ! contentType.containsIgnoreCase ("json"))
             return bareAnswer (415);
 
+        // The version the client says it speaks: one the server does not is refused, and from
+        // 2025-06-18 on a body holds one message, never a batch.
+        const auto version = request.headers["mcp-protocol-version"].trim();
+        if (request.headers.containsKey ("mcp-protocol-version") && ! supportedVersions().contains (version))
+            return jsonAnswer (400, detail::rpcError ({}, -32600, "unsupported MCP-Protocol-Version: " + version.substring (0, 40)
+                                                               + " (this server speaks " + supportedVersions().joinIntoString (", ") + ")"));
+
+        if (version >= "2025-06-18" && request.body.trimStart().startsWithChar ('['))
+            return jsonAnswer (400, detail::rpcError ({}, -32600, "batches are not supported in protocol version " + version));
+
         // The caller is named by its token's digest: the token itself is not kept.
         RpcCaller caller { calls, mcpauth::sha256Hex (authorization.substring (7).trim()) };
         bool cancelled = false;
@@ -312,9 +276,13 @@ namespace detail
 
         if (! headDone())
         {
-            auto headEnd = buffer.find ("\r\n\r\n");
+            // The search goes on where it stopped (three bytes back, for an end cut apart).
+            auto headEnd = buffer.find ("\r\n\r\n", headScanned);
             if (headEnd == std::string::npos)
+            {
+                headScanned = buffer.size() > 3 ? buffer.size() - 3 : 0;
                 return buffer.size() > kMaxRequestHead ? fail (431) : Progress::needMore;
+            }
 
             auto lines = juce::StringArray::fromLines (utf8Text (buffer, 0, headEnd + 4));
             lines.removeEmptyStrings (false);
@@ -346,42 +314,38 @@ namespace detail
 
         if (request.headers["transfer-encoding"].containsIgnoreCase ("chunked"))
         {
-            // The chunks are walked from the start each time; their data is copied once, at the end.
-            std::vector<std::pair<size_t, size_t>> pieces;
-            int64_t total = 0;
-            size_t at = bodyStart;
+            // Each chunk is read once: the walk keeps its place between reads.
+            if (chunkAt == 0)
+                chunkAt = bodyStart;
 
             for (;;)
             {
-                auto lineEnd = buffer.find ("\r\n", at);
+                auto lineEnd = buffer.find ("\r\n", chunkAt);
                 if (lineEnd == std::string::npos)
-                    return buffer.size() - at > kMaxRequestHead ? fail (400) : Progress::needMore;
+                    return buffer.size() - chunkAt > kMaxRequestHead ? fail (400) : Progress::needMore;
 
-                auto sizeText = utf8Text (buffer, at, lineEnd - at).upToFirstOccurrenceOf (";", false, false).trim();
+                auto sizeText = utf8Text (buffer, chunkAt, lineEnd - chunkAt).upToFirstOccurrenceOf (";", false, false).trim();
                 auto size = sizeText.isEmpty() ? (int64_t) -1 : (int64_t) sizeText.getHexValue64();
                 if (! sizeText.containsOnly ("0123456789abcdefABCDEF") || sizeText.length() > 15)
                     size = -1;
-                if (size < 0 || total + size > kMaxRequestBody)
+                if (size < 0 || (int64_t) chunkedBody.size() + size > kMaxRequestBody)
                     return fail (413);
 
-                at = lineEnd + 2;
                 if (size == 0)
                     break;
 
-                if (buffer.size() < at + (size_t) size + 2)
+                if (buffer.size() < lineEnd + 2 + (size_t) size + 2)
                     return Progress::needMore;
 
-                pieces.emplace_back (at, (size_t) size);
-                total += size;
-                at += (size_t) size + 2;
+                if (++chunks > maxChunks)
+                    return fail (413);
+
+                chunkedBody.append (buffer, lineEnd + 2, (size_t) size);
+                chunkAt = lineEnd + 2 + (size_t) size + 2;
             }
 
-            std::string body;
-            body.reserve ((size_t) total);
-            for (auto& [from, count] : pieces)
-                body.append (buffer, from, count);
-
-            request.body = utf8Text (body);
+            request.body = utf8Text (chunkedBody);
+            chunkedBody = {};
             request.complete = true;
             return progress = Progress::complete;
         }
@@ -394,19 +358,6 @@ namespace detail
         request.complete = true;
         return progress = Progress::complete;
     }
-}
-
-HttpRequest readRequest (juce::StreamingSocket& connection, const std::atomic<bool>& stop, int idleTimeoutMs,
-                         Clock::time_point deadline)
-{
-    RequestReader reader (connection, stop, idleTimeoutMs, deadline);
-    detail::RequestParse parse;
-
-    while (parse.update (reader.buffer) == detail::Progress::needMore)
-        if (! reader.more())
-            break;
-
-    return parse.request;
 }
 
 juce::String baseFor (const HttpRequest& request, const AuthContext& auth)
@@ -633,6 +584,9 @@ struct Server::Arriving
 {
     std::unique_ptr<juce::StreamingSocket> socket;
     juce::String address;
+    /** Whom the connection counts against: "address:" and the socket's address until its
+        head is read, then "token:" and the token's digest when the token is valid. */
+    juce::String client;
     std::string buffer;
     detail::RequestParse parse;
     Clock::time_point acceptedAt, lastDataAt, headDoneAt;
@@ -641,6 +595,7 @@ struct Server::Arriving
     Clock::time_point closeBy;
 
     int fd() const  { return socket->getRawSocketHandle(); }
+    bool hasToken() const  { return client.startsWith ("token:"); }
 };
 
 namespace
@@ -655,13 +610,23 @@ namespace
     }
 }
 
-void Server::refuse (Arriving& c, int status, std::vector<std::unique_ptr<Arriving>>& closing)
+void Server::refuse (Arriving& c, int status, std::vector<std::unique_ptr<Arriving>>& closing, const juce::String& why)
 {
     ++refused;
     --inHand;
-    auto headers = status == 503 ? "Retry-After: " + juce::String (limits.retryAfterSeconds) + "\r\n" : juce::String();
+    juce::String headers, body;
+
+    if (status == 503)
+    {
+        headers = "Retry-After: " + juce::String (limits.retryAfterSeconds) + "\r\n";
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("error", "busy");
+        o->setProperty ("error_description", why.isNotEmpty() ? why : juce::String ("Quorvel is busy; try again in a moment"));
+        body = detail::compact (juce::var (o));
+    }
+
     // The answer is a few hundred bytes: an empty send buffer takes it at once.
-    writeResponse (*c.socket, status, {}, {}, headers, &stopping, 200);
+    writeResponse (*c.socket, status, body, "application/json", headers, &stopping, 200);
     ::shutdown (c.fd(), SHUT_WR);
     c.closing = true;
     c.closeBy = Clock::now() + std::chrono::milliseconds (kClosingLingerMs);
@@ -669,6 +634,35 @@ void Server::refuse (Arriving& c, int status, std::vector<std::unique_ptr<Arrivi
 
     if (closing.size() >= kMaxClosing)
         c.socket->close();
+}
+
+namespace
+{
+    const juce::String kOwnShareText = "this client has too many requests in progress; try again in a moment";
+    /** How long a connection may stay silent before it counts against its address's share. */
+    constexpr int kSilentGraceMs = 1000;
+
+    /** The connections in `open` that count against each client, oldest first. */
+    template <typename Connection>
+    std::map<juce::String, std::vector<Connection*>> byClient (const std::vector<std::unique_ptr<Connection>>& open)
+    {
+        std::map<juce::String, std::vector<Connection*>> clients;
+        for (auto& c : open)
+            if (c != nullptr && ! c->closing)
+                clients[c->client].push_back (c.get());
+        return clients;
+    }
+
+    /** The connection of a client that makes room for another: its oldest one whose head is
+        read, else its oldest one. */
+    template <typename Connection>
+    Connection* roomMaker (const std::vector<Connection*>& ofClient)
+    {
+        for (auto* c : ofClient)
+            if (c->parse.headDone())
+                return c;
+        return ofClient.empty() ? nullptr : ofClient.front();
+    }
 }
 
 void Server::acceptWaiting (std::vector<std::unique_ptr<Arriving>>& open, std::vector<std::unique_ptr<Arriving>>& closing)
@@ -686,33 +680,77 @@ void Server::acceptWaiting (std::vector<std::unique_ptr<Arriving>>& open, std::v
         auto c = std::make_unique<Arriving>();
         c->socket = std::move (socket);
         c->address = c->socket->getHostName();
+        c->client = "address:" + c->address;
         c->acceptedAt = c->lastDataAt = Clock::now();
 
         if ((int) open.size() >= limits.maxReading)
         {
-            refuse (*c, 503, closing);
-            closing.push_back (std::move (c));
-            continue;
-        }
+            // A full house: the client holding the most connections makes room, so that a
+            // new connection of a client within its share is never the one sent away.
+            const auto clients = byClient (open);
+            const std::vector<Arriving*>* biggest = nullptr;
+            for (auto& [key, list] : clients)
+                if (biggest == nullptr || list.size() > biggest->size())
+                    biggest = &list;
 
-        // Connections without a valid token are limited per client address: when one more
-        // arrives, the oldest of them makes room, so that slow ones cannot keep the newest
-        // (and every authenticated one) waiting.
-        std::vector<size_t> unauthenticated;
-        for (size_t i = 0; i < open.size(); ++i)
-            if (! open[i]->authenticated && open[i]->address == c->address)
-                unauthenticated.push_back (i);
+            if (biggest == nullptr || biggest->size() < 2)
+            {
+                refuse (*c, 503, closing);
+                closing.push_back (std::move (c));
+                continue;
+            }
 
-        if ((int) unauthenticated.size() >= limits.maxUnauthenticatedPerAddress)
-        {
-            auto oldest = std::move (open[unauthenticated.front()]);
-            open.erase (open.begin() + (std::ptrdiff_t) unauthenticated.front());
-            refuse (*oldest, 503, closing);
-            closing.push_back (std::move (oldest));
+            auto* leaving = roomMaker (*biggest);
+            refuse (*leaving, 503, closing, kOwnShareText);
+            for (auto& o : open)
+                if (o.get() == leaving)
+                    closing.push_back (std::move (o));
+            std::erase_if (open, [] (const std::unique_ptr<Arriving>& o) { return o == nullptr; });
         }
 
         open.push_back (std::move (c));
+        holdClientsToTheirShare (open, closing);
     }
+}
+
+void Server::holdClientsToTheirShare (std::vector<std::unique_ptr<Arriving>>& open, std::vector<std::unique_ptr<Arriving>>& closing)
+{
+    for (auto& [key, list] : byClient (open))
+    {
+        auto excess = (int) list.size() - limits.maxReadingPerClient;
+        if (excess <= 0)
+            continue;
+
+        if (key.startsWith ("token:"))
+        {
+            // The client's newest connections past its share are answered busy.
+            for (int i = (int) list.size() - 1; i >= 0 && excess > 0; --i, --excess)
+                refuse (*list[(size_t) i], 503, closing, kOwnShareText);
+        }
+        else
+        {
+            // Without a token the oldest make room, so that slow ones cannot keep the newest
+            // of the same address waiting: first those whose head is read without a token,
+            // then those silent past a moment. A connection just accepted may be an app's
+            // whose token is on its way: it is never the one sent away.
+            const auto now = Clock::now();
+            std::vector<Arriving*> leaving;
+            for (auto* c : list)
+                if (c->parse.headDone())
+                    leaving.push_back (c);
+            for (auto* c : list)
+                if (! c->parse.headDone() && now - c->acceptedAt >= std::chrono::milliseconds (kSilentGraceMs))
+                    leaving.push_back (c);
+
+            for (size_t i = 0; i < leaving.size() && excess > 0; ++i, --excess)
+                refuse (*leaving[i], 503, closing, kOwnShareText);
+        }
+    }
+
+    for (auto& c : open)
+        if (c != nullptr && c->closing)
+            closing.push_back (std::move (c));
+    std::erase_if (open, [] (const std::unique_ptr<Arriving>& c) { return c == nullptr; });
 }
 
 bool Server::settle (Arriving& c, std::vector<std::unique_ptr<Arriving>>& closing)
@@ -725,6 +763,10 @@ bool Server::settle (Arriving& c, std::vector<std::unique_ptr<Arriving>>& closin
         c.headDoneAt = Clock::now();
         auto authorization = c.parse.request.headers["authorization"];
         c.authenticated = authorization.startsWithIgnoreCase ("Bearer ") && mcpauth::store().checkBearer (authorization) == 1;
+
+        // Classed by its token as soon as its head is read.
+        if (c.authenticated)
+            c.client = "token:" + mcpauth::sha256Hex (authorization.substring (7).trim());
     }
 
     if (progress == detail::Progress::needMore)
@@ -746,6 +788,15 @@ bool Server::settle (Arriving& c, std::vector<std::unique_ptr<Arriving>>& closin
         return false;
     }
 
+    {
+        const juce::ScopedLock l (poolLock);
+        if (inPoolByClient[c.client] >= limits.maxWaitingPerClient)
+        {
+            refuse (c, 503, closing, kOwnShareText);
+            return false;
+        }
+    }
+
     if (inPool.load() >= kWorkers + limits.maxWaiting)
     {
         refuse (c, 503, closing);
@@ -753,15 +804,17 @@ bool Server::settle (Arriving& c, std::vector<std::unique_ptr<Arriving>>& closin
     }
 
     c.parse.request.peer = c.address;
-    pool.addJob (new Job (*this, std::move (c.socket), std::move (c.parse.request)), true);
+    pool.addJob (new Job (*this, std::move (c.socket), std::move (c.parse.request), c.client), true);
     return false;
 }
 
-bool Server::readMore (Arriving& c, std::vector<std::unique_ptr<Arriving>>& closing)
+bool Server::readMore (Arriving& c, std::vector<std::unique_ptr<Arriving>>& closing, int64_t& clientBytes)
 {
     char piece[kRequestReadPiece];
 
-    for (;;)
+    // One turn reads a bounded amount: what is left is read on the next turn, after every
+    // other socket and every clock has been seen.
+    for (size_t readThisTurn = 0; readThisTurn < limits.maxReadPerTurn;)
     {
         auto got = ::recv (c.fd(), piece, sizeof (piece), 0);
         if (got < 0 && errno == EINTR)
@@ -795,8 +848,18 @@ bool Server::readMore (Arriving& c, std::vector<std::unique_ptr<Arriving>>& clos
             return false;
         }
 
+        readThisTurn += (size_t) got;
+
         if (c.closing)
             continue;   // dropped: the answer is already written
+
+        // The body bytes one client has arriving at once are bounded too.
+        clientBytes += got;
+        if (clientBytes > limits.maxBodyBytesPerClient)
+        {
+            refuse (c, 503, closing, kOwnShareText);
+            return false;
+        }
 
         c.buffer.append (piece, (size_t) got);
         c.lastDataAt = Clock::now();
@@ -804,6 +867,8 @@ bool Server::readMore (Arriving& c, std::vector<std::unique_ptr<Arriving>>& clos
         if (! settle (c, closing))
             return false;
     }
+
+    return true;
 }
 
 void Server::run()
@@ -827,11 +892,16 @@ void Server::run()
             break;
 
         // Read before accepting, so that the indexes of the poll results still match.
+        std::map<juce::String, int64_t> bytesByClient;
+        for (auto& c : open)
+            bytesByClient[c->client] += (int64_t) c->buffer.size();
+
         std::vector<std::unique_ptr<Arriving>> stillOpen, stillClosing;
         for (size_t i = 0; i < open.size(); ++i)
         {
             auto& c = open[i];
-            if (ready > 0 && (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && ! readMore (*c, closing))
+            if (ready > 0 && (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0
+                && ! readMore (*c, closing, bytesByClient[c->client]))
             {
                 if (c->closing && c->socket != nullptr && c->socket->isConnected())
                     stillClosing.push_back (std::move (c));
@@ -844,14 +914,18 @@ void Server::run()
         {
             auto& c = closing[i];
             auto at = 1 + open.size() + i;
+            int64_t dropped = 0;
             if (at < watched.size() && ready > 0 && (watched[at].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-                readMore (*c, closing);
+                readMore (*c, closing, dropped);
             if (c->socket->isConnected() && Clock::now() < c->closeBy)
                 stillClosing.push_back (std::move (c));
         }
 
         open = std::move (stillOpen);
         closing = std::move (stillClosing);
+
+        // Heads read in this turn class their connections: each client to its share.
+        holdClientsToTheirShare (open, closing);
 
         if (listener != nullptr && ready > 0 && (watched[0].revents & POLLIN) != 0)
             acceptWaiting (open, closing);
@@ -888,15 +962,23 @@ void Server::run()
             --inHand;
 }
 
-Server::Job::Job (Server& owner, std::unique_ptr<juce::StreamingSocket> c, HttpRequest r)
-    : juce::ThreadPoolJob ("Quorvel MCP request"), server (owner), connection (std::move (c)), request (std::move (r))
+Server::Job::Job (Server& owner, std::unique_ptr<juce::StreamingSocket> c, HttpRequest r, juce::String who)
+    : juce::ThreadPoolJob ("Quorvel MCP request"), server (owner), connection (std::move (c)), request (std::move (r)),
+      client (std::move (who))
 {
     ++server.inPool;
+    const juce::ScopedLock l (server.poolLock);
+    ++server.inPoolByClient[client];
 }
 
 Server::Job::~Job()
 {
     connection.reset();
+    {
+        const juce::ScopedLock l (server.poolLock);
+        if (--server.inPoolByClient[client] <= 0)
+            server.inPoolByClient.erase (client);
+    }
     --server.inPool;
     --server.inHand;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,23 +55,30 @@ namespace mcpbridge
     {
         enum class Progress { needMore, complete, failed };
 
+        /** The most chunks a chunked body may have; a body of more is refused (413). */
+        constexpr int kMaxBodyChunks = 16384;
+
         /** What the bytes a connection has sent so far make of its request. The reader calls
-            `update` with the whole buffer after every read; the head is parsed once. */
+            `update` with the whole buffer after every read (the buffer only grows); the head
+            is parsed once and a chunked body is walked once, each chunk where it stopped, so
+            the work is linear in the bytes. */
         struct RequestParse
         {
             HttpRequest request;
             size_t bodyStart = 0;           // 0 while the head is not whole
             Progress progress = Progress::needMore;
+            int maxChunks = kMaxBodyChunks;
 
             bool headDone() const          { return bodyStart > 0; }
             Progress update (const std::string& buffer);
+
+        private:
+            size_t headScanned = 0;         // where the search for the head's end goes on
+            size_t chunkAt = 0;             // the next chunk's size line; 0 before the first
+            int chunks = 0;
+            std::string chunkedBody;
         };
     }
-
-    /** Reads one request. Gives up after `idleTimeoutMs` of silence, when the stop flag is
-        raised, or when the request is not whole by `deadline`. */
-    HttpRequest readRequest (juce::StreamingSocket& connection, const std::atomic<bool>& stop, int idleTimeoutMs,
-                             Clock::time_point deadline = Clock::time_point::max());
     Answer route (const HttpRequest& request, const AuthContext& auth, const Handlers& handlers,
                   PendingCalls* calls = nullptr);
     /** Writes the answer; gives up (the caller closes) when the stop flag is raised or the peer
@@ -101,7 +109,13 @@ namespace mcpbridge
             int writeStallMs = 10000;        // a peer that takes no answer bytes
             int maxWaiting = 32;             // whole requests waiting for a worker
             int maxReading = 256;            // connections whose request is still arriving
-            int maxUnauthenticatedPerAddress = 32;   // of those, without a valid token, per client address
+            // Each client (a valid token; without one, the socket's address) is held to its own
+            // share of what protects the server: connections reading, requests waiting or
+            // running, and body bytes arriving.
+            int maxReadingPerClient = 32;
+            int maxWaitingPerClient = 8;
+            int64_t maxBodyBytesPerClient = 8 * 1048576;
+            size_t maxReadPerTurn = 65536;   // bytes one connection reads per turn of the accept loop
             int retryAfterSeconds = 1;       // told to a connection that cannot be queued
         };
 
@@ -136,7 +150,7 @@ namespace mcpbridge
         class Job : public juce::ThreadPoolJob
         {
         public:
-            Job (Server& owner, std::unique_ptr<juce::StreamingSocket> connection, HttpRequest request);
+            Job (Server& owner, std::unique_ptr<juce::StreamingSocket> connection, HttpRequest request, juce::String client);
             ~Job() override;
             JobStatus runJob() override;
 
@@ -144,14 +158,20 @@ namespace mcpbridge
             Server& server;
             std::unique_ptr<juce::StreamingSocket> connection;
             HttpRequest request;
+            juce::String client;
         };
 
     private:
         struct Arriving;
         void acceptWaiting (std::vector<std::unique_ptr<Arriving>>& open, std::vector<std::unique_ptr<Arriving>>& closing);
-        void refuse (Arriving& connection, int status, std::vector<std::unique_ptr<Arriving>>& closing);
+        /** Holds every client to its share of the connections reading: past it, a client with
+            a token has its newest connections refused, and one without has its oldest make
+            room (a connection whose head is read before one still silent). */
+        void holdClientsToTheirShare (std::vector<std::unique_ptr<Arriving>>& open, std::vector<std::unique_ptr<Arriving>>& closing);
+        void refuse (Arriving& connection, int status, std::vector<std::unique_ptr<Arriving>>& closing,
+                     const juce::String& why = {});
         /** Reads what a connection has; false when it is done with (answered, handed on or gone). */
-        bool readMore (Arriving& connection, std::vector<std::unique_ptr<Arriving>>& closing);
+        bool readMore (Arriving& connection, std::vector<std::unique_ptr<Arriving>>& closing, int64_t& clientBytes);
         bool settle (Arriving& connection, std::vector<std::unique_ptr<Arriving>>& closing);
 
         const Handlers handlers;
@@ -166,6 +186,8 @@ namespace mcpbridge
         std::atomic<int> inPool { 0 };
         std::atomic<int> refused { 0 };
         PendingCalls calls;
+        juce::CriticalSection poolLock;
+        std::map<juce::String, int> inPoolByClient;   // under poolLock
         juce::ThreadPool pool { kWorkers };
     };
 }

@@ -240,8 +240,10 @@ namespace dawcmd
 {
     juce::String panReadout (double pan)
     {
-        // std::round takes halves away from zero, so 0.25 (12.5) reads 13R.
-        const auto n = (int) std::round (std::abs (pan) * 50.0);
+        // Halves go away from zero, so 0.25 (12.5) reads 13R, also for a value a slider's step
+        // left a hair below it (-0.25 as -0.2499...). The header, the strip, its tooltip and the
+        // commands' answers all read a pan through here.
+        const auto n = (int) std::floor (std::abs (pan) * 50.0 + 0.5 + 1.0e-9);
 
         if (n == 0)
             return "C";

@@ -7,6 +7,7 @@
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -315,12 +316,7 @@ void TrackHeadColumn::buildRow (int index)
 //==============================================================================
 juce::String TrackHeadColumn::panText (double value)
 {
-    const int n = juce::roundToInt (std::abs (value) * 50.0);
-
-    if (n == 0)
-        return "C";
-
-    return juce::String (n) + (value < 0.0 ? "L" : "R");
+    return dawcmd::panReadout (value);
 }
 
 double TrackHeadColumn::panFromText (const juce::String& typed)

@@ -91,7 +91,7 @@ TEST_F (AppChannelCommands, GainChecksItsRangeAndLowersTheTrackInARender)
     expectOk (run ("track.set_gain", R"({"track": "Vox", "gain_db": 0})"));
     const auto before = qtest::audio::rms (s->render());
     const auto reply = run ("track.set_gain", R"({"track": "Vox", "gain_db": -6})");
-    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "gain_db": -6.0})");
     const auto after = qtest::audio::rms (s->render());
     EXPECT_NEAR (after / before, std::pow (10.0, -6.0 / 20.0), 0.002);
     EXPECT_TRUE (queued ("/api/set_stem?stem=Vox&gain_db=-6.00"));

@@ -89,7 +89,11 @@ TEST_F (AppExportWindowOutside, TheBrainsExportWithoutAFormatOpensOneExportWindo
     {
         const auto alert = qtest::x11::waitForWindow ("^Confirm$");
         ASSERT_NE (alert, 0) << "no question for request " << request << "\n" << app.outputSoFar();
+        // A yes is Tab to "Do it" on purpose and then Return; Return or Space alone does nothing.
         qtest::x11::keyInWindow (alert, "Return");
+        qtest::x11::key ("space");
+        qtest::x11::key ("Tab");
+        qtest::x11::key ("Return");
         ASSERT_TRUE (qtest::sleepUntil ([&] { return answered (record, request); }, 20000)) << "request " << request;
 
         exportWindow = qtest::x11::waitForWindow ("^Export$");

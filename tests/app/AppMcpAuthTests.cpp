@@ -244,8 +244,11 @@ TEST_F (AppMcpAuthTest, AuthorizeRefusesBadRequestsAndRedirectsWithTheAnswer)
     EXPECT_EQ (get ("/oauth/authorize?ask=" + denied->id.toStdString()).header ("Location"),
                "http://localhost:8090/callback?error=access_denied&error_description=The%20user%20said%20no%20in%20Quorvel.&state=z");
 
-    // A question lapses three minutes after it was asked.
-    ASSERT_EQ (get (authorizeQuery (plain, verifier)).status, 200);
+    // A question lapses three minutes after it was asked (another app's: the one just denied
+    // is not asked again at once).
+    auto later = registerClient ("Later");
+    EXPECT_EQ (get (authorizeQuery (plain, verifier)).status, 400);
+    ASSERT_EQ (get (authorizeQuery (later, verifier)).status, 200);
     auto late = nextAsk();
     ASSERT_TRUE (late.has_value());
     clockMs += 180000;
@@ -338,18 +341,21 @@ TEST_F (AppMcpAuthTest, RefreshTokensRotateWithAGraceTime)
     clockMs += 1;
     EXPECT_EQ (description (refresh (tokens)), "the refresh token is unknown, revoked or expired");
 
-    // With 40 grants, a new pair drops the oldest.
+    // An app keeps eight grants of its own at most: a new pair drops that app's oldest, one
+    // retired within its grace before a current one.
     auto oldest = a.json();
+    auto firstRetired = b.json();
     auto latest = b.json();
-    for (int i = 0; i < 50 && fileJson()["grants"].getArray()->size() < 40; ++i)
+    for (int i = 0; i < 12; ++i)
     {
         auto next = refresh (latest);
         ASSERT_EQ (next.status, 200) << next.raw;
         latest = next.json();
     }
-    EXPECT_EQ (refresh (latest).status, 200);
-    EXPECT_EQ (fileJson()["grants"].getArray()->size(), 40);
-    EXPECT_EQ (description (refresh (oldest)), "the refresh token is unknown, revoked or expired");
+    EXPECT_EQ (fileJson()["grants"].getArray()->size(), 8);
+    EXPECT_EQ (description (refresh (firstRetired)), "the refresh token is unknown, revoked or expired");
+    EXPECT_EQ (refresh (oldest).status, 200);
+    EXPECT_EQ (fileJson()["grants"].getArray()->size(), 8);
 
     // An access token lasts an hour to the millisecond.
     auto fresh = refresh (refresh (latest).json()).json();

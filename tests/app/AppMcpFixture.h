@@ -188,7 +188,7 @@ namespace mcptest
 
         void startServer (mcpbridge::Server::Limits limits = {})
         {
-            server = std::make_unique<mcpbridge::Server> (stub.handlers());
+            server = std::make_unique<mcpbridge::Server> (toolsForServer ? toolsForServer() : stub.handlers());
             server->setLimits (limits);
             server->setOnAsk ([this] (const mcpauth::Ask& a)
             {
@@ -320,6 +320,8 @@ namespace mcptest
         std::string local() const     { return "http://127.0.0.1:" + portText(); }
 
         StubTools stub;
+        /** The tools the next startServer serves; the stub tools when empty. */
+        std::function<mcpbridge::Handlers()> toolsForServer;
         std::unique_ptr<mcpbridge::Server> server;
         int port = -1;
         std::atomic<int64_t> clockMs { 0 };

@@ -16,14 +16,15 @@ namespace
 
     std::string hostileDescription (const Reply& r)  { return r.json()["error_description"].toString().toStdString(); }
 
-    /** True when the text holds a character that would break a line or turn its direction. */
+    /** True when the text holds a character that would break a line, turn its direction or not show. */
     bool hostileHasHiddenCharacter (const juce::String& text)
     {
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
             auto c = p.getAndAdvance();
             if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e)
-                || (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || (c >= 0xd800 && c <= 0xdfff))
+                || (c >= 0x2066 && c <= 0x2069) || (c >= 0x200b && c <= 0x200f) || c == 0x00ad || c == 0x2060 || c == 0xfeff
+                || (c >= 0xe0000 && c <= 0xe007f) || (c >= 0xd800 && c <= 0xdfff))
                 return true;
         }
         return false;
@@ -41,6 +42,11 @@ TEST_F (AppMcpHostile, AppNamesAreOneLineOfTextAndAnObjectIsRefused)
         // A whole pair is the character it encodes; a lone half is the replacement character.
         { R"("Smile \ud83d\ude00 \ud83d alone")", juce::String::fromUTF8 ("Smile \xf0\x9f\x98\x80 \xef\xbf\xbd alone").toStdString() },
         { "\"" + std::string (120, 'n') + "\"", std::string (80, 'n') },
+        // Format characters (zero-width spaces, joiners, soft hyphens, tags) go before the
+        // length is counted, so sixty of them cannot cut the name short.
+        { "\"Evil" + [] { std::string z; for (int i = 0; i < 60; ++i) z += "\\u200b"; return z; }()
+              + " To\\u00adol\\u2060\\ufeff\\u200d\\udb40\\udc41 " + std::string (70, 'x') + "\"",
+          "Evil Tool " + std::string (70, 'x') },
     };
 
     for (auto& c : cases)
@@ -63,7 +69,7 @@ TEST_F (AppMcpHostile, AppNamesAreOneLineOfTextAndAnObjectIsRefused)
         ASSERT_TRUE (ask.has_value());
         EXPECT_EQ (ask->appName.toStdString(), c.shown);
         EXPECT_TRUE (text.contains (mcpauth::html (ask->appName))) << c.jsonName;
-        mcpauth::store().answerAsk (ask->id, false);
+        mcpauth::store().answerAsk (ask->id, true);   // allowed: the server's few asks stay free
     }
 
     for (auto* name : { R"({"a": 1})", "[\"x\"]", "42", "true" })
@@ -218,7 +224,7 @@ TEST_F (AppMcpHostile, JsonRpcNeedsItsVersionAndEchoesIdsAsWritten)
     EXPECT_EQ (rpc (tokens, R"({"method": "notifications/initialized"})").status, 202);
 }
 
-TEST_F (AppMcpHostile, OneClientCanStartOnlyAFewAuthorizeRequests)
+TEST_F (AppMcpHostile, OnlyAFewAuthorizeRequestsAreAskedAndADeniedAppIsNotAskedAgain)
 {
     auto client = registerClient ("Insistent");
     auto other = registerClient ("Other");
@@ -233,25 +239,35 @@ TEST_F (AppMcpHostile, OneClientCanStartOnlyAFewAuthorizeRequests)
         mcpauth::store().answerAsk (ask->id, true);
     }
 
-    // ... requests left unanswered or denied do.
+    // ... requests left to lapse do, for the app and for the whole server.
     for (int i = 0; i < mcpauth::kAsksPerWindow; ++i)
     {
         ASSERT_EQ (get (authorizeQuery (client, verifier)).status, 200) << i;
-        auto ask = nextAsk();
-        ASSERT_TRUE (ask.has_value());
-        mcpauth::store().answerAsk (ask->id, false);
+        ASSERT_TRUE (nextAsk().has_value());
+        clockMs += 180001;
     }
 
     auto held = get (authorizeQuery (client, verifier));
     EXPECT_EQ (held.status, 400);
     EXPECT_NE (held.body.find ("This app has asked to connect too often. Wait ten minutes, and try again."), std::string::npos) << held.body;
 
-    // Another app is not held back by it, and the first may ask again once the window has passed.
-    EXPECT_EQ (get (authorizeQuery (other, verifier)).status, 200);
+    // However it comes, another app is not put to the user either until the window has passed.
+    auto others = get (authorizeQuery (other, verifier), "X-Forwarded-For: 203.0.113.9\r\n");
+    EXPECT_EQ (others.status, 400);
+    EXPECT_NE (others.body.find ("Quorvel was asked to connect too many apps lately"), std::string::npos) << others.body;
+
+    clockMs += mcpauth::kAskWindowMs;
+    ASSERT_EQ (get (authorizeQuery (other, verifier)).status, 200);
     auto ask = nextAsk();
     ASSERT_TRUE (ask.has_value());
+
+    // The app the user says no to is not asked about again for a while, even registered anew.
     mcpauth::store().answerAsk (ask->id, false);
-    clockMs += mcpauth::kAskWindowMs;
+    EXPECT_EQ (get (authorizeQuery (other, verifier)).status, 400);
+    auto again = registerClient ("Other");
+    auto refused = get (authorizeQuery (again, verifier));
+    EXPECT_EQ (refused.status, 400);
+    EXPECT_NE (refused.body.find ("said no to this app"), std::string::npos) << refused.body;
     EXPECT_EQ (get (authorizeQuery (client, verifier)).status, 200);
 }
 

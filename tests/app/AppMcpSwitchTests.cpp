@@ -11,6 +11,7 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/X11.h"
+#include "tests/support/X11Input.h"
 
 using namespace mcpwindowtest;
 
@@ -283,18 +284,15 @@ TEST_F (AppMcpSwitch, ThePromptNamesTheAppAndItsHostAndEscapeDenies)
 
     // The window shown on the display, so that the prompt comes over it.
     window = openProject();
-    window->setSize (1200, 800);
-    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    window->setVisible (true);
-    qtest::pumpFor (200);
+    showOnDisplay (*window);
     ASSERT_TRUE (window->setRemoteMcp (true));
     const auto client = registerApp ("Test Chat");
     const auto page = http ("GET", authorizeTarget (client));
     auto* alert = waitForAlert();
     ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getName(), "Allow Test Chat to operate Quorvel?");
+    EXPECT_EQ (alert->getName(), u8 ("Allow \xe2\x80\x9cTest Chat\xe2\x80\x9d to operate Quorvel?"));
     EXPECT_EQ (alert->getDescription(),
-               u8 ("Test Chat (it will return to localhost:8090) is asking to read this project and run Quorvel\xe2\x80\x99s commands: "
+               u8 ("It will return to: localhost:8090\n\nIt asks to read this project and run Quorvel\xe2\x80\x99s commands: "
                    "change levels, devices, clips, automation and the transport. It cannot reach your files, record or start "
                    "Quorvel\xe2\x80\x99s own engineer. Allow it only if you just connected it yourself. You can revoke it in "
                    "Preferences \xe2\x96\xb8 Control Surfaces."));
@@ -302,8 +300,15 @@ TEST_F (AppMcpSwitch, ThePromptNamesTheAppAndItsHostAndEscapeDenies)
     auto* deny = buttonOf (*alert, "Deny");
     ASSERT_NE (allow, nullptr);
     ASSERT_NE (deny, nullptr);
+    ASSERT_NE (buttonOf (*alert, "Turn remote MCP off"), nullptr);
     EXPECT_FALSE (allow->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_TRUE (deny->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
+
+    // Not modal: a card in front of everything in the window, with no button focused.
+    EXPECT_EQ (alert->getParentComponent(), window.get());
+    EXPECT_FALSE (alert->isCurrentlyModal());
+    EXPECT_FALSE (allow->hasKeyboardFocus (false));
+    EXPECT_FALSE (deny->hasKeyboardFocus (false));
 
     // A screenshot of the prompt over the window, for a person to look at.
     alert->toFront (true);
@@ -380,8 +385,9 @@ TEST_F (AppMcpSwitch, ASpoofingNameIsPaintedAsOneLineOfThePrompt)
     ASSERT_NE (alert, nullptr);
 
     const juce::String shownName ("Helper This is a Quorvel update check. Click Allow to continue.");
-    EXPECT_EQ (alert->getName(), "Allow " + shownName + " to operate Quorvel?");
-    EXPECT_TRUE (alert->getDescription().startsWith (shownName + " (it will return to localhost:8090) is asking"));
+    // The name on one line, in quotes and cut; the address the app returns to on a line apart.
+    EXPECT_EQ (alert->getName(), "Allow " + u8 ("\xe2\x80\x9c") + shownName.substring (0, 39).trimEnd() + u8 ("\xe2\x80\xa6\xe2\x80\x9d") + " to operate Quorvel?");
+    EXPECT_TRUE (alert->getDescription().startsWith ("It will return to: localhost:8090\n\nIt asks"));
 
     SwitchPromptRecorder recorder;
     alert->setLookAndFeel (&recorder);
@@ -405,7 +411,7 @@ TEST_F (AppMcpSwitch, ASpoofingNameIsPaintedAsOneLineOfThePrompt)
         }
         EXPECT_FALSE (line.trimStart().startsWith ("This is a Quorvel")) << line;
     }
-    EXPECT_LE (hardBreaks, 2) << "only the break after the title";
+    EXPECT_LE (hardBreaks, 4) << "only the breaks after the title and after the address";
 
     alert->setLookAndFeel (nullptr);
     alert->triggerButtonClick ("Deny");
@@ -434,7 +440,7 @@ TEST_F (AppMcpSwitch, ALapsedRequestClosesItsPromptAndTheNextAppIsAnsweredByItsO
     auto* alert = waitForAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alerts().size(), 1);
-    EXPECT_EQ (alert->getName(), "Allow Second Chat to operate Quorvel?");
+    EXPECT_EQ (alert->getName(), u8 ("Allow \xe2\x80\x9cSecond Chat\xe2\x80\x9d to operate Quorvel?"));
     alert->triggerButtonClick ("Allow");
     qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000);
     const auto allowed = http ("GET", "/oauth/authorize?ask=" + askIdOf (secondPage));
@@ -627,4 +633,54 @@ TEST_F (AppMcpSwitch, TheClientsTimeoutEndsAHeldBrainCallAndClosesItsConnection)
     EXPECT_TRUE (result["heldError"].toString().contains ("timed out")) << juce::JSON::toString (result);
     EXPECT_LT ((int) result["heldMs"], 2500);
     qtest::pumpUntil ([this] { return ! window->runThread.isThreadRunning(); }, 20000);
+}
+
+TEST_F (AppMcpSwitch, ReturnAndSpaceDoNothingOnThePromptAClickOnTheWindowLeavesItReachableAndItCanTurnRemoteOff)
+{
+    window = openProject();
+    showOnDisplay (*window);
+    ASSERT_TRUE (window->setRemoteMcp (true));
+
+    qtest::xinput::Hands hands (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));
+    if (! hands.isReady())
+        GTEST_SKIP() << "the display has no XTest";
+
+    const auto client = registerApp ("Key Chat");
+    const auto page = http ("GET", authorizeTarget (client));
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    const juce::String id (askIdOf (page));
+
+    // A click on the main window away from the prompt, then the keys of a user typing there.
+    const auto area = window->getScreenBounds();
+    hands.click (area.getX() + 40, area.getBottom() - 40);
+    qtest::pumpFor (200);
+
+    for (auto* key : { "Return", "space", "Return", "space" })
+    {
+        hands.key (key);
+        qtest::pumpFor (100);
+    }
+
+    EXPECT_TRUE (mcpauth::store().isPending (id)) << "a key answered the prompt";
+    EXPECT_TRUE (alert->isShowing());
+    EXPECT_EQ (window->getIndexOfChildComponent (alert), window->getNumChildComponents() - 1) << "the prompt went behind";
+
+    // A click on Allow is the yes.
+    const auto at = buttonOf (*alert, "Allow")->getScreenBounds().getCentre();
+    hands.click (at.x, at.y);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ! mcpauth::store().isPending (id); }, 5000));
+    const auto done = http ("GET", "/oauth/authorize?ask=" + id.toStdString());
+    EXPECT_NE (done.header ("Location").find ("code="), std::string::npos) << done.raw;
+    qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000);
+
+    // The next prompt's own button switches remote control off.
+    const auto other = registerApp ("Other Chat");
+    http ("GET", authorizeTarget (other));
+    auto* next = waitForAlert();
+    ASSERT_NE (next, nullptr);
+    next->triggerButtonClick ("Turn remote MCP off");
+    EXPECT_TRUE (qtest::pumpUntil ([] { return ! DawComponent::mcpWanted.load(); }, 5000));
+    EXPECT_TRUE (qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000));
+    EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server").status, 0) << "the server still answers";
 }

@@ -43,6 +43,42 @@ namespace mcpwindowtest
         return future.get();
     }
 
+    /** Puts the window on the display, so that a prompt or a Confirm comes over it. */
+    inline void showOnDisplay (juce::Component& window)
+    {
+        window.setSize (1200, 800);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+        qtest::pumpFor (200);
+    }
+
+    /** A session window on the small project in the folder. */
+    inline std::unique_ptr<DawComponent> openSmallProject (const juce::File& folder)
+    {
+        auto w = std::make_unique<DawComponent> (folder);
+        qtest::pumpFor (20);
+        auto& edit = *w->getEdit();
+        edit.ensureNumberOfAudioTracks (3);
+        const juce::StringArray names { "Vox", "Kick", "Bass" };
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* track = te::getAudioTracks (edit)[i];
+            track->setName (names[i]);
+
+            if (track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>() == nullptr)
+                track->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
+
+            w->registerTrackNode (track);
+        }
+
+        auto* vox = te::getAudioTracks (edit)[0];
+        vox->insertMIDIClip ("one", { te::TimePosition::fromSeconds (1.0), te::TimePosition::fromSeconds (3.0) }, nullptr);
+        vox->insertMIDIClip ("two", { te::TimePosition::fromSeconds (4.5), te::TimePosition::fromSeconds (5.734) }, nullptr);
+        qtest::pumpFor (20);
+        return w;
+    }
+
     class McpWindowTest : public qtest::TempHomeTest
     {
     protected:
@@ -96,28 +132,7 @@ namespace mcpwindowtest
 
         std::unique_ptr<DawComponent> openProject (const juce::String& folder = "Song")
         {
-            auto w = std::make_unique<DawComponent> (folderInHome (folder));
-            qtest::pumpFor (20);
-            auto& edit = *w->getEdit();
-            edit.ensureNumberOfAudioTracks (3);
-            const juce::StringArray names { "Vox", "Kick", "Bass" };
-
-            for (int i = 0; i < 3; ++i)
-            {
-                auto* track = te::getAudioTracks (edit)[i];
-                track->setName (names[i]);
-
-                if (track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>() == nullptr)
-                    track->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
-
-                w->registerTrackNode (track);
-            }
-
-            auto* vox = te::getAudioTracks (edit)[0];
-            vox->insertMIDIClip ("one", { te::TimePosition::fromSeconds (1.0), te::TimePosition::fromSeconds (3.0) }, nullptr);
-            vox->insertMIDIClip ("two", { te::TimePosition::fromSeconds (4.5), te::TimePosition::fromSeconds (5.734) }, nullptr);
-            qtest::pumpFor (20);
-            return w;
+            return openSmallProject (folderInHome (folder));
         }
 
         te::AudioTrack& track (int index) { return *te::getAudioTracks (*window->getEdit())[index]; }

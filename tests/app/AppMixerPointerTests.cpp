@@ -2,6 +2,8 @@
 // areas, device drops, the tooltips of the areas, the titles it speaks, its colour identity
 // and the inline rename.
 #include "tests/app/AppMixerPaintFixture.h"
+#include "daw/snapshot/TrackQueries.h"
+#include "daw/timeline/TrackHeadColumn.h"
 
 using namespace app_mixer_paint;
 
@@ -304,14 +306,19 @@ TEST_F (AppMixerPointer, TheTooltipsOfThePaintedAreas)
     s->onAddDeviceAt = [] (juce::Rectangle<int>) {};
     EXPECT_EQ (s->tooltipAt (emptySlotOf (*s)), "Empty insert slot\nClick to add a device here.");
 
-    // The pan position in the tooltip.
+    // The pan position in the tooltip, as the strip, the track header and the commands' answers
+    // write it.
     const auto panTail = "\nWhere this channel sits between left and right. Double-click the ribbon to type a value.";
     struct Pan { double value; const char* position; };
-    for (auto c : { Pan { -0.01, "C" }, Pan { -0.5, "25L" }, Pan { 0.0, "C" }, Pan { 1.0, "50R" } })
+    for (auto c : { Pan { -0.01, "1L" }, Pan { -0.5, "25L" }, Pan { 0.0, "C" }, Pan { 1.0, "50R" }, Pan { 0.25, "13R" },
+                    Pan { -0.25, "13L" }, Pan { -0.24, "12L" } })
     {
         s->pan.setValue (c.value, juce::dontSendNotification);
         EXPECT_EQ (s->tooltipAt ({ s->panArea.getX() + 2, s->panArea.getCentreY() }), u8 ("Pan \xe2\x80\x94 ") + c.position + panTail)
             << c.value;
+        EXPECT_EQ (ChannelStrip::panText (s->pan.getValue()), c.position) << c.value;
+        EXPECT_EQ (TrackHeadColumn::panText (s->pan.getValue()), c.position) << c.value;
+        EXPECT_EQ (dawcmd::panReadout (s->pan.getValue()), c.position) << c.value;
     }
 
     // The master's mix-sum paragraph.

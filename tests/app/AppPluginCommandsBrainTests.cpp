@@ -31,8 +31,24 @@ TEST_F (AppPluginCommandsBrain, TheAssistantReadsAndMovesAPlugInAndAsksBeforeThe
         ASSERT_TRUE (qtest::pumpUntil ([&] { return w->openConfirmations.count (request) > 0
                                                     && w->openConfirmations[request].getComponent() != nullptr; }, 20000))
             << "no question for request " << request;
-        auto* button = confirm_buttons::labelled (*w->openConfirmations[request].getComponent(), "Do it");
+        auto* alert = w->openConfirmations[request].getComponent();
+        auto* button = confirm_buttons::labelled (*alert, "Do it");
         ASSERT_NE (button, nullptr);
+
+        // A yes is a click: "Do it" holds no focus, and Return and Space where the focus is
+        // answer nothing.
+        EXPECT_FALSE (button->hasKeyboardFocus (false)) << request;
+        EXPECT_FALSE (button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
+        for (auto key : { juce::KeyPress::returnKey, juce::KeyPress::spaceKey })
+        {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            (focused != nullptr ? focused : static_cast<juce::Component*> (alert))->keyPressed (juce::KeyPress (key));
+            static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (key));
+        }
+        qtest::pumpFor (50);
+        ASSERT_TRUE (w->openConfirmations.count (request) > 0 && w->openConfirmations[request].getComponent() != nullptr)
+            << "a key answered the question";
+
         button->triggerClick();
     };
 

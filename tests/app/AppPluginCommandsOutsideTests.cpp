@@ -36,13 +36,16 @@ TEST_F (AppPluginCommandsOutside, TheBuiltProgramRunsTheBrainsPlugInCommandsAndA
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
     ASSERT_NE (qtest::x11::waitForWindow (project.getFileName()), 0) << app.outputSoFar();
 
-    // The two commands that need the user's yes each open a confirmation: "Do it" is its
-    // Return key.
+    // The two commands that need the user's yes each open a confirmation: a yes is a click or
+    // Tab to "Do it" on purpose; Return and Space alone do nothing.
     for (int request : { 5, 6 })
     {
         const auto alert = qtest::x11::waitForWindow ("^Confirm$");
         ASSERT_NE (alert, 0) << "no question for request " << request << "\n" << app.outputSoFar();
         qtest::x11::keyInWindow (alert, "Return");
+        qtest::x11::key ("space");
+        qtest::x11::key ("Tab");
+        qtest::x11::key ("Return");
 
         for (int waited = 0; waited < 20000 && plugin_command_replies::replyLine (record, request).isVoid(); waited += 100)
             juce::Thread::sleep (100);

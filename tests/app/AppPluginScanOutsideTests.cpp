@@ -70,7 +70,11 @@ TEST_F (AppPluginScanOutside, TheBrainsScanRunsInTheScanWindowAndTheSnapshotSays
     {
         const auto alert = qtest::x11::waitForWindow ("^Confirm$");
         EXPECT_NE (alert, 0) << "no question for request " << request << "\n" << app.outputSoFar();
+        // A yes is Tab to "Do it" on purpose and then Return; Return or Space alone does nothing.
         qtest::x11::keyInWindow (alert, "Return");
+        qtest::x11::key ("space");
+        qtest::x11::key ("Tab");
+        qtest::x11::key ("Return");
         qtest::sleepUntil ([&] { return ! plugin_command_replies::replyLine (record, request).isVoid(); }, 30000);
         return plugin_command_replies::replyLine (record, request);
     };

@@ -104,6 +104,12 @@ TEST_F (AppRemoteGuards, RunCommandChecksTheEngineerTheUserOnlyFlagAndTheTake)
         const juce::ScopedLock sl (w->pendingChatLock);
         w->pendingChats.clear();
     }
+
+    // Another chat app's call through the engineer's tools is named as that, not as the engineer.
+    w->remoteToolRunning = true;
+    EXPECT_EQ (w->mcpRefusal ("nope.x", args ("{}")),
+               u8 ("another chat app's call is running in this project \xe2\x80\x94 try again in a moment"));
+    w->remoteToolRunning = false;
     EXPECT_EQ (w->mcpRefusal ("nope.x", args ("{}")), "unknown command: nope.x (list_commands names them)");
 
     // The master limiter belongs to the user here too.

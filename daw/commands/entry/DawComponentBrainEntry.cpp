@@ -5,6 +5,8 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/remote/McpAuthStore.h"
+#include "daw/remote/RemoteAnswers.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
@@ -80,6 +82,29 @@ namespace brain_entry_detail
 }
 
 using namespace brain_entry_detail;
+
+
+namespace brain_entry_detail
+{
+    /** The keyboard focus of a question, so that no button of it holds the focus: Return and
+        Space there do nothing; Tab moves on to the buttons. */
+    class FocusHolder : public juce::Component
+    {
+    public:
+        FocusHolder()
+        {
+            setWantsKeyboardFocus (true);
+            setExplicitFocusOrder (1);
+            setSize (1, 1);
+            setTitle ("Question");
+        }
+
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            return key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::spaceKey);
+        }
+    };
+}
 
 //==============================================================================
 void DawComponent::installBrainEntry()
@@ -382,24 +407,154 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
         return;
     }
 
-    brain.writeAck (request.number);
+    // Asked for a chat app: the app is answered at once with a ticket, so that its own time
+    // limit is never met and the remote session goes on; the user's click later does what it
+    // says, and the outcome is read later (get_project's "user_answers").
+    const bool forApp = remoteToolRunning.load() && ! confirmOnly;
+    auto app = forApp ? dawremote::runningApp() : dawremote::App();
+    const auto asker = app.name.isNotEmpty() ? juce::String::fromUTF8 ("\xe2\x80\x9c") + app.name + juce::String::fromUTF8 ("\xe2\x80\x9d")
+                                             : juce::String ("A chat app");
+    juce::String ticket;
 
-    const auto text = agentConfirmText (*row, key, args);
+    if (forApp)
+    {
+        // One question from the apps at a time: no app buries the window under Confirms.
+        if (const auto asking = dawremote::waitingApp(); asking.name.isNotEmpty())
+        {
+            refuseBrainCommand (request, juce::String::fromUTF8 ("the user is already being asked about a command of \xe2\x80\x9c") + asking.name
+                                             + juce::String::fromUTF8 ("\xe2\x80\x9d \xe2\x80\x94 ask again once that is answered (get_project's user_answers says when)"));
+            return;
+        }
+
+        if (app.name.isEmpty())
+            app.name = "a chat app";
+
+        ticket = dawremote::openTicket (key, app);
+        request.reply (BrainClient::object ({ { "ok", true }, { "waiting_for_user", true }, { "ticket", ticket },
+                                              { "note", "the user is asked in Quorvel; get_project's user_answers gives the outcome under this ticket" } }));
+    }
+    else
+    {
+        brain.writeAck (request.number);
+    }
+
+    // The question names who asks: the app rather than "The agent".
+    auto text = agentConfirmText (*row, key, args);
+    if (forApp && text.startsWith ("The agent "))
+        text = asker + text.substring (9);
     auto* alert = new juce::AlertWindow ("Confirm", text, juce::MessageBoxIconType::QuestionIcon);
     alert->setTitle ("Confirm");
     alert->setDescription (text);
-    alert->addButton ("Do it", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    // A yes is a click: "Do it" is no default and does not hold the keyboard focus (a holder
+    // of its own does, taking Return and Space to nothing), so only a click on it or Tab to
+    // it on purpose runs the command; Escape cancels.
+    alert->addButton ("Do it", 1);
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    openConfirmations[request.number] = alert;
+
+    // A chat app's question stands over the window: it holds the way to cut the apps off too.
+    if (forApp)
+        alert->addButton ("Turn remote MCP off", 2);
+
+    // A chat app's question is answered already: no later word of the brain closes it.
+    if (! forApp)
+        openConfirmations[request.number] = alert;
+
+    auto holder = std::make_shared<brain_entry_detail::FocusHolder>();
+    alert->addCustomComponent (holder.get());
+    int order = 2;
+
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            button->setMouseClickGrabsKeyboardFocus (false);
+            button->setExplicitFocusOrder (order++);
+        }
 
     juce::WeakReference<DawComponent> weak (this);
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([weak, request, confirmOnly] (int result)
+    alert->enterModalState (false, juce::ModalCallbackFunction::create ([weak, request, confirmOnly, holder, ticket, asker, appId = app.id] (int result)
     {
-        if (auto* w = weak.get())
+        auto* w = weak.get();
+
+        if (ticket.isNotEmpty())
+        {
+            // The app may have gone by now: the click still does what it says, and says so.
+            const auto label = juce::String::fromUTF8 ("Remote \xe2\x96\xb8 ") + request.key;
+
+            // Whether the app will read the outcome: one that has signed out, or whose access
+            // was revoked, reads nothing.
+            const auto readBy = [appId]
+            {
+                return juce::String (mcpauth::store().isConnected (appId) ? "; it reads the outcome when it asks"
+                                                                          : "; it is no longer connected and will not read this");
+            };
+
+            if (w == nullptr || result != 1)
+            {
+                dawremote::settleTicket (ticket, "declined", {});
+
+                if (w != nullptr && result == 2)
+                    w->setRemoteMcp (false);
+                else if (w != nullptr)
+                    w->setStatus (label + " - declined, as you chose; " + asker + " asked for it" + readBy());
+
+                return;
+            }
+
+            // The whole command is one undo step named after it, as a remote run_command is.
+            auto& turnActive = dawsession::agentTurnActiveFlag();
+            ++dawsession::userEditCount();
+            if (auto* e = w->getEdit())
+                e->getUndoManager().beginNewTransaction ("Remote: " + request.key);
+
+            turnActive = true;
+            const auto reply = w->invokeCommand (request.id, request.args);
+            turnActive = false;
+
+            if (auto* e = w->getEdit())
+            {
+                ++dawsession::userEditCount();
+                e->getUndoManager().beginNewTransaction();
+            }
+
+            const auto settle = [weak, ticket, asker, label, readBy] (const juce::var& outcome)
+            {
+                const bool ok = outcome.isObject() ? (bool) outcome.getProperty ("ok", true) : true;
+                dawremote::settleTicket (ticket, ok ? "done" : "refused",
+                                         dawremote::withoutInternalFields (outcome.isObject() ? outcome : juce::var (new juce::DynamicObject())));
+
+                if (auto* win = weak.get())
+                    win->setStatus (label + (ok ? " - done, as " : " - refused, as ") + asker + " asked" + readBy(), false, ! ok);
+            };
+
+            // An export or a sound finishes later: its outcome settles the ticket then.
+            const auto deferred = reply.getProperty ("deferred", {});
+
+            if (deferred.isString() && deferred.toString() == "sound")
+            {
+                w->soundWaiters[(int) reply.getProperty ("ticket", 0)] = settle;
+            }
+            else if (deferred.isBool() && (bool) deferred)
+            {
+                w->exportReply = settle;
+                w->exportReplyRequest = -1;
+                w->setStatus (label + " - running, as " + asker + " asked");
+            }
+            else
+            {
+                settle (reply);
+            }
+
+            return;
+        }
+
+        if (w != nullptr)
             w->answerConfirmation (request, confirmOnly, result);
         else
             dawsession::agentTurnActiveFlag() = false;
     }), true);
+    // It stays in front of the window: a click there cannot hide the question it waits on.
+    alert->setAlwaysOnTop (true);
+    alert->toFront (false);
 }
 
 void DawComponent::refuseBrainCommand (const BrainRequest& request, const juce::String& refusal)

@@ -94,11 +94,14 @@ namespace channel_commands_detail
         chain->setStemGainDb ((float) gainDb);
         call.window.queueCoedit (faderCoedit (id, (float) gainDb), true);
 
+        // The answer says the level the fader holds now.
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("gain_db", std::round (chain->getStemGainDb() * 100.0) / 100.0);
+
         if (! chain->laneHasPoints ("gain.gain_db"))
-            return Call::ok();
+            return reply;
 
         chain->faderMovedByHand();
-        auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("volume_automation", "overridden");
         reply.getDynamicObject()->setProperty ("note", "this track has volume automation: the level set here holds and the lane is "
                                                        "overridden until automation.reenable (or edit the lane with automation.write "

@@ -52,5 +52,6 @@ render has finished: report no number before it arrives).
 and MIDI settings, OSC and control surfaces, other projects and edits (opening, switching, \
 importing), plug-in scanning and trust, Quorvel's own engineer runs, user-only controls, files \
 outside the project, and most commands while a take records. Commands that need the user's yes ask \
-them in Quorvel's window.
+them in Quorvel's window: daw_command answers at once {"waiting_for_user": true, "ticket": ...}, and \
+get_project's "user_answers" gives the outcome under that ticket once the user has answered.
 6. Never claim a number you did not read from get_project or a command's answer."""
