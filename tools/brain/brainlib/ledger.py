@@ -1,0 +1,99 @@
+"""What each of the Engineer's turns changed, kept so the turn can be taken back.
+
+Every turn that ran commands in the window (a chat, a mix run, an Auto Mix) is one entry
+named by its gesture, the turn's run id as text. The window groups a turn's edits into one
+undo step under the turn's id; the brain keeps which commands landed and which moves they
+were, to say what an undo took back and to answer the moves of a turn cut off midway
+(the window lost its connection during the turn) once the window is back."""
+
+import threading
+
+KEEP = 64           # the newest runs kept per project
+
+
+class Run:
+    def __init__(self, run_id, kind, lost):
+        self.run_id = run_id
+        self.gesture = str(run_id)
+        self.kind = kind
+        self.commands = []      # [(key, args)] that the window ran and that changed the project
+        self.moves = []         # the moves they were
+        self.measured = False   # a whole-mix measure ran (it leaves the master's make-up behind)
+        self.lost = lost            # () -> whether the window's connection of the turn went
+        self.recovered = False      # its moves were handed to a window since
+        self.undone = False
+
+
+class Ledger:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.runs = {}          # project folder -> [Run], oldest first
+
+    def start(self, project, run_id, kind, lost=lambda: False):
+        run = Run(run_id, kind, lost)
+        with self.lock:
+            runs = self.runs.setdefault(project or "", [])
+            runs.append(run)
+            del runs[:-KEEP]
+        return run
+
+    def landed(self, run, key, args, move):
+        """Notes a command the window ran: its move when it changed something, or that the
+        whole mix was measured."""
+        with self.lock:
+            if move is not None:
+                run.commands.append((key, args))
+                run.moves.append(move)
+            elif key == "mix.measure" and not (isinstance(args, dict) and args.get("parts")):
+                run.measured = True
+
+    def find(self, project, gesture):
+        """The run of that gesture; without one, the newest run with changes not taken back."""
+        with self.lock:
+            runs = list(self.runs.get(project or "", []))
+        if gesture:
+            return next((r for r in reversed(runs) if r.gesture == str(gesture)), None)
+        return next((r for r in reversed(runs) if r.commands and not r.undone), None)
+
+    def inflight(self, project):
+        """The moves that landed in the turns the window was lost during, each turn told once."""
+        with self.lock:
+            cut = [r for r in self.runs.get(project or "", [])
+                   if r.moves and not r.recovered and not r.undone and r.lost()]
+            for run in cut:
+                run.recovered = True
+            return [m for r in cut for m in r.moves]
+
+
+LEDGER = Ledger()
+
+# Commands that are no move of the mix: measures and reads, the views and the transport,
+# saving, and undo and redo (they take moves back rather than make them).
+NOT_MOVES = ("mix.measure", "edit.undo", "edit.redo", "session.save", "project.peek")
+
+
+def move_of(key, args, snapshot_gain=None, rationale=""):
+    """The move a command is: {stem, type, params, rationale}; None for commands that change
+    no mix parameter (the window's measures and reads)."""
+    if not isinstance(args, dict) or key in NOT_MOVES or key.startswith(("view.", "transport.")) \
+            or key.endswith((".list", ".get", ".info", ".peek")):
+        return None
+    stem = str(args.get("track") or args.get("stem") or args.get("source") or "master")
+    move = {"stem": stem, "rationale": rationale}
+    if key == "track.set_gain" and isinstance(args.get("gain_db"), (int, float)):
+        was = snapshot_gain if isinstance(snapshot_gain, (int, float)) else 0.0
+        move.update(type="gain", params={"delta_db": round(float(args["gain_db"]) - was, 1),
+                                         "gain_db": float(args["gain_db"])})
+    elif key == "track.set_pan" and "pan" in args:
+        move.update(type="pan", params={"pan": args["pan"]})
+    elif key == "device.set":
+        target = str(args.get("target", "") or "")
+        params = args.get("params") if isinstance(args.get("params"), dict) else {}
+        if target:
+            params = {target: args.get("value")}
+        types = [k.split(".", 1)[0].split("#", 1)[0] for k in params]
+        fields = {k.split(".", 1)[1] if "." in k else k: v for k, v in params.items()}
+        move.update(type=types[0] if types else "device", params=fields)
+    else:
+        move.update(type=key, params=dict(args))
+    return move
