@@ -11,6 +11,7 @@ add EQ, compression and sends through the same commands. The mix is measured bef
 after; with print_midi every MIDI track is first printed to audio and muted."""
 
 import math
+import re
 
 from . import turns
 
@@ -67,11 +68,29 @@ def limiter_params(snapshot):
 
 
 def master_limits(snapshot):
-    """(target LUFS, ceiling dBTP, whether the master has a limiter), as the window holds them."""
+    """(target LUFS or None, ceiling dBTP, whether the master has a limiter), as the window
+    holds them."""
     p = limiter_params(snapshot)
     if p is None:
-        return DEFAULT_TARGET_LUFS, DEFAULT_CEILING_DBTP, False
-    return number(p.get("target_lufs_i"), DEFAULT_TARGET_LUFS), number(p.get("ceiling_dbtp"), DEFAULT_CEILING_DBTP), True
+        return None, DEFAULT_CEILING_DBTP, False
+    return number(p.get("target_lufs_i"), None), number(p.get("ceiling_dbtp"), DEFAULT_CEILING_DBTP), True
+
+
+# The loudness targets the Auto Mix menu's briefs name in words.
+NAMED_TARGETS = (("streaming", -14.0), ("podcast", -16.0), ("apple", -16.0), ("club", -8.0))
+
+
+def target_of(brief, snapshot):
+    """The loudness the brief asks for ("master to -16 LUFS", "master for streaming"), else
+    the master limiter's own target; None when neither names one (the ceiling alone)."""
+    text = str(brief or "").lower()
+    said = re.search(r"(-?\d+(?:\.\d+)?)\s*lufs", text)
+    if said:
+        return max(-40.0, min(-3.0, -abs(float(said.group(1)))))
+    for word, lufs in NAMED_TARGETS:
+        if word in text:
+            return lufs
+    return master_limits(snapshot)[0]
 
 
 def number(value, default):
@@ -110,7 +129,7 @@ class Cancelled(Exception):
 
 
 REFINE_TEXT = """This is Auto Mix. The levels are set already: every track sits at the loudness of its role \
-and the master's limiter brings the mix to {target:.1f} LUFS under a {ceiling:.1f} dBTP ceiling. The faders now: \
+and the master's limiter {master}. The faders now: \
 {faders}. {brief}Refine the mix with the command tools, only where a track needs it: EQ, compression and sends \
 (device.set, device.add, send.set). Leave the faders and the master's limiter as they are. Say in one sentence \
 per change why you made it, then stop."""
@@ -126,13 +145,16 @@ def auto_mix(conn, control, params, snapshot):
     if not tracks:
         return {"event": "run_done", "ok": False, "chat": "Auto Mix found no playing tracks to mix.",
                 "offer_print": []}
-    target, ceiling, has_limiter = master_limits(snapshot)
+    _, ceiling, has_limiter = master_limits(snapshot)
+    target = target_of(params.get("brief"), snapshot)
     gains = {str(t["name"]): number(t.get("gain_db"), 0.0) for t in tracks}
     names = [str(t["name"]) for t in tracks]
     refused, left_out, moves, printed, print_problems = [], [], [], [], []
     try:
         stage("measuring the mix")
-        before = heard(whole_measure(ask), snapshot, before=True)
+        first = whole_measure(ask)
+        before = heard(first, snapshot, before=True)
+        before_in = float(first["pre_limiter_lufs_i"]) if first is not None else None
         if params.get("print_midi") is True and midi:
             printed, print_problems = print_midi_tracks(ask, stage, midi)
             for entry in printed:
@@ -146,7 +168,9 @@ def auto_mix(conn, control, params, snapshot):
             raise Stop("every track was silent when measured, so there is nothing to balance")
         stage("setting the faders", "%d tracks" % len(levels))
         short = []
-        for name, (gain, aim, missing) in fader_plan(levels, gains, target).items():
+        # Without a target the balance keeps the mix as loud as it was.
+        aim_sum = target if target is not None else (before_in if before_in is not None else DEFAULT_TARGET_LUFS)
+        for name, (gain, aim, missing) in fader_plan(levels, gains, aim_sum).items():
             if missing > 0.05:
                 short.append(name)
             if abs(gain - gains[name]) < 0.05:
@@ -162,8 +186,8 @@ def auto_mix(conn, control, params, snapshot):
             gains[name] = gain
         if short:
             left_out.append("at the top of their faders: " + ", ".join(short))
-        stage("setting the master", "%.1f LUFS, ceiling %.1f dBTP" % (target, ceiling))
-        prepared = has_limiter and prepare_limiter(ask, snapshot, target, refused)
+        stage("setting the master", ("%.1f LUFS, " % target if target is not None else "") + "ceiling %.1f dBTP" % ceiling)
+        prepared = has_limiter and target is not None and prepare_limiter(ask, snapshot, target, refused)
         if conn.shared.engineer.keys.current()[0]:
             stage("refining with the model")
             refined = refine(conn, control, params, snapshot, target, ceiling, gains)
@@ -240,7 +264,9 @@ def refine(conn, control, params, snapshot, target, ceiling, gains):
     said_refused = len(conn.refusals())
     brief = str(params.get("brief", "") or "").strip()
     faders = ", ".join("%s %+.1f dB" % (n, g) for n, g in gains.items())
-    message = REFINE_TEXT.format(target=target, ceiling=ceiling, faders=faders,
+    master = ("brings the mix to %.1f LUFS under a %.1f dBTP ceiling" % (target, ceiling) if target is not None
+              else "holds the mix under a %.1f dBTP ceiling" % ceiling)
+    message = REFINE_TEXT.format(master=master, faders=faders,
                                  brief=("The brief: %s. " % brief) if brief else "")
     turn = {"message": message, "mode": "agent", "session_id": "auto-mix-%s" % control.run_id}
     for name in ("effort", "model", "fast"):
@@ -335,6 +361,8 @@ def master_move(ask, snapshot, measure, target, ceiling, has_limiter, refused, l
     move, or None when the master stays as it was."""
     if measure is None:
         left_out.append("the mix could not be measured, so the master was left as it was")
+        return None
+    if target is None:
         return None
     loudness = float(measure["pre_limiter_lufs_i"])
     need = round(target - loudness, 1)

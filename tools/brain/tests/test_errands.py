@@ -77,6 +77,8 @@ class FakeWindow:
                          for p in args["parts"]]
                 return {"ok": True, "parts": parts}
             lufs = round(dsp.loudness(self.pre_limiter(), signals.RATE)[0], 1)
+            if "target_lufs_i" not in self.limiter:
+                return {"ok": True, "pre_limiter_lufs_i": lufs}
             self.makeup = round(max(-24.0, min(24.0, self.limiter["target_lufs_i"] - lufs)), 1)
             return {"ok": True, "pre_limiter_lufs_i": lufs, "target_lufs_i": self.limiter["target_lufs_i"],
                     "makeup_db": self.makeup}
@@ -294,6 +296,32 @@ class AutoMixTest(unittest.TestCase):
         self.assertIn("warm", bodies[0]["messages"][-1]["content"][-1]["text"])
         loudness, peak = dsp.loudness(window.rendered(), signals.RATE)
         self.assertLess(abs(loudness - TARGET), 1.0, loudness)
+
+    def test_the_brief_names_the_target_else_the_limiter_does_else_the_ceiling_alone(self):
+        window = FakeWindow(LEVELS)
+        with_target, without = window.snapshot(), window.snapshot()
+        with_target["master"]["devices"][0]["params"]["target_lufs_i"] = -12.0
+        del without["master"]["devices"][0]["params"]["target_lufs_i"]
+        cases = [("master to -16 LUFS", without, -16.0), ("master for streaming", without, -14.0),
+                 ("podcast-clean, master to -16 LUFS", with_target, -16.0), ("club loud", without, -8.0),
+                 ("", with_target, -12.0), ("vocal-forward", without, None)]
+        for brief, snapshot, target in cases:
+            with self.subTest(brief=brief):
+                self.assertEqual(automix.target_of(brief, snapshot), target)
+
+    def test_with_no_target_the_balance_gets_no_louder_and_leaves_the_limiter(self):
+        window = FakeWindow(LEVELS)
+        del window.limiter["target_lufs_i"]
+        loud = dsp.loudness(window.pre_limiter(), signals.RATE)[0]
+        with Brain() as brain:
+            end, _, _ = self.auto_mix(brain, window)
+        self.assertTrue(end["ok"], end)
+        self.assertEqual([c for c in window.changes() if c != "track.set_gain"], [])
+        self.assertLessEqual(dsp.loudness(window.pre_limiter(), signals.RATE)[0], loud + 0.5)
+        measured = {n: dsp.loudness(window.alone(n), signals.RATE)[0] for n in LEVELS}
+        for name, level in measured.items():
+            self.assertLess(abs(level - measured["lead vox"] - automix.role_of(name)[1]), 3.0, measured)
+        self.assertEqual({m["stem"] for m in end["moves"]}, set(LEVELS))
 
     def test_fader_plan_keeps_role_distances_within_the_fader_range(self):
         levels = {"vox": -10.0, "pad": -40.0}
