@@ -142,7 +142,7 @@ namespace agent_commands_detail
             return Call::fail ("stop recording first" + agentCmdDash + "a mix run edits the tracks being captured");
 
         if (agentInsideOwnTurn (call))
-            return Call::fail (dawcmd::ownTurnRunRefusal ("agent.run", "start_run"));
+            return Call::fail (dawcmd::ownTurnRunRefusal ("agent.run", "Run Agent"));
 
         return call.window.startRun() ? Call::ok() : agentBusy();
     }
@@ -187,7 +187,7 @@ namespace agent_commands_detail
         auto& w = call.window;
 
         if (agentInsideOwnTurn (call))
-            return Call::fail (dawcmd::ownTurnRunRefusal ("agent.auto_mix", "auto_mix"));
+            return Call::fail (dawcmd::ownTurnRunRefusal ("agent.auto_mix", "Auto Mix"));
 
         if (w.runThread.isThreadRunning())
             return agentBusy();

@@ -22,6 +22,7 @@ class Tracked:
     def __init__(self, connection, run, snapshot):
         self._connection = connection
         self._run = run
+        self._snapshot = snapshot
         self._gains = gains_of(snapshot)
         self._refused = []
 
@@ -29,6 +30,7 @@ class Tracked:
         return getattr(self._connection, name)
 
     def ask_daw(self, control, command, args, turn, run_id):
+        sent_on = self._connection.snapshot or self._snapshot
         result = self._connection.ask_daw(control, command, args, turn, run_id)
         if result is None or not isinstance(args, dict):
             return result
@@ -36,7 +38,7 @@ class Tracked:
         track = str(args.get("track", "") or "")
         move = ledger.move_of(command, args, self._gains.get(track))
         if ok:
-            ledger.LEDGER.landed(self._run, command, args, move)
+            ledger.LEDGER.landed(self._run, command, args, move, sent_on)
             if command == "track.set_gain" and isinstance(args.get("gain_db"), (int, float)):
                 self._gains[track] = float(args["gain_db"])
         elif move is not None:
@@ -134,18 +136,62 @@ def undo(connection, params):
     if not isinstance(result, dict):
         return dict(answer, refused="the window did not answer the undo", daw_ops_pending=pending)
     if result.get("ok", True) is False or result.get("refused"):
+        # Something was edited on top of the run: its settings go back one by one where they
+        # still hold what the run left, and the user's own edits stay.
         text = str(result.get("error") or result.get("refused") or "the window refused the undo")
-        return dict(answer, refused=text, daw_ops_pending=pending)
+        return put_back_by_commands(connection, run, answer, text)
     if result.get("timeline") == "none":
         return dict(answer, refused="the window holds no edit of that run any more", daw_ops_pending=pending)
     run.undone = True
+    remeasure(connection, run)
+    levels = sum(1 for m in run.moves if m.get("type") == "gain")
+    return dict(answer, undone={"gesture": run.gesture, "proposals": len(run.moves) - levels, "levels": levels,
+                                "scope": "run"}, daw_ops_undone=pending)
+
+
+def remeasure(connection, run):
     if run.measured:
         # The whole-mix measures of the run set the master's make-up for the mix they heard;
         # measuring the mix as it is again puts the make-up back in line with it.
         ask_inline(connection, "mix.measure", {})
-    levels = sum(1 for m in run.moves if m.get("type") == "gain")
-    return dict(answer, undone={"gesture": run.gesture, "proposals": len(run.moves) - levels, "levels": levels,
-                                "scope": "run"}, daw_ops_undone=pending)
+
+
+def put_back_by_commands(connection, run, answer, refusal):
+    """Takes the run back setting by setting: each one the run changed goes back to its
+    value before the run, unless it was changed since (then it stays, and so does every
+    command of the run that is no plain setting). Refused, with the window's words, when
+    nothing could be put back."""
+    now = connection.snapshot
+    back, kept = [], set()
+    for setting, left in run.after.items():
+        before = run.before.get(setting)
+        if before is None or not ledger.same_value(ledger.value_in(now, setting), left):
+            kept.add(setting)
+            continue
+        back.append(setting)
+    done = set()
+    for setting in back:
+        key, args = ledger.put_back(setting, run.before[setting])
+        if turns.result_ok(ask_inline(connection, key, args))[0]:
+            done.add(setting)
+        else:
+            kept.add(setting)
+    undone = pending = levels = proposals = 0
+    for key, args in run.commands:
+        settings = [s for s, _ in ledger.settings_of(key, args)]
+        if settings and all(s in done for s in settings):
+            undone += 1
+        else:
+            pending += 1
+    for setting in done:
+        levels += setting[0] == "gain"
+        proposals += setting[0] != "gain"
+    if not done:
+        return dict(answer, refused=refusal, daw_ops_pending=pending)
+    run.undone = True
+    remeasure(connection, run)
+    return dict(answer, undone={"gesture": run.gesture, "proposals": proposals, "levels": levels, "scope": "run"},
+                daw_ops_undone=undone, daw_ops_pending=pending)
 
 
 def recover_inflight(connection, params):

@@ -185,16 +185,39 @@ class AutoMixTest(unittest.TestCase):
             self.assertIn("refused", again)
             self.assertEqual(brain.request("undo", {}, window=window.reply)["refused"], "nothing to undo")
 
-    def test_an_undo_the_window_refuses_leaves_the_run_as_it_is(self):
-        window = FakeWindow(LEVELS, refuse_undo=True)
-        with Brain() as brain:
-            end, _, _ = self.auto_mix(brain, window)
-            after = window.state()
-            answer = brain.request("undo", {}, window=window.reply)
-        self.assertIn("not the last one", answer["refused"])
-        self.assertEqual(answer["daw_ops_undone"], 0)
-        self.assertEqual(answer["daw_ops_pending"], len(window.changes()))
-        self.assertEqual(window.state(), after)
+    def test_an_undo_under_a_users_edit_puts_back_only_what_the_run_still_holds(self):
+        # The window refuses its own undo of the turn once something was edited on top of it:
+        # the brain then puts back each setting the run changed where it still holds what the
+        # run left, and keeps the user's edit.
+        cases = [("the user moved the kick since", {"kick": -3.0}),
+                 ("the user took the whole run back with Ctrl+Z", None)]
+        for label, user in cases:
+            with self.subTest(label):
+                window = FakeWindow(LEVELS)
+                with Brain() as brain:
+                    before = window.state()
+                    end, _, _ = self.auto_mix(brain, window)
+                    ran = len(window.changes())
+                    if user is None:
+                        window.gains, window.master_gain, window.limiter, window.muted = before
+                    else:
+                        window.gains.update(user)
+                    window.refuse_undo = True
+                    brain.notify("edit_state", window.snapshot())
+                    answer = brain.request("undo", {"gesture": end["gesture"]}, window=window.reply)
+                self.assertIsInstance(answer["daw_ops_undone"], int)
+                self.assertIsInstance(answer["daw_ops_pending"], int)
+                if user is None:
+                    self.assertIn("not the last one", answer["refused"])
+                    self.assertEqual((answer["daw_ops_undone"], answer["daw_ops_pending"]), (0, ran))
+                    self.assertEqual(window.state(), before)
+                    continue
+                self.assertNotIn("refused", answer)
+                self.assertEqual(window.gains, dict(before[0], kick=-3.0))
+                self.assertEqual(answer["undone"]["levels"], len(LEVELS) - 1)
+                self.assertEqual(answer["undone"]["gesture"], end["gesture"])
+                self.assertEqual(answer["daw_ops_pending"], 1)
+                self.assertEqual(answer["daw_ops_undone"], ran - 1)
 
     def test_the_moves_of_a_turn_cut_off_by_a_lost_window_are_recovered_once(self):
         window = FakeWindow(LEVELS)
