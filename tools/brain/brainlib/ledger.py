@@ -101,6 +101,9 @@ def move_of(key, args, snapshot_gain=None, rationale=""):
         types = [k.split(".", 1)[0].split("#", 1)[0] for k in params]
         fields = {k.split(".", 1)[1] if "." in k else k: v for k, v in params.items()}
         move.update(type=types[0] if types else "device", params=fields)
+    elif key == "device.add" and args.get("type"):
+        given = args.get("params") if isinstance(args.get("params"), dict) else {}
+        move.update(type=str(args["type"]), params=dict(given, added=True))
     else:
         move.update(type=key, params=dict(args))
     return move

@@ -54,9 +54,9 @@ def run(conn, control, params, snapshot):
         return {"event": "run_done", "chat": NEEDS_KEY + turns.KEY_HINT}
     brief = str(params.get("brief", "") or "").strip() or "balance the mix"
     try:
-        passes_wanted = max(1, min(MAX_PASSES, int(params.get("max_passes") or 1)))
+        passes_wanted = max(1, min(MAX_PASSES, int(params.get("max_passes") or MAX_PASSES)))
     except (TypeError, ValueError):
-        passes_wanted = 1
+        passes_wanted = MAX_PASSES
     ask = automix.asker(conn, control)
     try:
         measure = automix.whole_measure(ask)
@@ -66,8 +66,9 @@ def run(conn, control, params, snapshot):
             measured = ("The mix measures %.1f LUFS before its master limiter." % float(measure["pre_limiter_lufs_i"])
                         if measure is not None else "")
             message = RUN_TEXT.format(brief=brief, measured=measured)
+            landed = len(conn.moves())
             end = engineer.chat(conn, control, turn_params(params, message, "mix-run-%s" % control.run_id),
-                                snapshot, conn.project)
+                                conn.snapshot or snapshot, conn.project)
             if end is None:
                 return None
             passes = number
@@ -79,11 +80,15 @@ def run(conn, control, params, snapshot):
                 break
             if end.get("reply"):
                 said.append(str(end["reply"]))
-            measure = automix.whole_measure(ask)
-            conn.send({"event": "run_progress", "run_id": control.run_id, "moves": len(conn.moves()),
+            made = conn.moves()[landed:]
+            if made:
+                measure = automix.whole_measure(ask)
+            conn.send({"event": "run_progress", "run_id": control.run_id, "moves": made,
                        "pass_number": number, "max_passes": passes_wanted, "cost_usd": round(cost, 6)})
+            conn.send({"event": "chat_progress", "type": "chat_notice", "run_id": control.run_id,
+                       "turn_id": str(control.run_id), "text": pass_line(number, passes_wanted, made, measure, snapshot)})
             stop = str(end.get("stop_reason") or "targets met")
-            if not end.get("commands_run"):
+            if not made:
                 break
     except automix.Cancelled:
         return None
@@ -95,6 +100,16 @@ def run(conn, control, params, snapshot):
     if after is not None:
         done["readout"] = {"lufs_i": after}
     return done
+
+
+def pass_line(number, passes, made, measure, snapshot):
+    """The feed's line for a pass: its number, what it changed and the mix's loudness."""
+    line = "pass %d of %d: " % (number, passes)
+    line += ("%d move%s" % (len(made), "" if len(made) == 1 else "s")) if made else "nothing more to change"
+    loudness = automix.heard(measure, snapshot)
+    if loudness is not None:
+        line += " \u00b7 the mix at %.1f LUFS" % loudness
+    return line
 
 
 def advise(conn, control, params, snapshot):

@@ -11,7 +11,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 
-from brainlib import automix, dsp  # noqa: E402
+from brainlib import automix, dsp, mixrun  # noqa: E402
 from brainproc import Brain, Service  # noqa: E402
 import signals  # noqa: E402
 
@@ -368,7 +368,8 @@ class ModelErrandsTest(unittest.TestCase):
         window = FakeWindow({"vox": -12.0, "drums": -18.0})
         answers = [{"text": "", "tools": [{"name": "track__set_gain", "input": {"track": "drums", "gain_db": 3.0}}],
                     "stop_reason": "tool_use"},
-                   {"text": "Drums up 3 dB."}]
+                   {"text": "Drums up 3 dB."},
+                   {"text": "The drums sit right now."}]
         snapshot = window.snapshot()
         snapshot["commands"] = [{"key": "track.set_gain", "name": "Set Track Gain", "args": "{ track, gain_db }"}]
         original = dsp.loudness(window.pre_limiter(), signals.RATE)[0]
@@ -381,11 +382,19 @@ class ModelErrandsTest(unittest.TestCase):
             self.assertEqual(window.gains["drums"], 3.0)
             self.assertEqual([(m["stem"], m["params"]["delta_db"]) for m in end["moves"]], [("drums", 3.0)])
             self.assertEqual(end["gesture"], str(end["run_id"]))
-            self.assertEqual(end["passes"], 1)
+            # A second pass changes nothing more, which ends the run.
+            self.assertEqual(end["passes"], 2)
+            self.assertEqual(len(service.bodies()), 3)
             self.assertAlmostEqual(end["lufs_before"], original, delta=0.2)
             self.assertAlmostEqual(end["readout"]["lufs_i"], TARGET, delta=0.2)
             progress = [e for e in seen if e.get("event") == "run_progress"]
-            self.assertEqual([(p["pass_number"], p["max_passes"], p["moves"]) for p in progress], [(1, 1, 1)])
+            self.assertEqual([(p["pass_number"], p["max_passes"], len(p["moves"])) for p in progress],
+                             [(1, mixrun.MAX_PASSES, 1), (2, mixrun.MAX_PASSES, 0)])
+            self.assertEqual(progress[0]["moves"], end["moves"])
+            lines = [e["text"] for e in seen if e.get("type") == "chat_notice"]
+            self.assertEqual(lines[0], "pass 1 of %d: 1 move \u00b7 the mix at %.1f LUFS"
+                             % (mixrun.MAX_PASSES, end["readout"]["lufs_i"]))
+            self.assertTrue(lines[1].startswith("pass 2 of %d: nothing more to change" % mixrun.MAX_PASSES), lines)
             answer = brain.request("undo", {"gesture": end["gesture"]}, window=window.reply)
             self.assertEqual(answer["undone"]["levels"], 1)
             self.assertEqual(window.gains["drums"], 0.0)
