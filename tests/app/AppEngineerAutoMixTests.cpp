@@ -100,6 +100,13 @@ protected:
         return h;
     }
 
+    /** The params of the newest request of the method the brain received. */
+    juce::var paramsOf (const juce::String& method)
+    {
+        const auto all = requestsOf (method);
+        return all.isEmpty() ? juce::var() : all.getLast();
+    }
+
     double fader (const juce::String& track)  { return w->trackedNodes.at (track)->getStemGainDb(); }
 
     static float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -175,6 +182,9 @@ TEST_F (AppEngineerAutoMix, WithoutAKeyItBalancesTheRolesAndMastersToTheTargetAn
 {
     serve ("{}", false);
     openStems();
+    // The master's make-up as the user's own measure of the mix set it.
+    ASSERT_TRUE ((bool) user ("mix.measure")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->shownStatusText().startsWith ("mix measured"); }, 30000)) << w->shownStatusText();
     const auto before = heard();
     const int undoDepth = w->undoDepth();
 
@@ -195,7 +205,7 @@ TEST_F (AppEngineerAutoMix, WithoutAKeyItBalancesTheRolesAndMastersToTheTargetAn
     const auto after = heard();
     EXPECT_NEAR (after.lufs, amt::target, 1.0);
     EXPECT_LT (after.truePeakDb, amt::ceiling);
-    EXPECT_GT (std::abs (after.lufs - before.lufs), 1.0) << "the mix was not at its target before";
+    EXPECT_GT (largestDifference (after.samples, before.samples), 0.01f) << "the balance is heard";
 
     // The feed shows the moves and offers the run back.
     EXPECT_GE (blocksOf (EngineerPanel::FeedView::move), 4) << feed();
@@ -203,8 +213,10 @@ TEST_F (AppEngineerAutoMix, WithoutAKeyItBalancesTheRolesAndMastersToTheTargetAn
 
     // One Edit > Undo takes the whole Auto Mix back, as heard.
     menu ("edit.undo");
-    qtest::pumpFor (100);
-    EXPECT_EQ (w->undoDepth(), undoDepth);
+    ASSERT_TRUE (finish()) << feed();
+    EXPECT_EQ (w->undoDepth(), undoDepth) << "the user's own steps stay";
+    EXPECT_TRUE (w->shownStatusText().startsWith ("undid the run (4 levels put back)")) << w->shownStatusText();
+    EXPECT_LT (undoRow(), 0) << "the run is no longer offered";
     const auto undone = heard();
     EXPECT_NEAR (undone.lufs, before.lufs, 0.1);
     EXPECT_LT (largestDifference (undone.samples, before.samples), 1.0e-4f);
@@ -255,17 +267,26 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
                                                 + R"(, "notes": [{"pitch": 60, "start_beat": 0, "length_beats": 4},
                                                                  {"pitch": 64, "start_beat": 4, "length_beats": 4}]})")["ok"]);
 
-    // Without print_midi the MIDI part is offered for printing.
+    // Auto Mix alone does not run on a MIDI part: it offers to print it first.
+    const int depth = w->undoDepth();
     autoMix();
-    bool offered = false;
-    for (const auto* b : qtest::blocksOf (*w->engineerPanel, EngineerPanel::FeedView::verbs))
-        offered = offered || b->offerPrint;
-    EXPECT_TRUE (offered) << feed();
+    EXPECT_TRUE (feed().contains ("Print it to audio and Auto Mix the prints?")) << feed();
+    EXPECT_EQ (w->undoDepth(), depth);
+    EXPECT_NEAR (fader ("Kick"), 0.0, 1.0e-6) << "nothing was mixed";
+    int offer = -1;
+    const auto& blocks = w->engineerPanel->feed.blocks;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].kind == EngineerPanel::FeedView::verbs && blocks[i].offerPrint)
+            offer = (int) i;
+    ASSERT_GE (offer, 0) << feed();
 
-    autoMix (R"({"print_midi": true})");
-    EXPECT_TRUE (paramsOf ("auto_mix").isObject());
+    // "Print to audio + auto mix" prints it, mutes its track and mixes the print.
+    ASSERT_TRUE (w->engineerPanel->pressPrintMidi ((size_t) offer));
+    ASSERT_TRUE (finish (120000)) << feed();
+    EXPECT_TRUE ((bool) paramsOf ("auto_mix")["print_midi"]);
     const auto status = w->shownStatusText();
-    EXPECT_TRUE (status.contains ("1 MIDI part printed to audio (the MIDI tracks are muted)")) << status << "\n" << feed();
+    EXPECT_TRUE (status.startsWith (ebt::u8e ("Auto Mix applied \xc2\xb7 1 MIDI part printed to audio (the MIDI tracks are muted)")))
+        << status << "\n" << feed();
 
     auto* midiTrack = w->trackByExactName (synth);
     ASSERT_NE (midiTrack, nullptr);
@@ -276,6 +297,7 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
             printed = t;
     ASSERT_NE (printed, nullptr) << feed();
     EXPECT_GT (heard (printed).lufs, -50.0) << "the print plays";
+    EXPECT_NEAR (heard().lufs, amt::target, 1.0) << "and is mixed with the rest";
 }
 
 TEST_F (AppEngineerAutoMix, ARunShowsItsPassesAndEndsWithItsMovesAndTheLoudnessBeforeAndAfter)

@@ -145,6 +145,12 @@ def auto_mix(conn, control, params, snapshot):
     if not tracks:
         return {"event": "run_done", "ok": False, "chat": "Auto Mix found no playing tracks to mix.",
                 "offer_print": []}
+    if midi and params.get("print_midi") is not True:
+        # Auto Mix balances what is heard as audio: the MIDI parts are printed first, when
+        # the user says so.
+        return {"event": "run_done", "ok": False, "offer_print": midi,
+                "chat": "Auto Mix mixes audio, and %s %s MIDI. Print %s to audio and Auto Mix the prints?"
+                        % (", ".join(midi), "is" if len(midi) == 1 else "are", "it" if len(midi) == 1 else "them")}
     _, ceiling, has_limiter = master_limits(snapshot)
     target = target_of(params.get("brief"), snapshot)
     gains = {str(t["name"]): number(t.get("gain_db"), 0.0) for t in tracks}
@@ -218,8 +224,6 @@ def auto_mix(conn, control, params, snapshot):
         end["lufs_before"] = before
     if now is not None:
         end["readout"] = {"lufs_i": now}
-    if midi and params.get("print_midi") is not True:
-        end["offer_print"] = midi
     return end
 
 

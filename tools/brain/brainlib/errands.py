@@ -110,6 +110,9 @@ def ask_inline(connection, command, args, wait_s=UNDO_WAIT_S):
                 continue
             if isinstance(msg, dict) and msg.get("daw_reply") == request:
                 return msg.get("result")
+            if isinstance(msg, dict) and msg.get("method") == "edit_state" and "id" not in msg:
+                connection.handle(line)         # the project as the command left it
+                continue
             if isinstance(msg, dict) and "daw_reply" in msg and "method" not in msg:
                 connection.deliver_reply(msg)       # a running turn's command
                 continue
@@ -132,21 +135,38 @@ def undo(connection, params):
     if not run.commands:
         return dict(answer, refused="that run changed nothing, so there is nothing to undo")
     result = ask_inline(connection, "edit.undo", {"expect_agent": True, "turn": run.run_id})
-    pending = len(run.commands)
     if not isinstance(result, dict):
-        return dict(answer, refused="the window did not answer the undo", daw_ops_pending=pending)
-    if result.get("ok", True) is False or result.get("refused"):
-        # Something was edited on top of the run: its settings go back one by one where they
-        # still hold what the run left, and the user's own edits stay.
-        text = str(result.get("error") or result.get("refused") or "the window refused the undo")
-        return put_back_by_commands(connection, run, answer, text)
-    if result.get("timeline") == "none":
-        return dict(answer, refused="the window holds no edit of that run any more", daw_ops_pending=pending)
+        return dict(answer, refused="the window did not answer the undo", daw_ops_pending=len(run.commands))
+    refused = result.get("ok", True) is False or bool(result.get("refused"))
+    if refused:
+        # Something was edited on top of the run's timeline edit: the run's settings go back
+        # one by one where they still hold what the run left, and the user's own edits stay.
+        refusal = str(result.get("error") or result.get("refused") or "the window refused the undo")
+    elif result.get("timeline") == "none":
+        refusal = "everything that run changed was changed again since, so it was left as it is"
+    else:
+        refusal = ""
+    # The faders are no step of the edit's undo history, so after the window's undo too the
+    # settings it did not take back go back by commands.
+    done = put_back_by_commands(connection, run)
+    if refusal and not done:
+        return dict(answer, refused=refusal, daw_ops_pending=len(run.commands))
     run.undone = True
     remeasure(connection, run)
-    levels = sum(1 for m in run.moves if m.get("type") == "gain")
-    return dict(answer, undone={"gesture": run.gesture, "proposals": len(run.moves) - levels, "levels": levels,
-                                "scope": "run"}, daw_ops_undone=pending)
+    if not refusal and result.get("timeline") != "none":
+        levels = sum(1 for m in run.moves if m.get("type") == "gain")
+        return dict(answer, undone={"gesture": run.gesture, "proposals": len(run.moves) - levels, "levels": levels,
+                                    "scope": "run"}, daw_ops_undone=len(run.commands))
+    undone = pending = 0
+    for key, args in run.commands:
+        settings = [s for s, _ in ledger.settings_of(key, args)]
+        if settings and all(s in done for s in settings):
+            undone += 1
+        else:
+            pending += 1
+    levels = sum(1 for s in done if s[0] == "gain")
+    return dict(answer, undone={"gesture": run.gesture, "proposals": len(done) - levels, "levels": levels,
+                                "scope": "run"}, daw_ops_undone=undone, daw_ops_pending=pending)
 
 
 def remeasure(connection, run):
@@ -156,42 +176,20 @@ def remeasure(connection, run):
         ask_inline(connection, "mix.measure", {})
 
 
-def put_back_by_commands(connection, run, answer, refusal):
-    """Takes the run back setting by setting: each one the run changed goes back to its
-    value before the run, unless it was changed since (then it stays, and so does every
-    command of the run that is no plain setting). Refused, with the window's words, when
-    nothing could be put back."""
+def put_back_by_commands(connection, run):
+    """Puts each setting the run changed back to its value before the run, unless it holds
+    something else now (the window's undo took it back, or the user changed it since):
+    the settings put back."""
     now = connection.snapshot
-    back, kept = [], set()
+    done = set()
     for setting, left in run.after.items():
         before = run.before.get(setting)
         if before is None or not ledger.same_value(ledger.value_in(now, setting), left):
-            kept.add(setting)
             continue
-        back.append(setting)
-    done = set()
-    for setting in back:
-        key, args = ledger.put_back(setting, run.before[setting])
+        key, args = ledger.put_back(setting, before)
         if turns.result_ok(ask_inline(connection, key, args))[0]:
             done.add(setting)
-        else:
-            kept.add(setting)
-    undone = pending = levels = proposals = 0
-    for key, args in run.commands:
-        settings = [s for s, _ in ledger.settings_of(key, args)]
-        if settings and all(s in done for s in settings):
-            undone += 1
-        else:
-            pending += 1
-    for setting in done:
-        levels += setting[0] == "gain"
-        proposals += setting[0] != "gain"
-    if not done:
-        return dict(answer, refused=refusal, daw_ops_pending=pending)
-    run.undone = True
-    remeasure(connection, run)
-    return dict(answer, undone={"gesture": run.gesture, "proposals": proposals, "levels": levels, "scope": "run"},
-                daw_ops_undone=undone, daw_ops_pending=pending)
+    return done
 
 
 def recover_inflight(connection, params):

@@ -278,7 +278,7 @@ class AutoMixTest(unittest.TestCase):
                 window.midi = {"keys"}
                 with Brain() as brain:
                     end, _, _ = self.auto_mix(brain, window, **({"print_midi": True} if print_midi else {}))
-                self.assertTrue(end["ok"], end)
+                self.assertEqual(end["ok"], print_midi, end)
                 if print_midi:
                     self.assertEqual(end["printed"], [{"midi_track": "keys", "audio_track": "keys print"}])
                     self.assertEqual(window.muted, {"keys"})
@@ -287,9 +287,9 @@ class AutoMixTest(unittest.TestCase):
                     measured = [p["name"] for c, a in window.asked if c == "mix.measure" for p in a.get("parts", [])]
                     self.assertEqual(sorted(measured), sorted(["lead vox", "kick", "bass", "keys print"]))
                 else:
-                    self.assertEqual(end["printed"], [])
                     self.assertEqual(end["offer_print"], ["keys"])
-                    self.assertEqual(window.muted, set())
+                    self.assertIn("keys is MIDI", end["chat"])
+                    self.assertEqual(window.changes(), [])
 
     def test_with_a_key_the_models_refinements_land_as_moves(self):
         window = FakeWindow(LEVELS)
