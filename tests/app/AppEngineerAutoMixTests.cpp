@@ -134,24 +134,29 @@ protected:
 
     int blocksOf (EngineerPanel::FeedView::Kind kind) const { return (int) qtest::blocksOf (*w->engineerPanel, kind).size(); }
 
-    /** A chat turn moves two faders, the user moves a third, then the turn is taken back
-        through the feed's "undo run" or with Ctrl+Alt+Z. */
-    void undoTurnWithTheUsersEditInBetween (bool withTheKey)
+    /** A chat turn sets the tempo and moves two faders, the user makes an edit of their
+        own, then the turn is taken back through the feed's "undo run" or with Ctrl+Alt+Z:
+        exactly the turn's changes go, the user's edit stays. */
+    void undoTurnWithTheUsersEditInBetween (bool withTheKey, const juce::String& userKey, const juce::String& userArgs,
+                                            std::function<void()> userEditStays)
     {
         serve (R"({"keys": [")" + ebt::goodKey + R"("], "answers": [
-            {"text": "", "tools": [{"name": "track__set_gain", "input": {"track": "Kick", "gain_db": -4}},
+            {"text": "", "tools": [{"name": "tempo__set", "input": {"bpm": 98}},
+                                   {"name": "track__set_gain", "input": {"track": "Kick", "gain_db": -4}},
                                    {"name": "track__set_gain", "input": {"track": "Bass", "gain_db": 3}}]},
-            {"text": "Kick down, bass up."}]})");
+            {"text": "Kick down, bass up, at 98 BPM."}]})");
         openStems();
+        const double bpmBefore = bpm();
 
-        say ("Kick down a little, bass up");
+        say ("Kick down a little, bass up, and 98 BPM");
         ASSERT_TRUE (finish());
         ASSERT_NEAR (fader ("Kick"), -4.0, 0.05) << feed();
         ASSERT_NEAR (fader ("Bass"), 3.0, 0.05);
+        ASSERT_DOUBLE_EQ (bpm(), 98.0);
         const int row = undoRow();
         ASSERT_GE (row, 0) << feed();
 
-        ASSERT_TRUE ((bool) user ("track.set_gain", R"({"track": "Keys", "gain_db": -6})")["ok"]);
+        ASSERT_TRUE ((bool) user (userKey, userArgs)["ok"]) << userKey;
         qtest::pumpFor (100);
 
         if (withTheKey)
@@ -171,8 +176,9 @@ protected:
         ASSERT_TRUE (finish());
         EXPECT_NEAR (fader ("Kick"), 0.0, 0.05) << feed();
         EXPECT_NEAR (fader ("Bass"), 0.0, 0.05);
-        EXPECT_NEAR (fader ("Keys"), -6.0, 0.05) << "the user's edit stays";
-        EXPECT_TRUE (w->shownStatusText().startsWith ("undid the run (2 levels put back)")) << w->shownStatusText();
+        EXPECT_DOUBLE_EQ (bpm(), bpmBefore);
+        userEditStays();
+        EXPECT_TRUE (w->shownStatusText().startsWith ("undid the run (1 move, 2 levels)")) << w->shownStatusText();
         EXPECT_LT (undoRow(), 0) << "the run is no longer offered";
     }
 };
@@ -366,12 +372,14 @@ TEST_F (AppEngineerAutoMix, AdviceListsMovesAndChangesNothingUntilApproved)
     EXPECT_NEAR (fader ("Keys"), 4.0, 0.05);
 }
 
-TEST_F (AppEngineerAutoMix, UndoRunTakesBackExactlyTheTurnsCommandsAndKeepsTheUsersEditInBetween)
+TEST_F (AppEngineerAutoMix, UndoRunTakesBackExactlyTheTurnsChangesAndKeepsATrackTheUserAddedOnTop)
 {
-    undoTurnWithTheUsersEditInBetween (false);
+    undoTurnWithTheUsersEditInBetween (false, "track.add_midi", R"({"name": "Pad", "instrument": "none"})",
+                                       [this] { EXPECT_NE (w->trackByExactName ("Pad"), nullptr) << "the user's track stays"; });
 }
 
-TEST_F (AppEngineerAutoMix, CtrlAltZTakesBackExactlyTheTurnsCommandsAndKeepsTheUsersEditInBetween)
+TEST_F (AppEngineerAutoMix, CtrlAltZTakesBackExactlyTheTurnsChangesAndKeepsTheUsersFaderInBetween)
 {
-    undoTurnWithTheUsersEditInBetween (true);
+    undoTurnWithTheUsersEditInBetween (true, "track.set_gain", R"({"track": "Keys", "gain_db": -6})",
+                                       [this] { EXPECT_NEAR (fader ("Keys"), -6.0, 0.05) << "the user's fader stays"; });
 }
