@@ -228,6 +228,31 @@ TEST_F (AppEngineerAutoMix, WithoutAKeyItBalancesTheRolesAndMastersToTheTargetAn
     EXPECT_LT (largestDifference (undone.samples, before.samples), 1.0e-4f);
 }
 
+TEST_F (AppEngineerAutoMix, AnAutoMixTheBrainCannotTakeBackNoLongerHoldsEditUndo)
+{
+    serve ("{}", false);
+    openStems ({ amt::stems[0], amt::stems[1] });
+    ASSERT_EQ (w->undoDepth(), 1) << "the limiter the user added";
+    autoMix();
+    ASSERT_GE (undoRow(), 0) << feed();
+
+    // The user moves every fader the Auto Mix set: nothing of it is left to take back.
+    for (const auto& stem : { amt::stems[0], amt::stems[1] })
+        ASSERT_TRUE ((bool) user ("track.set_gain", R"({"track": ")" + juce::String (stem.name) + R"(", "gain_db": -2.5})")["ok"]);
+
+    menu ("edit.undo");
+    ASSERT_TRUE (finish()) << feed();
+    EXPECT_TRUE (w->shownStatusText().contains ("changed again since")) << w->shownStatusText();
+    EXPECT_EQ (w->undoDepth(), 1);
+    EXPECT_NEAR (fader ("Kick"), -2.5, 0.05) << "the user's faders stay";
+
+    // The next Edit > Undo is the user's own again.
+    menu ("edit.undo");
+    ASSERT_TRUE (finish()) << feed();
+    EXPECT_EQ (w->undoDepth(), 0) << "the limiter went";
+    EXPECT_EQ (requestsOf ("undo").size(), 1);
+}
+
 TEST_F (AppEngineerAutoMix, WithAKeyTheModelsRefinementsLandAsMoves)
 {
     serve (R"({"keys": [")" + ebt::goodKey + R"("], "answers": [
