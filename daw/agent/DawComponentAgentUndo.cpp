@@ -5,6 +5,18 @@
 #include "daw/agent/BrainParams.h"
 #include "daw/window/DawComponent.h"
 
+namespace agent_undo_detail
+{
+    /** A run the brain could not take back keeps its mark, but Edit > Undo no longer sends
+        the user there first: it undoes the user's own steps again. */
+    void stopOfferingToEditUndo (DawComponent& w, const juce::String& gesture)
+    {
+        for (auto& mark : w.agentMixMarks)
+            if (mark.name == gesture)
+                mark.undoCount = -1;
+    }
+}
+
 juce::String DawComponent::agentUndoMessage (const juce::var& answer)
 {
     juce::String message ("undone");
@@ -60,6 +72,14 @@ void DawComponent::runUndoErrand()
     if (! answer.isObject())
     {
         setStatus ("undo failed: " + brain.lastError);
+
+        if (requested.isNotEmpty())
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DawComponent> (this), requested]
+            {
+                if (auto* w = safe.getComponent())
+                    agent_undo_detail::stopOfferingToEditUndo (*w, requested);
+            });
+
         return;
     }
 
@@ -91,6 +111,9 @@ void DawComponent::takeUndoResult (const juce::String& gesture, const juce::Stri
                 agentMixMarks.erase (std::next (it).base());
                 break;
             }
+
+    if (refusal.isNotEmpty() && gesture.isNotEmpty())
+        agent_undo_detail::stopOfferingToEditUndo (*this, gesture);
 
     // The run was taken back (or refused): no action row offers it any more.
     toFeed ([gesture, refusal] (EngineerPanel& p)

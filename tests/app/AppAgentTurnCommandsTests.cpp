@@ -228,8 +228,8 @@ TEST_F (AppAgentTurnCommands, InsideItsTurnTheAssistantsCommandsWaitOrAreRefused
     EXPECT_TRUE ((bool) replyTo (1)["queued"]);
     EXPECT_EQ (replyTo (1)["note"].toString(), DawComponent::CommandCall::afterTurnNote);
     EXPECT_EQ (queuedText (2), queuedText (1)) << "a second call answers the same";
-    EXPECT_EQ (replyTo (3)["error"].toString(), dawcmd::ownTurnRunRefusal ("agent.auto_mix", "auto_mix"));
-    EXPECT_EQ (replyTo (4)["error"].toString(), dawcmd::ownTurnRunRefusal ("agent.run", "start_run"));
+    EXPECT_EQ (replyTo (3)["error"].toString(), dawcmd::ownTurnRunRefusal ("agent.auto_mix", "Auto Mix"));
+    EXPECT_EQ (replyTo (4)["error"].toString(), dawcmd::ownTurnRunRefusal ("agent.run", "Run Agent"));
     EXPECT_EQ (queuedText (5), queuedText (6));
     EXPECT_EQ (queuedText (5), queuedText (1));
     EXPECT_EQ (replyTo (8)["note"].toString(), DawComponent::CommandCall::routingQueuedNote);

@@ -27,7 +27,7 @@ const std::vector<Entry>& sessionAndMidi()
         { "agent.undo",
           "{ gesture? } - has the brain undo a mix move, named by its gesture (left out: the last one). Inside your own turn it is QUEUED: it answers queued:true and runs when the turn ends - do not call it again or report a result, and it is refused if you change anything else first. Refused while another brain action runs" },
         { "agent.auto_mix",
-          "{ brief?, print_midi?: bool=false } - starts an auto-mix run steered by brief (print_midi: print the MIDI tracks to audio first). It cannot start from inside your own turn (call the auto_mix tool instead) and is refused while another brain action runs" },
+          "{ brief?, print_midi?: bool=false } - starts an auto-mix run steered by brief (print_midi: print the MIDI tracks to audio first). It cannot start from inside your own turn (do its work there with mix.measure, track.set_gain and device.set) and is refused while another brain action runs" },
         { "agent.advise",
           "{ brief? } - asks the engineer for advice only; brief is the question (default: the current chat message). Inside your own turn it is queued (queued:true) and runs when the turn ends. Refused while another brain action runs" },
         { "agent.transpose",

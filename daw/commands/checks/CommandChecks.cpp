@@ -532,9 +532,10 @@ juce::String automationTrackParam (const juce::String& target, const juce::Strin
     return param.isNotEmpty() ? param : juce::String ("volume");
 }
 
-juce::String ownTurnRunRefusal (const juce::String& key, const juce::String& tool)
+juce::String ownTurnRunRefusal (const juce::String& key, const juce::String& title)
 {
-    return key + " cannot start from inside your own turn: call the " + tool + " tool, which ends this turn into the run";
+    return key + " cannot start from inside your own turn: do its work here with the commands (mix.measure to measure, "
+                 "track.set_gain and device.set to change), or ask the user to start " + title + " themselves";
 }
 
 juce::String agentMixUndoHint (const juce::String& undoneLabel)

@@ -56,8 +56,9 @@ namespace dawcmd
     /** The track-level automation lane an automation command names. */
     juce::String automationTrackParam (const juce::String& target, const juce::String& param);
 
-    /** The refusal for a run started from inside the assistant's own turn. */
-    juce::String ownTurnRunRefusal (const juce::String& key, const juce::String& tool);
+    /** The refusal for a run started from inside the assistant's own turn; `title` is the
+        command's title as the user starts it. */
+    juce::String ownTurnRunRefusal (const juce::String& key, const juce::String& title);
 
     /** The status line after an undo that left the engineer's later mix move in place. */
     juce::String agentMixUndoHint (const juce::String& undoneLabel);

@@ -82,6 +82,22 @@ namespace agent_commands_detail
             return Call::fail ("the agent's timeline edit is no longer the last one (already undone with Ctrl+Z, or edited since)"
                                + agentCmdDash + "the timeline was left as it is");
         }
+        else if (! expectAgent && ! call.agentTurn && edit != nullptr && ! w.agentMixMarks.empty()
+                 && w.agentMixMarks.back().undoCount == w.undoDepth() && ! w.runThread.isThreadRunning())
+        {
+            // The engineer's run landed last and nothing undoable came after it (its levels
+            // are no step of the history): the undo takes that whole run back, through the
+            // brain, which also undoes the run's timeline edits.
+            const auto gesture = w.agentMixMarks.back().name;
+            w.undoGesture = gesture;
+
+            if (w.startAction ("undo"))
+            {
+                auto reply = Call::ok();
+                reply.getDynamicObject()->setProperty ("undoing_run", gesture);
+                return reply;
+            }
+        }
 
         dawsession::UndoAftercare aftercare (w);
 
@@ -142,7 +158,7 @@ namespace agent_commands_detail
             return Call::fail ("stop recording first" + agentCmdDash + "a mix run edits the tracks being captured");
 
         if (agentInsideOwnTurn (call))
-            return Call::fail (dawcmd::ownTurnRunRefusal ("agent.run", "start_run"));
+            return Call::fail (dawcmd::ownTurnRunRefusal ("agent.run", "Run Agent"));
 
         return call.window.startRun() ? Call::ok() : agentBusy();
     }
@@ -187,7 +203,7 @@ namespace agent_commands_detail
         auto& w = call.window;
 
         if (agentInsideOwnTurn (call))
-            return Call::fail (dawcmd::ownTurnRunRefusal ("agent.auto_mix", "auto_mix"));
+            return Call::fail (dawcmd::ownTurnRunRefusal ("agent.auto_mix", "Auto Mix"));
 
         if (w.runThread.isThreadRunning())
             return agentBusy();

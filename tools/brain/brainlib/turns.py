@@ -96,6 +96,10 @@ def tool_name_for(key):
 
 FREE_ARGS = {"type": "object", "additionalProperties": True}
 
+# Commands that start a run of the Engineer's own: the window refuses them from inside a
+# turn, so the model is not offered them (it does their work with the commands themselves).
+OWN_RUNS = ("agent.run", "agent.auto_mix")
+
 
 def command_tools(snapshot):
     """The catalogue's commands as tools, and the map from tool name to (command key, the
@@ -108,7 +112,7 @@ def command_tools(snapshot):
         if not isinstance(row, dict) or row.get("user_only"):
             continue
         key = str(row.get("key", ""))
-        if not key:
+        if not key or key in OWN_RUNS:
             continue
         name = tool_name_for(key)
         if name in keys:

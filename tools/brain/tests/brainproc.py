@@ -210,7 +210,7 @@ class Brain:
                 self.send({"daw_reply": msg["daw_request"], "result": result})
                 continue
             seen.append(msg)
-            if msg.get("run_id") == ack["run_id"] and msg.get("event") in ("chat_done", "run_failed", "mcp_done"):
+            if msg.get("run_id") == ack["run_id"] and msg.get("event") in ("chat_done", "run_failed", "mcp_done", "run_done"):
                 return msg, seen, asked
 
     def chat(self, message, snapshot=None, answer=None, **params):
