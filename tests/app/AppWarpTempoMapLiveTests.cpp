@@ -24,21 +24,49 @@ namespace
     }
 }
 
-class AppWarpTempoMapLive : public AppLivePlayback {};
+class AppWarpTempoMapLive : public AppLivePlayback
+{
+protected:
+    te::AudioTrack* trackNamed (const juce::String& name)
+    {
+        for (auto* t : te::getAudioTracks (edit()))
+            if (t->getName() == name)
+                return t;
+        return nullptr;
+    }
+};
 
 TEST_F (AppWarpTempoMapLive, AWarpedLoopPlaysAtTheNewTempoAfterAChangeAtBarThirteen)
 {
-    const auto loop = home().getChildFile ("loop.wav");
+    // A loop whose name gives its tempo starts warped when it is dropped; one whose name
+    // does not keeps its seconds.
+    const auto loop = home().getChildFile ("Beat 100bpm.wav");
+    const auto untagged = home().getChildFile ("Beat.wav");
     ASSERT_TRUE (qtest::audio::write (loop, twoBarLoop(), lpRate));
+    ASSERT_TRUE (qtest::audio::write (untagged, twoBarLoop(), lpRate));
+    // Both dropped on the window's empty space, as from the file browser: each makes its lane.
+    w->dropAudioClip (untagged, {}, 0.0, true, false, nullptr);
+    w->dropAudioClip (loop, {}, 0.0, true, false, nullptr);
+
+    const auto onlyClipOf = [this] (const juce::String& name) -> te::AudioClipBase*
+    {
+        auto* track = trackNamed (name);
+        return track != nullptr && track->getClips().size() == 1 ? dynamic_cast<te::AudioClipBase*> (track->getClips().getFirst()) : nullptr;
+    };
+    auto* plain = onlyClipOf ("Beat");
+    ASSERT_NE (plain, nullptr);
+    EXPECT_FALSE (plain->autoTempo.get()) << "a loop without a tempo in its name is not warped";
+    edit().deleteTrack (trackNamed ("Beat"));
 
     // 120 bpm; the loop warped from its 100 bpm, played by resampling (no stretcher state),
     // and looped over sixteen bars.
-    addAudioTrack ("Loop");
-    runOk ("clip.add", R"({"track": "Loop", "path": ")" + path (loop) + R"(", "start_s": 0})");
-    runOk ("clip.warp", R"({"track": "Loop", "clip": 0, "on": true, "source_bpm": 100})");
-    runOk ("clip.stretch_mode", R"({"track": "Loop", "clip": 0, "mode": "off"})");
-    runOk ("clip.loop", R"({"track": "Loop", "clip": 0, "on": true})");
-    runOk ("clip.trim", R"({"track": "Loop", "clip": 0, "end_s": 32})");
+    auto* clip = onlyClipOf ("Beat 100bpm");
+    ASSERT_NE (clip, nullptr);
+    ASSERT_TRUE (clip->autoTempo.get()) << "the dropped loop starts warped";
+    EXPECT_NEAR (clip->getLoopInfo().getNumBeats(), 8.0, 1.0e-6) << "two bars at its 100 bpm";
+    runOk ("clip.stretch_mode", R"({"track": "Beat 100bpm", "clip": 0, "mode": "off"})");
+    runOk ("clip.loop", R"({"track": "Beat 100bpm", "clip": 0, "on": true})");
+    runOk ("clip.trim", R"({"track": "Beat 100bpm", "clip": 0, "end_s": 32})");
 
     // A step to 150 bpm at bar 13 (24 s at 120 bpm).
     runOk ("tempo.add", R"({"bpm": 150, "at_s": 24})");
