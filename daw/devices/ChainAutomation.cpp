@@ -5,8 +5,10 @@
 
 #include "daw/devices/ChainJson.h"
 #include "daw/devices/ChainLaneTexts.h"
+#include "daw/devices/ChainOverrideState.h"
 #include "daw/devices/MonitorChain.h"
 
+#include "engine/io/SafeParse.h"
 #include "engine/model/Edit.h"
 #include "engine/model/automation/CurveLaw.h"
 #include "engine/model/tempo/TempoSequence.h"
@@ -510,17 +512,25 @@ juce::StringArray MonitorChainPlugin::overriddenTargets() const
 
 void MonitorChainPlugin::setOverride (const juce::String& target, bool on)
 {
-    const juce::SpinLock::ScopedLockType lock (laneLock);
-    overrides.removeString (target);
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        overrides.removeString (target);
 
-    if (on)
-        overrides.add (target);
+        if (on)
+            overrides.add (target);
+    }
+
+    chainoverrides::store (*this, true);
 }
 
 void MonitorChainPlugin::clearOverrides()
 {
-    const juce::SpinLock::ScopedLockType lock (laneLock);
-    overrides.clear();
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        overrides.clear();
+    }
+
+    chainoverrides::store (*this, false);
 }
 
 //==============================================================================
@@ -598,3 +608,54 @@ void MonitorChainPlugin::remapOwnTimesAfterTempoChange (TempoSequence& tempo)
 }
 
 } // namespace tracktion::engine
+
+//==============================================================================
+const juce::Identifier& chainoverrides::storedProp()
+{
+    static const juce::Identifier id ("pelOverridden");
+    return id;
+}
+
+juce::StringArray chainoverrides::storedTargets (const juce::ValueTree& state)
+{
+    juce::StringArray stored;
+    const auto parsed = tracktion::engine::safeParseJson (state[storedProp()].toString());
+
+    if (auto* list = parsed.getArray())
+        for (auto& t : *list)
+            if (t.isString() && t.toString().isNotEmpty())
+                stored.addIfNotAlreadyThere (t.toString());
+
+    return stored;
+}
+
+void chainoverrides::store (tracktion::engine::MonitorChainPlugin& plugin, bool undoable)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || ! mm->currentThreadHasLockedMessageManager())
+        return;
+
+    const auto targets = plugin.overriddenTargets();
+
+    if (targets == storedTargets (plugin.state))
+        return;
+
+    juce::Array<juce::var> list;
+
+    for (auto& t : targets)
+        list.add (t);
+
+    const juce::ScopedValueSetter<bool> writing (plugin.writingOwnState, true);
+    auto* um = undoable ? plugin.getUndoManager() : nullptr;
+
+    // A change made while an undo or redo runs belongs to that step already.
+    if (um != nullptr && um->isPerformingUndoRedo())
+        um = nullptr;
+
+    if (targets.isEmpty())
+        plugin.state.removeProperty (storedProp(), um);
+    else
+        plugin.state.setProperty (storedProp(), juce::JSON::toString (juce::var (list), true), um);
+}
+

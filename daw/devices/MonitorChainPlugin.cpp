@@ -1,5 +1,6 @@
 #include "MonitorChainPlugin.h"
 
+#include "ChainOverrideState.h"
 #include "DeviceLevels.h"
 #include "MonitorChain.h"
 #include "engine/model/Track.h"
@@ -80,6 +81,7 @@ void MonitorChainPlugin::flushPluginStateToValueTree()
 
     // No undo step: a save writes the chain the plug-in plays (an open gesture included).
     syncChainProperty();
+    chainoverrides::store (*this, false);
 }
 
 juce::Array<juce::var> MonitorChainPlugin::chainEntries() const

@@ -1,6 +1,7 @@
 #include "MonitorChainPlugin.h"
 
 #include "ChainJson.h"
+#include "ChainOverrideState.h"
 #include "ChainParams.h"
 #include "ChainTargetEntry.h"
 #include "MonitorChain.h"
@@ -74,8 +75,19 @@ public:
             plugin.rebuildLanesFromState();
         else if (property == modProp())
             plugin.rebuildModifiersFromState();
+        else if (property == chainoverrides::storedProp())
+            restoreOverrides (plugin);
         else if (property == chainProp())
             plugin.rebuildChainFromState();
+    }
+
+    /** The overridden targets as the stored state lists them (at load, and when an undo or
+        redo changed them). */
+    static void restoreOverrides (MonitorChainPlugin& p)
+    {
+        auto stored = chainoverrides::storedTargets (p.state);
+        const juce::SpinLock::ScopedLockType lock (p.laneLock);
+        p.overrides = std::move (stored);
     }
 
     MonitorChainPlugin& plugin;
@@ -152,6 +164,7 @@ void MonitorChainPlugin::loadStoredChain()
 
     rememberChainProp();
     loadStoredLanesAndModifiers (converted, legacyEqLaw, dynamicEqs, utilityMap, choruses);
+    LaneWatcher::restoreOverrides (*this);
     restoreAssignedScalarParams();
     laneWatcher = std::make_unique<LaneWatcher> (*this, state);
     meterIntake.store (&feedIntake, std::memory_order_release);

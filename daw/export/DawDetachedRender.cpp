@@ -113,20 +113,19 @@ dawsession::ScopedDetachedRender::ScopedDetachedRender (te::Engine& en, te::Edit
     if (behaviour != nullptr)
         ++behaviour->detachedRenders;
 
+    // Without the lock nothing is touched (the thread is asked to end): the device's
+    // callback may be running the plug-ins, and the render that follows is refused.
     const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
 
     if (lock.lockWasGained())
     {
         hadPlaybackContext = edit.getTransport().getCurrentPlaybackContext() != nullptr;
         te::TransportControl::stopAllTransports (engine, false, true);
-        te::Renderer::turnOffAllPlugins (edit);
+        // The live graph goes first (its context is freed, so the device's callback no
+        // longer runs it): only then are the plug-ins it played touched for the render.
         renderStatus = std::make_unique<te::Edit::ScopedRenderStatus> (edit, false);
-        latencyLift = std::make_unique<KeepLatencyLift> (edit);
-    }
-    else
-    {
-        te::TransportControl::stopAllTransports (engine, false, true);
         te::Renderer::turnOffAllPlugins (edit);
+        latencyLift = std::make_unique<KeepLatencyLift> (edit);
     }
 }
 
@@ -136,7 +135,7 @@ dawsession::ScopedDetachedRender::~ScopedDetachedRender()
     lock.emplace (juce::Thread::getCurrentThread());
     const auto locked = lock->lockWasGained();
 
-    if (locked)
+    if (locked && renderStatus != nullptr)
         te::Renderer::turnOffAllPlugins (edit);
 
     if (latencyLift != nullptr)

@@ -438,6 +438,12 @@ bool dawsession::renderEditToFile (te::Engine& engine, te::Edit& edit, const juc
     bool rendered = false;
 
     ScopedDetachedRender detached (engine, edit);
+
+    // Without the lock the live graph was not let go of: a render now would run the plug-ins
+    // the device's callback runs.
+    if (detached.renderStatus == nullptr)
+        return false;
+
     RenderWatch watch (engine, rangeSeconds);
 
     if (stepping)

@@ -716,6 +716,12 @@ void ArrangeView::paintAutomationLanes (juce::Graphics& g, double length)
         return;
 
     const juce::Colour hint (0xffe5484d);
+    // A lane a hand move overrides does not play until it is re-enabled: it is drawn grey.
+    const juce::Colour overridden (0xff8a8f98);
+    const auto colourOf = [&] (const AutoLaneRef& ref)
+    {
+        return ref.plugin != nullptr && ref.plugin->overriddenTargets().contains (ref.target) ? overridden : hint;
+    };
     const int left = margin, width = std::max (0, getWidth() - 2 * margin);
     const auto lanes = laneArea();
     const auto clip = g.getClipBounds();
@@ -739,11 +745,11 @@ void ArrangeView::paintAutomationLanes (juce::Graphics& g, double length)
             const auto points = readLane (ref);
 
             if (! points.empty())
-                paintAutoLane (g, left, width, length, hint, row, ref, false, points);
+                paintAutoLane (g, left, width, length, colourOf (ref), row, ref, false, points);
         }
 
         if (hasActive)
-            paintAutoLane (g, left, width, length, hint, row, activeLane, true, readLane (activeLane));
+            paintAutoLane (g, left, width, length, colourOf (activeLane), row, activeLane, true, readLane (activeLane));
     };
 
     const int count = laneTracks.size();

@@ -24,6 +24,20 @@ namespace arrange_clip_headers_detail
 
     juce::Font chipFont()    { return juce::Font (9.0f, juce::Font::bold); }
 
+    const juce::String notWarpedTag = juce::String::fromUTF8 (" \xc2\xb7 not warped");
+
+    /** The title an audio clip's band shows: its title, and " · not warped" when it keeps
+        its seconds under a tempo map that changes. */
+    juce::String headerTitle (te::AudioClipBase& clip)
+    {
+        auto title = dawsession::clipTitle (clip);
+
+        if (! clip.autoTempo.get() && clip.edit.tempoSequence.getNumTempos() > 1)
+            title << notWarpedTag;
+
+        return title;
+    }
+
     juce::Rectangle<float> handleSquare (float x, float y)    { return { x, y, 7.0f, 7.0f }; }
 }
 
@@ -35,7 +49,7 @@ void ArrangeView::paintClipHeader (juce::Graphics& g, ClipBox& box, double lengt
 
     const auto r = drawnClipRect (box, length);
     const int chip = fxChipWidth (*box.clip, r.getWidth());
-    paintHeaderStrip (g, r, box.lane, dawsession::clipTitle (*box.clip), &box == selectedBox,
+    paintHeaderStrip (g, r, box.lane, arrange_clip_headers_detail::headerTitle (*box.clip), &box == selectedBox,
                       dawsession::clipGrooveName (*box.clip), chip > 0 ? chip + 6 : 0);
 }
 

@@ -693,7 +693,10 @@ Edit::ScopedRenderStatus::ScopedRenderStatus (Edit& e, bool shouldReallocate)
     : edit (&e), reallocateOnDestruction (shouldReallocate)
 {
     // No playback graph while the edit renders: the render's own graph drives the plug-ins.
-    if (++e.renderCount == 1 && e.transportControl != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    // An export thread holding the message-manager lock frees it too, or the device's
+    // callback would run the same plug-ins as the render.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (++e.renderCount == 1 && e.transportControl != nullptr && mm != nullptr && mm->currentThreadHasLockedMessageManager())
         e.transportControl->freePlaybackContextForRender();
 }
 

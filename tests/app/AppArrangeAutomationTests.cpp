@@ -654,6 +654,24 @@ namespace app_arrange_automation_tests
         EXPECT_TRUE (near (activeAt, juce::Colour (0xffe5484d), 40)) << activeAt.toString();
         EXPECT_GT (redness (activeAt), redness (inactiveAt));
 
+        // A lane a hand move overrides is drawn grey until it plays again.
+        const auto activeColourAt = [&] (const juce::Image& im)
+        {
+            auto best = im.getPixelAt (x, (int) v.laneValToY (lane1, gain, -24.0f));
+            for (int dy = -2; dy <= 2; ++dy)
+                if (const auto c = im.getPixelAt (x, juce::roundToInt (v.laneValToY (lane1, gain, -24.0f)) + dy);
+                    c.getBrightness() > best.getBrightness())
+                    best = c;
+            return best;
+        };
+        chain.faderMovedByHand();
+        ASSERT_EQ (chain.overriddenTargets().joinIntoString (","), "gain.gain_db");
+        const auto overridden = activeColourAt (render (v));
+        EXPECT_TRUE (near (overridden, juce::Colour (0xff8a8f98), 40)) << overridden.toString();
+        EXPECT_LT (redness (overridden), 30);
+        chain.clearOverrides();
+        EXPECT_TRUE (near (activeColourAt (render (v)), juce::Colour (0xffe5484d), 40)) << "re-enabled: red again";
+
         // The low row draws no line.
         const auto lowLane = laneFor (lane2, "gain.gain_db");
         bool red = false;

@@ -1,9 +1,11 @@
 // MIDI and step clips' miniatures (pitch range, loop repetitions, step cells, the lanes of a
 // moved group) and what is drawn on every clip over the grid: the FX chip, the warp marks,
-// the fade curves with their handles, and the groove names the title bands show.
+// the fade curves with their handles, the groove names the title bands show and the mark of
+// an audio clip that keeps its seconds under a changing tempo map.
 #include "tests/app/AppArrangeViewFixture.h"
 
 #include "daw/app/StoredIds.h"
+#include "daw/session/DawWarp.h"
 #include "daw/snapshot/ClipQueries.h"
 #include "engine/io/SmartThumbnail.h"
 #include "engine/model/clips/ClipIdentifiers.h"
@@ -337,4 +339,50 @@ TEST_F (AppArrangeClipDecor, GrooveNamesOfEveryKindOfClip)
     EXPECT_EQ (dawsession::clipGrooveName (*steps), "");
     audio->state.removeProperty (storedids::grooveName, nullptr);
     EXPECT_EQ (dawsession::clipGrooveName (*audio), "");
+}
+
+TEST_F (AppArrangeClipDecor, AnAudioClipThatKeepsItsSecondsSaysSoUnderAChangingTempoMap)
+{
+    auto* plain = dynamic_cast<te::AudioClipBase*> (addWave (0, 0.0, 8.0));
+    auto* warped = dynamic_cast<te::AudioClipBase*> (addWave (1, 0.0, 8.0));
+    ASSERT_TRUE (plain != nullptr && warped != nullptr);
+    dawsession::setClipWarp (edit(), *warped, true, 120.0);
+    warped->setEnd (te::TimePosition::fromSeconds (8.0), false);
+    ASSERT_TRUE (warped->autoTempo.get());
+    auto& v = makeView (1000, 600);
+    const double length = std::max (v.viewLen, 1.0);
+
+    const auto titleBands = [&]
+    {
+        v.rebuildClips();
+        const auto image = render (v);
+        std::vector<std::vector<juce::uint32>> bands;
+
+        for (auto* clip : { plain, warped })
+        {
+            const auto r = v.drawnClipRect (boxOf (v, clip), length).withHeight (14);
+            std::vector<juce::uint32> pixels;
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    pixels.push_back (image.getPixelAt (x, y).getARGB());
+            bands.push_back (pixels);
+        }
+
+        return bands;
+    };
+
+    // One tempo: no clip says anything more. A change after both clips: the unwarped one's
+    // band reads on past its name, the warped one's is as it was.
+    const auto before = titleBands();
+    edit().tempoSequence.insertTempo (te::BeatPosition::fromBeats (32.0), 90.0, 0.0f);
+    ASSERT_EQ (edit().tempoSequence.getNumTempos(), 2);
+    const auto after = titleBands();
+
+    ASSERT_EQ (before[0].size(), after[0].size());
+    ASSERT_EQ (before[1].size(), after[1].size());
+    int plainChanged = 0;
+    for (size_t i = 0; i < before[0].size(); ++i)
+        plainChanged += before[0][i] != after[0][i] ? 1 : 0;
+    EXPECT_GT (plainChanged, 30) << "the unwarped clip's title says it keeps its seconds";
+    EXPECT_EQ (before[1], after[1]) << "the warped clip's title is as it was";
 }

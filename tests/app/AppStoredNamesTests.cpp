@@ -1,6 +1,7 @@
 // The names the workstation stores in edit files keep the spelling they were first stored with,
 // whatever their prefix: an edit written by an earlier version is read by the same names.
 #include "daw/app/StoredIds.h"
+#include "daw/devices/ChainOverrideState.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/MonitorChainTailPlugin.h"
 #include "daw/window/DawComponent.h"
@@ -77,6 +78,7 @@ TEST (AppStoredNames, TheNamesStoredInEditFilesKeepTheirSpelling)
         { &te::MonitorChainPlugin::chainProp(), "pelChain" },
         { &te::MonitorChainPlugin::autoProp(), "pelAutomation" },
         { &te::MonitorChainPlugin::modProp(), "pelModifiers" },
+        { &chainoverrides::storedProp(), "pelOverridden" },
         { &te::MonitorChainTailPlugin::followsProp(), "pelvaronFollows" },
         { &te::InputDeviceInstance::quorvelMonitorModeID(), "quorvelMonitorMode" },
     };
