@@ -15,6 +15,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/JackCapture.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/X11.h"
@@ -151,6 +152,50 @@ namespace end_to_end_tests
                 }
             }
         }
+
+        return out;
+    }
+
+    /** Where the song stands in an edit's text, in seconds: the playhead and the end of its
+        last clip. */
+    struct E2eSong
+    {
+        double playhead = 0.0, end = 0.0;
+        juce::String clips;   // each clip's kind, name, start and length, for the log
+    };
+
+    E2eSong e2eSong (const juce::String& editText)
+    {
+        E2eSong song;
+        auto xml = juce::parseXML (editText);
+
+        if (xml == nullptr)
+            return song;
+
+        if (auto* transport = xml->getChildByName ("TRANSPORT"))
+            song.playhead = transport->getDoubleAttribute ("position");
+
+        for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+            for (auto* clip : track->getChildIterator())
+                if (clip->hasTagName ("AUDIOCLIP") || clip->hasTagName ("MIDICLIP"))
+                {
+                    const auto start = clip->getDoubleAttribute ("start"), length = clip->getDoubleAttribute ("length");
+                    song.end = std::max (song.end, start + length);
+                    song.clips << clip->getTagName() << " " << clip->getStringAttribute ("name") << " from " << start << " s for " << length << " s; ";
+                }
+
+        return song;
+    }
+
+    /** What a capture heard, a line per quarter of a second: its level and its 440 Hz. */
+    juce::String e2eLevels (const juce::AudioBuffer<float>& b, juce::int64 from, juce::int64 to, double rate)
+    {
+        juce::String out;
+        const auto step = (juce::int64) (rate / 4);
+
+        for (auto at = from; at + step <= to; at += step)
+            out << juce::String ((double) (at - from) / rate, 2) << " s: " << juce::String (qtest::JackCapture::rmsDb (b, at, at + step), 1)
+                << " dBFS, 440 Hz at " << juce::String (qtest::JackCapture::amplitudeAt (b, at, at + step, 440.0, rate), 3) << "\n";
 
         return out;
     }
@@ -351,23 +396,125 @@ namespace end_to_end_tests
             return (top->bounds.getY() + bottom->bounds.getBottom()) / 2;
         }
 
-        /** Waits until a client other than the server's own has output ports on the server. */
-        static bool waitForJackClient (const qtest::JackServer& jack)
+        /** What the program sent to JACK over one play, with the capture's frames at the Space
+            that started it, when the window showed it playing and when it showed it stopped. */
+        struct Heard
+        {
+            juce::AudioBuffer<float> samples;
+            double rate = 48000.0;
+            juce::int64 pressed = 0, seen = 0, stopped = 0;
+
+            juce::int64 frames (double seconds) const   { return (juce::int64) (seconds * rate); }
+            double rmsDb (juce::int64 from, juce::int64 to) const { return qtest::JackCapture::rmsDb (samples, from, to); }
+
+            /** The largest 440 Hz over the quarter seconds of [from, to) where it stands well
+                above its neighbours a semitone away (a tone, not a wide sound). */
+            double tone440 (juce::int64 from, juce::int64 to) const
+            {
+                double tone = 0.0;
+
+                for (auto at = from; at + frames (0.25) <= to; at += frames (0.125))
+                {
+                    const auto end = at + frames (0.25);
+                    const auto a = qtest::JackCapture::amplitudeAt (samples, at, end, 440.0, rate);
+                    const auto beside = std::max (qtest::JackCapture::amplitudeAt (samples, at, end, 415.3, rate),
+                                                  qtest::JackCapture::amplitudeAt (samples, at, end, 466.2, rate));
+                    tone = a > 4.0 * beside ? std::max (tone, a) : tone;
+                }
+
+                return tone;
+            }
+
+            /** The first frame after the Space where anything sounds (the end when nothing does). */
+            juce::int64 onset() const
+            {
+                for (auto i = pressed; i < samples.getNumSamples(); ++i)
+                    for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+                        if (std::abs (samples.getSample (ch, (int) i)) > 1.0e-3f)
+                            return i;
+
+                return samples.getNumSamples();
+            }
+        };
+
+        /** Returns to the start with the transport's button, plays with Space while a client of
+            the test's own records the program's JACK outputs, and stops with Space once the
+            capture holds the seconds given after the window showed it playing; the capture
+            goes on a second after the stop. Its WAV is kept with the screenshots. */
+        std::optional<Heard> playAndHear (const qtest::JackServer& jack, const juce::StringArray& outputs, double seconds, const juce::String& step)
+        {
+            auto playing = [] (const E2eTree& t) { auto play = e2eFind (t, "IconButton", "Play / Pause"); return play && play->shows ("on"); };
+            qtest::JackCapture capture (seconds + 60.0);
+
+            if (outputs.isEmpty() || ! capture.open (jack.getName(), { outputs[0], outputs[std::min (1, outputs.size() - 1)] }))
+            {
+                ADD_FAILURE() << "no capture of the program's outputs: " << capture.error;
+                return std::nullopt;
+            }
+
+            Heard heard;
+            heard.rate = capture.getSampleRate();
+
+            if (! capture.waitForFrames (heard.frames (0.5), kE2eStepMs) || ! clickOn ("IconButton", "Return to start"))
+                return std::nullopt;
+
+            heard.pressed = capture.frames();
+
+            if (! hands->key ("space") || ! waitForTree (playing, "the transport playing after Space"))
+                return std::nullopt;
+
+            heard.seen = capture.frames();
+            shot (step + "-playing");
+
+            if (! capture.waitForFrames (heard.seen + heard.frames (seconds), kE2eStepMs))
+            {
+                ADD_FAILURE() << "the capture stopped at " << capture.frames() << " frames";
+                return std::nullopt;
+            }
+
+            if (! hands->key ("space") || ! waitForTree ([&] (const E2eTree& t) { return ! playing (t); }, "the transport stopped after Space"))
+                return std::nullopt;
+
+            heard.stopped = capture.frames();
+
+            if (! capture.waitForFrames (heard.stopped + heard.frames (1.0), kE2eStepMs))
+                return std::nullopt;
+
+            capture.close();
+            heard.samples.makeCopyOf (capture.samples());
+            heard.samples.setSize (heard.samples.getNumChannels(), (int) (heard.stopped + heard.frames (1.0)), true);
+            qtest::audio::write (shots.getChildFile (juce::String (shotNumber).paddedLeft ('0', 2) + "-" + step + ".wav"), heard.samples, heard.rate, 24);
+            std::cout << step << ": Space at frame " << heard.pressed << ", playing seen at " << heard.seen << ", stopped seen at " << heard.stopped
+                      << "; what was heard from the Space on:\n" << e2eLevels (heard.samples, heard.pressed, heard.samples.getNumSamples(), heard.rate)
+                      << std::endl;
+            return heard;
+        }
+
+        /** Waits until a client other than the server's own has output ports on the server;
+            answers them in order (none when none came). */
+        static juce::StringArray waitForJackOutputs (const qtest::JackServer& jack)
         {
             const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) kE2eStepMs;
 
             while (juce::Time::getMillisecondCounter() < until)
             {
                 const auto ports = qtest::ChildRun::run ("/usr/bin/jack_lsp", { "-s", jack.getName().toStdString() }, {}, 20000);
+                juce::StringArray outputs;
 
                 for (auto& port : juce::StringArray::fromLines (juce::String (ports.out)))
                     if (port.contains (":out_") && ! port.startsWith ("system:"))
-                        return true;
+                        outputs.add (port.trim());
+
+                if (! outputs.isEmpty())
+                {
+                    outputs.sortNatural();
+                    return outputs;
+                }
 
                 juce::Thread::sleep (100);
             }
 
-            return false;
+            return {};
         }
 
         static bool waitForFile (const juce::File& file, const std::function<bool (const juce::String&)>& check, int timeoutMs = kE2eStepMs)
@@ -421,7 +568,9 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     shot ("started");
 
     // The program plays to the JACK server: its client's output ports are there.
-    EXPECT_TRUE (waitForJackClient (jack)) << "the program opened no JACK output";
+    const auto outputs = waitForJackOutputs (jack);
+    ASSERT_FALSE (outputs.isEmpty()) << "the program opened no JACK output";
+    std::cout << "the program's JACK outputs: " << outputs.joinIntoString (" ") << std::endl;
 
     // 1. An audio track, with the key, after a click on the arrangement gave the window the keys.
     const auto arrangement = e2eFind (tree(), "ArrangeView", {});
@@ -469,13 +618,43 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
         << "three double-clicks in the piano roll made no three notes";
     shot ("notes");
 
-    // Play with Space and stop with Space again, on the JACK server, from the piano roll.
-    auto playing = [] (const E2eTree& t) { auto play = e2eFind (t, "IconButton", "Play / Pause"); return play && play->shows ("on"); };
-    ASSERT_TRUE (hands->key ("space"));
-    EXPECT_TRUE (waitForTree (playing, "the transport playing after Space"));
-    shot ("playing");
-    ASSERT_TRUE (hands->key ("space"));
-    EXPECT_TRUE (waitForTree ([&] (const E2eTree& t) { return ! playing (t); }, "the transport stopped after Space"));
+    // The song heard through the program's JACK outputs. Played from the start with Space and
+    // stopped with Space half a second after its last clip's end, it is silent before the
+    // Space, heard while it plays, the dropped tone's 440 Hz with it, and silent after the stop.
+    const auto song = e2eSong (recoveryCopy.loadFileAsString());
+    std::cout << "the song: " << song.clips << std::endl;
+    ASSERT_GT (song.end, 0.0) << "nothing to hear";
+    const auto all = playAndHear (jack, outputs, song.end + 0.5, "song");
+    ASSERT_TRUE (all);
+    EXPECT_LT (all->rmsDb (0, all->pressed), -90.0) << "something played before Space";
+    EXPECT_GT (all->rmsDb (all->pressed, all->stopped), -40.0) << "the song is not heard while it plays";
+    EXPECT_GT (all->tone440 (all->pressed, all->stopped), 0.05) << "the dropped tone's 440 Hz is not heard";
+    EXPECT_LT (all->rmsDb (all->stopped + all->frames (0.25), all->stopped + all->frames (1.0)), -70.0) << "sound after the stop";
+
+    // Each part alone, soloed with its header's S key: the tone track stopped while its tone
+    // sounds (silent after that stop), then the instrument track, where the tone is not heard.
+    auto solo = [&] (const juce::String& track, bool on)
+    {
+        return clickOn ("", "Solo, " + track)
+            && waitForTree ([&] (const E2eTree& t) { auto key = e2eFind (t, "", "Solo, " + track); return key && key->shows ("on") == on; },
+                            "the solo of " + track + (on ? " on" : " off"));
+    };
+
+    ASSERT_TRUE (solo ("tone", true));
+    const auto toneAlone = playAndHear (jack, outputs, 4.0, "tone-soloed");
+    ASSERT_TRUE (toneAlone);
+    EXPECT_GT (toneAlone->rmsDb (toneAlone->pressed, toneAlone->stopped), -40.0) << "the soloed tone track is not heard";
+    EXPECT_GT (toneAlone->tone440 (toneAlone->pressed, toneAlone->stopped), 0.05) << "the soloed tone's 440 Hz is not heard";
+    EXPECT_LT (toneAlone->rmsDb (toneAlone->stopped + toneAlone->frames (0.25), toneAlone->stopped + toneAlone->frames (1.0)), -70.0)
+        << "the tone sounds on after the stop";
+
+    ASSERT_TRUE (solo ("tone", false));
+    ASSERT_TRUE (solo ("Instrument", true));
+    const auto synthAlone = playAndHear (jack, outputs, song.end + 0.5, "instrument-soloed");
+    ASSERT_TRUE (synthAlone);
+    EXPECT_GT (synthAlone->rmsDb (synthAlone->pressed, synthAlone->stopped), -40.0) << "the soloed instrument track is not heard";
+    EXPECT_LT (synthAlone->tone440 (synthAlone->pressed, synthAlone->stopped), 0.01) << "the tone is heard through the other track's solo";
+    ASSERT_TRUE (solo ("Instrument", false));
 
     // 4. Save with the key: the project file holds the notes.
     ASSERT_TRUE (hands->key ("ctrl+s"));
