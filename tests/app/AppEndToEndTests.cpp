@@ -156,11 +156,11 @@ namespace end_to_end_tests
         return out;
     }
 
-    /** Where the song stands in an edit's text, in seconds: the playhead and the end of its
-        last clip. */
+    /** Where the song stands in an edit's text, in seconds: the start of its first clip and
+        the end of its last. */
     struct E2eSong
     {
-        double playhead = 0.0, end = 0.0;
+        double start = 1.0e9, end = 0.0;
         juce::String clips;   // each clip's kind, name, start and length, for the log
     };
 
@@ -172,14 +172,12 @@ namespace end_to_end_tests
         if (xml == nullptr)
             return song;
 
-        if (auto* transport = xml->getChildByName ("TRANSPORT"))
-            song.playhead = transport->getDoubleAttribute ("position");
-
         for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
             for (auto* clip : track->getChildIterator())
                 if (clip->hasTagName ("AUDIOCLIP") || clip->hasTagName ("MIDICLIP"))
                 {
                     const auto start = clip->getDoubleAttribute ("start"), length = clip->getDoubleAttribute ("length");
+                    song.start = std::min (song.start, start);
                     song.end = std::max (song.end, start + length);
                     song.clips << clip->getTagName() << " " << clip->getStringAttribute ("name") << " from " << start << " s for " << length << " s; ";
                 }
@@ -196,6 +194,28 @@ namespace end_to_end_tests
         for (auto at = from; at + step <= to; at += step)
             out << juce::String ((double) (at - from) / rate, 2) << " s: " << juce::String (qtest::JackCapture::rmsDb (b, at, at + step), 1)
                 << " dBFS, 440 Hz at " << juce::String (qtest::JackCapture::amplitudeAt (b, at, at + step, 440.0, rate), 3) << "\n";
+
+        return out;
+    }
+
+    /** Where two plays of the same song differ by more than a decibel in a two-second window
+        (both silent below -80 dBFS counts as equal), the windows laid from each play's first
+        sound on; empty when they agree. */
+    juce::String e2eDifferences (const juce::AudioBuffer<float>& a, juce::int64 aFrom, const juce::AudioBuffer<float>& b, juce::int64 bFrom,
+                                 double seconds, double rate)
+    {
+        juce::String out;
+        const auto window = (juce::int64) (2.0 * rate);
+
+        for (juce::int64 at = 0; at + window <= (juce::int64) (seconds * rate); at += window)
+        {
+            const auto levelA = qtest::JackCapture::rmsDb (a, aFrom + at, aFrom + at + window);
+            const auto levelB = qtest::JackCapture::rmsDb (b, bFrom + at, bFrom + at + window);
+
+            if ((levelA > -80.0 || levelB > -80.0) && std::abs (levelA - levelB) > 1.0)
+                out << "from " << juce::String ((double) at / rate, 1) << " s after the first sound: " << juce::String (levelA, 2) << " dBFS, then "
+                    << juce::String (levelB, 2) << " dBFS; ";
+        }
 
         return out;
     }
@@ -397,12 +417,13 @@ namespace end_to_end_tests
         }
 
         /** What the program sent to JACK over one play, with the capture's frames at the Space
-            that started it, when the window showed it playing and when it showed it stopped. */
+            that started it, when the window showed it playing, at the Space that stopped it and
+            when the window showed it stopped. */
         struct Heard
         {
             juce::AudioBuffer<float> samples;
             double rate = 48000.0;
-            juce::int64 pressed = 0, seen = 0, stopped = 0;
+            juce::int64 pressed = 0, seen = 0, stopPressed = 0, stopped = 0;
 
             juce::int64 frames (double seconds) const   { return (juce::int64) (seconds * rate); }
             double rmsDb (juce::int64 from, juce::int64 to) const { return qtest::JackCapture::rmsDb (samples, from, to); }
@@ -444,7 +465,10 @@ namespace end_to_end_tests
         std::optional<Heard> playAndHear (const qtest::JackServer& jack, const juce::StringArray& outputs, double seconds, const juce::String& step)
         {
             auto playing = [] (const E2eTree& t) { auto play = e2eFind (t, "IconButton", "Play / Pause"); return play && play->shows ("on"); };
-            qtest::JackCapture capture (seconds + 60.0);
+            if (! clickOn ("IconButton", "Return to start"))
+                return std::nullopt;
+
+            qtest::JackCapture capture (seconds + 30.0);
 
             if (outputs.isEmpty() || ! capture.open (jack.getName(), { outputs[0], outputs[std::min (1, outputs.size() - 1)] }))
             {
@@ -455,8 +479,11 @@ namespace end_to_end_tests
             Heard heard;
             heard.rate = capture.getSampleRate();
 
-            if (! capture.waitForFrames (heard.frames (0.5), kE2eStepMs) || ! clickOn ("IconButton", "Return to start"))
+            if (! capture.waitForFrames (heard.frames (0.5), kE2eStepMs))
+            {
+                ADD_FAILURE() << "the capture records nothing";
                 return std::nullopt;
+            }
 
             heard.pressed = capture.frames();
 
@@ -471,6 +498,8 @@ namespace end_to_end_tests
                 ADD_FAILURE() << "the capture stopped at " << capture.frames() << " frames";
                 return std::nullopt;
             }
+
+            heard.stopPressed = capture.frames();
 
             if (! hands->key ("space") || ! waitForTree ([&] (const E2eTree& t) { return ! playing (t); }, "the transport stopped after Space"))
                 return std::nullopt;
@@ -641,8 +670,10 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     };
 
     ASSERT_TRUE (solo ("tone", true));
-    const auto toneAlone = playAndHear (jack, outputs, 4.0, "tone-soloed");
+    const auto toneAlone = playAndHear (jack, outputs, 3.5, "tone-soloed");
     ASSERT_TRUE (toneAlone);
+    EXPECT_GT (toneAlone->rmsDb (toneAlone->stopPressed - toneAlone->frames (0.25), toneAlone->stopPressed), -40.0)
+        << "the tone was not sounding when Space stopped it";
     EXPECT_GT (toneAlone->rmsDb (toneAlone->pressed, toneAlone->stopped), -40.0) << "the soloed tone track is not heard";
     EXPECT_GT (toneAlone->tone440 (toneAlone->pressed, toneAlone->stopped), 0.05) << "the soloed tone's 440 Hz is not heard";
     EXPECT_LT (toneAlone->rmsDb (toneAlone->stopped + toneAlone->frames (0.25), toneAlone->stopped + toneAlone->frames (1.0)), -70.0)
@@ -681,6 +712,12 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
                                                              && ! e2eFind (t, "PopupMenu::HelperClasses::ItemComponent", "Undo"); },
                               "the compressor gone after Edit ▸ Undo"));
     shot ("undone");
+
+    // The song as it is saved, heard once more before the quit, to be heard the same after
+    // the reopen.
+    const auto beforeQuit = playAndHear (jack, outputs, song.end + 0.5, "before-quit");
+    ASSERT_TRUE (beforeQuit);
+    EXPECT_GT (beforeQuit->rmsDb (beforeQuit->pressed, beforeQuit->stopped), -40.0) << "the song is not heard before the quit";
 
     // 6. File ▸ Quit asks about the unsaved changes; "Save" saves and ends the program.
     ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
@@ -751,6 +788,20 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
 
     EXPECT_TRUE (waitForTree (chainShown, "the reopened MIDI track's synth and EQ in the dock"));
     shot ("reopened-chain");
+
+    // The reopened song sounds as it did before the quit: the same levels, window by window
+    // of two seconds from the first sound to the song's end, within a decibel.
+    const auto reopenedOutputs = waitForJackOutputs (jack);
+    ASSERT_FALSE (reopenedOutputs.isEmpty()) << "the reopened program opened no JACK output";
+    const auto afterReopen = playAndHear (jack, reopenedOutputs, song.end + 0.5, "after-reopen");
+    ASSERT_TRUE (afterReopen);
+    const auto firstSound = beforeQuit->onset(), firstSoundAgain = afterReopen->onset();
+    ASSERT_LT (firstSound, beforeQuit->stopped) << "nothing was heard before the quit";
+    ASSERT_LT (firstSoundAgain, afterReopen->stopped) << "nothing is heard after the reopen";
+    const auto heardFor = (double) std::min (beforeQuit->stopped - firstSound, afterReopen->stopped - firstSoundAgain) / beforeQuit->rate;
+    EXPECT_GE (heardFor, song.end - song.start) << "a play ended before the song did";
+    EXPECT_EQ (e2eDifferences (beforeQuit->samples, firstSound, afterReopen->samples, firstSoundAgain, heardFor, beforeQuit->rate), "")
+        << "the reopened song sounds otherwise";
 
     ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
     auto endedAgain = again.wait (kE2eStepMs);
