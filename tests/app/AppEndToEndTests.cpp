@@ -7,6 +7,13 @@
 // save question. It is then started again on the saved project, and the edit it shows and
 // keeps is compared with what was made.
 //
+// What it plays is heard as a listener would: a JACK client of the test's own records the
+// program's output ports over each play (from before the Space to a second after the stop),
+// and the samples are measured: the song heard while it plays, the dropped tone's 440 Hz
+// in it, silence before and after, each track heard alone under its solo, and the song
+// heard the same after the save, quit and reopen. Each capture is kept as a WAV beside the
+// screenshots.
+//
 // Where to click comes from what the window shows: the program, asked through
 // QUORVEL_UI_TREE_FILE, writes its showing components with their screen bounds and titles
 // (and its status line), as a screen reader would read them. Every wait ends on the event
@@ -465,6 +472,7 @@ namespace end_to_end_tests
         std::optional<Heard> playAndHear (const qtest::JackServer& jack, const juce::StringArray& outputs, double seconds, const juce::String& step)
         {
             auto playing = [] (const E2eTree& t) { auto play = e2eFind (t, "IconButton", "Play / Pause"); return play && play->shows ("on"); };
+
             if (! clickOn ("IconButton", "Return to start"))
                 return std::nullopt;
 
