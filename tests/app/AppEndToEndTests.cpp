@@ -10,9 +10,9 @@
 // What it plays is heard as a listener would: a JACK client of the test's own records the
 // program's output ports over each play (from before the Space to a second after the stop),
 // and the samples are measured: the song heard while it plays, the dropped tone's 440 Hz
-// in it, silence before and after, each track heard alone under its solo, and the song
-// heard the same after the save, quit and reopen. Each capture is kept as a WAV beside the
-// screenshots.
+// in it, silence before and after, each track heard alone under its solo, the song heard
+// the same after the save, quit and reopen, and its export with stems equal to what was
+// heard. Each capture is kept as a WAV beside the screenshots.
 //
 // Where to click comes from what the window shows: the program, asked through
 // QUORVEL_UI_TREE_FILE, writes its showing components with their screen bounds and titles
@@ -207,17 +207,21 @@ namespace end_to_end_tests
 
     /** Where two plays of the same song differ by more than a decibel in a two-second window
         (both silent below -80 dBFS counts as equal), the windows laid from each play's first
-        sound on; empty when they agree. */
+        sound on over the seconds given (the last one shorter, when at least half a second is
+        left); empty when they agree. */
     juce::String e2eDifferences (const juce::AudioBuffer<float>& a, juce::int64 aFrom, const juce::AudioBuffer<float>& b, juce::int64 bFrom,
                                  double seconds, double rate)
     {
         juce::String out;
         const auto window = (juce::int64) (2.0 * rate);
 
-        for (juce::int64 at = 0; at + window <= (juce::int64) (seconds * rate); at += window)
+        const auto length = (juce::int64) (seconds * rate);
+
+        for (juce::int64 at = 0; length - at >= window / 4; at += window)
         {
-            const auto levelA = qtest::JackCapture::rmsDb (a, aFrom + at, aFrom + at + window);
-            const auto levelB = qtest::JackCapture::rmsDb (b, bFrom + at, bFrom + at + window);
+            const auto span = std::min (window, length - at);
+            const auto levelA = qtest::JackCapture::rmsDb (a, aFrom + at, aFrom + at + span);
+            const auto levelB = qtest::JackCapture::rmsDb (b, bFrom + at, bFrom + at + span);
 
             if ((levelA > -80.0 || levelB > -80.0) && std::abs (levelA - levelB) > 1.0)
                 out << "from " << juce::String ((double) at / rate, 1) << " s after the first sound: " << juce::String (levelA, 2) << " dBFS, then "
@@ -810,6 +814,47 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     EXPECT_GE (heardFor, song.end - song.start) << "a play ended before the song did";
     EXPECT_EQ (e2eDifferences (beforeQuit->samples, firstSound, afterReopen->samples, firstSoundAgain, heardFor, beforeQuit->rate), "")
         << "the reopened song sounds otherwise";
+
+    // Exported with stems from File ▸ Export…: the mix equals what was heard, window by
+    // window within a decibel, and each track's stem is heard.
+    ASSERT_TRUE (chooseFromMenu ("File", juce::String::fromUTF8 ("Export\xe2\x80\xa6")));
+    ASSERT_TRUE (clickOn ("", "Include processed stems"));
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { auto toggle = e2eFind (t, "", "Include processed stems"); return toggle && toggle->shows ("on"); },
+                              "the stems chosen"));
+    shot ("export-panel");
+    ASSERT_TRUE (clickOn ("TextButton", "Export"));
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eFind (t, "TextButton", "Done") || e2eFind (t, "TextButton", "Close"); },
+                              "the export finished"));
+    shot ("exported");
+    const auto status = statusLine();
+    std::cout << "after the export: " << status << std::endl;
+    ASSERT_TRUE (e2eFind (tree(), "TextButton", "Done")) << "the export failed: " << status;
+    const auto mixFile = project.getChildFile ("bounces").getChildFile (project.getFileName() + ".wav");
+    double exportRate = 0.0;
+    const auto mix = qtest::audio::read (mixFile, &exportRate);
+    ASSERT_GT (mix.getNumSamples(), 0) << "no mix at " << mixFile.getFullPathName();
+    ASSERT_EQ (exportRate, afterReopen->rate);
+    Heard exported;
+    exported.samples.makeCopyOf (mix);
+    exported.rate = exportRate;
+    const auto exportedFirstSound = exported.onset();
+    ASSERT_LT (exportedFirstSound, mix.getNumSamples()) << "the exported mix is silent";
+    const auto exportedFor = std::min (heardFor, (double) (mix.getNumSamples() - exportedFirstSound) / exportRate);
+    EXPECT_GE (exportedFor, song.end - song.start - 0.01) << "the mix ends before the song";
+    EXPECT_EQ (e2eDifferences (afterReopen->samples, firstSoundAgain, mix, exportedFirstSound, exportedFor, exportRate), "")
+        << "the exported mix sounds otherwise than the live output";
+
+    const auto stems = project.getChildFile ("bounces").getChildFile (project.getFileName() + " stems");
+    for (const auto* name : { "tone", "Instrument" })
+    {
+        const auto stem = stems.getChildFile (juce::String (name) + ".wav");
+        const auto stemSamples = qtest::audio::read (stem);
+        EXPECT_GT (qtest::JackCapture::rmsDb (stemSamples, 0, stemSamples.getNumSamples()), -40.0)
+            << "the stem of " << name << " is not heard: " << stem.getFullPathName() << " (the stems folder holds "
+            << stems.findChildFiles (juce::File::findFiles, false).size() << " files)";
+    }
+
+    ASSERT_TRUE (clickOn ("TextButton", "Done"));
 
     ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
     auto endedAgain = again.wait (kE2eStepMs);
