@@ -7,6 +7,13 @@
 // save question. It is then started again on the saved project, and the edit it shows and
 // keeps is compared with what was made.
 //
+// What it plays is heard as a listener would: a JACK client of the test's own records the
+// program's output ports over each play (from before the Space to a second after the stop),
+// and the samples are measured: the song heard while it plays, the dropped tone's 440 Hz
+// in it, silence before and after, each track heard alone under its solo, the song heard
+// the same after the save, quit and reopen, and its export with stems equal to what was
+// heard. Each capture is kept as a WAV beside the screenshots.
+//
 // Where to click comes from what the window shows: the program, asked through
 // QUORVEL_UI_TREE_FILE, writes its showing components with their screen bounds and titles
 // (and its status line), as a screen reader would read them. Every wait ends on the event
@@ -15,6 +22,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/JackCapture.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/X11.h"
@@ -150,6 +158,74 @@ namespace end_to_end_tests
                     }
                 }
             }
+        }
+
+        return out;
+    }
+
+    /** Where the song stands in an edit's text, in seconds: the start of its first clip and
+        the end of its last. */
+    struct E2eSong
+    {
+        double start = 1.0e9, end = 0.0;
+        juce::String clips;   // each clip's kind, name, start and length, for the log
+    };
+
+    E2eSong e2eSong (const juce::String& editText)
+    {
+        E2eSong song;
+        auto xml = juce::parseXML (editText);
+
+        if (xml == nullptr)
+            return song;
+
+        for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+            for (auto* clip : track->getChildIterator())
+                if (clip->hasTagName ("AUDIOCLIP") || clip->hasTagName ("MIDICLIP"))
+                {
+                    const auto start = clip->getDoubleAttribute ("start"), length = clip->getDoubleAttribute ("length");
+                    song.start = std::min (song.start, start);
+                    song.end = std::max (song.end, start + length);
+                    song.clips << clip->getTagName() << " " << clip->getStringAttribute ("name") << " from " << start << " s for " << length << " s; ";
+                }
+
+        return song;
+    }
+
+    /** What a capture heard, a line per quarter of a second: its level and its 440 Hz. */
+    juce::String e2eLevels (const juce::AudioBuffer<float>& b, juce::int64 from, juce::int64 to, double rate)
+    {
+        juce::String out;
+        const auto step = (juce::int64) (rate / 4);
+
+        for (auto at = from; at + step <= to; at += step)
+            out << juce::String ((double) (at - from) / rate, 2) << " s: " << juce::String (qtest::JackCapture::rmsDb (b, at, at + step), 1)
+                << " dBFS, 440 Hz at " << juce::String (qtest::JackCapture::amplitudeAt (b, at, at + step, 440.0, rate), 3) << "\n";
+
+        return out;
+    }
+
+    /** Where two plays of the same song differ by more than a decibel in a two-second window
+        (both silent below -80 dBFS counts as equal), the windows laid from each play's first
+        sound on over the seconds given (the last one shorter, when at least half a second is
+        left); empty when they agree. */
+    juce::String e2eDifferences (const juce::AudioBuffer<float>& a, juce::int64 aFrom, const juce::AudioBuffer<float>& b, juce::int64 bFrom,
+                                 double seconds, double rate)
+    {
+        juce::String out;
+        const auto window = (juce::int64) (2.0 * rate);
+
+        const auto length = (juce::int64) (seconds * rate);
+
+        for (juce::int64 at = 0; length - at >= window / 4; at += window)
+        {
+            const auto span = std::min (window, length - at);
+            const auto levelA = qtest::JackCapture::rmsDb (a, aFrom + at, aFrom + at + span);
+            const auto levelB = qtest::JackCapture::rmsDb (b, bFrom + at, bFrom + at + span);
+
+            if ((levelA > -80.0 || levelB > -80.0) && std::abs (levelA - levelB) > 1.0)
+                out << "from " << juce::String ((double) at / rate, 1) << " s after the first sound: " << juce::String (levelA, 2) << " dBFS, then "
+                    << juce::String (levelB, 2) << " dBFS; ";
         }
 
         return out;
@@ -351,23 +427,135 @@ namespace end_to_end_tests
             return (top->bounds.getY() + bottom->bounds.getBottom()) / 2;
         }
 
-        /** Waits until a client other than the server's own has output ports on the server. */
-        static bool waitForJackClient (const qtest::JackServer& jack)
+        /** What the program sent to JACK over one play, with the capture's frames at the Space
+            that started it, when the window showed it playing, at the Space that stopped it and
+            when the window showed it stopped. */
+        struct Heard
+        {
+            juce::AudioBuffer<float> samples;
+            double rate = 48000.0;
+            juce::int64 pressed = 0, seen = 0, stopPressed = 0, stopped = 0;
+
+            juce::int64 frames (double seconds) const   { return (juce::int64) (seconds * rate); }
+            double rmsDb (juce::int64 from, juce::int64 to) const { return qtest::JackCapture::rmsDb (samples, from, to); }
+
+            /** The largest 440 Hz over the quarter seconds of [from, to) where it stands well
+                above its neighbours a semitone away (a tone, not a wide sound). */
+            double tone440 (juce::int64 from, juce::int64 to) const
+            {
+                double tone = 0.0;
+
+                for (auto at = from; at + frames (0.25) <= to; at += frames (0.125))
+                {
+                    const auto end = at + frames (0.25);
+                    const auto a = qtest::JackCapture::amplitudeAt (samples, at, end, 440.0, rate);
+                    const auto beside = std::max (qtest::JackCapture::amplitudeAt (samples, at, end, 415.3, rate),
+                                                  qtest::JackCapture::amplitudeAt (samples, at, end, 466.2, rate));
+                    tone = a > 4.0 * beside ? std::max (tone, a) : tone;
+                }
+
+                return tone;
+            }
+
+            /** The first frame after the Space where anything sounds (the end when nothing does). */
+            juce::int64 onset() const
+            {
+                for (auto i = pressed; i < samples.getNumSamples(); ++i)
+                    for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+                        if (std::abs (samples.getSample (ch, (int) i)) > 1.0e-3f)
+                            return i;
+
+                return samples.getNumSamples();
+            }
+        };
+
+        /** Returns to the start with the transport's button, plays with Space while a client of
+            the test's own records the program's JACK outputs, and stops with Space once the
+            capture holds the seconds given after the window showed it playing; the capture
+            goes on a second after the stop. Its WAV is kept with the screenshots. */
+        std::optional<Heard> playAndHear (const qtest::JackServer& jack, const juce::StringArray& outputs, double seconds, const juce::String& step)
+        {
+            auto playing = [] (const E2eTree& t) { auto play = e2eFind (t, "IconButton", "Play / Pause"); return play && play->shows ("on"); };
+
+            if (! clickOn ("IconButton", "Return to start"))
+                return std::nullopt;
+
+            qtest::JackCapture capture (seconds + 30.0);
+
+            if (outputs.isEmpty() || ! capture.open (jack.getName(), { outputs[0], outputs[std::min (1, outputs.size() - 1)] }))
+            {
+                ADD_FAILURE() << "no capture of the program's outputs: " << capture.error;
+                return std::nullopt;
+            }
+
+            Heard heard;
+            heard.rate = capture.getSampleRate();
+
+            if (! capture.waitForFrames (heard.frames (0.5), kE2eStepMs))
+            {
+                ADD_FAILURE() << "the capture records nothing";
+                return std::nullopt;
+            }
+
+            heard.pressed = capture.frames();
+
+            if (! hands->key ("space") || ! waitForTree (playing, "the transport playing after Space"))
+                return std::nullopt;
+
+            heard.seen = capture.frames();
+            shot (step + "-playing");
+
+            if (! capture.waitForFrames (heard.seen + heard.frames (seconds), kE2eStepMs))
+            {
+                ADD_FAILURE() << "the capture stopped at " << capture.frames() << " frames";
+                return std::nullopt;
+            }
+
+            heard.stopPressed = capture.frames();
+
+            if (! hands->key ("space") || ! waitForTree ([&] (const E2eTree& t) { return ! playing (t); }, "the transport stopped after Space"))
+                return std::nullopt;
+
+            heard.stopped = capture.frames();
+
+            if (! capture.waitForFrames (heard.stopped + heard.frames (1.0), kE2eStepMs))
+                return std::nullopt;
+
+            capture.close();
+            heard.samples.makeCopyOf (capture.samples());
+            heard.samples.setSize (heard.samples.getNumChannels(), (int) (heard.stopped + heard.frames (1.0)), true);
+            qtest::audio::write (shots.getChildFile (juce::String (shotNumber).paddedLeft ('0', 2) + "-" + step + ".wav"), heard.samples, heard.rate, 24);
+            std::cout << step << ": Space at frame " << heard.pressed << ", playing seen at " << heard.seen << ", stopped seen at " << heard.stopped
+                      << "; what was heard from the Space on:\n" << e2eLevels (heard.samples, heard.pressed, heard.samples.getNumSamples(), heard.rate)
+                      << std::endl;
+            return heard;
+        }
+
+        /** Waits until a client other than the server's own has output ports on the server;
+            answers them in order (none when none came). */
+        static juce::StringArray waitForJackOutputs (const qtest::JackServer& jack)
         {
             const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) kE2eStepMs;
 
             while (juce::Time::getMillisecondCounter() < until)
             {
                 const auto ports = qtest::ChildRun::run ("/usr/bin/jack_lsp", { "-s", jack.getName().toStdString() }, {}, 20000);
+                juce::StringArray outputs;
 
                 for (auto& port : juce::StringArray::fromLines (juce::String (ports.out)))
                     if (port.contains (":out_") && ! port.startsWith ("system:"))
-                        return true;
+                        outputs.add (port.trim());
+
+                if (! outputs.isEmpty())
+                {
+                    outputs.sortNatural();
+                    return outputs;
+                }
 
                 juce::Thread::sleep (100);
             }
 
-            return false;
+            return {};
         }
 
         static bool waitForFile (const juce::File& file, const std::function<bool (const juce::String&)>& check, int timeoutMs = kE2eStepMs)
@@ -421,7 +609,9 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     shot ("started");
 
     // The program plays to the JACK server: its client's output ports are there.
-    EXPECT_TRUE (waitForJackClient (jack)) << "the program opened no JACK output";
+    const auto outputs = waitForJackOutputs (jack);
+    ASSERT_FALSE (outputs.isEmpty()) << "the program opened no JACK output";
+    std::cout << "the program's JACK outputs: " << outputs.joinIntoString (" ") << std::endl;
 
     // 1. An audio track, with the key, after a click on the arrangement gave the window the keys.
     const auto arrangement = e2eFind (tree(), "ArrangeView", {});
@@ -469,13 +659,45 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
         << "three double-clicks in the piano roll made no three notes";
     shot ("notes");
 
-    // Play with Space and stop with Space again, on the JACK server, from the piano roll.
-    auto playing = [] (const E2eTree& t) { auto play = e2eFind (t, "IconButton", "Play / Pause"); return play && play->shows ("on"); };
-    ASSERT_TRUE (hands->key ("space"));
-    EXPECT_TRUE (waitForTree (playing, "the transport playing after Space"));
-    shot ("playing");
-    ASSERT_TRUE (hands->key ("space"));
-    EXPECT_TRUE (waitForTree ([&] (const E2eTree& t) { return ! playing (t); }, "the transport stopped after Space"));
+    // The song heard through the program's JACK outputs. Played from the start with Space and
+    // stopped with Space half a second after its last clip's end, it is silent before the
+    // Space, heard while it plays, the dropped tone's 440 Hz with it, and silent after the stop.
+    const auto song = e2eSong (recoveryCopy.loadFileAsString());
+    std::cout << "the song: " << song.clips << std::endl;
+    ASSERT_GT (song.end, 0.0) << "nothing to hear";
+    const auto all = playAndHear (jack, outputs, song.end + 0.5, "song");
+    ASSERT_TRUE (all);
+    EXPECT_LT (all->rmsDb (0, all->pressed), -90.0) << "something played before Space";
+    EXPECT_GT (all->rmsDb (all->pressed, all->stopped), -40.0) << "the song is not heard while it plays";
+    EXPECT_GT (all->tone440 (all->pressed, all->stopped), 0.05) << "the dropped tone's 440 Hz is not heard";
+    EXPECT_LT (all->rmsDb (all->stopped + all->frames (0.25), all->stopped + all->frames (1.0)), -70.0) << "sound after the stop";
+
+    // Each part alone, soloed with its header's S key: the tone track stopped while its tone
+    // sounds (silent after that stop), then the instrument track, where the tone is not heard.
+    auto solo = [&] (const juce::String& track, bool on)
+    {
+        return clickOn ("", "Solo, " + track)
+            && waitForTree ([&] (const E2eTree& t) { auto key = e2eFind (t, "", "Solo, " + track); return key && key->shows ("on") == on; },
+                            "the solo of " + track + (on ? " on" : " off"));
+    };
+
+    ASSERT_TRUE (solo ("tone", true));
+    const auto toneAlone = playAndHear (jack, outputs, 3.5, "tone-soloed");
+    ASSERT_TRUE (toneAlone);
+    EXPECT_GT (toneAlone->rmsDb (toneAlone->stopPressed - toneAlone->frames (0.25), toneAlone->stopPressed), -40.0)
+        << "the tone was not sounding when Space stopped it";
+    EXPECT_GT (toneAlone->rmsDb (toneAlone->pressed, toneAlone->stopped), -40.0) << "the soloed tone track is not heard";
+    EXPECT_GT (toneAlone->tone440 (toneAlone->pressed, toneAlone->stopped), 0.05) << "the soloed tone's 440 Hz is not heard";
+    EXPECT_LT (toneAlone->rmsDb (toneAlone->stopped + toneAlone->frames (0.25), toneAlone->stopped + toneAlone->frames (1.0)), -70.0)
+        << "the tone sounds on after the stop";
+
+    ASSERT_TRUE (solo ("tone", false));
+    ASSERT_TRUE (solo ("Instrument", true));
+    const auto synthAlone = playAndHear (jack, outputs, song.end + 0.5, "instrument-soloed");
+    ASSERT_TRUE (synthAlone);
+    EXPECT_GT (synthAlone->rmsDb (synthAlone->pressed, synthAlone->stopped), -40.0) << "the soloed instrument track is not heard";
+    EXPECT_LT (synthAlone->tone440 (synthAlone->pressed, synthAlone->stopped), 0.01) << "the tone is heard through the other track's solo";
+    ASSERT_TRUE (solo ("Instrument", false));
 
     // 4. Save with the key: the project file holds the notes.
     ASSERT_TRUE (hands->key ("ctrl+s"));
@@ -502,6 +724,12 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
                                                              && ! e2eFind (t, "PopupMenu::HelperClasses::ItemComponent", "Undo"); },
                               "the compressor gone after Edit ▸ Undo"));
     shot ("undone");
+
+    // The song as it is saved, heard once more before the quit, to be heard the same after
+    // the reopen.
+    const auto beforeQuit = playAndHear (jack, outputs, song.end + 0.5, "before-quit");
+    ASSERT_TRUE (beforeQuit);
+    EXPECT_GT (beforeQuit->rmsDb (beforeQuit->pressed, beforeQuit->stopped), -40.0) << "the song is not heard before the quit";
 
     // 6. File ▸ Quit asks about the unsaved changes; "Save" saves and ends the program.
     ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
@@ -572,6 +800,61 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
 
     EXPECT_TRUE (waitForTree (chainShown, "the reopened MIDI track's synth and EQ in the dock"));
     shot ("reopened-chain");
+
+    // The reopened song sounds as it did before the quit: the same levels, window by window
+    // of two seconds from the first sound to the song's end, within a decibel.
+    const auto reopenedOutputs = waitForJackOutputs (jack);
+    ASSERT_FALSE (reopenedOutputs.isEmpty()) << "the reopened program opened no JACK output";
+    const auto afterReopen = playAndHear (jack, reopenedOutputs, song.end + 0.5, "after-reopen");
+    ASSERT_TRUE (afterReopen);
+    const auto firstSound = beforeQuit->onset(), firstSoundAgain = afterReopen->onset();
+    ASSERT_LT (firstSound, beforeQuit->stopped) << "nothing was heard before the quit";
+    ASSERT_LT (firstSoundAgain, afterReopen->stopped) << "nothing is heard after the reopen";
+    const auto heardFor = (double) std::min (beforeQuit->stopped - firstSound, afterReopen->stopped - firstSoundAgain) / beforeQuit->rate;
+    EXPECT_GE (heardFor, song.end - song.start) << "a play ended before the song did";
+    EXPECT_EQ (e2eDifferences (beforeQuit->samples, firstSound, afterReopen->samples, firstSoundAgain, heardFor, beforeQuit->rate), "")
+        << "the reopened song sounds otherwise";
+
+    // Exported with stems from File ▸ Export…: the mix equals what was heard, window by
+    // window within a decibel, and each track's stem is heard.
+    ASSERT_TRUE (chooseFromMenu ("File", juce::String::fromUTF8 ("Export\xe2\x80\xa6")));
+    ASSERT_TRUE (clickOn ("", "Include processed stems"));
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { auto toggle = e2eFind (t, "", "Include processed stems"); return toggle && toggle->shows ("on"); },
+                              "the stems chosen"));
+    shot ("export-panel");
+    ASSERT_TRUE (clickOn ("TextButton", "Export"));
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eFind (t, "TextButton", "Done") || e2eFind (t, "TextButton", "Close"); },
+                              "the export finished"));
+    shot ("exported");
+    const auto status = statusLine();
+    std::cout << "after the export: " << status << std::endl;
+    ASSERT_TRUE (e2eFind (tree(), "TextButton", "Done")) << "the export failed: " << status;
+    const auto mixFile = project.getChildFile ("bounces").getChildFile (project.getFileName() + ".wav");
+    double exportRate = 0.0;
+    const auto mix = qtest::audio::read (mixFile, &exportRate);
+    ASSERT_GT (mix.getNumSamples(), 0) << "no mix at " << mixFile.getFullPathName();
+    ASSERT_EQ (exportRate, afterReopen->rate);
+    Heard exported;
+    exported.samples.makeCopyOf (mix);
+    exported.rate = exportRate;
+    const auto exportedFirstSound = exported.onset();
+    ASSERT_LT (exportedFirstSound, mix.getNumSamples()) << "the exported mix is silent";
+    const auto exportedFor = std::min (heardFor, (double) (mix.getNumSamples() - exportedFirstSound) / exportRate);
+    EXPECT_GE (exportedFor, song.end - song.start - 0.01) << "the mix ends before the song";
+    EXPECT_EQ (e2eDifferences (afterReopen->samples, firstSoundAgain, mix, exportedFirstSound, exportedFor, exportRate), "")
+        << "the exported mix sounds otherwise than the live output";
+
+    const auto stems = project.getChildFile ("bounces").getChildFile (project.getFileName() + " stems");
+    for (const auto* name : { "tone", "Instrument" })
+    {
+        const auto stem = stems.getChildFile (juce::String (name) + ".wav");
+        const auto stemSamples = qtest::audio::read (stem);
+        EXPECT_GT (qtest::JackCapture::rmsDb (stemSamples, 0, stemSamples.getNumSamples()), -40.0)
+            << "the stem of " << name << " is not heard: " << stem.getFullPathName() << " (the stems folder holds "
+            << stems.findChildFiles (juce::File::findFiles, false).size() << " files)";
+    }
+
+    ASSERT_TRUE (clickOn ("TextButton", "Done"));
 
     ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
     auto endedAgain = again.wait (kE2eStepMs);
