@@ -315,8 +315,8 @@ juce::String DawComponent::addInstrumentTrackAndClip (const juce::String& kind)
     const bool drums = kind == "drums", sampler = kind == "sampler";
     dawsession::openUserEditStep (edit->getUndoManager(), drums ? "add drum track" : "add MIDI track");
 
-    // The kit starts empty: the user drops samples onto its pads.
-    te::AudioTrack* track = drums ? dawsession::addDrumTrack (*edit, uniqueStemName ("Drums"), false)
+    // The kit starts with the stock kit on its pads, so the first notes are heard.
+    te::AudioTrack* track = drums ? dawsession::addDrumTrack (*edit, uniqueStemName ("Drums"), true)
                                   : dawsession::addInstrumentTrack (*edit, uniqueStemName (sampler ? "Sampler" : "Instrument"), true);
 
     if (track == nullptr)
@@ -336,7 +336,7 @@ juce::String DawComponent::addInstrumentTrackAndClip (const juce::String& kind)
     if (drums || sampler)
     {
         showAddedInstrument (*track, kind);
-        sayStatus (drums ? juce::String ("Drum kit added - drop samples onto its pads")
+        sayStatus (drums ? juce::String ("Drum kit added - the stock kit is on its pads; drop samples onto a pad to swap it")
                          : juce::String ("Sampler added - drop a sample from the browser onto it"));
     }
     else
