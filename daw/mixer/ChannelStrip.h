@@ -186,6 +186,9 @@ public:
     bool foldHover = false;
 
     juce::String frozenBy;
+    /** The track's instrument is switched off (its MIDI plays nothing): a band over the
+        meter says so. Followed by the slow refresh. */
+    bool instrumentOff = false;
 
     //==============================================================================
     // Child widgets, in creation order

@@ -7,6 +7,7 @@
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -691,7 +692,11 @@ void TrackHeadColumn::timerCallback()
         juce::uint64 h = 0;
 
         for (const auto& spec : specs)
-            h = h * 31u + (spec.track == nullptr || spec.track->isProcessing (false) ? 1u : 2u);
+        {
+            auto* audio = dynamic_cast<te::AudioTrack*> (spec.track);
+            h = h * 31u + (spec.track == nullptr || spec.track->isProcessing (false) ? 1u : 2u)
+                + (audio != nullptr && dawsession::trackInstrumentOff (*audio) ? 4u : 0u);
+        }
 
         if ((juce::int64) h != processingHash)
         {
