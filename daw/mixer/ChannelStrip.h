@@ -126,6 +126,9 @@ public:
     juce::String letter;
     bool hasTrackControls = false;
     bool selected = false, focused = false;
+    /** The fader (and pan) move with the other selected strips': a frame of the accent
+        colour around the fader says so. */
+    bool ganged = false;
     juce::Colour headColour;
     tracktion::engine::Selectable::WeakRef chain;
 

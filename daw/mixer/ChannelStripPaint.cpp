@@ -902,4 +902,10 @@ void ChannelStrip::paintOverChildren (juce::Graphics& g)
         g.setFont (juce::Font (meterArea.getWidth() < 44 ? 7.5f : 9.0f, juce::Font::bold));
         g.drawText (meterArea.getWidth() < 44 ? "INST OFF" : "INSTRUMENT OFF", band.toNearestInt(), juce::Justification::centred, false);
     }
+
+    if (ganged && fader.isVisible() && ! fader.getBounds().isEmpty())
+    {
+        g.setColour (PelPalette::accent);
+        g.drawRoundedRectangle (fader.getBounds().toFloat().expanded (1.5f), 3.0f, 1.5f);
+    }
 }

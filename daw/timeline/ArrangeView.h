@@ -532,6 +532,9 @@ public:
     std::function<void (double seconds)> onAddMarker;
     std::function<void()> onLeaveSessionPlayback;
     std::function<void (const juce::String& track, juce::ModifierKeys)> onTrackClicked;
+    /** A clip's lane clicked with modifiers: the tracks it selects are the clips' tracks, not
+        tracks picked as tracks (onTrackClicked when not set). */
+    std::function<void (const juce::String& track, juce::ModifierKeys)> onClipTrackClicked;
     std::function<void()> onClipSelected;
     std::function<void()> onLanesChanged;
     std::function<void (tracktion::engine::MidiClip*)> onOpenMidiClip;
@@ -890,6 +893,8 @@ public:
     void resetClipMoveState();
     /** The lane's track clicked with modifiers (onTrackClicked, else onTrackSelected). */
     void clickLane (int lane, juce::ModifierKeys);
+    /** The lane of a clip clicked with modifiers (onClipTrackClicked, else clickLane). */
+    void clickClipLane (int lane, juce::ModifierKeys);
     /** The clip sits on one of the edit's audio tracks. */
     bool clipIsLive (const tracktion::engine::Clip*) const;
     /** The frozen explanation on one line ("this lane", "that track"). */

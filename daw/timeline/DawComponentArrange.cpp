@@ -142,6 +142,12 @@ void DawComponent::installArrangeAnswers (ArrangeView& view)
         trackFocusFlag = false;
         selectNodeMods (track, mods);
     };
+    view.onClipTrackClicked = [this] (const juce::String& track, juce::ModifierKeys mods)
+    {
+        trackFocusFlag = false;
+        const juce::ScopedValueSetter<bool> byClips (selectingByClips, true);
+        selectNodeMods (track, mods);
+    };
     view.onClipSelected = [this] { trackFocusFlag = false; };
     view.onAddMarker = [this] (double seconds)
     {
