@@ -415,6 +415,8 @@ public:
     int dropPreviewLane = -1, dropPreviewX = -1;
     double dropPreviewTime = -1.0;
     juce::Rectangle<int> grooveTargetRect;
+    /** The hovering instrument's hint (instrumentDropHint), drawn in the target row. */
+    juce::String dropHint;
 
     //==============================================================================
     // Carried over a rebuild, cropping, chain lookup
@@ -519,6 +521,9 @@ public:
     std::function<void (const juce::String& pluginName, const juce::String& track)> onPluginDropped;
     std::function<void (const juce::String& description, const juce::String& track, bool copy)> onChainDeviceDropped;
     std::function<void (const juce::String& instrumentKind, const juce::String& track)> onInstrumentDropped;
+    /** What an instrument dropped here would do, said while it hovers (the track is empty
+        over the space below the lanes): a new track, or which instrument it replaces. */
+    std::function<juce::String (const juce::String& instrumentKind, const juce::String& track)> instrumentDropHint;
     std::function<void (const juce::Array<tracktion::engine::Clip*>&, const juce::Array<int>& targetRows)> onClipsDroppedToNewTracks;
     /** The launcher slot under a screen point, or -1. */
     std::function<int (juce::Point<int> screenPoint)> launcherHitAt;

@@ -98,6 +98,10 @@ void DawComponent::installArrangeAnswers (ArrangeView& view)
     {
         postToWindow (weakSelf, [kind, track] (DawComponent& w) { w.arrangeInstrumentDropped (kind, track); });
     };
+    view.instrumentDropHint = [this] (const juce::String& kind, const juce::String& track)
+    {
+        return instrumentDropHint (kind, track);
+    };
     view.onClipsDroppedToNewTracks = [this] (const juce::Array<te::Clip*>& clips, const juce::Array<int>& rows)
     {
         if (arrangeView == nullptr)
@@ -245,6 +249,29 @@ void DawComponent::arrangeInstrumentDropped (const juce::String& kind, const juc
         setInstrumentOnTrack (track, kind);
     else
         addInstrumentTrackAndClip (kind);
+}
+
+juce::String DawComponent::instrumentDropHint (const juce::String& kind, const juce::String& track)
+{
+    const auto label = dawsession::instrumentKindLabel (kind);
+
+    if (track.isEmpty())
+        return "Drop here: a new track with the " + label;
+
+    auto* target = trackById (track);
+
+    if (target == nullptr)
+        return {};
+
+    if (! dawsession::isMidiTrack (*target))
+        return track + juce::String::fromUTF8 (" is an audio track \xe2\x80\x94 drop below the tracks for a new ") + label + " track";
+
+    const auto current = dawsession::trackInstrumentLabel (*target);
+
+    if (current.isEmpty())
+        return "Drop here: the " + label + " goes on " + track;
+
+    return "Drop here: replaces the " + current + " on " + track + " with the " + label;
 }
 
 void DawComponent::arrangeTrackImportDropped (const juce::File& folder, const juce::String& track)
