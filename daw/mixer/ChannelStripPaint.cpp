@@ -484,14 +484,14 @@ void ChannelStrip::paint (juce::Graphics& g)
     {
         if (shows (readoutArea))
         {
-            cell (readoutArea, juce::String (fader.getValue(), 1), "VOL", mixColour);
+            cell (readoutArea, mixerlooks::levelText (fader.getValue()), "VOL", mixColour);
         }
     }
     else if (shows (volumeTipArea))
     {
         g.setColour (PelPalette::text);
         g.setFont (juce::Font (18.0f, juce::Font::bold));
-        g.drawText (juce::String (fader.getValue(), 1), volumeTipArea, juce::Justification::centred, false);
+        g.drawText (mixerlooks::levelText (fader.getValue()), volumeTipArea, juce::Justification::centred, false);
     }
 
     // 14. The meter and its RMS body.

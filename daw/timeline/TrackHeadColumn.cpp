@@ -79,7 +79,7 @@ void TrackHeadColumn::setUpGainCell (CellSlider& cell)
     cell.dragSensitivity = 0.35;
     cell.setRange (-60.0, 6.0, 0.1);
     cell.setDoubleClickReturnValue (true, 0.0);
-    cell.textFromValueFunction = [] (double v) { return juce::String (v, 1); };
+    cell.textFromValueFunction = [] (double v) { return mixerlooks::levelText (v); };
 }
 
 void TrackHeadColumn::setUpChooser (juce::TextButton& chooser)

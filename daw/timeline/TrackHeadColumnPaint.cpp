@@ -419,7 +419,7 @@ void TrackHeadColumn::paintRow (juce::Graphics& g, int k, const te::Track* group
         const int gw = std::min (rem - gap, 32);
         g.setColour (I.withAlpha (0.85f));
         g.setFont (juce::Font (9.5f));
-        g.drawText (juce::String (row->gain.getValue(), 1), rem - gap - gw + 2, top + 1, gw, h, juce::Justification::centredRight, false);
+        g.drawText (mixerlooks::levelText (row->gain.getValue()), rem - gap - gw + 2, top + 1, gw, h, juce::Justification::centredRight, false);
         rem -= gap + gw;
 
         g.setColour (I);

@@ -1,0 +1,58 @@
+// What the window says after an undo or a redo (what was taken back or brought back, not what
+// was done before it), and the faders' level texts, which sign a level above 0 dB.
+#include "tests/app/AppLivePlaybackFixture.h"
+
+#include "daw/mixer/MixerLooks.h"
+
+#include "engine/model/clips/AudioClipBase.h"
+
+class AppUndoStatusAndLevelText : public AppLivePlayback {};
+
+TEST_F (AppUndoStatusAndLevelText, TheStatusLineFollowsUndoAndRedo)
+{
+    addAudioTrack ("Vox");
+    runOk ("clip.add", R"({"track": "Vox", "path": ")" + path (tone) + R"(", "start_s": 0})");
+    w->buildTrackUI();
+    auto* vox = w->trackByExactName ("Vox");
+    ASSERT_NE (vox, nullptr);
+    auto& v = *w->arrangeView;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->arrangeView->clipBoxes.isEmpty(); }, 10000));
+    w->arrangeView->selectedBox = w->arrangeView->clipBoxes.getFirst();
+
+    ASSERT_TRUE (v.deleteSelectionOrClip());
+    ASSERT_TRUE (vox->getClips().isEmpty());
+    EXPECT_TRUE (w->statusText.contains ("to undo")) << w->statusText;
+
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    struct Case { const char* key; int clips; juce::String status; };
+    const Case cases[] = {
+        { "edit.undo", 1, "undid delete clip" + dash + "Ctrl+Shift+Z to redo" },
+        { "edit.redo", 0, "redid delete clip" },
+        { "edit.undo", 1, "undid delete clip" + dash + "Ctrl+Shift+Z to redo" },
+    };
+
+    for (const auto& c : cases)
+    {
+        runOk (c.key, "{}");
+        EXPECT_EQ (vox->getClips().size(), c.clips) << c.key;
+        EXPECT_EQ (w->statusText, c.status) << c.key;
+    }
+}
+
+TEST_F (AppUndoStatusAndLevelText, ALevelAboveZeroDecibelsIsSigned)
+{
+    struct Case { double db; const char* text; };
+    const Case cases[] = { { 6.0, "+6.0" }, { 3.24, "+3.2" }, { 0.05, "+0.1" }, { 0.04, "0.0" }, { 0.0, "0.0" },
+                           { -0.04, "0.0" }, { -3.0, "-3.0" }, { -60.0, "-60.0" } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (mixerlooks::levelText (c.db), c.text) << c.db;
+
+    // The header's level cell writes it so.
+    addAudioTrack ("Vox");
+    w->buildTrackUI();
+    ASSERT_NE (w->trackHeads, nullptr);
+    ASSERT_FALSE (w->trackHeads->rows.isEmpty());
+    EXPECT_EQ (w->trackHeads->rows.getFirst()->gain.getTextFromValue (3.0), "+3.0");
+    EXPECT_EQ (w->trackHeads->rows.getFirst()->gain.getTextFromValue (-3.0), "-3.0");
+}
