@@ -14,12 +14,21 @@ juce::String noOutputNotice()
          + windowtexts::preferences();
 }
 
-bool refusePlayWithoutOutput (DawComponent& window)
+bool outputOpen (DawComponent& window)
 {
     auto* device = window.getEngine().getDeviceManager().getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying() && device->getActiveOutputChannels().countNumberOfSetBits() > 0;
+}
 
-    if (device != nullptr && device->isOpen() && device->isPlaying()
-         && device->getActiveOutputChannels().countNumberOfSetBits() > 0)
+void clearNoOutputNoticeOnceOpen (DawComponent& window)
+{
+    if (window.transportBar != nullptr && outputOpen (window))
+        window.transportBar->showNotice ({});
+}
+
+bool refusePlayWithoutOutput (DawComponent& window)
+{
+    if (outputOpen (window))
         return false;
 
     // One notice however often Play is pressed: the same line stays.

@@ -6,6 +6,7 @@
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/transport/NoOutputNotice.h"
 #include "daw/window/KeyMappings.h"
 #include "daw/window/WindowTexts.h"
 
@@ -98,6 +99,7 @@ void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     if (sig.isNotEmpty() && device != nullptr)
     {
         audioDeviceName = device->getName();
+        dawtransport::clearNoOutputNoticeOnceOpen (*this);
 
         if (! discarded)
             setStatus (juce::String::fromUTF8 ("audio \xe2\x86\x92 ") + audioDeviceName + " @ "
