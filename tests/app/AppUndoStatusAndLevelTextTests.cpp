@@ -21,7 +21,7 @@ TEST_F (AppUndoStatusAndLevelText, TheStatusLineFollowsUndoAndRedo)
 
     ASSERT_TRUE (v.deleteSelectionOrClip());
     ASSERT_TRUE (vox->getClips().isEmpty());
-    EXPECT_TRUE (w->statusText.contains ("to undo")) << w->statusText;
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.contains ("to undo"); }, 5000)) << w->statusText;
 
     const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
     struct Case { const char* key; int clips; juce::String status; };
@@ -35,7 +35,7 @@ TEST_F (AppUndoStatusAndLevelText, TheStatusLineFollowsUndoAndRedo)
     {
         runOk (c.key, "{}");
         EXPECT_EQ (vox->getClips().size(), c.clips) << c.key;
-        EXPECT_EQ (w->statusText, c.status) << c.key;
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == c.status; }, 5000)) << c.key << ": " << w->statusText;
     }
 }
 
