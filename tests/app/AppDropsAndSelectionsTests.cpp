@@ -65,8 +65,10 @@ protected:
     /** The browser's Devices list showing, with the row that drags that instrument; -1 when none. */
     int instrumentRow (const juce::String& kind)
     {
-        w->browser->showTab (1);
-        qtest::pumpFor (30);
+        if (w->browser->tab != 1)
+            w->browser->showTab (1);
+
+        qtest::pumpFor (100);
         const auto& items = w->browser->devicesList.getItems();
 
         for (int i = 0; i < (int) items.size(); ++i)
@@ -128,25 +130,39 @@ TEST_F (AppDropsAndSelections, AnInstrumentDraggedFromTheBrowserSaysWhatItWillDo
         SCOPED_TRACE (c.what);
         w->selectNode ("Bass");
         qtest::pumpFor (30);
-        const int row = instrumentRow (c.kind);
-        ASSERT_GE (row, 0) << "the Devices list drags " << c.kind;
-        const auto from = w->browser->devicesList.listBox.getRowPosition (row, true).getCentre();
-
         auto& v = *w->arrangeView;
         const auto before = instrumentOf (c.changed);
         const int lanesBefore = te::getAudioTracks (edit()).size();
         const int last = v.laneNames.size() - 1;
         const int lane = juce::String (c.lane).isEmpty() ? -1 : laneOf (c.lane);
+
+        if (lane >= 0)
+        {
+            v.revealTrack (c.lane);
+            qtest::pumpFor (30);
+        }
+
         const int y = lane >= 0 ? v.laneTop (lane) + v.laneH (lane) / 2 : v.laneTop (last) + v.laneH (last) + 30;
         const juce::Point<int> to (v.getWidth() / 2, y);
         ASSERT_TRUE (v.getLocalBounds().contains (to)) << "the target point lies in the arrangement";
         ASSERT_EQ (v.layout.laneAt (to.y), lane);
+        {
+            auto* hit = w->getComponentAt (w->getLocalPoint (&v, to));
+            ASSERT_TRUE (hit == &v || v.isParentOf (hit)) << "the arrangement is on top there, not "
+                                                        << (hit != nullptr ? typeid (*hit).name() : "nothing");
+        }
+
+        // The row is found last: the list may be refilled (its recent instruments) while events run.
+        const int row = instrumentRow (c.kind);
+        ASSERT_GE (row, 0) << "the Devices list drags " << c.kind;
+        const auto from = w->browser->devicesList.listBox.getRowPosition (row, true).getCentre();
 
         qtest::PeerMouse mouse (*w);
         mouse.down (w->browser->devicesList.listBox, from);
         mouse.drag (w->browser->devicesList.listBox, from + juce::Point<int> (12, 4));
         mouse.drag (w->browser->devicesList.listBox, from + juce::Point<int> (30, 8));
         ASSERT_TRUE (w->isDragAndDropActive()) << "the row's drag started";
+        ASSERT_EQ (w->getCurrentDragDescription().toString(), juce::String ("pelbrowser:instrument:") + c.kind);
 
         for (int step = 1; step <= 4; ++step)
             mouse.drag (v, to + juce::Point<int> (0, step - 4));
@@ -191,11 +207,17 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
     ASSERT_TRUE (qtest::pumpUntil ([this] { auto* s = w->stripFor ("D"); return s != nullptr && s->isShowing(); }, 20000));
 
     qtest::PeerMouse mouse (*w);
-    auto fadersDb = [this, &names]
+    /** The level the track plays at: its chain's stem gain (where the strip's fader writes). */
+    auto levelDb = [this] (const juce::String& name)
+    {
+        auto* chain = w->stripFor (name)->liveChain();
+        return chain != nullptr ? chain->getStemGainDb() : track (name)->getVolumePlugin()->getVolumeDb();
+    };
+    auto fadersDb = [&levelDb, &names]
     {
         juce::StringArray out;
         for (const auto& name : names)
-            out.add (juce::String (track (name)->getVolumePlugin()->getVolumeDb(), 1));
+            out.add (juce::String (levelDb (name), 1));
         return out.joinIntoString (" ");
     };
     auto gangedStrips = [this, &names]
@@ -230,7 +252,6 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
         std::function<void()> select;
         const char* selected;
         const char* ganged;
-        const char* afterDrag;   // dB of A B C D after dragging A's fader
     };
 
     const Case cases[] = {
@@ -240,6 +261,7 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
               {
                   auto& v = *w->arrangeView;
                   auto* clip = track (names[i])->getClips().getFirst();
+                  v.revealTrack (names[i]);
                   ASSERT_NE (arrangeShowingClip (*w, clip, names[i]), nullptr);
                   const double length = std::max (v.viewLen, 1.0);
                   const ArrangeView::ClipBox* box = nullptr;
@@ -248,12 +270,16 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
                           box = b;
                   ASSERT_NE (box, nullptr);
                   const auto r = v.drawnClipRect (*box, length);
-                  mouse.click (v, { r.getX() + std::min (r.getWidth() / 2, 200), r.getY() + 6 },
+                  const juce::Point<int> at (r.getX() + std::min (r.getWidth() / 2, 200), r.getY() + 6);
+                  ASSERT_TRUE (v.getLocalBounds().contains (at) && ! v.inMasterStrip (at.y))
+                      << names[i] << ": the clip shows at " << r.toString() << " in " << v.getLocalBounds().toString();
+                  ASSERT_EQ (v.layout.laneAt (at.y), v.laneNames.indexOf (names[i]));
+                  mouse.click (v, at,
                                i == 0 ? juce::ModifierKeys() : juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
                   qtest::pumpFor (20);
               }
           },
-          "A,B,C,D", "", nullptr },
+          "A,B,C,D", "" },
         { "four tracks picked in the headers with Shift", [&]
           {
               auto& column = *w->trackHeads;
@@ -266,16 +292,21 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
                   qtest::pumpFor (20);
               }
           },
-          "A,B,C,D", "A,B,C,D", nullptr },
+          "A,B,C,D", "A,B,C,D" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         for (const auto& name : names)
+        {
+            if (auto* chain = w->stripFor (name)->liveChain())
+                chain->setStemGainDb (0.0f);
             track (name)->getVolumePlugin()->setVolumeDb (0.0f);
+        }
         w->selectNode ("A");
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { for (const auto& name : names) if (std::abs (w->stripFor (name)->fader.getValue()) > 0.05) return false;
+                                             return true; }, 5000)) << "the faders show 0 dB again";
         ASSERT_EQ (gangedStrips(), "");
         const int plainFrame = frameAccentPixels ("A");
 
@@ -292,12 +323,12 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
                 EXPECT_LE (frameAccentPixels (name), plainFrame + 4) << name << ": no frame without a gang";
 
         dragFader ("A");
-        const float moved = track ("A")->getVolumePlugin()->getVolumeDb();
+        const float moved = levelDb ("A");
         ASSERT_LT (moved, -0.5f) << "the drag moved the fader: " << fadersDb();
 
         for (const auto& name : names)
             if (name != "A")
-                EXPECT_NEAR (track (name)->getVolumePlugin()->getVolumeDb(), gang ? moved : 0.0f, 0.06f)
+                EXPECT_NEAR (levelDb (name), gang ? moved : 0.0f, 0.06f)
                     << name << (gang ? " moves with A" : " stays where it was") << ": " << fadersDb();
     }
 }
