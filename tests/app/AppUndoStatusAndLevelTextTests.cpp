@@ -1,8 +1,12 @@
 // What the window says after an undo or a redo (what was taken back or brought back, not what
-// was done before it), and the faders' level texts, which sign a level above 0 dB.
+// was done before it), the faders' level texts, which sign a level above 0 dB, and a pan
+// typed into a strip.
 #include "tests/app/AppLivePlaybackFixture.h"
 
+#include "daw/look/KnobBehaviour.h"
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/mixer/MixerLooks.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include "engine/model/clips/AudioClipBase.h"
 
@@ -55,4 +59,44 @@ TEST_F (AppUndoStatusAndLevelText, ALevelAboveZeroDecibelsIsSigned)
     ASSERT_FALSE (w->trackHeads->rows.isEmpty());
     EXPECT_EQ (w->trackHeads->rows.getFirst()->gain.getTextFromValue (3.0), "+3.0");
     EXPECT_EQ (w->trackHeads->rows.getFirst()->gain.getTextFromValue (-3.0), "-3.0");
+}
+
+TEST_F (AppUndoStatusAndLevelText, TheStripsPanTakesATypedValue)
+{
+    addAudioTrack ("Vox");
+    w->mixerShown = true;
+    w->updateView();
+    w->setBounds (0, 0, 1600, 1000);
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { auto* s = w->stripFor ("Vox"); return s != nullptr && s->pan.isShowing(); }, 20000));
+    auto& strip = *w->stripFor ("Vox");
+
+    struct Case { const char* typed; double pan; };
+    const Case cases[] = { { "20L", -0.4 }, { "50 R", 1.0 }, { "c", 0.0 }, { "-10", -0.2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        qtest::PeerMouse mouse (*w);
+        mouse.doubleClick (strip.pan, strip.pan.getLocalBounds().getCentre());
+
+        hw::KnobTypeInContent* typeIn = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& at)
+        {
+            if (auto* t = dynamic_cast<hw::KnobTypeInContent*> (&at))
+                typeIn = t;
+            for (auto* child : at.getChildren())
+                find (*child);
+        };
+        ASSERT_TRUE (qtest::pumpUntil ([&] { find (*w); return typeIn != nullptr; }, 3000)) << "a double-click opens the type-in";
+
+        typeIn->getEditor().setText (c.typed);
+        typeIn->getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (qtest::pumpUntil ([&] { typeIn = nullptr; find (*w); return typeIn == nullptr; }, 3000)) << "the type-in closes";
+        EXPECT_NEAR (strip.pan.getValue(), c.pan, 0.011);
+        EXPECT_NEAR (w->trackByExactName ("Vox")->getVolumePlugin()->getPan(), (float) c.pan, 0.011f) << "the track plays at it";
+    }
+
+    w->removeFromDesktop();
 }
