@@ -279,6 +279,22 @@ void FileBrowserPanel::pollTreeAsync()
     });
 }
 
+namespace
+{
+    /** A folder's modification time to the nanosecond where the file system keeps it: the
+        framework's time has whole seconds, so a file added in the second of the last poll
+        would go unseen until the folder changed again. 0 when it cannot be read. */
+    juce::uint64 folderStamp (const juce::File& folder)
+    {
+        struct stat info {};
+
+        if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+            return 0;
+
+        return (juce::uint64) info.st_mtim.tv_sec * 1000000000ull + (juce::uint64) info.st_mtim.tv_nsec;
+    }
+}
+
 juce::int64 FileBrowserPanel::treePollSum (const juce::StringArray& paths, juce::int64 seed, const juce::File& project,
                                            const DirReader& reader)
 {
@@ -288,7 +304,7 @@ juce::int64 FileBrowserPanel::treePollSum (const juce::StringArray& paths, juce:
     {
         const juce::File f (path);
         sum += f == project ? (juce::uint64) visibleListingSig (f, reader)
-                            : (juce::uint64) f.getLastModificationTime().toMilliseconds();
+                            : folderStamp (f);
     }
 
     return (juce::int64) sum;

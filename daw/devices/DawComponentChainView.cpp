@@ -4,12 +4,17 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/session/DawTrackKinds.h"
 
 void DawComponent::setInstrumentOnTrack (const juce::String& track, const juce::String& kind)
 {
     auto* args = new juce::DynamicObject();
     args->setProperty ("track", track);
     args->setProperty ("instrument", kind);
+
+    // A kit put on from the window starts with the stock kit, so it sounds at once.
+    if (kind == "drums")
+        args->setProperty ("kit", "gm");
     const auto reply = invokeChecked (dawcmd::idForKey ("track.set_instrument"), juce::var (args));
 
     if (reply.isObject() && (bool) reply.getProperty ("ok", false))
@@ -20,9 +25,11 @@ void DawComponent::setInstrumentOnTrack (const juce::String& track, const juce::
         if (auto* audioTrack = trackById (track))
             showAddedInstrument (*audioTrack, kind);
 
-        const juce::String named = kind == "drums"   ? juce::String ("Drum Kit")
-                                 : kind == "sampler" ? juce::String::fromUTF8 ("Sampler \xe2\x80\x94 drop a sample onto it")
-                                                     : juce::String ("Synth (4OSC)");
+        auto named = dawsession::instrumentKindLabel (kind);
+
+        if (kind == "sampler")
+            named << juce::String::fromUTF8 (" \xe2\x80\x94 drop a sample onto it");
+
         setStatus (track + ": " + named);
     }
 

@@ -98,7 +98,7 @@ int dawsession::loadDrumKit (tracktion::engine::SamplerPlugin& sampler, const ju
         const auto file = dir.getChildFile (piece.name + ".wav");
         const auto seconds = audioFileLengthSeconds (file);
 
-        if (seconds <= 0.0 || sampler.addSound (file.getFullPathName(), piece.name, 0.0, seconds, 0.0f).isNotEmpty())
+        if (seconds <= 0.0 || sampler.addSound (file.getFullPathName(), piece.name, 0.0, seconds, kitPadGainDb).isNotEmpty())
             continue;
 
         const auto index = sampler.getNumSounds() - 1;

@@ -132,6 +132,9 @@ public:
     juce::String letter;
     bool hasTrackControls = false;
     bool selected = false, focused = false;
+    /** The fader (and pan) move with the other selected strips': a frame of the accent
+        colour around the fader says so. */
+    bool ganged = false;
     juce::Colour headColour;
     tracktion::engine::Selectable::WeakRef chain;
 
@@ -192,6 +195,9 @@ public:
     bool foldHover = false;
 
     juce::String frozenBy;
+    /** The track's instrument is switched off (its MIDI plays nothing): a band over the
+        meter says so. Followed by the slow refresh. */
+    bool instrumentOff = false;
 
     //==============================================================================
     // Child widgets, in creation order

@@ -21,7 +21,7 @@ namespace channel_strip_paint_detail
 {
     constexpr juce::uint32 darkInk = 0xff141618, overRed = 0xffe0524c, caution = 0xffe8913a, numberRed = 0xffe05c5c,
                            numberLight = 0xffe8ecef, mixSumRed = 0xffe5564e, wellLine = 0xff060808, bypassedLamp = 0xff474d52,
-                           frozenInk = 0xff53dac2;
+                           frozenInk = 0xff53dac2, instrumentOffInk = 0xffffb84d;
 
     /** The level's place on the scale of an area: base - span * t(v). */
     struct DbScale
@@ -484,14 +484,14 @@ void ChannelStrip::paint (juce::Graphics& g)
     {
         if (shows (readoutArea))
         {
-            cell (readoutArea, juce::String (fader.getValue(), 1), "VOL", mixColour);
+            cell (readoutArea, mixerlooks::levelText (fader.getValue()), "VOL", mixColour);
         }
     }
     else if (shows (volumeTipArea))
     {
         g.setColour (PelPalette::text);
         g.setFont (juce::Font (18.0f, juce::Font::bold));
-        g.drawText (juce::String (fader.getValue(), 1), volumeTipArea, juce::Justification::centred, false);
+        g.drawText (mixerlooks::levelText (fader.getValue()), volumeTipArea, juce::Justification::centred, false);
     }
 
     // 14. The meter and its RMS body.
@@ -889,5 +889,23 @@ void ChannelStrip::paintOverChildren (juce::Graphics& g)
         g.setColour (juce::Colour (frozenInk));
         g.setFont (juce::Font (meterArea.getWidth() < 44 ? 7.5f : 9.0f, juce::Font::bold));
         g.drawText ("FROZEN", band.toNearestInt(), juce::Justification::centred, false);
+    }
+
+    if (instrumentOff && meterArea.getWidth() >= 1 && meterArea.getHeight() >= 41)
+    {
+        const DbScale scale (meterArea, scaleMargin());
+        const float y = scale.base - scale.span * 12.0f / 66.0f - 6.0f;
+        const juce::Rectangle<float> band ((float) meterArea.getX(), y, (float) meterArea.getWidth(), 12.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.8f));
+        g.fillRoundedRectangle (band, 2.0f);
+        g.setColour (juce::Colour (instrumentOffInk));
+        g.setFont (juce::Font (meterArea.getWidth() < 44 ? 7.5f : 9.0f, juce::Font::bold));
+        g.drawText (meterArea.getWidth() < 44 ? "INST OFF" : "INSTRUMENT OFF", band.toNearestInt(), juce::Justification::centred, false);
+    }
+
+    if (ganged && fader.isVisible() && ! fader.getBounds().isEmpty())
+    {
+        g.setColour (PelPalette::accent);
+        g.drawRoundedRectangle (fader.getBounds().toFloat().expanded (1.5f), 3.0f, 1.5f);
     }
 }

@@ -8,6 +8,7 @@
 #include "daw/look/ShowingCheck.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/mixer/LiveMeters.h"
+#include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -249,6 +250,12 @@ void ChannelStrip::refreshKeys()
     setToggle (freezeKey, track->isFrozen (te::FreezeType::anyFreeze));
 
     reflectFrozenLock();
+
+    if (const bool off = dawsession::trackInstrumentOff (*track); off != instrumentOff)
+    {
+        instrumentOff = off;
+        repaint();
+    }
 
     if (armKey.isVisible() && isArmed != nullptr)
     {

@@ -35,9 +35,14 @@ namespace
 }
 
 //==============================================================================
+bool DawComponent::selectionGangsStrips() const
+{
+    return selectedTrackNames.size() > 1 && selectedTrackNames != clipPickedTracks;
+}
+
 juce::StringArray DawComponent::stripTargets (const juce::String& key) const
 {
-    if (selectedTrackNames.size() > 1 && selectedTrackNames.contains (key))
+    if (selectionGangsStrips() && selectedTrackNames.contains (key))
         return selectedTrackNames;
 
     return juce::StringArray (key);
@@ -144,7 +149,7 @@ void DawComponent::beginStripGroupDrag (ChannelStrip* strip, bool pan)
     stripGroupDrag.clear();
     stripGroupDragActive = false;
 
-    if (strip == nullptr || ! (selectedTrackNames.size() > 1 && selectedTrackNames.contains (strip->key)))
+    if (strip == nullptr || ! (selectionGangsStrips() && selectedTrackNames.contains (strip->key)))
         return;
 
     stripGroupDragAnchor = pan ? strip->pan.getValue() : strip->fader.getValue();

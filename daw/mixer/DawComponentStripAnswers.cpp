@@ -82,6 +82,7 @@ void DawComponent::selectNodeMods (const juce::String& key, const juce::Modifier
         selectionAnchor = key;
     }
 
+    clipPickedTracks = selectingByClips ? selectedTrackNames : juce::StringArray();
     applyFocus (selectedTrackNames.contains (key) ? key : selectedTrackNames[selectedTrackNames.size() - 1]);
 }
 

@@ -12,6 +12,12 @@
 
 namespace mixerlooks
 {
+    juce::String levelText (double db)
+    {
+        const auto text = juce::String (db, 1);
+        return db >= 0.05 ? "+" + text : text == "-0.0" ? juce::String ("0.0") : text;
+    }
+
     float dbPosition (double db)
     {
         return (float) juce::jlimit (0.0, 1.0, (db + 60.0) / 66.0);

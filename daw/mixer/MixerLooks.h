@@ -9,6 +9,10 @@ namespace mixerlooks
     /** The dB position of a level on the mixer's scale: -60 dB is 0, +6 dB is 1. */
     float dbPosition (double db);
 
+    /** A fader level as the faders' read-outs write it: one decimal, a "+" before a level
+        above 0 dB ("+3.0", "0.0", "-12.5"). */
+    juce::String levelText (double db);
+
     /** The slider's "tint" property, or the accent colour. */
     juce::Colour tintOf (const juce::Component&);
 }

@@ -124,7 +124,10 @@ bool PianoRollView::keyPressed (const juce::KeyPress& key)
             hi = std::max (hi, noteEndRoll (*n));
         }
 
-        const double offset = gridBeats * std::max (1.0, std::ceil ((hi - lo) / gridBeats - 1e-6));
+        // A drum pattern's hits end before its bar does: on drum rows the copy goes whole bars on,
+        // so a bar's pattern lands on the next bar, not a grid step short of it.
+        const double step = drumRows.empty() ? gridBeats : std::max (barBeats, gridBeats);
+        const double offset = step * std::max (1.0, std::ceil ((hi - lo) / step - 1e-6));
         openEditStep ("duplicate notes");
         juce::Array<te::MidiNote*> copies;
 

@@ -241,6 +241,15 @@ void PianoRollView::timerCallback()
         repaint (0, 47, getWidth(), 16);
     }
 
+    if (const std::array<double, 6> shape { clip.getStartBeat().inBeats(), clip.getEndBeat().inBeats(), clip.getOffsetInBeats().inBeats(),
+                                            clip.getLoopStartBeats().inBeats(), clip.getLoopLengthBeats().inBeats(),
+                                            clip.isLooping() ? 1.0 : 0.0 };
+        shape != clipShape)
+    {
+        clipShape = shape;
+        repaint();
+    }
+
     if (const double at = edit.getTransport().getPosition().inSeconds(); at != lastPlayheadSec)
     {
         lastPlayheadSec = at;

@@ -164,6 +164,10 @@ public:
     int loopGesture = 0;
     juce::int64 loopKey = -1;
     double lastPlayheadSec = -1.0;
+    /** The clip's place and extent as last seen by the timer (start, end, offset, loop start and
+        length in beats, looping): a change from outside (the arrangement, a command, undo)
+        repaints the roll with the clip's new length. */
+    std::array<double, 6> clipShape {};
 
     /** The lane height shared by every roll of the process (the window keeps it stored). */
     static int& laneHeightRef();

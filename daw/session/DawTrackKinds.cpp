@@ -210,6 +210,36 @@ te::Plugin* trackInstrument (te::AudioTrack& track)
     return drumRackInstance (track);
 }
 
+bool trackInstrumentOff (te::AudioTrack& track)
+{
+    auto* instrument = trackInstrument (track);
+    return instrument != nullptr && ! instrument->isEnabled();
+}
+
+juce::String instrumentKindLabel (const juce::String& kind)
+{
+    return kind == "drums" ? juce::String ("Drum Kit") : kind == "sampler" ? juce::String ("Sampler") : juce::String ("Synth (4OSC)");
+}
+
+juce::String trackInstrumentLabel (te::AudioTrack& track)
+{
+    auto* instrument = trackInstrument (track);
+
+    if (instrument == nullptr)
+        return {};
+
+    const auto type = instrument->state.getProperty (te::IDs::type).toString();
+
+    if (type == engineSamplerType || asDrumRack (instrument) != nullptr)
+        return instrumentKindLabel ("drums");
+    if (type == te::SimplerPlugin::xmlTypeName)
+        return instrumentKindLabel ("sampler");
+    if (type == fourOscType)
+        return instrumentKindLabel ("synth");
+
+    return instrument->getName();
+}
+
 te::ArpPlugin* trackArp (te::AudioTrack& track)
 {
     for (auto* plugin : track.pluginList)

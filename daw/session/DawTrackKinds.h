@@ -44,6 +44,19 @@ namespace dawsession
         else null. */
     tracktion::engine::Plugin* trackInstrument (tracktion::engine::AudioTrack&);
 
+    /** The track has an instrument (trackInstrument) and it is switched off: the track's
+        MIDI plays nothing until it is on again. */
+    bool trackInstrumentOff (tracktion::engine::AudioTrack&);
+
+    /** The name the window gives a built-in instrument word: "Drum Kit" ("drums"), "Sampler"
+        ("sampler"), "Synth (4OSC)" (any other word). */
+    juce::String instrumentKindLabel (const juce::String& kind);
+
+    /** The name of the track's instrument as the window shows it (the built-in ones as
+        instrumentKindLabel names them, a drum rack "Drum Kit", a hosted synth its own name);
+        empty without one. */
+    juce::String trackInstrumentLabel (tracktion::engine::AudioTrack&);
+
     /** A plug-in that is an instrument: the four-oscillator synth, either sampler, or a
         hosted synth. */
     bool isInstrumentPlugin (tracktion::engine::Plugin&);

@@ -415,6 +415,8 @@ public:
     int dropPreviewLane = -1, dropPreviewX = -1;
     double dropPreviewTime = -1.0;
     juce::Rectangle<int> grooveTargetRect;
+    /** The hovering instrument's hint (instrumentDropHint), drawn in the target row. */
+    juce::String dropHint;
 
     //==============================================================================
     // Carried over a rebuild, cropping, chain lookup
@@ -519,6 +521,9 @@ public:
     std::function<void (const juce::String& pluginName, const juce::String& track)> onPluginDropped;
     std::function<void (const juce::String& description, const juce::String& track, bool copy)> onChainDeviceDropped;
     std::function<void (const juce::String& instrumentKind, const juce::String& track)> onInstrumentDropped;
+    /** What an instrument dropped here would do, said while it hovers (the track is empty
+        over the space below the lanes): a new track, or which instrument it replaces. */
+    std::function<juce::String (const juce::String& instrumentKind, const juce::String& track)> instrumentDropHint;
     std::function<void (const juce::Array<tracktion::engine::Clip*>&, const juce::Array<int>& targetRows)> onClipsDroppedToNewTracks;
     /** The launcher slot under a screen point, or -1. */
     std::function<int (juce::Point<int> screenPoint)> launcherHitAt;
@@ -532,6 +537,9 @@ public:
     std::function<void (double seconds)> onAddMarker;
     std::function<void()> onLeaveSessionPlayback;
     std::function<void (const juce::String& track, juce::ModifierKeys)> onTrackClicked;
+    /** A clip's lane clicked with modifiers: the tracks it selects are the clips' tracks, not
+        tracks picked as tracks (onTrackClicked when not set). */
+    std::function<void (const juce::String& track, juce::ModifierKeys)> onClipTrackClicked;
     std::function<void()> onClipSelected;
     std::function<void()> onLanesChanged;
     std::function<void (tracktion::engine::MidiClip*)> onOpenMidiClip;
@@ -890,6 +898,8 @@ public:
     void resetClipMoveState();
     /** The lane's track clicked with modifiers (onTrackClicked, else onTrackSelected). */
     void clickLane (int lane, juce::ModifierKeys);
+    /** The lane of a clip clicked with modifiers (onClipTrackClicked, else clickLane). */
+    void clickClipLane (int lane, juce::ModifierKeys);
     /** The clip sits on one of the edit's audio tracks. */
     bool clipIsLive (const tracktion::engine::Clip*) const;
     /** The frozen explanation on one line ("this lane", "that track"). */

@@ -195,6 +195,7 @@ void ArrangeView::resetDropState()
     dropPreviewTime = -1.0;
     dropPreviewX = -1;
     grooveTargetRect = {};
+    dropHint.clear();
     repaint();
 }
 
@@ -283,6 +284,23 @@ void ArrangeView::itemDragMove (const SourceDetails& d)
              || text.startsWith (devicePrefix) || text.startsWith ("pelbrowser:instrument:"))
     {
         setDropPreview (dropRowFor (p.y), -1.0);
+
+        // An instrument says what it would do before it is let go.
+        if (text.startsWith ("pelbrowser:instrument:") && instrumentDropHint != nullptr)
+        {
+            const int lane = layout.laneAt (p.y);
+            const auto track = lane >= 0 && lane < laneTracks.size() ? trackAtLane (lane) : juce::String();
+            const auto hint = instrumentDropHint (text.fromFirstOccurrenceOf ("pelbrowser:instrument:", false, false), track);
+
+            if (hint != dropHint)
+            {
+                dropHint = hint;
+                repaint();
+
+                if (hint.isNotEmpty() && onStatus != nullptr)
+                    onStatus (hint);
+            }
+        }
     }
     else if (text.startsWith ("pelbrowser:xtrack:"))
     {

@@ -28,6 +28,19 @@ void ArrangeView::drawDropPreview (juce::Graphics& g)
     {
         g.setColour (PelPalette::accent.withAlpha (0.85f));
         g.drawRect (left, band.getY() + 1, width, band.getHeight() - 2, 1);
+
+        if (dropHint.isNotEmpty() && band.getHeight() >= 20 && width > 16)
+        {
+            const juce::Font font (12.0f, juce::Font::bold);
+            const auto label = juce::Rectangle<int> (left + 6, band.getY() + 5,
+                                                     std::min (width - 12, juce::roundToInt (font.getStringWidthFloat (dropHint)) + 12), 18);
+            g.setColour (juce::Colours::black.withAlpha (0.75f));
+            g.fillRoundedRectangle (label.toFloat(), 3.0f);
+            g.setColour (PelPalette::accent);
+            g.setFont (font);
+            g.drawText (dropHint, label.reduced (6, 0), juce::Justification::centredLeft, true);
+        }
+
         return;
     }
 

@@ -30,6 +30,14 @@ void ArrangeView::clickLane (int lane, juce::ModifierKeys mods)
         onTrackSelected (laneNames[lane]);
 }
 
+void ArrangeView::clickClipLane (int lane, juce::ModifierKeys mods)
+{
+    if (lane >= 0 && lane < laneNames.size() && onClipTrackClicked != nullptr)
+        onClipTrackClicked (laneNames[lane], mods);
+    else
+        clickLane (lane, mods);
+}
+
 bool ArrangeView::clipIsLive (const te::Clip* clip) const
 {
     if (clip == nullptr)

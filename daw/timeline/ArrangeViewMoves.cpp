@@ -45,7 +45,7 @@ void ArrangeView::pressAudioClip (const juce::MouseEvent& e, ClipBox* box, Mode 
     {
         selectedBox = box;
         selectedNoteClip = nullptr;
-        clickLane (box->lane, e.mods);
+        clickClipLane (box->lane, e.mods);
         pressedBox = nullptr;
         pressMode = Mode::none;
         repaint();
@@ -97,7 +97,7 @@ void ArrangeView::pressAudioClip (const juce::MouseEvent& e, ClipBox* box, Mode 
         groupMove = false;
 
         if (mode == Mode::move)
-            clickLane (box->lane, e.mods);
+            clickClipLane (box->lane, e.mods);
         else
             pressAudioHandle (e, *box);
     }
@@ -145,7 +145,7 @@ void ArrangeView::pressNoteClip (const juce::MouseEvent& e, te::Clip* clip, int 
     }
     else
     {
-        clickLane (lane, plain ? juce::ModifierKeys() : e.mods);
+        clickClipLane (lane, plain ? juce::ModifierKeys() : e.mods);
     }
 
     selectedNoteClip = clip;

@@ -98,6 +98,10 @@ void DawComponent::installArrangeAnswers (ArrangeView& view)
     {
         postToWindow (weakSelf, [kind, track] (DawComponent& w) { w.arrangeInstrumentDropped (kind, track); });
     };
+    view.instrumentDropHint = [this] (const juce::String& kind, const juce::String& track)
+    {
+        return instrumentDropHint (kind, track);
+    };
     view.onClipsDroppedToNewTracks = [this] (const juce::Array<te::Clip*>& clips, const juce::Array<int>& rows)
     {
         if (arrangeView == nullptr)
@@ -140,6 +144,12 @@ void DawComponent::installArrangeAnswers (ArrangeView& view)
     view.onTrackClicked = [this] (const juce::String& track, juce::ModifierKeys mods)
     {
         trackFocusFlag = false;
+        selectNodeMods (track, mods);
+    };
+    view.onClipTrackClicked = [this] (const juce::String& track, juce::ModifierKeys mods)
+    {
+        trackFocusFlag = false;
+        const juce::ScopedValueSetter<bool> byClips (selectingByClips, true);
         selectNodeMods (track, mods);
     };
     view.onClipSelected = [this] { trackFocusFlag = false; };
@@ -241,6 +251,29 @@ void DawComponent::arrangeInstrumentDropped (const juce::String& kind, const juc
         addInstrumentTrackAndClip (kind);
 }
 
+juce::String DawComponent::instrumentDropHint (const juce::String& kind, const juce::String& track)
+{
+    const auto label = dawsession::instrumentKindLabel (kind);
+
+    if (track.isEmpty())
+        return "Drop here: a new track with the " + label;
+
+    auto* target = trackById (track);
+
+    if (target == nullptr)
+        return {};
+
+    if (! dawsession::isMidiTrack (*target))
+        return track + juce::String::fromUTF8 (" is an audio track \xe2\x80\x94 drop below the tracks for a new ") + label + " track";
+
+    const auto current = dawsession::trackInstrumentLabel (*target);
+
+    if (current.isEmpty())
+        return "Drop here: the " + label + " goes on " + track;
+
+    return "Drop here: replaces the " + current + " on " + track + " with the " + label;
+}
+
 void DawComponent::arrangeTrackImportDropped (const juce::File& folder, const juce::String& track)
 {
     using namespace dawcomponent_arrange_detail;
@@ -315,8 +348,8 @@ juce::String DawComponent::addInstrumentTrackAndClip (const juce::String& kind)
     const bool drums = kind == "drums", sampler = kind == "sampler";
     dawsession::openUserEditStep (edit->getUndoManager(), drums ? "add drum track" : "add MIDI track");
 
-    // The kit starts empty: the user drops samples onto its pads.
-    te::AudioTrack* track = drums ? dawsession::addDrumTrack (*edit, uniqueStemName ("Drums"), false)
+    // The kit starts with the stock kit on its pads, so the first notes are heard.
+    te::AudioTrack* track = drums ? dawsession::addDrumTrack (*edit, uniqueStemName ("Drums"), true)
                                   : dawsession::addInstrumentTrack (*edit, uniqueStemName (sampler ? "Sampler" : "Instrument"), true);
 
     if (track == nullptr)
@@ -336,7 +369,7 @@ juce::String DawComponent::addInstrumentTrackAndClip (const juce::String& kind)
     if (drums || sampler)
     {
         showAddedInstrument (*track, kind);
-        sayStatus (drums ? juce::String ("Drum kit added - drop samples onto its pads")
+        sayStatus (drums ? juce::String ("Drum kit added - the stock kit is on its pads; drop samples onto a pad to swap it")
                          : juce::String ("Sampler added - drop a sample from the browser onto it"));
     }
     else

@@ -7,7 +7,8 @@
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/session/DawFreezeRefusal.h"
-#include "daw/snapshot/TrackQueries.h"
+
+
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -79,7 +80,7 @@ void TrackHeadColumn::setUpGainCell (CellSlider& cell)
     cell.dragSensitivity = 0.35;
     cell.setRange (-60.0, 6.0, 0.1);
     cell.setDoubleClickReturnValue (true, 0.0);
-    cell.textFromValueFunction = [] (double v) { return juce::String (v, 1); };
+    cell.textFromValueFunction = [] (double v) { return mixerlooks::levelText (v); };
 }
 
 void TrackHeadColumn::setUpChooser (juce::TextButton& chooser)
@@ -687,7 +688,11 @@ void TrackHeadColumn::timerCallback()
         juce::uint64 h = 0;
 
         for (const auto& spec : specs)
-            h = h * 31u + (spec.track == nullptr || spec.track->isProcessing (false) ? 1u : 2u);
+        {
+            auto* audio = dynamic_cast<te::AudioTrack*> (spec.track);
+            h = h * 31u + (spec.track == nullptr || spec.track->isProcessing (false) ? 1u : 2u)
+                + (audio != nullptr && dawsession::trackInstrumentOff (*audio) ? 4u : 0u);
+        }
 
         if ((juce::int64) h != processingHash)
         {

@@ -13,6 +13,9 @@
 #include "daw/mixer/StripPainters.h"
 #include "daw/transport/TransportPainters.h"
 
+#include "daw/session/DawTrackKinds.h"
+
+#include "engine/model/AudioTrack.h"
 #include "engine/model/Track.h"
 
 #include <cmath>
@@ -21,7 +24,7 @@ namespace te = tracktion::engine;
 
 namespace head_paint_detail
 {
-    constexpr juce::uint32 darkInk = 0xFF141618, armRed = 0xFFE5493C;
+    constexpr juce::uint32 darkInk = 0xFF141618, armRed = 0xFFE5493C, instrumentOffInk = 0xFFFFB84D;
 
     bool hasColour (const te::Track* track)
     {
@@ -362,6 +365,25 @@ void TrackHeadColumn::paintRow (juce::Graphics& g, int k, const te::Track* group
         R -= used;
     }
 
+    // An instrument that is switched off: a pill at the end of the name bar.
+    if (auto* audio = dynamic_cast<te::AudioTrack*> (spec.track); audio != nullptr && dawsession::trackInstrumentOff (*audio))
+    {
+        const juce::Font font (9.0f, juce::Font::bold);
+        const juce::String mark (R >= 120 ? "INSTRUMENT OFF" : "INST OFF");
+        const int pw = std::min (R - 4, juce::roundToInt (font.getStringWidthFloat (mark)) + 10);
+
+        if (pw >= 24)
+        {
+            const juce::Rectangle<int> pill (X + R - pw - 2, top + 1 + (h - 14) / 2, pw, 14);
+            g.setColour (juce::Colours::black.withAlpha (0.7f));
+            g.fillRoundedRectangle (pill.toFloat(), 3.0f);
+            g.setColour (juce::Colour (hpd::instrumentOffInk));
+            g.setFont (font);
+            g.drawText (mark, pill, juce::Justification::centred, false);
+            R -= pw + 4;
+        }
+    }
+
     if (! (renameField.isVisible() && renamingId == spec.id))
     {
         auto text = spec.name.toUpperCase();
@@ -397,7 +419,7 @@ void TrackHeadColumn::paintRow (juce::Graphics& g, int k, const te::Track* group
         const int gw = std::min (rem - gap, 32);
         g.setColour (I.withAlpha (0.85f));
         g.setFont (juce::Font (9.5f));
-        g.drawText (juce::String (row->gain.getValue(), 1), rem - gap - gw + 2, top + 1, gw, h, juce::Justification::centredRight, false);
+        g.drawText (mixerlooks::levelText (row->gain.getValue()), rem - gap - gw + 2, top + 1, gw, h, juce::Justification::centredRight, false);
         rem -= gap + gw;
 
         g.setColour (I);

@@ -26,12 +26,21 @@ juce::String outputStoppedReadout()
     return juce::String::fromUTF8 ("audio output stopped \xe2\x80\x94 reconnecting");
 }
 
-bool refusePlayWithoutOutput (DawComponent& window)
+bool outputOpen (DawComponent& window)
 {
     auto* device = window.getEngine().getDeviceManager().getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying() && device->getActiveOutputChannels().countNumberOfSetBits() > 0;
+}
 
-    if (device != nullptr && device->isOpen() && device->isPlaying()
-         && device->getActiveOutputChannels().countNumberOfSetBits() > 0)
+void clearNoOutputNoticeOnceOpen (DawComponent& window)
+{
+    if (window.transportBar != nullptr && outputOpen (window))
+        window.transportBar->showNotice ({});
+}
+
+bool refusePlayWithoutOutput (DawComponent& window)
+{
+    if (outputOpen (window))
         return false;
 
     // One notice however often Play is pressed: the same line stays.

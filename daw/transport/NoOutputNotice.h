@@ -22,4 +22,11 @@ namespace dawtransport
         comes back by itself), and answers true; the caller then does not start the
         transport, so its clock stays where it is. False when an output is open. */
     bool refusePlayWithoutOutput (DawComponent&);
+
+    /** The window's audio device is open, running and has an active output. */
+    bool outputOpen (DawComponent&);
+
+    /** Once an output is open again: the notice over the transport's clock goes (the status
+        line says what the device is by then). */
+    void clearNoOutputNoticeOnceOpen (DawComponent&);
 }

@@ -29,6 +29,7 @@ void DawComponent::focusNode (const juce::String& id)
 
 void DawComponent::selectNode (const juce::String& id)
 {
+    clipPickedTracks.clear();
     selectedTrackNames = juce::StringArray (id);
     selectionAnchor = id;
     applyFocus (id);
@@ -89,15 +90,19 @@ void DawComponent::applyFocus (const juce::String& id)
     else
         dockHost.setNode (nullptr);
 
-    // The strips light the selection and the focus.
+    // The strips light the selection and the focus, and mark the faders that move together.
+    const bool gang = selectionGangsStrips();
+
     for (auto* strip : strips)
     {
         const bool selected = selectedTrackNames.contains (strip->key), focused = strip->key == id;
+        const bool ganged = gang && selected && strip->key != "master" && ! strip->key.startsWith ("vca:");
 
-        if (strip->selected != selected || strip->focused != focused)
+        if (strip->selected != selected || strip->focused != focused || strip->ganged != ganged)
         {
             strip->selected = selected;
             strip->focused = focused;
+            strip->ganged = ganged;
             strip->updateLampBar();
             strip->repaint();
         }

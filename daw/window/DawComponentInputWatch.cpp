@@ -7,6 +7,7 @@
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/TransportBar.h"
+#include "daw/transport/NoOutputNotice.h"
 #include "daw/window/KeyMappings.h"
 #include "daw/window/WindowTexts.h"
 
@@ -109,6 +110,7 @@ void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     if (sig.isNotEmpty() && device != nullptr)
     {
         audioDeviceName = device->getName();
+        dawtransport::clearNoOutputNoticeOnceOpen (*this);
 
         // A device opened meanwhile (picked in the preferences) ends the look for a lost one.
         if (outputLost && device->isOpen())

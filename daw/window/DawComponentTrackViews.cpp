@@ -77,6 +77,11 @@ void DawComponent::buildTrackUI()
 
     auto kept = dawsession::keepSelection (selectedTrackNames, focusedNode, selectionAnchor, rowIds);
     kept.selection.removeEmptyStrings();
+
+    // A selection picked by clips stays one when some of its tracks went.
+    if (! clipPickedTracks.isEmpty() && clipPickedTracks == selectedTrackNames)
+        clipPickedTracks = kept.selection;
+
     selectedTrackNames = kept.selection;
     selectionAnchor = kept.anchor;
     applyFocus (kept.focus);

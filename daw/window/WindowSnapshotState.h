@@ -24,6 +24,13 @@ namespace dawwindow
         double arrangementReturnSeconds = 0.0;
         /** The window's track selection as the snapshot reports it. */
         juce::StringArray selectedTrackNames;
+        /** The selection as a modified click on a clip left it (empty when tracks were picked
+            as tracks since): while the selection is still this one it selects the clips' tracks
+            for clip moves, and the strips do not gang. */
+        juce::StringArray clipPickedTracks;
+        /** Set while a clip's click selects its track, so that the selection counts as picked
+            by clips. */
+        bool selectingByClips = false;
         juce::String focusedTrackName, implicitArmTrackName;
         bool trackFocusFlag = false;
         /** The device faces' stored view choices. */

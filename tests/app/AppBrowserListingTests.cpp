@@ -266,6 +266,34 @@ TEST_F (AppBrowserListing, ThePollPrimesFirstAndReListsOnAChange)
     EXPECT_TRUE (treeLabels().contains ("two.wav"));
 }
 
+TEST_F (AppBrowserListing, AFileAddedInTheSecondOfTheLastPollStillShows)
+{
+    const auto place = folderWith ("Place", { "one.wav" });
+    ASSERT_TRUE (FileBrowserPanel::dataDir().createDirectory());
+    ASSERT_TRUE (FileBrowserPanel::dataDir().getChildFile ("browser_places.txt").replaceWithText (place.getFullPathName()));
+    makePanel();
+    panel->stopTimer();
+    panel->openFolders.add (place.getFullPathName());
+    panel->rebuildTree();
+    idle();
+    ASSERT_FALSE (treeLabels().contains ("two.wav"));
+
+    const auto second = place.getLastModificationTime();
+    panel->pollTreeAsync();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! panel->treePollBusy; }, 10000));
+    ASSERT_TRUE (panel->treeSignatureKnown);
+
+    // A file lands in the folder within the same whole second as the poll that primed.
+    ASSERT_TRUE (place.getChildFile ("two.wav").replaceWithText ("x"));
+    ASSERT_TRUE (place.setLastModificationTime (second));
+    ASSERT_EQ (place.getLastModificationTime(), second);
+
+    panel->pollTreeAsync();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! panel->treePollBusy; }, 10000));
+    idle();
+    EXPECT_TRUE (treeLabels().contains ("two.wav")) << "the new file shows without a search";
+}
+
 TEST_F (AppBrowserListing, LengthsAreMeasuredOnceAndBounded)
 {
     makePanel();

@@ -203,8 +203,8 @@ TEST_F (AppBrowserWiring, InstrumentsFromTheDevicesList)
 
     struct Case { const char* label; const char* stem; const char* undo; const char* status; };
     const Case cases[] = {
-        { "Drum Kit", "Drums", "add drum track", "Drum kit added - drop samples onto its pads" },
-        { "Drum Kit", "Drums", "add drum track", "Drum kit added - drop samples onto its pads" },
+        { "Drum Kit", "Drums", "add drum track", "Drum kit added - the stock kit is on its pads; drop samples onto a pad to swap it" },
+        { "Drum Kit", "Drums", "add drum track", "Drum kit added - the stock kit is on its pads; drop samples onto a pad to swap it" },
         { "Sampler", "Sampler", "add MIDI track", "Sampler added - drop a sample from the browser onto it" },
         { "Synth (4OSC)", "Instrument", "add MIDI track",
           "Synth track added - editing in the piano roll (double-click the clip to reopen)" },

@@ -436,13 +436,13 @@ TEST_F (AppChainViewStrip, LayoutGutterMetersAndTaps)
     view->layOutGutterMeters();
     view->layoutStrip();
     ASSERT_EQ (view->gutterMeters.size(), 2);
-    EXPECT_EQ (view->gutterMeters[0]->getBounds(), juce::Rectangle<int> (6, 8, 8, 260 - 16));
+    EXPECT_EQ (view->addTile.getBounds(), juce::Rectangle<int> (6, 4, 26, 252)) << "the add tile leads the strip";
+    EXPECT_EQ (view->gutterMeters[0]->getBounds(), juce::Rectangle<int> (38, 8, 8, 260 - 16));
     EXPECT_EQ (view->gutterMeters[0]->tap, 0) << "the first box reads the chain input";
-    EXPECT_EQ (view->gutterMeters[1]->getX(), 326);
+    EXPECT_EQ (view->gutterMeters[1]->getX(), 358);
     EXPECT_EQ (view->gutterMeters[1]->tap, 1);
-    EXPECT_EQ (box (0)->getBounds(), juce::Rectangle<int> (20, 4, 300, 252));
-    EXPECT_EQ (box (1)->getBounds(), juce::Rectangle<int> (340, 4, 460, 252));
-    EXPECT_EQ (view->addTile.getBounds(), juce::Rectangle<int> (806, 4, 26, 252));
+    EXPECT_EQ (box (0)->getBounds(), juce::Rectangle<int> (52, 4, 300, 252));
+    EXPECT_EQ (box (1)->getBounds(), juce::Rectangle<int> (372, 4, 460, 252));
     EXPECT_EQ (view->strip.getWidth(), 838);
     view->setSize (1500, 260);
     EXPECT_EQ (view->strip.getWidth(), 1500);

@@ -111,7 +111,8 @@ TEST_F (AppChainViewStructureOutside, TheDockShowsTheSplitEqBankTheDynamicEqAndT
     const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
-    // The dock is painted once its first gutter meter stands at the strip's left (window x 18).
+    // The dock is painted once its first gutter meter stands right of the add tile, which
+    // leads the strip (the strip starts at window x 12: the tile at 18 … 44, the meter at 50).
     juce::Image shot;
     std::pair<int, int> meter { -1, -1 };
     const auto until = juce::Time::getMillisecondCounter() + 20000;
@@ -121,7 +122,7 @@ TEST_F (AppChainViewStructureOutside, TheDockShowsTheSplitEqBankTheDynamicEqAndT
         shot = qtest::x11::captureWindow ((unsigned long) window, display->getName());
 
         if (shot.isValid())
-            if (meter = structureOutsideMeterRun (shot, 18); meter.second - meter.first > 40)
+            if (meter = structureOutsideMeterRun (shot, 50); meter.second - meter.first > 40)
                 break;
 
         juce::Thread::sleep (100);   // polling a picture: there is no event to wait for outside
@@ -131,43 +132,18 @@ TEST_F (AppChainViewStructureOutside, TheDockShowsTheSplitEqBankTheDynamicEqAndT
     ASSERT_GT (meter.second - meter.first, 40) << "the dock never showed its strip";
     EXPECT_TRUE (qtest::x11::saveScreenshot (display->getName(), "chain-view-eq-bank.png").isValid());
 
-    // When the strip is wider than the dock, the wheel over the strip's top edge (above the
-    // boxes, whose faces take the wheel themselves) scrolls it to its end. The add tile is
-    // then the last thing on the dock's middle row before the output meter's column: the
-    // first pixel from the right (40 pixels in, past that column) unlike the dock's ground.
+    // A click on the add tile, at the strip's start, opens the add menu. The menu is a window
+    // of its own, opening upwards from the tile at the foot of the screen: wait until the
+    // display changes above the dock around the tile.
     const auto origin = qtest::x11::windowBounds (window).getPosition();
     const int viewTop = meter.first - 8, row = (meter.first + meter.second) / 2;
-
-    for (int i = 0; i < 40; ++i)
-        qtest::x11::click (origin.x + 200, origin.y + viewTop + 2, 5);
-
-    int tileRight = -1;
-    const auto scrolledBy = juce::Time::getMillisecondCounter() + 5000;
-
-    while (juce::Time::getMillisecondCounter() < scrolledBy && tileRight < 0)
-    {
-        shot = qtest::x11::captureWindow ((unsigned long) window, display->getName());
-        const auto ground = shot.getPixelAt (shot.getWidth() - 40, row);
-
-        for (int x = shot.getWidth() - 40; x > shot.getWidth() / 2 && tileRight < 0; --x)
-            if (const auto c = shot.getPixelAt (x, row);
-                std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen()) + std::abs (c.getBlue() - ground.getBlue()) > 12)
-                tileRight = x;
-
-        if (tileRight < 0)
-            juce::Thread::sleep (100);   // polling a picture, as above
-    }
-
-    ASSERT_GT (tileRight, 0) << "no add tile found";
+    const int tileX = 31;
     const auto before = qtest::x11::saveScreenshot (display->getName(), "chain-view-add-tile.png");
-    const int tileX = tileRight - 12;
     qtest::x11::click (origin.x + tileX, origin.y + row);
 
-    // The menu is a window of its own, opening upwards from the tile at the foot of the
-    // screen: wait until the display changes above the dock around the tile.
     juce::Image menuShot;
     const auto menuBy = juce::Time::getMillisecondCounter() + 5000;
-    const auto around = juce::Rectangle<int> (origin.x + tileX - 400, 0, 800, origin.y + viewTop);
+    const auto around = juce::Rectangle<int> (origin.x, 0, 800, origin.y + viewTop);
 
     while (juce::Time::getMillisecondCounter() < menuBy)
     {
@@ -181,6 +157,30 @@ TEST_F (AppChainViewStructureOutside, TheDockShowsTheSplitEqBankTheDynamicEqAndT
 
     ASSERT_TRUE (menuShot.isValid());
     EXPECT_GT (structureOutsideChanged (before, menuShot, around), 2000) << "the add menu did not open";
+    qtest::x11::key ("Escape");
+    juce::Thread::sleep (200);
+
+    // When the strip is wider than the dock, the wheel over the strip's top edge (above the
+    // boxes, whose faces take the wheel themselves) scrolls it: the strip's picture moves.
+    const auto unscrolled = qtest::x11::captureWindow ((unsigned long) window, display->getName());
+    const auto strip = juce::Rectangle<int> (60, meter.first, std::max (0, unscrolled.getWidth() - 120), meter.second - meter.first);
+
+    for (int i = 0; i < 40; ++i)
+        qtest::x11::click (origin.x + 200, origin.y + viewTop + 2, 5);
+
+    bool scrolled = false;
+    const auto scrolledBy = juce::Time::getMillisecondCounter() + 5000;
+
+    while (juce::Time::getMillisecondCounter() < scrolledBy && ! scrolled)
+    {
+        shot = qtest::x11::captureWindow ((unsigned long) window, display->getName());
+        scrolled = shot.isValid() && unscrolled.isValid() && structureOutsideChanged (unscrolled, shot, strip) > 2000;
+
+        if (! scrolled)
+            juce::Thread::sleep (100);   // polling a picture, as above
+    }
+
+    EXPECT_TRUE (scrolled) << "the wheel did not scroll the strip";
 
     app.signal (SIGTERM);
     app.wait (20000);

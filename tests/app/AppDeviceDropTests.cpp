@@ -39,7 +39,7 @@ TEST_F (AppDeviceDrop, EachDropRunsItsCommandAfterTheDropHasReturned)
         { "peldevice:comp:1|Drums", "Bass", true, R"(device.move_to_track {"type": "comp", "occ": 1, "from": "Drums", "to": "Bass", "copy": true})" },
         { "peldevice:comp:1", "Bass", false, R"(device.move_to_track {"type": "comp", "occ": 1, "to": "Bass"})" },
         { "pelbrowser:plugin:QTestGain", "Kick", false, R"(plugin.add {"track": "Kick", "name": "QTestGain"})" },
-        { "pelbrowser:instrument:drums", "Bass", false, R"(track.set_instrument {"track": "Bass", "instrument": "drums"})" },
+        { "pelbrowser:instrument:drums", "Bass", false, R"(track.set_instrument {"track": "Bass", "instrument": "drums", "kit": "gm"})" },
         { "peldevice::2", "Bass", false, "" },
         { "somethingelse:comp", "Bass", false, "" },
     };

@@ -48,7 +48,7 @@ TEST (AppEngineerPanelAutoMix, TheMenuAndItsBriefs)
     const std::vector<std::pair<int, juce::String>> expected {
         { 0, "Auto Mix " + dash + " master to" },
         { 1, "Streaming  " + minus + "14 LUFS" },
-        { 2, "Apple / podcast  " + minus + "16 LUFS" },
+        { 2, "Podcast  " + minus + "16 LUFS" },
         { 3, "Club  " + minus + "8 LUFS" },
         { 4, "Ceiling only " + dash + " no loudness target" },
         { 0, "Intent presets" },

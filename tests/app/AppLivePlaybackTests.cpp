@@ -156,13 +156,14 @@ TEST_F (AppLivePlayback, PlayWithNoAudioOutputSaysSoOnceAndTheClockStaysAtItsSta
     EXPECT_TRUE (w->transportBar->notice.contains ("Preferences (Ctrl+,)"));
     EXPECT_EQ (w->transportBar->playButton.getTooltip(), w->transportBar->notice);
 
-    // With an output again, Play plays and the transport's notice goes.
+    // With an output again the transport's notice goes at once, before the next Play; Play plays.
     fake = openFake();
     ASSERT_NE (fake, nullptr);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->transportBar->notice.isEmpty(); }, 5000))
+        << "the notice stays over the clock after a device was chosen";
+    EXPECT_FALSE (transport().isPlaying());
     runOk ("transport.play_pause", "{}");
     EXPECT_TRUE (transport().isPlaying());
-    w->transportBar->tick();
-    EXPECT_TRUE (w->transportBar->notice.isEmpty());
 }
 
 TEST_F (AppLivePlayback, ALauncherPadLoadedAndLaunchedWhilePlayingIsHeard)

@@ -52,17 +52,28 @@ TEST_F (AppPianoRollKeys, TransposeStopsAtTheTopAndMovesByRowsInDrumRows)
 
 TEST_F (AppPianoRollKeys, DuplicatePlacesCopiesAfterTheSelectionRoundedUpToSteps)
 {
-    struct Case { std::vector<std::pair<double, double>> notes; double offset; };
-    const Case cases[] { { { { 1.0, 0.25 }, { 1.025, 0.25 } }, 0.5 },    // spans 1.1 steps
-                         { { { 2.0, 0.05 } }, 0.25 } };
+    struct Case { std::vector<std::pair<double, double>> notes; double offset; bool drums; };
+    const Case cases[] { { { { 1.0, 0.25 }, { 1.025, 0.25 } }, 0.5, false },    // spans 1.1 steps
+                         { { { 2.0, 0.05 } }, 0.25, false },
+                         // A bar of short drum hits, all selected with Ctrl+A: the copy goes a bar on.
+                         { { { 0.0, 0.1 }, { 1.0, 0.1 }, { 2.0, 0.1 }, { 3.5, 0.1 } }, 4.0, true },
+                         { { { 0.0, 0.1 }, { 1.0, 0.1 }, { 2.0, 0.1 }, { 3.5, 0.1 } }, 3.75, false } };
 
     for (auto& c : cases)
     {
         clip->getSequence().clear (nullptr);
         open();
 
+        if (c.drums)
+            view->drumRows = { { 60, "Kick" }, { 62, "Snare" }, { 64, "Closed Hat" }, { 66, "Open Hat" } };
+
+        int pitch = 60;
         for (auto [start, length] : c.notes)
-            view->selection.add (note (60 + view->selection.size() * 2, start, length));
+            note (pitch, start, length), pitch += 2;
+        view->selection.clearQuick();
+
+        EXPECT_TRUE (key (*view, 'A', juce::ModifierKeys::commandModifier));
+        ASSERT_EQ (view->selection.size(), (int) c.notes.size());
 
         const auto before = view->selection;
         EXPECT_TRUE (key (*view, 'D', juce::ModifierKeys::commandModifier));

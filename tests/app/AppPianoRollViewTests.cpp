@@ -579,3 +579,50 @@ TEST_F (AppPianoRollView, ClosingWithASoundingNoteLeavesALateNoteOffThatShutDown
     PianoRollView::flushLateNoteOffs();
     EXPECT_EQ (PianoRollView::liveLateNoteOffs(), 0);
 }
+
+TEST_F (AppPianoRollView, AClipChangedFromOutsideIsRepaintedWithItsNewLength)
+{
+    struct CountingRoll : public PianoRollView
+    {
+        using PianoRollView::PianoRollView;
+        int paints = 0;
+        void paint (juce::Graphics& g) override { ++paints; PianoRollView::paint (g); }
+    };
+
+    CountingRoll view (*edit, *clip);
+    view.mouseButtonsHeld = [] { return false; };
+    view.setBounds (0, 0, 1000, 500);
+    view.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    view.setVisible (true);
+
+    const auto settle = [&view]
+    {
+        view.timerCallback();
+        if (auto* peer = view.getPeer())
+            peer->performAnyPendingRepaintsNow();
+        qtest::pumpFor (20);
+    };
+    ASSERT_NE (view.getPeer(), nullptr);
+    settle();
+    settle();
+
+    struct Case { const char* what; std::function<void()> change; bool repaints; };
+    const Case cases[] = {
+        { "nothing changed", [] {}, false },
+        { "the clip lengthened", [this] { clip->setEnd (te::TimePosition::fromSeconds (8.0), true); }, true },
+        { "the clip moved", [this] { clip->setStart (te::TimePosition::fromSeconds (2.0), false, true); }, true },
+        { "the clip's loop set", [this] { clip->setLoopRangeBeats ({ te::BeatPosition(), te::BeatPosition::fromBeats (4.0) }); }, true },
+        { "nothing changed again", [] {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int before = view.paints;
+        c.change();
+        settle();
+        EXPECT_EQ (view.paints > before, c.repaints) << "paints " << before << " -> " << view.paints;
+    }
+
+    view.removeFromDesktop();
+}

@@ -5,6 +5,7 @@
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "tests/app/AppNoteEditorEvents.h"
+#include "tests/support/PeerMouse.h"
 
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
@@ -134,4 +135,24 @@ TEST_F (AppPianoRollWindow, AnAuditionedNoteLightsItsPadInTheDockShowingTheClips
     ASSERT_TRUE ((bool) run ("track.select", R"({"track":"Keys"})")["ok"]);
     roll.audition (40, 100);
     EXPECT_EQ (roll.auditionPitch, 40);
+}
+
+TEST_F (AppPianoRollWindow, TheGridValueOpensItsMenuUnderThePointer)
+{
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    ASSERT_NE (insertOnKeys(), nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->pianoRoll != nullptr && w->pianoRoll->gridChip.isShowing(); }, 10000));
+    qtest::pumpFor (50);
+    auto& chip = w->pianoRoll->gridChip;
+    const auto centre = w->getLocalPoint (&chip, chip.getLocalBounds().getCentre());
+    auto* hit = w->getComponentAt (centre);
+    ASSERT_TRUE (hit == &chip) << "the grid value is on top under the pointer, not " << (hit != nullptr ? typeid (*hit).name() : "nothing");
+
+    qtest::PeerMouse mouse (*w);
+    mouse.click (*w, centre);
+    EXPECT_TRUE (qtest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000)) << "a click opens the grid menu";
+    juce::PopupMenu::dismissAllActiveMenus();
+    qtest::pumpFor (30);
+    w->removeFromDesktop();
 }

@@ -291,8 +291,8 @@ TEST_F (AppRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelection
 {
     song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},
                                                   {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"},{"id":"12"}]}})");
-    EXPECT_EQ (errorOf (song.run ("return.add", "{}")), juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max (Ableton)"));
-    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "12 returns max (Ableton)"));
+    EXPECT_EQ (errorOf (song.run ("return.add", "{}")), juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max"));
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "12 returns max"));
     EXPECT_FALSE (window().runThread.isThreadRunning());
 
     song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},

@@ -16,7 +16,7 @@ namespace auto_mix_targets
     // The labels put two blanks and a real minus sign before the loudness; the briefs a hyphen.
     const AutoMixTarget targets[] = {
         { "Streaming  \xe2\x88\x92" "14 LUFS", "master for streaming" },
-        { "Apple / podcast  \xe2\x88\x92" "16 LUFS", "master to -16 LUFS" },
+        { "Podcast  \xe2\x88\x92" "16 LUFS", "master to -16 LUFS" },
         { "Club  \xe2\x88\x92" "8 LUFS", "master for club" },
         { "Ceiling only \xe2\x80\x94 no loudness target", "" },
         { "Vocal-forward", "vocal-forward mix, master for streaming" },

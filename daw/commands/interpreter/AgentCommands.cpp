@@ -100,11 +100,16 @@ namespace agent_commands_detail
         }
 
         dawsession::UndoAftercare aftercare (w);
+        const auto undone = edit != nullptr ? edit->getUndoManager().getUndoDescription() : juce::String();
 
         if (w.arrangeView != nullptr && edit != nullptr)
             agentStepWholeTurn (w, false, topTurn);
 
         aftercare.repairContent();
+
+        // The status line no longer tells of what was just taken back.
+        if (! expectAgent && undone.isNotEmpty())
+            w.setStatus ("undid " + undone + agentCmdDash + "Ctrl+Shift+Z to redo");
 
         // A mix mark never sits deeper than the history that is left.
         const int depth = w.undoDepth();
@@ -122,11 +127,15 @@ namespace agent_commands_detail
         auto* edit = call.edit();
         dawsession::UndoAftercare aftercare (w);
         const int turn = edit != nullptr ? w.turnGate.turnOfRedo (edit->getUndoManager()) : 0;
+        const auto redone = edit != nullptr ? edit->getUndoManager().getRedoDescription() : juce::String();
 
         if (w.arrangeView != nullptr && edit != nullptr)
             agentStepWholeTurn (w, true, turn);
 
         aftercare.repairContent();
+
+        if (redone.isNotEmpty())
+            w.setStatus ("redid " + redone);
 
         if (const int brainTurn = w.turnGate.brainTurnOf (turn); turn != 0 && w.undoneAgentTurns.erase (brainTurn) > 0)
             w.setStatus ("redo brought the engineer's timeline edit back" + agentCmdDash

@@ -106,8 +106,8 @@ namespace routing_commands_detail
 
             if (returns >= maxReturns)
             {
-                call.window.setStatus ("12 returns max (Ableton)");
-                return Call::fail (juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max (Ableton)"));
+                call.window.setStatus ("12 returns max");
+                return Call::fail (juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max"));
             }
         }
 

@@ -253,6 +253,7 @@ namespace track_commands_detail
             return Call::fail ("no tracks");
 
         window.selectedTrackNames = ids;
+        window.clipPickedTracks.clear();
         window.selectionAnchor = ids[0];
 
         if (! ids.contains (window.focusedNode))

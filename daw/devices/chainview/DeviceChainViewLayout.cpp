@@ -189,6 +189,14 @@ void DeviceChainView::layoutStrip()
 
     int x = 6;
 
+    // The add tile leads the strip, so it stays where it is as the chain fills and no
+    // device's controls ever come to lie where it was.
+    if (! isZoomView())
+    {
+        addTile.setBounds (x, 4, 26, h - 8);
+        x += 32;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         if (i < (int) gutterSlots.size() && gutterSlots[(size_t) i] != nullptr)
@@ -204,8 +212,6 @@ void DeviceChainView::layoutStrip()
 
     if (! isZoomView())
     {
-        addTile.setBounds (x, 4, 26, h - 8);
-        x += 32;
         strip.setSize (juce::jmax (x, getWidth()), h);
     }
     else
