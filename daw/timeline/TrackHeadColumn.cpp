@@ -7,8 +7,8 @@
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/session/DawFreezeRefusal.h"
-
-
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
