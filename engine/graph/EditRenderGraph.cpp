@@ -44,7 +44,7 @@ std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Optio
     return g;
 }
 
-EditRenderGraph::EditRenderGraph (Edit& e, const Options& o) : edit (e), options (o)
+EditRenderGraph::EditRenderGraph (Edit& e, const Options& o) : edit (e), options (o), keepAlive (e)
 {
     options.sampleRate = std::max (1.0, options.sampleRate);
     options.maxBlockSize = std::max (1, options.maxBlockSize);

@@ -31,12 +31,18 @@ void Plugin::getChannelNames (juce::StringArray* ins, juce::StringArray* outs)
 
 void Plugin::baseClassInitialise (const PluginInitialisationInfo& info)
 {
+    // Already prepared as asked: only counted. A playing graph may be running the plug-in
+    // and reading its rate and block size, so they are written only when they change.
+    if (initialiseCount++ > 0 && sampleRate == info.sampleRate && blockSizeSamples == info.blockSizeSamples)
+        return;
+
     sampleRate = info.sampleRate;
     blockSizeSamples = info.blockSizeSamples;
-    if (initialiseCount++ == 0)
+    if (initialiseCount == 1)
     {
         tempoPosition = std::make_unique<TempoSequencePosition> (edit.tempoSequence);
         preparedSampleRate = info.sampleRate;
+        ++numPrepares;
         initialise (info);
     }
 }
@@ -50,6 +56,7 @@ void Plugin::prepareAgain (const PluginInitialisationInfo& info)
     blockSizeSamples = info.blockSizeSamples;
     deinitialise();
     preparedSampleRate = info.sampleRate;
+    ++numPrepares;
     initialise (info);
     reset();
 }

@@ -68,6 +68,8 @@ public:
     bool isInitialised() const noexcept                 { return initialiseCount > 0; }
     /** The rate the plug-in was last prepared at (0 before it was prepared). */
     double getPreparedSampleRate() const noexcept       { return preparedSampleRate; }
+    /** How many times initialise has run on this plug-in (first preparations and prepareAgain). */
+    int getNumPrepares() const noexcept                 { return numPrepares; }
     /** Prepares an initialised plug-in again from scratch (deinitialise, initialise, reset),
         as when the device moved to another rate. Message thread, while no block processes
         the plug-in; nothing happens to a plug-in that is not initialised. */
@@ -164,7 +166,7 @@ protected:
     juce::String getPluginTypeName() const              { return state[IDs::type].toString(); }
 
 private:
-    int initialiseCount = 0;
+    int initialiseCount = 0, numPrepares = 0;
     std::unique_ptr<TempoSequencePosition> tempoPosition;
     double sampleRate = 44100.0, preparedSampleRate = 0.0;
     int blockSizeSamples = 512;
