@@ -24,7 +24,7 @@ if [[ "${1:-}" == "--tsan" ]]; then
   "$root/tools/setup.sh"
   [[ -f "$tsan/CMakeCache.txt" ]] || cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON
   cmake --build "$tsan" --parallel "${QUORVEL_JOBS:-$(nproc)}" --target quorvel_engine_tests
-  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|TransportClick|TransportLive|TransportRebuilds)'
+  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|TransportClick|TransportLive|TransportRebuilds|IdleChain)'
   cd "$tsan"
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" exec xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --output-on-failure --parallel "${QUORVEL_JOBS:-$(nproc)}" "$@"

@@ -729,7 +729,15 @@ void EditRenderGraph::initialisePlugins()
 void EditRenderGraph::prepare()
 {
     for (auto& n : nodes)
+    {
         n->allocate (options.maxBlockSize, blocksPerBatch);
+        n->prepareIdleRule (options.isRendering);
+    }
+}
+
+int EditRenderGraph::getNumNodesAsleep() const noexcept
+{
+    return (int) std::count_if (nodes.begin(), nodes.end(), [] (auto& n) { return n->isAsleep(); });
 }
 
 namespace edit_render_graph_detail

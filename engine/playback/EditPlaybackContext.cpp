@@ -90,6 +90,11 @@ void EditPlaybackContext::rebuildGraph()
     secondsBuilding += (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
 }
 
+int EditPlaybackContext::getNumChainsAsleep() const noexcept
+{
+    return newestGraph != nullptr ? newestGraph->getNumNodesAsleep() : 0;
+}
+
 void EditPlaybackContext::requestRebuild()
 {
     if (! rebuildOwed)

@@ -64,6 +64,9 @@ public:
         held ones). Message thread. */
     void restartNow();
     int getNumGraphBuilds() const noexcept              { return numBuilds; }
+    /** How many chains of the graph built last slept through their last block (they sleep
+        while idle: GraphNode::prepareIdleRule). Message thread. */
+    int getNumChainsAsleep() const noexcept;
     /** How many times a click sound was made (a click file read and resampled). */
     int getNumClickSoundsMade() const noexcept          { return clickSounds.getNumMade(); }
     /** The message thread's time spent building graphs since the context was made. */
