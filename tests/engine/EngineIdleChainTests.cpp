@@ -88,7 +88,7 @@ protected:
     {
         juce::AudioBuffer<float> out;
         int firstAsleep = -1;          // the first sample of the first block some chain slept through
-        std::vector<bool> asleepBefore; // per block: whether a chain slept through it
+        std::vector<bool> asleepBefore; // per block: whether some chain was asleep at its end
     };
 
     /** Plays from the start and pulls numSamples in device blocks, noting the sleeping chains. */
@@ -107,7 +107,7 @@ protected:
             const bool asleep = context().getNumChainsAsleep() > 0;
             p.asleepBefore.push_back (asleep);
             if (asleep && p.firstAsleep < 0)
-                p.firstAsleep = done;
+                p.firstAsleep = done + n;   // the block it fell asleep at was still processed
         }
 
         return p;
@@ -137,8 +137,14 @@ TEST_F (EngineIdleChain, AReverbsTailRingsOutWholeBeforeItsChainSleeps)
     synth.reverbOnValue = true;
     addNotes ({ 0.0 }, 0.5);
 
+    // The reverb glides its settings from where it was made to where they are set the first
+    // time it plays, whichever graph that is in: a short render first, so that the render and
+    // the playback, each from a reset synth, start alike.
+    render_graph_test::render (*edit, deviceBlock, deviceBlock);
+    synth.reset();
     constexpr int length = (int) (20 * transport_test::rate);
     const auto render = render_graph_test::render (*edit, length, deviceBlock);
+    synth.reset();
     const int tailEnd = lastAbove (render, silence);
     ASSERT_GT (tailEnd, (int) (2.0 * transport_test::rate)) << "the reverb rings on seconds after the note";
     ASSERT_LT (tailEnd, length - (int) (5.0 * transport_test::rate));
