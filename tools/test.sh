@@ -24,7 +24,10 @@ if [[ "${1:-}" == "--tsan" ]]; then
   "$root/tools/setup.sh"
   [[ -f "$tsan/CMakeCache.txt" ]] || cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON
   cmake --build "$tsan" --parallel "${QUORVEL_JOBS:-$(nproc)}" --target quorvel_engine_tests
-  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|TransportClick|TransportLive|TransportRebuilds|IdleChain)'
+  # (Less the test that times light blocks against their real time: the sanitizer slows
+  # every block several times over.)
+  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|TransportClick|TransportLive|TransportRebuilds|IdleChain)' \
+                      -E 'LiveBlocksGiveTheSamplesOfOneThreadWithHelpersAloneOrCallingThemIn'
   cd "$tsan"
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" exec xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --output-on-failure --parallel "${QUORVEL_JOBS:-$(nproc)}" "$@"

@@ -37,6 +37,10 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     maxBlockSize *= std::max (1, numSlots);
     buffer.setSize (2, maxBlockSize);
     buffer.clear();
+    // Marked as written once, here: the pieces of an input sum made ahead write their parts
+    // of it from several threads at once, and so must not each write the mark.
+    buffer.getWritePointer (0);
+    buffer.getWritePointer (1);
     midiBuffer.reserve (std::max (constants::blockMidiMessageCapacity, midi.size()) + (midi.isEmpty() ? 0 : maxReleasesPerJump));
 
     for (auto& s : steps)
@@ -85,7 +89,7 @@ void GraphNode::sumInputs (int from, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    SlotPointers own (buffer, from);
+    SlotPointers own (std::as_const (buffer), from);   // marked as written in allocate
     juce::AudioBuffer<float> view (own.channels, 2, numSamples);
     view.clear();
     addInputs (view, from, numSamples);
