@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test (under a virtual display).
-# Extra arguments go to ctest, e.g. -L engine.
+# Extra arguments go to ctest, e.g. -L engine; --tsan first runs the thread-sanitizer build.
 # It ends with where the time went (set-up, build, tests) and how much of the build the
 # compiler cache served.
 set -euo pipefail
@@ -15,6 +15,23 @@ cache_counts() {
     $1 == "cache_miss" { miss += $2 }
     END { printf "%d %d\n", hit, miss }'
 }
+
+# --tsan [ctest arguments]: the engine's tests built with the thread sanitizer in a tree of
+# their own (build-tsan), by default those of the graph rebuilds and hand-overs.
+if [[ "${1:-}" == "--tsan" ]]; then
+  shift
+  tsan="${QUORVEL_TSAN_BUILD_DIR:-$root/build-tsan}"
+  "$root/tools/setup.sh"
+  [[ -f "$tsan/CMakeCache.txt" ]] || cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON
+  cmake --build "$tsan" --parallel "${QUORVEL_JOBS:-$(nproc)}" --target quorvel_engine_tests
+  # (Less the test that times light blocks against their real time: the sanitizer slows
+  # every block several times over.)
+  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|TransportClick|TransportLive|TransportRebuilds|IdleChain)' \
+                      -E 'LiveBlocksGiveTheSamplesOfOneThreadWithHelpersAloneOrCallingThemIn'
+  cd "$tsan"
+  TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" exec xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --output-on-failure --parallel "${QUORVEL_JOBS:-$(nproc)}" "$@"
+fi
 
 t0=$SECONDS
 "$root/tools/setup.sh"

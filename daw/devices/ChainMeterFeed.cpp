@@ -202,8 +202,11 @@ void ChainMeterFeed::mapPagesIfOwed()
 
 void ChainMeterFeed::drainOnce()
 {
+    bool fed = false;
+
     while (fifo.getNumReady() > 0)
     {
+        fed = true;
         int start1, size1, start2, size2;
         fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
 
@@ -216,7 +219,9 @@ void ChainMeterFeed::drainOnce()
         fifo.finishedRead (size1 + size2);
     }
 
-    meters.updateSnapshot();
+    // A chain that sends nothing (it sleeps while idle) leaves its settled meters as they stand.
+    if (fed || ! meters.isAtRest())
+        meters.updateSnapshot();
 
     if (monitor == nullptr)
         return;

@@ -30,6 +30,8 @@ namespace tracktion::engine
         juce::String getPluginType() override                   { return xmlTypeName; }
         juce::String getSelectableDescription() override        { return TRANS("Metronome"); }
         juce::String getShortName (int) override                { return TRANS("Click"); }
+        /** It clicks on the beat while the transport plays, with nothing reaching it. */
+        bool playsOnItsOwn (bool transportPlaying) override     { return transportPlaying; }
 
         /** The rhythm and sound the click is set to, as stored ("clickRhythm", "clickSound";
             a stored text that is not a known name is kept, and plays as the default). */

@@ -9,6 +9,7 @@
 #include "engine/model/Plugin.h"
 #include "engine/model/tempo/InternalTempoSequence.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <map>
@@ -490,6 +491,12 @@ namespace tracktion::engine
         /** The chain's tail in seconds: worked out when the engine's state lock is free at
             once, else the last figure worked out. */
         double getTailLength() const override;
+        /** The longer of the tail last worked out on the message thread and the one the
+            engine worked out when it took its current state (audio thread). */
+        double getKnownTailLength() const noexcept override
+        {
+            return std::max (Plugin::getKnownTailLength(), monitor.tailSeconds.load (std::memory_order_relaxed));
+        }
 
         /** Runs part `part` (1 … 15) of the chain over a tail's block, with the sidechain the
             head's block held when it had the same length. Audio thread. */

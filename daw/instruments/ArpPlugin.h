@@ -33,6 +33,8 @@ namespace tracktion::engine
         bool canBeAddedToClip() override                        { return false; }
         bool takesAudioInput() override                         { return false; }
         bool takesMidiInput() override                          { return true; }
+        /** It plays its pattern from the notes it holds and the beat. */
+        bool playsOnItsOwn (bool) override                      { return true; }
         int getNumOutputChannelsGivenInputs (int) override      { return 0; }
 
         void setEnabled (bool) override;

@@ -166,6 +166,7 @@ void LiveMeters::resetAllButRings() noexcept
     std::fill (sideRing.begin(), sideRing.end(), 0.0f);
     midSidePos = 0;
     silentSamples = 0;
+    restingUpdates = 0;
 
     sumLL = sumRR = sumLR = 0.0;
     statCount = 0;
@@ -507,7 +508,9 @@ double LiveMeters::integratedOfBinsNow() const noexcept
 void LiveMeters::updateSnapshot()
 {
     const auto now = nowMs();
+    const bool fed = pending.load (std::memory_order_acquire);
     active = lastFedMs > 0 && (double) (now - lastFedMs) < liveWindowMs;
+    restingUpdates = active || fed ? 0 : std::min (restingUpdates + 1, restingUpdatesToSettle);
 
     spectrumFresh = false;
 

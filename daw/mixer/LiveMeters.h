@@ -140,6 +140,14 @@ public:
     void setNextBlockTime (double seconds) noexcept     { clockSeconds = seconds; clockSet = true; }
     double getNextBlockTime() const noexcept            { return clockSeconds; }
 
+    /** True once further updates would publish the very readings they publish now: the
+        meter went inactive and was fed nothing for restingUpdates updates, over which its
+        falling peaks and spectra reached their floor. Its drain may leave it alone then. */
+    bool isAtRest() const noexcept                      { return restingUpdates >= restingUpdatesToSettle; }
+    /** 0.8 to this power, times the widest fall (about 200 dB), is far under the step of a
+        float near the floor: the falls stand still well before. */
+    static constexpr int restingUpdatesToSettle = 120;
+
     /** True when samples were measured that no snapshot has published yet. */
     bool isUpdatePending() const noexcept               { return pending.load (std::memory_order_acquire); }
 
@@ -191,6 +199,7 @@ private:
     int midSidePos = 0;
     std::int64_t lastFedMs = 0;
     std::int64_t silentSamples = 0;
+    int restingUpdates = 0;
     bool active = false;
     float rmsL = Snapshot::silentDb, rmsR = Snapshot::silentDb, tpL = Snapshot::silentDb, tpR = Snapshot::silentDb;
     float balance = 0.0f, correlation = 0.0f;

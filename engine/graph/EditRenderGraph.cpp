@@ -44,7 +44,7 @@ std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Optio
     return g;
 }
 
-EditRenderGraph::EditRenderGraph (Edit& e, const Options& o) : edit (e), options (o)
+EditRenderGraph::EditRenderGraph (Edit& e, const Options& o) : edit (e), options (o), keepAlive (e)
 {
     options.sampleRate = std::max (1.0, options.sampleRate);
     options.maxBlockSize = std::max (1, options.maxBlockSize);
@@ -729,7 +729,15 @@ void EditRenderGraph::initialisePlugins()
 void EditRenderGraph::prepare()
 {
     for (auto& n : nodes)
+    {
         n->allocate (options.maxBlockSize, blocksPerBatch);
+        n->prepareIdleRule (options.isRendering);
+    }
+}
+
+int EditRenderGraph::getNumNodesAsleep() const noexcept
+{
+    return (int) std::count_if (nodes.begin(), nodes.end(), [] (auto& n) { return n->isAsleep(); });
 }
 
 namespace edit_render_graph_detail

@@ -107,6 +107,8 @@ public:
     double getSampleRate() const noexcept           { return options.sampleRate; }
     int getMaxBlockSize() const noexcept            { return options.maxBlockSize; }
     int getNumNodes() const noexcept                { return (int) nodes.size(); }
+    /** How many nodes' chains slept through their last block (see GraphNode::prepareIdleRule). */
+    int getNumNodesAsleep() const noexcept;
     /** How many tracks, plug-ins and rack types the graph holds on to until it goes. */
     int getNumObjectsHeld() const noexcept          { return keepAlive.getNumHeld(); }
     /** The plug-ins the graph prepared and runs. */

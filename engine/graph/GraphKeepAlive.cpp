@@ -1,8 +1,12 @@
 #include "GraphKeepAlive.h"
 
+#include "../model/Edit.h"
+#include "../model/MessageThreadReleases.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace tracktion::engine
 {
@@ -12,20 +16,19 @@ GraphKeepAlive::~GraphKeepAlive()
     if (held == nullptr || juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    // Off the message thread, while the edit still holds every one of them, letting go here
-    // only counts down. An object only the graph still holds moves into a call the message
-    // thread runs and deletes, so the last reference goes there. With no message loop left
-    // they go here.
-    const auto onlyHere = [] (auto& objects)
+    // Off the message thread everything held moves, untouched, to the edit, and a call on
+    // the message thread lets go of it (or the edit, when it goes first). Counting the
+    // references here first would not do: an undo or a delete there may let go of the
+    // edit's own between the count and the release. With no message loop left they go here.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
-        return std::any_of (objects.begin(), objects.end(), [] (auto& o) { return o->getReferenceCount() == 1; });
-    };
-
-    if ((onlyHere (held->tracks) || onlyHere (held->plugins) || onlyHere (held->racks))
-        && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-    {
-        std::shared_ptr<Held> handed (held.release());
-        juce::MessageManager::callAsync ([h = std::move (handed)] {});
+        const auto& releases = edit.getMessageThreadReleases();
+        releases->add (std::shared_ptr<Held> (held.release()));
+        juce::MessageManager::callAsync ([weak = std::weak_ptr<MessageThreadReleases> (releases)]
+        {
+            if (auto r = weak.lock())
+                r->releaseAll();
+        });
     }
 }
 

@@ -9,6 +9,7 @@
 
 namespace tracktion::engine
 {
+class Edit;
 
 /** Strong references to the edit objects a render graph's nodes point at: its tracks, its
     plug-ins (the master's and those inside racks too) and its rack types. An undo, a
@@ -17,12 +18,12 @@ namespace tracktion::engine
     with the parameters and modifiers it owns.
 
     The last reference may be the graph's, and edit objects are only ever freed on the
-    message thread: a graph freed on another thread (an offline render's) hands them to
-    the message thread to let go of. */
+    message thread: a graph freed on another thread (an offline render's) hands everything
+    it holds to the message thread to let go of, through the edit. */
 class GraphKeepAlive
 {
 public:
-    GraphKeepAlive() = default;
+    explicit GraphKeepAlive (Edit& e) : edit (e) {}
     ~GraphKeepAlive();
 
     void hold (Track*);
@@ -39,6 +40,7 @@ private:
         juce::ReferenceCountedArray<RackType> racks;
     };
 
+    Edit& edit;
     std::unique_ptr<Held> held = std::make_unique<Held>();
 
     JUCE_DECLARE_NON_COPYABLE (GraphKeepAlive)

@@ -3,9 +3,12 @@
 #include "../model/AudioTrack.h"
 #include "../model/EngineBehaviour.h"
 #include "../model/EngineConstants.h"
+#include "../model/Plugin.h"
 #include "../plugins/AuxSendPlugin.h"
 #include "../plugins/VCAPlugin.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -34,6 +37,10 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     maxBlockSize *= std::max (1, numSlots);
     buffer.setSize (2, maxBlockSize);
     buffer.clear();
+    // Marked as written once, here: the pieces of an input sum made ahead write their parts
+    // of it from several threads at once, and so must not each write the mark.
+    buffer.getWritePointer (0);
+    buffer.getWritePointer (1);
     midiBuffer.reserve (std::max (constants::blockMidiMessageCapacity, midi.size()) + (midi.isEmpty() ? 0 : maxReleasesPerJump));
 
     for (auto& s : steps)
@@ -82,7 +89,7 @@ void GraphNode::sumInputs (int from, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    SlotPointers own (buffer, from);
+    SlotPointers own (std::as_const (buffer), from);   // marked as written in allocate
     juce::AudioBuffer<float> view (own.channels, 2, numSamples);
     view.clear();
     addInputs (view, from, numSamples);
@@ -257,11 +264,7 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
 
     if (mode == Mode::skipped)
     {
-        for (auto& s : steps)
-            if (s.kind == Step::Kind::send)
-                s.sendBuffer.clear (offset, numSamples);
-        if (keyTapStep >= 0)
-            keyTap.clear (offset, numSamples);
+        clearSendsAndKeyTap (offset, numSamples);
         return;
     }
 
@@ -313,6 +316,27 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     if (takeLiveMidi && ! isRendering && audioTrack != nullptr)
         audioTrack->takeLiveMidiMessages (midiBuffer);
 
+    const bool idleRuleApplies = idle.allowed && ! isRendering;
+
+    if (idleRuleApplies)
+    {
+        if (idleInputHeard (view, offset, isPlaying))
+        {
+            idle.silentInput = 0;
+            idle.asleep.store (false, std::memory_order_relaxed);
+        }
+        else if (idle.asleep.load (std::memory_order_relaxed))
+        {
+            view.clear();
+            clearSendsAndKeyTap (offset, numSamples);
+            return;
+        }
+        else
+        {
+            idle.silentInput += numSamples;
+        }
+    }
+
     PluginRenderContext rc;
     rc.destBuffer = &view;
     rc.isDestBufferClear = false;
@@ -346,8 +370,158 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     if (! vcas.empty())
         view.applyGain (getVCAGain());
 
+    if (idleRuleApplies)
+        followIdleOutput (view, offset, sampleRate);
+
     if (mode == Mode::outputSilenced)
         view.clear();
+}
+
+//==============================================================================
+void GraphNode::prepareIdleRule (bool isRendering)
+{
+    idle.plugins.clear();
+    idle.fixedSamples = 0;
+    juce::int64 longestDelay = 0;
+
+    for (auto& s : steps)
+    {
+        idle.fixedSamples += s.latency;
+
+        if (s.kind == Step::Kind::plugin && s.plugin != nullptr)
+            idle.plugins.push_back (s.plugin);
+        else if (s.kind == Step::Kind::rack && s.rack != nullptr)
+            for (auto* p : s.rack->getPlugins())
+                idle.plugins.push_back (p);
+
+        for (auto& in : s.busInputs)
+            longestDelay = std::max (longestDelay, (juce::int64) in.delay.getDelay());
+
+        if (s.keySource != nullptr)
+            longestDelay = std::max (longestDelay, (juce::int64) s.keyDelay.getDelay());
+    }
+
+    idle.fixedSamples += longestDelay;
+    idle.stamps.clear();
+    for (auto* p : idle.plugins)
+        idle.stamps.push_back (p->getValuesMovedStamp());
+
+    // A pre-fader freeze render is an offline one; the pre-fader sends of a frozen track
+    // pick up a render of their own, which the rule does not look at.
+    idle.allowed = ! isRendering && frozenPreFaderAudio == nullptr && preFaderTapSend == nullptr;
+    idle.playsOnItsOwnPlaying = std::any_of (idle.plugins.begin(), idle.plugins.end(), [] (Plugin* p) { return p->playsOnItsOwn (true); });
+    idle.playsOnItsOwnStopped = std::any_of (idle.plugins.begin(), idle.plugins.end(), [] (Plugin* p) { return p->playsOnItsOwn (false); });
+    idle.silentInput = idle.quietOutput = 0;
+    idle.notesHeld = 0;
+    idle.pedalsDown.reset();
+    idle.asleep.store (false, std::memory_order_relaxed);
+}
+
+bool GraphNode::idleInputHeard (const juce::AudioBuffer<float>& view, int offset, bool isPlaying) noexcept
+{
+    bool heard = ! midiBuffer.isEmpty() || midiBuffer.isAllNotesOff || isPlaying != idle.wasPlaying;
+    idle.wasPlaying = isPlaying;
+
+    if (heard)
+        followHeldNotes();
+
+    // A note still held is sound on its way: a sample may be silent for a while in its middle.
+    if (idle.notesHeld > 0 || idle.pedalsDown.any() || (isPlaying ? idle.playsOnItsOwnPlaying : idle.playsOnItsOwnStopped))
+        heard = true;
+
+    for (size_t i = 0; i < idle.plugins.size(); ++i)
+    {
+        const auto stamp = idle.plugins[i]->getValuesMovedStamp();
+
+        if (stamp != idle.stamps[i])
+        {
+            idle.stamps[i] = stamp;
+            heard = true;
+        }
+    }
+
+    if (heard)
+        return true;
+
+    const auto n = view.getNumSamples();
+    constexpr auto level = constants::idleSilenceLevel;
+
+    if (view.getMagnitude (0, n) > level)
+        return true;
+
+    // What reaches the chain part way along: the buses it returns, the tracks it is keyed from.
+    for (auto& s : steps)
+    {
+        for (auto& in : s.busInputs)
+            if (in.source->steps[(size_t) in.sendStep].sendBuffer.getMagnitude (offset, n) > level)
+                return true;
+
+        if (s.keySource != nullptr && s.keySource->getKeySignal().getMagnitude (offset, n) > level)
+            return true;
+    }
+
+    return false;
+}
+
+void GraphNode::followIdleOutput (const juce::AudioBuffer<float>& view, int offset, double sampleRate) noexcept
+{
+    const auto n = view.getNumSamples();
+    constexpr auto level = constants::idleSilenceLevel;
+    bool quiet = view.getMagnitude (0, n) <= level && (keyTapStep < 0 || keyTap.getMagnitude (offset, n) <= level);
+
+    for (auto& s : steps)
+        if (quiet && s.kind == Step::Kind::send)
+            quiet = s.sendBuffer.getMagnitude (offset, n) <= level;
+
+    idle.quietOutput = quiet ? idle.quietOutput + n : 0;
+
+    const auto quietEnough = (juce::int64) (constants::idleQuietOutputSeconds * sampleRate) + constants::idleQuietOutputExtraSamples;
+
+    if (idle.silentInput == 0 || idle.quietOutput < quietEnough)
+        return;
+
+    double tails = 0.0;
+    for (auto* p : idle.plugins)
+        tails += p->getKnownTailLength();
+
+    if (idle.silentInput > (juce::int64) std::ceil (tails * sampleRate) + idle.fixedSamples)
+        idle.asleep.store (true, std::memory_order_relaxed);
+}
+
+void GraphNode::followHeldNotes() noexcept
+{
+    if (midiBuffer.isAllNotesOff)
+    {
+        idle.notesHeld = 0;
+        idle.pedalsDown.reset();
+    }
+
+    for (auto& m : midiBuffer)
+    {
+        const auto& msg = m.message;
+
+        if (msg.isNoteOn())
+            ++idle.notesHeld;
+        else if (msg.isNoteOff())
+            idle.notesHeld = std::max (0, idle.notesHeld - 1);
+        else if (msg.isAllNotesOff() || msg.isAllSoundOff())
+            idle.notesHeld = 0;
+
+        if (msg.isSustainPedalOn())
+            idle.pedalsDown.set ((size_t) (msg.getChannel() - 1));
+        else if (msg.isSustainPedalOff())
+            idle.pedalsDown.reset ((size_t) (msg.getChannel() - 1));
+    }
+}
+
+void GraphNode::clearSendsAndKeyTap (int offset, int numSamples) noexcept
+{
+    for (auto& s : steps)
+        if (s.kind == Step::Kind::send)
+            s.sendBuffer.clear (offset, numSamples);
+
+    if (keyTapStep >= 0)
+        keyTap.clear (offset, numSamples);
 }
 
 } // namespace tracktion::engine

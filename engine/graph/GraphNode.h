@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <cstdint>
 #include <limits>
 
 #include <memory>
@@ -184,6 +185,21 @@ public:
         latencies are known; before allocate). */
     void prepareSlotDelay (int maxBlockSize, bool isRendering);
 
+    //==============================================================================
+    // Idle: in playback, a chain whose input has been silent for longer than its tails (its
+    // plug-ins' tails one after the other, its latency and its delays), with no note held
+    // and no sustain pedal down, and whose output and sends were silent for
+    // constants::idleQuietOutputSeconds, sleeps: its plug-ins are not run and it gives
+    // silence, until sound or MIDI reaches it, one of its plug-ins' values moves, or the
+    // transport starts or stops. That block is processed as any other.
+
+    /** Sets the rule up (message thread, once the plug-ins are prepared and the latencies
+        known). A node of an offline render never sleeps, nor one running a plug-in that
+        plays on its own (Plugin::playsOnItsOwn) while the transport is as it says. */
+    void prepareIdleRule (bool isRendering);
+    /** Whether the chain slept through its last block. */
+    bool isAsleep() const noexcept                      { return idle.asleep.load (std::memory_order_relaxed); }
+
 private:
     // Notes the clips started and have not ended yet, so that a jump of the play position
     // (a loop wrap, a locate) can end them instead of leaving them hanging.
@@ -223,6 +239,31 @@ private:
 
     MidiMessageArray slotMidi;   // a delayed node's slot events of the block, before the delay
     bool wasPlaying = false;
+
+    struct IdleRule
+    {
+        bool allowed = false;
+        // Whether one of its plug-ins plays on its own with the transport playing, stopped.
+        bool playsOnItsOwnPlaying = false, playsOnItsOwnStopped = false;
+        std::vector<Plugin*> plugins;           // every plug-in the chain runs, those in racks too
+        std::vector<std::uint32_t> stamps;      // their values-moved stamps as last seen
+        juce::int64 fixedSamples = 0;           // the chain's latency and its longest bus or key delay
+        juce::int64 silentInput = 0, quietOutput = 0;
+        int notesHeld = 0;                      // notes the chain was sent that have not ended
+        std::bitset<16> pedalsDown;             // channels whose sustain pedal is down
+        bool wasPlaying = false;
+        std::atomic<bool> asleep { false };
+    };
+    IdleRule idle;
+
+    /** Whether anything reached the chain in this block (its input and MIDI gathered). */
+    bool idleInputHeard (const juce::AudioBuffer<float>& view, int offset, bool isPlaying) noexcept;
+    /** Follows the notes and sustain pedals the block's MIDI starts and ends. */
+    void followHeldNotes() noexcept;
+    /** After the steps: counts the silence of what the chain gave, and puts it to sleep. */
+    void followIdleOutput (const juce::AudioBuffer<float>& view, int offset, double sampleRate) noexcept;
+    /** Silence in the block's sends and key tap (a node not processed). */
+    void clearSendsAndKeyTap (int offset, int numSamples) noexcept;
 
     AudibleSpans findAudibleSpans (int numSamples, bool isPlaying) noexcept;
     void addArrangementEvents (juce::int64 time, const AudibleSpans&, int numSamples, double sampleRate) noexcept;

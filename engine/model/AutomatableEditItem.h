@@ -3,6 +3,8 @@
 #include "AutomatableParameter.h"
 #include "EditItemID.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -55,7 +57,16 @@ public:
     void addParameterTreeListener (AutomatableParameter&, juce::ValueTree::Listener&);
     void removeParameterTreeListener (AutomatableParameter&, juce::ValueTree::Listener&);
 
+    /** A count of the moves of the item's values: bumped (from any thread) whenever one of
+        its parameters takes another value, by a write, a curve or the render graph's
+        automation, and, for a plug-in, whenever its tree changes. Compared, never read as
+        a number: a sleeping chain wakes when it moved. */
+    std::uint32_t getValuesMovedStamp() const noexcept  { return valuesMoved.load (std::memory_order_acquire); }
+    void noteValuesMoved() noexcept                     { valuesMoved.fetch_add (1, std::memory_order_acq_rel); }
+
 private:
+    std::atomic<std::uint32_t> valuesMoved { 0 };
+
     // Declared before the parameters, so that it outlives them when the item goes.
     struct ParameterTreeListeners;
     std::unique_ptr<ParameterTreeListeners> parameterTreeListeners;

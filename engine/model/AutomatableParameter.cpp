@@ -104,11 +104,20 @@ void AutomatableParameter::resetToDefault (juce::NotificationType n)
         setParameter (*d, n);
 }
 
+void AutomatableParameter::setValueFromAutomation (float value) noexcept
+{
+    if (currentValue.exchange (value, std::memory_order_relaxed) != value && ownerItem != nullptr)
+        ownerItem->noteValuesMoved();
+}
+
 void AutomatableParameter::setValueInternal (float value, juce::NotificationType n, bool byAutomation)
 {
     auto old = currentValue.exchange (value);
     if (old == value)
         return;
+
+    if (ownerItem != nullptr)
+        ownerItem->noteValuesMoved();
 
     parameterChanged (value, byAutomation);
 

@@ -90,7 +90,7 @@ public:
     void updateToFollowCurve (TimePosition);
     /** Moves the current value from the audio thread (the render graph's automation):
         an atomic store, no notification, nothing stored. */
-    void setValueFromAutomation (float value) noexcept  { currentValue.store (value, std::memory_order_relaxed); }
+    void setValueFromAutomation (float value) noexcept;
 
     /** Binds the parameter to a stored float property: the property's value becomes the
         parameter's base value and default, and writes go into the property. */

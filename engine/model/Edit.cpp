@@ -9,6 +9,7 @@
 #include "FolderTrack.h"
 #include "Identifiers.h"
 #include "MarkerManager.h"
+#include "MessageThreadReleases.h"
 #include "ParameterControlMappings.h"
 #include "PluginCache.h"
 #include "PluginIdentifiers.h"
@@ -112,6 +113,7 @@ Edit::Edit (Options o)
     scanForHighestID();
     initialiseStructure();
 
+    messageThreadReleases = std::make_shared<MessageThreadReleases>();
     pluginCache = std::make_unique<PluginCache> (*this);
     // Before the tracks: their rack instances look their types up.
     rackTypes = std::make_unique<RackTypeList> (*this);
@@ -154,6 +156,8 @@ Edit::~Edit()
 {
     // Proxy renders read the edit's plug-ins: finished first.
     clipProxyManager.reset();
+    // What graphs freed elsewhere still hold goes before the edit's own objects.
+    messageThreadReleases->releaseAll();
     engine.getActiveEdits().removeFirstMatchingValue (this);
     transportControl.reset();
     // The inputs hold tracks for the MIDI thread and hear the devices: gone first.

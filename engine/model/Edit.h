@@ -46,6 +46,8 @@ public:
     int inhibitors = 0;
 };
 
+class MessageThreadReleases;
+
 /** One edit: the tree rooted at "EDIT" and the objects that view it (tracks, plug-ins,
     tempo and key maps, markers). Every change goes through the edit's undo manager;
     properties and children the engine does not know are kept as they are. */
@@ -179,6 +181,8 @@ public:
 
     //==============================================================================
     PluginCache& getPluginCache() noexcept              { return *pluginCache; }
+    /** Where a graph freed off the message thread leaves the edit objects it held. */
+    const std::shared_ptr<MessageThreadReleases>& getMessageThreadReleases() const noexcept { return messageThreadReleases; }
     PluginList& getMasterPluginList() noexcept          { return *masterPluginList; }
     /** The master fader ("MASTERVOLUME"). */
     VolumeAndPanPlugin* getMasterVolumePlugin() const;
@@ -288,6 +292,7 @@ private:
     std::atomic<int> renderCount { 0 };
 
     std::unique_ptr<PluginCache> pluginCache;
+    std::shared_ptr<MessageThreadReleases> messageThreadReleases;
     std::unique_ptr<PluginList> masterPluginList;
     std::unique_ptr<RackTypeList> rackTypes;
     juce::ReferenceCountedObjectPtr<Plugin> masterVolumePlugin;

@@ -532,3 +532,23 @@ namespace tracktion::engine::constants
     /** One tick of a surface's jog wheel moves the playhead this far. */
     inline constexpr double surfaceJogSecondsPerTick = 0.1;
 }
+
+//==============================================================================
+// Idle chains in playback.
+namespace tracktion::engine::constants
+{
+    /** A sample quieter than this (-110 dBFS) counts as silence for the idle rule: under the
+        least step of a 16-bit file and 10 dB under the floor the meters show (-100 dB), yet
+        above the noise a float reverb's feedback settles into and keeps up for ever
+        (about -122 dBFS), which would otherwise keep its chain awake. */
+    inline constexpr float idleSilenceLevel = 3.16227766e-6f;
+
+    /** Besides its input being silent for longer than its tails, a chain sleeps only once
+        its own output (and what its sends pick up) was silent for this long: a device whose
+        tail is longer than it says keeps it awake, and the meters fed from the chain have
+        had the silence through their longest window (the short-term loudness's 3 s and the
+        stereo image's ring), so that what they show when it sleeps is what they would
+        show had they been fed the silence on. */
+    inline constexpr double idleQuietOutputSeconds = 3.5;
+    inline constexpr int idleQuietOutputExtraSamples = 8192;
+}

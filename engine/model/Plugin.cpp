@@ -31,14 +31,30 @@ void Plugin::getChannelNames (juce::StringArray* ins, juce::StringArray* outs)
 
 void Plugin::baseClassInitialise (const PluginInitialisationInfo& info)
 {
+    // Already prepared as asked: only counted. A playing graph may be running the plug-in
+    // and reading its rate and block size, so they are written only when they change.
+    if (initialiseCount++ > 0 && sampleRate == info.sampleRate && blockSizeSamples == info.blockSizeSamples)
+    {
+        refreshKnownTailLength();
+        return;
+    }
+
     sampleRate = info.sampleRate;
     blockSizeSamples = info.blockSizeSamples;
-    if (initialiseCount++ == 0)
+    if (initialiseCount == 1)
     {
         tempoPosition = std::make_unique<TempoSequencePosition> (edit.tempoSequence);
         preparedSampleRate = info.sampleRate;
+        ++numPrepares;
         initialise (info);
     }
+
+    refreshKnownTailLength();
+}
+
+void Plugin::refreshKnownTailLength()
+{
+    knownTailLength.store (std::max (0.0, getTailLength()), std::memory_order_relaxed);
 }
 
 void Plugin::prepareAgain (const PluginInitialisationInfo& info)
@@ -50,8 +66,10 @@ void Plugin::prepareAgain (const PluginInitialisationInfo& info)
     blockSizeSamples = info.blockSizeSamples;
     deinitialise();
     preparedSampleRate = info.sampleRate;
+    ++numPrepares;
     initialise (info);
     reset();
+    refreshKnownTailLength();
 }
 
 TempoSequencePosition* Plugin::getTempoPosition (const PluginRenderContext& rc)
@@ -235,9 +253,18 @@ Plugin* Plugin::findPluginForState (Edit& e, const juce::ValueTree& v)
 }
 
 //==============================================================================
-void Plugin::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)  { valueTreeChanged(); }
-void Plugin::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)              { valueTreeChanged(); }
-void Plugin::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)       { valueTreeChanged(); }
-void Plugin::valueTreeChildOrderChanged (juce::ValueTree&, int, int)               { valueTreeChanged(); }
+void Plugin::treeChanged()
+{
+    noteValuesMoved();
+    // Only a prepared plug-in is asked: one still being made may not be able to answer.
+    if (isInitialised())
+        refreshKnownTailLength();
+    valueTreeChanged();
+}
+
+void Plugin::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)  { treeChanged(); }
+void Plugin::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)              { treeChanged(); }
+void Plugin::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)       { treeChanged(); }
+void Plugin::valueTreeChildOrderChanged (juce::ValueTree&, int, int)               { treeChanged(); }
 
 } // namespace tracktion::engine

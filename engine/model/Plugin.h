@@ -68,6 +68,8 @@ public:
     bool isInitialised() const noexcept                 { return initialiseCount > 0; }
     /** The rate the plug-in was last prepared at (0 before it was prepared). */
     double getPreparedSampleRate() const noexcept       { return preparedSampleRate; }
+    /** How many times initialise has run on this plug-in (first preparations and prepareAgain). */
+    int getNumPrepares() const noexcept                 { return numPrepares; }
     /** Prepares an initialised plug-in again from scratch (deinitialise, initialise, reset),
         as when the device moved to another rate. Message thread, while no block processes
         the plug-in; nothing happens to a plug-in that is not initialised. */
@@ -89,6 +91,17 @@ public:
     virtual bool noTail()                               { return getTailLength() <= 0.0; }
     virtual double getLatencySeconds()                  { return 0.0; }
     virtual double getTailLength() const                { return 0.0; }
+    /** getTailLength as it was when the plug-in was prepared or its tree last changed, for
+        the audio thread (which may not call getTailLength). */
+    virtual double getKnownTailLength() const noexcept  { return knownTailLength.load (std::memory_order_relaxed); }
+    /** Reads getTailLength again into getKnownTailLength (message thread; a plug-in whose
+        tail changes without its tree calls it when it does). */
+    void refreshKnownTailLength();
+    /** Whether the plug-in may make sound (or MIDI) that neither its audio nor its MIDI
+        input nor a move of its values brought, with the transport playing or stopped: a
+        click (while playing), an arpeggiator, a hosted plug-in whose inside nobody knows.
+        A chain holding one does not sleep while idle then. */
+    virtual bool playsOnItsOwn (bool /*transportPlaying*/)  { return false; }
     virtual bool canBeAddedToClip()                     { return true; }
     virtual bool canBeAddedToRack()                     { return true; }
     virtual bool canBeMoved()                           { return true; }
@@ -164,11 +177,14 @@ protected:
     juce::String getPluginTypeName() const              { return state[IDs::type].toString(); }
 
 private:
-    int initialiseCount = 0;
+    int initialiseCount = 0, numPrepares = 0;
     std::unique_ptr<TempoSequencePosition> tempoPosition;
     double sampleRate = 44100.0, preparedSampleRate = 0.0;
     int blockSizeSamples = 512;
     bool flushNeeded = false;
+    std::atomic<double> knownTailLength { 0.0 };
+
+    void treeChanged();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Plugin)
 };

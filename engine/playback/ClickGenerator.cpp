@@ -89,6 +89,26 @@ juce::AudioBuffer<float> ClickGenerator::loadClick (Engine& engine, bool accente
     return out;
 }
 
+std::shared_ptr<const juce::AudioBuffer<float>> ClickGenerator::Sounds::get (Engine& engine, bool accented, double rate)
+{
+    auto path = getClickWaveFile (engine, accented);
+    juce::File file;
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+        file = juce::File (path);
+
+    const auto size = file == juce::File() ? -1 : file.getSize();
+    const auto modified = file == juce::File() ? juce::Time() : file.getLastModificationTime();
+    auto& k = kept[accented ? 0 : 1];
+
+    if (k.sound == nullptr || k.sampleRate != rate || k.path != path || k.size != size || k.modified != modified)
+    {
+        k = { rate, path, size, modified, std::make_shared<const juce::AudioBuffer<float>> (loadClick (engine, accented, rate)) };
+        ++numMade;
+    }
+
+    return k.sound;
+}
+
 //==============================================================================
 void ClickGenerator::post (std::unique_ptr<Frame> f)
 {
@@ -241,7 +261,7 @@ void ClickGenerator::renderChunk (const Frame& frame, juce::int64 t0, int numSam
     {
         playVoices (dest, offset + (int) (done - t0), (int) (clicks[i].sample - done), g);
         done = clicks[i].sample;
-        startVoice (clicks[i].accent ? frame.accent : frame.normal);
+        startVoice (*(clicks[i].accent ? frame.accent : frame.normal));
     }
 
     playVoices (dest, offset + (int) (done - t0), (int) (t1 - done), g);

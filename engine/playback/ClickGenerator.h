@@ -40,8 +40,32 @@ public:
     struct Frame
     {
         std::shared_ptr<const tempo::Sequence> tempo;
-        juce::AudioBuffer<float> accent, normal;
+        std::shared_ptr<const juce::AudioBuffer<float>> accent, normal;
         double sampleRate = 44100.0;
+    };
+
+    /** The two sounds at a rate, kept from one graph rebuild to the next: a click file is
+        read and resampled again only when the rate, the file set or the file itself (its
+        size or time of change) moved. Message thread. */
+    class Sounds
+    {
+    public:
+        std::shared_ptr<const juce::AudioBuffer<float>> get (Engine&, bool accented, double sampleRate);
+        /** How many times a sound was made (a file read, or the built-in one made). */
+        int getNumMade() const noexcept                 { return numMade; }
+
+    private:
+        struct Kept
+        {
+            double sampleRate = 0;
+            juce::String path;
+            juce::int64 size = -1;
+            juce::Time modified;
+            std::shared_ptr<const juce::AudioBuffer<float>> sound;
+        };
+
+        Kept kept[2];
+        int numMade = 0;
     };
 
     /** Message thread: hands a new frame to the audio thread. */

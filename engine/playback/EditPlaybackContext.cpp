@@ -74,8 +74,8 @@ void EditPlaybackContext::rebuildGraph()
 
     auto frame = std::make_unique<ClickGenerator::Frame>();
     frame->tempo = edit.tempoSequence.getInternalSequence();
-    frame->accent = ClickGenerator::loadClick (edit.engine, true, rate);
-    frame->normal = ClickGenerator::loadClick (edit.engine, false, rate);
+    frame->accent = clickSounds.get (edit.engine, true, rate);
+    frame->normal = clickSounds.get (edit.engine, false, rate);
     frame->sampleRate = rate;
 
     // The audio thread takes a new graph only once the one it let go of before is deleted.
@@ -88,6 +88,11 @@ void EditPlaybackContext::rebuildGraph()
     graphs.post (std::move (graph));
     ++numBuilds;
     secondsBuilding += (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
+}
+
+int EditPlaybackContext::getNumChainsAsleep() const noexcept
+{
+    return newestGraph != nullptr ? newestGraph->getNumNodesAsleep() : 0;
 }
 
 void EditPlaybackContext::requestRebuild()

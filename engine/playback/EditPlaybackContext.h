@@ -64,6 +64,11 @@ public:
         held ones). Message thread. */
     void restartNow();
     int getNumGraphBuilds() const noexcept              { return numBuilds; }
+    /** How many chains of the graph built last slept through their last block (they sleep
+        while idle: GraphNode::prepareIdleRule). Message thread. */
+    int getNumChainsAsleep() const noexcept;
+    /** How many times a click sound was made (a click file read and resampled). */
+    int getNumClickSoundsMade() const noexcept          { return clickSounds.getNumMade(); }
     /** The message thread's time spent building graphs since the context was made. */
     double getSecondsSpentBuilding() const noexcept     { return secondsBuilding; }
     /** Whether a rebuild of the graph was asked for (an edit change, a tempo change, the
@@ -142,6 +147,7 @@ private:
     tracktion::graph::PlayHead playHead;
     GraphHandover graphs;
     ClickGenerator click;
+    ClickGenerator::Sounds clickSounds;
     MidiSyncSender midiSync;
 
     std::atomic<double> sampleRate { 44100.0 };

@@ -79,6 +79,8 @@ public:
     bool takesAudioInput() override;
     double getLatencySeconds() override;
     double getTailLength() const override;
+    /** What a hosted plug-in does inside is unknown: it may sound on its own. */
+    bool playsOnItsOwn (bool) override                  { return true; }
     int getNumOutputChannelsGivenInputs (int numInputChannels) override;
     /** Main inputs first, then the sidechain inputs; the outputs of the main bus. */
     void getChannelNames (juce::StringArray* ins, juce::StringArray* outs) override;

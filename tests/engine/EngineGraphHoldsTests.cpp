@@ -6,6 +6,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/MessageThreadReleases.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
@@ -13,6 +14,7 @@
 #include "tests/engine/EngineRackFixture.h"
 #include "tests/support/MessageLoop.h"
 
+#include <atomic>
 #include <thread>
 
 class EngineGraphHolds : public EngineRack
@@ -114,4 +116,42 @@ TEST_F (EngineGraphHolds, AGraphFreedOnAnotherThreadLeavesItsObjectsToTheMessage
     std::thread ([g = std::move (graph)]() mutable { g.reset(); }).join();
     EXPECT_NE (macro->getOwner(), nullptr) << "the type waits for the message thread";
     EXPECT_TRUE (qtest::pumpUntil ([&macro] { return macro->getOwner() == nullptr; }, 5000));
+}
+
+TEST_F (EngineGraphHolds, AGraphFreedOnAnotherThreadHandsEverythingItHoldsToTheMessageThread)
+{
+    // The edit still holds the rack and its filter while the graph goes: counting the
+    // references off the message thread would have let go there, and an undo on the message
+    // thread in between could then leave the render thread with the last reference.
+    auto rack = holdsRackOnTrack();
+    te::Plugin::Ptr filter (lowPass);
+    const int editsAndMine = filter->getReferenceCount();
+    const int rackEditsAndMine = rack->getReferenceCount();
+
+    auto graph = holdsGraph();
+    EXPECT_GT (filter->getReferenceCount(), editsAndMine) << "the graph holds the filter";
+
+    std::thread ([g = std::move (graph)]() mutable { g.reset(); }).join();
+    EXPECT_GT (filter->getReferenceCount(), editsAndMine) << "still held, for the message thread";
+    EXPECT_GT (rack->getReferenceCount(), rackEditsAndMine);
+
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return filter->getReferenceCount() == editsAndMine
+                                                 && rack->getReferenceCount() == rackEditsAndMine; }, 5000));
+}
+
+TEST_F (EngineGraphHolds, AnEditGoingBeforeTheMessageThreadRunsLetsGoOfWhatAGraphLeftItFirst)
+{
+    holdsRackOnTrack();
+    juce::WeakReference<te::Edit> weakEdit (edit.get());
+    auto graph = holdsGraph();
+    std::thread ([g = std::move (graph)]() mutable { g.reset(); }).join();
+    EXPECT_EQ (edit->getMessageThreadReleases()->getNumWaiting(), 1);
+
+    // Its objects go with it, on this thread, before the pending call runs (which then finds
+    // nothing to do).
+    edit.reset();
+    EXPECT_EQ (weakEdit.get(), nullptr);
+    auto ranAfter = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([ranAfter] { *ranAfter = true; });
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ranAfter->load(); }, 5000));
 }

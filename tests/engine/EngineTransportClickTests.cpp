@@ -1,6 +1,8 @@
 #include "EngineTransportSupport.h"
 
+#include "engine/model/PluginCache.h"
 #include "engine/model/tempo/TempoSequence.h"
+#include "engine/plugins/LowPassPlugin.h"
 
 using namespace transport_test;
 
@@ -201,4 +203,50 @@ TEST_F (EngineTransportClick, AClickFileAtAnotherRateStartsOnItsBeatAndKeepsItsL
     EXPECT_FLOAT_EQ (out.getSample (0, 12000), 0.5f);
     EXPECT_FLOAT_EQ (out.getSample (0, 12000 + 470), 0.5f);
     EXPECT_EQ (out.getMagnitude (0, 12000 + 481, 24000 - 12481), 0.0f);
+}
+
+TEST_F (EngineTransportClick, RebuildsWhilePlayingPrepareNoPluginTwiceAndReadNoClickFileAgain)
+{
+    auto filter = edit->getPluginCache().createNewPlugin (juce::Identifier (te::LowPassPlugin::xmlTypeName), {});
+    ASSERT_NE (track().pluginList.insertPlugin (filter, 0), nullptr);
+    edit->clickTrackEnabled = true;
+    edit->setClickTrackVolume (1.0f);
+    transport().play (false);
+
+    auto first = run (24000);
+    const auto plugins = edit->getAllPlugins();
+    ASSERT_GE (plugins.size(), 2);
+    for (auto* p : plugins)
+        EXPECT_EQ (p->getNumPrepares(), 1) << p->getName();
+
+    const auto soundsMade = context().getNumClickSoundsMade();
+    const auto builds = context().getNumGraphBuilds();
+    EXPECT_EQ (soundsMade, 2) << "each click file read once";
+
+    constexpr int numRebuilds = 100, between = 480;
+    juce::AudioBuffer<float> out (2, 24000 + numRebuilds * between);
+    out.copyFrom (0, 0, first, 0, 0, 24000);
+    for (int i = 0; i < numRebuilds; ++i)
+    {
+        context().rebuildGraph();
+        auto block = run (between, between);
+        out.copyFrom (0, 24000 + i * between, block, 0, 0, between);
+    }
+
+    EXPECT_EQ (context().getNumGraphBuilds(), builds + numRebuilds);
+    EXPECT_EQ (context().getNumClickSoundsMade(), soundsMade);
+    for (auto* p : plugins)
+        EXPECT_EQ (p->getNumPrepares(), 1) << p->getName();
+
+    // Heard as without the rebuilds: every click in its place, from the files.
+    const int n = out.getNumSamples();
+    auto expected = expectedClicks (0, n, 120.0, 4, 1.0f, 0, n / 24000 + 1);
+    EXPECT_LT (maxDifference (out, expected, n), 1.0e-6f);
+
+    // A click file that changes is read again at the next rebuild, the other is kept.
+    writeClick (home(), "normal", normalLevel, 2 * clickLength);
+    context().rebuildGraph();
+    EXPECT_EQ (context().getNumClickSoundsMade(), soundsMade + 1);
+    for (auto* p : plugins)
+        EXPECT_EQ (p->getNumPrepares(), 1) << p->getName();
 }
