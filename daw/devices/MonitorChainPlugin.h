@@ -381,6 +381,8 @@ namespace tracktion::engine
         /** The fader was set by hand: a fader lane with points is overridden until automation
             is re-enabled. */
         void faderMovedByHand();
+        /** Whether the fader's lane is overridden: the level set by hand holds, not the lane's. */
+        bool faderLaneOverridden() const;
         /** drivenBy for a whole target text ("width.width", "comp#1.ratio"). */
         juce::String drivenBy (const juce::String& target) const;
         /** The newest rows (at most maxRows) of a tap's band history, oldest first, read from

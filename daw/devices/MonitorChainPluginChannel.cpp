@@ -76,6 +76,12 @@ void MonitorChainPlugin::faderMovedByHand()
         setOverride (chain_channel_detail::faderTarget, true);
 }
 
+bool MonitorChainPlugin::faderLaneOverridden() const
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+    return overrides.contains (chain_channel_detail::faderTarget);
+}
+
 juce::String MonitorChainPlugin::drivenBy (const juce::String& target) const
 {
     const auto head = target.upToLastOccurrenceOf (".", false, false);

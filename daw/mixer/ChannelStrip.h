@@ -143,6 +143,8 @@ public:
     float peakL = -100.0f, peakR = -100.0f, rmsL = -100.0f, rmsR = -100.0f, heldPeak = -100.0f;
     float inPeak = -100.0f, outPeak = -100.0f, gainReductionDb = 0.0f;
     bool clipLatched = false;
+    /** The track's volume lane is overridden by a move of the fader: the readout says so. */
+    bool levelOverridden = false;
     /** The level history: 270 meter ticks of two (9 s), RMS and peak, and a mark where the
         assistant's glow was on the strip; written at historyIndex, which then advances. */
     static constexpr int historyLength = 270;
@@ -274,6 +276,7 @@ public:
     void refreshIoCells();
     void refreshKeepLatch();
     void reflectReturnTap();
+    void reflectLevelOverride();
     /** Follows the freeze lock of the track: locks or frees the fader and width and empties
         the meters when the lock begins. */
     void reflectFrozenLock();

@@ -136,6 +136,10 @@ void ChannelStrip::attachControls()
         if (frozenBy.isNotEmpty())
             return dawsession::frozenTip (frozenBy, "the fader");
 
+        if (levelOverridden)
+            return juce::String::fromUTF8 ("Volume \xe2\x80\x94 held by hand\nThe volume automation is overridden: the level "
+                                           "set here holds. Re-Enable Automation gives the lane back.");
+
         if (faderOnMeter)
             return juce::String::fromUTF8 (
                 "Volume \xe2\x80\x94 the reading line\nThis channel's level, \xe2\x88\x92" "60 to +6 dB, drawn as a line across the "

@@ -484,7 +484,9 @@ void ChannelStrip::paint (juce::Graphics& g)
     {
         if (shows (readoutArea))
         {
-            cell (readoutArea, mixerlooks::levelText (fader.getValue()), "VOL", mixColour);
+            // A level held by hand over the volume lane reads so, in the automation's colour.
+            cell (readoutArea, mixerlooks::levelText (fader.getValue()), levelOverridden ? "HAND" : "VOL",
+                  levelOverridden ? juce::Colour (0xffe5484d) : mixColour);
         }
     }
     else if (shows (volumeTipArea))

@@ -223,6 +223,8 @@ void ChannelStrip::refreshControls()
         if (auto* c = liveChain())
             changed = follow (widthSlider, (double) c->getStemWidth()) || changed;
 
+    reflectLevelOverride();
+
     if (delayCell.isVisible() && delayMs != nullptr)
         changed = follow (delayCell, delayMs()) || changed;
 
@@ -548,6 +550,18 @@ void ChannelStrip::refreshKeepLatch()
     keepLatencyButton.setButtonText (keep ? "Keep Latency" : "Low Latency");
     keepLatencyButton.setColour (juce::TextButton::textColourOffId, colour);
     keepLatencyButton.setColour (juce::TextButton::textColourOnId, colour);
+}
+
+void ChannelStrip::reflectLevelOverride()
+{
+    auto* c = hasTrackControls ? liveChain() : nullptr;
+    const bool overridden = c != nullptr && c->faderLaneOverridden();
+
+    if (overridden == levelOverridden)
+        return;
+
+    levelOverridden = overridden;
+    repaint();
 }
 
 void ChannelStrip::reflectReturnTap()

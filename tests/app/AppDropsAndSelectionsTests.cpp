@@ -45,6 +45,14 @@ namespace app_drops_and_selections
 class AppDropsAndSelections : public AppLivePlayback
 {
 protected:
+    void TearDown() override
+    {
+        // A drag picture that slides back is a window of its own until its slide ends; it
+        // goes before the display does.
+        qtest::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 20000);
+        AppLivePlayback::TearDown();
+    }
+
     void showWindow()
     {
         w->setBounds (0, 0, 1800, 1100);
