@@ -55,7 +55,19 @@ public:
     void addParameterTreeListener (AutomatableParameter&, juce::ValueTree::Listener&);
     void removeParameterTreeListener (AutomatableParameter&, juce::ValueTree::Listener&);
 
+    /** A count that moves whenever one of the item's parameters takes another value (set,
+        moved by automation or a controller, read again from its property) or gains or loses a
+        modifier: what was read of the values need only be read again once it moved. What a
+        modifier adds moves without it. Any thread. */
+    juce::uint32 getValuesMovedStamp() const noexcept    { return moves->stamp.load (std::memory_order_relaxed); }
+    /** How many of the item's parameters have modifiers now (their values move without the
+        stamp). */
+    int getNumModulatedParameters() const noexcept      { return moves->modulated.load (std::memory_order_relaxed); }
+
 private:
+    friend class AutomatableParameter;
+    const std::shared_ptr<ParameterValueMoves> moves = std::make_shared<ParameterValueMoves>();
+
     // Declared before the parameters, so that it outlives them when the item goes.
     struct ParameterTreeListeners;
     std::unique_ptr<ParameterTreeListeners> parameterTreeListeners;
