@@ -10,7 +10,7 @@ packages=(
   juce-modules-source
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
+  libx11-dev libxext-dev libxcomposite-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   lv2-dev
   # update signatures (libcrypto) and unpacking updates
   libssl-dev unzip

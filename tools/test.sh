@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test (under a virtual display).
 # Extra arguments go to ctest, e.g. -L engine; --tsan first runs the thread-sanitizer build.
-# It ends with where the time went (set-up, build, tests) and how much of the build the
-# compiler cache served.
+# It ends with the ten slowest tests (from ctest's own timing), where the time went (set-up,
+# build, tests) and how much of the build the compiler cache served.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUORVEL_BUILD_DIR:-$root/build}"
@@ -41,7 +41,30 @@ read -r hits0 misses0 < <(cache_counts)
 read -r hits1 misses1 < <(cache_counts)
 t2=$SECONDS
 
+# The ten slowest tests of this run, from the JUnit files ctest wrote (its own timing).
+slowest() {
+  /usr/bin/python3 - "$@" <<'PY' || true
+import sys, xml.etree.ElementTree as ET
+times = []
+for path in sys.argv[1:]:
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError):
+        continue
+    for case in root.iter("testcase"):
+        try:
+            times.append((float(case.get("time", "0")), case.get("name", "?"), case.get("status", "")))
+        except ValueError:
+            pass
+if times:
+    print("slowest tests:")
+    for seconds, name, status in sorted(times, reverse=True)[:10]:
+        print("  %8.2f s  %s%s" % (seconds, name, "" if status in ("run", "") else "  (" + status + ")"))
+PY
+}
+
 report() {
+  slowest "${junits[@]}"
   local t3=$SECONDS hits=$((hits1 - hits0)) misses=$((misses1 - misses0))
   echo "time: set-up $((t1 - t0)) s, build $((t2 - t1)) s, tests $((t3 - t2)) s, in all $((t3 - t0)) s"
   if ((hits + misses > 0)); then
@@ -52,7 +75,13 @@ report() {
 }
 
 cd "$build"
-run() { xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 "$@"; }
+junits=()
+run() {
+  local junit="$build/Testing/junit-${#junits[@]}.xml"
+  rm -f "$junit"
+  junits+=("$junit")
+  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 --output-junit "$junit" "$@"
+}
 status=0
 if (($# > 0)); then
   run --parallel "${QUORVEL_JOBS:-$(nproc)}" "$@" || status=$?

@@ -157,13 +157,17 @@ juce::var deviceLevelsOf (const juce::var& chain, const MonitorChain& m)
     if (entries == nullptr)
         return levels;
 
+    // Made once: every row writes them, and an identifier made from text is looked up in the
+    // shared string pool under a lock.
+    static const juce::Identifier typeId ("type"), occId ("occ"), enabledId ("enabled"), inId ("in_db"), outId ("out_db"),
+        deltaId ("delta_db"), peakId ("out_peak_db"), grId ("gr_db");
     std::map<juce::String, int> seen;
     int prevSlot = 0;
 
     for (int i = 0; i < entries->size(); ++i)
     {
         const auto& entry = entries->getReference (i);
-        const auto type = entry.getProperty ("type", {}).toString();
+        const auto type = entry.getProperty (typeId, {}).toString();
 
         if (type.isEmpty() || type == "gain")
             continue;
@@ -174,17 +178,17 @@ juce::var deviceLevelsOf (const juce::var& chain, const MonitorChain& m)
         const int slot = hasOwnSlot ? own : prevSlot;
 
         auto* row = new juce::DynamicObject();
-        row->setProperty ("type", type);
-        row->setProperty ("occ", occ);
-        row->setProperty ("enabled", (bool) entry.getProperty ("enabled", true));
-        row->setProperty ("in_db", roundReadout (levelsMaxOfSlot (m.slotLevelDb, prevSlot), 0.1f));
-        row->setProperty ("out_db", roundReadout (levelsMaxOfSlot (m.slotLevelDb, slot), 0.1f));
-        row->setProperty ("delta_db", hasOwnSlot && slot < kReadoutSlots
-                                          ? roundReadout (m.slotDeltaDb[(size_t) slot].load (std::memory_order_relaxed), 0.1f) : 0.0);
-        row->setProperty ("out_peak_db", roundReadout (levelsMaxOfSlot (m.slotPeakDb, slot), 0.1f));
+        row->setProperty (typeId, type);
+        row->setProperty (occId, occ);
+        row->setProperty (enabledId, (bool) entry.getProperty (enabledId, true));
+        row->setProperty (inId, roundReadout (levelsMaxOfSlot (m.slotLevelDb, prevSlot), 0.1f));
+        row->setProperty (outId, roundReadout (levelsMaxOfSlot (m.slotLevelDb, slot), 0.1f));
+        row->setProperty (deltaId, hasOwnSlot && slot < kReadoutSlots
+                                       ? roundReadout (m.slotDeltaDb[(size_t) slot].load (std::memory_order_relaxed), 0.1f) : 0.0);
+        row->setProperty (peakId, roundReadout (levelsMaxOfSlot (m.slotPeakDb, slot), 0.1f));
 
         if (auto g = levelsGainReduction (m, type, occ); g.has_value() && *g < -0.05f)
-            row->setProperty ("gr_db", roundReadout (*g, 0.1f));
+            row->setProperty (grId, roundReadout (*g, 0.1f));
 
         levelsTypeKeys (*row, m, entry, type, occ);
         levels.add (juce::var (row));

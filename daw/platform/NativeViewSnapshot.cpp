@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace nativeview
 {
@@ -15,6 +16,28 @@ namespace
     }
 
     int ignoreErrors (Display*, XErrorEvent*)  { return 0; }
+}
+
+bool keepOwnPixels (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* display = snapshotDisplay();
+
+    if (peer == nullptr || peer->getNativeHandle() == nullptr || display == nullptr)
+        return false;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 2;
+
+    if (! XCompositeQueryExtension (display, &eventBase, &errorBase) || ! XCompositeQueryVersion (display, &major, &minor)
+         || (major == 0 && minor < 2))
+        return false;
+
+    // The redirection lasts as long as this connection, which stays open.
+    auto* previousHandler = XSetErrorHandler (ignoreErrors);
+    XCompositeRedirectWindow (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), CompositeRedirectAutomatic);
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
+    return true;
 }
 
 juce::Image snapshot (juce::Component& component)

@@ -1,5 +1,6 @@
 #include "daw/snapshot/SnapshotRecordCache.h"
 
+#include "daw/app/Prefs.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
@@ -8,6 +9,10 @@
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/inputs/EditInputDevices.h"
+#include "engine/inputs/InputDeviceInstance.h"
+#include "engine/devices/InputDevice.h"
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiOutputDevice.h"
 #include "engine/devices/OutputDevice.h"
@@ -32,7 +37,13 @@ namespace snapshot_record_cache_detail
         ContextText& add (const void* p)            { return add ((juce::int64) (juce::pointer_sized_int) p); }
         ContextText& add (bool b)                   { out += b ? '1' : '0'; out += '\x1f'; return *this; }
         ContextText& add (int i)                    { return add ((juce::int64) i); }
-        ContextText& add (juce::int64 i)            { out.append (std::to_string (i)); out += '\x1f'; return *this; }
+        ContextText& add (juce::int64 i)
+        {
+            char bytes[sizeof (juce::int64)];
+            std::memcpy (bytes, &i, sizeof (juce::int64));
+            out.append (bytes, sizeof (juce::int64));
+            return *this;
+        }
         ContextText& add (double d)
         {
             char bytes[sizeof (double)];
@@ -49,19 +60,22 @@ namespace snapshot_record_cache_detail
         }
     };
 
-    /** Every plug-in of the track as it plays now: its current parameter values (automation
-        and the plug-in's own editor move them with no change to the tree), program and
-        latency. */
+    /** Every plug-in of the track as it plays now: where its parameter values are (automation
+        and the plug-in's own editor move them with no change to the tree: the plug-in's count
+        of moved values stands for them, and the values of those a modifier moves are read),
+        program and latency. */
     void pluginsInto (ContextText& c, te::AudioTrack& track)
     {
         // Whether a plug-in is on lies in its state, under the track's: not read here.
         for (auto* plugin : track.pluginList)
         {
-            const auto params = plugin->getAutomatableParameters();
-            c.add (static_cast<const void*> (plugin)).add (params.size());
+            const int count = plugin->getNumAutomatableParameters();
+            c.add (static_cast<const void*> (plugin)).add (count).add ((juce::int64) plugin->getValuesMovedStamp());
 
-            for (auto* param : params)
-                c.add (param->getCurrentValue());
+            if (plugin->getNumModulatedParameters() > 0)
+                for (int i = 0; i < count; ++i)
+                    if (auto param = plugin->getAutomatableParameter (i); param != nullptr && param->getNumModifiers() > 0)
+                        c.add (i).add (param->getCurrentValue());
 
             if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (plugin))
                 c.add (hosted->getCurrentProgram()).add (hosted->getLatencySeconds());
@@ -72,12 +86,53 @@ namespace snapshot_record_cache_detail
         the targets a hand holds and its modifiers. */
     void chainInto (ContextText& c, te::MonitorChainPlugin& chain)
     {
-        c.add (chain.getChainRevision()).add (chain.getChainParts().joinIntoString ("\x1e"));
+        // The engine's hand-overs count for the steps its entries run in (the EQ banks).
+        c.add (chain.getChainRevision()).add (chain.getMonitor().chainApplyCount.load (std::memory_order_relaxed));
+        c.add (chain.getChainParts().joinIntoString ("\x1e"));
         c.add (chain.overriddenTargets().joinIntoString ("\x1e"));
         c.out.append (te::json::oneLineText (chain.getModifiersVar()));
         c.out += '\x1f';
         c.out.append (te::json::oneLineText (chain.getAutomationLanesVar()));
         c.out += '\x1f';
+    }
+
+    /** The live part of a kept record's chain keys written into it: each device row as the
+        chain's levels write it now, followed by what the kept row had after its levels (its
+        settings and the plug-in it follows). False when the rows are no longer the kept ones. */
+    bool liveChainInto (juce::NamedValueSet& properties, const juce::Array<juce::Identifier>& chainKeys,
+                        te::MonitorChainPlugin& chain)
+    {
+        static const juce::Identifier devicesId ("devices"), typeId ("type"), occId ("occ"), paramsId ("params"),
+            afterId ("after_plugin");
+
+        const auto* kept = properties.getVarPointer (devicesId);
+
+        if (kept == nullptr || ! chainKeys.contains (devicesId))
+            return false;
+
+        auto fresh = chain.getDeviceLevelsVar();
+        const auto* keptRows = kept->getArray();
+        const auto* freshRows = fresh.getArray();
+
+        if (keptRows == nullptr || freshRows == nullptr || keptRows->size() != freshRows->size())
+            return false;
+
+        for (int i = 0; i < freshRows->size(); ++i)
+        {
+            auto* was = keptRows->getReference (i).getDynamicObject();
+            auto* row = freshRows->getReference (i).getDynamicObject();
+
+            if (was == nullptr || row == nullptr || was->getProperty (typeId) != row->getProperty (typeId)
+                 || was->getProperty (occId) != row->getProperty (occId))
+                return false;
+
+            for (const auto& tail : { paramsId, afterId })
+                if (const auto* value = was->getProperties().getVarPointer (tail))
+                    row->setProperty (tail, *value);
+        }
+
+        properties.set (devicesId, fresh);
+        return true;
     }
 
     /** The track's own properties that only its own record reads. */
@@ -117,21 +172,54 @@ namespace snapshotcache
 {
     using namespace snapshot_record_cache_detail;
 
+    InputSummary::InputSummary (te::Edit& edit)
+    {
+        const auto feeds = [this] (char list, int place, te::InputDeviceInstance& input)
+        {
+            const auto name = input.owner.getName();
+
+            for (auto* destination : input.getDestinations())
+            {
+                ContextText c;
+                c.out += list;
+                c.add (place).add (name).add (input.isMidi()).add ((int) input.owner.getMonitorMode());
+                c.add ((int) destination->targetIndex.get()).add ((bool) destination->recordEnabled.get());
+                c.add ((int) destination->quorvelMonitorMode.get());
+                perTrack[destination->getTargetID().getRawID()].append (c.out);
+            }
+        };
+
+        int place = 0;
+
+        if (auto* context = edit.getTransport().getCurrentPlaybackContext())
+            for (auto* input : context->getAllInputs())
+                feeds ('p', place++, *input);
+
+        place = 0;
+
+        for (auto* input : edit.getEditInputDevices().getAllInputs())
+            feeds ('e', place++, *input);
+    }
+
+    const std::string& InputSummary::of (const te::AudioTrack& track) const
+    {
+        const auto found = perTrack.find (track.itemID.getRawID());
+        return found != perTrack.end() ? found->second : none;
+    }
+
     std::string recordContext (te::AudioTrack& track, int index, te::MonitorChainPlugin* chain,
-                               const void* selectedClipHere, bool implicitArm)
+                               const void* selectedClipHere, bool implicitArm, const InputSummary& inputs)
     {
         auto& edit = track.edit;
         ContextText c;
         c.out.reserve (256);
         c.add (index).add (static_cast<const void*> (chain)).add (selectedClipHere).add (implicitArm);
 
-        // The inputs, arms and freeze as the edit answers them now.
-        c.add (dawsession::trackMonitorDestinations (edit, track).isEmpty()).add (dawsession::trackMonitorMode (edit, track));
-        c.add (dawsession::trackMidiInputName (edit, track)).add (dawsession::trackInputName (edit, track));
-        // The MIDI output's name is the track's stored output and the devices begin() compares.
-        c.add (dawsession::isTrackMidiArmed (edit, track));
-        auto* input = edit.getEditInputDevices().getInputInstance (track, 0);
-        c.add (input != nullptr && input->isRecordingEnabled (track.itemID));
+        // The inputs, arms and monitoring as the edit has them now, and the monitoring asked for
+        // where no input says. The MIDI output's name is the track's stored output and the
+        // devices begin() compares.
+        c.out.append (inputs.of (track));
+        c.add (dawprefs::live().inputMonitorMode);
         const auto* owner = dawsession::freezeOwner (track);
         c.add (owner != nullptr ? owner->getName() : juce::String()).add (track.isFrozen (te::FreezeType::anyFreeze));
 
@@ -222,27 +310,12 @@ namespace snapshotcache
         juce::var result (record);
         auto& properties = record->getProperties();
 
-        // The live keys are written afresh in their places; they carry no kept text. A
-        // chain that now writes other keys than the kept record holds is built again.
+        // The chain's part carries no kept text: its device rows take their levels as they are
+        // now; the rest follows the chain's revision and its engine's hand-overs.
+        // A chain whose rows or keys are no longer the kept record's is built again.
         if (chain != nullptr || ! e.chainKeys.isEmpty())
-        {
-            juce::DynamicObject part;
-
-            if (chain != nullptr)
-                editsnapshot::chainRecordsInto (part, track, *chain);
-
-            const auto& fresh = part.getProperties();
-
-            if (fresh.size() != e.chainKeys.size())
+            if (chain == nullptr || ! liveChainInto (properties, e.chainKeys, *chain))
                 return {};
-
-            for (int i = 0; i < fresh.size(); ++i)
-                if (fresh.getName (i) != e.chainKeys.getReference (i))
-                    return {};
-
-            for (int i = 0; i < fresh.size(); ++i)
-                properties.set (fresh.getName (i), fresh.getValueAt (i));
-        }
 
         const auto slots = editsnapshot::clipSlotRecords (track);
 

@@ -26,21 +26,40 @@ class MonitorChainPlugin;
     - the rest of the edit's tree (the track list, folders, tempo, racks, inputs, any other
       track's name): any change there counts for every record, but for the transport's
       state (the playhead is written there while playing), which no record reads;
-    - what no tree holds: the record's place, its live chain and the chain's revision, the
-      selection's clip on this track and its implicit arm, the track's inputs, arm and freeze
-      owner, every plug-in's current parameter values, program and latency, the chain's
-      lanes, held targets and modifiers, the plug-in guard's list, the lost files, the
-      return ids and the output devices: read again for every snapshot and compared.
-    The chain's keys (the device rows carry live levels) and the launcher slots (their play
-    states) are written afresh into every record; the rest is the kept record's. A record
-    built afresh is the same object, byte for byte, as one built from nothing. Message
-    thread only. */
+    - what no tree holds: the record's place, its live chain, the chain's revision and its
+      engine's hand-overs, the selection's clip on this track and its implicit arm, the
+      track's inputs, arm and freeze owner (the inputs from a summary made once per
+      snapshot), every plug-in's count of moved values (and the values a modifier moves),
+      program and latency, the chain's lanes, held targets and modifiers, the plug-in
+      guard's list, the lost files, the return ids and the output devices: read again for
+      every snapshot and compared.
+    The chain's device rows take their live levels afresh (the rest of each row and of the
+    chain's keys is the kept record's), and the launcher slots (their play states) are
+    written afresh into every record; the rest is the kept record's. A record built afresh
+    is the same object, byte for byte, as one built from nothing. Message thread only. */
 namespace snapshotcache
 {
+    /** The inputs of every track as the edit has them now, read in one walk of its inputs for
+        a whole snapshot: for each input feeding a track, in the inputs' order, its place, name,
+        kind and monitoring, and the feed's lane, arm and monitoring. What a record says of its
+        inputs, arms and monitoring is read from these alone. */
+    class InputSummary
+    {
+    public:
+        explicit InputSummary (tracktion::engine::Edit&);
+
+        /** The track's part, empty when no input feeds it. */
+        const std::string& of (const tracktion::engine::AudioTrack&) const;
+
+    private:
+        std::unordered_map<juce::uint64, std::string> perTrack;
+        std::string none;
+    };
+
     /** The context of one track's record that no tree holds, compared as text. */
     std::string recordContext (tracktion::engine::AudioTrack& track, int index,
                                tracktion::engine::MonitorChainPlugin* chain,
-                               const void* selectedClipHere, bool implicitArm);
+                               const void* selectedClipHere, bool implicitArm, const InputSummary& inputs);
 
     class RecordCache : private juce::ValueTree::Listener
     {

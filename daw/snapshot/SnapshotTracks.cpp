@@ -26,6 +26,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <optional>
 
 namespace te = tracktion::engine;
 
@@ -301,6 +302,8 @@ namespace editsnapshot
         if (kept != nullptr)
             kept->begin (edit, returnIdsByBus, quarantine, lostFiles);
 
+        const auto inputs = kept != nullptr ? std::optional<snapshotcache::InputSummary> (std::in_place, edit) : std::nullopt;
+
         for (auto* track : tracks)
         {
             if (! snapshot_tracks_detail::isListed (*track))
@@ -319,7 +322,7 @@ namespace editsnapshot
                 const bool selectedHere = selection.clip != nullptr && track->getClips().contains (selection.clip);
                 const bool implicitArm = selection.implicitArmTrack.isNotEmpty() && selection.implicitArmTrack == track->getName();
                 auto context = snapshotcache::recordContext (*track, index, chain, selectedHere ? selection.clip : nullptr,
-                                                             implicitArm);
+                                                             implicitArm, *inputs);
                 auto record = kept->find (*track, context, chain, clipIndex);
 
                 if (record.isVoid())

@@ -1,6 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/look/PelPalette.h"
+#include "daw/platform/NativeViewSnapshot.h"
 #include "daw/plugins/FxWindow.h"
 #include "daw/plugins/PluginPreviews.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -99,6 +100,11 @@ std::function<void()> DawComponent::showEditorWindow (const juce::String& title,
     const auto open = (int) editorWindows.size();
     if (open > 0)
         window->setTopLeftPosition (window->getPosition() + juce::Point<int> (28 * open, 28 * open));
+
+    // A plug-in's own view is shot from the display: the window's own pixels, whatever other
+    // window covers it then.
+    if (nativeView)
+        nativeview::keepOwnPixels (*window);
 
     window->setVisible (true);
     window->toFront (true);

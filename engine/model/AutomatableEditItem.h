@@ -57,15 +57,20 @@ public:
     void addParameterTreeListener (AutomatableParameter&, juce::ValueTree::Listener&);
     void removeParameterTreeListener (AutomatableParameter&, juce::ValueTree::Listener&);
 
-    /** A count of the moves of the item's values: bumped (from any thread) whenever one of
-        its parameters takes another value, by a write, a curve or the render graph's
-        automation, and, for a plug-in, whenever its tree changes. Compared, never read as
-        a number: a sleeping chain wakes when it moved. */
-    std::uint32_t getValuesMovedStamp() const noexcept  { return valuesMoved.load (std::memory_order_acquire); }
-    void noteValuesMoved() noexcept                     { valuesMoved.fetch_add (1, std::memory_order_acq_rel); }
+    /** A count that moves whenever one of the item's parameters takes another value (set,
+        moved by automation or a controller, read again from its property) or gains or loses a
+        modifier, and, for a plug-in, whenever its tree changes: what was read of the values
+        need only be read again once it moved, and a sleeping chain wakes when it moved. What
+        a modifier adds moves without it. Compared, never read as a number. Any thread. */
+    juce::uint32 getValuesMovedStamp() const noexcept    { return moves->stamp.load (std::memory_order_relaxed); }
+    void noteValuesMoved() noexcept                      { moves->stamp.fetch_add (1, std::memory_order_relaxed); }
+    /** How many of the item's parameters have modifiers now (their values move without the
+        stamp). */
+    int getNumModulatedParameters() const noexcept      { return moves->modulated.load (std::memory_order_relaxed); }
 
 private:
-    std::atomic<std::uint32_t> valuesMoved { 0 };
+    friend class AutomatableParameter;
+    const std::shared_ptr<ParameterValueMoves> moves = std::make_shared<ParameterValueMoves>();
 
     // Declared before the parameters, so that it outlives them when the item goes.
     struct ParameterTreeListeners;

@@ -19,7 +19,8 @@ namespace tracktion::engine
 AutomatableParameter::AutomatableParameter (const juce::String& pid, const juce::String& name,
                                             AutomatableEditItem& owner, juce::NormalisableRange<float> range)
     : paramID (pid), automatableEditElement (owner), valueRange (range),
-      parameterEdit (owner.edit), ownerItem (&owner), ownerID (owner.itemID), paramName (name)
+      parameterEdit (owner.edit), ownerItem (&owner), ownerID (owner.itemID), paramName (name),
+      moves (owner.moves)
 {
     currentValue = baseValue = range.start;
     findOrMakeCurveState();
@@ -28,6 +29,9 @@ AutomatableParameter::AutomatableParameter (const juce::String& pid, const juce:
 
 AutomatableParameter::~AutomatableParameter()
 {
+    if (ownedModifiers != nullptr)
+        --moves->modulated;
+
     if (ownerItem != nullptr)
         ownerItem->removeParameterTreeListener (*this, *this);
     curveState.removeListener (this);
@@ -104,20 +108,13 @@ void AutomatableParameter::resetToDefault (juce::NotificationType n)
         setParameter (*d, n);
 }
 
-void AutomatableParameter::setValueFromAutomation (float value) noexcept
-{
-    if (currentValue.exchange (value, std::memory_order_relaxed) != value && ownerItem != nullptr)
-        ownerItem->noteValuesMoved();
-}
-
 void AutomatableParameter::setValueInternal (float value, juce::NotificationType n, bool byAutomation)
 {
     auto old = currentValue.exchange (value);
     if (old == value)
         return;
 
-    if (ownerItem != nullptr)
-        ownerItem->noteValuesMoved();
+    moves->stamp.fetch_add (1, std::memory_order_relaxed);
 
     parameterChanged (value, byAutomation);
 
@@ -264,6 +261,10 @@ void AutomatableParameter::publishModifiers (std::unique_ptr<const ModifierList>
         fresh.reset();
 
     liveModifiers.store (fresh.get(), std::memory_order_seq_cst);
+    moves->stamp.fetch_add (1, std::memory_order_relaxed);
+
+    if ((ownedModifiers != nullptr) != (fresh != nullptr))
+        moves->modulated += fresh != nullptr ? 1 : -1;
 
     // A reader that registered before the swap may still walk the old list: it is a few
     // multiplications, so the message thread waits it out before freeing anything.

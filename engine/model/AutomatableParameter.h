@@ -17,6 +17,14 @@ class MacroParameter;
 class Plugin;
 class Edit;
 
+/** An automatable item's count of moved values and of its parameters that have modifiers,
+    shared by the item and its parameters (which may outlive it: a render graph holds them). */
+struct ParameterValueMoves
+{
+    std::atomic<juce::uint32> stamp { 0 };
+    std::atomic<int> modulated { 0 };
+};
+
 /** One value of a plug-in (or other automatable item) that automation curves, controllers
     and the interface can move. It may be bound to a stored property of its owner
     (attachToCurrentValue): then parameter and property are one value. Its curve lives in
@@ -89,8 +97,13 @@ public:
     /** Moves the current value to the curve's value at a time (no undo, nothing stored). */
     void updateToFollowCurve (TimePosition);
     /** Moves the current value from the audio thread (the render graph's automation):
-        an atomic store, no notification, nothing stored. */
-    void setValueFromAutomation (float value) noexcept;
+        an atomic store (and a step of the owner's count of moved values), no notification,
+        nothing stored. */
+    void setValueFromAutomation (float value) noexcept
+    {
+        if (currentValue.exchange (value, std::memory_order_relaxed) != value)
+            moves->stamp.fetch_add (1, std::memory_order_relaxed);
+    }
 
     /** Binds the parameter to a stored float property: the property's value becomes the
         parameter's base value and default, and writes go into the property. */
@@ -156,6 +169,8 @@ private:
     const EditItemID ownerID;
     juce::String paramName, label;
     std::atomic<float> currentValue { 0.0f };
+    /** The owner's count of moved values (AutomatableEditItem::getValuesMovedStamp). */
+    const std::shared_ptr<ParameterValueMoves> moves;
     float baseValue = 0.0f;
     std::optional<float> defaultValue;
     juce::CachedValue<float>* attachedValue = nullptr;

@@ -211,3 +211,28 @@ TEST_F (AppEditorWindows, ShotsAreTakenAfterOpeningAndAtClosing)
     w->closeEditorWindow (record (0)->id);
     EXPECT_FALSE (dawpreview::getCached ("QTestCrash").isValid());
 }
+
+TEST_F (AppEditorWindows, ANativeEditorUnderAnotherWindowIsShotAsItself)
+{
+    // A window of one colour over the whole screen, raised over the editor once it is shown:
+    // what the display shows there is the cover, and the shot must not take it for the editor.
+    struct Cover final : juce::Component
+    {
+        void paint (juce::Graphics& g) override  { g.fillAll (juce::Colour (0xff808080)); }
+    } cover;
+
+    dawpreview::forget ("QTestGain");
+    w->openExternalPluginWindow (gain);
+    ASSERT_EQ (w->editorWindows.size(), 1u);
+    cover.setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea);
+    cover.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    cover.setVisible (true);
+    cover.toFront (false);
+
+    ASSERT_TRUE (qtest::pumpUntil ([] { return dawpreview::memCache().count ("QTestGain") > 0; }, 8000));
+    const auto band = dawpreview::getCached ("QTestGain").getPixelAt (10, 10);
+    EXPECT_GT ((int) band.getBlue(), 150) << "the plug-in's own first band, not the cover";
+    EXPECT_LT ((int) band.getRed(), 80);
+    w->closeEditorWindow (record (0)->id);
+    cover.removeFromDesktop();
+}

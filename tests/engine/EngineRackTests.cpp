@@ -13,6 +13,7 @@
 #include "tests/engine/UndoSteps.h"
 
 #include <cmath>
+#include <functional>
 
 namespace te = tracktion::engine;
 
@@ -316,6 +317,42 @@ TEST_F (EngineRack, MacroDrivesItsTargetFromOffsetToOffsetPlusValueAlongTheCurve
     // A parameter outside the rack cannot be driven.
     auto outside = rack_tests::newPlugin (*edit, te::LowPassPlugin::xmlTypeName);
     EXPECT_FALSE (macro->assignTo (*outside->getAutomatableParameter (0), 1.0f, 0.0f));
+}
+
+TEST_F (EngineRack, APlugInsCountOfMovedValuesStepsWithEachNewValueAndEachModifierTakenOrGiven)
+{
+    auto rack = edit->getRackList().addNewRackType();
+    auto filter = rack_tests::newPlugin (*edit, te::LowPassPlugin::xmlTypeName);
+    ASSERT_TRUE (rack->addPlugin (filter, { 0.5f, 0.5f }, true));
+    auto& knob = *dynamic_cast<te::LowPassPlugin*> (filter.get())->frequencyParam;
+    knob.setParameter (knob.valueRange.start, juce::sendNotificationSync);
+    const auto high = knob.valueRange.convertFrom0to1 (0.75f), low = knob.valueRange.convertFrom0to1 (0.25f);
+    auto macro = rack->createMacroParameter();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+        int modulated;
+    };
+
+    const Case cases[] = {
+        { "the same value set again", [&] { knob.setParameter (knob.valueRange.start, juce::sendNotificationSync); }, false, 0 },
+        { "another value set", [&] { knob.setParameter (high, juce::sendNotificationSync); }, true, 0 },
+        { "automation moving it", [&] { knob.setValueFromAutomation (low); }, true, 0 },
+        { "automation at the same value", [&] { knob.setValueFromAutomation (low); }, false, 0 },
+        { "a macro driving it", [&] { ASSERT_TRUE (knob.addModifier (*macro, 1.0f, 0.0f, 0.5f)); }, true, 1 },
+        { "the macro taken off", [&] { ASSERT_TRUE (knob.removeModifier (*macro)); }, true, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = filter->getValuesMovedStamp();
+        c.change();
+        EXPECT_EQ (filter->getValuesMovedStamp() != before, c.moves) << c.what;
+        EXPECT_EQ (filter->getNumModulatedParameters(), c.modulated) << c.what;
+    }
 }
 
 TEST_F (EngineRack, ACopyWithFreshIdsIsAnIndependentRackWithItsOwnWiresAndMappings)

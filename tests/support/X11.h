@@ -97,7 +97,8 @@ namespace qtest::x11
 
     /** Waits until the X server has shown the window, then until a grid of the window's pixels
         on this process's display matches its own rendering of itself (it has been painted);
-        false when that never came. */
+        false when that never came. The pixels are the window's own, kept off the screen by the
+        server from then on, whatever other window (another test's) covers it. */
     bool waitUntilShown (juce::Component& window, int timeoutMs = kDisplayWaitMs);
 }
 

@@ -2,6 +2,7 @@
 #include "X11.h"
 
 #include "tests/support/MessageLoop.h"
+#include "daw/platform/NativeViewSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,11 +20,18 @@ bool waitUntilShown (juce::Component& window, int timeoutMs)
     if (id == 0 || ! waitUntilExposed (id, timeoutMs))
         return false;
 
+    // Other tests' windows on the same display may cover this one: its pixels are read from
+    // the copy the server keeps of it, painted again once that copy is made.
+    if (nativeview::keepOwnPixels (window))
+        window.repaint();
+
     const auto left = timeoutMs - (int) (juce::Time::getMillisecondCounter() - started);
-    const auto expected = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
 
     return qtest::pumpUntil ([&]
     {
+        // Rendered again at every look: a view that lays itself out anew once it is on the
+        // desktop is compared as it is now.
+        const auto expected = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
         const auto shot = captureWindow (id);
 
         if (! shot.isValid() || shot.getWidth() < expected.getWidth() || shot.getHeight() < expected.getHeight())
