@@ -94,8 +94,9 @@ fi
 # The end-to-end test of the built program runs alone too: it plays its sound to a JACK server
 # of its own. The toolbar's tooltip test moves the display's own pointer, and it and the
 # transport key tests need the keyboard focus of the display, so they also wait for a display
-# nobody else uses.
-alone='Jack|AppMcpSwitch|AppEndToEnd|AppToolbarTips|AppTransportKeys'
+# nobody else uses; so do the chat apps' tests, whose clicks and keys go to the display's own
+# pointer and keyboard, where another test's window may lie over the question they answer.
+alone='Jack|AppMcpSwitch|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys'
 run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E "$alone" || status=$?
 run --parallel 1 -R "$alone" || status=$?
 report
