@@ -126,12 +126,15 @@ protected:
         volume->volParam->getCurve().addPoint (secs (1.0), 0.2f, 0.0f);
         volume->volParam->getCurve().addPoint (secs (4.0), 0.8f, 0.0f);
 
-        auto p = engine->getPluginManager().createPlugin (*edit, juce::ValueTree (te::IDs::PLUGIN)
-                                                               .setProperty (te::IDs::type, OwnTimesPlugin::xmlTypeName, nullptr)
-                                                               .setProperty ("ownTime", 4.0, nullptr), true);
+        // Made through the edit's cache, so that the list takes this object for the tree and
+        // the pointer kept below stays the one the track holds.
+        auto p = edit->getPluginCache().createNewPlugin (juce::ValueTree (te::IDs::PLUGIN)
+                                                             .setProperty (te::IDs::type, OwnTimesPlugin::xmlTypeName, nullptr)
+                                                             .setProperty ("ownTime", 4.0, nullptr));
         first->pluginList.insertPlugin (p, -1);
         ownTimes = dynamic_cast<OwnTimesPlugin*> (p.get());
         ASSERT_NE (ownTimes, nullptr);
+        ASSERT_TRUE (first->pluginList.getPlugins().contains (p.get())) << "the track holds the plug-in made";
         edit->getUndoManager().clearUndoHistory();
     }
 
