@@ -93,6 +93,21 @@ void TrackHeadColumn::setUpChooser (juce::TextButton& chooser)
 }
 
 /** The level a chain shows: its played "gain.gain_db" lane, else its stem level. */
+void TrackHeadColumn::refreshHandHeld()
+{
+    juce::StringArray held;
+
+    for (const auto& spec : specs)
+        if (spec.chain != nullptr && ! spec.isGroup && spec.chain->faderLaneOverridden())
+            held.add (spec.id);
+
+    if (held != handHeldIds)
+    {
+        handHeldIds = held;
+        repaint();
+    }
+}
+
 double TrackHeadColumn::chainLevel (te::MonitorChainPlugin& chain)
 {
     float played = 0.0f;

@@ -210,6 +210,11 @@ public:
     int routeKeyWidth (juce::TextButton& key, int available) const;
     /** The row ids in display order. */
     juce::StringArray orderedIds() const;
+    /** Reads which rows' levels are held by hand over their volume lanes, and repaints when
+        that changed (the window's timer calls it). */
+    void refreshHandHeld();
+    /** The rows whose level a fader move holds over the volume lane: they read HAND. */
+    juce::StringArray handHeldIds;
 
     //==============================================================================
     // Folding and renaming.

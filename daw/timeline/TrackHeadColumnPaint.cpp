@@ -24,7 +24,7 @@ namespace te = tracktion::engine;
 
 namespace head_paint_detail
 {
-    constexpr juce::uint32 darkInk = 0xFF141618, armRed = 0xFFE5493C, instrumentOffInk = 0xFFFFB84D;
+    constexpr juce::uint32 darkInk = 0xFF141618, armRed = 0xFFE5493C, instrumentOffInk = 0xFFFFB84D, handHeldInk = 0xFFE5484D;
 
     bool hasColour (const te::Track* track)
     {
@@ -378,6 +378,25 @@ void TrackHeadColumn::paintRow (juce::Graphics& g, int k, const te::Track* group
             g.setColour (juce::Colours::black.withAlpha (0.7f));
             g.fillRoundedRectangle (pill.toFloat(), 3.0f);
             g.setColour (juce::Colour (hpd::instrumentOffInk));
+            g.setFont (font);
+            g.drawText (mark, pill, juce::Justification::centred, false);
+            R -= pw + 4;
+        }
+    }
+
+    // A level held by hand over the volume lane: a pill in the automation's colour.
+    if (handHeldIds.contains (spec.id))
+    {
+        const juce::Font font (9.0f, juce::Font::bold);
+        const juce::String mark ("HAND");
+        const int pw = std::min (R - 4, juce::roundToInt (font.getStringWidthFloat (mark)) + 10);
+
+        if (pw >= 24)
+        {
+            const juce::Rectangle<int> pill (X + R - pw - 2, top + 1 + (h - 14) / 2, pw, 14);
+            g.setColour (juce::Colours::black.withAlpha (0.7f));
+            g.fillRoundedRectangle (pill.toFloat(), 3.0f);
+            g.setColour (juce::Colour (hpd::handHeldInk));
             g.setFont (font);
             g.drawText (mark, pill, juce::Justification::centred, false);
             R -= pw + 4;

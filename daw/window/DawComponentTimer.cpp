@@ -511,8 +511,12 @@ void DawComponent::tickViewToggles()
         }
     }
 
-    // The re-enable button shows while a hand move overrides some automation.
+    // The re-enable button shows while a hand move overrides some automation, and the rows
+    // whose level is held by hand say so.
     const bool overridden = trackHeads != nullptr && anyTargetOverridden();
+
+    if (trackHeads != nullptr)
+        trackHeads->refreshHandHeld();
 
     if (reenableAutomationButton.isVisible() != overridden)
     {
