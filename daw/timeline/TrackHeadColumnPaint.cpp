@@ -365,43 +365,31 @@ void TrackHeadColumn::paintRow (juce::Graphics& g, int k, const te::Track* group
         R -= used;
     }
 
-    // An instrument that is switched off: a pill at the end of the name bar.
+    // A pill at the end of the name bar, when there is room for it.
+    const auto endPill = [&] (const juce::String& mark, juce::uint32 ink)
+    {
+        const juce::Font font (9.0f, juce::Font::bold);
+        const int pw = std::min (R - 4, juce::roundToInt (font.getStringWidthFloat (mark)) + 10);
+
+        if (pw < 24)
+            return;
+
+        const juce::Rectangle<int> pill (X + R - pw - 2, top + 1 + (h - 14) / 2, pw, 14);
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.fillRoundedRectangle (pill.toFloat(), 3.0f);
+        g.setColour (juce::Colour (ink));
+        g.setFont (font);
+        g.drawText (mark, pill, juce::Justification::centred, false);
+        R -= pw + 4;
+    };
+
+    // An instrument that is switched off.
     if (auto* audio = dynamic_cast<te::AudioTrack*> (spec.track); audio != nullptr && dawsession::trackInstrumentOff (*audio))
-    {
-        const juce::Font font (9.0f, juce::Font::bold);
-        const juce::String mark (R >= 120 ? "INSTRUMENT OFF" : "INST OFF");
-        const int pw = std::min (R - 4, juce::roundToInt (font.getStringWidthFloat (mark)) + 10);
+        endPill (R >= 120 ? "INSTRUMENT OFF" : "INST OFF", hpd::instrumentOffInk);
 
-        if (pw >= 24)
-        {
-            const juce::Rectangle<int> pill (X + R - pw - 2, top + 1 + (h - 14) / 2, pw, 14);
-            g.setColour (juce::Colours::black.withAlpha (0.7f));
-            g.fillRoundedRectangle (pill.toFloat(), 3.0f);
-            g.setColour (juce::Colour (hpd::instrumentOffInk));
-            g.setFont (font);
-            g.drawText (mark, pill, juce::Justification::centred, false);
-            R -= pw + 4;
-        }
-    }
-
-    // A level held by hand over the volume lane: a pill in the automation's colour.
+    // A level held by hand over the volume lane, in the automation's colour.
     if (handHeldIds.contains (spec.id))
-    {
-        const juce::Font font (9.0f, juce::Font::bold);
-        const juce::String mark ("HAND");
-        const int pw = std::min (R - 4, juce::roundToInt (font.getStringWidthFloat (mark)) + 10);
-
-        if (pw >= 24)
-        {
-            const juce::Rectangle<int> pill (X + R - pw - 2, top + 1 + (h - 14) / 2, pw, 14);
-            g.setColour (juce::Colours::black.withAlpha (0.7f));
-            g.fillRoundedRectangle (pill.toFloat(), 3.0f);
-            g.setColour (juce::Colour (hpd::handHeldInk));
-            g.setFont (font);
-            g.drawText (mark, pill, juce::Justification::centred, false);
-            R -= pw + 4;
-        }
-    }
+        endPill ("HAND", hpd::handHeldInk);
 
     if (! (renameField.isVisible() && renamingId == spec.id))
     {
