@@ -36,8 +36,7 @@ namespace qtest
         explicit JackServer (double sampleRate = 48000.0, int blockSize = 512, bool synchronous = false)
             : rate (sampleRate), period (blockSize), sync (synchronous)
         {
-            static std::atomic<int> counter { 0 };
-            name = "quorvel-test-" + juce::String ((int) ::getpid()) + "-" + juce::String (++counter);
+            name = poolName (0);
         }
 
         ~JackServer()   { stop(); }
@@ -54,8 +53,40 @@ namespace qtest
 
         static bool isInstalled()               { return findJackd().has_value(); }
 
-        /** Starts the server and waits (bounded) until a client can connect to it. */
+        /** Starts the server and waits (bounded) until a client can connect to it. The name
+            is the first of a few that no running server has: JACK keeps at most eight servers
+            in its registry and frees the entry of a server that died only for a server of the
+            same name, so names used once each would fill it after eight servers killed. A
+            server started again after kill() keeps its name. */
         bool start (int timeoutMs = 10000)
+        {
+            if (named)
+                return startNamed (timeoutMs);
+
+            for (int k = 0; k < poolSize; ++k)
+            {
+                name = poolName (k);
+
+                if (startNamed (timeoutMs))
+                {
+                    named = true;
+                    return true;
+                }
+
+                if (error != "jackd exited at start")
+                    return false;
+            }
+
+            return false;
+        }
+
+    private:
+        static constexpr int poolSize = 6;
+        bool named = false;
+
+        static juce::String poolName (int k)   { return "quorvel-test-" + juce::String (k); }
+
+        bool startNamed (int timeoutMs)
         {
             auto jackd = findJackd();
 
@@ -98,7 +129,9 @@ namespace qtest
                 if (hasExited())
                     return fail ("jackd exited at start");
 
-                if (canConnect())
+                // A server of the same name that another test runs answers too: ours must
+                // still be running.
+                if (canConnect() && ! hasExited())
                     return true;
 
                 juce::Thread::sleep (50);
@@ -106,6 +139,8 @@ namespace qtest
 
             return fail ("jackd did not accept clients in time");
         }
+
+    public:
 
         void stop()
         {
