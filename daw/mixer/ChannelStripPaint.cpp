@@ -881,29 +881,27 @@ void ChannelStrip::paintOverChildren (juce::Graphics& g)
         g.drawRoundedRectangle (r, 2.0f, 2.0f);
     }
 
-    if (frozenBy.isNotEmpty() && meterArea.getWidth() >= 1 && meterArea.getHeight() >= 41)
+    // A band across the meter at a level of its scale, with a word in it.
+    const auto meterBand = [&] (float db, const juce::String& word, juce::uint32 ink)
     {
-        const DbScale scale (meterArea, scaleMargin());
-        const float y = scale.base - scale.span * 30.0f / 66.0f - 6.0f;
-        const juce::Rectangle<float> band ((float) meterArea.getX(), y, (float) meterArea.getWidth(), 12.0f);
-        g.setColour (juce::Colours::black.withAlpha (0.8f));
-        g.fillRoundedRectangle (band, 2.0f);
-        g.setColour (juce::Colour (frozenInk));
-        g.setFont (juce::Font (meterArea.getWidth() < 44 ? 7.5f : 9.0f, juce::Font::bold));
-        g.drawText ("FROZEN", band.toNearestInt(), juce::Justification::centred, false);
-    }
+        if (meterArea.getWidth() < 1 || meterArea.getHeight() < 41)
+            return;
 
-    if (instrumentOff && meterArea.getWidth() >= 1 && meterArea.getHeight() >= 41)
-    {
         const DbScale scale (meterArea, scaleMargin());
-        const float y = scale.base - scale.span * 12.0f / 66.0f - 6.0f;
+        const float y = scale.base - scale.span * db / 66.0f - 6.0f;
         const juce::Rectangle<float> band ((float) meterArea.getX(), y, (float) meterArea.getWidth(), 12.0f);
         g.setColour (juce::Colours::black.withAlpha (0.8f));
         g.fillRoundedRectangle (band, 2.0f);
-        g.setColour (juce::Colour (instrumentOffInk));
+        g.setColour (juce::Colour (ink));
         g.setFont (juce::Font (meterArea.getWidth() < 44 ? 7.5f : 9.0f, juce::Font::bold));
-        g.drawText (meterArea.getWidth() < 44 ? "INST OFF" : "INSTRUMENT OFF", band.toNearestInt(), juce::Justification::centred, false);
-    }
+        g.drawText (word, band.toNearestInt(), juce::Justification::centred, false);
+    };
+
+    if (frozenBy.isNotEmpty())
+        meterBand (30.0f, "FROZEN", frozenInk);
+
+    if (instrumentOff)
+        meterBand (12.0f, meterArea.getWidth() < 44 ? "INST OFF" : "INSTRUMENT OFF", instrumentOffInk);
 
     if (ganged && fader.isVisible() && ! fader.getBounds().isEmpty())
     {
