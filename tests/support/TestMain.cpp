@@ -40,6 +40,12 @@ int main (int argc, char** argv)
     // it finds nothing listening, and no developer's own key is used.
     ::setenv ("ANTHROPIC_BASE_URL", "http://127.0.0.1:9", 1);
     ::unsetenv ("ANTHROPIC_API_KEY");
+    // Every window looks for the sound hardware as it opens, JACK's default server among
+    // it; a server of somebody else's on this computer that is stuck or shutting down
+    // would hold that look (and the test) for ever. The tests' JACK clients reach only
+    // the servers the tests start (qtest::JackServer names its own while it runs).
+    if (::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+        ::setenv ("JACK_DEFAULT_SERVER", "quorvel-test-none", 1);
     // A test that ends with windows still up leaves their shared-memory images behind.
     std::atexit ([] { sharedmem::releaseOwnSegments(); });
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
