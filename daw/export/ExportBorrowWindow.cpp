@@ -4,6 +4,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/export/ExportBorrow.h"
+#include "daw/export/ExportSequence.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/PluginList.h"
@@ -27,54 +28,30 @@ namespace export_borrow_window_detail
 
 void DawComponent::takeExportBorrow()
 {
-    exportBorrow = {};
-    exportBorrow.held = true;
-
     if (edit == nullptr)
+    {
+        exportBorrow = {};
+        exportBorrow.held = true;
         return;
+    }
 
     cleanAtExportStart = ! edit->hasChangedSinceSaved();
     userEditsAtExportStart = dawsession::userEditCount().load();
     exportSettleUntilMs = 0;
 
-    dawsession::withoutDirtying (*edit, [this] { exportBorrow.launcherTracks = dawsession::clearSessionOverridesForRender (*edit); });
+    dawexport::takeBorrow (*edit, exportBorrow);
 }
 
 void DawComponent::recordExportTrackStates()
 {
-    if (edit == nullptr)
-        return;
-
-    dawsession::withoutDirtying (*edit, [this]
-    {
-        for (auto* t : te::getAudioTracks (*edit))
-        {
-            exportBorrow.trackStates.push_back ({ t, t->isMuted (false), t->isSolo (false) });
-            dawsession::setTrackMuteSolo (*t, t->isMuted (false), false);
-        }
-
-        edit->updateMuteSoloStatuses();
-    });
+    if (edit != nullptr)
+        dawexport::recordTrackStates (*edit, exportBorrow);
 }
 
 void DawComponent::isolateExportStem (te::AudioTrack& stem)
 {
-    if (edit == nullptr)
-        return;
-
-    dawsession::withoutDirtying (*edit, [this, &stem]
-    {
-        dawsession::returnBorrowedOutput (*edit, exportBorrow.directOutput);
-
-        // Buses, returns and the null sink keep their mute: the stem sounds through its
-        // groups and the returns it sends to.
-        for (auto& s : exportBorrow.trackStates)
-            if (dawsession::editHasTrack (*edit, s.track.get()) && dawsession::isOrdinaryTrack (*s.track))
-                dawsession::setTrackMuteSolo (*s.track, s.track.get() == &stem ? s.wasMuted : true, false);
-
-        edit->updateMuteSoloStatuses();
-        exportBorrow.directOutput = dawsession::borrowDirectOutput (stem);
-    });
+    if (edit != nullptr)
+        dawexport::isolateStem (*edit, exportBorrow, stem);
 }
 
 juce::StringArray DawComponent::isolateMeasurePart (const juce::StringArray& trackNames)
@@ -113,18 +90,7 @@ void DawComponent::putBackExportBorrow()
     const bool wasHeld = exportBorrow.held && edit != nullptr;
 
     if (wasHeld)
-    {
-        dawsession::withoutDirtying (*edit, [this]
-        {
-            for (auto& s : exportBorrow.trackStates)
-                if (dawsession::editHasTrack (*edit, s.track.get()))
-                    dawsession::setTrackMuteSolo (*s.track, s.wasMuted, s.wasSoloed);
-
-            edit->updateMuteSoloStatuses();
-            dawsession::returnBorrowedOutput (*edit, exportBorrow.directOutput);
-            dawsession::restoreSessionOverrides (*edit, exportBorrow.launcherTracks);
-        });
-    }
+        dawexport::giveBackTracks (*edit, exportBorrow);
 
     exportBorrow = {};
 
