@@ -189,6 +189,9 @@ TEST_F (EngineExportLive, MixAndStemsRenderedWhileAnotherThreadRunsTheCallbackAr
     lane ("Keys", 220.0, 0.25).setChain (juce::JSON::parse (R"({"entries": [{"type": "chorus"}, {"type": "flanger", "depth": 0.5},
         {"type": "auto_filter"}, {"type": "return_delay", "delay_ms": 90}, {"type": "return_reverb", "decay_s": 0.4},
         {"type": "return_convolution", "ir": "room", "decay_s": 0.4}]})"));
+    // A track that plays into another: its stem goes straight to the master meanwhile.
+    lane ("Pad", 330.0, 0.5).setChain (juce::JSON::parse (R"({"entries": [{"type": "return_delay", "delay_ms": 60}]})"));
+    te::getAudioTracks (*edit)[2]->getOutput().setOutputToTrack (te::getAudioTracks (*edit)[1]);
 
     std::vector<te::AudioTrack::Ptr> candidates;
     for (auto* t : te::getAudioTracks (*edit))
@@ -233,17 +236,20 @@ TEST_F (EngineExportLive, MixAndStemsRenderedWhileAnotherThreadRunsTheCallbackAr
         EXPECT_GT (callback.blocks.load(), blocksBefore) << "the callback ran on through the export";
 
         ASSERT_TRUE (exporter.masterOk) << exporter.error;
-        EXPECT_EQ (exporter.stems.written, juce::StringArray ({ "Vocal.wav", "Keys.wav" }));
+        EXPECT_EQ (exporter.stems.written, juce::StringArray ({ "Vocal.wav", "Keys.wav", "Pad.wav" }));
         EXPECT_TRUE (exporter.stems.notWritten.isEmpty()) << exporter.stems.notWritten.joinIntoString (", ");
         EXPECT_TRUE (exporter.stems.silent.isEmpty()) << exporter.stems.silent.joinIntoString (", ");
         EXPECT_TRUE (stemsFolder.findChildFiles (juce::File::findFiles, false, "*.exporting*").isEmpty());
         EXPECT_TRUE (bounces.findChildFiles (juce::File::findFiles, false, "*.exporting*").isEmpty());
         EXPECT_FALSE (transport.isPlaying()) << "a render stops the transport";
+        EXPECT_EQ (te::getAudioTracks (*edit)[2]->getOutput().getDestinationTrack(), te::getAudioTracks (*edit)[1])
+            << "the borrowed output is given back";
 
         // Whole: as long as the song and its tails, sounding, and the same as the first round's.
         const std::vector<std::pair<juce::String, juce::File>> files { { "mix", master },
                                                                        { "Vocal", stemsFolder.getChildFile ("Vocal.wav") },
-                                                                       { "Keys", stemsFolder.getChildFile ("Keys.wav") } };
+                                                                       { "Keys", stemsFolder.getChildFile ("Keys.wav") },
+                                                                       { "Pad", stemsFolder.getChildFile ("Pad.wav") } };
 
         for (const auto& [name, file] : files)
         {
