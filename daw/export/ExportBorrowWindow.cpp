@@ -15,15 +15,6 @@ namespace export_borrow_window_detail
 {
     /** How long after a put-back the timer keeps a clean edit clean, in milliseconds. */
     constexpr juce::uint32 settleMs = 2500;
-
-    te::MonitorChainPlugin* masterChainOf (te::Edit& edit)
-    {
-        for (auto* plugin : edit.getMasterPluginList().getPlugins())
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
-                return chain;
-
-        return nullptr;
-    }
 }
 
 void DawComponent::takeExportBorrow()
@@ -157,7 +148,7 @@ juce::var DawComponent::masterChainDescription() const
     if (edit == nullptr)
         return {};
 
-    if (auto* chain = export_borrow_window_detail::masterChainOf (*edit))
+    if (auto* chain = dawexport::masterChainOf (*edit))
         return chain->getChainVar().clone();
 
     return {};
@@ -168,33 +159,17 @@ void DawComponent::cutMasterChainForMeasure()
     if (edit == nullptr)
         return;
 
-    if (auto* chain = export_borrow_window_detail::masterChainOf (*edit))
-    {
-        const auto description = chain->getChainVar();
-
-        if (dawcmd::lastLimiterIndex (description) < 0)
-            return;
-
-        // The cut is taken back when the render ends: the brain is told of neither half.
-        measureCutChain = chain;
-        chain->setChainUnreported (dawsession::chainCutAtLastLimiter (description));
-    }
+    // The cut is taken back when the render ends: the brain is told of neither half.
+    if (auto cut = dawexport::cutMasterChainAtLastLimiter (*edit))
+        measureCutChain = cut;
 }
 
 void DawComponent::uncutMasterChain()
 {
-    auto* cut = dynamic_cast<te::MonitorChainPlugin*> (measureCutChain.get());
-    measureCutChain = nullptr;
+    const auto cut = std::exchange (measureCutChain, nullptr);
 
-    // Only the plug-in that was cut, and only when it still leads the master.
-    if (cut == nullptr || edit == nullptr || export_borrow_window_detail::masterChainOf (*edit) != cut)
-        return;
-
-    bool changed = false;
-    const auto uncut = dawsession::chainUncut (cut->getChainVar(), changed);
-
-    if (changed)
-        cut->setChainUnreported (uncut);
+    if (edit != nullptr)
+        dawexport::uncutMasterChain (*edit, cut);
 }
 
 juce::String DawComponent::brainExportPathRefusal (const juce::var& args) const

@@ -1,10 +1,13 @@
 #include "daw/export/ExportSequence.h"
 
+#include "daw/commands/checks/AgentGuards.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/DawLatencyRules.h"
 #include "daw/export/ExportLock.h"
 #include "daw/export/ExportStems.h"
 
 #include "engine/model/EditTracks.h"
+#include "engine/model/PluginList.h"
 
 namespace te = tracktion::engine;
 
@@ -58,6 +61,46 @@ void dawexport::giveBackTracks (te::Edit& edit, dawsession::ExportBorrow& borrow
         dawsession::returnBorrowedOutput (edit, borrow.directOutput);
         dawsession::restoreSessionOverrides (edit, borrow.launcherTracks);
     });
+}
+
+te::MonitorChainPlugin* dawexport::masterChainOf (te::Edit& edit)
+{
+    for (auto* plugin : edit.getMasterPluginList().getPlugins())
+        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            return chain;
+
+    return nullptr;
+}
+
+te::Plugin::Ptr dawexport::cutMasterChainAtLastLimiter (te::Edit& edit)
+{
+    auto* chain = masterChainOf (edit);
+
+    if (chain == nullptr)
+        return {};
+
+    const auto description = chain->getChainVar();
+
+    if (dawcmd::lastLimiterIndex (description) < 0)
+        return {};
+
+    chain->setChainUnreported (dawsession::chainCutAtLastLimiter (description));
+    return chain;
+}
+
+void dawexport::uncutMasterChain (te::Edit& edit, const te::Plugin::Ptr& cut)
+{
+    auto* chain = dynamic_cast<te::MonitorChainPlugin*> (cut.get());
+
+    // Only the plug-in that was cut, and only when it still leads the master.
+    if (chain == nullptr || masterChainOf (edit) != chain)
+        return;
+
+    bool changed = false;
+    const auto uncut = dawsession::chainUncut (chain->getChainVar(), changed);
+
+    if (changed)
+        chain->setChainUnreported (uncut);
 }
 
 dawexport::StemsOutcome dawexport::renderStems (te::Engine& engine, te::Edit& edit, dawsession::ExportBorrow& borrow,

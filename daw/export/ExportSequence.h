@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-namespace tracktion::engine { class Engine; }
+namespace tracktion::engine { class Engine; class MonitorChainPlugin; }
 
 /** The steps of an export that touch the edit and render it, apart from the window that asks
     for them: the borrow and its hand-back, and the stems after the master. */
@@ -26,6 +26,19 @@ namespace dawexport
     /** Gives the tracks back: mute and solo as recorded, the direct output, the launcher
         slots. Leaves the borrow as it is. Same threads. */
     void giveBackTracks (tracktion::engine::Edit& edit, dawsession::ExportBorrow& borrow);
+
+    /** The first device chain of the master's plug-ins, or null. */
+    tracktion::engine::MonitorChainPlugin* masterChainOf (tracktion::engine::Edit& edit);
+
+    /** The measure before the master's limiter: the master's chain with its last limiter and
+        what follows it switched off, unreported (the assistant is told of neither half).
+        Answers the chain plug-in it cut; null when the master's chain has no limiter. Message
+        thread, or under the message-manager lock. */
+    tracktion::engine::Plugin::Ptr cutMasterChainAtLastLimiter (tracktion::engine::Edit& edit);
+
+    /** Gives a cut chain its devices' earlier states back, unreported, when it still leads
+        the master. Same threads. */
+    void uncutMasterChain (tracktion::engine::Edit& edit, const tracktion::engine::Plugin::Ptr& cut);
 
     /** What the stems of an export came to. */
     struct StemsOutcome

@@ -14,6 +14,7 @@
 #include "daw/session/EngineSettings.h"
 
 #include "engine/devices/DeviceManager.h"
+#include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
@@ -84,7 +85,8 @@ namespace
     struct ExportThread : public juce::Thread
     {
         ExportThread (te::Engine& e, te::Edit& ed, const juce::File& m, std::vector<te::AudioTrack::Ptr> c)
-            : juce::Thread ("export"), engine (e), edit (ed), master (m), candidates (std::move (c)) {}
+            : juce::Thread ("export"), engine (e), edit (ed), master (m),
+              measure (m.getSiblingFile ("before " + m.getFileName())), candidates (std::move (c)) {}
 
         void run() override
         {
@@ -104,6 +106,27 @@ namespace
             base.progressSpan = 1.0f / (float) (candidates.size() + 1);
             base.cancel = &cancel;
 
+            // The measure before the master's limiter, as an export toward a loudness target
+            // takes it: the master's chain cut at its limiter for a render, then uncut.
+            te::Plugin::Ptr cut;
+            {
+                const dawexport::WorkerLock lock;
+
+                if (lock.held())
+                    cut = dawexport::cutMasterChainAtLastLimiter (edit);
+            }
+
+            auto measureOptions = base;
+            measureOptions.bitDepth = 32;
+            measureOptions.error = &error;
+            measured = cut != nullptr && dawsession::renderEditToFile (engine, edit, measure, measureOptions);
+            {
+                const dawexport::WorkerLock lock;
+
+                if (lock.held())
+                    dawexport::uncutMasterChain (edit, cut);
+            }
+
             auto masterOptions = base;
             masterOptions.error = &error;
             masterOk = dawsession::renderEditToFile (engine, edit, master, masterOptions);
@@ -119,11 +142,11 @@ namespace
 
         te::Engine& engine;
         te::Edit& edit;
-        const juce::File master;
+        const juce::File master, measure;
         const std::vector<te::AudioTrack::Ptr> candidates;
         std::atomic<float> progress { 0.0f };
         std::atomic<bool> cancel { false };
-        bool masterOk = false;
+        bool masterOk = false, measured = false;
         juce::String error;
         dawexport::StemsOutcome stems;
     };
@@ -193,6 +216,13 @@ TEST_F (EngineExportLive, MixAndStemsRenderedWhileAnotherThreadRunsTheCallbackAr
     lane ("Pad", 330.0, 0.5).setChain (juce::JSON::parse (R"({"entries": [{"type": "return_delay", "delay_ms": 60}]})"));
     te::getAudioTracks (*edit)[2]->getOutput().setOutputToTrack (te::getAudioTracks (*edit)[1]);
 
+    // A master chain whose limiter aims at a loudness: the export measures before it.
+    auto masterPlugin = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+    edit->getMasterPluginList().insertPlugin (masterPlugin, 0);
+    auto& masterChain = dynamic_cast<te::MonitorChainPlugin&> (*masterPlugin);
+    masterChain.setChain (juce::JSON::parse (R"({"entries": [{"type": "limiter", "target_lufs_i": -14.0, "enabled": true}]})"));
+    const auto masterDescription = juce::JSON::toString (masterChain.getChainVar(), true);
+
     std::vector<te::AudioTrack::Ptr> candidates;
     for (auto* t : te::getAudioTracks (*edit))
         candidates.push_back (t);
@@ -235,7 +265,9 @@ TEST_F (EngineExportLive, MixAndStemsRenderedWhileAnotherThreadRunsTheCallbackAr
         ASSERT_TRUE (qtest::pumpUntil ([&] { return ! exporter.isThreadRunning(); }, 600000)) << "the export ends";
         EXPECT_GT (callback.blocks.load(), blocksBefore) << "the callback ran on through the export";
 
+        ASSERT_TRUE (exporter.measured) << exporter.error;
         ASSERT_TRUE (exporter.masterOk) << exporter.error;
+        EXPECT_EQ (juce::JSON::toString (masterChain.getChainVar(), true), masterDescription) << "the master's chain is uncut";
         EXPECT_EQ (exporter.stems.written, juce::StringArray ({ "Vocal.wav", "Keys.wav", "Pad.wav" }));
         EXPECT_TRUE (exporter.stems.notWritten.isEmpty()) << exporter.stems.notWritten.joinIntoString (", ");
         EXPECT_TRUE (exporter.stems.silent.isEmpty()) << exporter.stems.silent.joinIntoString (", ");
@@ -247,6 +279,7 @@ TEST_F (EngineExportLive, MixAndStemsRenderedWhileAnotherThreadRunsTheCallbackAr
 
         // Whole: as long as the song and its tails, sounding, and the same as the first round's.
         const std::vector<std::pair<juce::String, juce::File>> files { { "mix", master },
+                                                                       { "before the limiter", exporter.measure },
                                                                        { "Vocal", stemsFolder.getChildFile ("Vocal.wav") },
                                                                        { "Keys", stemsFolder.getChildFile ("Keys.wav") },
                                                                        { "Pad", stemsFolder.getChildFile ("Pad.wav") } };
