@@ -11,8 +11,9 @@
     offer the compiler fused multiply-adds; the library is built with -ffp-contract=off, so no
     form fuses and every form rounds alike. (A per-function optimize attribute would do the same
     but keeps the compiler from inlining the helpers below into such a function, which then runs
-    them out of line and scalar.) */
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+    them out of line and scalar.) The thread-sanitizer build takes the plain form alone: the
+    picking runs before the sanitizer's runtime is up, and the sanitizer's hooks in it crash. */
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
  #define QUORVEL_WIDE_VECTORS __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define QUORVEL_WIDE_VECTORS

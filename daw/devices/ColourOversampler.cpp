@@ -12,8 +12,11 @@ namespace monitorchain
         /** out[i] = sum over l of (s[i + l] + s[i + span - l]) * taps[l], summed in the order
             of l from 0 (the order of the direct form, so that the sums come out the same).
             Built twice, for AVX2 and for the base instruction set, and picked at load time;
-            neither contracts to fused multiply-adds, so both give the same samples. */
+            neither contracts to fused multiply-adds, so both give the same samples. (The
+            thread-sanitizer build has the base form alone, as in ChainFastMath.h.) */
+#if ! defined(__SANITIZE_THREAD__)
         __attribute__ ((target_clones ("avx2", "default")))
+#endif
         void sideSums (const float* s, int span, const float* taps, int numTaps, float* out, int n) noexcept
         {
             int i = 0;

@@ -4,6 +4,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/export/ExportBorrow.h"
+#include "daw/export/ExportSequence.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/PluginList.h"
@@ -14,67 +15,34 @@ namespace export_borrow_window_detail
 {
     /** How long after a put-back the timer keeps a clean edit clean, in milliseconds. */
     constexpr juce::uint32 settleMs = 2500;
-
-    te::MonitorChainPlugin* masterChainOf (te::Edit& edit)
-    {
-        for (auto* plugin : edit.getMasterPluginList().getPlugins())
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
-                return chain;
-
-        return nullptr;
-    }
 }
 
 void DawComponent::takeExportBorrow()
 {
-    exportBorrow = {};
-    exportBorrow.held = true;
-
     if (edit == nullptr)
+    {
+        exportBorrow = {};
+        exportBorrow.held = true;
         return;
+    }
 
     cleanAtExportStart = ! edit->hasChangedSinceSaved();
     userEditsAtExportStart = dawsession::userEditCount().load();
     exportSettleUntilMs = 0;
 
-    dawsession::withoutDirtying (*edit, [this] { exportBorrow.launcherTracks = dawsession::clearSessionOverridesForRender (*edit); });
+    dawexport::takeBorrow (*edit, exportBorrow);
 }
 
 void DawComponent::recordExportTrackStates()
 {
-    if (edit == nullptr)
-        return;
-
-    dawsession::withoutDirtying (*edit, [this]
-    {
-        for (auto* t : te::getAudioTracks (*edit))
-        {
-            exportBorrow.trackStates.push_back ({ t, t->isMuted (false), t->isSolo (false) });
-            dawsession::setTrackMuteSolo (*t, t->isMuted (false), false);
-        }
-
-        edit->updateMuteSoloStatuses();
-    });
+    if (edit != nullptr)
+        dawexport::recordTrackStates (*edit, exportBorrow);
 }
 
 void DawComponent::isolateExportStem (te::AudioTrack& stem)
 {
-    if (edit == nullptr)
-        return;
-
-    dawsession::withoutDirtying (*edit, [this, &stem]
-    {
-        dawsession::returnBorrowedOutput (*edit, exportBorrow.directOutput);
-
-        // Buses, returns and the null sink keep their mute: the stem sounds through its
-        // groups and the returns it sends to.
-        for (auto& s : exportBorrow.trackStates)
-            if (dawsession::editHasTrack (*edit, s.track.get()) && dawsession::isOrdinaryTrack (*s.track))
-                dawsession::setTrackMuteSolo (*s.track, s.track.get() == &stem ? s.wasMuted : true, false);
-
-        edit->updateMuteSoloStatuses();
-        exportBorrow.directOutput = dawsession::borrowDirectOutput (stem);
-    });
+    if (edit != nullptr)
+        dawexport::isolateStem (*edit, exportBorrow, stem);
 }
 
 juce::StringArray DawComponent::isolateMeasurePart (const juce::StringArray& trackNames)
@@ -113,18 +81,7 @@ void DawComponent::putBackExportBorrow()
     const bool wasHeld = exportBorrow.held && edit != nullptr;
 
     if (wasHeld)
-    {
-        dawsession::withoutDirtying (*edit, [this]
-        {
-            for (auto& s : exportBorrow.trackStates)
-                if (dawsession::editHasTrack (*edit, s.track.get()))
-                    dawsession::setTrackMuteSolo (*s.track, s.wasMuted, s.wasSoloed);
-
-            edit->updateMuteSoloStatuses();
-            dawsession::returnBorrowedOutput (*edit, exportBorrow.directOutput);
-            dawsession::restoreSessionOverrides (*edit, exportBorrow.launcherTracks);
-        });
-    }
+        dawexport::giveBackTracks (*edit, exportBorrow);
 
     exportBorrow = {};
 
@@ -191,7 +148,7 @@ juce::var DawComponent::masterChainDescription() const
     if (edit == nullptr)
         return {};
 
-    if (auto* chain = export_borrow_window_detail::masterChainOf (*edit))
+    if (auto* chain = dawexport::masterChainOf (*edit))
         return chain->getChainVar().clone();
 
     return {};
@@ -202,33 +159,17 @@ void DawComponent::cutMasterChainForMeasure()
     if (edit == nullptr)
         return;
 
-    if (auto* chain = export_borrow_window_detail::masterChainOf (*edit))
-    {
-        const auto description = chain->getChainVar();
-
-        if (dawcmd::lastLimiterIndex (description) < 0)
-            return;
-
-        // The cut is taken back when the render ends: the brain is told of neither half.
-        measureCutChain = chain;
-        chain->setChainUnreported (dawsession::chainCutAtLastLimiter (description));
-    }
+    // The cut is taken back when the render ends: the brain is told of neither half.
+    if (auto cut = dawexport::cutMasterChainAtLastLimiter (*edit))
+        measureCutChain = cut;
 }
 
 void DawComponent::uncutMasterChain()
 {
-    auto* cut = dynamic_cast<te::MonitorChainPlugin*> (measureCutChain.get());
-    measureCutChain = nullptr;
+    const auto cut = std::exchange (measureCutChain, nullptr);
 
-    // Only the plug-in that was cut, and only when it still leads the master.
-    if (cut == nullptr || edit == nullptr || export_borrow_window_detail::masterChainOf (*edit) != cut)
-        return;
-
-    bool changed = false;
-    const auto uncut = dawsession::chainUncut (cut->getChainVar(), changed);
-
-    if (changed)
-        cut->setChainUnreported (uncut);
+    if (edit != nullptr)
+        dawexport::uncutMasterChain (*edit, cut);
 }
 
 juce::String DawComponent::brainExportPathRefusal (const juce::var& args) const

@@ -4,6 +4,7 @@
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportLock.h"
+#include "daw/export/ExportSequence.h"
 #include "daw/export/ExportStems.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -303,106 +304,18 @@ void DawComponent::doExport()
         exportStageForTest ("master", 0);
 
     // 10. The stems.
-    juce::File stemsFolder;
-    juce::StringArray written, silent, clipped, muted, notWritten;
-    int gone = 0;
+    dawexport::StemsOutcome stems;
 
     if (masterOk && ! candidates.empty())
-    {
-        stemsFolder = dawexport::stemsFolderFor (masterFile);
+        stems = dawexport::renderStems (engine, *edit, exportBorrow, candidates, base, masterFile, defaultNamed, format, exportCancel);
 
-        if (defaultNamed)
-            stemsFolder = stemsFolder.getNonexistentSibling (false);
-        else if (stemsFolder.isDirectory())
-            dawexport::removeStemsOfEarlierExport (stemsFolder);
-
-        stemsFolder.createDirectory();
-
-        bool locked = false;
-        {
-            const dawexport::WorkerLock lock;
-            locked = lock.held() && edit != nullptr;
-
-            if (locked)
-                recordExportTrackStates();
-        }
-
-        juce::StringArray usedNames;
-
-        for (size_t i = 0; locked && i < candidates.size(); ++i)
-        {
-            if (exportCancel.load() || ! exportBorrow.held)
-                break;
-
-            auto& track = candidates[i];
-            juce::String name, reason;
-            bool isGone = false, userMuted = false;
-            {
-                const dawexport::WorkerLock lock;
-
-                if (! lock.held() || edit == nullptr)
-                    break;
-
-                isGone = ! dawsession::editHasTrack (*edit, track.get());
-
-                if (! isGone)
-                {
-                    name = track->getName();
-
-                    for (auto& s : exportBorrow.trackStates)
-                        if (s.track == track)
-                            userMuted = s.wasMuted;
-
-                    if (track->state.getProperty ("qorOutputTarget").toString().startsWith ("device:"))
-                        reason = "it plays to a hardware output";
-                    else if (! dawsession::trackHasOwnSignal (*track))
-                        reason = "nothing of its own on it";
-
-                    isolateExportStem (*track);
-                }
-            }
-
-            if (isGone)
-            {
-                ++gone;
-                continue;
-            }
-
-            if (userMuted)
-            {
-                muted.add (name);
-                continue;
-            }
-
-            auto options = base;
-            options.noMasterDevices = true;
-            options.normalise = false;
-            options.trimSilence = false;
-            options.progressBase = (float) (i + 1) / (float) renders;
-            juce::String stemError;
-            options.error = &stemError;
-
-            const auto fileName = dawexport::uniqueNameAmong (dawexport::legalNameOr (name, "stem"), usedNames) + "." + format;
-            const auto stemFile = stemsFolder.getChildFile (fileName);
-
-            if (! dawsession::renderEditToFile (engine, *edit, stemFile, options))
-            {
-                if (! exportCancel.load())
-                    notWritten.add (name);
-                continue;
-            }
-
-            written.add (fileName);
-            const auto levels = dawexport::audioFileLevels (stemFile);
-
-            if (dawexport::levelsAreSilent (levels))
-                silent.add (reason.isNotEmpty() ? name + " (" + reason + ")" : name);
-            else if (dawexport::levelsAreClipped (levels))
-                clipped.add (name);
-        }
-
-        dawexport::noteStemsWritten (stemsFolder, written);
-    }
+    const auto& stemsFolder = stems.folder;
+    const auto& written = stems.written;
+    const auto& silent = stems.silent;
+    const auto& clipped = stems.clipped;
+    const auto& muted = stems.muted;
+    const auto& notWritten = stems.notWritten;
+    const int gone = stems.gone;
 
     // 11. The put-back.
     putBackFromWorker();

@@ -6,6 +6,8 @@
 #include "Identifiers.h"
 #include "automation/AutomationCurve.h"
 
+#include <atomic>
+
 namespace tracktion::engine
 {
 
@@ -91,7 +93,14 @@ bool Track::isSoloIsolate (bool includeIndirect) const
 }
 
 void Track::setSoloIsolate (bool s)     { state.setProperty (IDs::soloIsolate, s, &edit.getUndoManager()); }
-bool Track::isAudible() const           { return audible; }
+// The device chain reads whether its track is heard on the audio thread, block by block, while
+// a mute or solo change (the message thread, or an export under the message-manager lock)
+// writes it: the flag is read and written as an atomic.
+bool Track::isAudible() const
+{
+    return std::atomic_ref<bool> (const_cast<bool&> (audible)).load (std::memory_order_relaxed);
+}
+
 bool Track::processAudioNodesWhileMuted() const { return edit.engine.getEngineBehaviour().shouldProcessMutedTracks(); }
 
 void Track::setIndirectState (bool mutedByParent, bool soloed, bool isolated)
@@ -103,7 +112,8 @@ void Track::setIndirectState (bool mutedByParent, bool soloed, bool isolated)
 
 void Track::updateAudibility (bool anySoloed)
 {
-    audible = ! isMuted (true) && (! anySoloed || isSolo (true) || isSoloIsolate (true));
+    std::atomic_ref<bool> (audible).store (! isMuted (true) && (! anySoloed || isSolo (true) || isSoloIsolate (true)),
+                                          std::memory_order_relaxed);
 }
 
 bool Track::isProcessing (bool includeParents) const
