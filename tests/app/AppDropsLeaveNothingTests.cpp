@@ -165,9 +165,8 @@ protected:
         the area (window coordinates): how many differ. -1 when the window cannot be read. */
     int shownAgainstPainted (juce::Rectangle<int> area)
     {
-        paintNow();
-        qtest::pumpFor (60);
-        paintNow();
+        // No repaint is asked for here: what the window shows is what it painted by itself.
+        qtest::pumpFor (150);
         const auto shot = qtest::x11::captureWindow ((unsigned long) (juce::pointer_sized_int) w->getWindowHandle());
         const auto painted = w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f);
 
@@ -249,13 +248,14 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
                 return false;
             }, 10000)) << "the menu shows " << c.check;
 
+            // The item is chosen as a screen reader chooses it: a click through the menu's own
+            // window needs the display's keyboard focus on this process, which a shared test
+            // display does not give (the menu then closes as if another program took it).
             lastSeen = menuWindow->getScreenBounds();
-            qtest::PeerMouse onMenu (*menuWindow);
-            const auto at = menuWindow->getLocalPoint (item, item->getLocalBounds().getCentre());
-            onMenu.move (*menuWindow, at + juce::Point<int> (-4, 0));
-            onMenu.move (*menuWindow, at);
-            qtest::pumpFor (350);   // a menu takes no click in its first moments
-            onMenu.click (*menuWindow, at);
+            qtest::pumpFor (300);
+            auto* handler = item->getAccessibilityHandler();
+            ASSERT_NE (handler, nullptr);
+            ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press)) << "the item can be chosen";
         }
         else
         {
@@ -390,21 +390,10 @@ TEST_F (AppDropsLeaveNothing, ThePinnedMasterRowNeverCoversAHeaderWhileAnEditorI
         const int lanes = v.laneNames.size();
         ASSERT_EQ (lanes, 14);
 
-        for (const double at : { 0.0, 0.5, 1.0 })
+        // What the window shows: the master row where the arrangement's master strip is, no
+        // visible widget of a header under it, each lane's header beside it.
+        const auto check = [&]
         {
-            SCOPED_TRACE ("scrolled " + juce::String (at));
-            layout.scroll = 100000;
-            layout.clampScroll();
-            layout.scroll = juce::roundToInt (at * layout.scroll);
-            layout.clampScroll();
-
-            if (v.onLanesChanged != nullptr)
-                v.onLanesChanged();
-
-            v.repaint();
-            qtest::pumpFor (60);
-            paintNow();
-
             // The master row of the column is the arrangement's master strip.
             const auto masterInHeads = heads.localAreaToGlobal (juce::Rectangle<int> (0, layout.lanesBottom, heads.getWidth(), layout.masterHeight));
             const auto masterInView = v.localAreaToGlobal (juce::Rectangle<int> (0, v.laneTop (lanes), v.getWidth(), v.laneH (lanes)));
@@ -440,13 +429,41 @@ TEST_F (AppDropsLeaveNothing, ThePinnedMasterRowNeverCoversAHeaderWhileAnEditorI
                 const auto name = v.laneNames[lane];
                 juce::Array<juce::Component*> power;
                 collect (heads, [&] (juce::Component& x) { return titleOf (x) == "Power, " + name; }, power);
-                ASSERT_EQ (power.size(), 1) << name << "'s power key shows";
+                EXPECT_EQ (power.size(), 1) << name << "'s power key shows";
+
+                if (power.size() != 1)
+                    continue;
+
                 const auto seen = visibleOnScreen (*power.getFirst());
                 const int laneTopOnScreen = v.localPointToGlobal (juce::Point<int> (0, top)).y;
                 EXPECT_FALSE (seen.isEmpty()) << name;
                 EXPECT_GE (seen.getY(), laneTopOnScreen) << name << "'s key beside its lane";
                 EXPECT_LE (seen.getBottom(), laneTopOnScreen + v.laneH (lane)) << name << "'s key beside its lane";
             }
+        };
+
+        // As the editor opened, then scrolled to the top, the middle and the bottom (as the
+        // wheel scrolls: the layout moved, the arrangement tells the window).
+        {
+            SCOPED_TRACE ("as opened");
+            check();
+        }
+
+        for (const double at : { 0.0, 0.5, 1.0 })
+        {
+            SCOPED_TRACE ("scrolled " + juce::String (at));
+            layout.scroll = 100000;
+            layout.clampScroll();
+            layout.scroll = juce::roundToInt (at * layout.scroll);
+            layout.clampScroll();
+
+            if (v.onLanesChanged != nullptr)
+                v.onLanesChanged();
+
+            v.repaint();
+            qtest::pumpFor (60);
+            paintNow();
+            check();
         }
     }
 }
