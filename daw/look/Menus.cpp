@@ -124,4 +124,34 @@ int addGrouped (juce::PopupMenu& menu, const juce::StringArray& items, int first
     return loose + submenus;
 }
 
+std::function<void (int)> afterRepaint (std::function<void (int)> answer)
+{
+    return [answer = std::move (answer)] (int chosen)
+    {
+        if (chosen == 0)
+        {
+            answer (0);
+            return;
+        }
+
+        // The menu's window goes right after this answer returns; the work waits for that,
+        // then for the windows painted again where it lay.
+        juce::MessageManager::callAsync ([answer, chosen]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+                {
+                    window->repaint();
+
+                    if (auto* peer = window->getPeer())
+                        peer->performAnyPendingRepaintsNow();
+                }
+
+            answer (chosen);
+        });
+    };
+}
+
 } // namespace menus

@@ -88,6 +88,47 @@ namespace app_drops_leave_nothing
         return false;
     }
 
+    /** Watches the edit from the moment a gesture ends: when the work of the drop or the
+        choice first changes the edit, what still shows of the gesture (its picture or its
+        menu, as windows of their own or inside the window). */
+    struct WorkWatch : juce::ValueTree::Listener
+    {
+        WorkWatch (juce::ValueTree s, juce::Component& w, const juce::Array<juce::Component*>& before)
+            : state (s), window (w), windowsBefore (before)
+        {
+            state.addListener (this);
+        }
+
+        ~WorkWatch() override   { state.removeListener (this); }
+
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override            { look(); }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { look(); }
+
+        void look()
+        {
+            if (armed && ! seen)
+            {
+                seen = true;
+
+                for (auto* d : desktopWindows())
+                    if (! windowsBefore.contains (d) && d->isVisible())
+                        showing << typeid (*d).name() << " at " << d->getScreenBounds().toString() << "; ";
+
+                juce::Array<juce::Component*> inside;
+                collect (window, [] (juce::Component& x) { return isDragPicture (x); }, inside);
+
+                for (auto* x : inside)
+                    showing << typeid (*x).name() << " inside at " << x->getScreenBounds().toString() << "; ";
+            }
+        }
+
+        juce::ValueTree state;
+        juce::Component& window;
+        juce::Array<juce::Component*> windowsBefore;
+        bool armed = false, seen = false;
+        juce::String showing;
+    };
+
     /** How many pixels of the area differ (more than a few steps in a channel) between two
         pictures of the same size and place. */
     int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
@@ -214,6 +255,7 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
         w->selectNode ("Vox");
         qtest::pumpFor (60);
         const auto windowsBefore = desktopWindows();
+        WorkWatch work (edit().state, *w, windowsBefore);
         const int devicesBefore = (int) w->deviceView->stripOrder.size();
         juce::Rectangle<int> lastSeen;   // where the picture or the menu lay, on the screen
         qtest::PeerMouse mouse (*w);
@@ -255,6 +297,7 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
             qtest::pumpFor (300);
             auto* handler = item->getAccessibilityHandler();
             ASSERT_NE (handler, nullptr);
+            work.armed = true;
             ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press)) << "the item can be chosen";
         }
         else
@@ -309,6 +352,7 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
                 lastSeen = lastSeen.getUnion (p->getScreenBounds());
 
             ASSERT_FALSE (lastSeen.isEmpty()) << "a picture follows the pointer";
+            work.armed = true;
             mouse.up (*over, to);
         }
 
@@ -318,6 +362,13 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
         if (juce::String (c.check).isNotEmpty() && c.target != Target::lane)
             EXPECT_TRUE (qtest::pumpUntil ([&] { return (int) w->deviceView->stripOrder.size() > devicesBefore; }, 10000))
                 << "the gesture added its device";
+
+        // When its work ran, nothing of the gesture showed any more: the work may take a while,
+        // and a picture or a menu left up meanwhile stays painted over what changed under it.
+        if (work.seen)
+            EXPECT_TRUE (work.showing.isEmpty()) << "while the work ran: " << work.showing;
+        else
+            EXPECT_EQ (c.target, Target::transportBar) << "the gesture's work changed the edit";
 
         // Nothing of the gesture stays: no window of it on the desktop, no picture inside.
         for (auto* d : desktopWindows())
