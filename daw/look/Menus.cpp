@@ -135,7 +135,9 @@ std::function<void (int)> afterRepaint (std::function<void (int)> answer)
         }
 
         // The menu's window goes right after this answer returns; the work waits for that,
-        // then for the windows painted again where it lay.
+        // then for the windows painted again where it lay. A window still waiting for its
+        // last picture to reach the display paints on its next frame: the work gives it a
+        // few frames.
         juce::MessageManager::callAsync ([answer, chosen]
         {
             auto& desktop = juce::Desktop::getInstance();
@@ -149,7 +151,7 @@ std::function<void (int)> afterRepaint (std::function<void (int)> answer)
                         peer->performAnyPendingRepaintsNow();
                 }
 
-            answer (chosen);
+            juce::Timer::callAfterDelay (50, [answer, chosen] { answer (chosen); });
         });
     };
 }

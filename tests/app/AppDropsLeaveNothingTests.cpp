@@ -88,6 +88,20 @@ namespace app_drops_leave_nothing
         return false;
     }
 
+    /** A see-through layer over the whole window that notes where the window paints. */
+    struct PaintWatch : juce::Component
+    {
+        PaintWatch()
+        {
+            setInterceptsMouseClicks (false, false);
+            setWantsKeyboardFocus (false);
+        }
+
+        void paint (juce::Graphics& g) override   { painted.add (g.getClipBounds()); }
+
+        juce::RectangleList<int> painted;
+    };
+
     /** Watches the edit from the moment a gesture ends: when the work of the drop or the
         choice first changes the edit, what still shows of the gesture (its picture or its
         menu, as windows of their own or inside the window). */
@@ -97,9 +111,23 @@ namespace app_drops_leave_nothing
             : state (s), window (w), windowsBefore (before)
         {
             state.addListener (this);
+            paints.setBounds (window.getLocalBounds());
+            window.addAndMakeVisible (paints);
         }
 
-        ~WorkWatch() override   { state.removeListener (this); }
+        ~WorkWatch() override
+        {
+            window.removeChildComponent (&paints);
+            state.removeListener (this);
+        }
+
+        /** From now on: the gesture's picture or menu lay over `area` (window coordinates). */
+        void arm (juce::Rectangle<int> area)
+        {
+            covered = area;
+            paints.painted.clear();
+            armed = true;
+        }
 
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override            { look(); }
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { look(); }
@@ -119,13 +147,17 @@ namespace app_drops_leave_nothing
 
                 for (auto* x : inside)
                     showing << typeid (*x).name() << " inside at " << x->getScreenBounds().toString() << "; ";
+
+                paintedFirst = paints.painted.containsRectangle (covered);
             }
         }
 
         juce::ValueTree state;
         juce::Component& window;
         juce::Array<juce::Component*> windowsBefore;
-        bool armed = false, seen = false;
+        PaintWatch paints;
+        juce::Rectangle<int> covered;
+        bool armed = false, seen = false, paintedFirst = false;
         juce::String showing;
     };
 
@@ -297,7 +329,7 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
             qtest::pumpFor (300);
             auto* handler = item->getAccessibilityHandler();
             ASSERT_NE (handler, nullptr);
-            work.armed = true;
+            work.arm (w->getLocalArea (nullptr, lastSeen).getIntersection (w->getLocalBounds()));
             ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press)) << "the item can be chosen";
         }
         else
@@ -352,7 +384,7 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
                 lastSeen = lastSeen.getUnion (p->getScreenBounds());
 
             ASSERT_FALSE (lastSeen.isEmpty()) << "a picture follows the pointer";
-            work.armed = true;
+            work.arm (w->getLocalArea (nullptr, lastSeen).getIntersection (w->getLocalBounds()));
             mouse.up (*over, to);
         }
 
@@ -366,7 +398,11 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
         // When its work ran, nothing of the gesture showed any more: the work may take a while,
         // and a picture or a menu left up meanwhile stays painted over what changed under it.
         if (work.seen)
+        {
             EXPECT_TRUE (work.showing.isEmpty()) << "while the work ran: " << work.showing;
+            EXPECT_TRUE (work.paintedFirst) << "the window painted where the gesture's picture lay ("
+                                            << work.covered.toString() << ") before the work ran";
+        }
         else
             EXPECT_EQ (c.target, Target::transportBar) << "the gesture's work changed the edit";
 
