@@ -2,6 +2,7 @@
 // trees, and pads dragged out of the deck. A drop on a channel loads into its first empty
 // slot; a drop anywhere else makes a new channel. The choosers' completions load the same way.
 #include "daw/launcher/LauncherPanel.h"
+#include "daw/look/DragImage.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawArrangementParts.h"
@@ -377,6 +378,7 @@ void LauncherPanel::itemDragExit (const SourceDetails&)
 
 void LauncherPanel::itemDropped (const SourceDetails& details)
 {
+    dragimage::endDroppedPictures();
     auto cell = dropCellAt (details.localPosition);
     const auto description = details.description.toString();
     juce::String srcChannel;

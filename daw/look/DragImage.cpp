@@ -2,6 +2,8 @@
 
 #include "daw/look/PelPalette.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cmath>
 
 namespace drag_image_detail
@@ -60,4 +62,39 @@ juce::Image dragimage::make (const juce::String& text, juce::Colour box, juce::C
     g.setFont (f);
     g.drawText (text, image.getBounds().withTrimmedLeft (left).withTrimmedRight (6), juce::Justification::centredLeft, true);
     return image;
+}
+
+void dragimage::endDroppedPictures()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    auto& animator = desktop.getAnimator();
+
+    if (! animator.isAnimating())
+        return;
+
+    // A picture that may leave the window is a window of its own, hidden as its fade begins
+    // (a stand-in shows the fade); one inside the window fades there and goes with its
+    // stand-in. Nothing else in the program animates, and at a drop no picture slides back.
+    juce::RectangleList<int> where;
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && ! c->isVisible() && animator.isAnimating (c))
+            where.add (c->getScreenBounds());
+
+    animator.cancelAllAnimations (false);
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+
+        if (window == nullptr || ! window->isShowing())
+            continue;
+
+        for (const auto& area : where)
+            if (const auto local = window->getLocalArea (nullptr, area).getIntersection (window->getLocalBounds()); ! local.isEmpty())
+                window->repaint (local);
+
+        if (auto* peer = window->getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
 }

@@ -20,4 +20,12 @@ namespace dragimage
 
     /** The contrast ratio of two colours (1 to 21), from their relative luminance. */
     double contrast (juce::Colour a, juce::Colour b);
+
+    /** Called by a drop target as a drop lands, before it does anything: takes the dropped
+        picture off the screen and paints the windows where it lay. The framework fades a
+        dropped picture out over a short time, but a display that cannot blend windows shows
+        it whole until the fade ends, and a drop whose work keeps the message thread busy
+        (a kit loading, the chain and its views made again) left it over what changed under
+        it. A picture that slides back (a refused drop) is left to slide. */
+    void endDroppedPictures();
 }

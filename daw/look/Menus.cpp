@@ -124,4 +124,36 @@ int addGrouped (juce::PopupMenu& menu, const juce::StringArray& items, int first
     return loose + submenus;
 }
 
+std::function<void (int)> afterRepaint (std::function<void (int)> answer)
+{
+    return [answer = std::move (answer)] (int chosen)
+    {
+        if (chosen == 0)
+        {
+            answer (0);
+            return;
+        }
+
+        // The menu's window goes right after this answer returns; the work waits for that,
+        // then for the windows painted again where it lay. A window still waiting for its
+        // last picture to reach the display paints on its next frame: the work gives it a
+        // few frames.
+        juce::MessageManager::callAsync ([answer, chosen]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+                {
+                    window->repaint();
+
+                    if (auto* peer = window->getPeer())
+                        peer->performAnyPendingRepaintsNow();
+                }
+
+            juce::Timer::callAfterDelay (50, [answer, chosen] { answer (chosen); });
+        });
+    };
+}
+
 } // namespace menus

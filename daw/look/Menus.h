@@ -18,6 +18,12 @@ namespace menus
         or high gives `atMouse`. */
     juce::PopupMenu::Options under (juce::Rectangle<int> screenArea);
 
+    /** A menu's answer that, for a chosen item, waits until the menu has gone and the windows
+        under it are painted again before it runs: a choice whose work keeps the message
+        thread busy would otherwise leave the menu's picture on a display that keeps no copy
+        of what a closed window covered. A dismissal (0) answers at once. */
+    std::function<void (int)> afterRepaint (std::function<void (int)> answer);
+
     /** The stem of a numbered name: "Kick 01" → "Kick", "Bass 2.5" → "Bass"; a name whose last
         word is no number stays whole (trimmed). */
     juce::String groupKey (const juce::String& name);

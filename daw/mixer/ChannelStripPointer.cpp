@@ -2,6 +2,7 @@
 // areas, its tooltips, the device drops it takes, the titles it speaks, the inline rename
 // and its colour identity.
 #include "daw/mixer/ChannelStrip.h"
+#include "daw/look/DragImage.h"
 
 #include "daw/devices/DeviceLabels.h"
 #include "daw/look/PelPalette.h"
@@ -297,6 +298,7 @@ void ChannelStrip::itemDragExit (const SourceDetails&)
 
 void ChannelStrip::itemDropped (const SourceDetails& details)
 {
+    dragimage::endDroppedPictures();
     dropHover = false;
     repaint();
 

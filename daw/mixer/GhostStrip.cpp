@@ -1,6 +1,7 @@
 // The ghost strip: a glass "+" key with a rotated label, a click that adds a track and the
 // drop of an audio file from the file browser.
 #include "daw/mixer/GhostStrip.h"
+#include "daw/look/DragImage.h"
 
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
@@ -86,6 +87,7 @@ void GhostStrip::itemDragExit (const SourceDetails&)
 
 void GhostStrip::itemDropped (const SourceDetails& details)
 {
+    dragimage::endDroppedPictures();
     dragHover = false;
     repaint();
     const auto file = fileOf (details);

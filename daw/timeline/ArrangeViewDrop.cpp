@@ -2,6 +2,7 @@
 // chain devices, launcher slots). The view previews the target row and time and hands every
 // drop to the window through its callbacks; it changes nothing in the edit itself.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/look/DragImage.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/AudioClipBase.h"
@@ -325,6 +326,7 @@ void ArrangeView::itemDragExit (const SourceDetails&)
 
 void ArrangeView::itemDropped (const SourceDetails& d)
 {
+    dragimage::endDroppedPictures();
     using namespace arrange_view_drop_detail;
     const auto p = d.localPosition;
     const int lane = layout.laneAt (p.y);

@@ -109,5 +109,5 @@ void DeviceChainView::showAddMenu()
 {
     juce::StringArray types;
     auto menu = buildAddMenu (types);
-    menu.showMenuAsync (menus::base().withTargetComponent (&addTile), addMenuAnswer (types));
+    menu.showMenuAsync (menus::base().withTargetComponent (&addTile), menus::afterRepaint (addMenuAnswer (types)));
 }

@@ -2,6 +2,7 @@
 // outline, and what a drop adds (a built-in device at the drop place, a plug-in, an
 // instrument or a rack through the window).
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/look/DragImage.h"
 
 namespace chain_view_drops_detail
 {
@@ -47,6 +48,7 @@ void DeviceChainView::itemDragExit (const SourceDetails&)
 
 void DeviceChainView::itemDropped (const SourceDetails& details)
 {
+    dragimage::endDroppedPictures();
     using namespace chain_view_drops_detail;
 
     const auto text = details.description.toString();

@@ -2,6 +2,7 @@
 // files onto sampler and drum-kit boxes (from the browser or the system), and the tooltips
 // of the sampler's waveform.
 #include "daw/devices/chainview/PluginBox.h"
+#include "daw/look/DragImage.h"
 
 #include "daw/look/Menus.h"
 #include "daw/platform/SystemOpen.h"
@@ -287,6 +288,7 @@ void DeviceChainView::PluginBox::itemDragExit (const SourceDetails&)
 
 void DeviceChainView::PluginBox::itemDropped (const SourceDetails& details)
 {
+    dragimage::endDroppedPictures();
     const int pad = dropPadAt (details.localPosition);
     endDrag();
     const auto file = draggedFile (details);

@@ -267,6 +267,7 @@ void RackSurface::ChainColumn::itemDragExit (const SourceDetails&)
 
 void RackSurface::ChainColumn::itemDropped (const SourceDetails& d)
 {
+    dragimage::endDroppedPictures();
     const int position = dropPosition (d.localPosition.y);
     dropIndex = -2;
     repaint();

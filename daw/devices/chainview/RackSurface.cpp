@@ -1,4 +1,5 @@
 #include "RackSurface.h"
+#include "daw/look/DragImage.h"
 
 #include "daw/look/PelPalette.h"
 
@@ -374,6 +375,7 @@ void RackSurface::NewChainZone::itemDragExit (const SourceDetails&)
 
 void RackSurface::NewChainZone::itemDropped (const SourceDetails& details)
 {
+    dragimage::endDroppedPictures();
     dragOver = false;
     repaint();
 

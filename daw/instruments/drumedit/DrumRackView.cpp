@@ -1,4 +1,5 @@
 #include "DrumRackView.h"
+#include "daw/look/DragImage.h"
 
 #include "DrumPadLiveSet.h"
 
@@ -857,6 +858,7 @@ void DrumRackView::itemDragExit (const SourceDetails&)           { setDropNote (
 
 void DrumRackView::itemDropped (const SourceDetails& details)
 {
+    dragimage::endDroppedPictures();
     setDropNote (-1);
     const int note = noteAtPoint (details.localPosition);
     const auto f = draggedFile (details);
