@@ -100,10 +100,13 @@ void DawComponent::buildTrackHeads()
         return;
     }
 
-    // The new column is made before the old one goes.
-    auto next = std::make_unique<TrackHeadColumn> (headRowSpecs(), laneLayout);
-    std::swap (trackHeads, next);
-    next.reset();
+    // The column stays and takes the new rows (keeping the rows that did not change); a
+    // first column is made.
+    if (trackHeads != nullptr)
+        trackHeads->takeSpecs (headRowSpecs());
+    else
+        trackHeads = std::make_unique<TrackHeadColumn> (headRowSpecs(), laneLayout);
+
     auto& column = *trackHeads;
 
     const auto master = trackedNodes.find ("master");

@@ -1,7 +1,7 @@
 // The window's track views: the mixer strips, the arrangement view, the clip launcher panel
-// and the header column, all made anew by one rebuild whenever the set, order, names or
-// grouping of the tracks changed, carrying over what the user must not lose; and the
-// lookups their commands call.
+// and the header column, brought up to date by one rebuild whenever the set, order, names or
+// grouping of the tracks changed, carrying over what the user must not lose (a strip or a
+// header row that shows what it showed before is kept); and the lookups their commands call.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -50,6 +50,16 @@ void DawComponent::buildTrackUI()
         trackHeads.reset();
         resized();
         return;
+    }
+
+    // Views of another edit (an edit switch) keep nothing of it: its strips and header
+    // column go before the new edit's are made.
+    if (arrangeView != nullptr && &arrangeView->edit != edit.get())
+    {
+        while (! strips.isEmpty())
+            strips.removeLast();
+
+        trackHeads.reset();
     }
 
     {
