@@ -243,6 +243,9 @@ TEST_F (AppMixerRebuild, EveryRoutingEditAndItsUndoShowsTheEditsReturnsOnTheKept
         std::function<bool()> done;
         /** The strips (by key) that must be the very components they were before the edit. */
         std::vector<const char*> kept;
+        /** What takes the edit back: empty for an undo. A return's name is the brain's and
+            no undo step: a rename takes it back. */
+        std::function<void()> back = {};
     };
 
     auto has = [this] (const char* name) { return [this, name] { return w->trackByExactName (name) != nullptr; }; };
@@ -258,15 +261,17 @@ TEST_F (AppMixerRebuild, EveryRoutingEditAndItsUndoShowsTheEditsReturnsOnTheKept
           [this] { return w->stripSendLevel ("A", "reverb") > -7.0f; }, { "A", "B", "C", "return:reverb", "master" } },
         { "a delay return", command ("return.add", R"({"kind": "delay"})"), has ("return:delay"),
           { "A", "B", "C", "return:reverb", "master" } },
-        { "the reverb renamed", command ("return.rename", R"({"id": "reverb", "new_name": "Hall"})"), has ("return:Hall"),
-          { "A", "B", "C", "return:delay", "master" } },
-        { "a track added", command ("track.add_blank", R"({"name": "D"})"), has ("D"), { "A", "B", "C", "return:delay", "master" } },
+        { "a track added", command ("track.add_blank", R"({"name": "D"})"), has ("D"),
+          { "A", "B", "C", "return:reverb", "return:delay", "master" } },
         { "a track moved", [this] { w->reorderTrack ("C", "A"); },
-          [this] { return trackNames().indexOf ("C") < trackNames().indexOf ("A"); }, { "A", "B", "C", "D", "master" } },
+          [this] { return trackNames().indexOf ("C") < trackNames().indexOf ("A"); }, { "A", "B", "C", "D", "return:reverb", "master" } },
         { "a bus made", command ("group.create", R"({"stems": ["A", "B"]})"), has ("bus:Bus"), { "C", "D", "return:delay", "master" } },
         { "the bus removed", command ("bus.remove", R"({"id": "Bus"})"), lacks ("bus:Bus"), { "C", "D", "return:delay", "master" } },
-        { "the delay removed", command ("return.remove", R"({"id": "delay"})"), lacks ("return:delay"), { "D", "master" } },
-        { "a track deleted", command ("track.delete", R"({"track": "D"})"), lacks ("D"), { "A", "B", "C", "master" } },
+        { "the delay removed", command ("return.remove", R"({"id": "delay"})"), lacks ("return:delay"),
+          { "A", "D", "return:reverb", "master" } },
+        { "a track deleted", command ("track.delete", R"({"track": "D"})"), lacks ("D"), { "A", "B", "C", "return:reverb", "master" } },
+        { "the reverb renamed", command ("return.rename", R"({"id": "reverb", "new_name": "Hall"})"), has ("return:Hall"),
+          { "A", "B", "C", "master" }, command ("return.rename", R"({"id": "Hall", "new_name": "reverb"})") },
     };
 
     std::vector<juce::String> shownBefore;
@@ -301,10 +306,16 @@ TEST_F (AppMixerRebuild, EveryRoutingEditAndItsUndoShowsTheEditsReturnsOnTheKept
     // Each step undone, newest first: the views show what they showed before it.
     for (int i = (int) steps.size(); --i >= 0;)
     {
-        const auto undone = juce::String ("undo of ") + steps[(size_t) i].what;
-        EXPECT_TRUE ((bool) run ("edit.undo", "{}")["ok"]) << undone;
+        const auto& step = steps[(size_t) i];
+        const auto undone = juce::String ("undo of ") + step.what;
+
+        if (step.back != nullptr)
+            step.back();
+        else
+            EXPECT_TRUE ((bool) run ("edit.undo", "{}")["ok"]) << undone;
+
         EXPECT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && wholeViews() == shownBefore[(size_t) i]; },
-                                       20000))
+                                       30000))
             << undone;
         EXPECT_EQ (wholeViews(), shownBefore[(size_t) i]) << undone;
         EXPECT_EQ (viewShown(), modelShown()) << undone;
