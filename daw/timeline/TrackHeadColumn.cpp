@@ -170,7 +170,7 @@ bool TrackHeadColumn::Spec::operator== (const Spec& other) const
            && isGroup == other.isGroup && depth == other.depth && letter == other.letter && childCount == other.childCount;
 }
 
-void TrackHeadColumn::takeSpecs (juce::Array<Spec> next)
+void TrackHeadColumn::takeSpecs (juce::Array<Spec> next, const juce::StringArray& returnIds, const juce::StringArray& returnNames)
 {
     // The rows are parallel to the specs: a row whose spec stays as it was moves to its new
     // place with its widgets, and a new spec gets a new row.
@@ -212,6 +212,7 @@ void TrackHeadColumn::takeSpecs (juce::Array<Spec> next)
     valuesHash = 0;
     processingHash = 0;
     meterStripHash = -1;
+    placeSendKnobs (returnIds, returnNames);
     nameForSpeech();
     relayout();
     repaint();

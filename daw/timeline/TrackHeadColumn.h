@@ -172,9 +172,10 @@ public:
     /** Binds the master row (the volume plug-in is held by the caller for the call). */
     void setMasterRow (tracktion::engine::MonitorChainPlugin* chain, tracktion::engine::VolumeAndPanPlugin* volume,
                        tracktion::engine::Track* track);
-    /** Shows these rows instead: a row whose spec is unchanged is kept (its widgets and
-        fold memory), the others are made anew or dropped. */
-    void takeSpecs (juce::Array<Spec>);
+    /** Shows these rows instead, with the send knobs of setSendTargets: a row whose spec
+        is unchanged is kept (its widgets and fold memory), the others are made anew or
+        dropped. */
+    void takeSpecs (juce::Array<Spec>, const juce::StringArray& returnIds, const juce::StringArray& returnNames);
     /** Makes every row's send knobs: name i labels return i (the id when names run out);
         a row's knob for a return it had stays. */
     void setSendTargets (const juce::StringArray& returnIds, const juce::StringArray& returnNames);
@@ -381,6 +382,8 @@ private:
 
     /** A row's widgets and their actions for one spec, as children of the column. */
     Row* makeRow (const Spec&);
+    /** setSendTargets without the layout and the spoken names. */
+    void placeSendKnobs (const juce::StringArray& returnIds, const juce::StringArray& returnNames);
     void paintRow (juce::Graphics&, int index, const tracktion::engine::Track* group, int cardWidth);
     void paintGroupRails (juce::Graphics&);
     void paintMasterRow (juce::Graphics&);

@@ -66,6 +66,13 @@ void TrackHeadColumn::setMasterRow (te::MonitorChainPlugin* chain, te::VolumeAnd
 
 void TrackHeadColumn::setSendTargets (const juce::StringArray& returnIds, const juce::StringArray& returnNames)
 {
+    placeSendKnobs (returnIds, returnNames);
+    nameForSpeech();
+    relayout();
+}
+
+void TrackHeadColumn::placeSendKnobs (const juce::StringArray& returnIds, const juce::StringArray& returnNames)
+{
     const auto labelOf = [&returnIds, &returnNames] (int i) { return i < returnNames.size() ? returnNames[i] : returnIds[i]; };
     const auto tipOf = [] (const juce::String& returnId, const juce::String& label)
     {
@@ -142,9 +149,6 @@ void TrackHeadColumn::setSendTargets (const juce::StringArray& returnIds, const 
         for (auto* knob : previous)
             knob->setLookAndFeel (nullptr);
     }
-
-    nameForSpeech();
-    relayout();
 }
 
 void TrackHeadColumn::SendKnob::mouseDown (const juce::MouseEvent& e)

@@ -336,9 +336,16 @@ DawComponent::TrackIndexScope::TrackIndexScope (DawComponent& w) : window (w)
 
     auto index = std::make_unique<std::map<juce::String, te::AudioTrack*>>();
 
+    window.rebuildReturnIds.clear();
+
     for (auto* track : te::getAudioTracks (*window.edit))
         if (const auto name = track->getName(); name != "sink:null")
+        {
             index->emplace (name, track);
+
+            if (name.startsWith ("return:"))
+                window.rebuildReturnIds.add (name.fromFirstOccurrenceOf (":", false, false));
+        }
 
     window.rebuildTrackIndex = std::move (index);
     made = true;
@@ -347,7 +354,10 @@ DawComponent::TrackIndexScope::TrackIndexScope (DawComponent& w) : window (w)
 DawComponent::TrackIndexScope::~TrackIndexScope()
 {
     if (made)
+    {
         window.rebuildTrackIndex.reset();
+        window.rebuildReturnIds.clear();
+    }
 }
 
 te::AudioTrack* DawComponent::trackById (const juce::String& id) const
