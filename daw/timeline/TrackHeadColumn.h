@@ -24,7 +24,7 @@ class VolumeAndPanPlugin;
     the lanes and a footer with the grid cell and the fit buttons. Its rows line up with the
     lanes because both read the window's LaneLayout. It owns no edit state: it reads the
     edit's tracks and plug-ins on a 60 Hz timer and hands every action to the window through
-    the callbacks the window installs. The window builds a new column whenever tracks,
+    the callbacks the window installs. The window hands it new rows whenever tracks,
     groups, folds or names change. Message thread only. */
 /** A value-cell tray: a dark gradient with an outline and a lit top edge. */
 void drawCellTray (juce::Graphics&, juce::Rectangle<int> area, float cornerSize);
