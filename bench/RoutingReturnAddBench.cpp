@@ -8,7 +8,9 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawBlankTrack.h"
+#include "daw/timeline/TrackHeadColumn.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
@@ -122,11 +124,19 @@ namespace routing_return_add_bench
             std::printf ("routing_return_add_message_thread_ms.message_thread_busy_ms %.2f\n", s.busyMs);
             std::printf ("routing_return_add_message_thread_ms.whole_with_brain_ms %.2f\n", s.wholeMs);
 
-            // Of that, what the window's whole rebuild of its track views takes (a new return
-            // is a new track: every view is made again to show it).
+            // Beside it, what the window's rebuild of its track views takes with nothing
+            // changed (every strip and header row kept), and made again from nothing.
             const double viewsStart = nowMs();
             s.w->buildTrackUI();
             std::printf ("routing_return_add_message_thread_ms.track_views_rebuild_ms %.2f\n", nowMs() - viewsStart);
+
+            while (! s.w->strips.isEmpty())
+                s.w->strips.removeLast();
+
+            s.w->trackHeads.reset();
+            const double freshStart = nowMs();
+            s.w->buildTrackUI();
+            std::printf ("routing_return_add_message_thread_ms.track_views_from_nothing_ms %.2f\n", nowMs() - freshStart);
             std::printf ("routing_return_add_message_thread_ms.goal_ms %.1f\n", returnBenchFrameMs);
             std::printf ("routing_return_add_message_thread_ms.every_return_made %s\n", s.allMade ? "yes" : "no");
         };

@@ -55,7 +55,7 @@ namespace channel_strip_detail
 
 ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce::String& name, te::VolumeAndPanPlugin* volume,
                             bool trackControls, juce::Colour colour, te::MonitorChainPlugin* chainPlugin)
-    : track (t), volumePlugin (volume), key (k), displayName (name), hasTrackControls (trackControls), headColour (colour),
+    : track (t), trackRef (t), volumePlugin (volume), key (k), displayName (name), hasTrackControls (trackControls), headColour (colour),
       chain (chainPlugin), hasChainPlugin (chainPlugin != nullptr)
 {
     using namespace channel_strip_detail;
@@ -279,9 +279,19 @@ void ChannelStrip::setIoInput (bool midi)
 
 void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce::StringArray& labels)
 {
-    while (! sendKnobs.isEmpty())
-        sendKnobs.removeLast();
+    // The same sends again change nothing; a send that stays keeps its knob.
+    if (targets == sendTargets && labels == sendLabels && sendKnobs.size() == targets.size())
+        return;
 
+    const auto tipOf = [] (const juce::String& target, const juce::String& label)
+    {
+        return "Send " + label + juce::String::fromUTF8 (" \xe2\x80\x94 ") + target
+               + juce::String::fromUTF8 (" (\xe2\x88\x92" "60 dB = off)");
+    };
+
+    juce::OwnedArray<FineSlider> previous;
+    previous.swapWith (sendKnobs);
+    auto previousTargets = sendTargets;
     sendTargets = targets;
     sendLabels = labels;
 
@@ -289,14 +299,26 @@ void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce:
     {
         const auto target = targets[i];
         const auto label = i < labels.size() ? labels[i] : target;
+
+        if (const auto kept = previousTargets.indexOf (target); kept >= 0)
+        {
+            auto* knob = previous.removeAndReturn (kept);
+            previousTargets.remove (kept);
+
+            if (const auto tip = tipOf (target, label); knob->getTooltip() != tip)
+                knob->setTooltip (tip);
+
+            sendKnobs.add (knob);
+            continue;
+        }
+
         auto* knob = new FineSlider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
         knob->setScrollWheelEnabled (false);
         knob->setRange (-60.0, 0.0, 0.1);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         knob->setLookAndFeel (&sendLook);
         knob->getProperties().set ("tint", (juce::int64) PelPalette::trackColour (target.hashCode()).getARGB());
-        knob->setTooltip ("Send " + label + juce::String::fromUTF8 (" \xe2\x80\x94 ") + target
-                          + juce::String::fromUTF8 (" (\xe2\x88\x92" "60 dB = off)"));
+        knob->setTooltip (tipOf (target, label));
         knob->textFromValueFunction = [] (double v) { return sendText (v); };
         knob->setDoubleClickReturnValue (true, -60.0);
         knob->setValue (sendLevelOf != nullptr ? (double) sendLevelOf (target) : -60.0, juce::dontSendNotification);
@@ -312,6 +334,9 @@ void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce:
         hw::attachKnobUX (*knob, nullptr);
         sendKnobs.add (knob);
     }
+
+    while (! previous.isEmpty())
+        previous.removeLast();
 
     nameForSpeech();
     resized();

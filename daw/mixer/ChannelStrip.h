@@ -115,6 +115,8 @@ public:
     /** The name the rename box starts with; empty: the display name. */
     juce::String renameText;
     tracktion::engine::AudioTrack* track = nullptr;
+    /** The same track while it lives: a rebuild uses the strip again only for its own track. */
+    tracktion::engine::Selectable::WeakRef trackRef;
     /** The edit's master track, on the master strip only; its colour wins. */
     tracktion::engine::Track* masterTrack = nullptr;
     tracktion::engine::VolumeAndPanPlugin* volumePlugin = nullptr;

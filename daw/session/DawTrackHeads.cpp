@@ -100,10 +100,22 @@ void DawComponent::buildTrackHeads()
         return;
     }
 
-    // The new column is made before the old one goes.
-    auto next = std::make_unique<TrackHeadColumn> (headRowSpecs(), laneLayout);
-    std::swap (trackHeads, next);
-    next.reset();
+    // The returns the edit has, then those only the brain reported.
+    const auto returns = stripSendTargets ({});
+    juce::StringArray letters;
+
+    for (int i = 0; i < returns.size(); ++i)
+        letters.add (juce::String::charToString ((juce::juce_wchar) ('A' + i % 26)));
+
+    // The column stays and takes the new rows (keeping the rows that did not change); a
+    // first column is made, and gets its send knobs once it can read their levels.
+    const bool made = trackHeads == nullptr;
+
+    if (made)
+        trackHeads = std::make_unique<TrackHeadColumn> (headRowSpecs(), laneLayout);
+    else
+        trackHeads->takeSpecs (headRowSpecs(), returns, letters);
+
     auto& column = *trackHeads;
 
     const auto master = trackedNodes.find ("master");
@@ -147,14 +159,9 @@ void DawComponent::buildTrackHeads()
     installHeadColumnWindowAnswers (column);
     installHeadColumnArrangeAnswers (column);
 
-    // The returns the edit has, then those only the brain reported.
-    const auto returns = stripSendTargets ({});
-    juce::StringArray letters;
+    if (made)
+        column.setSendTargets (returns, letters);
 
-    for (int i = 0; i < returns.size(); ++i)
-        letters.add (juce::String::charToString ((juce::juce_wchar) ('A' + i % 26)));
-
-    column.setSendTargets (returns, letters);
     column.selectedIds = selectedTrackNames;
     column.focusId = focusedNode;
     // Behind the view switches that stand over its top.

@@ -143,8 +143,8 @@ TrackHeadColumn::TrackHeadColumn (juce::Array<Spec> s, LaneLayout& l) : specs (s
     rowScrollBar.addListener (&rowScrollListener);
     addChildComponent (rowScrollBar);
 
-    for (int i = 0; i < specs.size(); ++i)
-        buildRow (i);
+    for (const auto& spec : specs)
+        rows.add (makeRow (spec));
 
     addChildComponent (renameField);
 
@@ -164,10 +164,63 @@ TrackHeadColumn::~TrackHeadColumn()
             knob->setLookAndFeel (nullptr);
 }
 
-void TrackHeadColumn::buildRow (int index)
+bool TrackHeadColumn::Spec::operator== (const Spec& other) const
 {
-    auto* row = rows.add (new Row());
-    const auto spec = specs[index];
+    return track == other.track && chain == other.chain && id == other.id && name == other.name && colour == other.colour
+           && isGroup == other.isGroup && depth == other.depth && letter == other.letter && childCount == other.childCount;
+}
+
+void TrackHeadColumn::takeSpecs (juce::Array<Spec> next, const juce::StringArray& returnIds, const juce::StringArray& returnNames)
+{
+    // The rows are parallel to the specs: a row whose spec stays as it was moves to its new
+    // place with its widgets, and a new spec gets a new row.
+    juce::OwnedArray<Row> previous;
+    previous.swapWith (rows);
+    auto previousSpecs = specs;
+    auto previousHeights = unfoldHeights;
+    unfoldHeights.clear();
+
+    for (const auto& spec : next)
+    {
+        const auto kept = previousSpecs.indexOf (spec);
+
+        if (kept >= 0)
+        {
+            rows.add (previous.removeAndReturn (kept));
+            unfoldHeights.add (kept < previousHeights.size() ? previousHeights[kept] : 0);
+            previousSpecs.remove (kept);
+            previousHeights.remove (kept);
+            continue;
+        }
+
+        rows.add (makeRow (spec));
+        unfoldHeights.add (0);
+    }
+
+    for (auto* row : previous)
+        for (auto* knob : row->sends)
+            knob->setLookAndFeel (nullptr);
+
+    previous.clear();
+    specs = std::move (next);
+
+    // What a new column would start with: no pointer state on old row numbers, and every
+    // value and key read again on the next tick.
+    hoverLane = dragRow = dropIndex = dragBoundary = -1;
+    rowDragMoving = false;
+    draggedId.clear();
+    valuesHash = 0;
+    processingHash = 0;
+    meterStripHash = -1;
+    placeSendKnobs (returnIds, returnNames);
+    nameForSpeech();
+    relayout();
+    repaint();
+}
+
+TrackHeadColumn::Row* TrackHeadColumn::makeRow (const Spec& spec)
+{
+    auto* row = new Row();
     auto* track = spec.track;
     const auto id = spec.id;
 
@@ -327,6 +380,7 @@ void TrackHeadColumn::buildRow (int index)
         addAndMakeVisible (*widget);
 
     addChildComponent (row->autoTarget);
+    return row;
 }
 
 //==============================================================================

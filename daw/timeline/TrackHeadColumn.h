@@ -24,7 +24,7 @@ class VolumeAndPanPlugin;
     the lanes and a footer with the grid cell and the fit buttons. Its rows line up with the
     lanes because both read the window's LaneLayout. It owns no edit state: it reads the
     edit's tracks and plug-ins on a 60 Hz timer and hands every action to the window through
-    the callbacks the window installs. The window builds a new column whenever tracks,
+    the callbacks the window installs. The window hands it new rows whenever tracks,
     groups, folds or names change. Message thread only. */
 /** A value-cell tray: a dark gradient with an outline and a lit top edge. */
 void drawCellTray (juce::Graphics&, juce::Rectangle<int> area, float cornerSize);
@@ -52,6 +52,8 @@ public:
         juce::String letter;
         /** The number of member tracks of a group row. */
         int childCount = 0;
+
+        bool operator== (const Spec&) const;
     };
 
     /** The width cell: a click switches between mono and 100 %, a drag moves it finely. */
@@ -170,7 +172,12 @@ public:
     /** Binds the master row (the volume plug-in is held by the caller for the call). */
     void setMasterRow (tracktion::engine::MonitorChainPlugin* chain, tracktion::engine::VolumeAndPanPlugin* volume,
                        tracktion::engine::Track* track);
-    /** Makes every row's send knobs: name i labels return i (the id when names run out). */
+    /** Shows these rows instead, with the send knobs of setSendTargets: a row whose spec
+        is unchanged is kept (its widgets and fold memory), the others are made anew or
+        dropped. */
+    void takeSpecs (juce::Array<Spec>, const juce::StringArray& returnIds, const juce::StringArray& returnNames);
+    /** Makes every row's send knobs: name i labels return i (the id when names run out);
+        a row's knob for a return it had stays. */
     void setSendTargets (const juce::StringArray& returnIds, const juce::StringArray& returnNames);
 
     /** Reports one edit as a co-edit: "/api/set_stem?stem=" + the escaped id + "&" + keyValue. */
@@ -373,7 +380,10 @@ private:
     /** Writes a pan into a volume plug-in without an undo step, the parameter at once. */
     static void writePan (tracktion::engine::VolumeAndPanPlugin&, double value);
 
-    void buildRow (int index);
+    /** A row's widgets and their actions for one spec, as children of the column. */
+    Row* makeRow (const Spec&);
+    /** setSendTargets without the layout and the spoken names. */
+    void placeSendKnobs (const juce::StringArray& returnIds, const juce::StringArray& returnNames);
     void paintRow (juce::Graphics&, int index, const tracktion::engine::Track* group, int cardWidth);
     void paintGroupRails (juce::Graphics&);
     void paintMasterRow (juce::Graphics&);

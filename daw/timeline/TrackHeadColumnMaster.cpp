@@ -66,24 +66,51 @@ void TrackHeadColumn::setMasterRow (te::MonitorChainPlugin* chain, te::VolumeAnd
 
 void TrackHeadColumn::setSendTargets (const juce::StringArray& returnIds, const juce::StringArray& returnNames)
 {
+    placeSendKnobs (returnIds, returnNames);
+    nameForSpeech();
+    relayout();
+}
+
+void TrackHeadColumn::placeSendKnobs (const juce::StringArray& returnIds, const juce::StringArray& returnNames)
+{
+    const auto labelOf = [&returnIds, &returnNames] (int i) { return i < returnNames.size() ? returnNames[i] : returnIds[i]; };
+    const auto tipOf = [] (const juce::String& returnId, const juce::String& label)
+    {
+        return "Send " + label + juce::String::fromUTF8 (" \xe2\x80\x94 ") + returnId
+               + juce::String::fromUTF8 (" (\xe2\x88\x92" "60 dB = off)");
+    };
+
     for (int r = 0; r < rows.size() && r < specs.size(); ++r)
     {
         auto& row = *rows[r];
         const auto rowId = specs.getReference (r).id;
+        const auto wanted = rowId.startsWith ("return:") ? juce::StringArray() : returnIds;
 
-        for (auto* knob : row.sends)
-            knob->setLookAndFeel (nullptr);
-
-        row.sends.clear();
+        juce::OwnedArray<SendKnob> previous;
+        previous.swapWith (row.sends);
+        auto previousIds = row.sendIds;
         row.sendIds.clear();
 
-        if (rowId.startsWith ("return:"))
-            continue;
-
-        for (int i = 0; i < returnIds.size(); ++i)
+        for (int i = 0; i < wanted.size(); ++i)
         {
-            const auto returnId = returnIds[i];
-            const auto label = i < returnNames.size() ? returnNames[i] : returnId;
+            const auto returnId = wanted[i];
+            const auto label = labelOf (i);
+
+            if (const auto kept = previousIds.indexOf (returnId); kept >= 0)
+            {
+                auto* knob = row.sends.add (previous.removeAndReturn (kept));
+                previousIds.remove (kept);
+
+                if (knob->label != label)
+                {
+                    knob->label = label;
+                    knob->setTooltip (tipOf (returnId, label));
+                }
+
+                row.sendIds.add (returnId);
+                continue;
+            }
+
             auto* knob = row.sends.add (new SendKnob());
             knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -92,8 +119,7 @@ void TrackHeadColumn::setSendTargets (const juce::StringArray& returnIds, const 
             knob->label = label;
             knob->setLookAndFeel (&knobLook);
             knob->getProperties().set ("tint", (juce::int64) PelPalette::trackColour (returnId.hashCode()).getARGB());
-            knob->setTooltip ("Send " + label + juce::String::fromUTF8 (" \xe2\x80\x94 ") + returnId
-                              + juce::String::fromUTF8 (" (\xe2\x88\x92" "60 dB = off)"));
+            knob->setTooltip (tipOf (returnId, label));
             knob->textFromValueFunction = [] (double v)
             {
                 return v <= -59.5 ? juce::String::fromUTF8 ("\xe2\x88\x92\xe2\x88\x9e dB") : juce::String (v, 1) + " dB";
@@ -119,10 +145,10 @@ void TrackHeadColumn::setSendTargets (const juce::StringArray& returnIds, const 
             addAndMakeVisible (*knob);
             hw::attachKnobUX (*knob, this);
         }
-    }
 
-    nameForSpeech();
-    relayout();
+        for (auto* knob : previous)
+            knob->setLookAndFeel (nullptr);
+    }
 }
 
 void TrackHeadColumn::SendKnob::mouseDown (const juce::MouseEvent& e)

@@ -1,7 +1,7 @@
 // The window's track views: the mixer strips, the arrangement view, the clip launcher panel
-// and the header column, all made anew by one rebuild whenever the set, order, names or
-// grouping of the tracks changed, carrying over what the user must not lose; and the
-// lookups their commands call.
+// and the header column, brought up to date by one rebuild whenever the set, order, names or
+// grouping of the tracks changed, carrying over what the user must not lose (a strip or a
+// header row that shows what it showed before is kept); and the lookups their commands call.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -52,6 +52,16 @@ void DawComponent::buildTrackUI()
         return;
     }
 
+    // Views of another edit (an edit switch) keep nothing of it: its strips and header
+    // column go before the new edit's are made.
+    if (arrangeView != nullptr && &arrangeView->edit != edit.get())
+    {
+        while (! strips.isEmpty())
+            strips.removeLast();
+
+        trackHeads.reset();
+    }
+
     {
         // The many name lookups of one rebuild use an index of the tracks as they stand.
         const TrackIndexScope indexed (*this);
@@ -98,9 +108,30 @@ void DawComponent::buildTrackUI()
 //==============================================================================
 void DawComponent::buildStrips()
 {
-    // The old strips go first, last first.
-    while (! strips.isEmpty())
-        strips.removeLast();
+    // A strip that shows the same track as before, made up the same way, is used again: it
+    // keeps its widgets and its meters, and only what the window sets on it is set anew.
+    // The strips no row asks for go once the new list stands, last first.
+    juce::OwnedArray<ChannelStrip> previous;
+    previous.swapWith (strips);
+
+    const auto stripFor = [&previous] (te::AudioTrack* track, const juce::String& key, const juce::String& label,
+                                       te::VolumeAndPanPlugin* volume, bool controls, juce::Colour colour,
+                                       te::MonitorChainPlugin* chainPlugin) -> ChannelStrip*
+    {
+        for (auto* strip : previous)
+            if (strip->key == key && strip->track == track && strip->trackRef.get() == track && strip->displayName == label
+                && strip->volumePlugin == volume && strip->hasTrackControls == controls && strip->headColour == colour
+                && strip->hasChainPlugin == (chainPlugin != nullptr) && strip->liveChain() == chainPlugin)
+            {
+                previous.removeObject (strip, false);
+                strip->groupTrack = nullptr;
+                strip->hasFoldButton = strip->folded = false;
+                strip->letter.clear();
+                return strip;
+            }
+
+        return new ChannelStrip (track, key, label, volume, controls, colour, chainPlugin);
+    };
 
     mixerWall.brackets.clear();
     mixerWall.rails.clear();
@@ -133,8 +164,7 @@ void DawComponent::buildStrips()
                               ? track->getColour()
                               : PelPalette::trackColour (row.bus.isEmpty() ? 1 : row.bus.hashCode());
             groupBus = track;
-            auto* strip = strips.add (new ChannelStrip (track, name, row.bus, trackViewsVolumeOf (track), true, groupColour,
-                                                        chainOf (name)));
+            auto* strip = strips.add (stripFor (track, name, row.bus, trackViewsVolumeOf (track), true, groupColour, chainOf (name)));
             strip->hasFoldButton = true;
             strip->folded = foldedGroups.contains (row.bus);
             continue;
@@ -148,15 +178,15 @@ void DawComponent::buildStrips()
         const auto found = ordinals.find (name);
         const auto colour = row.indent > 0 ? groupColour.darker (0.15f)
                                            : PelPalette::trackColour (found != ordinals.end() ? found->second : 0);
-        auto* strip = strips.add (new ChannelStrip (track, name, label, trackViewsVolumeOf (track), true, colour, chainOf (name)));
+        auto* strip = strips.add (stripFor (track, name, label, trackViewsVolumeOf (track), true, colour, chainOf (name)));
 
         if (row.indent > 0)
             strip->groupTrack = groupBus;
     }
 
     for (auto* folder : dawsession::vcaFolders (*edit))
-        strips.add (new ChannelStrip (nullptr, "vca:" + folder->getName(), folder->getName(), nullptr, false,
-                                      PelPalette::trackColour (5), nullptr));
+        strips.add (stripFor (nullptr, "vca:" + folder->getName(), folder->getName(), nullptr, false, PelPalette::trackColour (5),
+                              nullptr));
 
     for (auto* track : te::getAudioTracks (*edit))
     {
@@ -166,12 +196,15 @@ void DawComponent::buildStrips()
             continue;
 
         const auto label = name.fromFirstOccurrenceOf (":", false, false);
-        strips.add (new ChannelStrip (track, name, label, trackViewsVolumeOf (track), true,
-                                      PelPalette::trackColour (label.hashCode()), chainOf (name)));
+        strips.add (stripFor (track, name, label, trackViewsVolumeOf (track), true, PelPalette::trackColour (label.hashCode()),
+                              chainOf (name)));
     }
 
-    strips.add (new ChannelStrip (nullptr, "master", "Master", edit->getMasterVolumePlugin(), false, PelPalette::textDim,
-                                  chainOf ("master")));
+    strips.add (stripFor (nullptr, "master", "Master", edit->getMasterVolumePlugin(), false, PelPalette::textDim,
+                          chainOf ("master")));
+
+    while (! previous.isEmpty())
+        previous.removeLast();
 
     // Every strip gets the window's answers, in list order, then its container.
     for (auto* strip : strips)
@@ -303,9 +336,16 @@ DawComponent::TrackIndexScope::TrackIndexScope (DawComponent& w) : window (w)
 
     auto index = std::make_unique<std::map<juce::String, te::AudioTrack*>>();
 
+    window.rebuildReturnIds.clear();
+
     for (auto* track : te::getAudioTracks (*window.edit))
         if (const auto name = track->getName(); name != "sink:null")
+        {
             index->emplace (name, track);
+
+            if (name.startsWith ("return:"))
+                window.rebuildReturnIds.add (name.fromFirstOccurrenceOf (":", false, false));
+        }
 
     window.rebuildTrackIndex = std::move (index);
     made = true;
@@ -314,7 +354,10 @@ DawComponent::TrackIndexScope::TrackIndexScope (DawComponent& w) : window (w)
 DawComponent::TrackIndexScope::~TrackIndexScope()
 {
     if (made)
+    {
         window.rebuildTrackIndex.reset();
+        window.rebuildReturnIds.clear();
+    }
 }
 
 te::AudioTrack* DawComponent::trackById (const juce::String& id) const

@@ -131,11 +131,22 @@ TEST_F (AppMixerStrip, TheSettersChangeWordingSendsAndLight)
     EXPECT_DOUBLE_EQ (s->sendKnobs[1]->getValue(), -12.0);
     EXPECT_EQ (s->sendKnobs[0]->getTitle(), "Send to A, Lead Vox");
 
-    juce::Component::SafePointer<juce::Component> first (s->sendKnobs[0]);
+    // Fewer sends: the knob of a send that stays is kept (its label follows), the others go.
+    juce::Component::SafePointer<juce::Component> first (s->sendKnobs[0]), second (s->sendKnobs[1]);
     s->setSendTargets ({ "A" }, {});
-    EXPECT_EQ (first.getComponent(), nullptr);
+    EXPECT_EQ (first.getComponent(), s->sendKnobs[0]);
+    EXPECT_EQ (second.getComponent(), nullptr);
     EXPECT_EQ (s->sendKnobs.size(), 1);
     EXPECT_EQ (s->sendContent.getNumChildComponents(), 1);
+    EXPECT_EQ (s->sendKnobs[0]->getTooltip(), u8 ("Send A \xe2\x80\x94 A (\xe2\x88\x92" "60 dB = off)"));
+
+    // A send before it: a new knob in front, the kept one after it.
+    s->setSendTargets ({ "Z", "A" }, { "Y", "Verb" });
+    ASSERT_EQ (s->sendKnobs.size(), 2);
+    EXPECT_EQ (s->sendKnobs[1], first.getComponent());
+    EXPECT_EQ (s->sendKnobs[1]->getTooltip(), u8 ("Send Verb \xe2\x80\x94 A (\xe2\x88\x92" "60 dB = off)"));
+    EXPECT_EQ (s->sendContent.getNumChildComponents(), 2);
+    s->setSendTargets ({ "A" }, {});
 
     s->setDisplayActive (false);
     EXPECT_NEAR (s->getAlpha(), 0.55f, 0.005f);

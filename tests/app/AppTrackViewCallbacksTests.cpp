@@ -174,7 +174,7 @@ TEST_F (AppTrackViewCallbacks, FoldsAndReordersRunOnALaterTurnAndOnlyWhileTheWin
     column.onFoldGroup ("Drums");
     column.onFoldGroup ("Drums");
     EXPECT_FALSE (w->foldedGroups.contains ("Drums"));
-    juce::Component::SafePointer<TrackHeadColumn> first (w->trackHeads.get());
+    juce::Component::SafePointer<ArrangeView> first (w->arrangeView.get());
     qtest::pumpUntil ([&] { return first.getComponent() == nullptr; }, 5000);
     rebuilds += first.getComponent() == nullptr ? 1 : 0;
     EXPECT_EQ (rebuilds, 1);
