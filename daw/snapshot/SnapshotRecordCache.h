@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,11 @@ namespace snapshotcache
                          const juce::var& record, const juce::Array<juce::Identifier>& chainKeys,
                          int selectedClipIndex);
 
+        /** The snapshot's "undo" part: the one kept while the undo manager announced no
+            change and its newest step, which may be renamed without one, is the same; else
+            made again by `make` and kept. */
+        juce::var undoPart (tracktion::engine::Edit& edit, const std::function<juce::var()>& make);
+
         /** Drops every kept record and stops watching. */
         void clear();
 
@@ -113,6 +119,22 @@ namespace snapshotcache
         std::map<int, juce::String> returnIdsSeen;
         juce::StringArray quarantineSeen, lostFilesSeen;
         juce::String outputDevicesSeen;
+
+        /** Hears the undo manager's change messages (sent on every step done, undone, redone or
+            cleared), which the snapshot delivers before reading it. */
+        struct UndoWatch : juce::ChangeListener
+        {
+            juce::WeakReference<tracktion::engine::Edit> edit;
+            juce::UndoManager* undo = nullptr;
+            bool moved = true;
+            juce::var kept;
+            juce::String keptNewest;
+
+            void changeListenerCallback (juce::ChangeBroadcaster*) override   { moved = true; }
+            void stop();
+        };
+
+        UndoWatch undoWatch;
 
         juce::uint64 trackStamp (juce::int64 id) const;
         void changedUnder (const juce::ValueTree& tree, const juce::Identifier* ownProperty);
