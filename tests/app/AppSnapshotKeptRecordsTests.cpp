@@ -135,6 +135,9 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
         std::function<void()> edit;
         /** Text the snapshot must show after the edit, where the edit moves what no tree holds. */
         const char* shows = nullptr;
+        /** Whether the messages the edit posted are delivered before the snapshot; a command's
+            own snapshot is built before they are. */
+        bool delivered = true;
     };
 
     const Case cases[] = {
@@ -202,9 +205,10 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
           {
               window->getEdit()->getUndoManager().beginNewTransaction ("Mute by hand");
               track ("Keys 2")->setMute (true);
-          } },
+          },
+          "\"next_undo\": \"Mute by hand\"", false },
         { "the newest step renamed", [this] { window->getEdit()->getUndoManager().setCurrentTransactionName ("Renamed step"); },
-          "\"next_undo\": \"Renamed step\"" },
+          "\"next_undo\": \"Renamed step\"", false },
         { "the history cleared", [this] { window->getEdit()->getUndoManager().clearUndoHistory(); } },
         { "a selection", [this] { run ("track.select", { { "track", "Keys 3" } }); } },
         { "every track selected", [this] { run ("track.select_all", {}); } },
@@ -227,7 +231,9 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
     for (const auto& c : cases)
     {
         c.edit();
-        pump();
+
+        if (c.delivered)
+            pump();
         const auto [kept, fresh] = keptAndFromNothing();
         ASSERT_GT (fresh.length(), 1000) << c.what;
         EXPECT_TRUE (kept == fresh) << c.what << ": the kept snapshot is not the one built from nothing";
