@@ -63,9 +63,12 @@ namespace snapshot_record_cache_detail
     /** Every plug-in of the track as it plays now: where its parameter values are (automation
         and the plug-in's own editor move them with no change to the tree: the plug-in's count
         of moved values stands for them, and the values of those a modifier moves are read),
-        program and latency. */
-    void pluginsInto (ContextText& c, te::AudioTrack& track)
+        program and latency. True when all of it stands while the list's count does: no value
+        a modifier moves, no hosted plug-in (its program and latency move without it). */
+    bool pluginsInto (ContextText& c, te::AudioTrack& track)
     {
+        bool stands = true;
+
         // Whether a plug-in is on lies in its state, under the track's: not read here.
         for (auto* plugin : track.pluginList)
         {
@@ -73,13 +76,22 @@ namespace snapshot_record_cache_detail
             c.add (static_cast<const void*> (plugin)).add (count).add ((juce::int64) plugin->getValuesMovedStamp());
 
             if (plugin->getNumModulatedParameters() > 0)
+            {
+                stands = false;
+
                 for (int i = 0; i < count; ++i)
                     if (auto param = plugin->getAutomatableParameter (i); param != nullptr && param->getNumModifiers() > 0)
                         c.add (i).add (param->getCurrentValue());
+            }
 
             if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (plugin))
+            {
+                stands = false;
                 c.add (hosted->getCurrentProgram()).add (hosted->getLatencySeconds());
+            }
         }
+
+        return stands;
     }
 
     /** What the chain holds beside its stored state: its lanes as the engine plays them,
@@ -337,8 +349,27 @@ namespace snapshotcache
         return found != perTrack.end() ? found->second : none;
     }
 
+    const std::string& PluginParts::of (te::AudioTrack& track)
+    {
+        auto& list = track.pluginList;
+        // Read before the plug-ins: a step during the walk leaves the part to be read again.
+        const auto stamp = list.getValuesMovedStamp();
+        auto& part = parts[track.itemID.getRawID()];
+
+        if (part.list == &list && part.stamp == stamp && part.stands)
+            return part.text;
+
+        ContextText c;
+        part.stands = pluginsInto (c, track);
+        part.list = &list;
+        part.stamp = stamp;
+        part.text = std::move (c.out);
+        return part.text;
+    }
+
     std::string recordContext (te::AudioTrack& track, int index, te::MonitorChainPlugin* chain,
-                               const void* selectedClipHere, bool implicitArm, const InputSummary& inputs)
+                               const void* selectedClipHere, bool implicitArm, const InputSummary& inputs,
+                               PluginParts* plugins)
     {
         auto& edit = track.edit;
         ContextText c;
@@ -353,7 +384,10 @@ namespace snapshotcache
         const auto* owner = dawsession::freezeOwner (track);
         c.add (owner != nullptr ? owner->getName() : juce::String()).add (track.isFrozen (te::FreezeType::anyFreeze));
 
-        pluginsInto (c, track);
+        if (plugins != nullptr)
+            c.out.append (plugins->of (track));
+        else
+            pluginsInto (c, track);
 
         if (chain != nullptr)
             chainInto (c, *chain);
@@ -414,6 +448,7 @@ namespace snapshotcache
         watchedEdit = nullptr;
         entries.clear();
         trackStamps.clear();
+        plugins.clear();
         ++editStamp;
     }
 
