@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace tracktion::engine::json
@@ -171,8 +172,10 @@ namespace
             {
                 if (auto* object = v.getDynamicObject())
                 {
-                    // Kept texts are one-line texts: a laid-out write writes every value.
-                    const auto* kept = oneLine ? dynamic_cast<const WrittenObject*> (object) : nullptr;
+                    // Kept texts are one-line texts: a laid-out write writes every value. Told
+                    // by its exact type, which is cheaper than a cast up the hierarchy.
+                    const auto* kept = oneLine && typeid (*object) == typeid (WrittenObject)
+                                         ? static_cast<const WrittenObject*> (object) : nullptr;
                     objectValue (object->getProperties(), indent, oneLine, kept != nullptr ? kept->writtenValues() : nullptr);
                 }
             }
