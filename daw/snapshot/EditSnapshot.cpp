@@ -10,6 +10,7 @@
 #include "daw/snapshot/SnapshotDevices.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/snapshot/SnapshotRacks.h"
+#include "daw/snapshot/SnapshotRecordCache.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/Edit.h"
@@ -221,7 +222,8 @@ namespace editsnapshot
         if (computerKeyboard.isObject())
             root->setProperty ("computer_keyboard", computerKeyboard);
 
-        root->setProperty ("undo", undoVar (edit.getUndoManager()));
+        const auto undo = [&edit] { return undoVar (edit.getUndoManager()); };
+        root->setProperty ("undo", kept != nullptr ? kept->undoPart (edit, undo) : undo());
         racksInto (*root, edit, &quarantine);
 
         groupsInto (*root, edit, liveChains);

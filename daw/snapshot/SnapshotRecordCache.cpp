@@ -63,9 +63,12 @@ namespace snapshot_record_cache_detail
     /** Every plug-in of the track as it plays now: where its parameter values are (automation
         and the plug-in's own editor move them with no change to the tree: the plug-in's count
         of moved values stands for them, and the values of those a modifier moves are read),
-        program and latency. */
-    void pluginsInto (ContextText& c, te::AudioTrack& track)
+        program and latency. True when all of it stands while the list's count does: no value
+        a modifier moves, no hosted plug-in (its program and latency move without it). */
+    bool pluginsInto (ContextText& c, te::AudioTrack& track)
     {
+        bool stands = true;
+
         // Whether a plug-in is on lies in its state, under the track's: not read here.
         for (auto* plugin : track.pluginList)
         {
@@ -73,13 +76,22 @@ namespace snapshot_record_cache_detail
             c.add (static_cast<const void*> (plugin)).add (count).add ((juce::int64) plugin->getValuesMovedStamp());
 
             if (plugin->getNumModulatedParameters() > 0)
+            {
+                stands = false;
+
                 for (int i = 0; i < count; ++i)
                     if (auto param = plugin->getAutomatableParameter (i); param != nullptr && param->getNumModifiers() > 0)
                         c.add (i).add (param->getCurrentValue());
+            }
 
             if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (plugin))
+            {
+                stands = false;
                 c.add (hosted->getCurrentProgram()).add (hosted->getLatencySeconds());
+            }
         }
+
+        return stands;
     }
 
     /** What the chain holds beside its stored state: its lanes as the engine plays them,
@@ -96,42 +108,172 @@ namespace snapshot_record_cache_detail
         c.out += '\x1f';
     }
 
+    /** Whether two values are the same to the byte once written: the same kind, and for a
+        number the same bits (-0.0 and 0.0 are written apart). */
+    bool sameExactly (const juce::var& a, const juce::var& b)
+    {
+        if (a.isDouble() || b.isDouble())
+        {
+            if (! a.isDouble() || ! b.isDouble())
+                return false;
+
+            const double x = a, y = b;
+            return std::memcmp (&x, &y, sizeof (double)) == 0;
+        }
+
+        if (a.isString() || b.isString())
+            return a.isString() && b.isString() && a.toString() == b.toString();
+
+        if (a.isBool() || b.isBool())
+            return a.isBool() && b.isBool() && (bool) a == (bool) b;
+
+        if (a.isInt() || b.isInt())
+            return a.isInt() && b.isInt() && (int) a == (int) b;
+
+        if (a.isInt64() || b.isInt64())
+            return a.isInt64() && b.isInt64() && (juce::int64) a == (juce::int64) b;
+
+        if (a.isVoid() || b.isVoid())
+            return a.isVoid() && b.isVoid();
+
+        if (const auto* x = a.getArray())
+        {
+            const auto* y = b.getArray();
+
+            if (y == nullptr || x->size() != y->size())
+                return false;
+
+            for (int i = 0; i < x->size(); ++i)
+                if (! sameExactly (x->getReference (i), y->getReference (i)))
+                    return false;
+
+            return true;
+        }
+
+        return false;
+    }
+
+    const juce::Identifier& devicesKey()
+    {
+        static const juce::Identifier id ("devices");
+        return id;
+    }
+
+    /** The settings and the plug-in a device row follows, written after its levels. */
+    const std::array<juce::Identifier, 2>& rowTails()
+    {
+        static const std::array<juce::Identifier, 2> tails { juce::Identifier ("params"), juce::Identifier ("after_plugin") };
+        return tails;
+    }
+
+    /** A device row as kept: every value carrying its text. */
+    juce::var writtenRow (const juce::var& row)
+    {
+        auto* object = row.getDynamicObject();
+
+        if (object == nullptr)
+            return row;
+
+        const auto& properties = object->getProperties();
+        auto texts = std::make_shared<te::json::WrittenValues> ((size_t) properties.size());
+
+        for (int i = 0; i < properties.size(); ++i)
+            (*texts)[(size_t) i] = te::json::oneLineText (properties.getValueAt (i));
+
+        return juce::var (new te::json::WrittenObject (properties, std::move (texts)));
+    }
+
+    /** The row of the chain's levels now, followed by the kept row's settings and the plug-in it
+        follows, or the kept row itself when its levels are the same to the byte. Void when the
+        rows are no longer the same device. */
+    juce::var liveRow (const juce::var& keptRow, const juce::var& freshRow)
+    {
+        static const juce::Identifier typeId ("type"), occId ("occ");
+        auto* was = keptRow.getDynamicObject();
+        auto* row = freshRow.getDynamicObject();
+
+        if (was == nullptr || row == nullptr || was->getProperty (typeId) != row->getProperty (typeId)
+             || was->getProperty (occId) != row->getProperty (occId))
+            return {};
+
+        const auto& kept = was->getProperties();
+        const auto& levels = row->getProperties();
+        int tails = 0;
+
+        for (const auto& tail : rowTails())
+            if (kept.contains (tail))
+                ++tails;
+
+        bool same = kept.size() == levels.size() + tails;
+
+        for (int i = 0; same && i < levels.size(); ++i)
+            same = kept.getName (i) == levels.getName (i) && sameExactly (kept.getValueAt (i), levels.getValueAt (i));
+
+        if (same)
+            return keptRow;
+
+        // The levels moved: written afresh, the kept tails with their texts.
+        auto properties = levels;
+        auto texts = std::make_shared<te::json::WrittenValues> ((size_t) (levels.size() + tails));
+        const auto* written = dynamic_cast<const te::json::WrittenObject*> (was);
+        const auto* keptTexts = written != nullptr ? written->writtenValues() : nullptr;
+
+        for (const auto& tail : rowTails())
+        {
+            const int at = kept.indexOf (tail);
+
+            if (at < 0)
+                continue;
+
+            properties.set (tail, kept.getValueAt (at));
+
+            if (keptTexts != nullptr && (int) keptTexts->size() == kept.size())
+                (*texts)[(size_t) properties.indexOf (tail)] = (*keptTexts)[(size_t) at];
+        }
+
+        return juce::var (new te::json::WrittenObject (properties, std::move (texts)));
+    }
+
     /** The live part of a kept record's chain keys written into it: each device row as the
         chain's levels write it now, followed by what the kept row had after its levels (its
-        settings and the plug-in it follows). False when the rows are no longer the kept ones. */
+        settings and the plug-in it follows); the kept rows, and their texts, while their levels
+        are the same. False when the rows are no longer the kept ones. */
     bool liveChainInto (juce::NamedValueSet& properties, const juce::Array<juce::Identifier>& chainKeys,
                         te::MonitorChainPlugin& chain)
     {
-        static const juce::Identifier devicesId ("devices"), typeId ("type"), occId ("occ"), paramsId ("params"),
-            afterId ("after_plugin");
+        const int at = properties.indexOf (devicesKey());
 
-        const auto* kept = properties.getVarPointer (devicesId);
-
-        if (kept == nullptr || ! chainKeys.contains (devicesId))
+        if (at < 0 || ! chainKeys.contains (devicesKey()))
             return false;
 
-        auto fresh = chain.getDeviceLevelsVar();
-        const auto* keptRows = kept->getArray();
+        // Read every time: reading the levels is what keeps the chain's meters analysed.
+        const auto fresh = chain.getDeviceLevelsVar();
+        const auto kept = properties.getValueAt (at);
+        const auto* keptRows = kept.getArray();
         const auto* freshRows = fresh.getArray();
 
         if (keptRows == nullptr || freshRows == nullptr || keptRows->size() != freshRows->size())
             return false;
 
+        juce::Array<juce::var> rows;
+        rows.ensureStorageAllocated (freshRows->size());
+        bool moved = false;
+
         for (int i = 0; i < freshRows->size(); ++i)
         {
-            auto* was = keptRows->getReference (i).getDynamicObject();
-            auto* row = freshRows->getReference (i).getDynamicObject();
+            auto row = liveRow (keptRows->getReference (i), freshRows->getReference (i));
 
-            if (was == nullptr || row == nullptr || was->getProperty (typeId) != row->getProperty (typeId)
-                 || was->getProperty (occId) != row->getProperty (occId))
+            if (row.isVoid())
                 return false;
 
-            for (const auto& tail : { paramsId, afterId })
-                if (const auto* value = was->getProperties().getVarPointer (tail))
-                    row->setProperty (tail, *value);
+            moved = moved || ! row.isObject() || row.getDynamicObject() != keptRows->getReference (i).getDynamicObject();
+            rows.add (std::move (row));
         }
 
-        properties.set (devicesId, fresh);
+        // The rows carry their texts: the list itself is written afresh from them.
+        if (moved)
+            properties.set (devicesKey(), std::move (rows));
+
         return true;
     }
 
@@ -207,8 +349,27 @@ namespace snapshotcache
         return found != perTrack.end() ? found->second : none;
     }
 
+    const std::string& PluginParts::of (te::AudioTrack& track)
+    {
+        auto& list = track.pluginList;
+        // Read before the plug-ins: a step during the walk leaves the part to be read again.
+        const auto stamp = list.getValuesMovedStamp();
+        auto& part = parts[track.itemID.getRawID()];
+
+        if (part.list == &list && part.stamp == stamp && part.stands)
+            return part.text;
+
+        ContextText c;
+        part.stands = pluginsInto (c, track);
+        part.list = &list;
+        part.stamp = stamp;
+        part.text = std::move (c.out);
+        return part.text;
+    }
+
     std::string recordContext (te::AudioTrack& track, int index, te::MonitorChainPlugin* chain,
-                               const void* selectedClipHere, bool implicitArm, const InputSummary& inputs)
+                               const void* selectedClipHere, bool implicitArm, const InputSummary& inputs,
+                               PluginParts* plugins)
     {
         auto& edit = track.edit;
         ContextText c;
@@ -223,7 +384,10 @@ namespace snapshotcache
         const auto* owner = dawsession::freezeOwner (track);
         c.add (owner != nullptr ? owner->getName() : juce::String()).add (track.isFrozen (te::FreezeType::anyFreeze));
 
-        pluginsInto (c, track);
+        if (plugins != nullptr)
+            c.out.append (plugins->of (track));
+        else
+            pluginsInto (c, track);
 
         if (chain != nullptr)
             chainInto (c, *chain);
@@ -234,6 +398,45 @@ namespace snapshotcache
     RecordCache::~RecordCache()
     {
         clear();
+        undoWatch.stop();
+    }
+
+    void RecordCache::UndoWatch::stop()
+    {
+        // The undo manager is the edit's: gone with it.
+        if (undo != nullptr && edit.get() != nullptr)
+            undo->removeChangeListener (this);
+
+        undo = nullptr;
+        edit = nullptr;
+        kept = juce::var();
+        moved = true;
+    }
+
+    juce::var RecordCache::undoPart (te::Edit& edit, const std::function<juce::var()>& make)
+    {
+        auto& undo = edit.getUndoManager();
+
+        if (undoWatch.edit.get() != &edit || undoWatch.undo != &undo)
+        {
+            undoWatch.stop();
+            undoWatch.edit = &edit;
+            undoWatch.undo = &undo;
+            undo.addChangeListener (&undoWatch);
+        }
+
+        // Delivered now: a step done just before this snapshot is heard by it.
+        undo.dispatchPendingMessages();
+        const auto newest = undo.getUndoDescription();
+
+        if (undoWatch.moved || undoWatch.kept.isVoid() || newest != undoWatch.keptNewest)
+        {
+            undoWatch.kept = make();
+            undoWatch.keptNewest = newest;
+            undoWatch.moved = false;
+        }
+
+        return undoWatch.kept;
     }
 
     void RecordCache::clear()
@@ -245,6 +448,7 @@ namespace snapshotcache
         watchedEdit = nullptr;
         entries.clear();
         trackStamps.clear();
+        plugins.clear();
         ++editStamp;
     }
 
@@ -343,12 +547,22 @@ namespace snapshotcache
         const auto& properties = built->getProperties();
         auto texts = std::make_shared<te::json::WrittenValues> ((size_t) properties.size());
 
+        // The chain's keys are kept while the chain's revision and hand-overs are; its device
+        // rows carry their own texts, the levels of a kept one being compared each time.
         for (int i = 0; i < properties.size(); ++i)
         {
             const auto name = properties.getName (i);
 
-            if (name != slotsId && ! chainKeys.contains (name))
+            if (name == devicesKey() && chainKeys.contains (name))
+            {
+                if (auto* rows = properties.getValueAt (i).getArray())
+                    for (auto& row : *rows)
+                        row = writtenRow (row);
+            }
+            else if (name != slotsId)
+            {
                 (*texts)[(size_t) i] = te::json::oneLineText (properties.getValueAt (i));
+            }
         }
 
         juce::var listed (new te::json::WrittenObject (properties, texts));

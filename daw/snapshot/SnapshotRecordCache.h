@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,13 +31,16 @@ class MonitorChainPlugin;
       engine's hand-overs, the selection's clip on this track and its implicit arm, the
       track's inputs, arm and freeze owner (the inputs from a summary made once per
       snapshot), every plug-in's count of moved values (and the values a modifier moves),
-      program and latency, the chain's lanes, held targets and modifiers, the plug-in
-      guard's list, the lost files, the return ids and the output devices: read again for
-      every snapshot and compared.
-    The chain's device rows take their live levels afresh (the rest of each row and of the
-    chain's keys is the kept record's), and the launcher slots (their play states) are
-    written afresh into every record; the rest is the kept record's. A record built afresh
-    is the same object, byte for byte, as one built from nothing. Message thread only. */
+      program and latency (read again only once the count of the track's plug-in list
+      moved, but for hosted plug-ins and modified values, read every time), the chain's
+      lanes, held targets and modifiers, the plug-in guard's list, the lost files, the
+      return ids and the output devices: read again for every snapshot and compared.
+    The chain's device rows take their live levels afresh, a kept row (with its text) staying
+    while its levels are the same; the chain's other keys are the kept record's; the
+    launcher slots (their play states) are written afresh into every record; the rest is
+    the kept record's. The snapshot's undo part is kept while the undo manager announces no
+    change. A record built afresh is the same object, byte for byte, as one built from
+    nothing. Message thread only. */
 namespace snapshotcache
 {
     /** The inputs of every track as the edit has them now, read in one walk of its inputs for
@@ -56,10 +60,34 @@ namespace snapshotcache
         std::string none;
     };
 
-    /** The context of one track's record that no tree holds, compared as text. */
+    /** The plug-in part of each track's context as last read, kept while the count of its
+        plug-in list stands (and none of its plug-ins is hosted or has a value a modifier
+        moves, which move without that count). */
+    class PluginParts
+    {
+    public:
+        /** The part of the track's context its plug-ins write, as it would be read now. */
+        const std::string& of (tracktion::engine::AudioTrack&);
+        void clear()    { parts.clear(); }
+
+    private:
+        struct Part
+        {
+            const void* list = nullptr;
+            juce::uint32 stamp = 0;
+            bool stands = false;
+            std::string text;
+        };
+
+        std::unordered_map<juce::int64, Part> parts;
+    };
+
+    /** The context of one track's record that no tree holds, compared as text; its plug-in
+        part from `plugins` when given. */
     std::string recordContext (tracktion::engine::AudioTrack& track, int index,
                                tracktion::engine::MonitorChainPlugin* chain,
-                               const void* selectedClipHere, bool implicitArm, const InputSummary& inputs);
+                               const void* selectedClipHere, bool implicitArm, const InputSummary& inputs,
+                               PluginParts* plugins = nullptr);
 
     class RecordCache : private juce::ValueTree::Listener
     {
@@ -87,10 +115,18 @@ namespace snapshotcache
                          const juce::var& record, const juce::Array<juce::Identifier>& chainKeys,
                          int selectedClipIndex);
 
+        /** The snapshot's "undo" part: the one kept while the undo manager announced no
+            change and its newest step, which may be renamed without one, is the same; else
+            made again by `make` and kept. */
+        juce::var undoPart (tracktion::engine::Edit& edit, const std::function<juce::var()>& make);
+
         /** Drops every kept record and stops watching. */
         void clear();
 
         int recordsBuilt = 0, recordsKept = 0;
+
+        /** The plug-in parts of the records' contexts. */
+        PluginParts plugins;
 
     private:
         struct Entry
@@ -113,6 +149,22 @@ namespace snapshotcache
         std::map<int, juce::String> returnIdsSeen;
         juce::StringArray quarantineSeen, lostFilesSeen;
         juce::String outputDevicesSeen;
+
+        /** Hears the undo manager's change messages (sent on every step done, undone, redone or
+            cleared), which the snapshot delivers before reading it. */
+        struct UndoWatch : juce::ChangeListener
+        {
+            juce::WeakReference<tracktion::engine::Edit> edit;
+            juce::UndoManager* undo = nullptr;
+            bool moved = true;
+            juce::var kept;
+            juce::String keptNewest;
+
+            void changeListenerCallback (juce::ChangeBroadcaster*) override   { moved = true; }
+            void stop();
+        };
+
+        UndoWatch undoWatch;
 
         juce::uint64 trackStamp (juce::int64 id) const;
         void changedUnder (const juce::ValueTree& tree, const juce::Identifier* ownProperty);

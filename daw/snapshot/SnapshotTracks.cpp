@@ -322,7 +322,7 @@ namespace editsnapshot
                 const bool selectedHere = selection.clip != nullptr && track->getClips().contains (selection.clip);
                 const bool implicitArm = selection.implicitArmTrack.isNotEmpty() && selection.implicitArmTrack == track->getName();
                 auto context = snapshotcache::recordContext (*track, index, chain, selectedHere ? selection.clip : nullptr,
-                                                             implicitArm, *inputs);
+                                                             implicitArm, *inputs, &kept->plugins);
                 auto record = kept->find (*track, context, chain, clipIndex);
 
                 if (record.isVoid())

@@ -1,8 +1,12 @@
 #include "JsonWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace tracktion::engine::json
 {
@@ -10,6 +14,41 @@ namespace
 {
     constexpr int indentSize = 2;
     constexpr char hexDigits[] = "0123456789abcdef";
+
+    /** A finite double as JUCE writes it. A whole number between 1e-5 and 1e6 is written with
+        one decimal ("-120.0"), as JUCE writes it; any other is written by JUCE once and then
+        taken from this thread's texts of the values it wrote (a snapshot writes the same
+        values many times over; JUCE writes each through a stream). */
+    void appendDouble (std::string& out, double d)
+    {
+        const double magnitude = std::abs (d);
+
+        if (magnitude > 1.0e-5 && magnitude < 1.0e6 && d == std::trunc (d))
+        {
+            char digits[24];
+            const auto end = std::to_chars (digits, digits + sizeof (digits), (long long) d).ptr;
+            out.append (digits, (size_t) (end - digits));
+            out.append (".0", 2);
+            return;
+        }
+
+        thread_local std::unordered_map<std::uint64_t, std::string> written;
+        std::uint64_t bits;
+        std::memcpy (&bits, &d, sizeof (bits));
+
+        if (const auto found = written.find (bits); found != written.end())
+        {
+            out.append (found->second);
+            return;
+        }
+
+        // Held to a bound: the values a session writes repeat, the meters' ones among them.
+        if (written.size() >= 16384)
+            written.clear();
+
+        const auto& text = written.emplace (bits, juce::var (d).toString().toStdString()).first->second;
+        out.append (text);
+    }
 
     /** Writes into one growing buffer: JUCE's writer makes a stream call per character. */
     struct Writer
@@ -97,7 +136,7 @@ namespace
             else if (v.isDouble())
             {
                 if (std::isfinite (static_cast<double> (v)))
-                    text (v.toString());
+                    appendDouble (out, static_cast<double> (v));
                 else
                     text ("null", 4);
             }
@@ -133,8 +172,10 @@ namespace
             {
                 if (auto* object = v.getDynamicObject())
                 {
-                    // Kept texts are one-line texts: a laid-out write writes every value.
-                    const auto* kept = oneLine ? dynamic_cast<const WrittenObject*> (object) : nullptr;
+                    // Kept texts are one-line texts: a laid-out write writes every value. Told
+                    // by its exact type, which is cheaper than a cast up the hierarchy.
+                    const auto* kept = oneLine && typeid (*object) == typeid (WrittenObject)
+                                         ? static_cast<const WrittenObject*> (object) : nullptr;
                     objectValue (object->getProperties(), indent, oneLine, kept != nullptr ? kept->writtenValues() : nullptr);
                 }
             }
@@ -184,10 +225,26 @@ namespace
 
 juce::String toString (const juce::var& value, bool allOnOneLine, int)
 {
+    // Written into this thread's buffer, which keeps its room: a text of megabytes (a snapshot,
+    // written again and again) is not copied again at each doubling.
+    thread_local std::string buffer;
+    thread_local bool inUse = false;
+
+    if (inUse)
+    {
+        Writer w;
+        w.value (value, 0, allOnOneLine);
+        return juce::String::fromUTF8 (w.out.data(), (int) w.out.size());
+    }
+
+    const juce::ScopedValueSetter<bool> using_ (inUse, true);
     Writer w;
-    w.out.reserve (1024);
+    w.out.swap (buffer);
+    w.out.clear();
     w.value (value, 0, allOnOneLine);
-    return juce::String::fromUTF8 (w.out.data(), (int) w.out.size());
+    auto written = juce::String::fromUTF8 (w.out.data(), (int) w.out.size());
+    w.out.swap (buffer);
+    return written;
 }
 
 void writeToStream (juce::OutputStream& out, const juce::var& value, bool allOnOneLine, int)

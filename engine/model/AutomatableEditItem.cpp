@@ -215,12 +215,14 @@ void AutomatableEditItem::addAutomatableParameter (const AutomatableParameter::P
 {
     automatableParams.add (p);
     automatedParams->stale = true;
+    noteValuesMoved();
 }
 
 void AutomatableEditItem::deleteAutomatableParameters()
 {
     automatableParams.clear();
     automatedParams->stale = true;
+    noteValuesMoved();
 }
 
 } // namespace tracktion::engine

@@ -63,7 +63,9 @@ public:
         need only be read again once it moved, and a sleeping chain wakes when it moved. What
         a modifier adds moves without it. Compared, never read as a number. Any thread. */
     juce::uint32 getValuesMovedStamp() const noexcept    { return moves->stamp.load (std::memory_order_relaxed); }
-    void noteValuesMoved() noexcept                      { moves->stamp.fetch_add (1, std::memory_order_relaxed); }
+    void noteValuesMoved() noexcept                      { moves->step(); }
+    /** Has the item step a list's count with its own from now on (PluginList). */
+    void joinValuesMovedList (const std::shared_ptr<std::atomic<juce::uint32>>& count)   { moves->joinList (count); }
     /** How many of the item's parameters have modifiers now (their values move without the
         stamp). */
     int getNumModulatedParameters() const noexcept      { return moves->modulated.load (std::memory_order_relaxed); }

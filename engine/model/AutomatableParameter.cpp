@@ -114,7 +114,7 @@ void AutomatableParameter::setValueInternal (float value, juce::NotificationType
     if (old == value)
         return;
 
-    moves->stamp.fetch_add (1, std::memory_order_relaxed);
+    moves->step();
 
     parameterChanged (value, byAutomation);
 
@@ -261,7 +261,7 @@ void AutomatableParameter::publishModifiers (std::unique_ptr<const ModifierList>
         fresh.reset();
 
     liveModifiers.store (fresh.get(), std::memory_order_seq_cst);
-    moves->stamp.fetch_add (1, std::memory_order_relaxed);
+    moves->step();
 
     if ((ownedModifiers != nullptr) != (fresh != nullptr))
         moves->modulated += fresh != nullptr ? 1 : -1;

@@ -5,9 +5,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tracktion::engine
 {
@@ -18,11 +20,42 @@ class Plugin;
 class Edit;
 
 /** An automatable item's count of moved values and of its parameters that have modifiers,
-    shared by the item and its parameters (which may outlive it: a render graph holds them). */
+    shared by the item and its parameters (which may outlive it: a render graph holds them).
+    A plug-in in a list also steps the list's count with its own (PluginList), so that a
+    reader learns from one count that none of the list's plug-ins moved. */
 struct ParameterValueMoves
 {
     std::atomic<juce::uint32> stamp { 0 };
     std::atomic<int> modulated { 0 };
+
+    /** One step of the count, and of the count of the list the item is in. Any thread. */
+    void step() noexcept
+    {
+        stamp.fetch_add (1, std::memory_order_relaxed);
+
+        if (auto* list = listCount.load (std::memory_order_acquire))
+            list->fetch_add (1);
+    }
+
+    /** Makes the item step a list's count from now on, and steps it. Message thread. */
+    void joinList (const std::shared_ptr<std::atomic<juce::uint32>>& count)
+    {
+        if (listCount.load (std::memory_order_relaxed) != count.get())
+        {
+            // Every count once joined is held as long as this is: a thread that loaded one
+            // just before it was replaced still steps a live count.
+            if (std::find (listsJoined.begin(), listsJoined.end(), count) == listsJoined.end())
+                listsJoined.push_back (count);
+
+            listCount.store (count.get(), std::memory_order_release);
+        }
+
+        count->fetch_add (1);
+    }
+
+private:
+    std::atomic<std::atomic<juce::uint32>*> listCount { nullptr };
+    std::vector<std::shared_ptr<std::atomic<juce::uint32>>> listsJoined;
 };
 
 /** One value of a plug-in (or other automatable item) that automation curves, controllers
@@ -102,7 +135,7 @@ public:
     void setValueFromAutomation (float value) noexcept
     {
         if (currentValue.exchange (value, std::memory_order_relaxed) != value)
-            moves->stamp.fetch_add (1, std::memory_order_relaxed);
+            moves->step();
     }
 
     /** Binds the parameter to a stored float property: the property's value becomes the

@@ -28,6 +28,7 @@ void PluginList::releaseObjects()
 {
     state.removeListener (this);
     plugins.clear();
+    valuesMoved->fetch_add (1);
 }
 
 bool PluginList::isPluginState (const juce::ValueTree& v)
@@ -43,6 +44,11 @@ void PluginList::rebuild()
             if (auto p = edit.getPluginCache().getOrCreatePluginFor (c))
                 fresh.add (p);
     plugins.swapWith (fresh);
+
+    for (auto* p : plugins)
+        p->joinValuesMovedList (valuesMoved);
+
+    valuesMoved->fetch_add (1);
 }
 
 juce::Array<Plugin*> PluginList::getPlugins() const

@@ -52,11 +52,17 @@ public:
     /** Sends every plug-in's live state into its tree. */
     void flushPluginStateToValueTree();
 
+    /** A count that moves whenever the list's plug-ins change or one of them moves its
+        count of moved values (AutomatableEditItem::getValuesMovedStamp): while it stands,
+        what was read of the plug-ins' counts stands. Compared, never read as a number. */
+    juce::uint32 getValuesMovedStamp() const noexcept    { return valuesMoved->load(); }
+
     Edit& edit;
 
 private:
     juce::ValueTree state;
     juce::ReferenceCountedArray<Plugin> plugins;
+    const std::shared_ptr<std::atomic<juce::uint32>> valuesMoved = std::make_shared<std::atomic<juce::uint32>> (0);
 
     void rebuild();
     int stateIndexForInsert (int pluginIndex) const;

@@ -1,10 +1,12 @@
 // The session window's snapshot built from what changed: after each edit of a table (a
 // property, clips added, moved and removed, a device added and its parameter set, a track
 // moved, undo and redo, selections, a rename, the tempo, a plug-in's value moved without
-// the tree), the snapshot built from the records kept is the same text, byte for byte, as
-// one built from nothing; and a one-track edit builds that one record only.
+// the tree, a device's levels, the undo history), the snapshot built from the records
+// kept is the same text, byte for byte, as one built from nothing; and a one-track edit
+// builds that one record only.
 
 #include "daw/app/Prefs.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/snapshot/SnapshotRecordCache.h"
 #include "daw/window/DawComponent.h"
@@ -109,6 +111,14 @@ protected:
         return nullptr;
     }
 
+    /** The track's live chain. */
+    te::MonitorChainPlugin& chainOf (const juce::String& name) const
+    {
+        auto* chain = track (name)->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+        EXPECT_NE (chain, nullptr) << name;
+        return *chain;
+    }
+
     std::unique_ptr<DawComponent> window;
     dawprefs::Prefs savedPrefs;
 };
@@ -123,6 +133,11 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
     {
         const char* what;
         std::function<void()> edit;
+        /** Text the snapshot must show after the edit, where the edit moves what no tree holds. */
+        const char* shows = nullptr;
+        /** Whether the messages the edit posted are delivered before the snapshot; a command's
+            own snapshot is built before they are. */
+        bool delivered = true;
     };
 
     const Case cases[] = {
@@ -136,6 +151,30 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
         { "a clip removed", [this] { run ("clip.delete", { { "track", "Keys 4" }, { "clip", 1 } }); } },
         { "a device added", [this] { run ("device.add", { { "track", "Keys 1" }, { "type", "comp" } }); } },
         { "a device parameter", [this] { run ("device.set", { { "track", "Keys 1" }, { "target", "comp.ratio" }, { "value", 6.0 } }); } },
+        // The chain's meters, as its engine writes them while playing: the levels of every
+        // device row move, then a gain reduction adds a key to the compressor's row.
+        { "a device's levels moved",
+          [this]
+          {
+              auto& meters = chainOf ("Keys 1").getMonitor();
+              for (auto& slot : meters.slotLevelDb)
+                  slot[0].store (-12.3f);
+              for (auto& slot : meters.slotPeakDb)
+                  slot[0].store (-9.4f);
+          },
+          "\"out_peak_db\": -9.4" },
+        { "a compressor's gain reduction shown", [this] { chainOf ("Keys 1").getMonitor().compGrDb[0].store (-4.2f); },
+          "\"gr_db\": -4.2" },
+        { "the levels back at rest",
+          [this]
+          {
+              auto& meters = chainOf ("Keys 1").getMonitor();
+              for (auto& slot : meters.slotLevelDb)
+                  slot[0].store (-120.0f);
+              for (auto& slot : meters.slotPeakDb)
+                  slot[0].store (-120.0f);
+              meters.compGrDb[0].store (0.0f);
+          } },
         { "a synth's value moved without the tree",
           [this]
           {
@@ -159,6 +198,18 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
         { "undo", [this] { run ("edit.undo", {}); } },
         { "undo again", [this] { run ("edit.undo", {}); } },
         { "redo", [this] { run ("edit.redo", {}); } },
+        // The undo history as the snapshot lists it: a step done by the edit alone, then
+        // renamed (no change is announced for that), the history cleared.
+        { "a step done by the edit alone",
+          [this]
+          {
+              window->getEdit()->getUndoManager().beginNewTransaction ("Mute by hand");
+              track ("Keys 2")->setMute (true);
+          },
+          "\"next_undo\": \"Mute by hand\"", false },
+        { "the newest step renamed", [this] { window->getEdit()->getUndoManager().setCurrentTransactionName ("Renamed step"); },
+          "\"next_undo\": \"Renamed step\"", false },
+        { "the history cleared", [this] { window->getEdit()->getUndoManager().clearUndoHistory(); } },
         { "a selection", [this] { run ("track.select", { { "track", "Keys 3" } }); } },
         { "every track selected", [this] { run ("track.select_all", {}); } },
         { "a rename", [this] { run ("track.rename", { { "track", "Keys 2" }, { "name", "Lead" } }); } },
@@ -180,7 +231,9 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
     for (const auto& c : cases)
     {
         c.edit();
-        pump();
+
+        if (c.delivered)
+            pump();
         const auto [kept, fresh] = keptAndFromNothing();
         ASSERT_GT (fresh.length(), 1000) << c.what;
         EXPECT_TRUE (kept == fresh) << c.what << ": the kept snapshot is not the one built from nothing";
@@ -193,6 +246,9 @@ TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuilt
             ADD_FAILURE() << c.what << " differs at " << at << ":\n  kept  " << kept.substring (juce::jmax (0, at - 120), at + 120)
                           << "\n  fresh " << fresh.substring (juce::jmax (0, at - 120), at + 120);
         }
+
+        if (c.shows != nullptr)
+            EXPECT_TRUE (fresh.contains (c.shows)) << c.what << ": the snapshot does not show " << c.shows;
 
         // Built twice with nothing changed, the kept records write the same text again.
         EXPECT_TRUE (app_snapshot_kept_records_tests::keptLine (window->buildEditSnapshot (true)) == kept) << c.what;

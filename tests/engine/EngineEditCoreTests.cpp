@@ -697,6 +697,51 @@ TEST_F (EngineEditUndo, AParameterHearsTheChangesOfItsOwnCurveOnly)
 }
 
 //==============================================================================
+class EnginePluginListCount : public EngineEditFile {};
+
+TEST_F (EnginePluginListCount, ATracksCountMovesWithItsPlugInsAndTheirValuesAlone)
+{
+    auto edit = te::createEmptyEdit (*engine, {});
+    auto* first = te::getAudioTracks (*edit)[0];
+    auto second = edit->insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (*edit), nullptr);
+    ASSERT_NE (second, nullptr);
+    auto filter = first->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin ("lowpass", {}), 0);
+    ASSERT_NE (filter, nullptr);
+    auto param = filter->getAutomatableParameter (0);
+    ASSERT_NE (param, nullptr);
+    const auto at = [&param] (float normalised) { return param->valueRange.convertFrom0to1 (normalised); };
+    param->setParameter (at (0.5f), juce::sendNotificationSync);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool firstMoves, secondMoves;
+    };
+
+    const Case cases[] = {
+        { "a value set", [&] { param->setParameter (at (0.75f), juce::sendNotificationSync); }, true, false },
+        { "the same value set again", [&] { param->setParameter (at (0.75f), juce::sendNotificationSync); }, false, false },
+        { "automation moving it", [&] { param->setValueFromAutomation (at (0.25f)); }, true, false },
+        { "automation at the same value", [&] { param->setValueFromAutomation (at (0.25f)); }, false, false },
+        { "a plug-in added to the other track",
+          [&] { second->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin ("lowpass", {}), -1); }, false, true },
+        { "the plug-in moved to the other track", [&] { second->pluginList.insertPlugin (filter, -1); }, true, true },
+        { "a value set where it is now", [&] { param->setParameter (at (0.6f), juce::sendNotificationSync); }, false, true },
+        { "automation where it is now", [&] { param->setValueFromAutomation (at (0.1f)); }, false, true },
+        { "the plug-in removed", [&] { filter->removeFromParent(); }, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto firstBefore = first->pluginList.getValuesMovedStamp();
+        const auto secondBefore = second->pluginList.getValuesMovedStamp();
+        c.change();
+        EXPECT_EQ (first->pluginList.getValuesMovedStamp() != firstBefore, c.firstMoves) << c.what;
+        EXPECT_EQ (second->pluginList.getValuesMovedStamp() != secondBefore, c.secondMoves) << c.what;
+    }
+}
+
 class EngineEditChanges : public EngineEditFile {};
 
 TEST_F (EngineEditChanges, PlayPositionIsNotAChange)

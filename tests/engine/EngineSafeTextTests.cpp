@@ -7,7 +7,9 @@
 #include "engine/io/XmlWriter.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace te = tracktion::engine;
 
@@ -205,6 +207,32 @@ TEST (EngineJsonWriter, WritesWhatJuceWritesWhereNoControlCharacterOccurs)
         juce::JSON::writeToStream (theirs, value, oneLine);
         EXPECT_EQ (ours.toString(), theirs.toString());
     }
+}
+
+TEST (EngineJsonWriter, EveryNumberIsWrittenAsJuceWritesIt)
+{
+    // Whole numbers in and around the range written with one decimal, the edges of JUCE's own
+    // ranges, signed zeros, fractions, and a spread of others; each written twice (the second
+    // time from the texts of values written before).
+    std::vector<double> values { 0.0, -0.0, 1.0, -1.0, 3.0, -120.0, 1000.0, 999999.0, -999999.0, 1.0e6, -1.0e6,
+                                 1.0e6 + 1.0, 2147483647.0, -2147483648.0, 1.0e15, 1.0e-5, -1.0e-5, 1.0e-6, 2.0e-5,
+                                 0.1, -0.1, 0.5, 1.5, -3.4, 0.707, 12.345678901234567, 99.99, 1.0e5 + 0.5,
+                                 std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                 std::numeric_limits<double>::denorm_min() };
+    juce::Random random (173);
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double scale = std::pow (10.0, random.nextInt ({ -8, 9 }));
+        values.push_back ((random.nextDouble() * 2.0 - 1.0) * scale);
+        values.push_back (std::round ((random.nextDouble() * 2.0 - 1.0) * scale));
+        values.push_back (std::round ((random.nextDouble() * 2.0 - 1.0) * 1.0e4) / 10.0);
+    }
+
+    for (int round = 0; round < 2; ++round)
+        for (const double d : values)
+            ASSERT_EQ (te::json::toString (juce::var (d), true), juce::JSON::toString (juce::var (d), true))
+                << "round " << round << ": " << juce::String (d, 20);
 }
 
 TEST (EngineXmlWriter, CharactersOutsideTheBasicPlaneAreWrittenAsOneReference)
