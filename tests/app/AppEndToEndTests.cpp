@@ -21,6 +21,7 @@
 // (the file showing the change, the project file written, the process ended); a screenshot
 // of the screen is saved after each step into build/tests/e2e-shots/.
 #include "daw/session/DawDeviceTargets.h"
+#include "engine/model/EngineConstants.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
@@ -255,7 +256,7 @@ namespace end_to_end_tests
     }
 
     /** The sends stored on a track of a saved edit: each one's bus and its level's fader
-        position ("0 dB" when it keeps the level it was made with). */
+        position (none when it keeps the 0 dB it was made with). */
     juce::String e2eSends (const juce::File& editFile, const juce::String& trackName)
     {
         juce::StringArray out;
@@ -266,7 +267,7 @@ namespace end_to_end_tests
                     for (auto* plugin : track->getChildWithTagNameIterator ("PLUGIN"))
                         if (plugin->getStringAttribute ("type") == "auxsend")
                             out.add ("bus " + plugin->getStringAttribute ("busNumber") + " at "
-                                     + plugin->getStringAttribute ("auxSendSliderPos", "0 dB"));
+                                     + plugin->getStringAttribute ("auxSendSliderPos", "none"));
 
         return out.joinIntoString (", ");
     }
@@ -880,7 +881,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
 
             return sendTitle.isNotEmpty();
         }, juce::String ("the send of ") + track + " in the mixer"));
-        ASSERT_TRUE (typeInto (sendTitle, "0")) << sendTitle;
+        ASSERT_TRUE (typeInto (sendTitle, "-10")) << sendTitle;
     }
 
     shot ("sends");
@@ -899,9 +900,11 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     ASSERT_GT (view.span, 0.0);
     ASSERT_GT (toneClip.length, 2.0);
 
-    // Each send is there at the level typed: one send a track, at 0 dB, into the same bus.
+    // Each send is there at the level typed: one send a track, at -10 dB, into the same bus.
     const auto toneSend = e2eSends (editFile, "tone"), instrumentSend = e2eSends (editFile, "Instrument");
-    EXPECT_TRUE (toneSend.startsWith ("bus ") && toneSend.endsWith (" at 0 dB") && ! toneSend.contains (",")) << toneSend;
+    EXPECT_TRUE (toneSend.startsWith ("bus ") && ! toneSend.contains (",")) << toneSend;
+    EXPECT_NEAR (toneSend.fromLastOccurrenceOf (" at ", false, false).getDoubleValue(), tracktion::engine::decibelsToVolumeFaderPosition (-10.0), 1.0e-3)
+        << toneSend;
     EXPECT_EQ (instrumentSend, toneSend) << "the two sends feed other returns, or at other levels";
 
     juce::String automationTitle;
@@ -1034,8 +1037,8 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     std::cout << "before the quit: the ramp rises " << riseBeforeQuit << " dB; the tail after the song is at " << tailDb (*beforeQuit, beforeQuit->onset())
               << " dBFS, without the return " << tailDb (*all, all->onset()) << " dBFS" << std::endl;
     EXPECT_GT (riseBeforeQuit, 10.0) << "the volume ramp is not heard";
-    EXPECT_GT (tailDb (*beforeQuit, beforeQuit->onset()), -60.0) << "the return's reverb is not heard after the song";
-    EXPECT_GT (tailDb (*beforeQuit, beforeQuit->onset()), tailDb (*all, all->onset()) + 10.0) << "the return adds no tail to the song";
+    EXPECT_GT (tailDb (*beforeQuit, beforeQuit->onset()), -70.0) << "the return's reverb is not heard after the song";
+    EXPECT_GT (tailDb (*beforeQuit, beforeQuit->onset()), tailDb (*all, all->onset()) + 20.0) << "the return adds no tail to the song";
 
     // What was made: the audio track with the dropped clip, the MIDI track with its synth,
     // its clip of three notes and the EQ; the undone compressor is not there.
@@ -1113,7 +1116,9 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
         << "the reopened song sounds otherwise";
     const auto riseAfterReopen = rampRise (*afterReopen, firstSoundAgain);
     EXPECT_NEAR (riseAfterReopen, riseBeforeQuit, 1.0) << "the ramp sounds otherwise after the reopen";
-    EXPECT_NEAR (tailDb (*afterReopen, firstSoundAgain), tailDb (*beforeQuit, firstSound), 1.0) << "the return sounds otherwise after the reopen";
+    // The tail falls some 40 dB a second: its half second is compared within 3 dB (a few
+    // milliseconds of the reverb's own time), the song's windows above within one.
+    EXPECT_NEAR (tailDb (*afterReopen, firstSoundAgain), tailDb (*beforeQuit, firstSound), 3.0) << "the return sounds otherwise after the reopen";
 
     // Exported with stems from File ▸ Export…: the mix equals what was heard, window by
     // window within a decibel, and each track's stem is heard.
@@ -1146,7 +1151,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     EXPECT_NEAR (rampRise (exported, exportedFirstSound), riseAfterReopen, 1.0) << "the exported ramp sounds otherwise";
 
     if (frameOf (exported, exportedFirstSound, song.end + 0.6) <= mix.getNumSamples())
-        EXPECT_NEAR (tailDb (exported, exportedFirstSound), tailDb (*afterReopen, firstSoundAgain), 1.0) << "the exported return sounds otherwise";
+        EXPECT_NEAR (tailDb (exported, exportedFirstSound), tailDb (*afterReopen, firstSoundAgain), 3.0) << "the exported return sounds otherwise";
     else
         ADD_FAILURE() << "the exported mix ends before the return's tail: " << mix.getNumSamples() << " frames";
 
