@@ -1165,6 +1165,16 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
             << stems.findChildFiles (juce::File::findFiles, false).size() << " files)";
     }
 
+    // The tone's stem is processed: it carries its share of the return, the reverb heard after
+    // the tone's clip has ended (where the stem would be silent without it).
+    Heard toneStem;
+    toneStem.samples = qtest::audio::read (stems.getChildFile ("tone.wav"));
+    toneStem.rate = exportRate;
+    const auto toneStemStart = toneStem.onset();
+    const auto toneTail = toneStem.rmsDb (toneStemStart + toneStem.frames (toneClip.length + 0.1), toneStemStart + toneStem.frames (toneClip.length + 0.6));
+    std::cout << "the tone's stem after its clip: " << toneTail << " dBFS" << std::endl;
+    EXPECT_GT (toneTail, -70.0) << "the tone's stem holds no reverb from the return";
+
     ASSERT_TRUE (clickOn ("TextButton", "Done"));
 
     ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
