@@ -5,7 +5,7 @@
 // outside) through the first session of the README: an audio track, a WAV dropped on it, a
 // MIDI track with an instrument, a clip and notes, a device, a second device undone from the
 // Edit menu, a save, a return with a reverb fed by a send from each track, a volume ramp
-// clicked on a lane, and File ▸ Quit answering the save question. It is then started again
+// dragged on a lane, and File ▸ Quit answering the save question. It is then started again
 // on the saved project, and the edit it shows and keeps is compared with what was made.
 //
 // What it plays is heard as a listener would: a JACK client of the test's own records the
@@ -155,6 +155,10 @@ namespace end_to_end_tests
                         if (auto* entries = chain["entries"].getArray())
                             for (auto& entry : *entries)
                                 out << "  device " << entry["type"].toString() << "\n";
+                    }
+                    else if (type == "auxsend" || type == "auxreturn")
+                    {
+                        out << (type == "auxsend" ? "  send to bus " : "  return of bus ") << child->getStringAttribute ("busNumber") << "\n";
                     }
                     else if (type != "volume" && type != "level")
                     {
@@ -977,7 +981,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     ASSERT_TRUE (dragPoint (toneClip.end() - 0.25, rampLowDb, rampHighDb));
 
     EXPECT_TRUE (recovered ([] (const juce::String& text) { return text.contains ("pelAutomation") && text.contains ("gain.gain_db"); }))
-        << "the clicks on the lane made no volume automation";
+        << "the presses on the lane's line made no volume automation";
     shot ("ramp");
     ASSERT_TRUE (clickOn ("ViewToggle", automationTitle));
     ASSERT_TRUE (waitForTree ([&] (const E2eTree& t) { auto b = e2eFind (t, "ViewToggle", automationTitle); return b && ! b->shows ("on"); },
@@ -1001,7 +1005,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     // The ramp as saved: two points on the tone's volume lane, low at its start, high at its
     // end; and a send from each track into the return.
     const auto ramp = e2eVolumeLane (editFile, "tone");
-    ASSERT_EQ (ramp.size(), 2u) << "the two clicks on the lane made other points than two";
+    ASSERT_EQ (ramp.size(), 2u) << "the lane holds other points than the two dragged";
     std::cout << "the ramp: " << ramp.front().second << " dB at " << ramp.front().first << " s to " << ramp.back().second << " dB at "
               << ramp.back().first << " s; the sends: " << e2eSends (editFile, "tone") << " / " << e2eSends (editFile, "Instrument") << std::endl;
     ASSERT_GT (ramp.back().first - ramp.front().first, 1.0);
@@ -1051,6 +1055,12 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     EXPECT_TRUE (lines.contains ("  instrument 4osc")) << made;
     EXPECT_TRUE (lines.contains ("  device eq")) << made;
     EXPECT_FALSE (made.contains ("device comp")) << made;
+    // The return with its reverb, fed by one send from each track into its bus.
+    EXPECT_TRUE (lines.contains ("track return:" + returnName)) << made;
+    EXPECT_TRUE (lines.contains ("  device return_reverb")) << made;
+    const auto returnBus = made.fromFirstOccurrenceOf ("  return of bus ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (returnBus.isNotEmpty()) << made;
+    EXPECT_EQ (e2eOccurrences (made, "  send to bus " + returnBus + "\n"), 2) << made;
     int notes = 0;
     for (auto& l : lines)
         notes += l.trim().startsWith ("note ") ? 1 : 0;
