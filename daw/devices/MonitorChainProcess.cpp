@@ -383,6 +383,11 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 {
                     runningSamples.fetch_add (n, std::memory_order_relaxed);
                     sleptBlocks.fetch_add (1, std::memory_order_relaxed);
+
+                    // The fader's level follows its lane while the chain sleeps: the first sound
+                    // after the rest starts at the level it is due, not with a glide from the
+                    // level the chain fell asleep at.
+                    gainRamp.setCurrentAndTargetValue (std::isfinite (s.chainGain) ? s.chainGain : 1.0f);
                 }
             }
             else

@@ -382,6 +382,48 @@ TEST (AppChainPass, SilenceSleepsAfterTheWaitTheWetRingsSet)
     }
 }
 
+TEST (AppChainPass, AFaderLevelSetWhileAsleepIsTheLevelTheFirstSoundWakesAt)
+{
+    // The level is set as a lane sets it, once per block, before silence, while awake in it and
+    // while asleep: the first sound after the rest plays at the level due from its first sample.
+    struct Case { const char* when; int setAtBlock; };
+
+    const int n = 480;
+    const int restBlocks = (int) (2.0 * kPassRate) / n + 4;
+
+    for (const auto& c : { Case { "before the silence", -1 }, Case { "in the silence, awake", 2 }, Case { "asleep", restBlocks - 2 } })
+    {
+        SCOPED_TRACE (c.when);
+        auto engine = passEngine (2, n);
+        passApply (*engine, R"({"entries": [{"type": "limiter"}]})");
+        juce::AudioBuffer<float> silent (2, n);
+        std::int64_t at = 0;
+
+        if (c.setAtBlock < 0)
+            engine->setLiveParam ("gain.gain_db", -30.0f);
+
+        for (int k = 0; k < restBlocks; ++k, at += n)
+        {
+            if (k == c.setAtBlock)
+                engine->setLiveParam ("gain.gain_db", -30.0f);
+
+            silent.clear();
+            engine->process (silent, nullptr, at, true, 0);
+        }
+
+        ASSERT_TRUE (engine->sleeping) << "the silence put the chain to sleep";
+
+        auto first = passSine (2, n, 440.0, at, 0.5);
+        auto dry = first;
+        engine->process (first, nullptr, at, true, 0);
+        ASSERT_FALSE (engine->sleeping);
+
+        // The first 5 ms, where a glide from another level would show.
+        const auto level = [] (const juce::AudioBuffer<float>& b) { return b.getMagnitude (0, 0, 240); };
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (level (first) / level (dry)), -30.0f, 0.5f);
+    }
+}
+
 TEST (AppChainPass, TheSilenceCountSaturates)
 {
     auto engine = passEngine();

@@ -1,29 +1,33 @@
 // The built program from end to end, as a new user meets it: started on a virtual display
 // of the test's own with no window manager, on a JACK dummy server, with a fresh home and
-// no brain to reach, and driven only with synthetic X input (XTest for the pointer and the
-// keys, XDND for a file dropped from outside) through the first session of the README: an
-// audio track, a WAV dropped on it, a MIDI track with an instrument, a clip and notes, a
-// device, a second device undone from the Edit menu, a save, and File ▸ Quit answering the
-// save question. It is then started again on the saved project, and the edit it shows and
-// keeps is compared with what was made.
+// the brain of the source tree (with no key: it plans the mix's routing), and driven only
+// with synthetic X input (XTest for the pointer and the keys, XDND for a file dropped from
+// outside) through the first session of the README: an audio track, a WAV dropped on it, a
+// MIDI track with an instrument, a clip and notes, a device, a second device undone from the
+// Edit menu, a save, a return with a reverb fed by a send from each track, a volume ramp
+// dragged on a lane, and File ▸ Quit answering the save question. It is then started again
+// on the saved project, and the edit it shows and keeps is compared with what was made.
 //
 // What it plays is heard as a listener would: a JACK client of the test's own records the
 // program's output ports over each play (from before the Space to a second after the stop),
 // and the samples are measured: the song heard while it plays, the dropped tone's 440 Hz
-// in it, silence before and after, each track heard alone under its solo, the song heard
-// the same after the save, quit and reopen, and its export with stems equal to what was
-// heard. Each capture is kept as a WAV beside the screenshots.
+// in it, silence before and after, each track heard alone under its solo, the ramp and the
+// return's reverb heard, the song heard the same after the save, quit and reopen, and its
+// export with stems equal to what was heard. Each capture is kept as a WAV beside the screenshots.
 //
 // Where to click comes from what the window shows: the program, asked through
 // QUORVEL_UI_TREE_FILE, writes its showing components with their screen bounds and titles
 // (and its status line), as a screen reader would read them. Every wait ends on the event
 // (the file showing the change, the project file written, the process ended); a screenshot
 // of the screen is saved after each step into build/tests/e2e-shots/.
+#include "daw/session/DawDeviceTargets.h"
+#include "engine/model/EngineConstants.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/JackCapture.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/StandInRecord.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/X11.h"
 #include "tests/support/X11Input.h"
@@ -152,6 +156,10 @@ namespace end_to_end_tests
                             for (auto& entry : *entries)
                                 out << "  device " << entry["type"].toString() << "\n";
                     }
+                    else if (type == "auxsend" || type == "auxreturn")
+                    {
+                        out << (type == "auxsend" ? "  send to bus " : "  return of bus ") << child->getStringAttribute ("busNumber") << "\n";
+                    }
                     else if (type != "volume" && type != "level")
                     {
                         out << "  instrument " << type << "\n";
@@ -190,6 +198,82 @@ namespace end_to_end_tests
                 }
 
         return song;
+    }
+
+    /** Where a clip of the edit's text stands, in seconds (a length of 0 when there is none
+        of the name). */
+    struct E2eClip
+    {
+        double start = 0.0, length = 0.0;
+        double end() const { return start + length; }
+    };
+
+    E2eClip e2eClip (const juce::String& editText, const juce::String& name)
+    {
+        if (auto xml = juce::parseXML (editText))
+            for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+                for (auto* clip : track->getChildIterator())
+                    if ((clip->hasTagName ("AUDIOCLIP") || clip->hasTagName ("MIDICLIP")) && clip->getStringAttribute ("name") == name)
+                        return { clip->getDoubleAttribute ("start"), clip->getDoubleAttribute ("length") };
+
+        return {};
+    }
+
+    /** The seconds the arrangement showed when the edit was saved: its span and where it
+        was scrolled to. */
+    struct E2eView
+    {
+        double span = 0.0, scroll = 0.0;
+    };
+
+    E2eView e2eView (const juce::String& editText)
+    {
+        if (auto xml = juce::parseXML (editText))
+        {
+            const auto view = juce::JSON::parse (xml->getStringAttribute ("pelvaronView"));
+            return { (double) view.getProperty ("span_s", 0.0), (double) view.getProperty ("scroll_s", 0.0) };
+        }
+
+        return {};
+    }
+
+    /** The points of a track's volume lane in a saved edit, as (seconds, dB). */
+    std::vector<std::pair<double, double>> e2eVolumeLane (const juce::File& editFile, const juce::String& trackName)
+    {
+        std::vector<std::pair<double, double>> points;
+        auto xml = juce::parseXML (editFile);
+
+        if (xml == nullptr)
+            return points;
+
+        for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+            if (track->getStringAttribute ("name") == trackName)
+                for (auto* plugin : track->getChildWithTagNameIterator ("PLUGIN"))
+                    if (const auto lanes = juce::JSON::parse (plugin->getStringAttribute ("pelAutomation")); lanes.isArray())
+                        for (auto& lane : *lanes.getArray())
+                            if (lane["param"].toString() == "gain.gain_db")
+                                if (auto* stored = lane["points"].getArray())
+                                    for (auto& p : *stored)
+                                        points.emplace_back ((double) p["t_s"], (double) p["value"]);
+
+        return points;
+    }
+
+    /** The sends stored on a track of a saved edit: each one's bus and its level's fader
+        position (none when it keeps the 0 dB it was made with). */
+    juce::String e2eSends (const juce::File& editFile, const juce::String& trackName)
+    {
+        juce::StringArray out;
+
+        if (auto xml = juce::parseXML (editFile))
+            for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+                if (track->getStringAttribute ("name") == trackName)
+                    for (auto* plugin : track->getChildWithTagNameIterator ("PLUGIN"))
+                        if (plugin->getStringAttribute ("type") == "auxsend")
+                            out.add ("bus " + plugin->getStringAttribute ("busNumber") + " at "
+                                     + plugin->getStringAttribute ("auxSendSliderPos", "none"));
+
+        return out.joinIntoString (", ");
     }
 
     /** What a capture heard, a line per quarter of a second: its level and its 440 Hz. */
@@ -259,7 +343,7 @@ namespace end_to_end_tests
         {
             auto env = environment();
             env["QUORVEL_UI_TREE_FILE"] = treeFile.getFullPathName().toStdString();
-            env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
+            env["PELVARON_DAW_BRAIN"] = qtest::standInBrain().getFullPathName().toStdString();   // the mix's routing is planned by it
             treeFile.deleteFile();
             ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
             appPid = app.pid();
@@ -386,6 +470,31 @@ namespace end_to_end_tests
             }
 
             return waitFor ("PopupMenu::HelperClasses::ItemComponent", firstItem).has_value();
+        }
+
+        /** Double-clicks a knob, types the value into the box that opens and presses Return;
+            false when the box never opened or never closed. */
+        bool typeInto (const juce::String& title, const juce::String& value)
+        {
+            const auto knob = waitFor ({}, title);
+
+            if (! knob || ! pointAt (knob->bounds.getCentre(), "\"" + title + "\""))
+                return false;
+
+            hands->doubleClick (knob->bounds.getCentreX(), knob->bounds.getCentreY());
+            auto typing = [] (const E2eTree& t)
+            {
+                return std::any_of (t.begin(), t.end(), [] (const E2eShown& s) { return s.kind.endsWith ("TextEditor") && s.shows ("focus"); });
+            };
+
+            if (! waitForTree (typing, "the box to type the value of \"" + title + "\" in"))
+                return false;
+
+            for (auto c : value)
+                if (! hands->key (c == '-' ? std::string ("minus") : c == '.' ? std::string ("period") : std::string (1, (char) c)))
+                    return false;
+
+            return hands->key ("Return") && waitForTree ([&] (const E2eTree& t) { return ! typing (t); }, "the typed value taken");
         }
 
         /** Opens a menu of the menu bar and clicks one of its items. */
@@ -589,7 +698,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     project = folderInHome ("First Song");
     const auto audio = folderInHome ("Samples");
     const auto wav = audio.getChildFile ("tone.wav");
-    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (440.0, 0.5f, 2.0, 44100.0), 44100.0));
+    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (440.0, 0.5f, 4.0, 44100.0), 44100.0));
 
     // The crash-recovery copy is written every 5 s: each step's edit is read from it. Tooltips
     // are off: the pointer rests on each target until the window shows it there, long enough
@@ -725,13 +834,166 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
                               "the compressor gone after Edit ▸ Undo"));
     shot ("undone");
 
+    // 6. A shared reverb: a return made from the menu of the empty space below the tracks, a
+    // reverb on it from the dock's "+" tile, and a send into it from each track's strip in the
+    // mixer, typed in the box a double-click opens.
+    const auto lastRow = waitFor ("TrackHeadColumn::Row", "Output, Instrument");
+    ASSERT_TRUE (lastRow);
+    ASSERT_TRUE (pointAt ({ lastRow->bounds.getCentreX(), lastRow->bounds.getBottom() + 30 }, "the space below the tracks"));
+    hands->press (3);
+    hands->release (3);
+    ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "Insert Return Track"));
+    juce::String returnName;
+    ASSERT_TRUE (waitForTree ([&] (const E2eTree& t)
+    {
+        for (auto& s : t)
+            if (s.kind.endsWith ("LampButton") && s.title.startsWith ("Power, ")
+                && ! juce::StringArray { "Power, tone", "Power, Instrument", "Power, Master" }.contains (s.title))
+                returnName = s.title.fromFirstOccurrenceOf ("Power, ", false, false);
+
+        return returnName.isNotEmpty();
+    }, "the return's header")) << "status line: " << statusLine();
+    std::cout << "the return: " << returnName << std::endl;
+    shot ("return");
+
+    const auto returnLamp = waitFor ("LampButton", "Power, " + returnName);
+    ASSERT_TRUE (returnLamp);
+    ASSERT_TRUE (pointAt ({ returnLamp->bounds.getRight() + 60, returnLamp->bounds.getCentreY() }, "the return's name"));
+    hands->press();
+    hands->release();
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eDeviceBoxes (t) == 0 && ! e2eFind (t, "TextButton", "Instrument on / off"); },
+                              "the return's empty chain in the dock"));
+    ASSERT_TRUE (openAddMenu ("Reverb"));
+    ASSERT_TRUE (clickOn ("PopupMenu::HelperClasses::ItemComponent", "Reverb"));
+    ASSERT_TRUE (waitForTree ([] (const E2eTree& t) { return e2eDeviceBoxes (t) == 1; }, "the reverb's box in the return's dock"));
+    shot ("reverb");
+
+    const auto mixerToggle = waitFor ("ViewToggle", "Mixer");
+    ASSERT_TRUE (mixerToggle);
+
+    if (! mixerToggle->shows ("on"))
+        ASSERT_TRUE (clickOn ("ViewToggle", "Mixer"));
+
+    for (const auto* track : { "tone", "Instrument" })
+    {
+        juce::String sendTitle;
+        ASSERT_TRUE (waitForTree ([&] (const E2eTree& t)
+        {
+            for (auto& s : t)
+                if (s.kind.endsWith ("FineSlider") && s.title.startsWith ("Send to ") && s.title.endsWith (juce::String (", ") + track))
+                    sendTitle = s.title;
+
+            return sendTitle.isNotEmpty();
+        }, juce::String ("the send of ") + track + " in the mixer"));
+        ASSERT_TRUE (typeInto (sendTitle, "-10")) << sendTitle;
+    }
+
+    shot ("sends");
+
+    // 7. A volume ramp on the tone's lane: saved first with Ctrl+S, so that the project file
+    // says which seconds the arrangement shows; then, in Automation Mode, a point dragged low
+    // near the tone's start and one dragged high near its end.
+    ASSERT_TRUE (hands->key ("ctrl+s"));
+    ASSERT_TRUE (waitForFile (editFile, [&] (const juce::String& text) { return text.contains (returnName) && text.contains ("pelvaronView"); }))
+        << "Ctrl+S wrote no project with the return";
+    const auto saved = editFile.loadFileAsString();
+    const auto view = e2eView (saved);
+    const auto toneClip = e2eClip (saved, "tone");
+    std::cout << "the arrangement shows " << view.span << " s from " << view.scroll << " s; the tone from " << toneClip.start << " s for "
+              << toneClip.length << " s; its sends: " << e2eSends (editFile, "tone") << std::endl;
+    ASSERT_GT (view.span, 0.0);
+    ASSERT_GT (toneClip.length, 2.0);
+
+    // Each send is there at the level typed: one send a track, at -10 dB, into the same bus.
+    const auto toneSend = e2eSends (editFile, "tone"), instrumentSend = e2eSends (editFile, "Instrument");
+    EXPECT_TRUE (toneSend.startsWith ("bus ") && ! toneSend.contains (",")) << toneSend;
+    EXPECT_NEAR (toneSend.fromLastOccurrenceOf (" at ", false, false).getDoubleValue(), tracktion::engine::decibelsToVolumeFaderPosition (-10.0), 1.0e-3)
+        << toneSend;
+    EXPECT_EQ (instrumentSend, toneSend) << "the two sends feed other returns, or at other levels";
+
+    juce::String automationTitle;
+    ASSERT_TRUE (waitForTree ([&] (const E2eTree& t)
+    {
+        for (auto& s : t)
+            if (s.kind.endsWith ("ViewToggle") && s.title.startsWith ("Automation Mode"))
+                automationTitle = s.title;
+
+        return automationTitle.isNotEmpty();
+    }, "the Automation Mode button"));
+    ASSERT_TRUE (clickOn ("ViewToggle", automationTitle));
+    ASSERT_TRUE (waitForTree ([&] (const E2eTree& t) { auto b = e2eFind (t, "ViewToggle", automationTitle); return b && b->shows ("on"); },
+                              "Automation Mode on"));
+
+    // The tone's lane lies beside its header, from 2 px above its power lamp to 2 px above the
+    // next track's; its values from 18 px below its top to 5 px above its bottom.
+    ASSERT_TRUE (waitFor ({}, "Automation shown, tone")) << "the tone's header shows no lane to automate";
+    const auto shown = tree();
+    const auto heads = e2eFind (shown, "TrackHeadColumn", {});
+    const auto lanes = e2eFind (shown, "ArrangeView", {});
+    ASSERT_TRUE (heads && lanes);
+    const auto headerLamp = [&] (const juce::String& track)
+    {
+        std::optional<E2eShown> found;
+
+        for (auto& s : shown)
+            if (s.kind.endsWith ("LampButton") && s.title == "Power, " + track && heads->bounds.contains (s.bounds))
+                found = s;
+
+        return found;
+    };
+    const auto toneLamp = headerLamp ("tone"), nextLamp = headerLamp ("Instrument");
+    ASSERT_TRUE (toneLamp && nextLamp);
+    const auto toneLane = juce::Rectangle<int>::leftTopRightBottom (lanes->bounds.getX(), toneLamp->bounds.getY() - 2, lanes->bounds.getRight(),
+                                                                  nextLamp->bounds.getY() - 2);
+    std::cout << "the tone's lane: " << toneLane.toString() << std::endl;
+    const auto xAt = [&] (double seconds)
+    {
+        return lanes->bounds.getX() + 4 + juce::roundToInt ((seconds - view.scroll) / view.span * (lanes->bounds.getWidth() - 8));
+    };
+    const auto range = dawsession::deviceTargetRangeUncached ("gain.gain_db");
+    const auto yAt = [&] (double db)
+    {
+        const auto top = toneLane.getY() + 18, height = toneLane.getHeight() - 23;
+        return top + juce::roundToInt ((1.0 - (db - range.getStart()) / range.getLength()) * height);
+    };
+
+    // A press on the lane's line (at the fader's 0 dB while it has no points, then at the
+    // first point's level) adds a point there, and the drag that follows takes it to its level.
+    const auto dragPoint = [&] (double seconds, double fromDb, double toDb)
+    {
+        const juce::Point<int> from { xAt (seconds), yAt (fromDb) }, to { xAt (seconds), yAt (toDb) };
+        std::cout << "a point dragged from " << from.toString() << " to " << to.toString() << std::endl;
+
+        if (! pointAt (from, "the tone's volume line"))
+            return false;
+
+        hands->press();
+
+        for (int step = 1; step <= 8; ++step)
+            hands->moveTo (from.x, from.y + (to.y - from.y) * step / 8);
+
+        hands->release();
+        return true;
+    };
+
+    constexpr double rampLowDb = -30.0, rampHighDb = -3.0;
+    ASSERT_TRUE (dragPoint (toneClip.start + 0.25, 0.0, rampLowDb));
+    ASSERT_TRUE (dragPoint (toneClip.end() - 0.25, rampLowDb, rampHighDb));
+
+    EXPECT_TRUE (recovered ([] (const juce::String& text) { return text.contains ("pelAutomation") && text.contains ("gain.gain_db"); }))
+        << "the presses on the lane's line made no volume automation";
+    shot ("ramp");
+    ASSERT_TRUE (clickOn ("ViewToggle", automationTitle));
+    ASSERT_TRUE (waitForTree ([&] (const E2eTree& t) { auto b = e2eFind (t, "ViewToggle", automationTitle); return b && ! b->shows ("on"); },
+                              "Automation Mode off"));
+
     // The song as it is saved, heard once more before the quit, to be heard the same after
     // the reopen.
-    const auto beforeQuit = playAndHear (jack, outputs, song.end + 0.5, "before-quit");
+    const auto beforeQuit = playAndHear (jack, outputs, song.end + 1.5, "before-quit");
     ASSERT_TRUE (beforeQuit);
     EXPECT_GT (beforeQuit->rmsDb (beforeQuit->pressed, beforeQuit->stopped), -40.0) << "the song is not heard before the quit";
 
-    // 6. File ▸ Quit asks about the unsaved changes; "Save" saves and ends the program.
+    // 8. File ▸ Quit asks about the unsaved changes; "Save" saves and ends the program.
     ASSERT_TRUE (chooseFromMenu ("File", "Quit"));
     ASSERT_TRUE (waitFor ({}, "Save")) << "File ▸ Quit asked nothing about the unsaved device";
     shot ("quit-question");
@@ -739,6 +1001,48 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     auto ended = app.wait (kE2eStepMs);
     EXPECT_FALSE (ended.timedOut) << "the program did not end after File ▸ Quit";
     EXPECT_EQ (ended.exitCode, 0) << ended.err;
+
+    // The ramp as saved: two points on the tone's volume lane, low at its start, high at its
+    // end; and a send from each track into the return.
+    const auto ramp = e2eVolumeLane (editFile, "tone");
+    ASSERT_EQ (ramp.size(), 2u) << "the lane holds other points than the two dragged";
+    std::cout << "the ramp: " << ramp.front().second << " dB at " << ramp.front().first << " s to " << ramp.back().second << " dB at "
+              << ramp.back().first << " s; the sends: " << e2eSends (editFile, "tone") << " / " << e2eSends (editFile, "Instrument") << std::endl;
+    ASSERT_GT (ramp.back().first - ramp.front().first, 1.0);
+    ASSERT_GE (ramp.front().first, toneClip.start) << "the ramp starts before the tone";
+    ASSERT_LE (ramp.back().first, toneClip.end()) << "the ramp ends after the tone";
+    ASSERT_GT (ramp.back().second - ramp.front().second, 10.0);
+
+    // Where a second of the song lies in a play: from its first sound, which is the first
+    // clip's start.
+    const auto frameOf = [&] (const Heard& h, juce::int64 firstSoundAt, double seconds)
+    {
+        return firstSoundAt + (juce::int64) ((seconds - song.start) * h.rate);
+    };
+
+    // The ramp heard: the tone's 440 Hz a quarter of a second after the ramp's start and before
+    // its end, in dB.
+    const auto rampRise = [&] (const Heard& h, juce::int64 firstSoundAt)
+    {
+        const auto quarter = h.frames (0.25);
+        const auto low = frameOf (h, firstSoundAt, ramp.front().first + 0.05), high = frameOf (h, firstSoundAt, ramp.back().first - 0.3);
+        return juce::Decibels::gainToDecibels (qtest::JackCapture::amplitudeAt (h.samples, high, high + quarter, 440.0, h.rate))
+             - juce::Decibels::gainToDecibels (qtest::JackCapture::amplitudeAt (h.samples, low, low + quarter, 440.0, h.rate));
+    };
+
+    // The return heard: the reverb's tail after the last clip's end, where the song without
+    // the return was silent.
+    const auto tailDb = [&] (const Heard& h, juce::int64 firstSoundAt)
+    {
+        return h.rmsDb (frameOf (h, firstSoundAt, song.end + 0.1), frameOf (h, firstSoundAt, song.end + 0.6));
+    };
+
+    const auto riseBeforeQuit = rampRise (*beforeQuit, beforeQuit->onset());
+    std::cout << "before the quit: the ramp rises " << riseBeforeQuit << " dB; the tail after the song is at " << tailDb (*beforeQuit, beforeQuit->onset())
+              << " dBFS, without the return " << tailDb (*all, all->onset()) << " dBFS" << std::endl;
+    EXPECT_GT (riseBeforeQuit, 10.0) << "the volume ramp is not heard";
+    EXPECT_GT (tailDb (*beforeQuit, beforeQuit->onset()), -70.0) << "the return's reverb is not heard after the song";
+    EXPECT_GT (tailDb (*beforeQuit, beforeQuit->onset()), tailDb (*all, all->onset()) + 20.0) << "the return adds no tail to the song";
 
     // What was made: the audio track with the dropped clip, the MIDI track with its synth,
     // its clip of three notes and the EQ; the undone compressor is not there.
@@ -751,12 +1055,18 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     EXPECT_TRUE (lines.contains ("  instrument 4osc")) << made;
     EXPECT_TRUE (lines.contains ("  device eq")) << made;
     EXPECT_FALSE (made.contains ("device comp")) << made;
+    // The return with its reverb, fed by one send from each track into its bus.
+    EXPECT_TRUE (lines.contains ("track return:" + returnName)) << made;
+    EXPECT_TRUE (lines.contains ("  device return_reverb")) << made;
+    const auto returnBus = made.fromFirstOccurrenceOf ("  return of bus ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (returnBus.isNotEmpty()) << made;
+    EXPECT_EQ (e2eOccurrences (made, "  send to bus " + returnBus + "\n"), 2) << made;
     int notes = 0;
     for (auto& l : lines)
         notes += l.trim().startsWith ("note ") ? 1 : 0;
     EXPECT_EQ (notes, 3) << made;
 
-    // 7. Started again on the saved project: it shows both tracks, and the MIDI track's
+    // 9. Started again on the saved project: it shows both tracks, and the MIDI track's
     // chain in the dock once its row is clicked (a reopened project opens with the mixer,
     // launcher and Engineer it had, so the rows may be short: the row's name is clicked).
     qtest::ChildRun again;
@@ -805,7 +1115,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     // of two seconds from the first sound to the song's end, within a decibel.
     const auto reopenedOutputs = waitForJackOutputs (jack);
     ASSERT_FALSE (reopenedOutputs.isEmpty()) << "the reopened program opened no JACK output";
-    const auto afterReopen = playAndHear (jack, reopenedOutputs, song.end + 0.5, "after-reopen");
+    const auto afterReopen = playAndHear (jack, reopenedOutputs, song.end + 1.5, "after-reopen");
     ASSERT_TRUE (afterReopen);
     const auto firstSound = beforeQuit->onset(), firstSoundAgain = afterReopen->onset();
     ASSERT_LT (firstSound, beforeQuit->stopped) << "nothing was heard before the quit";
@@ -814,6 +1124,11 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     EXPECT_GE (heardFor, song.end - song.start) << "a play ended before the song did";
     EXPECT_EQ (e2eDifferences (beforeQuit->samples, firstSound, afterReopen->samples, firstSoundAgain, heardFor, beforeQuit->rate), "")
         << "the reopened song sounds otherwise";
+    const auto riseAfterReopen = rampRise (*afterReopen, firstSoundAgain);
+    EXPECT_NEAR (riseAfterReopen, riseBeforeQuit, 1.0) << "the ramp sounds otherwise after the reopen";
+    // The tail falls some 40 dB a second: its half second is compared within 3 dB (a few
+    // milliseconds of the reverb's own time), the song's windows above within one.
+    EXPECT_NEAR (tailDb (*afterReopen, firstSoundAgain), tailDb (*beforeQuit, firstSound), 3.0) << "the return sounds otherwise after the reopen";
 
     // Exported with stems from File ▸ Export…: the mix equals what was heard, window by
     // window within a decibel, and each track's stem is heard.
@@ -843,6 +1158,12 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     EXPECT_GE (exportedFor, song.end - song.start - 0.01) << "the mix ends before the song";
     EXPECT_EQ (e2eDifferences (afterReopen->samples, firstSoundAgain, mix, exportedFirstSound, exportedFor, exportRate), "")
         << "the exported mix sounds otherwise than the live output";
+    EXPECT_NEAR (rampRise (exported, exportedFirstSound), riseAfterReopen, 1.0) << "the exported ramp sounds otherwise";
+
+    if (frameOf (exported, exportedFirstSound, song.end + 0.6) <= mix.getNumSamples())
+        EXPECT_NEAR (tailDb (exported, exportedFirstSound), tailDb (*afterReopen, firstSoundAgain), 3.0) << "the exported return sounds otherwise";
+    else
+        ADD_FAILURE() << "the exported mix ends before the return's tail: " << mix.getNumSamples() << " frames";
 
     const auto stems = project.getChildFile ("bounces").getChildFile (project.getFileName() + " stems");
     for (const auto* name : { "tone", "Instrument" })
@@ -853,6 +1174,16 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
             << "the stem of " << name << " is not heard: " << stem.getFullPathName() << " (the stems folder holds "
             << stems.findChildFiles (juce::File::findFiles, false).size() << " files)";
     }
+
+    // The tone's stem is processed: it carries its share of the return, the reverb heard after
+    // the tone's clip has ended (where the stem would be silent without it).
+    Heard toneStem;
+    toneStem.samples = qtest::audio::read (stems.getChildFile ("tone.wav"));
+    toneStem.rate = exportRate;
+    const auto toneStemStart = toneStem.onset();
+    const auto toneTail = toneStem.rmsDb (toneStemStart + toneStem.frames (toneClip.length + 0.1), toneStemStart + toneStem.frames (toneClip.length + 0.6));
+    std::cout << "the tone's stem after its clip: " << toneTail << " dBFS" << std::endl;
+    EXPECT_GT (toneTail, -70.0) << "the tone's stem holds no reverb from the return";
 
     ASSERT_TRUE (clickOn ("TextButton", "Done"));
 
