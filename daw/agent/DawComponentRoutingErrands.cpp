@@ -266,9 +266,14 @@ void DawComponent::renameRoutingTrackInPlace (const juce::String& oldName, const
         if (track->getName() != oldName)
             continue;
 
-        track->state.setProperty ("name", newName, nullptr);
+        // One undo step of its own: an undo brings the old name back and the brain follows
+        // through the undo's routing co-edits.
+        auto& undo = edit->getUndoManager();
+        undo.beginNewTransaction ("rename " + oldName);
+        track->state.setProperty ("name", newName, &undo);
         trackUiStale = true;
-        dawsession::midiMappingRowsFollowNames (*edit, nullptr);
+        dawsession::midiMappingRowsFollowNames (*edit, &undo);
+        undo.beginNewTransaction();
 
         if (const auto node = trackedNodes.find (oldName); node != trackedNodes.end())
         {

@@ -517,6 +517,20 @@ class Plan:
                 self._join(q["stem"], "")
                 return True
             return False
+        if verb == "rename_routing":
+            kind, old, new = q.get("kind", ""), q.get("from", ""), q.get("to", "")
+            if not old or not new:
+                return False
+            try:
+                if kind == "return" and self.find_return(old):
+                    self.rename_return({"return": old, "new_name": new})
+                elif kind == "bus" and self.find_bus(old):
+                    self.rename_bus({"bus": old, "new_name": new})
+                else:
+                    return self.coedit("/api/restore_routing?" + urllib.parse.urlencode({"kind": kind, "id": new}))
+            except Refused:
+                return False
+            return True
         if verb in ("restore_routing", "remove_routing"):
             kind, rid = q.get("kind", ""), q.get("id", "")
             if not rid:
@@ -598,9 +612,12 @@ def coedit(connection, params):
     with PLANS.lock:
         plan = PLANS.plan(project)
         changed = [plan.coedit(url) for url in urls]
+        answer = {"duck_hits": {}, "failed": False, "errors": []}
         if any(changed):
             PLANS.store(project)
-    return {"duck_hits": {}, "failed": False, "errors": []}
+            whole = plan.answer()
+            answer["routing"] = {k: whole[k] for k in ("buses", "bus_outputs", "send_returns")}
+    return answer
 
 
 def boot_sync(connection, params):
