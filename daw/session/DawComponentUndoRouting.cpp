@@ -5,6 +5,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawTrackRouting.h"
+#include "daw/session/DawUndoSteps.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/AudioTrack.h"
@@ -67,9 +68,16 @@ namespace undo_routing_detail
     }
 }
 
+std::atomic<int>& dawsession::undoStepsTaken()
+{
+    static std::atomic<int> steps { 0 };
+    return steps;
+}
+
 void DawComponent::reconcileRoutingAfterUndo()
 {
     using namespace undo_routing_detail;
+    ++dawsession::undoStepsTaken();
 
     if (edit == nullptr)
         return;

@@ -73,6 +73,7 @@ class Plan:
         self.chains = {}        # "return:<id>" -> the chain of a return made and not yet shown
         self.pending = {}       # (kind, key) -> (wanted value, deadline)
         self.former = {}        # return id -> its record when it went (an undo may bring it back)
+        self.undo_steps = 0     # the window's count of undos and redos in the last snapshot
         for r in stored.get("returns", []) if isinstance(stored.get("returns"), list) else []:
             if isinstance(r, dict) and _text(r.get("id")):
                 self.returns.append(self._return_record(r))
@@ -154,6 +155,13 @@ class Plan:
         if not isinstance(tracks, list):
             return False                # not a whole snapshot: nothing to learn from it
         before = json.dumps(self.stored(), sort_keys=True)
+        steps = snapshot.get("undo_steps")
+        if isinstance(steps, int) and not isinstance(steps, bool):
+            if steps > self.undo_steps:
+                # The edit after an undo or a redo: what we held against older snapshots was
+                # taken back or kept by the user, and this snapshot shows which.
+                self.pending.clear()
+            self.undo_steps = steps
         records = [t for t in tracks if isinstance(t, dict) and _text(t.get("name"))]
         shown_returns, shown_pre = [], {}
         for r in snapshot.get("returns", []) if isinstance(snapshot.get("returns"), list) else []:

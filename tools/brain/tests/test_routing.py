@@ -214,6 +214,23 @@ class RoutingPlan(unittest.TestCase):
             answer = brain.request("rename_return", {"return": "verb", "new_name": "Hall"})
             self.assertEqual(answer["buses"], {"drums": ["kick"]})
 
+    def test_a_snapshot_after_an_undo_outweighs_what_the_brain_held(self):
+        with Brain() as brain:
+            seeded(brain)
+            brain.request("group_stems", {"stems": ["snare", "vox"]})
+            brain.request("add_return", {"kind": "delay"})
+            # Undone before any snapshot showed them (or the undo's own co-edits went astray).
+            before = copy.deepcopy(SNAPSHOT)
+            before["undo_steps"] = 0
+            brain.notify("edit_state", before)
+            self.assertIn("Bus", brain.request("boot_sync")["buses"])     # an older snapshot does not count
+            undone = copy.deepcopy(SNAPSHOT)
+            undone["undo_steps"] = 2
+            brain.notify("edit_state", undone)
+            answer = brain.request("rename_return", {"return": "verb", "new_name": "Hall"})
+            self.assertEqual(answer["buses"], {"drums": ["kick"]})
+            self.assertEqual([r["id"] for r in returns_of(answer)], ["Hall"])
+
     def test_a_restarted_brain_answers_the_plan_it_kept(self):
         with Brain() as brain:
             seeded(brain)
