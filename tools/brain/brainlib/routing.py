@@ -346,6 +346,10 @@ class Plan:
         if new == record["id"]:
             return {"renamed": False}
         self._check_new_name(new, "return", "return:" + new)
+        self._rename_return(record, new)
+        return {"renamed": True}
+
+    def _rename_return(self, record, new):
         old = record["id"]
         record["id"], record["name"] = new, new
         self.hold("return", old, False)
@@ -364,7 +368,6 @@ class Plan:
         for track, levels in self.sends.items():
             if new in levels:
                 self.hold("send", (track, new), levels[new])
-        return {"renamed": True}
 
     def _check_new_name(self, new, what, full):
         if not new:
@@ -478,6 +481,10 @@ class Plan:
         if new == bid:
             return {"renamed": False}
         self._check_new_name(new, "bus", "bus:" + new)
+        self._rename_bus(bid, new)
+        return {"renamed": True}
+
+    def _rename_bus(self, bid, new):
         record = self.find_bus(bid)
         record["id"], record["name"] = new, new
         self.hold("bus", bid, False)
@@ -491,7 +498,6 @@ class Plan:
                 self.hold("bus_output", b, o)
         if "bus:" + bid in self.sends:
             self.sends["bus:" + new] = self.sends.pop("bus:" + bid)
-        return {"renamed": True}
 
     # --- the user's own changes
 
@@ -529,15 +535,14 @@ class Plan:
             kind, old, new = q.get("kind", ""), q.get("from", ""), q.get("to", "")
             if not old or not new:
                 return False
-            try:
-                if kind == "return" and self.find_return(old):
-                    self.rename_return({"return": old, "new_name": new})
-                elif kind == "bus" and self.find_bus(old):
-                    self.rename_bus({"bus": old, "new_name": new})
-                else:
-                    return self.coedit("/api/restore_routing?" + urllib.parse.urlencode({"kind": kind, "id": new}))
-            except Refused:
-                return False
+            # The edit already holds the new name: the plan follows it as it is.
+            if kind == "return" and self.find_return(old) and not self.find_return(new):
+                self._rename_return(self.find_return(old), new)
+            elif kind == "bus" and self.find_bus(old) and not self.find_bus(new):
+                self._rename_bus(old, new)
+            else:
+                self.coedit("/api/remove_routing?" + urllib.parse.urlencode({"kind": kind, "id": old}))
+                self.coedit("/api/restore_routing?" + urllib.parse.urlencode({"kind": kind, "id": new}))
             return True
         if verb in ("restore_routing", "remove_routing"):
             kind, rid = q.get("kind", ""), q.get("id", "")

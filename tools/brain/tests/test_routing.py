@@ -195,6 +195,10 @@ class RoutingPlan(unittest.TestCase):
                 self.assertEqual(plan["send_returns"]["sends"]["vox"], {new: -6.0})
                 self.assertEqual(returns_of(brain.request("boot_sync")), returns_of(plan))
             self.assertNotIn("routing", brain.request("coedit", {"batch": "none", "urls": ["/api/set_gain?stem=vox&db=-3"]}))
+            # A bus likewise, though the last snapshot still names the bus by its old name.
+            brain.request("rename_bus", {"bus": "drums", "new_name": "Drums"})
+            reply = brain.request("coedit", {"batch": "bus", "urls": ["/api/rename_routing?kind=bus&from=Drums&to=drums"]})
+            self.assertEqual(reply["routing"]["buses"], {"drums": ["kick"]})
 
     def test_a_bus_brought_back_by_an_undo_goes_with_the_next_undo(self):
         with Brain() as brain:
