@@ -173,6 +173,19 @@ void DawComponent::flushCoedits (int limitMs)
         if (result["duck_hits"].isObject())
             juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<DawComponent> (this), hits = result["duck_hits"]]
                                              { if (weak != nullptr) weak->applyDuckHits (hits); });
+        // Co-edits that changed the routing plan (an undo's restores and removals) answer
+        // the plan, so the next undo compares the edit with what the brain now holds.
+        if (const auto routing = result["routing"]; routing.isObject())
+            juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<DawComponent> (this), routing]
+            {
+                if (weak == nullptr)
+                    return;
+
+                if (routing["buses"].isObject())         weak->brainBuses = routing["buses"];
+                if (routing["bus_outputs"].isObject())   weak->brainBusOutputs = routing["bus_outputs"];
+                if (routing["send_returns"].isObject())  weak->brainSendReturns = routing["send_returns"];
+                weak->routingUndoSignature.clear();
+            });
         {
             const juce::ScopedLock sl (coeditLock);
             for (auto& id : duckIds)

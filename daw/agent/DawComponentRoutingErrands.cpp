@@ -5,6 +5,7 @@
 
 #include "daw/agent/BrainParams.h"
 #include "daw/session/DawTrackVerbs.h"
+#include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
@@ -266,9 +267,21 @@ void DawComponent::renameRoutingTrackInPlace (const juce::String& oldName, const
         if (track->getName() != oldName)
             continue;
 
-        track->state.setProperty ("name", newName, nullptr);
+        // One undo step of its own (within the assistant's turn, a part of the turn's step):
+        // an undo brings the old name back and the brain follows through the undo's routing
+        // co-edits.
+        auto& undo = edit->getUndoManager();
+        const bool ownStep = ! dawsession::agentTurnActiveFlag().load();
+
+        if (ownStep)
+            undo.beginNewTransaction ("rename " + oldName);
+
+        track->state.setProperty ("name", newName, &undo);
         trackUiStale = true;
-        dawsession::midiMappingRowsFollowNames (*edit, nullptr);
+        dawsession::midiMappingRowsFollowNames (*edit, &undo);
+
+        if (ownStep)
+            undo.beginNewTransaction();
 
         if (const auto node = trackedNodes.find (oldName); node != trackedNodes.end())
         {

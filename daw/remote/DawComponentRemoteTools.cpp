@@ -203,7 +203,7 @@ namespace remote_tools_detail
         "sample_packs", "control_surfaces", "midi_inputs", "midi_outputs", "midi_sync", "midi_mappings",
         "audio_device", "audio_outputs", "audio_inputs", "audio_in_channels", "chat_sessions", "edits", "projects",
         "plugin_guard", "osc", "tooltips", "meter_style", "mixer_width", "spectrogram_under", "spectrogram_picture",
-        "folded_devices", "arrange_view", "seq"
+        "folded_devices", "arrange_view", "seq", "undo_steps"
     };
 
     /** A brain tool definition as the list keeps it: without an output schema, since every

@@ -5,6 +5,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawTrackRouting.h"
+#include "daw/session/DawUndoSteps.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/AudioTrack.h"
@@ -67,9 +68,16 @@ namespace undo_routing_detail
     }
 }
 
+std::atomic<int>& dawsession::undoStepsTaken()
+{
+    static std::atomic<int> steps { 0 };
+    return steps;
+}
+
 void DawComponent::reconcileRoutingAfterUndo()
 {
     using namespace undo_routing_detail;
+    ++dawsession::undoStepsTaken();
 
     if (edit == nullptr)
         return;
@@ -117,6 +125,37 @@ void DawComponent::reconcileRoutingAfterUndo()
 
     for (auto& id : returnIds)
         removeMissing ("return", id);
+
+    // One bus or return the brain lacks and one it lists that the edit lacks: the undo took
+    // back (or redid) a rename, which the brain takes as a rename so the return keeps its
+    // kind, place and sends.
+    for (const juce::String kind : { "bus", "return" })
+    {
+        auto ofKind = [&kind] (const juce::StringArray& list)
+        {
+            juce::StringArray found;
+
+            for (auto& entry : list)
+                if (entry.contains ("?kind=" + kind + "&"))
+                    found.add (entry);
+
+            return found;
+        };
+
+        const auto restored = ofKind (restore), removedOfKind = ofKind (remove);
+
+        if (restored.size() != 1 || removedOfKind.size() != 1)
+            continue;
+
+        auto idOf = [] (const juce::String& url)
+        {
+            return juce::URL::removeEscapeChars (url.fromFirstOccurrenceOf ("&id=", false, false).upToFirstOccurrenceOf ("&", false, false));
+        };
+
+        restore.removeString (restored[0]);
+        remove.removeString (removedOfKind[0]);
+        restore.add ("/api/rename_routing?kind=" + kind + "&from=" + esc (idOf (removedOfKind[0])) + "&to=" + esc (idOf (restored[0])));
+    }
 
     auto isPlainStem = [this] (te::AudioTrack& track)
     {

@@ -3,6 +3,7 @@
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawUndoSteps.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
@@ -157,7 +158,10 @@ tracktion::engine::AudioTrack* DawComponent::trackByExactName (const juce::Strin
 void DawComponent::stampSnapshotSeq (juce::var& snapshot)
 {
     if (auto* obj = snapshot.getDynamicObject())
+    {
         obj->setProperty ("seq", ++snapshotSeq);
+        obj->setProperty ("undo_steps", dawsession::undoStepsTaken().load());
+    }
 }
 
 void DawComponent::appendMixSum (juce::var& snapshot)

@@ -243,8 +243,7 @@ TEST_F (AppMixerRebuild, EveryRoutingEditAndItsUndoShowsTheEditsReturnsOnTheKept
         std::function<bool()> done;
         /** The strips (by key) that must be the very components they were before the edit. */
         std::vector<const char*> kept;
-        /** What takes the edit back: empty for an undo. A return's name is the brain's and
-            no undo step: a rename takes it back. */
+        /** What takes the edit back: empty for an undo. */
         std::function<void()> back = {};
     };
 
@@ -271,7 +270,7 @@ TEST_F (AppMixerRebuild, EveryRoutingEditAndItsUndoShowsTheEditsReturnsOnTheKept
           { "A", "D", "return:reverb", "master" } },
         { "a track deleted", command ("track.delete", R"({"track": "D"})"), lacks ("D"), { "A", "B", "C", "return:reverb", "master" } },
         { "the reverb renamed", command ("return.rename", R"({"id": "reverb", "new_name": "Hall"})"), has ("return:Hall"),
-          { "A", "B", "C", "master" }, command ("return.rename", R"({"id": "Hall", "new_name": "reverb"})") },
+          { "A", "B", "C", "master" } },
     };
 
     std::vector<juce::String> shownBefore;
@@ -368,4 +367,114 @@ TEST_F (AppMixerRebuild, AReturnAddedKeepsEveryStripAndHeaderRowAndGivesEachItsK
     EXPECT_EQ (a->sendKnobs[0], firstKnob);
     EXPECT_EQ (a->sendTargets, juce::StringArray ({ "reverb", "delay" }));
     EXPECT_EQ (a->sendLabels, juce::StringArray ({ "A", "B" }));
+}
+
+TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt)
+{
+    auto idle = [this] { return ! w->runThread.isThreadRunning() && w->queuedCoedits().isEmpty() && ! w->coeditFlushInFlight.load(); };
+    auto brainReturns = [this]
+    {
+        juce::StringArray ids;
+
+        if (auto* list = w->brainSendReturns["returns"].getArray())
+            for (auto& r : *list)
+                ids.add (r["id"].toString());
+
+        return ids.joinIntoString (",");
+    };
+
+    ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "reverb"})")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName ("return:reverb") != nullptr; }, 60000)) << w->statusText;
+    ASSERT_TRUE ((bool) run ("group.create", R"({"stems": ["A", "B"]})")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName ("bus:Bus") != nullptr; }, 60000)) << w->statusText;
+    ASSERT_TRUE ((bool) run ("send.set", R"({"source": "C", "return": "reverb", "gain_db": -6})")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->stripSendLevel ("C", "reverb") > -7.0f; }, 60000));
+
+    struct Case { const char* kind; const char* command; const char* args; const char* before; const char* after; };
+    const Case cases[] = {
+        { "return", "return.rename", R"({"id": "reverb", "new_name": "Hall"})", "return:reverb", "return:Hall" },
+        { "bus", "bus.rename", R"({"id": "Bus", "new_name": "Drums"})", "bus:Bus", "bus:Drums" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto stepsBefore = w->getEdit()->getUndoManager().getUndoDescriptions().size();
+        ASSERT_TRUE ((bool) run (c.command, c.args)["ok"]) << c.command;
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName (c.after) != nullptr; }, 60000)) << w->statusText;
+        EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescriptions().size(), stepsBefore + 1) << c.command << ": one undo step";
+
+        for (const bool undo : { true, false })
+        {
+            const auto* shown = undo ? c.before : c.after;
+            const auto* gone = undo ? c.after : c.before;
+            const juce::String what = juce::String (undo ? "undo of " : "redo of ") + c.command;
+            const auto id = juce::String (shown).fromFirstOccurrenceOf (":", false, false);
+
+            ASSERT_TRUE ((bool) run (undo ? "edit.undo" : "edit.redo", "{}")["ok"]) << what;
+            EXPECT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName (shown) != nullptr; }, 30000)) << what;
+            EXPECT_EQ (w->trackByExactName (gone), nullptr) << what;
+            ASSERT_NE (w->stripFor (shown), nullptr) << what;
+            EXPECT_EQ (w->stripFor (gone), nullptr) << what;
+
+            // The window's record of the brain's plan, and the brain's own plan, name it as the edit does.
+            if (juce::String (c.kind) == "return")
+            {
+                EXPECT_EQ (w->stripFor (shown)->displayName, id) << what;
+                EXPECT_TRUE (qtest::pumpUntil ([&] { return brainReturns() == id; }, 10000)) << what << ": " << brainReturns();
+                const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
+                ASSERT_TRUE (plan["send_returns"]["returns"].isArray()) << what;
+                EXPECT_EQ (plan["send_returns"]["returns"][0]["id"].toString(), id) << what;
+                EXPECT_EQ (plan["send_returns"]["returns"][0]["kind"].toString(), "reverb") << what;
+                EXPECT_NEAR ((double) plan["send_returns"]["sends"]["C"][juce::Identifier (id)], -6.0, 0.1) << what;
+                EXPECT_GT (w->stripSendLevel ("C", id), -7.0f) << what;
+            }
+            else
+            {
+                EXPECT_TRUE (qtest::pumpUntil ([&] { return w->brainBuses.hasProperty (juce::Identifier (id)); }, 10000)) << what;
+                const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
+                ASSERT_TRUE (plan["buses"].isObject()) << what;
+                EXPECT_EQ (plan["buses"].getDynamicObject()->getProperties().size(), 1) << what;
+                EXPECT_EQ (plan["buses"][juce::Identifier (id)].size(), 2) << what << ": its members stay";
+                auto* a = w->trackByExactName ("A");
+                ASSERT_NE (a, nullptr);
+                auto* into = a->getOutput().getDestinationTrack();
+                EXPECT_TRUE (into != nullptr && into->getName() == shown) << what;
+            }
+        }
+    }
+}
+
+TEST_F (AppMixerRebuild, ABusThatUndoTookAwayStaysAwayAfterTheBrainsNextAnswer)
+{
+    auto idle = [this] { return ! w->runThread.isThreadRunning() && w->queuedCoedits().isEmpty() && ! w->coeditFlushInFlight.load(); };
+    auto step = [&] (const char* key, const char* args, std::function<bool()> done)
+    {
+        ASSERT_TRUE ((bool) run (key, args)["ok"]) << key;
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && done(); }, 60000)) << key << "; status: " << w->statusText;
+    };
+    auto has = [this] (const char* name) { return [this, name] { return w->trackByExactName (name) != nullptr; }; };
+    auto lacks = [this] (const char* name) { return [this, name] { return w->trackByExactName (name) == nullptr; }; };
+
+    step ("return.add", R"({"kind": "reverb"})", has ("return:reverb"));
+    step ("group.create", R"({"stems": ["A", "B"]})", has ("bus:Bus"));
+    step ("bus.remove", R"({"id": "Bus"})", lacks ("bus:Bus"));
+    step ("edit.undo", "{}", has ("bus:Bus"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->brainBuses.hasProperty ("Bus"); }, 10000))
+        << "the brain was told of the bus the undo brought back";
+    step ("edit.undo", "{}", lacks ("bus:Bus"));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return idle() && ! w->brainBuses.hasProperty ("Bus"); }, 10000));
+
+    // A later routing answer holds the whole plan: the window realises it.
+    step ("return.rename", R"({"id": "reverb", "new_name": "Hall"})", has ("return:Hall"));
+    EXPECT_EQ (w->trackByExactName ("bus:Bus"), nullptr) << "the answer brought the bus back";
+    EXPECT_FALSE (w->brainBuses.hasProperty ("Bus"));
+    const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
+    ASSERT_TRUE (plan["buses"].isObject());
+    EXPECT_FALSE (plan["buses"].hasProperty ("Bus"));
+
+    for (auto* track : te::getAudioTracks (*w->getEdit()))
+    {
+        EXPECT_FALSE (track->getName().startsWith ("bus:")) << track->getName();
+        EXPECT_EQ (track->getOutput().getDestinationTrack(), nullptr) << track->getName() << " plays into a track";
+    }
 }

@@ -69,7 +69,7 @@ TEST_F (AppSnapshotWindow, ABareWindowAddsItsAlwaysKeysInOrder)
 
     EXPECT_EQ (keysAfterCommands (snapshot).joinIntoString (","),
                "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,dock_open,"
-               "mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,tooltips,folded_devices,seq");
+               "mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,tooltips,folded_devices,seq,undo_steps");
 
     EXPECT_EQ (juce::JSON::toString (snapshot["key"], true), R"({"shown": "-", "source": "none"})");
     // A new project has its first chat session.
@@ -117,7 +117,7 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
                "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,"
                "panels_hidden_for_space,dock_open,mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,"
                "track_delay_shown,tooltips,rack_presets,rack_presets_total,folded_groups,deck_selection,"
-               "command_palette_open,shortcuts_open,browser_search,device_zoom,folded_devices,seq");
+               "command_palette_open,shortcuts_open,browser_search,device_zoom,folded_devices,seq,undo_steps");
 
     EXPECT_EQ (snapshot["browser_search"].toString(), "kick");
     EXPECT_EQ (snapshot["transport"]["arrangement_plays_until_launch"], juce::var (true));

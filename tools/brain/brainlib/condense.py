@@ -11,7 +11,7 @@ HEAVY_MEMBERS = (
     "sample_packs", "control_surfaces", "midi_inputs", "midi_outputs", "midi_sync", "midi_mappings",
     "audio_device", "audio_outputs", "audio_inputs", "audio_in_channels", "chat_sessions", "edits", "projects",
     "plugin_guard", "osc", "tooltips", "meter_style", "mixer_width", "spectrogram_under", "spectrogram_picture",
-    "folded_devices", "arrange_view", "seq")
+    "folded_devices", "arrange_view", "seq", "undo_steps")
 
 # What a track keeps when nothing else fits: who it is, where it goes, what it holds.
 TRACK_CORE = ("index", "name", "kind", "track_kind", "output", "muted", "solo", "armed", "frozen", "colour")

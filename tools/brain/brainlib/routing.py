@@ -73,6 +73,7 @@ class Plan:
         self.chains = {}        # "return:<id>" -> the chain of a return made and not yet shown
         self.pending = {}       # (kind, key) -> (wanted value, deadline)
         self.former = {}        # return id -> its record when it went (an undo may bring it back)
+        self.undo_steps = 0     # the window's count of undos and redos in the last snapshot
         for r in stored.get("returns", []) if isinstance(stored.get("returns"), list) else []:
             if isinstance(r, dict) and _text(r.get("id")):
                 self.returns.append(self._return_record(r))
@@ -154,6 +155,13 @@ class Plan:
         if not isinstance(tracks, list):
             return False                # not a whole snapshot: nothing to learn from it
         before = json.dumps(self.stored(), sort_keys=True)
+        steps = snapshot.get("undo_steps")
+        if isinstance(steps, int) and not isinstance(steps, bool):
+            if steps > self.undo_steps:
+                # The edit after an undo or a redo: what we held against older snapshots was
+                # taken back or kept by the user, and this snapshot shows which.
+                self.pending.clear()
+            self.undo_steps = steps
         records = [t for t in tracks if isinstance(t, dict) and _text(t.get("name"))]
         shown_returns, shown_pre = [], {}
         for r in snapshot.get("returns", []) if isinstance(snapshot.get("returns"), list) else []:
@@ -338,6 +346,10 @@ class Plan:
         if new == record["id"]:
             return {"renamed": False}
         self._check_new_name(new, "return", "return:" + new)
+        self._rename_return(record, new)
+        return {"renamed": True}
+
+    def _rename_return(self, record, new):
         old = record["id"]
         record["id"], record["name"] = new, new
         self.hold("return", old, False)
@@ -356,7 +368,6 @@ class Plan:
         for track, levels in self.sends.items():
             if new in levels:
                 self.hold("send", (track, new), levels[new])
-        return {"renamed": True}
 
     def _check_new_name(self, new, what, full):
         if not new:
@@ -470,6 +481,10 @@ class Plan:
         if new == bid:
             return {"renamed": False}
         self._check_new_name(new, "bus", "bus:" + new)
+        self._rename_bus(bid, new)
+        return {"renamed": True}
+
+    def _rename_bus(self, bid, new):
         record = self.find_bus(bid)
         record["id"], record["name"] = new, new
         self.hold("bus", bid, False)
@@ -483,7 +498,6 @@ class Plan:
                 self.hold("bus_output", b, o)
         if "bus:" + bid in self.sends:
             self.sends["bus:" + new] = self.sends.pop("bus:" + bid)
-        return {"renamed": True}
 
     # --- the user's own changes
 
@@ -517,6 +531,19 @@ class Plan:
                 self._join(q["stem"], "")
                 return True
             return False
+        if verb == "rename_routing":
+            kind, old, new = q.get("kind", ""), q.get("from", ""), q.get("to", "")
+            if not old or not new:
+                return False
+            # The edit already holds the new name: the plan follows it as it is.
+            if kind == "return" and self.find_return(old) and not self.find_return(new):
+                self._rename_return(self.find_return(old), new)
+            elif kind == "bus" and self.find_bus(old) and not self.find_bus(new):
+                self._rename_bus(old, new)
+            else:
+                self.coedit("/api/remove_routing?" + urllib.parse.urlencode({"kind": kind, "id": old}))
+                self.coedit("/api/restore_routing?" + urllib.parse.urlencode({"kind": kind, "id": new}))
+            return True
         if verb in ("restore_routing", "remove_routing"):
             kind, rid = q.get("kind", ""), q.get("id", "")
             if not rid:
@@ -598,9 +625,12 @@ def coedit(connection, params):
     with PLANS.lock:
         plan = PLANS.plan(project)
         changed = [plan.coedit(url) for url in urls]
+        answer = {"duck_hits": {}, "failed": False, "errors": []}
         if any(changed):
             PLANS.store(project)
-    return {"duck_hits": {}, "failed": False, "errors": []}
+            whole = plan.answer()
+            answer["routing"] = {k: whole[k] for k in ("buses", "bus_outputs", "send_returns")}
+    return answer
 
 
 def boot_sync(connection, params):

@@ -181,6 +181,60 @@ class RoutingPlan(unittest.TestCase):
             self.assertEqual(answer["send_returns"]["sends"], {"vox": {"verb": -6.0}})
             self.assertEqual(answer["buses"], {"drums": ["snare"]})
 
+    def test_a_rename_undone_through_coedits_keeps_the_return_and_answers_the_plan(self):
+        with Brain() as brain:
+            seeded(brain)
+            brain.request("add_return", {"kind": "reverb"})
+            brain.request("rename_return", {"return": "reverb", "new_name": "Hall"})
+            for old, new in (("Hall", "reverb"), ("reverb", "Hall")):      # the undo, then the redo
+                reply = brain.request("coedit", {"batch": "b-" + new, "urls": [
+                    "/api/rename_routing?kind=return&from=%s&to=%s" % (old, new),
+                    "/api/set_send?source=vox&return=%s&gain_db=-6.00" % new]})
+                plan = reply["routing"]
+                self.assertEqual([(r["id"], r["kind"]) for r in returns_of(plan)], [("verb", "blank"), (new, "reverb")])
+                self.assertEqual(plan["send_returns"]["sends"]["vox"], {new: -6.0})
+                self.assertEqual(returns_of(brain.request("boot_sync")), returns_of(plan))
+            self.assertNotIn("routing", brain.request("coedit", {"batch": "none", "urls": ["/api/set_gain?stem=vox&db=-3"]}))
+            # A bus likewise, though the last snapshot still names the bus by its old name.
+            brain.request("rename_bus", {"bus": "drums", "new_name": "Drums"})
+            reply = brain.request("coedit", {"batch": "bus", "urls": ["/api/rename_routing?kind=bus&from=Drums&to=drums"]})
+            self.assertEqual(reply["routing"]["buses"], {"drums": ["kick"]})
+
+    def test_a_bus_brought_back_by_an_undo_goes_with_the_next_undo(self):
+        with Brain() as brain:
+            seeded(brain)
+            brain.request("group_stems", {"stems": ["snare", "vox"]})
+            brain.request("remove_bus", {"id": "Bus"})
+            # Undo of the removal: the window brings the bus back and tells the brain.
+            back = brain.request("coedit", {"batch": "u1", "urls": [
+                "/api/restore_routing?kind=bus&id=Bus", "/api/route_stem?stem=snare&bus=bus%3ABus",
+                "/api/route_stem?stem=vox&bus=bus%3ABus"]})
+            self.assertEqual(back["routing"]["buses"], {"drums": ["kick"], "Bus": ["snare", "vox"]})
+            # Undo of the creation: the answer above is what the window compares the edit with.
+            gone = brain.request("coedit", {"batch": "u2", "urls": [
+                "/api/remove_routing?kind=bus&id=Bus", "/api/route_stem?stem=snare&bus=", "/api/route_stem?stem=vox&bus="]})
+            self.assertEqual(gone["routing"]["buses"], {"drums": ["kick"]})
+            seeded(brain)
+            answer = brain.request("rename_return", {"return": "verb", "new_name": "Hall"})
+            self.assertEqual(answer["buses"], {"drums": ["kick"]})
+
+    def test_a_snapshot_after_an_undo_outweighs_what_the_brain_held(self):
+        with Brain() as brain:
+            seeded(brain)
+            brain.request("group_stems", {"stems": ["snare", "vox"]})
+            brain.request("add_return", {"kind": "delay"})
+            # Undone before any snapshot showed them (or the undo's own co-edits went astray).
+            before = copy.deepcopy(SNAPSHOT)
+            before["undo_steps"] = 0
+            brain.notify("edit_state", before)
+            self.assertIn("Bus", brain.request("boot_sync")["buses"])     # an older snapshot does not count
+            undone = copy.deepcopy(SNAPSHOT)
+            undone["undo_steps"] = 2
+            brain.notify("edit_state", undone)
+            answer = brain.request("rename_return", {"return": "verb", "new_name": "Hall"})
+            self.assertEqual(answer["buses"], {"drums": ["kick"]})
+            self.assertEqual([r["id"] for r in returns_of(answer)], ["Hall"])
+
     def test_a_restarted_brain_answers_the_plan_it_kept(self):
         with Brain() as brain:
             seeded(brain)
