@@ -119,31 +119,87 @@ juce::int64 ChannelStrip::nowMs() noexcept
 namespace channel_strip_timer_detail
 {
     /** The one timer of every live strip: each frame it ticks the strips in the order they
-        came, skipping any that a tick before it took away. Message thread. */
-    struct SharedTicker : private juce::Timer
+        came, skipping any that a tick before it took away. Once every strip rested for half
+        a second it ticks ten times a second, each tick a slow one (what the slow ticks poll
+        is seen as soon as before); a strip that moves or a meter that wakes brings the full
+        rate back at once. Message thread. */
+    struct SharedTicker : private juce::Timer, private LiveMeters::WakeListener
     {
+        static constexpr int fastHz = 60, idleMs = 1000 / (fastHz / slowEvery), restTicksToIdle = 30;
+
         std::vector<ChannelStrip*> strips, ticking;
+        bool idle = false;
+        int restTicks = 0;
+        juce::int64 ticks = 0;
 
         void join (ChannelStrip& s)
         {
             strips.push_back (&s);
+
             if (! isTimerRunning())
-                startTimerHz (60);
+            {
+                LiveMeters::addWakeListener (this);
+                runFast();
+            }
         }
 
         void leave (ChannelStrip& s)
         {
             strips.erase (std::remove (strips.begin(), strips.end(), &s), strips.end());
+
             if (strips.empty())
+            {
                 stopTimer();
+                LiveMeters::removeWakeListener (this);
+                idle = false;
+            }
+        }
+
+        void runFast()
+        {
+            idle = false;
+            restTicks = 0;
+            startTimerHz (fastHz);
         }
 
         void timerCallback() override
         {
+            ++ticks;
             ticking = strips;
+            bool resting = true;
+
             for (auto* s : ticking)
                 if (std::find (strips.begin(), strips.end(), s) != strips.end())
-                    s->tick();
+                {
+                    s->tick (idle);
+                    resting = resting && s->restsAfterTick;
+                }
+
+            if (! resting)
+            {
+                if (idle)
+                    runFast();
+
+                restTicks = 0;
+            }
+            else if (! idle && ++restTicks >= restTicksToIdle)
+            {
+                idle = true;
+                startTimer (idleMs);
+            }
+        }
+
+        /** A meter that showed nothing started measuring: its strip draws it now, not at the
+            next tick. */
+        void meterWoke() override
+        {
+            if (! isTimerRunning())
+                return;
+
+            if (idle)
+                runFast();
+
+            timerCallback();
         }
     };
 
@@ -164,16 +220,29 @@ void ChannelStrip::stopLiveRefresh()
     channel_strip_timer_detail::sharedTicker().leave (*this);
 }
 
-void ChannelStrip::tick()
+bool ChannelStrip::tickerRunsFast() noexcept
+{
+    return ! channel_strip_timer_detail::sharedTicker().idle;
+}
+
+juce::int64 ChannelStrip::tickerTicks() noexcept
+{
+    return channel_strip_timer_detail::sharedTicker().ticks;
+}
+
+void ChannelStrip::tick (bool everyPart)
 {
     using namespace channel_strip_timer_detail;
 
     if (! dawui::isShowingOnDesktop (*this))
+    {
+        restsAfterTick = true;
         return;
+    }
 
     // 1-2. The tick count, the fast-refresh countdown and the control refresh.
     ++tickCount;
-    const bool slowTick = tickCount % slowEvery == 0;
+    const bool slowTick = everyPart || tickCount % slowEvery == 0;
     const bool fast = fastRefresh > 0;
 
     if (fast)
@@ -201,6 +270,8 @@ void ChannelStrip::tick()
     // 5-7. Meters, then their repaints.
     if (runMeters())
         repaintMeters (slowTick);
+
+    restsAfterTick = fastRefresh == 0 && ! metersWereActive;
 }
 
 //==============================================================================

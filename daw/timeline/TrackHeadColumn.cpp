@@ -152,10 +152,12 @@ TrackHeadColumn::TrackHeadColumn (juce::Array<Spec> s, LaneLayout& l) : specs (s
         unfoldHeights.add (0);
 
     startTimerHz (60);
+    LiveMeters::addWakeListener (this);
 }
 
 TrackHeadColumn::~TrackHeadColumn()
 {
+    LiveMeters::removeWakeListener (this);
     stopTimer();
     rowScrollBar.removeListener (&rowScrollListener);
 
@@ -595,6 +597,47 @@ bool TrackHeadColumn::refreshRowValues (Row& row, const Spec& spec)
 }
 
 void TrackHeadColumn::timerCallback()
+{
+    // Ticks at the slow rate each do the sixth tick's part.
+    if (idle)
+        tick += 5 - ((tick % 6) + 6) % 6;
+
+    refreshOnce();
+
+    const bool resting = ! metersLive && fastRefresh == 0 && ! rows.isEmpty() && ! renameField.isVisible()
+                         && ! (isPlaying == nullptr || isPlaying()) && ! isMouseOver (true);
+
+    if (! resting)
+    {
+        restTicks = 0;
+
+        if (idle)
+        {
+            idle = false;
+            startTimerHz (60);
+        }
+    }
+    else if (! idle && ++restTicks >= 30)
+    {
+        idle = true;
+        startTimer (100);
+    }
+}
+
+void TrackHeadColumn::meterWoke()
+{
+    // A meter that showed nothing started measuring: its row draws it now.
+    if (idle)
+    {
+        idle = false;
+        startTimerHz (60);
+    }
+
+    restTicks = 0;
+    refreshOnce();
+}
+
+void TrackHeadColumn::refreshOnce()
 {
     // 1. The name field follows its row, or is cancelled once the row leaves its area.
     refreshRename();
