@@ -6,6 +6,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/ShowingCheck.h"
+#include "daw/look/TimerPace.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/mixer/LiveMeters.h"
 #include "daw/session/DawTrackKinds.h"
@@ -125,11 +126,10 @@ namespace channel_strip_timer_detail
         rate back at once. Message thread. */
     struct SharedTicker : private juce::Timer, private LiveMeters::WakeListener
     {
-        static constexpr int fastHz = 60, idleMs = 1000 / (fastHz / slowEvery), restTicksToIdle = 30;
+        static constexpr int fastHz = 60, slowHz = fastHz / slowEvery, restTicksToSlow = 30;
 
         std::vector<ChannelStrip*> strips, ticking;
-        bool idle = false;
-        int restTicks = 0;
+        TimerPace pace { *this, fastHz, slowHz, restTicksToSlow };
         juce::int64 ticks = 0;
 
         void join (ChannelStrip& s)
@@ -139,7 +139,7 @@ namespace channel_strip_timer_detail
             if (! isTimerRunning())
             {
                 LiveMeters::addWakeListener (this);
-                runFast();
+                pace.runFast();
             }
         }
 
@@ -150,43 +150,27 @@ namespace channel_strip_timer_detail
             if (strips.empty())
             {
                 stopTimer();
+                pace.stopped();
                 LiveMeters::removeWakeListener (this);
-                idle = false;
             }
-        }
-
-        void runFast()
-        {
-            idle = false;
-            restTicks = 0;
-            startTimerHz (fastHz);
         }
 
         void timerCallback() override
         {
             ++ticks;
             ticking = strips;
+            const bool everyPart = pace.isSlow();
             bool resting = true;
 
             for (auto* s : ticking)
                 if (std::find (strips.begin(), strips.end(), s) != strips.end())
                 {
-                    s->tick (idle);
+                    s->tick (everyPart);
                     resting = resting && s->restsAfterTick;
                 }
 
-            if (! resting)
-            {
-                if (idle)
-                    runFast();
-
-                restTicks = 0;
-            }
-            else if (! idle && ++restTicks >= restTicksToIdle)
-            {
-                idle = true;
-                startTimer (idleMs);
-            }
+            if (isTimerRunning())
+                pace.tickFound (resting);
         }
 
         /** A meter that showed nothing started measuring: its strip draws it now, not at the
@@ -196,9 +180,7 @@ namespace channel_strip_timer_detail
             if (! isTimerRunning())
                 return;
 
-            if (idle)
-                runFast();
-
+            pace.runFast();
             timerCallback();
         }
     };
@@ -222,7 +204,7 @@ void ChannelStrip::stopLiveRefresh()
 
 bool ChannelStrip::tickerRunsFast() noexcept
 {
-    return ! channel_strip_timer_detail::sharedTicker().idle;
+    return ! channel_strip_timer_detail::sharedTicker().pace.isSlow();
 }
 
 juce::int64 ChannelStrip::tickerTicks() noexcept

@@ -151,7 +151,7 @@ TrackHeadColumn::TrackHeadColumn (juce::Array<Spec> s, LaneLayout& l) : specs (s
     for (int i = 0; i < specs.size(); ++i)
         unfoldHeights.add (0);
 
-    startTimerHz (60);
+    pace.runFast();
     LiveMeters::addWakeListener (this);
 }
 
@@ -599,41 +599,19 @@ bool TrackHeadColumn::refreshRowValues (Row& row, const Spec& spec)
 void TrackHeadColumn::timerCallback()
 {
     // Ticks at the slow rate each do the sixth tick's part.
-    if (idle)
+    if (pace.isSlow())
         tick += 5 - ((tick % 6) + 6) % 6;
 
     refreshOnce();
 
-    const bool resting = ! metersLive && fastRefresh == 0 && ! rows.isEmpty() && ! renameField.isVisible()
-                         && ! (isPlaying == nullptr || isPlaying()) && ! isMouseOver (true);
-
-    if (! resting)
-    {
-        restTicks = 0;
-
-        if (idle)
-        {
-            idle = false;
-            startTimerHz (60);
-        }
-    }
-    else if (! idle && ++restTicks >= 30)
-    {
-        idle = true;
-        startTimer (100);
-    }
+    pace.tickFound (! metersLive && fastRefresh == 0 && ! rows.isEmpty() && ! renameField.isVisible()
+                    && ! (isPlaying == nullptr || isPlaying()) && ! isMouseOver (true));
 }
 
 void TrackHeadColumn::meterWoke()
 {
     // A meter that showed nothing started measuring: its row draws it now.
-    if (idle)
-    {
-        idle = false;
-        startTimerHz (60);
-    }
-
-    restTicks = 0;
+    pace.runFast();
     refreshOnce();
 }
 

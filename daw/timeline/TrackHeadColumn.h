@@ -2,6 +2,7 @@
 
 #include "daw/look/CellSlider.h"
 #include "daw/look/InlineRename.h"
+#include "daw/look/TimerPace.h"
 #include "daw/mixer/LiveMeters.h"
 #include "daw/mixer/MixerLooks.h"
 #include "daw/mixer/StripWidgets.h"
@@ -307,9 +308,8 @@ public:
 
     bool metersLive = false;
     int tick = 0;
-    /** The refresh runs slowly (see timerCallback); the ticks in a row that found it resting. */
-    bool idle = false;
-    int restTicks = 0;
+    /** 60 Hz, or 10 once half a second of ticks found nothing moving (see timerCallback). */
+    TimerPace pace { *this, 60, 10, 30 };
     void refreshOnce();
     void meterWoke() override;
     /** 0 none, 1 fit width, 2 fit height, 3 grid cell. */
@@ -372,7 +372,7 @@ public:
         sixth tick does, until something moves or a meter wakes. */
     void timerCallback() override;
     /** False while the refresh runs at its slow rate. */
-    bool refreshRunsFast() const noexcept               { return ! idle; }
+    bool refreshRunsFast() const noexcept               { return ! pace.isSlow(); }
 
 private:
     /** The pan and level cells' ranges, steps, texts and captions, and a chooser's look. */
