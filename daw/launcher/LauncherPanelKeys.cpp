@@ -248,10 +248,13 @@ void LauncherPanel::timerCallback()
 
     const auto signature = stateSignature();
 
-    if (animating || signature != lastSignature)
+    const bool moved = animating || signature != lastSignature;
+
+    if (moved)
         repaintPanel();
 
     lastSignature = signature;
+    pace.tickFound (! moved);
 }
 
 juce::String LauncherPanel::getTooltip()

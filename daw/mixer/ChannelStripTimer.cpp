@@ -126,10 +126,10 @@ namespace channel_strip_timer_detail
         rate back at once. Message thread. */
     struct SharedTicker : private juce::Timer, private LiveMeters::WakeListener
     {
-        static constexpr int fastHz = 60, slowHz = fastHz / slowEvery, restTicksToSlow = 30;
+        static constexpr int fastHz = 60, slowHz = fastHz / slowEvery, restMsToSlow = 500;
 
         std::vector<ChannelStrip*> strips, ticking;
-        TimerPace pace { *this, fastHz, slowHz, restTicksToSlow };
+        TimerPace pace { *this, fastHz, slowHz, restMsToSlow };
         juce::int64 ticks = 0;
 
         void join (ChannelStrip& s)

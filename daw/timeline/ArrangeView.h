@@ -452,7 +452,7 @@ public:
         something to repaint or the transport starts (the pointer in the view, a press or a
         gesture keep the full rate). */
     void timerCallback() override;
-    TimerPace pace { *this, 60, 10, 60 };
+    TimerPace pace { *this, 60, 10, 1000 };
     /** The repaints the tick asked for. */
     int tickRepaints = 0;
     /** Rebuilds when an audio box's source file is no longer its clip's file. */

@@ -308,8 +308,8 @@ public:
 
     bool metersLive = false;
     int tick = 0;
-    /** 60 Hz, or 10 once half a second of ticks found nothing moving (see timerCallback). */
-    TimerPace pace { *this, 60, 10, 30 };
+    /** 60 Hz, or 10 once the ticks found nothing moving for half a second (see timerCallback). */
+    TimerPace pace { *this, 60, 10, 500 };
     void refreshOnce();
     void meterWoke() override;
     /** 0 none, 1 fit width, 2 fit height, 3 grid cell. */

@@ -1,6 +1,7 @@
-// Quiet meters in the session window: once the meters settled, the strips' shared timer and
-// the header column tick ten times a second instead of sixty, and a meter that starts
-// measuring wakes them, its sound drawn in the wake's own tick (not at the next slow one).
+// The session window at rest: once the meters settled and nothing moved, the strips' shared
+// timer, the header column, the arrangement and the transport bar tick slowly; a meter that
+// starts measuring wakes the strips and the header, its sound drawn in the wake's own tick
+// (not at the next slow one), and playing or a moved playhead brings the full rates back.
 // Through the window on the fake device, the audio pulled by the test.
 #include "tests/app/AppLivePlaybackFixture.h"
 
@@ -79,9 +80,12 @@ protected:
         return i >= 0 && i < w->trackHeads->rows.size() ? w->trackHeads->rows[i] : nullptr;
     }
 
+    /** The strips' timer and the header column, the arrangement and the transport bar. */
     bool everythingSlow()
     {
-        return ! ChannelStrip::tickerRunsFast() && w->trackHeads != nullptr && ! w->trackHeads->refreshRunsFast();
+        return ! ChannelStrip::tickerRunsFast() && w->trackHeads != nullptr && ! w->trackHeads->refreshRunsFast()
+            && w->arrangeView != nullptr && w->arrangeView->pace.isSlow() && w->transportBar != nullptr
+            && w->transportBar->pace.isSlow();
     }
 };
 
@@ -129,6 +133,9 @@ TEST_F (AppMeterWake, SettledMetersSlowTheTimersAndASoundIsDrawnInTheWakesOwnTic
     EXPECT_TRUE (stripFast);
     EXPECT_TRUE (headerFast);
 
+    ASSERT_TRUE (qtest::pumpUntil ([&] { fake->processBlock(); return ! w->arrangeView->pace.isSlow() && ! w->transportBar->pace.isSlow(); }, 20000))
+        << "the arrangement and the transport bar follow the playing transport at their full rates";
+
     // While it plays the timers stay at the full rate.
     for (int i = 0; i < 40; ++i)
     {
@@ -138,10 +145,18 @@ TEST_F (AppMeterWake, SettledMetersSlowTheTimersAndASoundIsDrawnInTheWakesOwnTic
 
     EXPECT_TRUE (ChannelStrip::tickerRunsFast());
     EXPECT_TRUE (w->trackHeads->refreshRunsFast());
+    EXPECT_FALSE (w->arrangeView->pace.isSlow());
     EXPECT_TRUE (showsSound (*strip));
 
     // 3. Stopped again: the meters fall to rest and the timers slow once more.
     transport().stop (false, true);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return everythingSlow(); }, 20000)) << "the timers did not slow after the sound";
     EXPECT_FALSE (showsSound (*strip)) << "the strip's meter fell to rest";
+
+    // 4. A stopped playhead moved by a command: the slow arrangement draws it and runs at its
+    //    full rate again.
+    const int playheadBefore = w->arrangeView->playheadX;
+    transport().setPosition (te::TimePosition::fromSeconds (20.0));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->arrangeView->playheadX != playheadBefore; }, 20000));
+    EXPECT_FALSE (w->arrangeView->pace.isSlow());
 }
