@@ -697,9 +697,9 @@ namespace tracktion::engine
             `since` back, and nothing, while the tap was never fed. */
         std::int64_t readSpectrogram (int tap, std::int64_t since, std::vector<std::uint8_t>& bytes, bool reassigned,
                                       std::vector<double>* times = nullptr) const;
-        /** The main meters' readings, copied out of them at most once per 4 ms of the meter
-            clock (or of the time given): every reader (the dock's and the zoom's host alike)
-            shares the one copy. Message thread. */
+        /** The main meters' readings, copied out of them once per publication of theirs:
+            every reader (the dock's and the zoom's host alike) shares the one copy. Message
+            thread. */
         const LiveMeters::Snapshot& getMeterSnapshot();
         const LiveMeters::Snapshot& getMeterSnapshot (juce::uint32 nowMs);
         /** The main meters measured audio less than 250 ms ago (their live flag). */
@@ -721,6 +721,8 @@ namespace tracktion::engine
         MeterFeed feed;
         LiveMeters::Snapshot meterSnapshot;
         juce::uint32 meterSnapshotMs = 0;
+        /** The meters' publish count the copy was made at (0: none made yet). */
+        std::uint32_t meterSnapshotCount = 0;
 
     private:
         class LaneWatcher;

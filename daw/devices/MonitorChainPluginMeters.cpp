@@ -98,21 +98,27 @@ void MonitorChainPlugin::setMeterClock (MeterClock clock) noexcept
 
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot()
 {
-    monitor.noteMeterRead();
-    const auto now = meterClock.load (std::memory_order_acquire)();
-
-    if (meterSnapshotMs != 0 && now - meterSnapshotMs < 4)
-        return meterSnapshot;
-
-    return getMeterSnapshot (now);
+    return getMeterSnapshot (meterClock.load (std::memory_order_acquire)());
 }
 
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot (juce::uint32 now)
 {
     monitor.noteMeterRead();
-    if (meterSnapshotMs == 0 || now - meterSnapshotMs >= 4)
+
+    // The copy is made again as soon as the meters published since it, and never while they
+    // stand (at rest, or between two of the drain's updates); the stamp moves with each copy
+    // and otherwise at most every 4 ms.
+    const auto count = feed.meters.getPublishCount();
+    const bool published = meterSnapshotMs == 0 || count != meterSnapshotCount;
+
+    if (published || now - meterSnapshotMs >= 4)
     {
-        feed.meters.readSnapshotInto (meterSnapshot);
+        if (published)
+        {
+            feed.meters.readSnapshotInto (meterSnapshot);
+            meterSnapshotCount = count;
+        }
+
         meterSnapshotMs = juce::jmax ((juce::uint32) 1, now);
     }
 

@@ -39,7 +39,7 @@ LauncherPanel::LauncherPanel (te::Edit& e) : edit (e)
     setWantsKeyboardFocus (false);
     setInterceptsMouseClicks (true, true);
     addChildComponent (rename);
-    startTimerHz (20);
+    pace.runFast();
 }
 
 LauncherPanel::~LauncherPanel()

@@ -2,6 +2,7 @@
 
 #include "daw/look/InlineRename.h"
 #include "daw/look/SpokenZones.h"
+#include "daw/look/TimerPace.h"
 
 #include "engine/model/EditItemID.h"
 
@@ -143,6 +144,8 @@ public:
     dawui::SpokenZoneLayer spokenZones;
     int spokenTick = 0;
     juce::int64 lastSignature = -1;
+    /** 20 Hz, or 10 once nothing animated nor changed for a second. */
+    TimerPace pace { *this, 20, 10, 1000 };
     Hit pressHit;
     int knobKind = -1;
     juce::String knobChannel;

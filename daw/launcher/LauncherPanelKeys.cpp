@@ -168,7 +168,11 @@ juce::int64 LauncherPanel::stateSignature()
         for (const auto& group : foldedGroups())
             mix (h, (juce::uint64) group.hashCode64());
 
-    const auto at = pointer();
+    // The display is asked where the pointer is only while it may be over the panel: over
+    // it, or dragging something from elsewhere.
+    const bool pointerNear = pointerOverride.has_value() || isMouseOver (true)
+                             || juce::Desktop::getInstance().getMainMouseSource().isDragging();
+    const auto at = pointerNear ? pointer() : juce::Point<int> (-1, -1);
     mix (h, (juce::uint64) (juce::int64) masterKeyAt (at));
 
     if (getLocalBounds().contains (at))
@@ -244,10 +248,13 @@ void LauncherPanel::timerCallback()
 
     const auto signature = stateSignature();
 
-    if (animating || signature != lastSignature)
+    const bool moved = animating || signature != lastSignature;
+
+    if (moved)
         repaintPanel();
 
     lastSignature = signature;
+    pace.tickFound (! moved);
 }
 
 juce::String LauncherPanel::getTooltip()

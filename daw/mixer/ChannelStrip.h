@@ -296,8 +296,19 @@ public:
     static juce::int64 nowMs() noexcept;
 
     /** One tick of the timer: followed controls, keys, chips and meters (nothing while the
-        strip is not showing). */
-    void tick();
+        strip is not showing). `everyPart` makes it a slow tick whatever the count: the timer
+        ticks that way while every strip rests. */
+    void tick (bool everyPart = false);
+
+    /** True when the last tick left nothing that further ticks would move: no fast control
+        refresh, meters not live and painted at rest (or the strip not showing). */
+    bool restsAfterTick = false;
+
+    /** Whether the strips' shared timer runs at its full rate (false: every strip rested for
+        a while, and it ticks ten times a second until a strip moves or a meter wakes), and
+        the ticks it ran. */
+    static bool tickerRunsFast() noexcept;
+    static juce::int64 tickerTicks() noexcept;
 
     /** Ticks of control refresh after a change (half a second). */
     static constexpr int fastRefreshTicks = 30;

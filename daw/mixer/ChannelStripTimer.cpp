@@ -6,6 +6,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/ShowingCheck.h"
+#include "daw/look/TimerPace.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/mixer/LiveMeters.h"
 #include "daw/session/DawTrackKinds.h"
@@ -119,31 +120,68 @@ juce::int64 ChannelStrip::nowMs() noexcept
 namespace channel_strip_timer_detail
 {
     /** The one timer of every live strip: each frame it ticks the strips in the order they
-        came, skipping any that a tick before it took away. Message thread. */
-    struct SharedTicker : private juce::Timer
+        came, skipping any that a tick before it took away. Once every strip rested for half
+        a second it ticks ten times a second, each tick a slow one (what the slow ticks poll
+        is seen as soon as before); a strip that moves or a meter that wakes brings the full
+        rate back at once. Message thread. */
+    struct SharedTicker : private juce::Timer, private LiveMeters::WakeListener
     {
+        static constexpr int fastHz = 60, slowHz = fastHz / slowEvery, restMsToSlow = 500;
+
         std::vector<ChannelStrip*> strips, ticking;
+        TimerPace pace { *this, fastHz, slowHz, restMsToSlow };
+        juce::int64 ticks = 0;
 
         void join (ChannelStrip& s)
         {
             strips.push_back (&s);
+
             if (! isTimerRunning())
-                startTimerHz (60);
+            {
+                LiveMeters::addWakeListener (this);
+                pace.runFast();
+            }
         }
 
         void leave (ChannelStrip& s)
         {
             strips.erase (std::remove (strips.begin(), strips.end(), &s), strips.end());
+
             if (strips.empty())
+            {
                 stopTimer();
+                pace.stopped();
+                LiveMeters::removeWakeListener (this);
+            }
         }
 
         void timerCallback() override
         {
+            ++ticks;
             ticking = strips;
+            const bool everyPart = pace.isSlow();
+            bool resting = true;
+
             for (auto* s : ticking)
                 if (std::find (strips.begin(), strips.end(), s) != strips.end())
-                    s->tick();
+                {
+                    s->tick (everyPart);
+                    resting = resting && s->restsAfterTick;
+                }
+
+            if (isTimerRunning())
+                pace.tickFound (resting);
+        }
+
+        /** A meter that showed nothing started measuring: its strip draws it now, not at the
+            next tick. */
+        void meterWoke() override
+        {
+            if (! isTimerRunning())
+                return;
+
+            pace.runFast();
+            timerCallback();
         }
     };
 
@@ -164,16 +202,29 @@ void ChannelStrip::stopLiveRefresh()
     channel_strip_timer_detail::sharedTicker().leave (*this);
 }
 
-void ChannelStrip::tick()
+bool ChannelStrip::tickerRunsFast() noexcept
+{
+    return ! channel_strip_timer_detail::sharedTicker().pace.isSlow();
+}
+
+juce::int64 ChannelStrip::tickerTicks() noexcept
+{
+    return channel_strip_timer_detail::sharedTicker().ticks;
+}
+
+void ChannelStrip::tick (bool everyPart)
 {
     using namespace channel_strip_timer_detail;
 
     if (! dawui::isShowingOnDesktop (*this))
+    {
+        restsAfterTick = true;
         return;
+    }
 
     // 1-2. The tick count, the fast-refresh countdown and the control refresh.
     ++tickCount;
-    const bool slowTick = tickCount % slowEvery == 0;
+    const bool slowTick = everyPart || tickCount % slowEvery == 0;
     const bool fast = fastRefresh > 0;
 
     if (fast)
@@ -201,6 +252,8 @@ void ChannelStrip::tick()
     // 5-7. Meters, then their repaints.
     if (runMeters())
         repaintMeters (slowTick);
+
+    restsAfterTick = fastRefresh == 0 && ! metersWereActive;
 }
 
 //==============================================================================

@@ -133,6 +133,7 @@ void LiveMeters::prepare (double rate, int numChannels)
     snapshot.crestDb = 0.0f;
     snapshot.overs = 0;
     snapshot.balance = snapshot.correlation = 0.0f;
+    publishes.fetch_add (1, std::memory_order_release);
 }
 
 void LiveMeters::reset() noexcept
@@ -578,6 +579,15 @@ void LiveMeters::updateSnapshot()
     pushSpectrogramHistory();
     pending.store (false, std::memory_order_release);
 
+    const bool woke = active && ! snapshot.active;
+    publish (momentary, shortTerm, integrated, windowHeld);
+
+    if (woke)
+        noteWoke();
+}
+
+void LiveMeters::publish (float momentary, float shortTerm, float integrated, bool windowHeld)
+{
     const juce::SpinLock::ScopedLockType sl (snapshotLock);
     snapshot.spectrum.assign (spectrum.begin(), spectrum.end());
 
@@ -608,6 +618,7 @@ void LiveMeters::updateSnapshot()
     }
     snapshot.crestDb = crest;
     snapshot.overs = overs;
+    publishes.fetch_add (1, std::memory_order_release);
 }
 
 void LiveMeters::readSnapshotInto (Snapshot& out) const
@@ -638,4 +649,60 @@ LiveMeters::Snapshot LiveMeters::readSnapshot() const
     Snapshot out;
     readSnapshotInto (out);
     return out;
+}
+
+//==============================================================================
+namespace
+{
+    struct MeterWaker;
+    std::atomic<MeterWaker*> wakerMade { nullptr };
+    std::atomic<std::uint32_t> wakeCount { 0 };
+
+    /** The wake listeners (message thread) and the message that tells them, which any
+        thread may post. */
+    struct MeterWaker final : private juce::AsyncUpdater
+    {
+        ~MeterWaker() override  { wakerMade.store (nullptr, std::memory_order_release); }
+
+        void handleAsyncUpdate() override
+        {
+            listeners.call ([] (LiveMeters::WakeListener& l) { l.meterWoke(); });
+        }
+
+        using juce::AsyncUpdater::triggerAsyncUpdate;
+        juce::ListenerList<LiveMeters::WakeListener> listeners;
+    };
+
+    /** Made on the message thread by the first listener, and kept. */
+    MeterWaker& waker()
+    {
+        static MeterWaker made;
+        wakerMade.store (&made, std::memory_order_release);
+        return made;
+    }
+}
+
+void LiveMeters::addWakeListener (WakeListener* listener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    waker().listeners.add (listener);
+}
+
+void LiveMeters::removeWakeListener (WakeListener* listener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    waker().listeners.remove (listener);
+}
+
+std::uint32_t LiveMeters::getWakeCount() noexcept
+{
+    return wakeCount.load (std::memory_order_acquire);
+}
+
+void LiveMeters::noteWoke()
+{
+    wakeCount.fetch_add (1, std::memory_order_acq_rel);
+
+    if (auto* w = wakerMade.load (std::memory_order_acquire))
+        w->triggerAsyncUpdate();
 }

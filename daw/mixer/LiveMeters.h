@@ -135,6 +135,23 @@ public:
     void readSnapshotInto (Snapshot& out) const;
     Snapshot readSnapshot() const;
 
+    /** Moves on with every publication of the readings (an update or a prepare): a reader
+        holding a copy made at the same count holds what is published. Any thread. */
+    std::uint32_t getPublishCount() const noexcept      { return publishes.load (std::memory_order_acquire); }
+
+    /** Told, on the message thread, after any meter that published no activity published
+        some: views that stopped following quiet meters start again. */
+    struct WakeListener
+    {
+        virtual ~WakeListener() = default;
+        virtual void meterWoke() = 0;
+    };
+    /** Message thread. */
+    static void addWakeListener (WakeListener*);
+    static void removeWakeListener (WakeListener*);
+    /** How many times meters woke (counted on the analysing thread as each wakes). */
+    static std::uint32_t getWakeCount() noexcept;
+
     /** Sets the meter's clock: the time (s) of the next processed block's first sample, by
         which the spectrogram columns are stamped; `process` advances it. */
     void setNextBlockTime (double seconds) noexcept     { clockSeconds = seconds; clockSet = true; }
@@ -206,6 +223,7 @@ private:
 
     std::atomic<bool> pending { false };
     std::atomic<std::int64_t> measured { 0 };
+    std::atomic<std::uint32_t> publishes { 0 };
 
     mutable juce::SpinLock snapshotLock;
     Snapshot snapshot;
@@ -249,6 +267,10 @@ private:
     /** `reset` of everything but the loudness rings (the large part, which `prepare` has
         just sized filled with zeros). */
     void resetAllButRings() noexcept;
+    /** Writes the readings into the published snapshot, under its lock. */
+    void publish (float momentary, float shortTerm, float integrated, bool windowHeld);
+    /** Counts a wake and has the wake listeners told on the message thread. */
+    static void noteWoke();
     void fftRing (const std::vector<float>& ring, float* work);
     void computeSpectrum (std::vector<float>& spectrumOut, std::vector<float>& bandsOut);
     void fineFromFft (const float* magnitudes, std::vector<float>& out);

@@ -61,9 +61,12 @@ te::AudioTrack* freezeTargetByName (const te::Edit& edit, const juce::String& na
     if (name == "sink:null")
         return nullptr;
 
-    for (auto* track : te::getAudioTracks (edit))
+    // The names are compared first: the windows' strips and rows look their tracks up by name
+    // many times a second, and most tracks are not the one.
+    for (auto* track : te::getAllTracks (edit))
         if (track->getName() == name)
-            return track;
+            if (auto* audio = dynamic_cast<te::AudioTrack*> (track))
+                return audio;
 
     return nullptr;
 }

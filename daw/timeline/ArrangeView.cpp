@@ -83,7 +83,7 @@ ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layo
     editLengthWatch = std::make_unique<EditLengthWatch> (edit);
     paintKeep = std::make_unique<PaintKeep>();
     rebuildClips();
-    startTimerHz (60);
+    pace.runFast();
 }
 
 ArrangeView::~ArrangeView()

@@ -2,6 +2,7 @@
 
 #include "daw/look/InlineRename.h"
 #include "daw/look/SpokenZones.h"
+#include "daw/look/TimerPace.h"
 #include "daw/session/DawAutomationRegions.h"
 #include "daw/session/DawLauncherCapture.h"
 #include "daw/session/DawTakeHold.h"
@@ -446,8 +447,14 @@ public:
 
     //==============================================================================
     // Following and zoom
-    /** The 60 Hz tick (public so that tests can drive it). */
+    /** The 60 Hz tick (public so that tests can drive it). Stopped, untouched and with
+        nothing to repaint for a second, it ticks ten times a second until a tick finds
+        something to repaint or the transport starts (the pointer in the view, a press or a
+        gesture keep the full rate). */
     void timerCallback() override;
+    TimerPace pace { *this, 60, 10, 1000 };
+    /** The repaints the tick asked for. */
+    int tickRepaints = 0;
     /** Rebuilds when an audio box's source file is no longer its clip's file. */
     void watchProxyRenders();
     /** The following and edge-scrolling step of the tick. */

@@ -205,7 +205,7 @@ void ArrangeView::zoomBack()
 double arrangefit::contentSeconds (const ArrangeView& view)
 {
     const auto& edit = view.edit;
-    double target = edit.getLength().inSeconds();
+    double target = view.editLengthSeconds();
 
     if (target <= 0.5)
     {

@@ -32,6 +32,7 @@ namespace arrange_view_timer_detail
 void ArrangeView::timerCallback()
 {
     using namespace arrange_view_timer_detail;
+    tickRepaints = 0;
 
     // 1. The spoken zones over the clips, twice a second.
     if (const auto now = feedclock::now(); now - lastSpokenSyncMs > 500)
@@ -169,6 +170,11 @@ void ArrangeView::timerCallback()
         repaintPart ({ lo - 2, 4, std::abs (ox - overviewPlayheadX) + 4, 28 });
         overviewPlayheadX = ox;
     }
+
+    // 13. The pace.
+    pace.tickFound (tickRepaints == 0 && ! transport.isPlaying() && ! recording && pressMode == Mode::none && ! noteGesture
+                    && loopGesture == 0 && ! scrubbing && ! capturePreviewBeats.has_value() && proxyWatchTicks <= 0
+                    && ! resyncPending && ! isMouseOver (true));
 }
 
 void ArrangeView::watchProxyRenders()
@@ -191,6 +197,8 @@ void ArrangeView::watchProxyRenders()
 
 void ArrangeView::repaintPart (juce::Rectangle<int> area)
 {
+    ++tickRepaints;
+
     if (repaintLog != nullptr)
         repaintLog->push_back (area);
 

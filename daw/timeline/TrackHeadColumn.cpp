@@ -151,11 +151,13 @@ TrackHeadColumn::TrackHeadColumn (juce::Array<Spec> s, LaneLayout& l) : specs (s
     for (int i = 0; i < specs.size(); ++i)
         unfoldHeights.add (0);
 
-    startTimerHz (60);
+    pace.runFast();
+    LiveMeters::addWakeListener (this);
 }
 
 TrackHeadColumn::~TrackHeadColumn()
 {
+    LiveMeters::removeWakeListener (this);
     stopTimer();
     rowScrollBar.removeListener (&rowScrollListener);
 
@@ -649,6 +651,25 @@ bool TrackHeadColumn::refreshRowValues (Row& row, const Spec& spec)
 }
 
 void TrackHeadColumn::timerCallback()
+{
+    // Ticks at the slow rate each do the sixth tick's part.
+    if (pace.isSlow())
+        tick += 5 - ((tick % 6) + 6) % 6;
+
+    refreshOnce();
+
+    pace.tickFound (! metersLive && fastRefresh == 0 && ! rows.isEmpty() && ! renameField.isVisible()
+                    && ! (isPlaying == nullptr || isPlaying()) && ! isMouseOver (true));
+}
+
+void TrackHeadColumn::meterWoke()
+{
+    // A meter that showed nothing started measuring: its row draws it now.
+    pace.runFast();
+    refreshOnce();
+}
+
+void TrackHeadColumn::refreshOnce()
 {
     // 1. The name field follows its row, or is cancelled once the row leaves its area.
     refreshRename();

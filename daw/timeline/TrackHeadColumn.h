@@ -2,6 +2,7 @@
 
 #include "daw/look/CellSlider.h"
 #include "daw/look/InlineRename.h"
+#include "daw/look/TimerPace.h"
 #include "daw/mixer/LiveMeters.h"
 #include "daw/mixer/MixerLooks.h"
 #include "daw/mixer/StripWidgets.h"
@@ -31,7 +32,8 @@ void drawCellTray (juce::Graphics&, juce::Rectangle<int> area, float cornerSize)
 
 class TrackHeadColumn : public juce::Component,
                         public juce::TooltipClient,
-                        private juce::Timer
+                        private juce::Timer,
+                        private LiveMeters::WakeListener
 {
 public:
     /** One header row as the window hands it over. */
@@ -313,6 +315,10 @@ public:
 
     bool metersLive = false;
     int tick = 0;
+    /** 60 Hz, or 10 once the ticks found nothing moving for half a second (see timerCallback). */
+    TimerPace pace { *this, 60, 10, 500 };
+    void refreshOnce();
+    void meterWoke() override;
     /** 0 none, 1 fit width, 2 fit height, 3 grid cell. */
     int cornerHover = 0;
     /** -1 none, 0 add audio, 1 add MIDI. */
@@ -367,8 +373,13 @@ public:
     static juce::Colour inkOn (juce::Colour);
     /** The prompt of an empty column: add an audio or a MIDI track. */
     void drawAddTrackPrompt (juce::Graphics&);
-    /** The 60 Hz refresh (public so that tests can drive it tick by tick). */
+    /** The 60 Hz refresh (public so that tests can drive it tick by tick). Once nothing it
+        shows has moved for half a second (stopped, meters not live, no fast refresh, no
+        rename, the pointer elsewhere) it runs ten times a second, each tick doing what the
+        sixth tick does, until something moves or a meter wakes. */
     void timerCallback() override;
+    /** False while the refresh runs at its slow rate. */
+    bool refreshRunsFast() const noexcept               { return ! pace.isSlow(); }
 
 private:
     /** The pan and level cells' ranges, steps, texts and captions, and a chooser's look. */

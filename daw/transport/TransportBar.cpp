@@ -71,7 +71,7 @@ TransportBar::TransportBar (te::Edit& e) : edit (e)
     loopButton.onClick = [this] { loopPressed(); };
     punchButton.onClick = [this] { punchPressed(); };
 
-    startTimerHz (30);
+    pace.runFast();
 }
 
 TransportBar::~TransportBar()
@@ -200,8 +200,12 @@ void TransportBar::timerCallback()
 
     // 2. The switches.
     const bool looping = transport.looping.get(), recording = transport.isRecording(), click = edit.clickTrackEnabled.get();
+    const bool punch = edit.isPunchEnabled();
+    const int switchBits = (looping ? 1 : 0) | (punch ? 2 : 0) | (recording ? 4 : 0) | (click ? 8 : 0);
+    bool moved = playing || recording || switchBits != lastSwitchBits;
+    lastSwitchBits = switchBits;
     loopButton.setToggleState (looping, juce::dontSendNotification);
-    punchButton.setToggleState (edit.isPunchEnabled(), juce::dontSendNotification);
+    punchButton.setToggleState (punch, juce::dontSendNotification);
     recordButton.setToggleState (recording, juce::dontSendNotification);
     metronomeButton.setToggleState (click, juce::dontSendNotification);
 
@@ -251,7 +255,10 @@ void TransportBar::timerCallback()
         lastPaintKey = key;
         ++repaintsAsked;
         repaint();
+        moved = true;
     }
+
+    pace.tickFound (! moved && notice.isEmpty() && ! isMouseOver (true));
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/look/TimerPace.h"
 #include "daw/session/DawTakeHold.h"
 #include "daw/transport/IconButton.h"
 #include "daw/transport/TransportCells.h"
@@ -49,6 +50,10 @@ public:
     /** x on which the six transport buttons are centred; negative centres the cluster. */
     int centreX = -1;
     juce::int64 lastPaintKey = -1;
+    /** Loop, punch, record and click as bits, as the last tick set their keys. */
+    int lastSwitchBits = -1;
+    /** 30 Hz, or 10 once stopped with nothing changed for a second (the pointer elsewhere). */
+    TimerPace pace { *this, 30, 10, 1000 };
     dawsession::TakeHold hold;
     std::function<void()> onReturnedToStart;
 

@@ -123,8 +123,13 @@ namespace mixer_answers_meter_clock
     /** Makes the chain's shared meter reading say whether audio was measured just now. */
     void setMeasured (te::MonitorChainPlugin& chain, bool active)
     {
+        // The meters publish nothing more, so the copy stands as set.
+        if (chain.feed.drain != nullptr)
+            chain.feed.drain->remove (&chain.feed);
+
         chain.meterSnapshot.active = active;
         chain.meterSnapshotMs = nowMs;
+        chain.meterSnapshotCount = chain.feed.meters.getPublishCount();
     }
 }
 

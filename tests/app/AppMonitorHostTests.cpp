@@ -204,11 +204,13 @@ TEST_F (AppMonitorHost, BothWindowHostsQueueTheirCoeditsAndSyncTheTails)
     w->zoomHost.setNode (nullptr);
 }
 
-TEST_F (AppMonitorHost, MeterReadsShareOneCopyPerFourMilliseconds)
+TEST_F (AppMonitorHost, MeterReadsShareOneCopyPerPublication)
 {
     te::MonitorChainPlugin::setMeterClock (&monitorHostTestClock);
     monitorHostTestNowMs = 1000;
 
+    // The test alone publishes the meters' readings.
+    vox().feed.drain->remove (&vox().feed);
     DawMonitorHost zoom;
     zoom.setNode (&vox());
     auto& cache = vox().meterSnapshot;
@@ -219,30 +221,33 @@ TEST_F (AppMonitorHost, MeterReadsShareOneCopyPerFourMilliseconds)
     EXPECT_EQ (vox().meterSnapshotMs, 1000u);
     cache.overs = -7;
 
-    struct Step { juce::uint32 nowMs; bool zoomReads; bool copied; };
+    // A copy is made at the first read after the meters published, however soon, and never
+    // while they publish nothing, however long.
+    struct Step { juce::uint32 nowMs; bool zoomReads; bool publishedBefore; bool copied; };
     const Step steps[] = {
-        { 1000, true,  false },
-        { 1003, false, false },
-        { 1003, true,  false },
-        { 1004, true,  true },   // 4 ms after the last copy
-        { 1005, false, false },
-        { 1007, false, false },
-        { 1008, false, true },
+        { 1000, true,  false, false },
+        { 1001, false, true,  true },
+        { 1001, true,  false, false },
+        { 1004, true,  false, false },
+        { 1500, false, false, false },
+        { 1500, true,  true,  true },
+        { 1501, false, true,  true },
+        { 0xfffffffeu, false, false, false },
+        { 2, true, true, true },   // past the counter's wrap
     };
 
     for (const auto& s : steps)
     {
         monitorHostTestNowMs = s.nowMs;
+
+        if (s.publishedBefore)
+            vox().feed.meters.updateSnapshot();
+
         const auto& read = s.zoomReads ? zoom.meterSnapshot() : host.meterSnapshot();
         EXPECT_EQ (&read, &cache);
         EXPECT_EQ (read.overs != -7, s.copied) << s.nowMs << (s.zoomReads ? " zoom" : " dock");
         cache.overs = -7;
     }
-
-    // The counter wrapping round still counts as time passed.
-    vox().meterSnapshotMs = 0xfffffffeu;
-    monitorHostTestNowMs = 2;
-    EXPECT_NE (host.meterSnapshot().overs, -7);
 
     EXPECT_FALSE (host.metersActive()) << "no audio was measured";
     zoom.setNode (nullptr);

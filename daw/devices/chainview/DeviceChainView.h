@@ -2,6 +2,7 @@
 
 #include "daw/devices/faces/EqGraph.h"
 #include "daw/look/SpokenZones.h"
+#include "daw/look/TimerPace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -245,6 +246,10 @@ public:
     void itemDragEnter (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
+    /** The 60 Hz tick. Once its quiet check held for a second (nothing fed, changed or owed;
+        the pointer elsewhere) it runs ten times a second, each tick counting as six, so the
+        lock, the half-second resync and the spoken faces keep their times; anything that
+        moves brings the full rate back. */
     void timerCallback() override;
 
     /** Shows the lock veil while `addRefusal` gives a text (its tooltip), hides it else. */
@@ -721,6 +726,10 @@ public:
     int tickCount = 0;
     /** Ticks that went past the quiet check (a reading for tests and the benchmark). */
     int fullTicks = 0;
+    TimerPace pace { *this, 60, 10, 1000 };
+    /** Whether the last tick found nothing moving (the half-second resync aside). */
+    bool tickQuiet = false;
+    void tickOnce();
     int lastChainSerial = -1;
     TouchWatch touchWatch { *this };
     int lastTwinTouch = -1;

@@ -35,7 +35,7 @@ DeviceChainView::DeviceChainView (MonitorHost& h) : host (h)
     addChildComponent (closeButton);
 
     strip.addMouseListener (this, false);
-    startTimerHz (60);
+    pace.runFast();
 }
 
 DeviceChainView::~DeviceChainView()

@@ -32,6 +32,17 @@ namespace chain_view_timer_detail
 
 void DeviceChainView::timerCallback()
 {
+    // A slow tick stands for six: the counter moves on to the next multiple of six.
+    if (pace.isSlow())
+        tickCount = (tickCount + 5) / 6 * 6;
+
+    tickQuiet = false;
+    tickOnce();
+    pace.tickFound (tickQuiet && ! isMouseOver (true));
+}
+
+void DeviceChainView::tickOnce()
+{
     using namespace chain_view_timer_detail;
 
     // 1-4: the lock, the counters, whether live values flow, the waiting Q edits.
@@ -47,17 +58,24 @@ void DeviceChainView::timerCallback()
     const auto now = millisecondCounter();
     completeDueQEdits (now);
 
+    const bool nothingMoves = ! feeding && ! wasFeeding && serial == lastChainSerial && ! hasModTargets && pendingEqQ.band < 0
+                              && pendingDynEqQ.band < 0 && touches == lastTwinTouch;
+
     // 5-7: nothing more while hidden; a quiet tick only keeps the zoom console revealed.
     if (! dawui::isShowingOnDesktop (*this))
+    {
+        tickQuiet = nothingMoves;
         return;
+    }
 
     const int m = t % 30;
 
     if (m == 0)
         syncSpokenFaces();
 
-    if (! feeding && ! wasFeeding && serial == lastChainSerial && ! hasModTargets && pendingEqQ.band < 0 && pendingDynEqQ.band < 0
-        && m != 0 && ! anyFaceFeedOwed() && touches == lastTwinTouch)
+    tickQuiet = nothingMoves && ! anyFaceFeedOwed();
+
+    if (tickQuiet && m != 0)
     {
         if (isZoomView())
             for (auto* box : deviceBoxes)

@@ -128,15 +128,19 @@ TEST_F (AppLauncherPanelPaint, TheMeterLightsSixSegmentsAtMinus30)
     panel->metersActive = [&active] { return active; };
 
     te::MonitorChainPlugin::setMeterClock (fixedMeterClock);
-    chain->meterSnapshot.peakDbL = -30.0f;
-    chain->meterSnapshot.peakDbR = -45.0f;
-    chain->meterSnapshotMs = fixedMeterClock();
-
     const int y = panel->chanRowRect ("Bass").getY();
     const auto segment = [&] (int k) { return juce::Point<int> (520 - 24 + 5, y + 81 - 6 * k + 2); };
 
     edit->getTransport().play (false);
     ASSERT_TRUE (edit->getTransport().isPlaying());
+
+    // The readings are the test's (set once playing has prepared the chain): the meters
+    // publish nothing more, and the copy stands.
+    chain->feed.drain->remove (&chain->feed);
+    chain->meterSnapshot.peakDbL = -30.0f;
+    chain->meterSnapshot.peakDbR = -45.0f;
+    chain->meterSnapshotMs = fixedMeterClock();
+    chain->meterSnapshotCount = chain->feed.meters.getPublishCount();
     auto image = render();
 
     for (int k = 0; k < 6; ++k)

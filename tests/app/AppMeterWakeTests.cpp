@@ -1,0 +1,162 @@
+// The session window at rest: once the meters settled and nothing moved, the strips' shared
+// timer, the header column, the arrangement and the transport bar tick slowly; a meter that
+// starts measuring wakes the strips and the header, its sound drawn in the wake's own tick
+// (not at the next slow one), and playing or a moved playhead brings the full rates back.
+// Through the window on the fake device, the audio pulled by the test.
+#include "tests/app/AppLivePlaybackFixture.h"
+
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/mixer/ChannelStrip.h"
+#include "daw/mixer/LevelMeter.h"
+#include "daw/mixer/LiveMeters.h"
+
+#include <functional>
+
+namespace app_meter_wake
+{
+    /** Told of every wake after the window's own listeners, when it was added before them
+        (the list calls its newest listener first). */
+    struct WakeWatch final : LiveMeters::WakeListener
+    {
+        WakeWatch()             { LiveMeters::addWakeListener (this); }
+        ~WakeWatch() override   { LiveMeters::removeWakeListener (this); }
+        void meterWoke() override
+        {
+            if (onWake != nullptr)
+                onWake();
+        }
+
+        std::function<void()> onWake;
+    };
+
+    /** The strip's meter, as last repainted, shows a level (its peak steps above the floor). */
+    bool showsSound (const ChannelStrip& s)
+    {
+        const int floor = levelmeter::levelStep (LiveMeters::Snapshot::silentDb);
+        return ! s.meterPaintOwed && (s.paintedMeter[0] > floor || s.paintedMeter[1] > floor);
+    }
+}
+
+class AppMeterWake : public AppLivePlayback
+{
+protected:
+    void SetUp() override
+    {
+        watch = std::make_unique<app_meter_wake::WakeWatch>();
+        AppLivePlayback::SetUp();
+    }
+
+    void TearDown() override
+    {
+        AppLivePlayback::TearDown();
+        watch.reset();
+    }
+
+    std::unique_ptr<app_meter_wake::WakeWatch> watch;
+
+    void show()
+    {
+        w->setBounds (0, 0, 1600, 1000);
+        w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        w->setVisible (true);
+        runOk ("view.toggle_mixer", R"({"on": true})");
+    }
+
+    ChannelStrip* stripOf (const juce::String& trackName)
+    {
+        for (auto* s : w->strips)
+            if (s->track != nullptr && s->track->getName() == trackName)
+                return s;
+
+        return nullptr;
+    }
+
+    TrackHeadColumn::Row* rowOf (const juce::String& id)
+    {
+        if (w->trackHeads == nullptr)
+            return nullptr;
+
+        const int i = w->trackHeads->orderedIds().indexOf (id);
+        return i >= 0 && i < w->trackHeads->rows.size() ? w->trackHeads->rows[i] : nullptr;
+    }
+
+    /** The strips' timer and the header column, the arrangement and the transport bar. */
+    bool everythingSlow()
+    {
+        return ! ChannelStrip::tickerRunsFast() && w->trackHeads != nullptr && ! w->trackHeads->refreshRunsFast()
+            && w->arrangeView != nullptr && w->arrangeView->pace.isSlow() && w->transportBar != nullptr
+            && w->transportBar->pace.isSlow();
+    }
+};
+
+using namespace app_meter_wake;
+
+TEST_F (AppMeterWake, SettledMetersSlowTheTimersAndASoundIsDrawnInTheWakesOwnTick)
+{
+    addAudioTrack ("A");
+    runOk ("clip.add", R"({"track": "A", "path": ")" + path (tone) + R"(", "start_s": 0})");
+    show();
+
+    ChannelStrip* strip = nullptr;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { strip = stripOf ("A"); return strip != nullptr && strip->isShowing(); }, 20000));
+    auto* chain = w->nodeForTrack ("A");
+    ASSERT_NE (chain, nullptr);
+
+    // 1. Stopped and fed nothing: both go slow.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return everythingSlow(); }, 20000)) << "the timers never slowed";
+    EXPECT_FALSE (showsSound (*strip));
+    const auto wakesBefore = LiveMeters::getWakeCount();
+
+    // 2. Sound: at the first wake after which A's strip holds A's sounding readings, the
+    //    strip and A's header row have drawn them (in the wake's own tick) and both run at
+    //    the full rate again.
+    bool seen = false, stripShowed = false, rowShowed = false, stripFast = false, headerFast = false;
+    watch->onWake = [&]
+    {
+        if (seen || ! chain->meterSnapshot.active)
+            return;
+
+        seen = true;
+        stripShowed = showsSound (*strip);
+        stripFast = ChannelStrip::tickerRunsFast();
+        headerFast = w->trackHeads->refreshRunsFast();
+
+        if (auto* row = rowOf ("A"))
+            rowShowed = levelmeter::levelStep (std::max (row->peakL, row->peakR)) > levelmeter::levelStep (LiveMeters::Snapshot::silentDb);
+    };
+
+    playFrom (0.0);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { fake->processBlock(); return seen; }, 20000)) << "A's meters never woke the strip";
+    EXPECT_GT (LiveMeters::getWakeCount(), wakesBefore);
+    EXPECT_TRUE (stripShowed) << "the strip did not draw the sound in the wake's tick";
+    EXPECT_TRUE (rowShowed) << "the header row did not draw the sound in the wake's tick";
+    EXPECT_TRUE (stripFast);
+    EXPECT_TRUE (headerFast);
+
+    ASSERT_TRUE (qtest::pumpUntil ([&] { fake->processBlock(); return ! w->arrangeView->pace.isSlow() && ! w->transportBar->pace.isSlow(); }, 20000))
+        << "the arrangement and the transport bar follow the playing transport at their full rates";
+
+    // While it plays the timers stay at the full rate.
+    for (int i = 0; i < 40; ++i)
+    {
+        fake->processBlock();
+        qtest::pumpFor (5);
+    }
+
+    EXPECT_TRUE (ChannelStrip::tickerRunsFast());
+    EXPECT_TRUE (w->trackHeads->refreshRunsFast());
+    EXPECT_FALSE (w->arrangeView->pace.isSlow());
+    EXPECT_TRUE (showsSound (*strip));
+
+    // 3. Stopped again: the meters fall to rest and the timers slow once more.
+    transport().stop (false, true);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return everythingSlow(); }, 20000)) << "the timers did not slow after the sound";
+    EXPECT_FALSE (showsSound (*strip)) << "the strip's meter fell to rest";
+
+    // 4. A stopped playhead moved by a command: the slow arrangement draws it and runs at its
+    //    full rate again.
+    const int playheadBefore = w->arrangeView->playheadX;
+    transport().setPosition (te::TimePosition::fromSeconds (20.0));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->arrangeView->playheadX != playheadBefore; }, 20000));
+    EXPECT_FALSE (w->arrangeView->pace.isSlow());
+}
