@@ -147,9 +147,9 @@ TEST_F (AppTrackHeadsPaint, TheDropLineThePromptTheFooterAndTheGroupGutter)
     // Return rows and plain tracks only: no gutter, the cards reach width - 4.
     const int cardY = layout.top (0) + 60;
     EXPECT_NE (paintOnly().getPixelAt (c.getWidth() - 3, cardY), PelPalette::bg);
-    make ({ addTrack ("bus:G", true), addTrack ("M", false, 1) }, { 120, 120 });
-    EXPECT_EQ (paintOnly().getPixelAt (c.getWidth() - 3, layout.top (1) + 60), PelPalette::bg);
-    EXPECT_NE (paintOnly().getPixelAt (c.getWidth() - 13, layout.top (1) + 60), PelPalette::bg);
+    auto& grouped = make ({ addTrack ("bus:G", true), addTrack ("M", false, 1) }, { 120, 120 });
+    EXPECT_EQ (paintOnly().getPixelAt (grouped.getWidth() - 3, layout.top (1) + 60), PelPalette::bg);
+    EXPECT_NE (paintOnly().getPixelAt (grouped.getWidth() - 13, layout.top (1) + 60), PelPalette::bg);
 
     // An empty column: the prompt needs 100 px of lane area; the master row and footer remain.
     for (int bottom : { 99 + 20, 300 })
