@@ -7,7 +7,8 @@
 # batch. Files marked SKIP_UNITY_BUILD_INCLUSION, or with options or definitions of their
 # own, compile alone. Call it in the folder that made the target, after the files' own
 # properties are set. Files of one batch are one translation unit: their unnamed namespaces
-# and file-level `using namespace` meet, so names there must not clash.
+# and file-level `using namespace` meet, so names there must not clash (a file whose names
+# meet another's is best mended by qualifying them; failing that it may compile alone).
 function(quorvel_unity_groups target groups)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
