@@ -13,6 +13,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/ClipIdentifiers.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <map>

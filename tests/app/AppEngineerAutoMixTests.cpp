@@ -39,6 +39,7 @@ namespace automix_tests
 }
 
 namespace amt = automix_tests;
+namespace te = tracktion::engine;
 
 class AppEngineerAutoMix : public AppEngineerBrainTest
 {
