@@ -399,6 +399,14 @@ int EditRenderGraph::findNodeFor (const Track* t) const
     return -1;
 }
 
+int EditRenderGraph::getNumStages (const Track* t) const noexcept
+{
+    for (size_t p = 0; p < order.size() && p < stageCuts.size(); ++p)
+        if (order[p]->track == t)
+            return (int) stageCuts[p].size() - 1;
+    return 1;
+}
+
 int EditRenderGraph::findDestination (const Track& t) const
 {
     auto masterIndex = (int) nodes.size() - 1;
@@ -819,18 +827,16 @@ namespace edit_render_graph_detail
 
     /** The first step of each of at most maxStages stages of a chain (then the number of
         steps) that make its most costly stage as cheap as it can be, cutting only where
-        cuts[i] allows a cut before step i. Each stage holds a step of leastStageCost. */
-    inline std::vector<int> cutChain (const std::vector<double>& cost, const std::vector<bool>& mayCut, int maxStages)
+        mayCut[i] allows a cut before step i. Each stage holds a step that is worth one. */
+    inline std::vector<int> cutChain (const std::vector<double>& cost, const std::vector<bool>& worthAStage,
+                                      const std::vector<bool>& mayCut, int maxStages)
     {
         const auto n = (int) cost.size();
         std::vector<double> before ((size_t) n + 1, 0.0);
         for (int i = 0; i < n; ++i)
             before[(size_t) i + 1] = before[(size_t) i] + cost[(size_t) i];
 
-        int heavy = 0;
-        for (auto c : cost)
-            heavy += c >= leastStageCost ? 1 : 0;
-        const auto k = std::min (maxStages, heavy);
+        const auto k = std::min (maxStages, (int) std::count (worthAStage.begin(), worthAStage.end(), true));
         if (k <= 1)
             return { 0, n };
 
@@ -842,7 +848,7 @@ namespace edit_render_graph_detail
         auto holdsHeavy = [&] (int a, int b)
         {
             for (int i = a; i < b; ++i)
-                if (cost[(size_t) i] >= leastStageCost)
+                if (worthAStage[(size_t) i])
                     return true;
             return false;
         };
@@ -964,7 +970,15 @@ void EditRenderGraph::makeSchedule()
     if (batches)
         blocksPerTask = blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
 
-    if (options.numThreads <= 1 || ! anyParallel)
+    if (options.numThreads <= 1)
+        return;
+
+    // A long chain cut in stages runs on several threads even alone.
+    if (batches)
+        chooseStages();
+    const bool staged = std::any_of (stageCuts.begin(), stageCuts.end(), [] (auto& cuts) { return cuts.size() > 2; });
+
+    if (! anyParallel && ! staged)
         return;
 
     const auto spin = GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
@@ -1001,7 +1015,6 @@ void EditRenderGraph::makeSchedule()
     // A long chain runs in stages one after the other along it, a block apart: the stages
     // of a part wait for the stage before them, as the parts of a node wait for the part
     // before them, so while a later stage runs a part, an earlier one runs the next part.
-    chooseStages();
     std::vector<int> stagesOf ((size_t) numNodes);
     for (int p = 0; p < numNodes; ++p)
         stagesOf[(size_t) p] = (int) stageCuts[(size_t) p].size() - 1;
@@ -1085,11 +1098,13 @@ void EditRenderGraph::chooseStages()
         // the first and the last of them (the end of a pre-fader freeze render reads a send's
         // trim, as a send does).
         std::vector<double> cost ((size_t) numSteps);
+        std::vector<bool> worthAStage ((size_t) numSteps);
         int firstShared = numSteps, lastShared = -1;
         for (int i = 0; i < numSteps; ++i)
         {
             const auto [c, keeps] = costOf (n.steps[(size_t) i]);
             cost[(size_t) i] = c;
+            worthAStage[(size_t) i] = c >= leastStageCost;
             if (! keeps)
             {
                 firstShared = std::min (firstShared, i);
@@ -1105,7 +1120,7 @@ void EditRenderGraph::chooseStages()
         for (int i = 1; i < numSteps; ++i)
             mayCut[(size_t) i] = i <= firstShared || i > lastShared;
 
-        stageCuts[(size_t) p] = cutChain (cost, mayCut, stagesPerChain);
+        stageCuts[(size_t) p] = cutChain (cost, worthAStage, mayCut, stagesPerChain);
     }
 }
 

@@ -89,6 +89,13 @@ public:
         longer, and each node runs it in parts that the threads share out. */
     int getBlocksPerBatch() const noexcept          { return blocksPerBatch; }
 
+    /** How many stages a track's chain runs in, one after the other a block apart, on the
+        helpers of an offline render (1 for a chain run whole; the master for null). A chain
+        is cut only between plug-ins that keep to themselves (see
+        Plugin::keepsToItselfWhileProcessing), into stages of about equal cost, as many as
+        give the threads work. */
+    int getNumStages (const Track*) const noexcept;
+
     /** The audio device's inputs for the next process() call (audio thread, before each
         call; the pointers already advanced to the block's first sample): the device's open
         input channels in order, as its callback gives them. Playback graphs play them

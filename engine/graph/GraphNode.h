@@ -167,7 +167,6 @@ public:
         allocate): each block of the batch keeps the MIDI its first stage hands on to the
         later ones. Only for a node that never sleeps (see prepareIdleRule). */
     void prepareStages (int numSlots);
-    bool hasStages() const noexcept                 { return ! stageMidi.empty(); }
 
     /** Set when the graph's threads sum this node's inputs into its buffer ahead of
         process(), a stretch of the batch at a time (sumInputs): process() then finds them
