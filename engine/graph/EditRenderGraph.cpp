@@ -778,6 +778,8 @@ namespace edit_render_graph_detail
     constexpr double leastStageCost = 0.5;
     // What gathering a block costs a node that plays clips, in the same terms.
     constexpr double clipsCost = 0.5, lightStepCost = 0.05;
+    // How long the helpers of an offline render look for work before they sleep.
+    constexpr std::chrono::microseconds renderSpinTime { 3000 };
 
     /** The plug-ins a node runs (its own and those inside its racks). */
     inline std::vector<Plugin*> pluginsRunBy (const GraphNode& n)
@@ -981,7 +983,10 @@ void EditRenderGraph::makeSchedule()
     if (! anyParallel && ! staged)
         return;
 
-    const auto spin = GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
+    // An offline render's batches follow each other at once (the render thread only hands
+    // the last one to the writer): its helpers stay awake from one to the next.
+    const auto spin = options.isRendering ? renderSpinTime
+                                          : GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
 
     if (! batches)
     {

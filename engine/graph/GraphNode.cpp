@@ -67,6 +67,8 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     {
         preFaderBlock.setSize (2, maxBlockSize);
         preFaderBlock.clear();
+        preFaderBlock.getWritePointer (0);
+        preFaderBlock.getWritePointer (1);
     }
 }
 
@@ -323,14 +325,16 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
     const bool endsBlock = endStep >= (int) steps.size();
 
     // A view of the block's length, so plug-ins that look at the buffer's size see the block.
-    SlotPointers own (buffer, offset);
+    // (The buffers are marked as written in allocate: the stages of a chain write their own
+    // slots of them at once, and so must not each write the mark.)
+    SlotPointers own (std::as_const (buffer), offset);
     juce::AudioBuffer<float> view (own.channels, 2, numSamples);
 
     // A pre-fader freeze render's block, which a frozen track's pre-fader sends pick up.
     std::optional<juce::AudioBuffer<float>> preFaderView;
     if (frozenPreFaderAudio != nullptr)
     {
-        SlotPointers pre (preFaderBlock, offset);
+        SlotPointers pre (std::as_const (preFaderBlock), offset);
         preFaderView.emplace (pre.channels, 2, numSamples);
     }
 
