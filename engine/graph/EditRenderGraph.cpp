@@ -773,7 +773,7 @@ namespace edit_render_graph_detail
     // An offline render with helpers cuts its chains into stages until there are about this
     // many stages a thread, at most maxStagesPerChain a chain; a stage holds at least one step
     // that costs this much (see Plugin::getRelativeProcessingCost).
-    constexpr double stagesPerThread = 2.0;
+    constexpr double stagesPerThread = 3.0;
     constexpr int maxStagesPerChain = 8;
     constexpr double leastStageCost = 0.5;
     // What gathering a block costs a node that plays clips, in the same terms.

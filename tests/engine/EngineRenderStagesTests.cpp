@@ -288,7 +288,7 @@ TEST_F (EngineRenderStages, EveryChainShapeRendersTheBytesOfOneThread)
 
 TEST_F (EngineRenderStages, StagesFollowTheCostsAndTheStepsThatShare)
 {
-    // One track, so the stages wanted are about two a thread. Each case: its chain (a cost a
+    // One track, so the stages wanted are about three a thread. Each case: its chain (a cost a
     // step, a negative one for a step that does not keep to itself), the threads, and the
     // stages it runs in (the fader and meter after it weigh nothing).
     struct Case
@@ -298,7 +298,7 @@ TEST_F (EngineRenderStages, StagesFollowTheCostsAndTheStepsThatShare)
     };
 
     const Case cases[] {
-        { { 1, 1, 1, 1 }, 2, 2 },                   // two threads: two stages
+        { std::vector<double> (8, 1.0), 2, 3 },     // two threads: three stages
         { { 1, 1, 1, 1 }, 16, 4 },                  // no more stages than costly steps
         { std::vector<double> (16, 1.0), 16, 8 },   // no more than eight a chain
         { { 0.01, 0.01, 1, 0.01 }, 16, 1 },         // one step worth a stage
