@@ -2,6 +2,7 @@
 // after the other along it, a block apart, and still writes the very bytes of one thread.
 #include "RenderGraphTestSupport.h"
 
+#include "engine/graph/Renderer.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/plugins/AuxReturnPlugin.h"
@@ -136,6 +137,14 @@ namespace render_stages_test
 
     constexpr int numTracks = 8;
     constexpr int numSamples = 40000;
+
+    /** An engine whose graphs run on a given number of threads. */
+    struct ThreadCount : public te::EngineBehaviour
+    {
+        explicit ThreadCount (int n) : threads (n) {}
+        int getNumberOfCPUsToUseForAudio() override     { return threads; }
+        int threads;
+    };
 }
 
 namespace stages = render_stages_test;
@@ -147,11 +156,7 @@ protected:
     {
         qtest::TempHomeTest::SetUp();
         engine = std::make_unique<te::Engine> ("QuorvelRenderStages");
-        registerTestPlugins (*engine);
-        engine->getPluginManager().createBuiltInType<stages::StagedLeaky>();
-        engine->getPluginManager().createBuiltInType<stages::SharedLeaky>();
-        engine->getPluginManager().createBuiltInType<stages::StagedLatency>();
-        engine->getPluginManager().createBuiltInType<stages::StagedSynth>();
+        registerPlugins (*engine);
     }
 
     void TearDown() override
@@ -160,15 +165,28 @@ protected:
         qtest::TempHomeTest::TearDown();
     }
 
-    /** Eight tracks, each its own noise through its own chain of five. */
-    std::unique_ptr<te::Edit> makeChains()
+    static void registerPlugins (te::Engine& e)
     {
-        auto edit = makeEdit (*engine, stages::numTracks);
+        registerTestPlugins (e);
+        e.getPluginManager().createBuiltInType<stages::StagedLeaky>();
+        e.getPluginManager().createBuiltInType<stages::SharedLeaky>();
+        e.getPluginManager().createBuiltInType<stages::StagedLatency>();
+        e.getPluginManager().createBuiltInType<stages::StagedSynth>();
+    }
+
+    /** Eight tracks, each its own noise through its own chain of five. */
+    std::unique_ptr<te::Edit> makeChains()  { return makeChains (*engine); }
+
+    std::unique_ptr<te::Edit> makeChains (te::Engine& e)
+    {
+        auto edit = makeEdit (e, stages::numTracks);
         for (int i = 0; i < stages::numTracks; ++i)
         {
             auto* t = te::getAudioTracks (*edit)[i];
-            auto noise = qtest::audio::noise (0.3f, stages::numSamples / rate, rate, 2, 300 + i);
-            addClip (*t, writeSource (home(), "s" + juce::String (i), noise), 0.0, stages::numSamples / rate);
+            auto source = home().getChildFile ("s" + juce::String (i) + ".wav");
+            if (! source.existsAsFile())
+                writeSource (home(), "s" + juce::String (i), qtest::audio::noise (0.3f, stages::numSamples / rate, rate, 2, 300 + i));
+            addClip (*t, source, 0.0, stages::numSamples / rate);
             stages::addChain (*t, i);
         }
         return edit;
@@ -345,4 +363,47 @@ TEST_F (EngineRenderStages, LiveBlocksRunEveryChainWhole)
     for (auto* t : te::getAudioTracks (*edit))
         EXPECT_EQ (g->getNumStages (t), 1);
     EXPECT_EQ (g->getLatencySamples(), 0);
+}
+
+TEST_F (EngineRenderStages, ARenderedFileHoldsTheBytesOfOneThread)
+{
+    // The renderer end to end, on an engine of one thread and on one of every core: chains
+    // with automation part way along, a send into a return and an instrument playing a MIDI
+    // clip behind two filters write the same file.
+    const int all = std::max (8, juce::SystemStats::getNumCpus());
+    std::vector<juce::File> files;
+
+    for (int threads : { 1, all })
+    {
+        te::Engine e (std::make_unique<te::PropertyStorage> ("QuorvelRenderStages" + juce::String (threads)), nullptr,
+                      std::make_unique<stages::ThreadCount> (threads));
+        registerPlugins (e);
+        auto edit = makeChains (e);
+        auto tracks = te::getAudioTracks (*edit);
+
+        auto* filter = dynamic_cast<te::LowPassPlugin*> (tracks[0]->pluginList.getPlugins()[2]);
+        filter->frequencyParam->getCurve().addPoint (te::TimePosition(), 300.0f, 0.0f);
+        filter->frequencyParam->getCurve().addPoint (te::TimePosition::fromSeconds (0.7), 8000.0f, 0.2f);
+        dynamic_cast<te::AuxSendPlugin*> (addPlugin (*tracks[1], "auxsend", 2))->setBusNumber (4);
+        dynamic_cast<te::AuxReturnPlugin*> (addPlugin (*tracks[3], "auxreturn", 3))->setBusNumber (4);
+        addPlugin (*tracks[5], stages::StagedSynth::xmlTypeName, 2);
+        auto clip = tracks[5]->insertMIDIClip ("m", { te::TimePosition(), te::TimePosition::fromSeconds (0.8) });
+        for (int k = 0; k < 8; ++k)
+            clip->getSequence().addNote (60 + k, te::BeatPosition::fromBeats (0.2 * k), te::BeatDuration::fromBeats (0.1), 30 + 10 * k, 0, nullptr);
+
+        te::Renderer::Parameters p (*edit);
+        p.destFile = home().getChildFile ("stages-" + juce::String (threads) + ".wav");
+        p.bitDepth = 32;
+        p.sampleRateForAudio = rate;
+        p.time = { te::TimePosition(), te::TimePosition::fromSeconds (stages::numSamples / rate) };
+        ASSERT_TRUE (te::Renderer::renderToFile ("Stages", p).existsAsFile());
+        files.push_back (p.destFile);
+    }
+
+    juce::MemoryBlock one, many;
+    ASSERT_TRUE (files[0].loadFileAsData (one));
+    ASSERT_TRUE (files[1].loadFileAsData (many));
+    EXPECT_GT (one.getSize(), (size_t) stages::numSamples * 8);
+    EXPECT_TRUE (one == many) << "the file of every core holds the bytes of one thread's";
+    EXPECT_GT (qtest::audio::read (files[0]).getRMSLevel (0, 0, stages::numSamples), 0.01f);
 }
