@@ -1067,7 +1067,7 @@ void EditRenderGraph::makeSchedule()
         }
 
     workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (parts),
-                                              GraphWorkers::ByIndex { [this] (int i) { runTask (i); }, true }, spin);
+                                              GraphWorkers::ByIndex { [this] (int i) { runTask (i); } }, spin);
 }
 
 void EditRenderGraph::chooseStages()

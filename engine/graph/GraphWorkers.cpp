@@ -57,8 +57,7 @@ GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, std::function<voi
 }
 
 GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, ByIndex fn, std::chrono::microseconds spin)
-    : process (std::move (fn.processTask)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin),
-      runFirstReadyInPlace (fn.runFirstReadyInPlace)
+    : process (std::move (fn.processTask)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin)
 {
     // The edges flattened into one list, and how many inputs each node waits for.
     initialPending.assign ((size_t) numNodes, 0);
@@ -144,45 +143,27 @@ bool GraphWorkers::takeAndProcess (std::uint32_t blockNumber) noexcept
                           || countOf (entry) == 0;)
         backOff (tries);
 
-    for (auto node = (int) countOf (entry) - 1;;)
+    const auto node = (int) countOf (entry) - 1;
+    process (node);
+
+    // The nodes waiting for this one: each becomes ready with its last input, and the
+    // thread that finished that input queues it (and will most likely take it next).
+    int newlyReady = 0;
+    for (int k = dependentsStart[(size_t) node]; k < dependentsStart[(size_t) node + 1]; ++k)
     {
-        process (node);
-
-        // The nodes waiting for this one: each becomes ready with its last input, and the
-        // thread that finished that input queues it (and will most likely take it next), or
-        // runs the first of them itself.
-        int newlyReady = 0, next = -1;
-        for (int k = dependentsStart[(size_t) node]; k < dependentsStart[(size_t) node + 1]; ++k)
+        auto d = dependentsList[(size_t) k];
+        if (pending[(size_t) d].count.fetch_sub (1, std::memory_order_acq_rel) == 1)
         {
-            auto d = dependentsList[(size_t) k];
-            if (pending[(size_t) d].count.fetch_sub (1, std::memory_order_acq_rel) == 1)
-            {
-                if (runFirstReadyInPlace && next < 0)
-                {
-                    next = d;
-                    continue;
-                }
-
-                queue (blockNumber, d);
-                ++newlyReady;
-            }
+            queue (blockNumber, d);
+            ++newlyReady;
         }
-
-        // Every node queued while this thread goes on is for another one.
-        if (const auto forOthers = next >= 0 ? newlyReady : newlyReady - 1; forOthers > 0)
-            wakeHelpers (forOthers);
-
-        // A node run in place takes no ready slot (counted before this node is done, so the
-        // block cannot end with the count still to change).
-        if (next >= 0)
-            slotsOfBlock.fetch_sub (1, std::memory_order_relaxed);
-
-        done.fetch_add (1, std::memory_order_acq_rel);
-
-        if (next < 0)
-            return true;
-        node = next;
     }
+
+    if (newlyReady > 1)
+        wakeHelpers (newlyReady - 1);
+
+    done.fetch_add (1, std::memory_order_acq_rel);
+    return true;
 }
 
 void GraphWorkers::run()

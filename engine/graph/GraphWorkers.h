@@ -53,10 +53,6 @@ public:
     struct ByIndex
     {
         std::function<void (int)> processTask;
-        /** A thread that finishes a task runs the first of the tasks it made ready itself,
-            queueing only the others (a chain's next stage stays on the core that holds its
-            samples). */
-        bool runFirstReadyInPlace = false;
     };
     GraphWorkers (int numHelpers, Schedule, ByIndex, std::chrono::microseconds spinTime = defaultSpinTime);
     ~GraphWorkers();
@@ -105,7 +101,6 @@ private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> ready;   // the block's number and node + 1
     int numNodes = 0;
     const std::chrono::microseconds spinTime;
-    const bool runFirstReadyInPlace;
 
     // Each word holds the block's number in its high half and a count in its low half.
     alignas (64) std::atomic<std::uint64_t> head { 0 };     // next ready slot to take
