@@ -27,7 +27,7 @@ if [[ "${1:-}" == "--tsan" ]]; then
   cmake --build "$tsan" --parallel "${QUORVEL_JOBS:-$(nproc)}" --target quorvel_engine_tests
   # (Less the test that times light blocks against their real time: the sanitizer slows
   # every block several times over.)
-  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|TransportClick|TransportLive|TransportRebuilds|IdleChain|ExportLive)' \
+  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|RenderStages|TransportClick|TransportLive|TransportRebuilds|IdleChain|ExportLive)' \
                       -E 'LiveBlocksGiveTheSamplesOfOneThreadWithHelpersAloneOrCallingThemIn'
   cd "$tsan"
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" exec xvfb-run -a -s "-screen 0 1920x1080x24" \

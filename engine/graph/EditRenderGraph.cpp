@@ -19,6 +19,7 @@
 #include "TrackFreeze.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "../model/EngineConstants.h"
 
@@ -398,6 +399,14 @@ int EditRenderGraph::findNodeFor (const Track* t) const
     return -1;
 }
 
+int EditRenderGraph::getNumStages (const Track* t) const noexcept
+{
+    for (size_t p = 0; p < order.size() && p < stageCuts.size(); ++p)
+        if (order[p]->track == t)
+            return (int) stageCuts[p].size() - 1;
+    return 1;
+}
+
 int EditRenderGraph::findDestination (const Track& t) const
 {
     auto masterIndex = (int) nodes.size() - 1;
@@ -634,10 +643,11 @@ void EditRenderGraph::collectAutomation()
 {
     for (auto& n : nodes)
     {
+        int step = 0;
         auto addParam = [&] (AutomatableParameter* param)
         {
             if (param->hasAutomationPoints())
-                automation.push_back ({ param, param->getCurve().getPoints(), n->inLatency, n.get() });
+                automation.push_back ({ param, param->getCurve().getPoints(), n->inLatency, n.get(), step });
         };
         auto addFor = [&] (Plugin* p)
         {
@@ -655,14 +665,20 @@ void EditRenderGraph::collectAutomation()
                 for (auto* macro : s.rack->getMacroParameters())
                     addParam (macro);
             }
+            ++step;
         }
         for (auto* v : n->vcas)
             addFor (v);
     }
 
-    // Each node finds its own parameters in one run (a batch moves them node by node).
-    std::stable_sort (automation.begin(), automation.end(),
-                      [] (const Automation& a, const Automation& b) { return std::less<const GraphNode*>() (a.node, b.node); });
+    // Each node finds its own parameters in one run (a batch moves them node by node), in
+    // the order of the steps that read them (a stage of a chain moves its own).
+    std::stable_sort (automation.begin(), automation.end(), [] (const Automation& a, const Automation& b)
+                      {
+                          if (a.node != b.node)
+                              return std::less<const GraphNode*>() (a.node, b.node);
+                          return a.step < b.step;
+                      });
 }
 
 bool EditRenderGraph::automationFollowsItsNodes() const
@@ -733,6 +749,10 @@ void EditRenderGraph::prepare()
         n->allocate (options.maxBlockSize, blocksPerBatch);
         n->prepareIdleRule (options.isRendering);
     }
+
+    for (size_t p = 0; p < stageCuts.size(); ++p)
+        if (stageCuts[p].size() > 2)
+            order[p]->prepareStages (blocksPerBatch);
 }
 
 int EditRenderGraph::getNumNodesAsleep() const noexcept
@@ -750,6 +770,16 @@ namespace edit_render_graph_detail
     constexpr int inputsForSumAhead = 8, sumPiecesPerPart = 4;
     // A live block is light when its work takes under this share of its duration.
     constexpr double lightBlockShare = 16.0;
+    // An offline render with helpers cuts its chains into stages until there are about this
+    // many stages a thread, at most maxStagesPerChain a chain; a stage holds at least one step
+    // that costs this much (see Plugin::getRelativeProcessingCost).
+    constexpr double stagesPerThread = 3.0;
+    constexpr int maxStagesPerChain = 8;
+    constexpr double leastStageCost = 0.5;
+    // What gathering a block costs a node that plays clips, in the same terms.
+    constexpr double clipsCost = 0.5, lightStepCost = 0.05;
+    // How long the helpers of an offline render look for work before they sleep.
+    constexpr std::chrono::microseconds renderSpinTime { 3000 };
 
     /** The plug-ins a node runs (its own and those inside its racks). */
     inline std::vector<Plugin*> pluginsRunBy (const GraphNode& n)
@@ -765,6 +795,98 @@ namespace edit_render_graph_detail
         }
         std::sort (run.begin(), run.end());
         return run;
+    }
+
+    /** What a step costs a block, and whether it keeps to itself (see
+        Plugin::keepsToItselfWhileProcessing): a send's trim may follow a plug-in before it. */
+    inline std::pair<double, bool> costOf (const GraphNode::Step& s)
+    {
+        using Kind = GraphNode::Step::Kind;
+
+        switch (s.kind)
+        {
+            case Kind::plugin:
+                return { std::max (0.0, s.plugin->getRelativeProcessingCost()), s.plugin->keepsToItselfWhileProcessing() };
+
+            case Kind::rack:
+            {
+                double cost = 0.0;
+                bool keeps = true;
+                for (auto* inner : s.rack->getPlugins())
+                {
+                    cost += std::max (0.0, inner->getRelativeProcessingCost());
+                    keeps = keeps && inner->keepsToItselfWhileProcessing();
+                }
+                return { cost, keeps };
+            }
+
+            case Kind::send:        return { lightStepCost, false };
+            case Kind::returnBus:   return { lightStepCost * (double) s.busInputs.size(), true };
+        }
+
+        return { 1.0, false };
+    }
+
+    /** The first step of each of at most maxStages stages of a chain (then the number of
+        steps) that make its most costly stage as cheap as it can be, cutting only where
+        mayCut[i] allows a cut before step i. Each stage holds a step that is worth one. */
+    inline std::vector<int> cutChain (const std::vector<double>& cost, const std::vector<bool>& worthAStage,
+                                      const std::vector<bool>& mayCut, int maxStages)
+    {
+        const auto n = (int) cost.size();
+        std::vector<double> before ((size_t) n + 1, 0.0);
+        for (int i = 0; i < n; ++i)
+            before[(size_t) i + 1] = before[(size_t) i] + cost[(size_t) i];
+
+        const auto k = std::min (maxStages, (int) std::count (worthAStage.begin(), worthAStage.end(), true));
+        if (k <= 1)
+            return { 0, n };
+
+        // worst[s][j]: the cheapest most costly stage of the first j steps in s stages;
+        // from[s][j] where the last of them starts.
+        constexpr auto none = std::numeric_limits<double>::infinity();
+        std::vector<std::vector<double>> worst ((size_t) k + 1, std::vector<double> ((size_t) n + 1, none));
+        std::vector<std::vector<int>> from ((size_t) k + 1, std::vector<int> ((size_t) n + 1, 0));
+        auto holdsHeavy = [&] (int a, int b)
+        {
+            for (int i = a; i < b; ++i)
+                if (worthAStage[(size_t) i])
+                    return true;
+            return false;
+        };
+        worst[0][0] = 0.0;
+
+        for (int st = 1; st <= k; ++st)
+            for (int j = 1; j <= n; ++j)
+            {
+                if (j < n && ! mayCut[(size_t) j])
+                    continue;
+                for (int i = st - 1; i < j; ++i)
+                {
+                    if (worst[(size_t) st - 1][(size_t) i] == none || ! holdsHeavy (i, j))
+                        continue;
+                    const auto w = std::max (worst[(size_t) st - 1][(size_t) i], before[(size_t) j] - before[(size_t) i]);
+                    if (w < worst[(size_t) st][(size_t) j])
+                    {
+                        worst[(size_t) st][(size_t) j] = w;
+                        from[(size_t) st][(size_t) j] = i;
+                    }
+                }
+            }
+
+        // The fewest stages that reach the cheapest most costly stage.
+        int best = 1;
+        for (int st = 2; st <= k; ++st)
+            if (worst[(size_t) st][(size_t) n] < worst[(size_t) best][(size_t) n])
+                best = st;
+        if (best <= 1 || worst[(size_t) best][(size_t) n] == none)
+            return { 0, n };
+
+        std::vector<int> cuts ((size_t) best + 1);
+        cuts[(size_t) best] = n;
+        for (int st = best, j = n; st > 0; --st)
+            j = cuts[(size_t) st - 1] = from[(size_t) st][(size_t) j];
+        return cuts;
     }
 
     inline bool sharesAny (const std::vector<Plugin*>& a, const std::vector<Plugin*>& b)
@@ -850,10 +972,21 @@ void EditRenderGraph::makeSchedule()
     if (batches)
         blocksPerTask = blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
 
-    if (options.numThreads <= 1 || ! anyParallel)
+    if (options.numThreads <= 1)
         return;
 
-    const auto spin = GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
+    // A long chain cut in stages runs on several threads even alone.
+    if (batches)
+        chooseStages();
+    const bool staged = std::any_of (stageCuts.begin(), stageCuts.end(), [] (auto& cuts) { return cuts.size() > 2; });
+
+    if (! anyParallel && ! staged)
+        return;
+
+    // An offline render's batches follow each other at once (the render thread only hands
+    // the last one to the writer): its helpers stay awake from one to the next.
+    const auto spin = options.isRendering ? renderSpinTime
+                                          : GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
 
     if (! batches)
     {
@@ -884,7 +1017,14 @@ void EditRenderGraph::makeSchedule()
         }
     }
 
-    // The tasks of a part in the one-thread order, a node's sum pieces just before it.
+    // A long chain runs in stages one after the other along it, a block apart: the stages
+    // of a part wait for the stage before them, as the parts of a node wait for the part
+    // before them, so while a later stage runs a part, an earlier one runs the next part.
+    std::vector<int> stagesOf ((size_t) numNodes);
+    for (int p = 0; p < numNodes; ++p)
+        stagesOf[(size_t) p] = (int) stageCuts[(size_t) p].size() - 1;
+
+    // The tasks of a part in the one-thread order, a node's sum pieces just before its stages.
     tasks.clear();
     std::vector<int> firstTaskOf ((size_t) (numNodes * tasksPerBatch));
     for (int part = 0; part < tasksPerBatch; ++part)
@@ -893,35 +1033,100 @@ void EditRenderGraph::makeSchedule()
             firstTaskOf[(size_t) (part * numNodes + p)] = (int) tasks.size();
             for (int piece = 0; piece < piecesOf[(size_t) p]; ++piece)
                 tasks.push_back ({ p, part, piece });
-            tasks.push_back ({ p, part, -1 });
+            for (int stage = 0; stage < stagesOf[(size_t) p]; ++stage)
+                tasks.push_back ({ p, part, -1, stage });
         }
 
     GraphWorkers::Schedule parts;
     parts.dependents.resize (tasks.size());
     auto runOf = [&] (int part, int p) { return firstTaskOf[(size_t) (part * numNodes + p)] + piecesOf[(size_t) p]; };
+    auto lastStageOf = [&] (int part, int p) { return runOf (part, p) + stagesOf[(size_t) p] - 1; };
 
     for (int part = 0; part < tasksPerBatch; ++part)
         for (int p = 0; p < numNodes; ++p)
         {
-            const auto run = runOf (part, p);
-            for (int t = firstTaskOf[(size_t) (part * numNodes + p)]; t <= run; ++t)
+            const auto run = runOf (part, p), last = lastStageOf (part, p);
+            for (int t = firstTaskOf[(size_t) (part * numNodes + p)]; t <= last; ++t)
                 parts.nodes.push_back (order[(size_t) p]);
 
-            // What waited for the node waits for its run; a node summed ahead waits for its
-            // pieces, and they for what it waited for.
-            auto& list = parts.dependents[(size_t) run];
+            // What waited for the node waits for its last stage (its output, sends and key
+            // are all made by then); a node summed ahead waits for its pieces, and they for
+            // what it waited for.
+            auto& list = parts.dependents[(size_t) last];
             for (auto d : schedule.dependents[(size_t) p])
                 for (int t = firstTaskOf[(size_t) (part * numNodes + d)]; t <= runOf (part, d); ++t)
                     if (t == runOf (part, d) || piecesOf[(size_t) d] > 0)
                         list.push_back (t);
             for (int t = firstTaskOf[(size_t) (part * numNodes + p)]; t < run; ++t)
                 parts.dependents[(size_t) t].push_back (run);
+            for (int t = run; t < last; ++t)
+                parts.dependents[(size_t) t].push_back (t + 1);
             if (part + 1 < tasksPerBatch)
-                list.push_back (runOf (part + 1, p));
+                for (int stage = 0; stage < stagesOf[(size_t) p]; ++stage)
+                    parts.dependents[(size_t) (run + stage)].push_back (runOf (part + 1, p) + stage);
         }
 
     workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (parts),
                                               GraphWorkers::ByIndex { [this] (int i) { runTask (i); } }, spin);
+}
+
+void EditRenderGraph::chooseStages()
+{
+    using namespace edit_render_graph_detail;
+
+    const auto numNodes = (int) order.size();
+    stageCuts.assign ((size_t) numNodes, {});
+    for (int p = 0; p < numNodes; ++p)
+        stageCuts[(size_t) p] = { 0, (int) order[(size_t) p]->steps.size() };
+
+    // Enough stages for the threads to find work while the chains' parts follow each other.
+    const auto wanted = (int) std::ceil (stagesPerThread * options.numThreads / std::max (1, numNodes));
+    const auto stagesPerChain = std::min (maxStagesPerChain, wanted);
+    if (stagesPerChain <= 1 || ! options.isRendering)
+        return;
+
+    for (int p = 0; p < numNodes; ++p)
+    {
+        auto& n = *order[(size_t) p];
+        const auto numSteps = (int) n.steps.size();
+
+        if (n.mode == GraphNode::Mode::skipped || numSteps < 2)
+            continue;
+
+        // A plug-in the node runs twice (a rack used twice) hears its blocks in order only
+        // when one stage runs both.
+        auto run = pluginsRunBy (n);
+        if (std::adjacent_find (run.begin(), run.end()) != run.end())
+            continue;
+
+        // The steps that may share anything but the block lie in one stage: no cut between
+        // the first and the last of them (the end of a pre-fader freeze render reads a send's
+        // trim, as a send does).
+        std::vector<double> cost ((size_t) numSteps);
+        std::vector<bool> worthAStage ((size_t) numSteps);
+        int firstShared = numSteps, lastShared = -1;
+        for (int i = 0; i < numSteps; ++i)
+        {
+            const auto [c, keeps] = costOf (n.steps[(size_t) i]);
+            cost[(size_t) i] = c;
+            worthAStage[(size_t) i] = c >= leastStageCost;
+            if (! keeps)
+            {
+                firstShared = std::min (firstShared, i);
+                lastShared = i;
+            }
+        }
+        if (n.preFaderTapSend != nullptr)
+            lastShared = numSteps;
+        if (! n.clips.empty() || n.frozenAudio != nullptr)
+            cost[0] += clipsCost;
+
+        std::vector<bool> mayCut ((size_t) numSteps, false);
+        for (int i = 1; i < numSteps; ++i)
+            mayCut[(size_t) i] = i <= firstShared || i > lastShared;
+
+        stageCuts[(size_t) p] = cutChain (cost, worthAStage, mayCut, stagesPerChain);
+    }
 }
 
 void EditRenderGraph::runTask (int index) noexcept
@@ -932,7 +1137,10 @@ void EditRenderGraph::runTask (int index) noexcept
     const auto end = std::min (batchBlocks, first + blocksPerTask);
 
     if (t.sumPiece < 0)
-        return runBlocks (n, first, end);
+    {
+        const auto& cuts = stageCuts[(size_t) t.node];
+        return runBlocks (n, first, end, cuts[(size_t) t.stage], cuts[(size_t) t.stage + 1]);
+    }
 
     // The part's samples lie one after the other in the node's slots.
     const auto size = options.maxBlockSize;
@@ -947,26 +1155,37 @@ void EditRenderGraph::runBatch (GraphNode& n) noexcept
     runBlocks (n, 0, batchBlocks);
 }
 
-void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock) noexcept
+void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock, int firstStep, int endStep) noexcept
 {
     const auto size = options.maxBlockSize;
+    const auto numSteps = (int) n.steps.size();
+    if (endStep < 0 || endStep > numSteps)
+        endStep = numSteps;
 
     // The node's own automated parameters, moved before each of its blocks as process()
-    // moves every parameter before a block.
-    auto mine = automationPerNode ? std::lower_bound (automation.begin(), automation.end(), &n,
-                                                      [] (const Automation& a, const GraphNode* node)
-                                                      { return std::less<const GraphNode*>() (a.node, node); })
-                                  : automation.end();
+    // moves every parameter before a block; a stage moves those its own steps read (the
+    // last those read after the steps).
+    auto mine = automation.end(), mineEnd = automation.end();
+    if (automationPerNode)
+    {
+        auto byNode = [] (const Automation& a, const GraphNode* node) { return std::less<const GraphNode*>() (a.node, node); };
+        mine = std::lower_bound (automation.begin(), automation.end(), &n, byNode);
+        while (mine != automation.end() && mine->node == &n && mine->step < firstStep)
+            ++mine;
+        mineEnd = mine;
+        while (mineEnd != automation.end() && mineEnd->node == &n && (mineEnd->step < endStep || endStep == numSteps))
+            ++mineEnd;
+    }
 
     for (int b = firstBlock; b < endBlock; ++b)
     {
         const auto start = blockStart + (juce::int64) b * size;
         const auto numSamples = std::min (size, batchSamples - b * size);
 
-        for (auto a = mine; a != automation.end() && a->node == &n; ++a)
+        for (auto a = mine; a != mineEnd; ++a)
             a->param->setValueFromAutomation (a->valueAt ((double) (start + numSamples - a->latency) / options.sampleRate));
 
-        n.process (start, numSamples, options.sampleRate, options.isRendering, b, transportPlaying);
+        n.processSteps (start, numSamples, options.sampleRate, options.isRendering, b, transportPlaying, firstStep, endStep);
     }
 }
 

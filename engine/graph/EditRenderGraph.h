@@ -89,6 +89,13 @@ public:
         longer, and each node runs it in parts that the threads share out. */
     int getBlocksPerBatch() const noexcept          { return blocksPerBatch; }
 
+    /** How many stages a track's chain runs in, one after the other a block apart, on the
+        helpers of an offline render (1 for a chain run whole; the master for null). A chain
+        is cut only between plug-ins that keep to themselves (see
+        Plugin::keepsToItselfWhileProcessing), into stages of about equal cost, as many as
+        give the threads work. */
+    int getNumStages (const Track*) const noexcept;
+
     /** The audio device's inputs for the next process() call (audio thread, before each
         call; the pointers already advanced to the block's first sample): the device's open
         input channels in order, as its callback gives them. Playback graphs play them
@@ -134,6 +141,7 @@ private:
         std::vector<AutomationCurve::Point> points;
         int latency = 0;
         const GraphNode* node = nullptr;   // the node that runs the parameter's plug-in
+        int step = 0;                      // the step of the node that reads it (its steps' number: after them)
         float valueAt (double seconds) const noexcept;
     };
 
@@ -154,9 +162,15 @@ private:
     struct Task
     {
         int node = 0, part = 0;
-        int sumPiece = -1;   // a piece of the node's input sum, or -1 for the node's run
+        int sumPiece = -1;   // a piece of the node's input sum, or -1 for a stage of the node's run
+        int stage = 0;
     };
     std::vector<Task> tasks;   // the helpers' schedule, by index
+    // An offline render with helpers may cut a node's chain into stages that run a block
+    // apart (a stage's part waits for the stage before it in the same part and for its own
+    // last part): by the node's place in the order, the first step of each stage and, last,
+    // the number of steps. A node run whole has { 0, steps }.
+    std::vector<std::vector<int>> stageCuts;
     std::vector<Automation> automation;   // sorted by node
     bool automationPerNode = false;       // a batch moves each node's parameters itself
     bool transportPlaying = true;         // audio thread: what the plug-ins see as isPlaying
@@ -190,7 +204,9 @@ private:
     void prepare();
     void makeSchedule();
     void runBatch (GraphNode&) noexcept;
-    void runBlocks (GraphNode&, int firstBlock, int endBlock) noexcept;
+    void runBlocks (GraphNode&, int firstBlock, int endBlock, int firstStep = 0, int endStep = -1) noexcept;
+    /** Where to cut each node's chain into stages for the helpers (see stageCuts). */
+    void chooseStages();
     void runTask (int index) noexcept;
     bool automationFollowsItsNodes() const;
     void moveAutomation (juce::int64 blockStart, int numSamples) noexcept;

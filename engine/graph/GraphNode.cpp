@@ -67,6 +67,8 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     {
         preFaderBlock.setSize (2, maxBlockSize);
         preFaderBlock.clear();
+        preFaderBlock.getWritePointer (0);
+        preFaderBlock.getWritePointer (1);
     }
 }
 
@@ -253,12 +255,104 @@ void GraphNode::addFrozenAudio (const juce::AudioBuffer<float>& render, juce::in
 void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
                          bool isPlaying) noexcept
 {
+    processSteps (graphStart, numSamples, sampleRate, isRendering, slot, isPlaying, 0, (int) steps.size());
+}
+
+void GraphNode::prepareStages (int numSlots)
+{
+    jassert (! idle.allowed);   // a later stage of a sleeping chain would run on what its first left
+    stageMidi.clear();
+    stageMidi.resize ((size_t) std::max (1, numSlots));
+    for (auto& m : stageMidi)
+        m.reserve (std::max (constants::blockMidiMessageCapacity, midi.size()) + (midi.isEmpty() ? 0 : maxReleasesPerJump));
+}
+
+PluginRenderContext GraphNode::makeContext (juce::AudioBuffer<float>& view, juce::int64 time, int numSamples, double sampleRate,
+                                            bool isRendering, bool isPlaying, MidiMessageArray& midiOfBlock) const noexcept
+{
+    PluginRenderContext rc;
+    rc.destBuffer = &view;
+    rc.isDestBufferClear = false;
+    rc.bufferStartSample = 0;
+    rc.bufferNumSamples = numSamples;
+    rc.bufferForMidiMessages = &midiOfBlock;
+    rc.editTime = { TimePosition::fromSeconds ((double) time / sampleRate),
+                    TimePosition::fromSeconds ((double) (time + numSamples) / sampleRate) };
+    rc.isPlaying = isPlaying;
+    rc.isRendering = isRendering;
+    return rc;
+}
+
+void GraphNode::runSteps (int firstStep, int endStep, juce::AudioBuffer<float>& view, juce::AudioBuffer<float>* preFaderView,
+                          const PluginRenderContext& rc, int offset) noexcept
+{
+    for (int i = firstStep; i < endStep; ++i)
+    {
+        if (i == keyTapStep)
+            copyKeyTap (view, offset);
+
+        auto& s = steps[(size_t) i];
+        runStep (s, preFaderView != nullptr && s.preFader ? *preFaderView : view, rc, offset);
+    }
+}
+
+void GraphNode::endBlock (juce::AudioBuffer<float>& view, int offset, double sampleRate, bool idleRuleApplies) noexcept
+{
+    if (keyTapStep >= 0 && keyTapStep >= (int) steps.size())
+        copyKeyTap (view, offset);
+
+    // A pre-fader freeze render holds what the track's pre-fader sends pick up.
+    if (preFaderTapSend != nullptr)
+        if (auto trim = behaviour->getAuxSendGainTrim (*preFaderTapSend))
+            view.applyGain (*trim);
+
+    if (! vcas.empty())
+        view.applyGain (getVCAGain());
+
+    if (idleRuleApplies)
+        followIdleOutput (view, offset, sampleRate);
+
+    if (mode == Mode::outputSilenced)
+        view.clear();
+}
+
+void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
+                              bool isPlaying, int firstStep, int endStep) noexcept
+{
     using graph_node_detail::SlotPointers;
     const auto offset = slot * slotSize;
+    const auto time = graphStart - inLatency;
+    const bool endsBlock = endStep >= (int) steps.size();
 
     // A view of the block's length, so plug-ins that look at the buffer's size see the block.
-    SlotPointers own (buffer, offset);
+    // (The buffers are marked as written in allocate: the stages of a chain write their own
+    // slots of them at once, and so must not each write the mark.)
+    SlotPointers own (std::as_const (buffer), offset);
     juce::AudioBuffer<float> view (own.channels, 2, numSamples);
+
+    // A pre-fader freeze render's block, which a frozen track's pre-fader sends pick up.
+    std::optional<juce::AudioBuffer<float>> preFaderView;
+    if (frozenPreFaderAudio != nullptr)
+    {
+        SlotPointers pre (std::as_const (preFaderBlock), offset);
+        preFaderView.emplace (pre.channels, 2, numSamples);
+    }
+
+    if (firstStep > 0)
+    {
+        // A later stage: the block's first stage gathered its input and handed its MIDI on.
+        if (mode == Mode::skipped)
+            return;
+
+        auto& midiOfBlock = stageMidi.empty() ? midiBuffer : stageMidi[(size_t) slot];
+        runSteps (firstStep, endStep, view, preFaderView ? &*preFaderView : nullptr,
+                  makeContext (view, time, numSamples, sampleRate, isRendering, isPlaying, midiOfBlock), offset);
+
+        if (endsBlock)
+            endBlock (view, offset, sampleRate, idle.allowed && ! isRendering);
+        return;
+    }
+
     if (! inputsSummedAhead)
         view.clear();
 
@@ -270,8 +364,6 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
 
     if (! inputsSummedAhead)
         addInputs (view, offset, numSamples);
-
-    auto time = graphStart - inLatency;
 
     // A transport stop ends what the launcher's slot clips hold.
     midiBuffer.clear();
@@ -292,12 +384,8 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
 
     // A frozen track's pre-fader sends pick up its pre-fader render, as they picked up the
     // signal before its fader when it played live.
-    std::optional<juce::AudioBuffer<float>> preFaderView;
-
-    if (frozenPreFaderAudio != nullptr)
+    if (preFaderView)
     {
-        SlotPointers pre (preFaderBlock, offset);
-        preFaderView.emplace (pre.channels, 2, numSamples);
         preFaderView->clear();
         addFrozenAudio (*frozenPreFaderAudio, time, numSamples, *preFaderView);
     }
@@ -337,44 +425,21 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
         }
     }
 
-    PluginRenderContext rc;
-    rc.destBuffer = &view;
-    rc.isDestBufferClear = false;
-    rc.bufferStartSample = 0;
-    rc.bufferNumSamples = numSamples;
-    rc.bufferForMidiMessages = &midiBuffer;
-    rc.editTime = { TimePosition::fromSeconds ((double) time / sampleRate),
-                    TimePosition::fromSeconds ((double) (time + numSamples) / sampleRate) };
-    rc.isPlaying = isPlaying;
-    rc.isRendering = isRendering;
+    runSteps (0, endStep, view, preFaderView ? &*preFaderView : nullptr,
+              makeContext (view, time, numSamples, sampleRate, isRendering, isPlaying, midiBuffer), offset);
 
-    for (size_t i = 0; i < steps.size(); ++i)
+    if (endsBlock)
     {
-        if ((int) i == keyTapStep)
-            copyKeyTap (view, offset);
-
-        if (preFaderView && steps[i].preFader)
-            runStep (steps[i], *preFaderView, rc, offset);
-        else
-            runStep (steps[i], view, rc, offset);
+        endBlock (view, offset, sampleRate, idleRuleApplies);
     }
-
-    if (keyTapStep >= 0 && keyTapStep >= (int) steps.size())
-        copyKeyTap (view, offset);
-
-    // A pre-fader freeze render holds what the track's pre-fader sends pick up.
-    if (preFaderTapSend != nullptr)
-        if (auto trim = behaviour->getAuxSendGainTrim (*preFaderTapSend))
-            view.applyGain (*trim);
-
-    if (! vcas.empty())
-        view.applyGain (getVCAGain());
-
-    if (idleRuleApplies)
-        followIdleOutput (view, offset, sampleRate);
-
-    if (mode == Mode::outputSilenced)
-        view.clear();
+    else if (! stageMidi.empty())
+    {
+        // The later stages of the block find its MIDI in its slot; the next block's first
+        // stage clears what it gets back before using it.
+        auto& handed = stageMidi[(size_t) slot];
+        handed.messages.swapWith (midiBuffer.messages);
+        std::swap (handed.isAllNotesOff, midiBuffer.isAllNotesOff);
+    }
 }
 
 //==============================================================================

@@ -154,6 +154,20 @@ public:
     void process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot = 0,
                   bool isPlaying = true) noexcept;
 
+    /** Renders one stage of a block: the steps [firstStep, endStep) of the chain, as
+        process() runs them. The first stage (firstStep 0) gathers the block's input and MIDI
+        before its steps, the last (endStep at the number of steps) ends the block after
+        them. The stages of one block run in order; with the chain cut in stages
+        (prepareStages) the first stage of a block of the batch may run while a later stage
+        of an earlier block still runs, each in its own slot. */
+    void processSteps (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
+                       bool isPlaying, int firstStep, int endStep) noexcept;
+
+    /** Makes room for a chain cut in stages in an offline render (message thread, after
+        allocate): each block of the batch keeps the MIDI its first stage hands on to the
+        later ones. Only for a node that never sleeps (see prepareIdleRule). */
+    void prepareStages (int numSlots);
+
     /** Set when the graph's threads sum this node's inputs into its buffer ahead of
         process(), a stretch of the batch at a time (sumInputs): process() then finds them
         there. Only for a node that plays no clips of its own, whose inputs come undelayed. */
@@ -215,6 +229,14 @@ private:
                                 juce::AudioBuffer<float>& view) noexcept;
     void followSoundingNotes (int firstEvent) noexcept;
     int slotSize = 0;   // samples from one slot of the batch to the next
+    // A chain cut in stages: the MIDI each block of the batch hands from its first stage on.
+    std::vector<MidiMessageArray> stageMidi;
+
+    PluginRenderContext makeContext (juce::AudioBuffer<float>& view, juce::int64 time, int numSamples, double sampleRate,
+                                     bool isRendering, bool isPlaying, MidiMessageArray& midi) const noexcept;
+    void runSteps (int firstStep, int endStep, juce::AudioBuffer<float>& view, juce::AudioBuffer<float>* preFaderView,
+                   const PluginRenderContext&, int offset) noexcept;
+    void endBlock (juce::AudioBuffer<float>& view, int offset, double sampleRate, bool idleRuleApplies) noexcept;
 
     void runStep (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&, int offset) noexcept;
     void runKeyedPlugin (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&, int offset) noexcept;

@@ -102,6 +102,16 @@ public:
         click (while playing), an arpeggiator, a hosted plug-in whose inside nobody knows.
         A chain holding one does not sleep while idle then. */
     virtual bool playsOnItsOwn (bool /*transportPlaying*/)  { return false; }
+    /** Whether the plug-in keeps to itself while it processes: it reads and writes only its
+        own state, its own parameters and the block it is given, and no other plug-in or
+        step of its chain reads what it writes meanwhile. An offline render may then run it
+        in a stage of its chain apart from the plug-ins before and after it, a block ahead
+        of or behind them (each plug-in still sees its blocks in order: the same samples). */
+    virtual bool keepsToItselfWhileProcessing()         { return false; }
+    /** Roughly what a block of the plug-in costs, counted in blocks of the engine's own
+        filter (LowPassPlugin is 1); 0 for one whose cost does not matter. An offline render
+        that cuts a long chain into stages balances them by it. */
+    virtual double getRelativeProcessingCost()          { return 1.0; }
     virtual bool canBeAddedToClip()                     { return true; }
     virtual bool canBeAddedToRack()                     { return true; }
     virtual bool canBeMoved()                           { return true; }

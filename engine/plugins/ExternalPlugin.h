@@ -73,6 +73,8 @@ public:
     void deinitialise() override;
     void reset() override;
     void applyToBuffer (const PluginRenderContext&) override;
+    bool keepsToItselfWhileProcessing() override       { return true; }
+    double getRelativeProcessingCost() override        { return 4.0; }
 
     bool isSynth() override;
     bool takesMidiInput() override;

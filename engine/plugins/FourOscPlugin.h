@@ -43,6 +43,8 @@ public:
     void deinitialise() override;
     void reset() override;
     void applyToBuffer (const PluginRenderContext&) override;
+    bool keepsToItselfWhileProcessing() override       { return true; }
+    double getRelativeProcessingCost() override        { return 4.0; }
 
     void flushPluginStateToValueTree() override;
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;

@@ -26,6 +26,8 @@ public:
 
     void initialise (const PluginInitialisationInfo&) override;
     void applyToBuffer (const PluginRenderContext&) override;
+    bool keepsToItselfWhileProcessing() override       { return true; }
+    double getRelativeProcessingCost() override        { return 0.05; }
 
     static constexpr int maxChannels = 2;
 

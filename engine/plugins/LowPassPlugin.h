@@ -26,6 +26,8 @@ public:
     void initialise (const PluginInitialisationInfo&) override;
     void reset() override;
     void applyToBuffer (const PluginRenderContext&) override;
+    bool keepsToItselfWhileProcessing() override       { return true; }
+    double getRelativeProcessingCost() override        { return 1.0; }
 
     bool isLowPass() const                              { return mode.get() != "highpass"; }
     void setLowPass (bool);

@@ -20,6 +20,8 @@ public:
     }
 
     juce::String getPluginType() override               { return getPluginTypeName(); }
+    bool keepsToItselfWhileProcessing() override        { return true; }
+    double getRelativeProcessingCost() override         { return 0.0; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PlaceholderPlugin)

@@ -41,6 +41,8 @@ public:
     void deinitialise() override;
     void reset() override;
     void applyToBuffer (const PluginRenderContext&) override;
+    bool keepsToItselfWhileProcessing() override       { return true; }
+    double getRelativeProcessingCost() override        { return 2.0; }
     void valueTreeChanged() override;
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;
 

@@ -25,6 +25,8 @@ public:
 
     void initialise (const PluginInitialisationInfo&) override;
     void applyToBuffer (const PluginRenderContext&) override;
+    bool keepsToItselfWhileProcessing() override       { return true; }
+    double getRelativeProcessingCost() override        { return 0.1; }
 
     float getVolumeDb() const;
     void setVolumeDb (float dB);
