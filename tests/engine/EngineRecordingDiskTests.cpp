@@ -243,7 +243,9 @@ TEST_F (EngineRecordingDisk, TheThumbnailDrawsEachPassWhereItLiesAfterThePunchIn
         // The writer hands the thumbnail what it wrote a moment after the FIFO is empty.
         auto& loud = *std::max_element (c.expected.begin(), c.expected.end(),
                                         [] (auto& a, auto& b) { return std::get<2> (a) < std::get<2> (b); });
-        qtest::pumpUntil ([&] { return thumbnailPeakIn (*thumb, std::get<0> (loud), std::get<1> (loud)) > 0.7f; }, 5000);
+        // It may hand it in more than one piece: wait for the loud part and for the whole length.
+        qtest::pumpUntil ([&] { return thumbnailPeakIn (*thumb, std::get<0> (loud), std::get<1> (loud)) > 0.7f
+                                       && thumb->thumb->getTotalLength() >= c.length - 0.02; }, 5000);
 
         for (auto& [t0, t1, level] : c.expected)
             EXPECT_NEAR (thumbnailPeakIn (*thumb, t0, t1), level, 0.01f) << t0 << " to " << t1 << " s";
