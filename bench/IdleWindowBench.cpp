@@ -22,9 +22,11 @@
 #include "tests/support/TempHome.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 
 namespace juce
@@ -74,6 +76,7 @@ namespace idle_window_bench
         std::unique_ptr<CountingWindow> window;
         long long paints = 0;
         double paintedArea = 0.0, messageThreadMs = 0.0;
+        std::map<juce::String, std::pair<double, double>> threadMs; // by thread name: ms and sleeps over the measured turn
     };
 
     Session& session()
@@ -88,6 +91,40 @@ namespace idle_window_bench
         rusage u {};
         ::getrusage (who, &u);
         return (double) (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (double) (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    }
+
+    /** Every thread's CPU time so far (ms, from the scheduler's own count) and the times it
+        went to sleep, by thread id, with its name ("message" for the message thread): where the
+        process's time went and how often each thread woke. A thread that ends within the turn
+        is missing, which the remainder printed beside them shows. */
+    struct ThreadTime
+    {
+        juce::String name;
+        double ms = 0.0, sleeps = 0.0;
+    };
+
+    std::map<juce::String, ThreadTime> threadTimes()
+    {
+        std::map<juce::String, ThreadTime> times;
+        const auto self = juce::String ((int) ::getpid());
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto ns = task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+
+            if (ns.isEmpty())
+                continue;
+
+            auto& t = times[task.getFileName()];
+            t.name = task.getFileName() == self ? juce::String ("message") : task.getChildFile ("comm").loadFileAsString().trim();
+            t.ms = ns.getDoubleValue() / 1.0e6;
+
+            for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+                if (line.startsWith ("voluntary_ctxt_switches:"))
+                    t.sleeps = line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+        }
+
+        return times;
     }
 
     double wallMs()
@@ -168,9 +205,20 @@ namespace idle_window_bench
         auto& s = session();
         const auto paintsBefore = s.window->paints;
         const auto areaBefore = s.window->area;
+        const auto threads0 = threadTimes();
         const auto cpu0 = cpuMs(), own0 = cpuMs (RUSAGE_THREAD), wall0 = wallMs();
         runLoopFor (measureMs);
         const auto cpu = cpuMs() - cpu0, wall = wallMs() - wall0;
+        s.threadMs.clear();
+
+        for (const auto& [id, thread] : threadTimes())
+        {
+            const auto before = threads0.find (id);
+            auto& [ms, sleeps] = s.threadMs[thread.name];
+            ms += thread.ms - (before != threads0.end() ? before->second.ms : 0.0);
+            sleeps += thread.sleeps - (before != threads0.end() ? before->second.sleeps : 0.0);
+        }
+
         s.messageThreadMs = cpuMs (RUSAGE_THREAD) - own0;
         s.paints = s.window->paints - paintsBefore;
         s.paintedArea = s.window->area - areaBefore;
@@ -229,6 +277,18 @@ namespace idle_window_bench
             const double windowArea = 1920.0 * 1080.0;
             std::printf ("%s.cpu_ms %.1f\n%s.wall_ms %.1f\n", name.c_str(), processMs, name.c_str(), wall);
             std::printf ("%s.message_thread_share %.4f\n", name.c_str(), s.messageThreadMs / wall);
+            double named = 0.0;
+
+            for (const auto& [thread, cost] : s.threadMs)
+            {
+                named += cost.first;
+
+                if (cost.first / wall >= 0.0005)
+                    std::printf ("%s.thread.%s share %.4f wakes_per_s %.0f\n", name.c_str(), thread.replaceCharacter (' ', '_').toRawUTF8(),
+                                 cost.first / wall, cost.second * 1000.0 / wall);
+            }
+
+            std::printf ("%s.threads_ended_or_small_share %.4f\n", name.c_str(), juce::jmax (0.0, processMs - named) / wall);
             std::printf ("%s.paints_per_s %.2f\n", name.c_str(), (double) s.paints * 1000.0 / wall);
             std::printf ("%s.painted_windows_per_s %.4f\n", name.c_str(), s.paintedArea / windowArea * 1000.0 / wall);
             std::fflush (stdout);
