@@ -7,6 +7,7 @@
 #include "../io/TimeStretcher.h"
 #include "../model/clips/AudioClipBase.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tracktion::engine
@@ -59,6 +60,13 @@ public:
         Never allocates or locks; in playback it never waits (an offline render waits for
         its read-ahead thread). */
     void renderAdding (juce::int64 blockStart, int numSamples, juce::AudioBuffer<float>&) noexcept;
+    /** The first timeline sample the clip may play. */
+    juce::int64 getStart() const noexcept           { return start; }
+    /** Whether renderAdding of that block may add anything (the clip plays in some of it). */
+    bool playsIn (juce::int64 blockStart, int numSamples) const noexcept
+    {
+        return std::max (blockStart, start) < std::min (blockStart + numSamples, end);
+    }
 
     /** Brings the source frames that rendering [blockStart, blockStart + numSamples) will
         read into memory (streamed sources), so that the render does not wait for them.

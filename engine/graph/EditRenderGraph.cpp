@@ -748,7 +748,15 @@ void EditRenderGraph::prepare()
     {
         n->allocate (options.maxBlockSize, blocksPerBatch);
         n->prepareIdleRule (options.isRendering);
+        n->blockChanges = options.isRendering ? nullptr : &blockChanges;
+        n->restingCount = options.isRendering ? nullptr : &restingNodes;
     }
+
+    // Before this graph sample no node plays anything of its own.
+    ownSoundFrom = std::numeric_limits<juce::int64>::max();
+    for (auto& n : nodes)
+        if (auto first = n->getFirstOwnSoundSample(); first < std::numeric_limits<juce::int64>::max() - n->inLatency)
+            ownSoundFrom = std::min (ownSoundFrom, first + n->inLatency);
 
     for (size_t p = 0; p < stageCuts.size(); ++p)
         if (stageCuts[p].size() > 2)
@@ -1229,6 +1237,19 @@ void EditRenderGraph::process (juce::int64 graphStart, int numSamples, juce::Aud
 
     moveAutomation (graphStart, numSamples);
 
+    if (! options.isRendering)
+    {
+        findBlockChanges();
+
+        if (restsThrough (graphStart, numSamples))
+        {
+            // Every node would give silence again and change nothing: none need run.
+            for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
+                dest.clear (ch, destStart, numSamples);
+            return;
+        }
+    }
+
     blockStart = graphStart;
     batchSamples = numSamples;
     batchBlocks = 1;
@@ -1249,6 +1270,29 @@ void EditRenderGraph::process (juce::int64 graphStart, int numSamples, juce::Aud
     auto& out = nodes.back()->getOutput();
     for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
         dest.copyFrom (ch, destStart, out, ch, 0, numSamples);
+}
+
+bool EditRenderGraph::restsThrough (juce::int64 graphStart, int numSamples) noexcept
+{
+    // The transport stood through the last block too: a start or a stop reaches every chain.
+    const bool stood = ! transportPlaying && ! lastBlockPlayed;
+    lastBlockPlayed = transportPlaying;
+
+    return stood && ! blockChanges.valuesMoved && ! blockChanges.liveMidiQueued
+        && graphStart + numSamples <= ownSoundFrom
+        && restingNodes.load (std::memory_order_relaxed) == (int) nodes.size();
+}
+
+void EditRenderGraph::findBlockChanges() noexcept
+{
+    // After the automation moved: what it moved wakes the chains in this block. The first
+    // block looks at everything.
+    const auto values = edit.getValuesMovedCount(), liveMidi = edit.getLiveMidiQueuedCount();
+    blockChanges.valuesMoved = ! changesSeenOnce || values != valuesSeen;
+    blockChanges.liveMidiQueued = ! changesSeenOnce || liveMidi != liveMidiSeen;
+    valuesSeen = values;
+    liveMidiSeen = liveMidi;
+    changesSeenOnce = true;
 }
 
 void EditRenderGraph::processBatch (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStart) noexcept

@@ -180,6 +180,15 @@ private:
     int expectedLiveInputChannels = 0, numLiveInputNodes = 0;
     std::unique_ptr<TimeStretchReadAhead> stretchReadAhead;     // stopped before the nodes go
     double nextFollowDue = -std::numeric_limits<double>::infinity();   // audio thread: the earliest follow action waiting
+    // Audio thread, playback: what moved since the block before (the nodes read it).
+    GraphNode::BlockChanges blockChanges;
+    juce::uint32 valuesSeen = 0, liveMidiSeen = 0;
+    bool changesSeenOnce = false;
+    // Playback: the nodes resting (GraphNode::isResting), whether the last block played the
+    // timeline, and the graph sample before which no node plays anything of its own.
+    std::atomic<int> restingNodes { 0 };
+    bool lastBlockPlayed = true;
+    juce::int64 ownSoundFrom = std::numeric_limits<juce::int64>::max();
 
     void createNodes();
     void holdWhatTheNodesUse();
@@ -210,6 +219,11 @@ private:
     void runTask (int index) noexcept;
     bool automationFollowsItsNodes() const;
     void moveAutomation (juce::int64 blockStart, int numSamples) noexcept;
+    void findBlockChanges() noexcept;
+    /** Whether a playback block may be given as silence without running any node: the
+        transport stood through it and the last block, nothing moved, no node plays anything
+        of its own in it, and every node rests. */
+    bool restsThrough (juce::int64 graphStart, int numSamples) noexcept;
     void collectAutomation();
     void startStretchReadAhead();
     int findNodeFor (const Track*) const;

@@ -72,16 +72,31 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     }
 }
 
-void GraphNode::addInputs (juce::AudioBuffer<float>& view, int offset, int numSamples) noexcept
+bool GraphNode::addInputs (juce::AudioBuffer<float>& view, int offset, int numSamples) noexcept
 {
     using graph_node_detail::SlotPointers;
+    bool added = false;
 
     for (auto& in : inputs)
     {
+        // A clear input adds nothing: only what its delay still holds comes out.
+        if (in.source->silence.output)
+        {
+            if (! in.delay.holdsSilence())
+            {
+                in.delay.processSilenceAdding (view, numSamples);
+                added = true;
+            }
+            continue;
+        }
+
         SlotPointers source (in.source->getOutput(), offset);
         const juce::AudioBuffer<float> heard (source.channels, 2, numSamples);
         in.delay.processAdding (heard, view, numSamples);
+        added = true;
     }
+
+    return added;
 }
 
 void GraphNode::sumInputs (int from, int numSamples) noexcept
@@ -133,16 +148,20 @@ void GraphNode::followSoundingNotes (int firstEvent) noexcept
     }
 }
 
-void GraphNode::addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept
+bool GraphNode::addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept
 {
     if (liveInputs == nullptr)
-        return;
+        return false;
 
+    bool added = false;
     auto add = [&] (int ch, int index)
     {
         if (index < liveInputs->numChannels)
             if (auto* src = liveInputs->channels[(size_t) index])
+            {
                 juce::FloatVectorOperations::add (view.getWritePointer (ch), src, numSamples);
+                added = true;
+            }
     };
 
     for (auto& p : liveInputPairs)
@@ -150,6 +169,8 @@ void GraphNode::addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) c
         add (0, p.left);
         add (1, p.right);
     }
+
+    return added;
 }
 
 float GraphNode::getVCAGain() const noexcept
@@ -180,6 +201,9 @@ void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRe
 
         case Step::Kind::send:
         {
+            if (s.sendClear)
+                s.sendClear = false;
+            noteSendsOrKeyTapWritten();
             SlotPointers slot (s.sendBuffer, offset);
             juce::AudioBuffer<float> sendView (slot.channels, 2, n);
             sendView.clear();
@@ -202,6 +226,12 @@ void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRe
         case Step::Kind::returnBus:
             for (auto& in : s.busInputs)
             {
+                if (in.source->steps[(size_t) in.sendStep].sendClear)
+                {
+                    in.delay.processSilenceAdding (view, n);
+                    continue;
+                }
+
                 SlotPointers slot (std::as_const (in.source->steps[(size_t) in.sendStep].sendBuffer), offset);
                 const juce::AudioBuffer<float> sent (slot.channels, 2, n);
                 in.delay.processAdding (sent, view, n);
@@ -235,21 +265,26 @@ void GraphNode::runKeyedPlugin (Step& s, juce::AudioBuffer<float>& view, const P
 
 void GraphNode::copyKeyTap (const juce::AudioBuffer<float>& view, int offset) noexcept
 {
+    if (silence.keyTap)
+        silence.keyTap = false;
+    noteSendsOrKeyTapWritten();
+
     for (int ch = 0; ch < 2; ++ch)
         keyTap.copyFrom (ch, offset, view, ch, 0, view.getNumSamples());
 }
 
-void GraphNode::addFrozenAudio (const juce::AudioBuffer<float>& render, juce::int64 timelineStart, int numSamples,
+bool GraphNode::addFrozenAudio (const juce::AudioBuffer<float>& render, juce::int64 timelineStart, int numSamples,
                                 juce::AudioBuffer<float>& view) noexcept
 {
     const auto length = (juce::int64) render.getNumSamples();
     const auto from = std::max<juce::int64> (timelineStart, 0), to = std::min<juce::int64> (timelineStart + numSamples, length);
 
     if (to <= from)
-        return;
+        return false;
 
     for (int ch = 0; ch < 2; ++ch)
         view.addFrom (ch, (int) (from - timelineStart), render, ch, (int) from, (int) (to - from));
+    return true;
 }
 
 void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
@@ -353,17 +388,27 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
         return;
     }
 
-    if (! inputsSummedAhead)
+    // Whether the block holds only zeros so far: a playback node's clear block is not
+    // cleared again, and sums nothing but what may sound.
+    const bool wasMarkedClear = silence.output;
+    bool clear = ! inputsSummedAhead;
+    if (clear && ! wasMarkedClear)
         view.clear();
 
     if (mode == Mode::skipped)
     {
+        if (! silence.output && silence.kept)
+            clearOutputBlock (offset);
         clearSendsAndKeyTap (offset, numSamples);
+        if (silence.kept)
+            noteResting (slotPlayers.empty() && liveInputPairs.empty());
         return;
     }
 
-    if (! inputsSummedAhead)
-        addInputs (view, offset, numSamples);
+    noteOutputWritten();
+
+    if (! inputsSummedAhead && addInputs (view, offset, numSamples))
+        clear = false;
 
     // A transport stop ends what the launcher's slot clips hold.
     midiBuffer.clear();
@@ -374,13 +419,14 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
     // The arrangement is silent while the launcher's slot clips sound.
     const auto audible = findAudibleSpans (numSamples, isPlaying);
     for (auto [from, to] : audible)
-        renderArrangementAudio (time, from, to, view);
+        if (renderArrangementAudio (time, from, to, view))
+            clear = false;
 
-    if (! slotPlayers.empty() && ! isRendering)
-        addSlotAudio (view, numSamples);
+    if (! slotPlayers.empty() && ! isRendering && addSlotAudio (view, numSamples))
+        clear = false;
 
-    if (frozenAudio != nullptr)
-        addFrozenAudio (*frozenAudio, time, numSamples, view);
+    if (frozenAudio != nullptr && addFrozenAudio (*frozenAudio, time, numSamples, view))
+        clear = false;
 
     // A frozen track's pre-fader sends pick up its pre-fader render, as they picked up the
     // signal before its fader when it played live.
@@ -390,8 +436,8 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
         addFrozenAudio (*frozenPreFaderAudio, time, numSamples, *preFaderView);
     }
 
-    if (! isRendering)
-        addLiveInputs (view, numSamples);
+    if (! isRendering && addLiveInputs (view, numSamples))
+        clear = false;
 
     if (! midi.isEmpty())
     {
@@ -401,22 +447,30 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
     }
     if (! slotPlayers.empty() && ! isRendering)
         addSlotEvents (numSamples, sampleRate);
-    if (takeLiveMidi && ! isRendering && audioTrack != nullptr)
+    if (takeLiveMidi && ! isRendering && audioTrack != nullptr && (blockChanges == nullptr || blockChanges->liveMidiQueued))
         audioTrack->takeLiveMidiMessages (midiBuffer);
 
     const bool idleRuleApplies = idle.allowed && ! isRendering;
 
     if (idleRuleApplies)
     {
-        if (idleInputHeard (view, offset, isPlaying))
+        if (idleInputHeard (view, offset, isPlaying, clear))
         {
             idle.silentInput = 0;
             idle.asleep.store (false, std::memory_order_relaxed);
         }
         else if (idle.asleep.load (std::memory_order_relaxed))
         {
-            view.clear();
+            if (! silence.kept)
+                view.clear();
+            else if (clear && wasMarkedClear)
+                silence.output = true;   // nothing was added to the block marked clear
+            else
+                clearOutputBlock (offset);
+
             clearSendsAndKeyTap (offset, numSamples);
+            if (silence.kept)
+                noteResting (numSoundingNotes == 0 && slotPlayers.empty() && liveInputPairs.empty());
             return;
         }
         else
@@ -424,6 +478,9 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
             idle.silentInput += numSamples;
         }
     }
+
+    if (silence.kept)
+        noteResting (false);
 
     runSteps (0, endStep, view, preFaderView ? &*preFaderView : nullptr,
               makeContext (view, time, numSamples, sampleRate, isRendering, isPlaying, midiBuffer), offset);
@@ -480,9 +537,50 @@ void GraphNode::prepareIdleRule (bool isRendering)
     idle.notesHeld = 0;
     idle.pedalsDown.reset();
     idle.asleep.store (false, std::memory_order_relaxed);
+
+    // Marked clear only once cleared whole in a block: the buffers start unmarked.
+    noteResting (false);
+    silence = {};
+    silence.kept = ! isRendering;
+    for (auto& s : steps)
+        s.sendClear = false;
+    silence.hearsOthersPartWay = std::any_of (steps.begin(), steps.end(), [] (const Step& s)
+    {
+        return ! s.busInputs.empty() || s.keySource != nullptr;
+    });
 }
 
-bool GraphNode::idleInputHeard (const juce::AudioBuffer<float>& view, int offset, bool isPlaying) noexcept
+void GraphNode::noteResting (bool r) noexcept
+{
+    if (r == resting)
+        return;
+
+    resting = r;
+    if (restingCount != nullptr)
+        restingCount->fetch_add (r ? 1 : -1, std::memory_order_relaxed);
+}
+
+juce::int64 GraphNode::getFirstOwnSoundSample() const noexcept
+{
+    auto first = midi.getFirstSample();
+    for (auto& c : clips)
+        first = std::min (first, c.getStart());
+    if (frozenAudio != nullptr || frozenPreFaderAudio != nullptr)
+        first = std::min<juce::int64> (first, 0);
+    return first;
+}
+
+void GraphNode::clearOutputBlock (int offset) noexcept
+{
+    using graph_node_detail::SlotPointers;
+    jassert (silence.kept && offset == 0);
+    SlotPointers own (std::as_const (buffer), offset);
+    juce::AudioBuffer<float> block (own.channels, 2, std::min (slotSize, buffer.getNumSamples() - offset));
+    block.clear();
+    silence.output = true;
+}
+
+bool GraphNode::idleInputHeard (const juce::AudioBuffer<float>& view, int offset, bool isPlaying, bool inputClear) noexcept
 {
     bool heard = ! midiBuffer.isEmpty() || midiBuffer.isAllNotesOff || isPlaying != idle.wasPlaying;
     idle.wasPlaying = isPlaying;
@@ -494,14 +592,17 @@ bool GraphNode::idleInputHeard (const juce::AudioBuffer<float>& view, int offset
     if (idle.notesHeld > 0 || idle.pedalsDown.any() || (isPlaying ? idle.playsOnItsOwnPlaying : idle.playsOnItsOwnStopped))
         heard = true;
 
-    for (size_t i = 0; i < idle.plugins.size(); ++i)
+    if (blockChanges == nullptr || blockChanges->valuesMoved)
     {
-        const auto stamp = idle.plugins[i]->getValuesMovedStamp();
-
-        if (stamp != idle.stamps[i])
+        for (size_t i = 0; i < idle.plugins.size(); ++i)
         {
-            idle.stamps[i] = stamp;
-            heard = true;
+            const auto stamp = idle.plugins[i]->getValuesMovedStamp();
+
+            if (stamp != idle.stamps[i])
+            {
+                idle.stamps[i] = stamp;
+                heard = true;
+            }
         }
     }
 
@@ -511,18 +612,29 @@ bool GraphNode::idleInputHeard (const juce::AudioBuffer<float>& view, int offset
     const auto n = view.getNumSamples();
     constexpr auto level = constants::idleSilenceLevel;
 
-    if (view.getMagnitude (0, n) > level)
+    if (! inputClear && view.getMagnitude (0, n) > level)
         return true;
+
+    if (! silence.hearsOthersPartWay)
+        return false;
 
     // What reaches the chain part way along: the buses it returns, the tracks it is keyed from.
     for (auto& s : steps)
     {
         for (auto& in : s.busInputs)
-            if (in.source->steps[(size_t) in.sendStep].sendBuffer.getMagnitude (offset, n) > level)
+        {
+            const auto& sent = in.source->steps[(size_t) in.sendStep];
+            if (! sent.sendClear && sent.sendBuffer.getMagnitude (offset, n) > level)
                 return true;
+        }
 
-        if (s.keySource != nullptr && s.keySource->getKeySignal().getMagnitude (offset, n) > level)
-            return true;
+        if (s.keySource != nullptr)
+        {
+            const auto& key = *s.keySource;
+            const bool keyClear = key.keyTapStep >= 0 ? key.silence.keyTap : key.silence.output;
+            if (! keyClear && key.getKeySignal().getMagnitude (offset, n) > level)
+                return true;
+        }
     }
 
     return false;
@@ -581,12 +693,31 @@ void GraphNode::followHeldNotes() noexcept
 
 void GraphNode::clearSendsAndKeyTap (int offset, int numSamples) noexcept
 {
-    for (auto& s : steps)
-        if (s.kind == Step::Kind::send)
-            s.sendBuffer.clear (offset, numSamples);
+    if (silence.sendsAndKeyTap)
+        return;
 
-    if (keyTapStep >= 0)
-        keyTap.clear (offset, numSamples);
+    // A playback node clears each whole block once and marks it; an offline render clears
+    // the samples of the block.
+    auto lengthIn = [&] (const juce::AudioBuffer<float>& b)
+    {
+        return silence.kept ? std::min (slotSize, b.getNumSamples() - offset) : numSamples;
+    };
+
+    for (auto& s : steps)
+        if (s.kind == Step::Kind::send && ! s.sendClear)
+        {
+            s.sendBuffer.clear (offset, lengthIn (s.sendBuffer));
+            s.sendClear = silence.kept;
+        }
+
+    if (keyTapStep >= 0 && ! silence.keyTap)
+    {
+        keyTap.clear (offset, lengthIn (keyTap));
+        silence.keyTap = silence.kept;
+    }
+
+    if (silence.kept)
+        silence.sendsAndKeyTap = true;
 }
 
 } // namespace tracktion::engine

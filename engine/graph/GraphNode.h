@@ -65,6 +65,7 @@ public:
         bool trimInSignal = false;  ///< what it picks up already carries the send's trim
         int sendLatency = 0;        ///< the latency of the signal the send picks up
         juce::AudioBuffer<float> sendBuffer;
+        bool sendClear = false;     ///< the send buffer's block holds only zeros (see GraphNode::BlockChanges)
 
         // Racks
         std::unique_ptr<RackRenderer> rack;
@@ -97,6 +98,22 @@ public:
         int numChannels = 0;
     };
 
+    /** What a playback graph found at a block's start, for its sleeping chains: whether any
+        plug-in value of the edit moved, and whether live MIDI was queued for any track, since
+        the block before. A chain looks at its plug-ins' values and its track's live MIDI only
+        when they may have moved.
+
+        In playback every node also keeps silence marks: whether its output, its sends' and
+        its key tap's block (their first slot, the one a playback graph uses) hold nothing but
+        zeros. A mark is set only where the whole block was cleared (a chain asleep, a node not
+        processed) and goes with the first write; so a clear block is not cleared again, and
+        what reads it (the node it feeds, a return of its send, a plug-in keyed from it)
+        neither sums nor scans it. An offline render keeps no marks. */
+    struct BlockChanges
+    {
+        bool valuesMoved = true, liveMidiQueued = true;
+    };
+
     /** An audio input heard through the track: the indexes into LiveInputs::channels of
         its left and right (the same channel twice for a mono input). */
     struct LiveInputPair
@@ -127,6 +144,7 @@ public:
         carries the send's trim. */
     AuxSendPlugin* preFaderTapSend = nullptr;
     const LiveInputs* liveInputs = nullptr;     ///< the graph's; null when nothing plays live
+    const BlockChanges* blockChanges = nullptr; ///< a playback graph's; null: anything may have moved
 
     int inLatency = 0, outLatency = 0;
     juce::AudioBuffer<float> buffer;
@@ -213,6 +231,18 @@ public:
     void prepareIdleRule (bool isRendering);
     /** Whether the chain slept through its last block. */
     bool isAsleep() const noexcept                      { return idle.asleep.load (std::memory_order_relaxed); }
+    /** Whether the output's block holds only zeros (see BlockChanges; never in an offline render). */
+    bool isOutputClear() const noexcept                 { return silence.output; }
+
+    /** Resting: in playback, the node's last block gave silence and changed nothing of its
+        own, and so would a block in which nothing reaches it: asleep (or not processed) with
+        every buffer marked clear, no clip note under way, no live input and no slot clips.
+        The graph counts its resting nodes in restingCount (while it is set). */
+    bool isResting() const noexcept                     { return resting; }
+    std::atomic<int>* restingCount = nullptr;
+    /** The first timeline sample at which the node plays anything of its own (its clips,
+        notes and freeze renders); the latest sample there is for none. */
+    juce::int64 getFirstOwnSoundSample() const noexcept;
 
 private:
     // Notes the clips started and have not ended yet, so that a jump of the play position
@@ -223,9 +253,10 @@ private:
     static constexpr int maxReleasesPerJump = 256;
 
     void releaseNotesAfterJump (juce::int64 timelineStart) noexcept;
-    void addInputs (juce::AudioBuffer<float>& view, int offset, int numSamples) noexcept;
-    void addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept;
-    static void addFrozenAudio (const juce::AudioBuffer<float>& render, juce::int64 timelineStart, int numSamples,
+    /** These add into the block and answer whether they may have added anything. */
+    bool addInputs (juce::AudioBuffer<float>& view, int offset, int numSamples) noexcept;
+    bool addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept;
+    static bool addFrozenAudio (const juce::AudioBuffer<float>& render, juce::int64 timelineStart, int numSamples,
                                 juce::AudioBuffer<float>& view) noexcept;
     void followSoundingNotes (int firstEvent) noexcept;
     int slotSize = 0;   // samples from one slot of the batch to the next
@@ -278,8 +309,26 @@ private:
     };
     IdleRule idle;
 
-    /** Whether anything reached the chain in this block (its input and MIDI gathered). */
-    bool idleInputHeard (const juce::AudioBuffer<float>& view, int offset, bool isPlaying) noexcept;
+    struct SilenceMarks
+    {
+        bool kept = false;            // a playback graph's node keeps them
+        bool output = false;          // the output's block holds only zeros
+        bool sendsAndKeyTap = false;  // so do every send's and the key tap's
+        bool keyTap = false;          // so does the key tap's
+        bool hearsOthersPartWay = false;   // it returns a bus or is keyed from another node
+    };
+    SilenceMarks silence;
+    bool resting = false;
+    void noteResting (bool) noexcept;
+
+    /** Clears the output's whole block (not only the samples of this one) and marks it. */
+    void clearOutputBlock (int offset) noexcept;
+    void noteOutputWritten() noexcept       { if (silence.output) silence.output = false; }
+    void noteSendsOrKeyTapWritten() noexcept { if (silence.sendsAndKeyTap) silence.sendsAndKeyTap = false; }
+
+    /** Whether anything reached the chain in this block (its input and MIDI gathered);
+        inputClear tells that the block holds only zeros. */
+    bool idleInputHeard (const juce::AudioBuffer<float>& view, int offset, bool isPlaying, bool inputClear) noexcept;
     /** Follows the notes and sustain pedals the block's MIDI starts and ends. */
     void followHeldNotes() noexcept;
     /** After the steps: counts the silence of what the chain gave, and puts it to sleep. */
@@ -290,10 +339,10 @@ private:
     AudibleSpans findAudibleSpans (int numSamples, bool isPlaying) noexcept;
     void addArrangementEvents (juce::int64 time, const AudibleSpans&, int numSamples, double sampleRate) noexcept;
     void releaseArrangementNotes (int silentFrom, int numSamples, double sampleRate) noexcept;
-    void addSlotAudio (juce::AudioBuffer<float>& view, int numSamples) noexcept;
+    bool addSlotAudio (juce::AudioBuffer<float>& view, int numSamples) noexcept;
     void addSlotEvents (int numSamples, double sampleRate) noexcept;
     void endSlotNotesAtStop() noexcept;
-    void renderArrangementAudio (juce::int64 time, int from, int to, juce::AudioBuffer<float>& view) noexcept;
+    bool renderArrangementAudio (juce::int64 time, int from, int to, juce::AudioBuffer<float>& view) noexcept;
 };
 
 } // namespace tracktion::engine

@@ -8,16 +8,22 @@
 namespace tracktion::engine
 {
 
-void GraphNode::renderArrangementAudio (juce::int64 time, int from, int to, juce::AudioBuffer<float>& view) noexcept
+bool GraphNode::renderArrangementAudio (juce::int64 time, int from, int to, juce::AudioBuffer<float>& view) noexcept
 {
     if (to <= from)
-        return;
+        return false;
 
     float* channels[2] = { view.getWritePointer (0, from), view.getWritePointer (1, from) };
     juce::AudioBuffer<float> part (channels, 2, to - from);
+    bool added = false;
 
     for (auto& c : clips)
+    {
+        added = added || c.playsIn (time + from, to - from);
         c.renderAdding (time + from, to - from, part);
+    }
+
+    return added;
 }
 
 void GraphNode::prepareSlotDelay (int maxBlockSize, bool isRendering)
@@ -106,24 +112,26 @@ void GraphNode::releaseArrangementNotes (int silentFrom, int numSamples, double 
     numSoundingNotes = 0;
 }
 
-void GraphNode::addSlotAudio (juce::AudioBuffer<float>& view, int numSamples) noexcept
+bool GraphNode::addSlotAudio (juce::AudioBuffer<float>& view, int numSamples) noexcept
 {
-    if (! slotDelay.isActive())
-    {
-        for (auto& p : slotPlayers)
-            p.renderAudio (view);
-        return;
-    }
-
     bool mayBeSounding = false;
     for (auto& p : slotPlayers)
         mayBeSounding = mayBeSounding || (p.playsAudio() && p.soundsInPiece());
 
+    if (! slotDelay.isActive())
+    {
+        for (auto& p : slotPlayers)
+            p.renderAudio (view);
+        return mayBeSounding;
+    }
+
+    const bool added = mayBeSounding || ! slotDelay.holdsNoSound();
     slotDelay.processAudio (view, numSamples, mayBeSounding, [this] (juce::AudioBuffer<float>& block)
     {
         for (auto& p : slotPlayers)
             p.renderAudio (block);
     });
+    return added;
 }
 
 namespace

@@ -34,6 +34,10 @@ public:
     bool delaysHandOver() const noexcept   { return ! handOverRing.empty(); }
     int getDelay() const noexcept          { return delay; }
 
+    /** Whether the delay holds no sound: a block processAudio is given nothing to sound in
+        then adds nothing. */
+    bool holdsNoSound() const noexcept     { return quietSamples > delay; }
+
     //==============================================================================
     /** Adds the slot clips' sound, delayed, into dest: render adds this block's sound into
         the buffer it is given (only called while a slot clip may sound, or the delay still
@@ -41,7 +45,7 @@ public:
     template <typename Render>
     void processAudio (juce::AudioBuffer<float>& dest, int numSamples, bool mayBeSounding, Render&& render) noexcept
     {
-        if (! mayBeSounding && quietSamples > delay)
+        if (! mayBeSounding && holdsNoSound())
             return;   // nothing in the line and nothing coming: the line holds silence
 
         float* channels[2] = { scratch.getWritePointer (0), scratch.getWritePointer (1) };

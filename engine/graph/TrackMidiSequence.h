@@ -3,6 +3,7 @@
 #include "../model/PluginRenderContext.h"
 #include "../model/groove/GrooveTemplate.h"
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
 
     bool isEmpty() const noexcept       { return events.empty(); }
     int size() const noexcept           { return (int) events.size(); }
+    /** The sample of the first event (after finalise); the latest sample there is when empty. */
+    juce::int64 getFirstSample() const noexcept { return events.empty() ? std::numeric_limits<juce::int64>::max() : events.front().sample; }
 
     /** Adds the events of [blockStart + fromSample, blockStart + numSamples), timed in
         seconds from the block's start. No allocation when the array has room reserved. */

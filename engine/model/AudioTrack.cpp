@@ -97,9 +97,14 @@ void AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& m)
     // A full queue drops the message rather than block: nobody is reading (no graph yet,
     // or the device is stopped), and nothing is lost that would still sound right later.
     const juce::SpinLock::ScopedLockType writer (liveWriteLock);
-    const auto write = liveFifo.write (1);
-    if (write.blockSize1 > 0)
-        liveMessages[(size_t) write.startIndex1] = m;
+    {
+        const auto write = liveFifo.write (1);
+        if (write.blockSize1 > 0)
+            liveMessages[(size_t) write.startIndex1] = m;
+    }
+
+    // After the message is in the queue (the write above ends there).
+    edit.noteLiveMidiQueued();
 }
 
 int AudioTrack::takeLiveMidiMessages (MidiMessageArray& dest)

@@ -124,7 +124,9 @@ AutomatableEditItem::AutomatableEditItem (Edit& e, const juce::ValueTree& v)
     : edit (e), itemID (automatable_item_detail::readOrWriteID (e, v)), elementState (v),
       parameterTreeListeners (std::make_unique<ParameterTreeListeners> (elementState)),
       automatedParams (std::make_unique<AutomatedParams> (elementState))
-{}
+{
+    moves->editCount = e.getValuesMovedCountHandle();
+}
 
 void AutomatableEditItem::addParameterTreeListener (AutomatableParameter& param, juce::ValueTree::Listener& l)
 {

@@ -22,19 +22,27 @@ class Edit;
 /** An automatable item's count of moved values and of its parameters that have modifiers,
     shared by the item and its parameters (which may outlive it: a render graph holds them).
     A plug-in in a list also steps the list's count with its own (PluginList), so that a
-    reader learns from one count that none of the list's plug-ins moved. */
+    reader learns from one count that none of the list's plug-ins moved; every item steps its
+    edit's count as well (Edit::getValuesMovedCount). */
 struct ParameterValueMoves
 {
     std::atomic<juce::uint32> stamp { 0 };
     std::atomic<int> modulated { 0 };
+    /** The edit's count, set as the item is made. */
+    std::shared_ptr<std::atomic<juce::uint32>> editCount;
 
-    /** One step of the count, and of the count of the list the item is in. Any thread. */
+    /** One step of the count, and of the counts of the list the item is in and of its edit.
+        Any thread. */
     void step() noexcept
     {
         stamp.fetch_add (1, std::memory_order_relaxed);
 
         if (auto* list = listCount.load (std::memory_order_acquire))
             list->fetch_add (1);
+
+        // After the item's own: whoever sees the edit's count moved sees the item's too.
+        if (editCount != nullptr)
+            editCount->fetch_add (1, std::memory_order_release);
     }
 
     /** Makes the item step a list's count from now on, and steps it. Message thread. */

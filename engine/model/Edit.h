@@ -282,6 +282,20 @@ public:
     bool isRendering() const noexcept                   { return renderCount.load() > 0; }
     int getNumRendersInProgress() const noexcept        { return renderCount.load(); }
 
+    //==============================================================================
+    /** A count that moves whenever any value of any plug-in or other automatable item of the
+        edit moves (AutomatableEditItem::getValuesMovedStamp): while it stands, none moved.
+        Compared, never read as a number. Any thread. */
+    juce::uint32 getValuesMovedCount() const noexcept   { return valuesMoved->load (std::memory_order_acquire); }
+    /** The count itself, which the edit's items step (and hold on to). */
+    const std::shared_ptr<std::atomic<juce::uint32>>& getValuesMovedCountHandle() const noexcept  { return valuesMoved; }
+
+    /** A count that moves after each live MIDI message queued for one of the edit's tracks
+        (AudioTrack::injectLiveMidiMessage): while it stands, no track has any waiting.
+        Compared, never read as a number. Any thread. */
+    juce::uint32 getLiveMidiQueuedCount() const noexcept    { return liveMidiQueued.load (std::memory_order_acquire); }
+    void noteLiveMidiQueued() noexcept                      { liveMidiQueued.fetch_add (1, std::memory_order_release); }
+
 private:
     EditRole role;
     ProjectItemID projectItemID;
@@ -290,6 +304,9 @@ private:
     uint64_t nextID = 1;
     int playbackRestarts = 0;
     std::atomic<int> renderCount { 0 };
+    // Before every member that makes items: they take the count as they are made.
+    const std::shared_ptr<std::atomic<juce::uint32>> valuesMoved = std::make_shared<std::atomic<juce::uint32>> (0);
+    std::atomic<juce::uint32> liveMidiQueued { 0 };
 
     std::unique_ptr<PluginCache> pluginCache;
     std::shared_ptr<MessageThreadReleases> messageThreadReleases;

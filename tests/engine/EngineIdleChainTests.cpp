@@ -4,7 +4,12 @@
 #include "engine/model/EngineConstants.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
+
+#include <functional>
 
 namespace te = tracktion::engine;
 
@@ -223,4 +228,101 @@ TEST_F (EngineIdleChain, ANoteHeldThroughASilenceKeepsItsChainAwake)
     auto played = play (length);
     EXPECT_EQ (maxDifference (played.out, render, 0, length), 0.0f);
     EXPECT_FLOAT_EQ (played.out.getSample (0, sounds + 1), 1.0f);
+}
+
+namespace idle_chain_test
+{
+    /** A wake-up of a playback graph whose every chain sleeps while the transport stands: how
+        the edit is set up, and what reaches it. */
+    struct Wake
+    {
+        const char* what;
+        std::function<void (te::Edit&)> setUp;
+        std::function<void (te::Edit&)> reach;
+    };
+
+    void playNote (te::Edit& edit, int trackIndex)
+    {
+        te::getAudioTracks (edit)[trackIndex]->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
+    }
+}
+
+TEST_F (EngineIdleChain, WhatReachesAGraphAsleepThroughoutIsHeardFromItsFirstSample)
+{
+    // A graph whose chains all sleep while the transport stands leaves its silent buffers as
+    // they are and may give a block without running any chain. Whatever reaches it then is
+    // heard as a graph that never slept hears it, a new one (chains start awake), from the
+    // block it comes in and the sample it comes on.
+    using idle_chain_test::Wake;
+    using render_graph_test::GateSynth;
+    auto synthOn = [] (te::Edit& e, int t) { ASSERT_NE (render_graph_test::addPlugin (*te::getAudioTracks (e)[t], GateSynth::xmlTypeName, 0), nullptr); };
+
+    const Wake wakes[] = {
+        { "a live note to a synth",
+          [&] (te::Edit& e) { synthOn (e, 0); },
+          [] (te::Edit& e) { idle_chain_test::playNote (e, 0); } },
+        { "a live note to a synth on a track feeding another",
+          [&] (te::Edit& e)
+          {
+              synthOn (e, 0);
+              te::getAudioTracks (e)[0]->getOutput().setOutputToTrack (te::getAudioTracks (e)[1]);
+          },
+          [] (te::Edit& e) { idle_chain_test::playNote (e, 0); } },
+        { "a live note to a synth whose send feeds a return",
+          [&] (te::Edit& e)
+          {
+              synthOn (e, 0);
+              auto* send = dynamic_cast<te::AuxSendPlugin*> (render_graph_test::addPlugin (*te::getAudioTracks (e)[0], "auxsend", 1));
+              ASSERT_NE (send, nullptr);
+              send->setBusNumber (1);
+              send->setGainDb (-6.0f);
+              dynamic_cast<te::AuxReturnPlugin*> (render_graph_test::addPlugin (*te::getAudioTracks (e)[1], "auxreturn", 0))->setBusNumber (1);
+          },
+          [] (te::Edit& e) { idle_chain_test::playNote (e, 0); } },
+        { "a live note to a synth the master hears through a delay into line with a latency",
+          [&] (te::Edit& e)
+          {
+              synthOn (e, 1);
+              ASSERT_NE (render_graph_test::addPlugin (*te::getAudioTracks (e)[0], render_graph_test::LatencyPlugin::xmlTypeName, 0), nullptr);
+          },
+          [] (te::Edit& e) { idle_chain_test::playNote (e, 1); } },
+        { "the transport starting on a clip",
+          [this] (te::Edit&) { addRampClip(); },
+          [] (te::Edit& e) { e.getTransport().play (false); } },
+    };
+
+    constexpr int blocksHeard = 8;
+
+    for (const auto& wake : wakes)
+    {
+        SCOPED_TRACE (wake.what);
+        juce::AudioBuffer<float> heard[2];
+
+        for (bool asleepFirst : { false, true })
+        {
+            edit.reset();
+            edit = render_graph_test::makeEdit (*engine, 2);
+            wake.setUp (*edit);
+            ASSERT_FALSE (HasFatalFailure());
+            const int chains = (int) te::getAudioTracks (*edit).size() + 1;
+
+            run (deviceBlock);
+            ASSERT_EQ (context().getNumChainsAsleep(), 0) << "a new graph's chains start awake";
+
+            if (asleepFirst)
+            {
+                for (int i = 0; i < (int) (10.0 * transport_test::rate) / deviceBlock && context().getNumChainsAsleep() < chains; ++i)
+                    run (deviceBlock);
+                ASSERT_EQ (context().getNumChainsAsleep(), chains) << "every chain sleeps while nothing sounds";
+                run (4 * deviceBlock);
+            }
+
+            wake.reach (*edit);
+            heard[asleepFirst ? 1 : 0] = run (blocksHeard * deviceBlock);
+        }
+
+        const auto& awake = heard[0];
+        EXPECT_GT (awake.getMagnitude (0, deviceBlock), silence) << "heard in the block it comes in";
+        EXPECT_EQ (maxDifference (heard[1], awake, 0, awake.getNumSamples()), 0.0f) << "heard as by a graph that never slept";
+    }
 }
