@@ -115,6 +115,11 @@ void ChainMeterDrain::ring() noexcept
         sem_post (&bell);
 }
 
+void ChainMeterDrain::takeBell()
+{
+    while (sem_wait (&bell) != 0 && errno == EINTR) {}
+}
+
 bool ChainMeterDrain::anyWritten()
 {
     const juce::ScopedLock sl (lock);
@@ -133,7 +138,7 @@ bool ChainMeterDrain::waitForWriter (int timeoutMs)
     if (threadShouldExit() || anyWritten())
     {
         if (! listening.exchange (false))
-            while (sem_wait (&bell) != 0 && errno == EINTR) {}   // a writer rang meanwhile: take its post
+            takeBell();   // a writer rang meanwhile: its post is taken
 
         return true;
     }
@@ -144,7 +149,7 @@ bool ChainMeterDrain::waitForWriter (int timeoutMs)
     {
         resting.store (true, std::memory_order_release);
         rests.fetch_add (1, std::memory_order_acq_rel);
-        while (sem_wait (&bell) != 0 && errno == EINTR) {}
+        takeBell();
         resting.store (false, std::memory_order_release);
         rung = true;
     }
@@ -164,7 +169,7 @@ bool ChainMeterDrain::waitForWriter (int timeoutMs)
     // Rung just as the wait ended: the post is taken here, so that the next wait waits.
     if (! rung && ! listening.exchange (false))
     {
-        while (sem_wait (&bell) != 0 && errno == EINTR) {}
+        takeBell();
         rung = true;
     }
 

@@ -23,7 +23,7 @@ namespace tracktion::engine
         A sweep passes over every feed that nothing was written to since it was last drained
         and whose meters are at rest. When a sweep finds every feed so, the thread rests
         until a writer rings (`ring`, which never blocks: a semaphore post, and only while the
-        thread rests): the sweep then comes at once, and so does the next one if more is
+        thread listens for it): the sweep then comes at once, and so does the next one if more is
         written within the period (a block's taps are written before its main meters). */
     class ChainMeterDrain : public juce::Thread
     {
@@ -81,6 +81,7 @@ namespace tracktion::engine
             (or something was written already). */
         bool waitForWriter (int timeoutMs);
         bool anyWritten();
+        void takeBell();
     };
 
     /** One chain plug-in's meter feed: a lock-free FIFO the audio thread fills with its
