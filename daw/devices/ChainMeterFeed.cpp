@@ -2,6 +2,8 @@
 
 #include "MonitorChain.h"
 
+#include <cerrno>
+#include <ctime>
 #include <mutex>
 
 #include <sys/mman.h>
@@ -26,16 +28,24 @@ namespace
 }
 
 //==============================================================================
-ChainMeterDrain::ChainMeterDrain() : juce::Thread (threadName) {}
+ChainMeterDrain::ChainMeterDrain() : juce::Thread (threadName)
+{
+    sem_init (&bell, 0, 0);
+}
 
 ChainMeterDrain::~ChainMeterDrain()
 {
     signalThreadShouldExit();
     notify();
+    sem_post (&bell);   // a resting thread sees the exit at once; an unused post does no harm
     stopThread (2000);
 
-    const juce::ScopedLock sl (lock);
-    feeds.clear();
+    {
+        const juce::ScopedLock sl (lock);
+        feeds.clear();
+    }
+
+    sem_destroy (&bell);
 }
 
 std::shared_ptr<ChainMeterDrain> ChainMeterDrain::acquire()
@@ -63,6 +73,7 @@ void ChainMeterDrain::add (ChainMeterFeed* feed)
 {
     const juce::ScopedLock sl (lock);
     feeds.addIfNotAlreadyThere (feed);
+    feed->noteWritten();   // its meters were prepared anew: they are drained until they rest
 }
 
 void ChainMeterDrain::remove (ChainMeterFeed* feed)
@@ -71,9 +82,10 @@ void ChainMeterDrain::remove (ChainMeterFeed* feed)
     feeds.removeAllInstancesOf (feed);
 }
 
-void ChainMeterDrain::sweep()
+bool ChainMeterDrain::sweep()
 {
     const double began = juce::Time::getMillisecondCounterHiRes();
+    bool moving = false;
 
     // The lock is taken per feed, so a feed that stops waits for one drain at most.
     for (int index = 0;; ++index)
@@ -83,9 +95,8 @@ void ChainMeterDrain::sweep()
         if (index >= feeds.size())
             break;
 
-        auto* feed = feeds.getUnchecked (index);
-        feed->mapPagesIfOwed();
-        feed->drainOnce();
+        if (feeds.getUnchecked (index)->drainIfOwed())
+            moving = true;
     }
 
     const double took = juce::Time::getMillisecondCounterHiRes() - began;
@@ -94,14 +105,94 @@ void ChainMeterDrain::sweep()
 
     if (took > longestSweep.load (std::memory_order_relaxed))
         longestSweep.store (took, std::memory_order_relaxed);
+
+    return moving;
+}
+
+void ChainMeterDrain::ring() noexcept
+{
+    if (listening.load() && listening.exchange (false))
+        sem_post (&bell);
+}
+
+void ChainMeterDrain::takeBell()
+{
+    while (sem_wait (&bell) != 0 && errno == EINTR) {}
+}
+
+bool ChainMeterDrain::anyWritten()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* feed : feeds)
+        if (feed->isWritten())
+            return true;
+
+    return false;
+}
+
+bool ChainMeterDrain::waitForWriter (int timeoutMs)
+{
+    listening.store (true);
+
+    if (threadShouldExit() || anyWritten())
+    {
+        if (! listening.exchange (false))
+            takeBell();   // a writer rang meanwhile: its post is taken
+
+        return true;
+    }
+
+    bool rung = false;
+
+    if (timeoutMs < 0)
+    {
+        resting.store (true, std::memory_order_release);
+        rests.fetch_add (1, std::memory_order_acq_rel);
+        takeBell();
+        resting.store (false, std::memory_order_release);
+        rung = true;
+    }
+    else
+    {
+        timespec due {};
+        clock_gettime (CLOCK_MONOTONIC, &due);
+        due.tv_nsec += (long) timeoutMs * 1000000L;
+        due.tv_sec += due.tv_nsec / 1000000000L;
+        due.tv_nsec %= 1000000000L;
+
+        int result;
+        while ((result = sem_clockwait (&bell, CLOCK_MONOTONIC, &due)) != 0 && errno == EINTR) {}
+        rung = result == 0;
+    }
+
+    // Rung just as the wait ended: the post is taken here, so that the next wait waits.
+    if (! rung && ! listening.exchange (false))
+    {
+        takeBell();
+        rung = true;
+    }
+
+    return rung;
 }
 
 void ChainMeterDrain::run()
 {
+    bool justWoken = false;
+
     while (! threadShouldExit())
     {
-        sweep();
-        wait (periodMs);
+        const bool moving = sweep();
+
+        if (threadShouldExit())
+            break;
+
+        // While meters move the sweeps keep the period; when none does the thread rests
+        // until a write, and the first period after that listens for the block's other writes.
+        if (moving && ! justWoken)
+            wait (periodMs);
+        else
+            justWoken = waitForWriter (moving ? periodMs : -1) && ! moving;
     }
 }
 
@@ -141,6 +232,9 @@ void ChainMeterFeed::start (double rate, int channels, int blockSize)
     meters.prepare (rate, numChannels);
     sampleRate = rate > 0.0 ? rate : 48000.0;
 
+    if (monitor != nullptr)
+        monitor->tapFeed.store (this, std::memory_order_release);
+
     if (drain != nullptr)
         drain->add (this);
 }
@@ -150,7 +244,21 @@ void ChainMeterFeed::stop()
     if (drain != nullptr)
         drain->remove (this);
 
+    if (monitor != nullptr)
+    {
+        ChainMeterFeed* self = this;
+        monitor->tapFeed.compare_exchange_strong (self, nullptr, std::memory_order_acq_rel);
+    }
+
     fifo.reset();
+}
+
+void ChainMeterFeed::noteWritten() noexcept
+{
+    written.store (true);
+
+    if (drain != nullptr)
+        drain->ring();
 }
 
 void ChainMeterFeed::push (const juce::AudioBuffer<float>& block, float gainLeft, float gainRight) noexcept
@@ -182,11 +290,13 @@ void ChainMeterFeed::push (const juce::AudioBuffer<float>& block, float gainLeft
     }
 
     fifo.finishedWrite (size1 + size2);
+    noteWritten();
 }
 
 void ChainMeterFeed::mapPagesIfOwed()
 {
-    if (! pagesOwed.exchange (false, std::memory_order_acq_rel) || fifoBuffer.getNumSamples() == 0)
+    if (! pagesOwed.load (std::memory_order_acquire) || ! pagesOwed.exchange (false, std::memory_order_acq_rel)
+        || fifoBuffer.getNumSamples() == 0)
         return;
 
     // Mapping the pages writable changes none of their content, so the audio thread may
@@ -226,21 +336,45 @@ void ChainMeterFeed::drainOnce()
     if (monitor == nullptr)
         return;
 
+    // The reader holds one reference, small enough for the function's own storage: no
+    // allocation per drain.
+    struct TapRead { ChainMeterFeed& feed; int tap; bool fed; } read { *this, 0, false };
+    const MonitorChain::SpectrogramReader reader = [&read] (const float* left, const float* right, int start, int length,
+                                                            int generation, double timeS)
+    {
+        read.feed.feedTap (read.tap, left, right, start, length, generation, timeS);
+        read.fed = true;
+    };
+
     for (int tap = 0; tap < kTaps; ++tap)
     {
-        bool fed = false;
-
-        monitor->drainSpectrogramTap (tap, [this, tap, &fed] (const float* left, const float* right, int start, int length,
-                                                              int generation, double timeS)
-        {
-            feedTap (tap, left, right, start, length, generation, timeS);
-            fed = true;
-        });
+        read.tap = tap;
+        read.fed = false;
+        monitor->drainSpectrogramTap (tap, reader);
 
         if (auto* live = tapMetersLive[(size_t) tap].load (std::memory_order_acquire))
-            if (fed || live->isUpdatePending())
+            if (read.fed || live->isUpdatePending())
                 live->updateSnapshot();
     }
+}
+
+bool ChainMeterFeed::drainIfOwed()
+{
+    const bool owed = written.load (std::memory_order_relaxed) && written.exchange (false, std::memory_order_acq_rel);
+
+    if (! owed && settled)
+        return false;
+
+    mapPagesIfOwed();
+    drainOnce();
+
+    settled = meters.isAtRest();
+
+    for (auto& live : tapMetersLive)
+        if (auto* tapMeters = live.load (std::memory_order_acquire); tapMeters != nullptr && tapMeters->isUpdatePending())
+            settled = false;
+
+    return ! settled;
 }
 
 LiveMeters& ChainMeterFeed::tapMetersFor (int tap)

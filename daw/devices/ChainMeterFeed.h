@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 
+#include <semaphore.h>
+
 class MonitorChain;
 
 namespace tracktion::engine
@@ -16,7 +18,13 @@ namespace tracktion::engine
 
     /** The one thread "daw-meter-feed" that empties every chain plug-in's meter FIFO every
         20 ms and runs the meters there, so that the audio thread only copies samples. It lives
-        while at least one feed holds it: the first feed makes it, the last one to go ends it. */
+        while at least one feed holds it: the first feed makes it, the last one to go ends it.
+
+        A sweep passes over every feed that nothing was written to since it was last drained
+        and whose meters are at rest. When a sweep finds every feed so, the thread rests
+        until a writer rings (`ring`, which never blocks: a semaphore post, and only while the
+        thread listens for it): the sweep then comes at once, and so does the next one if more is
+        written within the period (a block's taps are written before its main meters). */
     class ChainMeterDrain : public juce::Thread
     {
     public:
@@ -36,8 +44,17 @@ namespace tracktion::engine
         /** Takes a feed out; it is never drained while this runs or afterwards. */
         void remove (ChainMeterFeed*);
 
-        /** One sweep over every feed, as the thread runs it every period. */
-        void sweep();
+        /** One sweep over every feed, as the thread runs it every period; answers whether a
+            feed's meters still move with nothing more written (they need the next sweep). */
+        bool sweep();
+
+        /** Any thread, the audio thread too: something was written for the drain to read.
+            Wakes a resting drain; otherwise does nothing. Never blocks or allocates. */
+        void ring() noexcept;
+
+        /** How many times the thread went to rest, and whether it rests now. */
+        int restCount() const noexcept              { return rests.load (std::memory_order_acquire); }
+        bool isResting() const noexcept             { return resting.load (std::memory_order_acquire); }
 
         /** The longest sweep so far and the total time spent sweeping, in milliseconds. */
         double longestSweepMs() const noexcept      { return longestSweep.load (std::memory_order_relaxed); }
@@ -51,7 +68,20 @@ namespace tracktion::engine
 
     private:
         std::atomic<double> longestSweep { 0.0 }, totalSweep { 0.0 };
-        std::atomic<int> sweeps { 0 };
+        std::atomic<int> sweeps { 0 }, rests { 0 };
+        std::atomic<bool> resting { false };
+
+        // A writer marks its feed, then looks at `listening`; the thread sets `listening`,
+        // then looks at every feed's mark (both in sequential order), so that a write is
+        // always either seen or rung. Whoever takes `listening` back posts or takes the bell.
+        sem_t bell;
+        std::atomic<bool> listening { false };
+
+        /** Listens for a ring for timeoutMs (< 0: until one comes); answers whether one came
+            (or something was written already). */
+        bool waitForWriter (int timeoutMs);
+        bool anyWritten();
+        void takeBell();
     };
 
     /** One chain plug-in's meter feed: a lock-free FIFO the audio thread fills with its
@@ -79,6 +109,15 @@ namespace tracktion::engine
         /** Drain thread: runs the meters over what the FIFO holds, publishes their
             snapshots, then drains the chain engine's taps. */
         void drainOnce();
+        /** Drain thread: `drainOnce` (after `mapPagesIfOwed`) when something was written
+            since the last call or the meters still move; otherwise nothing. Answers whether
+            the meters still move. */
+        bool drainIfOwed();
+
+        /** Audio thread (whoever wrote into the FIFO or the chain engine's taps): marks the
+            feed written and rings the drain. Never blocks or allocates. */
+        void noteWritten() noexcept;
+        bool isWritten() const noexcept                 { return written.load(); }
         /** Drain thread: maps in the memory of a FIFO that start() sized anew (it is not
             cleared there), so that the audio thread's writes meet no page fault. */
         void mapPagesIfOwed();
@@ -107,8 +146,14 @@ namespace tracktion::engine
         std::array<int, kTaps> tapGeneration {};
         /** Set when start() gave the FIFO new memory that is not mapped in yet. */
         std::atomic<bool> pagesOwed { false };
+        /** Set by every write, taken back by the drain before it reads. */
+        std::atomic<bool> written { false };
 
     private:
+        /** Drain thread: the meters stood at rest after the last drain, with no tap update
+            pending. */
+        bool settled = false;
+
         void feedTap (int tap, const float* left, const float* right, int start, int length, int generation, double timeS);
 
         JUCE_DECLARE_NON_COPYABLE (ChainMeterFeed)

@@ -9,6 +9,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
+namespace tracktion::engine { class ChainMeterFeed; }
+
 /*  The chain engine of every audio track and of the master: it turns a chain description into one
     fixed-size ChainState, hands it to the audio thread, keeps each device's running state across
     edits by its state key, and answers latency and tail questions.
@@ -392,6 +394,10 @@ public:
     InstancePool<AfMem> afPool;
 
     monitorchain::SgTap spectrogramTaps[monitorchain::kMaxTaps];
+    /** The meter feed that reads the taps: told after the taps took a block, so that its
+        drain, resting while nothing was written, reads them at once. Set and cleared by the
+        feed (message thread); the audio thread only loads it. */
+    std::atomic<tracktion::engine::ChainMeterFeed*> tapFeed { nullptr };
 
     juce::AudioBuffer<float> dryScratch, sendScratch, idleScratch, rangeScratch, soloScratch, fadeScratch;
     std::vector<float> rangeMask;

@@ -3,6 +3,8 @@
 // single-producer, single-consumer queues per tap: samples, and one record per block.
 #include "MonitorChain.h"
 
+#include "ChainMeterFeed.h"
+
 void MonitorChain::tapSpectrograms (const juce::AudioBuffer<float>& buffer, int n, int ch, int position,
                                     float gainStart, float gainEnd, bool enabled) noexcept
 {
@@ -14,6 +16,7 @@ void MonitorChain::tapSpectrograms (const juce::AudioBuffer<float>& buffer, int 
     using Tap = monitorchain::SgTap;
     const int taps = std::min (s.tapCount, monitorchain::kMaxTaps);
     const int rightChannel = std::min (1, std::min (ch, buffer.getNumChannels()) - 1);
+    bool wrote = false;
 
     for (int j = 0; j < taps; ++j)
     {
@@ -69,7 +72,12 @@ void MonitorChain::tapSpectrograms (const juce::AudioBuffer<float>& buffer, int 
         tap.blockFifo.prepareToWrite (1, start1, size1, start2, size2);
         tap.records[size1 > 0 ? start1 : start2] = { (std::uint32_t) n, blockStartSeconds.load (std::memory_order_relaxed), tap.generation };
         tap.blockFifo.finishedWrite (1);
+        wrote = true;
     }
+
+    if (wrote)
+        if (auto* feed = tapFeed.load (std::memory_order_acquire))
+            feed->noteWritten();
 }
 
 int MonitorChain::drainSpectrogramTap (int index, const SpectrogramReader& reader)

@@ -289,3 +289,107 @@ TEST (AppChainPluginMeter, TheDrainMapsInTheFifoThatStartLeftUncleared)
     EXPECT_FALSE (d.feed.pagesOwed.load());
     EXPECT_EQ (d.feed.getNumReady(), 0);
 }
+
+// With every meter at rest and nothing written, the drain thread rests without a timer; the
+// audio thread's write rings it, so the block is read by the sweep it starts, as an awake
+// drain reads it by its next sweep. A chain engine's block fills its spectrogram tap before
+// the plug-in hands the block to the main meters: the sweep after the tap's ring also comes
+// as soon as the second write does.
+TEST (AppChainPluginMeter, ARestingDrainReadsTheFirstBlockWrittenAfterItsRestAtOnce)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+
+    struct Case { const char* name; bool tap, main; };
+    const Case cases[] { { "the main meters", false, true },
+                         { "a spectrogram tap", true, false },
+                         { "a chain's block: its tap, then its main meters", true, true } };
+
+    // Every case's feed is made first, so that they all settle in one rest.
+    struct Rig
+    {
+        MonitorChain engine;
+        te::ChainMeterFeed feed;
+    };
+    std::vector<std::unique_ptr<Rig>> rigs;
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        auto r = std::make_unique<Rig>();
+        r->engine.prepare (rate, 2, block, false);
+        r->engine.applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "spectrogram"}]})"), true);
+        r->engine.setProcessed (true);
+        r->feed.monitor = &r->engine;
+        r->feed.start (rate, 2, block);
+        rigs.push_back (std::move (r));
+    }
+
+    auto& drain = *rigs.front()->feed.drain;
+
+    // 1 kHz at 0.5: ten whole periods in the block, a mean square of 0.125.
+    juce::AudioBuffer<float> tone (2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            tone.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
+    const float toneRmsDb = 10.0f * std::log10 (0.125f);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        auto& r = *rigs[i];
+        SCOPED_TRACE (c.name);
+
+        ASSERT_TRUE (qtest::sleepUntil ([&] { return drain.isResting(); }, 30000)) << "the drain rests once every meter rests";
+        EXPECT_GT (drain.restCount(), 0);
+        const int sweepsAtRest = drain.sweepCount();
+        ASSERT_EQ (r.feed.meters.getSamplesMeasured(), 0);
+
+        if (c.tap)
+        {
+            auto played = tone;
+            r.engine.process (played, nullptr, 0, true, 0);
+        }
+
+        if (c.main)
+            r.feed.push (tone, 1.0f, 1.0f);
+
+        const auto read = [&]
+        {
+            auto* tapMeters = r.feed.getTapMeters (0);
+            return (! c.main || r.feed.meters.getSamplesMeasured() >= block)
+                   && (! c.tap || (tapMeters != nullptr && tapMeters->getSamplesMeasured() >= block));
+        };
+
+        // Looked at without pause: the sweeps after the first come a period apart.
+        const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (! read() && juce::Time::getMillisecondCounterHiRes() < giveUp)
+            std::this_thread::yield();
+
+        const int sweepsToRead = drain.sweepCount() - sweepsAtRest;
+        ASSERT_TRUE (read()) << "the write woke the drain";
+        EXPECT_LE (sweepsToRead, 2) << "read by the sweep the write started, or by the one the block's second write started";
+
+        // What the readers show: the tone, whole.
+        LiveMeters::Snapshot snap;
+        if (c.main)
+        {
+            ASSERT_TRUE (qtest::sleepUntil ([&] { r.feed.meters.readSnapshotInto (snap); return snap.active; }, 5000));
+            EXPECT_NEAR (snap.rmsDbL, toneRmsDb, 0.05);
+            EXPECT_NEAR (snap.rmsDbR, toneRmsDb, 0.05);
+        }
+
+        if (c.tap)
+        {
+            auto& tapMeters = *r.feed.getTapMeters (0);
+            ASSERT_TRUE (qtest::sleepUntil ([&] { tapMeters.readSnapshotInto (snap); return snap.active; }, 5000));
+            EXPECT_EQ (tapMeters.getSamplesMeasured(), block);
+            EXPECT_NEAR (snap.rmsDbL, toneRmsDb, 0.05);
+        }
+
+        // This feed's meters now fall for a while: it goes, so that the next case starts at rest.
+        r.feed.stop();
+    }
+
+    for (auto& r : rigs)
+        r->feed.monitor = nullptr;
+}
