@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/devices/KeptJackDevices.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -33,7 +35,7 @@ public:
     ~DeviceManager() override;
 
     Engine& engine;
-    juce::AudioDeviceManager deviceManager;
+    AudioDeviceManagerWithKeptJack deviceManager;
 
     /** Opens the audio device last used (from the engine's settings), else the default
         one, with up to that many channels, and scans the MIDI ports. Works, and leaves no

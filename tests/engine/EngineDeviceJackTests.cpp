@@ -77,3 +77,55 @@ TEST_F (EngineDeviceJack, TheEngineOpensTheJackDeviceAndRunsItsCallback)
 
     dm.closeDevices();
 }
+
+// A JACK server stopped under the engine calls each of its clients twice as it goes (its
+// "info" shutdown call and then the plain one). The device is let go of as soon as it is seen
+// closed, as the window does, and the server comes back each round: the process lives through
+// every round, the device of each round plays again, and every lost device is kept, not freed
+// under the server's second call; a device the engine closes itself is freed.
+TEST_F (EngineDeviceJack, ADeviceLostWithItsServerIsLetGoOfAtOnceAndTheServerComesBackFiveTimes)
+{
+    if (! qtest::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed (tools/setup.sh installs jackd2)";
+
+    qtest::JackServer jack (48000.0, 512);
+    ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
+
+    te::Engine engine ("QuorvelJackTests");
+    auto& dm = engine.getDeviceManager();
+    dm.initialise (0, 2);
+    dm.deviceManager.setCurrentAudioDeviceType ("JACK", true);
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr) << "no JACK device opened";
+
+    device_jack_tests::CountingClient client;
+    dm.addAudioClient (&client);
+    const int keptBefore = te::AudioDeviceManagerWithKeptJack::lostJackDevicesKept();
+
+    for (int round = 1; round <= 5; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const int blocks = client.blocks.load();
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return client.blocks.load() >= blocks + 10; }, 10000)) << "the device did not play";
+
+        jack.askToEnd();
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return dm.hasLostAudioDevice(); }, 10000)) << "the device was not seen lost";
+        dm.releaseLostAudioDevice();
+        EXPECT_EQ (dm.getCurrentAudioDevice(), nullptr);
+
+        jack.kill();   // reaps the server, which has ended by now or ends here
+        EXPECT_EQ (te::AudioDeviceManagerWithKeptJack::lostJackDevicesKept(), keptBefore + round);
+
+        ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
+        ASSERT_TRUE (dm.reopenLostAudioDevice()) << "the device did not open on the server that came back";
+        ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (dm.getCurrentAudioDevice()->getTypeName(), "JACK");
+    }
+
+    const int blocks = client.blocks.load();
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return client.blocks.load() >= blocks + 10; }, 10000)) << "the last device did not play";
+    EXPECT_EQ (client.rate.load(), 48000.0) << "the client heard of the device it plays on";
+
+    dm.removeAudioClient (&client);
+    dm.closeDevices();
+    EXPECT_EQ (te::AudioDeviceManagerWithKeptJack::lostJackDevicesKept(), keptBefore + 5) << "a device closed by the engine is freed";
+}

@@ -172,6 +172,15 @@ namespace qtest
             }
         }
 
+        /** Asks the server to end (SIGTERM), as a user's server stopped by hand ends, without
+            waiting for it: it tells its clients while the test goes on; stop() or start()
+            afterwards reaps it. JACK_DEFAULT_SERVER keeps naming it. */
+        void askToEnd()
+        {
+            if (pid > 0)
+                ::kill (pid, SIGTERM);
+        }
+
         bool isRunning() const noexcept                 { return pid > 0; }
 
         const juce::String& getName() const noexcept    { return name; }
