@@ -150,6 +150,7 @@ bool DawComponent::sessionRests()
     return ! runThread.isThreadRunning() && ! agentTurnBusy() && ! dictatingNow && ! keepEditChanged
         && statusAt == 0 && statusBarSetAt == 0 && ! freshSnapshotOwed.load() && ! brain.pushTailPending.load()
         && ! coeditFlushWanted() && afterTurnJobs.empty() && pendingSlotTakes.empty() && slotRecordStopBeat < 0.0
+        && pendingOffs.empty()
         && ! userHandDown.load() && computerKeyboard.held.empty() && ! midiInputsChanged && ! midiInLamp
         && now >= clipRedUntil && now >= clipAmberUntil && macroArmIndex < 0 && midiLearnTarget == nullptr
         && ! exportRunning.load() && ! freezeRendering && ! agentglow::Registry::global().anyActiveWithPrefix ({});

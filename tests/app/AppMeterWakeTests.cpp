@@ -222,9 +222,14 @@ TEST_F (AppMeterWake, RestingTimersShareOneBeatAndWakeAtOnceOnTheirEvents)
     // The framework's pointer poll rests too (no menu, no modal window, no button down).
     EXPECT_FALSE (((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning());
 
-    // 2. A status line shown: the session timer runs at its full rate before its next tick.
+    // 2. A status line, posted just after a beat: shown and woken before the next beat.
+    const auto beforeLine = RestingBeat::beats();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return RestingBeat::beats() != beforeLine; }, 5000));
+    const auto lineBeat = RestingBeat::beats();
     ASSERT_TRUE (w->sessionPace.isSlow());
-    w->showPostedStatus ("resting check", false, true, false);
+    w->setStatus ("resting check");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "resting check" || RestingBeat::beats() != lineBeat; }, 5000));
+    EXPECT_EQ (w->statusText, "resting check");
     EXPECT_FALSE (w->sessionPace.isSlow()) << "the status line did not wake the session timer";
     ASSERT_TRUE (qtest::pumpUntil ([&] { fake->processBlock(); return w->sessionPace.isSlow(); }, 30000))
         << "the session timer did not rest again after the line faded";
