@@ -54,6 +54,9 @@ namespace resting_beat_detail
             {
                 lastBeatMs = juce::Time::getMillisecondCounterHiRes();
                 startTimer (RestingBeat::periodMs);
+
+                for (auto& a : adopted)
+                    a.timer->stopTimer();
             }
         }
 
@@ -62,7 +65,52 @@ namespace resting_beat_detail
             paces.erase (std::remove (paces.begin(), paces.end(), &p), paces.end());
 
             if (paces.empty())
-                stopTimer();
+                stop();
+        }
+
+        /** No timer rests: the beat stops and the adopted timers run by themselves again. */
+        void stop() noexcept
+        {
+            if (! isTimerRunning())
+                return;
+
+            stopTimer();
+
+            for (auto& a : adopted)
+                a.timer->startTimer (a.periodMs);
+        }
+
+        /** A timer of the framework's that ticks on the beat while it runs, with its own period. */
+        struct Adopted
+        {
+            juce::Timer* timer;
+            int periodMs;
+        };
+
+        std::vector<Adopted> adopted;
+
+        bool adopts (const juce::Timer* t) const noexcept
+        {
+            return std::any_of (adopted.begin(), adopted.end(), [t] (const Adopted& a) { return a.timer == t; });
+        }
+
+        void adopt (juce::Timer& t)
+        {
+            // One that never started (a tip window on a display without a hovering pointer)
+            // stays as it is.
+            if (adopts (&t) || ! t.isTimerRunning())
+                return;
+
+            adopted.push_back ({ &t, t.getTimerInterval() });
+
+            if (isTimerRunning())
+                t.stopTimer();
+        }
+
+        void release (juce::Timer& t) noexcept
+        {
+            adopted.erase (std::remove_if (adopted.begin(), adopted.end(), [&t] (const Adopted& a) { return a.timer == &t; }),
+                           adopted.end());
         }
 
         void timerCallback() override   { beatNow (false); }
@@ -94,7 +142,16 @@ namespace resting_beat_detail
                     p->beat();
 
             if (paces.empty())
-                stopTimer();
+            {
+                stop();
+                return;
+            }
+
+            const auto polls = adopted;
+
+            for (const auto& a : polls)
+                if (adopts (a.timer))
+                    a.timer->timerCallback();
 
             stopPointerPoll();
         }
@@ -126,6 +183,17 @@ void RestingBeat::leave (TimerPace& p) noexcept
 {
     if (auto* beat = resting_beat_detail::Beat::instance)
         beat->leave (p);
+}
+
+void RestingBeat::adopt (juce::Timer& t)
+{
+    resting_beat_detail::Beat::get().adopt (t);
+}
+
+void RestingBeat::release (juce::Timer& t) noexcept
+{
+    if (auto* beat = resting_beat_detail::Beat::instance)
+        beat->release (t);
 }
 
 void RestingBeat::anchorTo (juce::Component& c)

@@ -32,6 +32,13 @@ public:
     static void anchorTo (juce::Component&);
     static void unanchor (juce::Component&) noexcept;
 
+    /** A framework timer that only polls (a tip window's): while the beat runs (some paced
+        timer rests) it ticks on the beat with its own timer stopped, and runs by itself again
+        at its own period when the beat stops. Adopted after its owner started it, released
+        before the owner goes. */
+    static void adopt (juce::Timer&);
+    static void release (juce::Timer&) noexcept;
+
     /** Beats so far, and whether a beat is ticking its timers now (for tests). */
     static juce::int64 beats() noexcept;
     static bool inBeat() noexcept;

@@ -219,8 +219,10 @@ TEST_F (AppMeterWake, RestingTimersShareOneBeatAndWakeAtOnceOnTheirEvents)
 
     EXPECT_LE ((int) beatsWithTicks.size(), beats + 1) << "the ticks fell in more moments than there were beats";
 
-    // The framework's pointer poll rests too (no menu, no modal window, no button down).
+    // The framework's pointer poll rests too (no menu, no modal window, no button down), and
+    // the tip window polls on the beat, its own timer stopped (both are private bases).
     EXPECT_FALSE (((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning());
+    EXPECT_FALSE (((juce::Timer&) w->tipWindow).isTimerRunning());
 
     // 2. A status line, posted just after a beat: shown and woken before the next beat.
     const auto beforeLine = RestingBeat::beats();
