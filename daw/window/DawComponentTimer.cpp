@@ -443,8 +443,19 @@ void DawComponent::tickTempoFollow()
             cell.repaint();
         }
 
-    if (std::abs (bpm - lastTempo) <= 1.0e-9 && ! countTicksTo (tempoTicks, 9))
+    const bool sameTempo = std::abs (bpm - lastTempo) <= 1.0e-9;
+
+    if (sameTempo && ! countTicksTo (tempoTicks, 9))
         return;
+
+    // At rest, an edit that did not change since the tempo was handed on holds nothing new
+    // to hand it to.
+    const auto version = editVersion();
+
+    if (sameTempo && tickSpan > 1 && version == tempoHandedAtVersion)
+        return;
+
+    tempoHandedAtVersion = version;
 
     // The chain nodes read the tempo at their playhead as they play; the arpeggiators and
     // samplers are handed it, from one walk over the edit's plug-ins (handing a tempo adds

@@ -60,8 +60,9 @@ namespace dawwindow
 
         /** The left-over slot-record inputs were deleted. */
         bool smokeDone = false;
-        /** The tempo last handed to the tempo-following devices. */
+        /** The tempo last handed to the tempo-following devices, and the edit's version then. */
         double lastTempo = 0.0;
+        juce::int64 tempoHandedAtVersion = -1;
         /** The launcher's slot states at the last tick (their signature). */
         juce::uint64 launchSig = 0;
         /** The beat at which a slot recording stops by itself (-1: none). */
