@@ -14,7 +14,10 @@ void DawComponent::tickAfterTurnJobs()
         return;
     }
 
-    if (afterTurnIdleTicks++ >= 2 && ! afterTurnJobs.empty())
+    const int idleTicks = afterTurnIdleTicks;
+    afterTurnIdleTicks += tickSpan;
+
+    if (idleTicks >= 2 && ! afterTurnJobs.empty())
         runNextAfterTurnJob();
 }
 

@@ -135,6 +135,8 @@ void DawComponent::sendAsyncChat (const juce::String& message)
         pendingChats[id] = juce::Time::getMillisecondCounter();
     }
 
+    wakeSession();
+
     auto* params = new juce::DynamicObject();
     params->setProperty ("chat_id", lastChatId);
     params->setProperty ("message", message);

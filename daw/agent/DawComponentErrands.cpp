@@ -16,6 +16,7 @@ namespace dawcomponent_errands_detail
     {
         if (juce::MessageManager::existsAndIsCurrentThread())
         {
+            window.wakeSession();
             call (window);
             return;
         }
@@ -24,7 +25,10 @@ namespace dawcomponent_errands_detail
         juce::MessageManager::callAsync ([safe, call = std::move (call)]
         {
             if (auto* w = safe.getComponent())
+            {
+                w->wakeSession();
                 call (*w);
+            }
         });
     }
 }
@@ -93,6 +97,8 @@ bool DawComponent::startAction (const juce::String& name)
 {
     if (runThread.isThreadRunning())
         return false;
+
+    wakeSession();
 
     const bool onMessage = juce::MessageManager::existsAndIsCurrentThread();
     const bool agentTurn = actionIsAgentTurn (name);

@@ -101,6 +101,7 @@ void DawComponent::markSnapshotOwed (bool stamp)
         snapshotStampMs = nowMs();
 
     freshSnapshotOwed = true;
+    wakeSession();
 }
 
 void DawComponent::tickEditSnapshot()

@@ -1,4 +1,5 @@
 #include "DawComponent.h"
+#include "daw/look/TimerPace.h"
 #include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
@@ -63,6 +64,7 @@ DawComponent::DawComponent (juce::File folder)
 {
     // The weak-reference anchor exists before anything can post to the window.
     weakSelf = this;
+    midiInBlink.wake = &sessionWake;
 
     projectFolder = folder;
     projectDir = folder;
@@ -166,7 +168,10 @@ DawComponent::DawComponent (juce::File folder)
     installBrainEntry();
     installChatEventHandler();
 
-    startTimerHz (30);
+    sessionPace.runFast();
+    // The resting timers beat with this window's display frames.
+    RestingBeat::anchorTo (*this);
+    addMouseListener (&sessionWake, true);
     setSize (1480, 880);
     // What loading and healing stamped into the edit is no change of the user's: the next
     // load heals the same way, so closing right away asks nothing.

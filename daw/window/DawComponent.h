@@ -45,6 +45,7 @@
 #include "daw/window/WindowWorkers.h"
 
 #include "daw/timeline/TrackHeadColumn.h"
+#include "daw/look/TimerPace.h"
 #include "daw/launcher/LauncherPanel.h"
 #include "daw/window/SplitterBar.h"
 #include "daw/window/TipWindow.h"

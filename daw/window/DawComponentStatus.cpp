@@ -103,6 +103,8 @@ void DawComponent::setStatus (juce::String text, bool offerRetry, bool asWarning
 
 void DawComponent::showPostedStatus (const juce::String& text, bool offerRetry, bool fromMessageThread, bool asWarning)
 {
+    // The line fades on the full-rate ticks.
+    wakeSession();
     statusText = text;
     workingDetail.clear();
     statusAt = nowMs();

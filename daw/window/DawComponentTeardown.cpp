@@ -1,6 +1,7 @@
 // The window's end: the destructor's fixed order, the declined-to-save mark it honours and
 // the owned dialogs it closes.
 #include "DawComponent.h"
+#include "daw/look/TimerPace.h"
 #include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
@@ -82,6 +83,9 @@ DawComponent::~DawComponent()
     }
 
     stopTimer();
+    sessionPace.stopped();
+    RestingBeat::unanchor (*this);
+    removeMouseListener (&sessionWake);
 
     // The window's remote ports go before anything a remote message could reach: calls
     // waiting on the MCP server give up and its port is free at once.
@@ -114,6 +118,8 @@ DawComponent::~DawComponent()
     for (int i = 0; i < devices.getNumMidiInDevices(); ++i)
         if (auto* input = devices.getMidiInDevice (i))
             input->getKeyboardState().removeListener (&midiInBlink);
+
+    midiInBlink.wake = nullptr;
 
     commandManager.getKeyMappings()->removeChangeListener (&keyMapSaver);
     commandManager.getKeyMappings()->removeChangeListener (&keyClashWatch);

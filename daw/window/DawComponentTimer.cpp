@@ -42,6 +42,8 @@ namespace te = tracktion::engine;
 
 void DawComponent::timerCallback()
 {
+    tickSpan = sessionPace.isSlow() ? 3 : 1;
+
     // 1. The dictation guard: a take being recorded stops the dictation (the background
     //    stops it as the window leaves the foreground).
     if (dictatingNow && takeInProgress())
@@ -116,6 +118,42 @@ void DawComponent::timerCallback()
     tickLamps();                                       // 37
     tickAutomationLamp();                              // 38
     tickTopBand();                                     // 39
+
+    if (isTimerRunning())
+        sessionPace.tickFound (sessionRests());
+}
+
+void DawComponent::wakeSession()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        sessionWake.triggerAsyncUpdate();
+        return;
+    }
+
+    if (isTimerRunning())
+        sessionPace.runFast();
+}
+
+bool DawComponent::sessionRests()
+{
+    if (edit != nullptr)
+    {
+        auto& transport = edit->getTransport();
+
+        if (transport.isPlaying() || transport.isRecording())
+            return false;
+    }
+
+    // Errands, turns and what they leave to do; what fades or blinks; a hand or a key down.
+    const auto now = nowMs();
+    return ! runThread.isThreadRunning() && ! agentTurnBusy() && ! dictatingNow && ! keepEditChanged
+        && statusAt == 0 && statusBarSetAt == 0 && ! freshSnapshotOwed.load() && ! brain.pushTailPending.load()
+        && ! coeditFlushWanted() && afterTurnJobs.empty() && pendingSlotTakes.empty() && slotRecordStopBeat < 0.0
+        && pendingOffs.empty()
+        && ! userHandDown.load() && computerKeyboard.held.empty() && ! midiInputsChanged && ! midiInLamp
+        && now >= clipRedUntil && now >= clipAmberUntil && macroArmIndex < 0 && midiLearnTarget == nullptr
+        && ! exportRunning.load() && ! freezeRendering && ! agentglow::Registry::global().anyActiveWithPrefix ({});
 }
 
 //==============================================================================
@@ -405,11 +443,19 @@ void DawComponent::tickTempoFollow()
             cell.repaint();
         }
 
-    if (std::abs (bpm - lastTempo) <= 1.0e-9)
-    {
-        if (++tempoTicks % 10 != 0)
-            return;
-    }
+    const bool sameTempo = std::abs (bpm - lastTempo) <= 1.0e-9;
+
+    if (sameTempo && ! countTicksTo (tempoTicks, 9))
+        return;
+
+    // At rest, an edit that did not change since the tempo was handed on holds nothing new
+    // to hand it to.
+    const auto version = editVersion();
+
+    if (sameTempo && tickSpan > 1 && version == tempoHandedAtVersion)
+        return;
+
+    tempoHandedAtVersion = version;
 
     // The chain nodes read the tempo at their playhead as they play; the arpeggiators and
     // samplers are handed it, from one walk over the edit's plug-ins (handing a tempo adds
@@ -476,7 +522,7 @@ void DawComponent::tickSmokeCleanup()
         return;
 
     if (smokeTicks <= smokeTicksMark)
-        ++smokeTicks;
+        smokeTicks += tickSpan;
 
     if (smokeTicks <= smokeTicksMark || edit == nullptr)
         return;
@@ -534,7 +580,7 @@ void DawComponent::tickFirstReadout()
 
     // The counter stays past its mark (the variable is read again on every tick).
     const int old = autoReadoutTicks;
-    autoReadoutTicks = juce::jmin (old + 1, autoReadoutAfterTicks + 1);
+    autoReadoutTicks = juce::jmin (old + tickSpan, autoReadoutAfterTicks + 1);
 
     if (old < autoReadoutAfterTicks || chainNodeCount < 1)
         return;
@@ -564,14 +610,14 @@ void DawComponent::tickAutosave()
     if (seconds < 1)
         return;
 
-    if (autosaveTicks + 1 >= seconds * 30)
+    if (autosaveTicks + tickSpan >= seconds * 30)
     {
         autosaveTicks = 0;
         autosaveTempVersion();
     }
     else
     {
-        ++autosaveTicks;
+        autosaveTicks += tickSpan;
     }
 }
 

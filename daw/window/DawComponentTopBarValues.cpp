@@ -68,9 +68,11 @@ void DawComponent::tickMetersAndLoad()
         const float loudness = juce::jmax (meter->rmsDbL, meter->rmsDbR);
         const float peak = juce::jmax (meter->peakDbL, meter->peakDbR);
 
-        auto follow = [] (float& value, float target)
+        // A quarter of the way each tick of 30 Hz.
+        const float step = tickSpan == 1 ? 0.25f : 1.0f - std::pow (0.75f, (float) tickSpan);
+        auto follow = [step] (float& value, float target)
         {
-            value = value <= -100.0f ? target : value + 0.25f * (target - value);
+            value = value <= -100.0f ? target : value + step * (target - value);
         };
 
         follow (masterLoudness, loudness);
@@ -78,8 +80,8 @@ void DawComponent::tickMetersAndLoad()
     }
 
     const auto usage = (float) engine.getDeviceManager().deviceManager.getCpuUsage();
-    cpuLoad += (usage - cpuLoad) * 0.5f;
-    cpuPeak = juce::jmax (cpuPeak - 0.0033f, cpuLoad);
+    cpuLoad += (usage - cpuLoad) * (tickSpan == 1 ? 0.5f : 1.0f - std::pow (0.5f, (float) tickSpan));
+    cpuPeak = juce::jmax (cpuPeak - 0.0033f * (float) tickSpan, cpuLoad);
 }
 
 float DawComponent::clipAmberCeiling (const juce::var& masterChain)

@@ -1,6 +1,18 @@
 #include "daw/window/TipWindow.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/look/TimerPace.h"
+
+dawtips::TipWindow::TipWindow (juce::Component* parent, int delayMs) : juce::TooltipWindow (parent, delayMs)
+{
+    // The framework's poll is a private base of the tip window: only a cast of this form reaches it.
+    RestingBeat::adopt ((juce::Timer&) *this);
+}
+
+dawtips::TipWindow::~TipWindow()
+{
+    RestingBeat::release ((juce::Timer&) *this);
+}
 
 juce::Component* dawtips::TipWindow::nearestTipParent (juce::Component& c)
 {

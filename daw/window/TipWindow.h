@@ -12,7 +12,9 @@ namespace dawtips
     class TipWindow : public juce::TooltipWindow
     {
     public:
-        explicit TipWindow (juce::Component* parent, int delayMs = 500) : juce::TooltipWindow (parent, delayMs) {}
+        /** Its poll ticks on the resting beat while the window rests. */
+        explicit TipWindow (juce::Component* parent, int delayMs = 500);
+        ~TipWindow() override;
 
         /** The framework's tip for the component while tooltips are on and this is the tip
             window nearest to it; empty otherwise. */

@@ -19,23 +19,26 @@ namespace dawwindow
         unless marked atomic. */
     struct TimerState
     {
-        /** Tick counters. Each step takes the old value, raises the counter and acts when the
-            old value was at least its mark, putting the counter back to 0 (so the step acts
-            every mark + 1 ticks). */
+        /** The 30-Hz ticks the current tick stands for: 1, or 3 on the resting beat. */
+        int tickSpan = 1;
+
+        /** Tick counters. Each step takes the old value, raises the counter by the tick's
+            span and acts when the raised value would pass its mark, putting the counter back
+            to 0 (so the step acts every mark + 1 ticks of 30 Hz, at either pace). */
         int slowTicks = 0, midiListTicks = 0, chatSaveTicks = 0, tempoTicks = 0, smokeTicks = 0, autosaveTicks = 0;
         static constexpr int slowTicksMark = 14, midiListTicksMark = 59, chatSaveTicksMark = 59, smokeTicksMark = 150;
 
-        /** The counter rule: takes the old value, raises the counter and answers true
-            (putting it back to 0) when the old value was at least the mark. */
-        static bool countTicksTo (int& counter, int mark) noexcept
+        /** The counter rule: answers true (putting the counter back to 0) when the counter
+            raised by the tick's span passes the mark, else raises it. */
+        bool countTicksTo (int& counter, int mark) const noexcept
         {
-            if (counter >= mark)
+            if (counter + tickSpan > mark)
             {
                 counter = 0;
                 return true;
             }
 
-            ++counter;
+            counter += tickSpan;
             return false;
         }
 
@@ -57,8 +60,9 @@ namespace dawwindow
 
         /** The left-over slot-record inputs were deleted. */
         bool smokeDone = false;
-        /** The tempo last handed to the tempo-following devices. */
+        /** The tempo last handed to the tempo-following devices, and the edit's version then. */
         double lastTempo = 0.0;
+        juce::int64 tempoHandedAtVersion = -1;
         /** The launcher's slot states at the last tick (their signature). */
         juce::uint64 launchSig = 0;
         /** The beat at which a slot recording stops by itself (-1: none). */

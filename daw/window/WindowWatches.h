@@ -57,7 +57,17 @@ namespace dawwindow
     {
         void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override  { touch(); }
         void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { touch(); }
-        void touch() noexcept { lastMs.store (juce::Time::getMillisecondCounter()); }
+        void touch() noexcept
+        {
+            lastMs.store (juce::Time::getMillisecondCounter());
+
+            if (auto* w = wake.load())
+                w->triggerAsyncUpdate();
+        }
+
+        /** Told of every note (from the MIDI threads), so that a resting window lights the
+            lamp at once; set before the listener is added anywhere. */
+        std::atomic<juce::AsyncUpdater*> wake { nullptr };
 
         /** Millisecond counter of the last note; 0 = none yet. */
         std::atomic<juce::uint32> lastMs { 0 };

@@ -9,8 +9,12 @@
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/mixer/LiveMeters.h"
+#include "daw/look/TimerPace.h"
 
 #include <functional>
+#include <map>
+#include <set>
+#include <thread>
 
 namespace app_meter_wake
 {
@@ -159,4 +163,89 @@ TEST_F (AppMeterWake, SettledMetersSlowTheTimersAndASoundIsDrawnInTheWakesOwnTic
     transport().setPosition (te::TimePosition::fromSeconds (20.0));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->arrangeView->playheadX != playheadBefore; }, 20000));
     EXPECT_FALSE (w->arrangeView->pace.isSlow());
+}
+
+// At rest every paced timer of the window (the session timer among them) ticks on the one
+// resting beat: each tick runs inside a beat, so the resting window wakes once per beat, not
+// once per timer. The events a slow tick would see late wake the session timer at once: a
+// status line, a command, a MIDI note (from its own thread).
+TEST_F (AppMeterWake, RestingTimersShareOneBeatAndWakeAtOnceOnTheirEvents)
+{
+    addAudioTrack ("A");
+    runOk ("clip.add", R"({"track": "A", "path": ")" + path (tone) + R"(", "start_s": 0})");
+    show();
+
+    // The session timer runs as in the program (the device pulled by the test meanwhile).
+    w->sessionPace.runFast();
+    const auto settled = [&] { return everythingSlow() && w->sessionPace.isSlow(); };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { fake->processBlock(); return settled(); }, 30000)) << "the timers never slowed";
+
+    // 1. Twenty beats: every paced tick ran inside a beat, and each of the resting timers
+    //    ticked on (nearly) every one of them.
+    struct Seen
+    {
+        int ticks = 0, outsideBeats = 0;
+    };
+
+    std::map<const TimerPace*, Seen> seen;
+    std::set<juce::int64> beatsWithTicks;
+    TimerPace::onTickForTests = [&] (const TimerPace& p)
+    {
+        auto& s = seen[&p];
+        ++s.ticks;
+
+        if (RestingBeat::inBeat())
+            beatsWithTicks.insert (RestingBeat::beats());
+        else
+            ++s.outsideBeats;
+    };
+
+    const auto firstBeat = RestingBeat::beats();
+    const bool twenty = qtest::pumpUntil ([&] { fake->processBlock(); return RestingBeat::beats() >= firstBeat + 20 || ! settled(); }, 20000);
+    TimerPace::onTickForTests = nullptr;
+    ASSERT_TRUE (twenty && settled()) << "the window did not stay at rest for twenty beats";
+    const int beats = (int) (RestingBeat::beats() - firstBeat);
+
+    ASSERT_GE (seen.size(), 5u) << "the session timer, the strips, the header, the arrangement and the transport bar";
+    EXPECT_TRUE (seen.count (&w->sessionPace) == 1 && seen.count (&w->arrangeView->pace) == 1
+                 && seen.count (&w->transportBar->pace) == 1 && seen.count (&w->trackHeads->pace) == 1);
+
+    for (const auto& [pace, s] : seen)
+    {
+        EXPECT_EQ (s.outsideBeats, 0) << "a resting timer ticked on its own";
+        EXPECT_GE (s.ticks, beats - 1) << "a resting timer missed beats";
+        EXPECT_LE (s.ticks, beats + 1);
+    }
+
+    EXPECT_LE ((int) beatsWithTicks.size(), beats + 1) << "the ticks fell in more moments than there were beats";
+
+    // The framework's pointer poll rests too (no menu, no modal window, no button down), and
+    // the tip window polls on the beat, its own timer stopped (both are private bases).
+    EXPECT_FALSE (((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning());
+    EXPECT_FALSE (((juce::Timer&) w->tipWindow).isTimerRunning());
+
+    // 2. A status line, posted just after a beat: shown and woken before the next beat.
+    const auto beforeLine = RestingBeat::beats();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return RestingBeat::beats() != beforeLine; }, 5000));
+    const auto lineBeat = RestingBeat::beats();
+    ASSERT_TRUE (w->sessionPace.isSlow());
+    w->setStatus ("resting check");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "resting check" || RestingBeat::beats() != lineBeat; }, 5000));
+    EXPECT_EQ (w->statusText, "resting check");
+    EXPECT_FALSE (w->sessionPace.isSlow()) << "the status line did not wake the session timer";
+    ASSERT_TRUE (qtest::pumpUntil ([&] { fake->processBlock(); return w->sessionPace.isSlow(); }, 30000))
+        << "the session timer did not rest again after the line faded";
+
+    // 3. A command, run while resting.
+    runOk ("transport.seek", R"({"position_s": 1.0})");
+    EXPECT_FALSE (w->sessionPace.isSlow()) << "a command did not wake the session timer";
+    ASSERT_TRUE (qtest::pumpUntil ([&] { fake->processBlock(); return settled(); }, 30000));
+
+    // 4. A MIDI note from another thread: woken before the next beat (just after one).
+    const auto beat = RestingBeat::beats();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return RestingBeat::beats() != beat; }, 5000));
+    const auto after = RestingBeat::beats();
+    std::thread ([&] { w->midiInBlink.touch(); }).join();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->sessionPace.isSlow() || RestingBeat::beats() != after; }, 5000));
+    EXPECT_FALSE (w->sessionPace.isSlow()) << "a MIDI note did not wake the session timer";
 }

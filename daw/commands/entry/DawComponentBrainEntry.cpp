@@ -341,6 +341,7 @@ void DawComponent::takeCoeditsRequest (const BrainReply& reply)
 //==============================================================================
 void DawComponent::runBrainCommand (const BrainRequest& request)
 {
+    wakeSession();
     const auto& key = request.key;
     const auto& args = request.args;
     const auto* row = dawcmd::specForId (request.id);

@@ -142,6 +142,9 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
 {
     using namespace dawcomponent_invoke_detail;
 
+    // Whatever a command changes, the session's ticks follow it at their full rate.
+    wakeSession();
+
     if (onCommandSeen != nullptr)
         onCommandSeen (dawcmd::keyForId (commandId), args);
 
