@@ -53,7 +53,11 @@ EditRenderGraph::EditRenderGraph (Edit& e, const Options& o) : edit (e), options
 
 EditRenderGraph::~EditRenderGraph()
 {
-    workers.reset();
+    // A render's helpers end on their own time: the render is written by now.
+    if (options.isRendering)
+        GraphWorkers::releaseInBackground (std::move (workers));
+    else
+        workers.reset();
 
     // Automation moved the values only for the render: give them back their own. A
     // playback graph leaves them where playback left them, as its successor may already
@@ -750,9 +754,11 @@ void EditRenderGraph::prepare()
         n->prepareIdleRule (options.isRendering);
     }
 
+    // A chain's blocks carry MIDI from stage to stage only where something before its last
+    // stage may put some in.
     for (size_t p = 0; p < stageCuts.size(); ++p)
-        if (stageCuts[p].size() > 2)
-            order[p]->prepareStages (blocksPerBatch);
+        if (const auto& cuts = stageCuts[p]; cuts.size() > 2)
+            order[p]->prepareStages (blocksPerBatch, (int) cuts.size() - 1, order[p]->carriesMidiBefore (cuts[cuts.size() - 2]));
 }
 
 int EditRenderGraph::getNumNodesAsleep() const noexcept
@@ -988,10 +994,12 @@ void EditRenderGraph::makeSchedule()
     const auto spin = options.isRendering ? renderSpinTime
                                           : GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
 
+    const auto start = options.isRendering ? GraphWorkers::Start::asleep : GraphWorkers::Start::spinning;
+
     if (! batches)
     {
         workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (schedule),
-                                                  [this] (GraphNode& n) { runBatch (n); }, spin);
+                                                  [this] (GraphNode& n) { runBatch (n); }, spin, start);
         return;
     }
 
@@ -1067,7 +1075,7 @@ void EditRenderGraph::makeSchedule()
         }
 
     workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (parts),
-                                              GraphWorkers::ByIndex { [this] (int i) { runTask (i); } }, spin);
+                                              GraphWorkers::ByIndex { [this] (int i) { runTask (i); } }, spin, start);
 }
 
 void EditRenderGraph::chooseStages()
@@ -1139,7 +1147,7 @@ void EditRenderGraph::runTask (int index) noexcept
     if (t.sumPiece < 0)
     {
         const auto& cuts = stageCuts[(size_t) t.node];
-        return runBlocks (n, first, end, cuts[(size_t) t.stage], cuts[(size_t) t.stage + 1]);
+        return runBlocks (n, first, end, t.stage, cuts[(size_t) t.stage], cuts[(size_t) t.stage + 1]);
     }
 
     // The part's samples lie one after the other in the node's slots.
@@ -1155,7 +1163,7 @@ void EditRenderGraph::runBatch (GraphNode& n) noexcept
     runBlocks (n, 0, batchBlocks);
 }
 
-void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock, int firstStep, int endStep) noexcept
+void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock, int stage, int firstStep, int endStep) noexcept
 {
     const auto size = options.maxBlockSize;
     const auto numSteps = (int) n.steps.size();
@@ -1185,7 +1193,7 @@ void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock, int
         for (auto a = mine; a != mineEnd; ++a)
             a->param->setValueFromAutomation (a->valueAt ((double) (start + numSamples - a->latency) / options.sampleRate));
 
-        n.processSteps (start, numSamples, options.sampleRate, options.isRendering, b, transportPlaying, firstStep, endStep);
+        n.processSteps (start, numSamples, options.sampleRate, options.isRendering, b, transportPlaying, stage, firstStep, endStep);
     }
 }
 

@@ -204,7 +204,7 @@ private:
     void prepare();
     void makeSchedule();
     void runBatch (GraphNode&) noexcept;
-    void runBlocks (GraphNode&, int firstBlock, int endBlock, int firstStep = 0, int endStep = -1) noexcept;
+    void runBlocks (GraphNode&, int firstBlock, int endBlock, int stage = 0, int firstStep = 0, int endStep = -1) noexcept;
     /** Where to cut each node's chain into stages for the helpers (see stageCuts). */
     void chooseStages();
     void runTask (int index) noexcept;
