@@ -782,8 +782,9 @@ namespace edit_render_graph_detail
     constexpr double stagesPerThread = 3.0;
     constexpr int maxStagesPerChain = 8;
     constexpr double leastStageCost = 0.5;
-    // What gathering a block costs a node that plays clips, in the same terms.
-    constexpr double clipsCost = 0.5, lightStepCost = 0.05;
+    // What gathering a block costs a node that plays clips, in the same terms (reading a
+    // 16-bit clip takes about as long as the engine's filter), and a light step.
+    constexpr double clipsCost = 1.0, lightStepCost = 0.05;
     // How long the helpers of an offline render look for work before they sleep.
     constexpr std::chrono::microseconds renderSpinTime { 3000 };
 
@@ -1107,17 +1108,21 @@ void EditRenderGraph::chooseStages()
         if (std::adjacent_find (run.begin(), run.end()) != run.end())
             continue;
 
+        // Reading the block's clips counts as a step of its own before the first: it touches
+        // nothing the steps share, so the first stage may do that alone.
+        const int lead = ! n.clips.empty() || n.frozenAudio != nullptr ? 1 : 0;
+
         // The steps that may share anything but the block lie in one stage: no cut between
         // the first and the last of them (the end of a pre-fader freeze render reads a send's
         // trim, as a send does).
-        std::vector<double> cost ((size_t) numSteps);
-        std::vector<bool> worthAStage ((size_t) numSteps);
+        std::vector<double> cost ((size_t) (lead + numSteps), clipsCost);
+        std::vector<bool> worthAStage ((size_t) (lead + numSteps), clipsCost >= leastStageCost);
         int firstShared = numSteps, lastShared = -1;
         for (int i = 0; i < numSteps; ++i)
         {
             const auto [c, keeps] = costOf (n.steps[(size_t) i]);
-            cost[(size_t) i] = c;
-            worthAStage[(size_t) i] = c >= leastStageCost;
+            cost[(size_t) (lead + i)] = c;
+            worthAStage[(size_t) (lead + i)] = c >= leastStageCost;
             if (! keeps)
             {
                 firstShared = std::min (firstShared, i);
@@ -1126,14 +1131,16 @@ void EditRenderGraph::chooseStages()
         }
         if (n.preFaderTapSend != nullptr)
             lastShared = numSteps;
-        if (! n.clips.empty() || n.frozenAudio != nullptr)
-            cost[0] += clipsCost;
 
-        std::vector<bool> mayCut ((size_t) numSteps, false);
-        for (int i = 1; i < numSteps; ++i)
-            mayCut[(size_t) i] = i <= firstShared || i > lastShared;
+        // mayCut[lead + i]: a cut before step i.
+        std::vector<bool> mayCut ((size_t) (lead + numSteps), false);
+        for (int i = 1 - lead; i < numSteps; ++i)
+            mayCut[(size_t) (lead + i)] = i <= firstShared || i > lastShared;
 
-        stageCuts[(size_t) p] = cutChain (cost, worthAStage, mayCut, stagesPerChain);
+        auto cuts = cutChain (cost, worthAStage, mayCut, stagesPerChain);
+        for (auto& c : cuts)
+            c = std::max (0, c - lead);
+        stageCuts[(size_t) p] = std::move (cuts);
     }
 }
 
@@ -1147,7 +1154,20 @@ void EditRenderGraph::runTask (int index) noexcept
     if (t.sumPiece < 0)
     {
         const auto& cuts = stageCuts[(size_t) t.node];
-        return runBlocks (n, first, end, t.stage, cuts[(size_t) t.stage], cuts[(size_t) t.stage + 1]);
+        runBlocks (n, first, end, t.stage, cuts[(size_t) t.stage], cuts[(size_t) t.stage + 1]);
+
+        // The master's part, done, goes straight into the batch's output, beside the parts
+        // still being rendered, rather than all of it after the batch on one thread.
+        if (&n == nodes.back().get() && t.stage + 2 == (int) cuts.size() && batchOutput[0] != nullptr)
+        {
+            const auto size = options.maxBlockSize;
+            const auto from = first * size, to = std::max (from, std::min (end * size, batchSamples));
+            const auto& out = std::as_const (n.getOutput());
+            for (int ch = 0; ch < 2; ++ch)
+                if (batchOutput[ch] != nullptr)
+                    juce::FloatVectorOperations::copy (batchOutput[ch] + from, out.getReadPointer (ch, from), to - from);
+        }
+        return;
     }
 
     // The part's samples lie one after the other in the node's slots.
@@ -1277,6 +1297,17 @@ void EditRenderGraph::processBatch (juce::int64 graphStart, int numSamples, juce
     batchSamples = numSamples;
     batchBlocks = (numSamples + size - 1) / size;
     automationPerNode = ! automation.empty();
+
+    if (workers != nullptr && ! tasks.empty())
+    {
+        // The master's parts copy themselves into dest as they are done (see runTask),
+        // through pointers taken here, so that dest is marked as written on this thread.
+        for (int ch = 0; ch < 2; ++ch)
+            batchOutput[ch] = ch < dest.getNumChannels() ? dest.getWritePointer (ch, destStart) : nullptr;
+        workers->processBlock();
+        batchOutput[0] = batchOutput[1] = nullptr;
+        return;
+    }
 
     if (workers != nullptr)
         workers->processBlock();

@@ -59,7 +59,7 @@ GraphWorkers::GraphWorkers (int helpers, Schedule schedule, std::function<void (
 
 GraphWorkers::GraphWorkers (int helpers, Schedule schedule, ByIndex fn, std::chrono::microseconds spin, Start start)
     : process (std::move (fn.processTask)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin),
-      numHelpers (std::max (0, helpers))
+      numHelpers (std::max (0, helpers)), startedAsleep (start == Start::asleep)
 {
     // The edges flattened into one list, and how many inputs each node waits for.
     initialPending.assign ((size_t) numNodes, 0);
@@ -349,7 +349,9 @@ void GraphWorkers::publishBlock (int numDone) noexcept
     tail.store (makeWord (block, numReady), std::memory_order_release);
     head.store (makeWord (block, 0));   // publishes the block (sequentially consistent, see sleepUnless)
 
-    wakeHelpers ((int) numReady - 1);
+    // Helpers asleep since they started are all woken for the first block: the work they
+    // share grows as its first nodes are done, and each stays awake from then on.
+    wakeHelpers (startedAsleep && block == 1 ? numHelpers : (int) numReady - 1);
 }
 
 void GraphWorkers::processBlock (std::chrono::nanoseconds lightBlockTime) noexcept

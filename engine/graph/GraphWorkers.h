@@ -129,6 +129,7 @@ private:
     std::atomic<bool> stopping { false };
     sem_t wake;
     const int numHelpers;
+    const bool startedAsleep;
     std::thread starter;                // with Start::asleep: the first helper, which starts the others
     std::vector<std::thread> threads;   // the other helpers (with Start::asleep, the starter's)
 
