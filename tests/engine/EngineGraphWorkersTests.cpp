@@ -27,6 +27,16 @@ namespace graph_workers_tests
         return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
     }
 
+    /** The process's CPU time and the wall time, in seconds, while this thread sleeps. */
+    inline std::pair<double, double> cpuWhileAsleep (std::chrono::milliseconds d)
+    {
+        const auto cpuBefore = processCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for (d);
+        return { processCpuSeconds() - cpuBefore,
+                 std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count() };
+    }
+
     inline void busyFor (std::chrono::microseconds d)
     {
         auto until = std::chrono::steady_clock::now() + d;
@@ -108,11 +118,7 @@ TEST (EngineGraphWorkers, IdleHelpersSleepInsteadOfBurningTheCpu)
 
     // Past the helpers' spin time, then measured over 200 ms.
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    auto cpuBefore = processCpuSeconds();
-    auto wallBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    auto cpu = processCpuSeconds() - cpuBefore;
-    auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
+    const auto [cpu, wall] = cpuWhileAsleep (std::chrono::milliseconds (200));
 
     EXPECT_LT (cpu, 0.1 * wall) << "CPU " << cpu << " s over " << wall << " s with " << numHelpers << " idle helpers";
 
@@ -245,11 +251,7 @@ TEST (EngineGraphWorkers, HelpersStartedAsleepWaitForTheFirstBlockAndEndOnTheirO
 
     // Spinning, four helpers would use four times the wall time here.
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    auto cpuBefore = processCpuSeconds();
-    auto wallBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    auto cpu = processCpuSeconds() - cpuBefore;
-    auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
+    const auto [cpu, wall] = cpuWhileAsleep (std::chrono::milliseconds (100));
     EXPECT_LT (cpu, 0.1 * wall) << "CPU " << cpu << " s over " << wall << " s before the first block";
 
     for (int round = 1; round <= rounds; ++round)
