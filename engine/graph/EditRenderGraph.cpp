@@ -53,7 +53,11 @@ EditRenderGraph::EditRenderGraph (Edit& e, const Options& o) : edit (e), options
 
 EditRenderGraph::~EditRenderGraph()
 {
-    workers.reset();
+    // A render's helpers end on their own time: the render is written by now.
+    if (options.isRendering)
+        GraphWorkers::releaseInBackground (std::move (workers));
+    else
+        workers.reset();
 
     // Automation moved the values only for the render: give them back their own. A
     // playback graph leaves them where playback left them, as its successor may already
@@ -758,9 +762,11 @@ void EditRenderGraph::prepare()
         if (auto first = n->getFirstOwnSoundSample(); first < std::numeric_limits<juce::int64>::max() - n->inLatency)
             ownSoundFrom = std::min (ownSoundFrom, first + n->inLatency);
 
+    // A chain's blocks carry MIDI from stage to stage only where something before its last
+    // stage may put some in.
     for (size_t p = 0; p < stageCuts.size(); ++p)
-        if (stageCuts[p].size() > 2)
-            order[p]->prepareStages (blocksPerBatch);
+        if (const auto& cuts = stageCuts[p]; cuts.size() > 2)
+            order[p]->prepareStages (blocksPerBatch, (int) cuts.size() - 1, order[p]->carriesMidiBefore (cuts[cuts.size() - 2]));
 }
 
 int EditRenderGraph::getNumNodesAsleep() const noexcept
@@ -784,8 +790,9 @@ namespace edit_render_graph_detail
     constexpr double stagesPerThread = 3.0;
     constexpr int maxStagesPerChain = 8;
     constexpr double leastStageCost = 0.5;
-    // What gathering a block costs a node that plays clips, in the same terms.
-    constexpr double clipsCost = 0.5, lightStepCost = 0.05;
+    // What gathering a block costs a node that plays clips, in the same terms (reading a
+    // 16-bit clip takes about as long as the engine's filter), and a light step.
+    constexpr double clipsCost = 1.0, lightStepCost = 0.05;
     // How long the helpers of an offline render look for work before they sleep.
     constexpr std::chrono::microseconds renderSpinTime { 3000 };
 
@@ -996,10 +1003,12 @@ void EditRenderGraph::makeSchedule()
     const auto spin = options.isRendering ? renderSpinTime
                                           : GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate);
 
+    const auto start = options.isRendering ? GraphWorkers::Start::asleep : GraphWorkers::Start::spinning;
+
     if (! batches)
     {
         workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (schedule),
-                                                  [this] (GraphNode& n) { runBatch (n); }, spin);
+                                                  [this] (GraphNode& n) { runBatch (n); }, spin, start);
         return;
     }
 
@@ -1075,7 +1084,7 @@ void EditRenderGraph::makeSchedule()
         }
 
     workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (parts),
-                                              GraphWorkers::ByIndex { [this] (int i) { runTask (i); } }, spin);
+                                              GraphWorkers::ByIndex { [this] (int i) { runTask (i); } }, spin, start);
 }
 
 void EditRenderGraph::chooseStages()
@@ -1107,17 +1116,21 @@ void EditRenderGraph::chooseStages()
         if (std::adjacent_find (run.begin(), run.end()) != run.end())
             continue;
 
+        // Reading the block's clips counts as a step of its own before the first: it touches
+        // nothing the steps share, so the first stage may do that alone.
+        const int lead = ! n.clips.empty() || n.frozenAudio != nullptr ? 1 : 0;
+
         // The steps that may share anything but the block lie in one stage: no cut between
         // the first and the last of them (the end of a pre-fader freeze render reads a send's
         // trim, as a send does).
-        std::vector<double> cost ((size_t) numSteps);
-        std::vector<bool> worthAStage ((size_t) numSteps);
+        std::vector<double> cost ((size_t) (lead + numSteps), clipsCost);
+        std::vector<bool> worthAStage ((size_t) (lead + numSteps), clipsCost >= leastStageCost);
         int firstShared = numSteps, lastShared = -1;
         for (int i = 0; i < numSteps; ++i)
         {
             const auto [c, keeps] = costOf (n.steps[(size_t) i]);
-            cost[(size_t) i] = c;
-            worthAStage[(size_t) i] = c >= leastStageCost;
+            cost[(size_t) (lead + i)] = c;
+            worthAStage[(size_t) (lead + i)] = c >= leastStageCost;
             if (! keeps)
             {
                 firstShared = std::min (firstShared, i);
@@ -1126,14 +1139,16 @@ void EditRenderGraph::chooseStages()
         }
         if (n.preFaderTapSend != nullptr)
             lastShared = numSteps;
-        if (! n.clips.empty() || n.frozenAudio != nullptr)
-            cost[0] += clipsCost;
 
-        std::vector<bool> mayCut ((size_t) numSteps, false);
-        for (int i = 1; i < numSteps; ++i)
-            mayCut[(size_t) i] = i <= firstShared || i > lastShared;
+        // mayCut[lead + i]: a cut before step i.
+        std::vector<bool> mayCut ((size_t) (lead + numSteps), false);
+        for (int i = 1 - lead; i < numSteps; ++i)
+            mayCut[(size_t) (lead + i)] = i <= firstShared || i > lastShared;
 
-        stageCuts[(size_t) p] = cutChain (cost, worthAStage, mayCut, stagesPerChain);
+        auto cuts = cutChain (cost, worthAStage, mayCut, stagesPerChain);
+        for (auto& c : cuts)
+            c = std::max (0, c - lead);
+        stageCuts[(size_t) p] = std::move (cuts);
     }
 }
 
@@ -1147,7 +1162,20 @@ void EditRenderGraph::runTask (int index) noexcept
     if (t.sumPiece < 0)
     {
         const auto& cuts = stageCuts[(size_t) t.node];
-        return runBlocks (n, first, end, cuts[(size_t) t.stage], cuts[(size_t) t.stage + 1]);
+        runBlocks (n, first, end, t.stage, cuts[(size_t) t.stage], cuts[(size_t) t.stage + 1]);
+
+        // The master's part, done, goes straight into the batch's output, beside the parts
+        // still being rendered, rather than all of it after the batch on one thread.
+        if (&n == nodes.back().get() && t.stage + 2 == (int) cuts.size() && batchOutput[0] != nullptr)
+        {
+            const auto size = options.maxBlockSize;
+            const auto from = first * size, to = std::max (from, std::min (end * size, batchSamples));
+            const auto& out = std::as_const (n.getOutput());
+            for (int ch = 0; ch < 2; ++ch)
+                if (batchOutput[ch] != nullptr)
+                    juce::FloatVectorOperations::copy (batchOutput[ch] + from, out.getReadPointer (ch, from), to - from);
+        }
+        return;
     }
 
     // The part's samples lie one after the other in the node's slots.
@@ -1163,7 +1191,7 @@ void EditRenderGraph::runBatch (GraphNode& n) noexcept
     runBlocks (n, 0, batchBlocks);
 }
 
-void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock, int firstStep, int endStep) noexcept
+void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock, int stage, int firstStep, int endStep) noexcept
 {
     const auto size = options.maxBlockSize;
     const auto numSteps = (int) n.steps.size();
@@ -1193,7 +1221,7 @@ void EditRenderGraph::runBlocks (GraphNode& n, int firstBlock, int endBlock, int
         for (auto a = mine; a != mineEnd; ++a)
             a->param->setValueFromAutomation (a->valueAt ((double) (start + numSamples - a->latency) / options.sampleRate));
 
-        n.processSteps (start, numSamples, options.sampleRate, options.isRendering, b, transportPlaying, firstStep, endStep);
+        n.processSteps (start, numSamples, options.sampleRate, options.isRendering, b, transportPlaying, stage, firstStep, endStep);
     }
 }
 
@@ -1313,6 +1341,17 @@ void EditRenderGraph::processBatch (juce::int64 graphStart, int numSamples, juce
     batchSamples = numSamples;
     batchBlocks = (numSamples + size - 1) / size;
     automationPerNode = ! automation.empty();
+
+    if (workers != nullptr && ! tasks.empty())
+    {
+        // The master's parts copy themselves into dest as they are done (see runTask),
+        // through pointers taken here, so that dest is marked as written on this thread.
+        for (int ch = 0; ch < 2; ++ch)
+            batchOutput[ch] = ch < dest.getNumChannels() ? dest.getWritePointer (ch, destStart) : nullptr;
+        workers->processBlock();
+        batchOutput[0] = batchOutput[1] = nullptr;
+        return;
+    }
 
     if (workers != nullptr)
         workers->processBlock();

@@ -166,6 +166,7 @@ private:
         int stage = 0;
     };
     std::vector<Task> tasks;   // the helpers' schedule, by index
+    float* batchOutput[2] = { nullptr, nullptr };   // where the master's parts go during a batch of tasks
     // An offline render with helpers may cut a node's chain into stages that run a block
     // apart (a stage's part waits for the stage before it in the same part and for its own
     // last part): by the node's place in the order, the first step of each stage and, last,
@@ -213,7 +214,7 @@ private:
     void prepare();
     void makeSchedule();
     void runBatch (GraphNode&) noexcept;
-    void runBlocks (GraphNode&, int firstBlock, int endBlock, int firstStep = 0, int endStep = -1) noexcept;
+    void runBlocks (GraphNode&, int firstBlock, int endBlock, int stage = 0, int firstStep = 0, int endStep = -1) noexcept;
     /** Where to cut each node's chain into stages for the helpers (see stageCuts). */
     void chooseStages();
     void runTask (int index) noexcept;

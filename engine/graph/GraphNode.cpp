@@ -29,14 +29,25 @@ namespace graph_node_detail
             : channels { const_cast<float*> (read.getReadPointer (0, offset)), const_cast<float*> (read.getReadPointer (1, offset)) } {}
         float* channels[2];
     };
+
+    /** Sizes a two-channel buffer to hold silence. New memory comes zeroed from the system
+        without being written, so a batch's large buffers are first touched by the threads
+        that render into them rather than by the one that builds the graph; a buffer already
+        of that size is cleared. */
+    inline void sizeAsSilence (juce::AudioBuffer<float>& b, int numSamples)
+    {
+        if (b.getNumChannels() == 2 && b.getNumSamples() == numSamples)
+            b.clear();
+        else
+            b.setSize (2, numSamples, false, true);
+    }
 }
 
 void GraphNode::allocate (int maxBlockSize, int numSlots)
 {
     slotSize = maxBlockSize;
     maxBlockSize *= std::max (1, numSlots);
-    buffer.setSize (2, maxBlockSize);
-    buffer.clear();
+    graph_node_detail::sizeAsSilence (buffer, maxBlockSize);
     // Marked as written once, here: the pieces of an input sum made ahead write their parts
     // of it from several threads at once, and so must not each write the mark.
     buffer.getWritePointer (0);
@@ -46,27 +57,23 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     for (auto& s : steps)
         if (s.kind == Step::Kind::send)
         {
-            s.sendBuffer.setSize (2, maxBlockSize);
-            s.sendBuffer.clear();
+            graph_node_detail::sizeAsSilence (s.sendBuffer, maxBlockSize);
         }
 
     for (auto& s : steps)
         if (s.keySource != nullptr)
         {
-            s.keyBuffer.setSize (2, maxBlockSize);
-            s.keyBuffer.clear();
+            graph_node_detail::sizeAsSilence (s.keyBuffer, maxBlockSize);
         }
 
     if (keyTapStep >= 0)
     {
-        keyTap.setSize (2, maxBlockSize);
-        keyTap.clear();
+        graph_node_detail::sizeAsSilence (keyTap, maxBlockSize);
     }
 
     if (frozenPreFaderAudio != nullptr)
     {
-        preFaderBlock.setSize (2, maxBlockSize);
-        preFaderBlock.clear();
+        graph_node_detail::sizeAsSilence (preFaderBlock, maxBlockSize);
         preFaderBlock.getWritePointer (0);
         preFaderBlock.getWritePointer (1);
     }
@@ -290,16 +297,35 @@ bool GraphNode::addFrozenAudio (const juce::AudioBuffer<float>& render, juce::in
 void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
                          bool isPlaying) noexcept
 {
-    processSteps (graphStart, numSamples, sampleRate, isRendering, slot, isPlaying, 0, (int) steps.size());
+    processSteps (graphStart, numSamples, sampleRate, isRendering, slot, isPlaying, 0, 0, (int) steps.size());
 }
 
-void GraphNode::prepareStages (int numSlots)
+void GraphNode::prepareStages (int numSlots, int numStages, bool handMidiOn)
 {
     jassert (! idle.allowed);   // a later stage of a sleeping chain would run on what its first left
     stageMidi.clear();
-    stageMidi.resize ((size_t) std::max (1, numSlots));
-    for (auto& m : stageMidi)
+    laterStageMidi.clear();
+    // As many buffers as blocks may be between the stages at once (the batch's), each able to
+    // take what the midiBuffer takes: they trade places with it.
+    auto& buffers = handMidiOn ? stageMidi : laterStageMidi;
+    buffers.resize ((size_t) std::max (1, handMidiOn ? numSlots : numStages - 1));
+    for (auto& m : buffers)
         m.reserve (std::max (constants::blockMidiMessageCapacity, midi.size()) + (midi.isEmpty() ? 0 : maxReleasesPerJump));
+}
+
+bool GraphNode::carriesMidiBefore (int endStep) const noexcept
+{
+    if (! midi.isEmpty())
+        return true;
+
+    for (int i = 0; i < std::min (endStep, (int) steps.size()); ++i)
+    {
+        const auto& s = steps[(size_t) i];
+        if (s.kind == Step::Kind::rack || (s.kind == Step::Kind::plugin && s.plugin != nullptr && s.plugin->takesMidiInput()))
+            return true;
+    }
+
+    return false;
 }
 
 PluginRenderContext GraphNode::makeContext (juce::AudioBuffer<float>& view, juce::int64 time, int numSamples, double sampleRate,
@@ -352,7 +378,7 @@ void GraphNode::endBlock (juce::AudioBuffer<float>& view, int offset, double sam
 }
 
 void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
-                              bool isPlaying, int firstStep, int endStep) noexcept
+                              bool isPlaying, int stage, int firstStep, int endStep) noexcept
 {
     using graph_node_detail::SlotPointers;
     const auto offset = slot * slotSize;
@@ -373,13 +399,25 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
         preFaderView.emplace (pre.channels, 2, numSamples);
     }
 
-    if (firstStep > 0)
+    if (stage > 0)
     {
-        // A later stage: the block's first stage gathered its input and handed its MIDI on.
+        // A later stage: the block's first stage gathered its input and handed its MIDI on
+        // (or the chain carries none this far, and the stage's own buffer starts empty).
         if (mode == Mode::skipped)
             return;
 
-        auto& midiOfBlock = stageMidi.empty() ? midiBuffer : stageMidi[(size_t) slot];
+        auto* handed = &midiBuffer;
+        if (! stageMidi.empty())
+        {
+            handed = &stageMidi[(size_t) slot];
+        }
+        else if (! laterStageMidi.empty())
+        {
+            handed = &laterStageMidi[(size_t) std::min (stage, (int) laterStageMidi.size()) - 1];
+            handed->clear();
+        }
+
+        auto& midiOfBlock = *handed;
         runSteps (firstStep, endStep, view, preFaderView ? &*preFaderView : nullptr,
                   makeContext (view, time, numSamples, sampleRate, isRendering, isPlaying, midiOfBlock), offset);
 

@@ -173,18 +173,24 @@ public:
                   bool isPlaying = true) noexcept;
 
     /** Renders one stage of a block: the steps [firstStep, endStep) of the chain, as
-        process() runs them. The first stage (firstStep 0) gathers the block's input and MIDI
-        before its steps, the last (endStep at the number of steps) ends the block after
-        them. The stages of one block run in order; with the chain cut in stages
-        (prepareStages) the first stage of a block of the batch may run while a later stage
-        of an earlier block still runs, each in its own slot. */
+        process() runs them. The first stage (stage 0) gathers the block's input and MIDI
+        before its steps (it may hold no step at all), the last (endStep at the number of
+        steps) ends the block after them. The stages of one block run in order; with the
+        chain cut in stages (prepareStages) the first stage of a block of the batch may run
+        while a later stage of an earlier block still runs, each in its own slot. */
     void processSteps (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
-                       bool isPlaying, int firstStep, int endStep) noexcept;
+                       bool isPlaying, int stage, int firstStep, int endStep) noexcept;
 
-    /** Makes room for a chain cut in stages in an offline render (message thread, after
-        allocate): each block of the batch keeps the MIDI its first stage hands on to the
-        later ones. Only for a node that never sleeps (see prepareIdleRule). */
-    void prepareStages (int numSlots);
+    /** Makes room for a chain cut in numStages stages in an offline render (message thread,
+        after allocate). With handMidiOn each block of the batch keeps the MIDI its first
+        stage hands on to the later ones; without, no block carries MIDI past the steps before
+        the last stage (see carriesMidiBefore) and each later stage has a MIDI buffer of its
+        own for the steps it runs. Only for a node that never sleeps (see prepareIdleRule). */
+    void prepareStages (int numSlots, int numStages, bool handMidiOn);
+
+    /** Whether a block's MIDI may hold anything after the first endStep steps: the node plays
+        MIDI, or one of those steps takes it in (and so may change or make it). */
+    bool carriesMidiBefore (int endStep) const noexcept;
 
     /** Set when the graph's threads sum this node's inputs into its buffer ahead of
         process(), a stretch of the batch at a time (sumInputs): process() then finds them
@@ -260,8 +266,9 @@ private:
                                 juce::AudioBuffer<float>& view) noexcept;
     void followSoundingNotes (int firstEvent) noexcept;
     int slotSize = 0;   // samples from one slot of the batch to the next
-    // A chain cut in stages: the MIDI each block of the batch hands from its first stage on.
-    std::vector<MidiMessageArray> stageMidi;
+    // A chain cut in stages: the MIDI each block of the batch hands from its first stage on,
+    // or, for a chain that carries none, the MIDI buffer of each stage after the first.
+    std::vector<MidiMessageArray> stageMidi, laterStageMidi;
 
     PluginRenderContext makeContext (juce::AudioBuffer<float>& view, juce::int64 time, int numSamples, double sampleRate,
                                      bool isRendering, bool isPlaying, MidiMessageArray& midi) const noexcept;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #if defined (__x86_64__) || defined (__i386__)
  #include <immintrin.h>
@@ -50,14 +51,15 @@ GraphWorkers::Schedule GraphWorkers::Schedule::independent (const std::vector<Gr
     return { n, std::vector<std::vector<int>> (n.size()) };
 }
 
-GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, std::function<void (GraphNode&)> fn,
-                            std::chrono::microseconds spin)
-    : GraphWorkers (numHelpers, std::move (schedule), ByIndex { [this, f = std::move (fn)] (int i) { f (*nodes[(size_t) i]); } }, spin)
+GraphWorkers::GraphWorkers (int helpers, Schedule schedule, std::function<void (GraphNode&)> fn,
+                            std::chrono::microseconds spin, Start start)
+    : GraphWorkers (helpers, std::move (schedule), ByIndex { [this, f = std::move (fn)] (int i) { f (*nodes[(size_t) i]); } }, spin, start)
 {
 }
 
-GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, ByIndex fn, std::chrono::microseconds spin)
-    : process (std::move (fn.processTask)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin)
+GraphWorkers::GraphWorkers (int helpers, Schedule schedule, ByIndex fn, std::chrono::microseconds spin, Start start)
+    : process (std::move (fn.processTask)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin),
+      numHelpers (std::max (0, helpers)), startedAsleep (start == Start::asleep)
 {
     // The edges flattened into one list, and how many inputs each node waits for.
     initialPending.assign ((size_t) numNodes, 0);
@@ -84,21 +86,59 @@ GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, ByIndex fn, std::
 
     sem_init (&wake, 0, 0);
 
+    if (start == Start::asleep && numHelpers > 0)
+    {
+        // Making a thread takes tens of microseconds: the first helper makes the others
+        // while the caller goes on setting up.
+        starter = std::thread ([this]
+        {
+            for (int i = 1; i < numHelpers; ++i)
+                threads.emplace_back ([this] { run (true); });
+            run (true);
+        });
+        return;
+    }
+
     for (int i = 0; i < numHelpers; ++i)
-        threads.emplace_back ([this] { run(); });
+        threads.emplace_back ([this] { run (false); });
 }
 
 GraphWorkers::~GraphWorkers()
 {
     stopping = true;
 
-    for (size_t i = 0; i < threads.size(); ++i)
+    for (int i = 0; i < numHelpers; ++i)
         sem_post (&wake);
+
+    // The starter has made every other helper by the time it returns.
+    if (starter.joinable())
+        starter.join();
 
     for (auto& t : threads)
         t.join();
 
     sem_destroy (&wake);
+}
+
+void GraphWorkers::releaseInBackground (std::unique_ptr<GraphWorkers> w) noexcept
+{
+    if (w == nullptr)
+        return;
+
+    // Told at once, so that helpers still spinning stop taking cores from the caller.
+    w->stopping = true;
+    for (int i = 0; i < w->numHelpers; ++i)
+        sem_post (&w->wake);
+
+    try
+    {
+        std::thread ([w = std::move (w)]() mutable { w.reset(); }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the lambda (and with it the workers) went with the failed
+        // call, having joined the helpers here.
+    }
 }
 
 std::chrono::microseconds GraphWorkers::spinTimeForBlock (double blockSeconds) noexcept
@@ -166,10 +206,14 @@ bool GraphWorkers::takeAndProcess (std::uint32_t blockNumber) noexcept
     return true;
 }
 
-void GraphWorkers::run()
+void GraphWorkers::run (bool asleepUntilFirstBlock)
 {
     // A helper renders for the device's callback whenever it works.
     const audio_thread_marks::ScopedRendering rendering;
+
+    // Before the first block (block numbers start at 1) there is nothing to look for.
+    if (asleepUntilFirstBlock && graph_workers_detail::blockOf (head.load (std::memory_order_acquire)) == 0)
+        sleepUnless (0);
 
     using clock = std::chrono::steady_clock;
     auto lastWork = clock::now();
@@ -305,7 +349,9 @@ void GraphWorkers::publishBlock (int numDone) noexcept
     tail.store (makeWord (block, numReady), std::memory_order_release);
     head.store (makeWord (block, 0));   // publishes the block (sequentially consistent, see sleepUnless)
 
-    wakeHelpers ((int) numReady - 1);
+    // Helpers asleep since they started are all woken for the first block: the work they
+    // share grows as its first nodes are done, and each stays awake from then on.
+    wakeHelpers (startedAsleep && block == 1 ? numHelpers : (int) numReady - 1);
 }
 
 void GraphWorkers::processBlock (std::chrono::nanoseconds lightBlockTime) noexcept
@@ -316,7 +362,7 @@ void GraphWorkers::processBlock (std::chrono::nanoseconds lightBlockTime) noexce
     if (numNodes == 0)
         return;
 
-    const bool adaptive = lightBlockTime.count() > 0 && ! threads.empty();
+    const bool adaptive = lightBlockTime.count() > 0 && numHelpers > 0;
     const auto start = adaptive ? clock::now() : clock::time_point();
     int numDone = 0;
 

@@ -44,9 +44,19 @@ public:
         static Schedule independent (const std::vector<GraphNode*>&);
     };
 
+    /** How the helpers start: at once, looking for work from the start (a graph that plays
+        to a device), or asleep until the first block, made by a thread of their own so the
+        caller goes on at once (an offline render, which sets its writer up before its first
+        block: helpers spinning through that only take cores from it). */
+    enum class Start
+    {
+        spinning,
+        asleep
+    };
+
     /** Starts the helpers. spinTime is how long a helper looks for work before it sleeps. */
     GraphWorkers (int numHelpers, Schedule, std::function<void (GraphNode&)> processNode,
-                  std::chrono::microseconds spinTime = defaultSpinTime);
+                  std::chrono::microseconds spinTime = defaultSpinTime, Start = Start::spinning);
 
     /** The same, for a schedule whose entries are tasks told apart by their index (the
         same node may come several times, e.g. once for each part of a batch of blocks). */
@@ -54,8 +64,15 @@ public:
     {
         std::function<void (int)> processTask;
     };
-    GraphWorkers (int numHelpers, Schedule, ByIndex, std::chrono::microseconds spinTime = defaultSpinTime);
+    GraphWorkers (int numHelpers, Schedule, ByIndex, std::chrono::microseconds spinTime = defaultSpinTime,
+                  Start = Start::spinning);
     ~GraphWorkers();
+
+    /** Stops the helpers and lets the workers go on a thread of its own, so the caller does
+        not wait for every helper to be given a core to end on (on a busy machine that can
+        take a scheduler's time slice). No block may be in progress: the helpers only look
+        for work from then on, and touch nothing but the workers' own state. */
+    static void releaseInBackground (std::unique_ptr<GraphWorkers>) noexcept;
 
     /** Processes every node of the schedule once, each after the nodes it waits for, on
         the helpers and the calling thread; returns when all are done.
@@ -111,14 +128,17 @@ private:
     std::uint32_t block = 0;
     std::atomic<bool> stopping { false };
     sem_t wake;
-    std::vector<std::thread> threads;
+    const int numHelpers;
+    const bool startedAsleep;
+    std::thread starter;                // with Start::asleep: the first helper, which starts the others
+    std::vector<std::thread> threads;   // the other helpers (with Start::asleep, the starter's)
 
     // The calling thread's choice between a block alone and one with the helpers.
     int helperBlocksLeft = 0, helperRun = shortestHelperRun;
     LightBlockCounts lightCounts;
     static constexpr int shortestHelperRun = 8, longestHelperRun = 256;
 
-    void run();
+    void run (bool asleepUntilFirstBlock);
     int processAlone (std::chrono::steady_clock::time_point start, std::chrono::nanoseconds lightBlockTime) noexcept;
     void publishBlock (int numDone) noexcept;
     bool takeAndProcess (std::uint32_t blockNumber) noexcept;

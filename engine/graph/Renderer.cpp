@@ -6,6 +6,10 @@
 #include "SourceReadAhead.h"
 #include "../model/EditTracks.h"
 
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
 namespace tracktion::engine
 {
 
@@ -15,6 +19,40 @@ namespace renderer_detail
     constexpr int blocksPerSlice = 64;
     // How far ahead of the render its sources are brought into memory, in steps of a chunk.
     constexpr double readAheadSeconds = 4.0, readAheadChunkSeconds = 0.25;
+
+    /** Deletes the file a render replaces. Its name goes at once; freeing its blocks (for a
+        file of some megabytes, milliseconds on a journalling file system, before the render
+        could start) is left to a thread of its own, which closes the last handle on them.
+        A reader that has the old file open keeps it whole, as with a plain delete. */
+    inline bool deleteReplacedFile (const juce::File& f)
+    {
+        if (f.isDirectory())
+            return f.deleteFile();
+
+        const auto path = f.getFullPathName();
+        const int handle = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+        if (::unlink (path.toRawUTF8()) != 0)
+        {
+            if (handle >= 0)
+                ::close (handle);
+            return false;
+        }
+
+        if (handle >= 0)
+        {
+            try
+            {
+                std::thread ([handle] { ::close (handle); }).detach();
+            }
+            catch (const std::system_error&)
+            {
+                ::close (handle);
+            }
+        }
+
+        return true;
+    }
 }
 
 Renderer::Parameters::Parameters (Edit& e) : engine (&e.engine), edit (&e)
@@ -105,7 +143,8 @@ bool Renderer::RenderTask::start()
     if (! format->getPossibleBitDepths().contains (bitsToWrite))
         bitsToWrite = 24;
 
-    if (! params.destFile.getParentDirectory().createDirectory() || (params.destFile.exists() && ! params.destFile.deleteFile()))
+    if (! params.destFile.getParentDirectory().createDirectory()
+        || (params.destFile.exists() && ! renderer_detail::deleteReplacedFile (params.destFile)))
         return fail (TRANS("Couldn't write to the file") + ": " + params.destFile.getFullPathName());
 
     auto stream = std::make_unique<juce::FileOutputStream> (params.destFile);

@@ -124,7 +124,8 @@ ClipProxyManager::ClipProxyManager (Edit& e) : edit (e) {}
 
 ClipProxyManager::~ClipProxyManager()
 {
-    pool.removeAllJobs (true, -1);
+    if (pool != nullptr)
+        pool->removeAllJobs (true, -1);
 
     // A finished job may still be being deleted on the pool's thread.
     while (liveJobs.load() > 0)
@@ -148,17 +149,22 @@ void ClipProxyManager::requestRender (AudioClipBase& clip)
         generation = nextGeneration++;
         latest[clip.itemID] = { generation, key };
         ++pending[clip.itemID];
+
+        // A thread of its own only once an edit has a proxy to render: stopping a thread
+        // takes milliseconds, which every edit would pay when it goes.
+        if (pool == nullptr)
+            pool = std::make_unique<juce::ThreadPool> (1);
     }
 
     ++rendersStarted;
 
     // A render of the same clip that waits or runs is superseded: stop it early.
-    for (int i = pool.getNumJobs(); --i >= 0;)
-        if (auto* j = dynamic_cast<Job*> (pool.getJob (i)); j != nullptr && j->id == clip.itemID)
+    for (int i = pool->getNumJobs(); --i >= 0;)
+        if (auto* j = dynamic_cast<Job*> (pool->getJob (i)); j != nullptr && j->id == clip.itemID)
             j->signalJobShouldExit();
 
     auto dest = edit.getTempDirectory (true).getChildFile ("proxy_" + clip.itemID.toString() + "_" + juce::String (generation) + ".wav");
-    pool.addJob (new Job (*this, clip, generation, dest), true);
+    pool->addJob (new Job (*this, clip, generation, dest), true);
 }
 
 void ClipProxyManager::finished (EditItemID id, int generation, const juce::File& file)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace tracktion::engine
 {
@@ -86,7 +87,7 @@ private:
     };
 
     Edit& edit;
-    juce::ThreadPool pool { 1 };
+    std::unique_ptr<juce::ThreadPool> pool;         // made with the first render: most edits need none
     mutable juce::CriticalSection lock;
     std::map<EditItemID, Result> results;           // finished proxies, by clip
     std::map<EditItemID, int> pending;              // renders waiting or running, by clip

@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 namespace te = tracktion::engine;
 
 namespace graph_workers_tests
@@ -23,6 +25,16 @@ namespace graph_workers_tests
         timespec ts {};
         clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &ts);
         return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+    }
+
+    /** The process's CPU time and the wall time, in seconds, while this thread sleeps. */
+    inline std::pair<double, double> cpuWhileAsleep (std::chrono::milliseconds d)
+    {
+        const auto cpuBefore = processCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for (d);
+        return { processCpuSeconds() - cpuBefore,
+                 std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count() };
     }
 
     inline void busyFor (std::chrono::microseconds d)
@@ -106,11 +118,7 @@ TEST (EngineGraphWorkers, IdleHelpersSleepInsteadOfBurningTheCpu)
 
     // Past the helpers' spin time, then measured over 200 ms.
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    auto cpuBefore = processCpuSeconds();
-    auto wallBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    auto cpu = processCpuSeconds() - cpuBefore;
-    auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
+    const auto [cpu, wall] = cpuWhileAsleep (std::chrono::milliseconds (200));
 
     EXPECT_LT (cpu, 0.1 * wall) << "CPU " << cpu << " s over " << wall << " s with " << numHelpers << " idle helpers";
 
@@ -218,6 +226,56 @@ TEST (EngineGraphWorkers, LightBlocksRunOnTheCallingThreadAloneAndHeavyOnesCallT
     EXPECT_GT (workers.getLightBlockCounts().alone, 50) << "light blocks went back to the calling thread";
 
     EXPECT_EQ (graph.misordered.load(), 0) << "a node ran before one of the nodes it waits for";
+}
+
+TEST (EngineGraphWorkers, HelpersStartedAsleepWaitForTheFirstBlockAndEndOnTheirOwnTime)
+{
+    // An offline render's helpers: made by a thread of their own, asleep until the first
+    // block however long they would spin, then every node once a block after the nodes it
+    // waits for; let go in the background, the caller goes on while they end.
+    constexpr int numHelpers = 4, rounds = 500;
+    JoiningBranches graph;
+    std::mutex lock;
+    std::set<pid_t> helpers;
+    const auto caller = gettid();
+
+    auto workers = std::make_unique<te::GraphWorkers> (numHelpers, graph.schedule, [&] (te::GraphNode& n)
+    {
+        graph.ran (graph.starting (n));
+        if (gettid() != caller)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            helpers.insert (gettid());
+        }
+    }, std::chrono::milliseconds (500), te::GraphWorkers::Start::asleep);
+
+    // Spinning, four helpers would use four times the wall time here.
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    const auto [cpu, wall] = cpuWhileAsleep (std::chrono::milliseconds (100));
+    EXPECT_LT (cpu, 0.1 * wall) << "CPU " << cpu << " s over " << wall << " s before the first block";
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        workers->processBlock();
+        for (int i = 0; i < JoiningBranches::numNodes; ++i)
+            ASSERT_EQ (graph.counts[(size_t) i].load(), round) << "node " << i << " once per block";
+    }
+    EXPECT_EQ (graph.misordered.load(), 0) << "a node ran before one of the nodes it waits for";
+
+    const std::set<pid_t> seen = [&] { const std::lock_guard<std::mutex> l (lock); return helpers; }();
+    EXPECT_FALSE (seen.empty()) << "the helpers took nodes";
+
+    te::GraphWorkers::releaseInBackground (std::move (workers));
+    EXPECT_EQ (workers, nullptr);
+
+    auto alive = [&]
+    {
+        return std::count_if (seen.begin(), seen.end(),
+                              [] (pid_t t) { return juce::File ("/proc/self/task/" + juce::String (t)).exists(); });
+    };
+    for (int i = 0; i < 10000 && alive() > 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_EQ (alive(), 0) << "the helpers ended";
 }
 
 TEST (EngineGraphWorkers, HelpersSpinAcrossSmallBlocksOnly)

@@ -307,21 +307,25 @@ TEST_F (EngineRenderStages, EveryChainShapeRendersTheBytesOfOneThread)
 TEST_F (EngineRenderStages, StagesFollowTheCostsAndTheStepsThatShare)
 {
     // One track, so the stages wanted are about three a thread. Each case: its chain (a cost a
-    // step, a negative one for a step that does not keep to itself), the threads, and the
-    // stages it runs in (the fader and meter after it weigh nothing).
+    // step, a negative one for a step that does not keep to itself), the threads, the stages
+    // it runs in (the fader and meter after it weigh nothing), and whether the track plays a
+    // clip (reading it costs about what a step of 1 does, and may be a stage of its own).
     struct Case
     {
         std::vector<double> chain;
         int threads, stages;
+        bool clip = true;
     };
 
     const Case cases[] {
         { std::vector<double> (8, 1.0), 2, 3 },     // two threads: three stages
-        { { 1, 1, 1, 1 }, 16, 4 },                  // no more stages than costly steps
-        { std::vector<double> (16, 1.0), 16, 8 },   // no more than eight a chain
-        { { 0.01, 0.01, 1, 0.01 }, 16, 1 },         // one step worth a stage
+        { { 1, 1, 1, 1 }, 16, 4, false },           // no more stages than costly steps
+        { { 1, 1, 1, 1 }, 16, 5 },                  // and the clip's reading
+        { std::vector<double> (15, 1.0), 16, 8 },   // no more than eight a chain
+        { { 0.01, 0.01, 1, 0.01 }, 16, 1, false },  // one step worth a stage
+        { { 0.01, 0.01, 1, 0.01 }, 16, 2 },         // and the clip's reading before the light ones
         { { 1, -1, 1, -1, 1 }, 16, 3 },             // no cut between the two that share
-        { { -1, 1, 1, 1 }, 16, 4 },                 // one that shares alone cuts nothing
+        { { -1, 1, 1, 1 }, 16, 5 },                 // one that shares alone cuts nothing, nor does the reading
         { { 1, 1, 1, 1 }, 1, 1 },                   // one thread runs it whole
     };
 
@@ -330,7 +334,8 @@ TEST_F (EngineRenderStages, StagesFollowTheCostsAndTheStepsThatShare)
         auto edit = makeEdit (*engine, 1);
         auto* t = te::getAudioTracks (*edit)[0];
         auto noise = qtest::audio::noise (0.3f, 0.5, rate, 2, 7);
-        addClip (*t, writeSource (home(), "cost", noise), 0.0, 0.5);
+        if (c.clip)
+            addClip (*t, writeSource (home(), "cost", noise), 0.0, 0.5);
 
         juce::String description;
         for (size_t i = 0; i < c.chain.size(); ++i)
@@ -339,7 +344,7 @@ TEST_F (EngineRenderStages, StagesFollowTheCostsAndTheStepsThatShare)
             stages::addLeaky (*t, cost < 0 ? stages::SharedLeaky::xmlTypeName : stages::StagedLeaky::xmlTypeName, 0.6f, (int) i, std::abs (cost));
             description << cost << " ";
         }
-        SCOPED_TRACE (description + "on " + juce::String (c.threads) + " threads");
+        SCOPED_TRACE (description + "on " + juce::String (c.threads) + " threads" + (c.clip ? ", with a clip" : ""));
 
         te::EditRenderGraph::Options one;
         const auto reference = render (*edit, 24000, 512, one);

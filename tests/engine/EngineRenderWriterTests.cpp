@@ -248,6 +248,41 @@ TEST_F (EngineRenderWriter, TheWriterThreadWritesTheSameBytesAsTheRenderThread)
     }
 }
 
+TEST_F (EngineRenderWriter, ARenderOverAnEarlierFileReplacesItAndAReaderKeepsTheOldOne)
+{
+    // A 16-bit file, then a 24-bit render of another length to the same name: the name holds
+    // the new render's bytes, while a stream opened on the old file still reads the old bytes
+    // to their end (the old file went as a deleted file goes), and a directory in the way
+    // still fails the render.
+    auto first = paramsFor ("again.wav");
+    first.bitDepth = 16;
+    ASSERT_TRUE (run (first)->errorMessage.isEmpty());
+    const auto oldBytes = bytesOf (first.destFile);
+    juce::FileInputStream oldReader (first.destFile);
+    ASSERT_TRUE (oldReader.openedOk());
+
+    auto second = paramsFor ("again.wav", seconds * 0.5);
+    second.bitDepth = 24;
+    ASSERT_TRUE (run (second)->errorMessage.isEmpty());
+
+    auto reference = paramsFor ("fresh.wav", seconds * 0.5);
+    reference.bitDepth = 24;
+    ASSERT_TRUE (run (reference)->errorMessage.isEmpty());
+    EXPECT_TRUE (bytesOf (second.destFile) == bytesOf (reference.destFile)) << "the name holds the new render";
+    EXPECT_FALSE (bytesOf (second.destFile) == oldBytes);
+
+    // (Read by count: the stream's length is asked of the name, which is the new file's.)
+    juce::MemoryBlock stillRead (oldBytes.getSize() + 1);
+    const auto got = oldReader.read (stillRead.getData(), (int) stillRead.getSize());
+    stillRead.setSize ((size_t) std::max (0, got));
+    EXPECT_TRUE (stillRead == oldBytes) << "the open stream read the old file whole, " << got << " bytes";
+
+    auto blocked = paramsFor ("in-the-way.wav");
+    ASSERT_TRUE (blocked.destFile.getChildFile ("inside").create().wasOk());
+    EXPECT_FALSE (run (blocked)->errorMessage.isEmpty());
+    EXPECT_TRUE (blocked.destFile.isDirectory());
+}
+
 TEST_F (EngineRenderWriter, ASlowWriterMakesTheRenderWaitAndLosesNoBlock)
 {
     // Blocks of 4096 rendered in batches of up to eight get a queue of at least four; the
