@@ -98,7 +98,9 @@ fi
 # nobody else uses; so do the chat apps' tests, whose clicks and keys go to the display's own
 # pointer and keyboard, where another test's window may lie over the question they answer.
 alone='Jack|AppMcpSwitch|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys'
-run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E "$alone" || status=$?
+# Many of the others spend their time waiting (on a child program, a display, a server): two
+# more of them than there are cores keep the cores busy meanwhile.
+run --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" || status=$?
 run --parallel 1 -R "$alone" || status=$?
 report
 exit "$status"

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace
 {
     /** A loopback HTTP server that answers every GET with the body its handler gives for the
@@ -248,12 +250,29 @@ TEST (AppChainEngineLifecycle, TheHandOverHoldsTheLockForPointerMovesOnly)
     }
     ASSERT_EQ (to->stepCount, 19);
 
+    // A try that fails because the system took a core from the thread holding the lock, or
+    // from the trying thread while it waited, says nothing of how long the hand-over holds
+    // it: each thread counts the times it was made to give up its core (a busy machine with
+    // fewer cores than running threads does so), and a miss over such a time is the system's.
+    auto timesSwitchedOut = []
+    {
+        rusage use {};
+        ::getrusage (RUSAGE_THREAD, &use);
+        return use.ru_nivcsw;
+    };
+
+    struct Span { juce::int64 from, to; };
+    std::vector<Span> missTimes, switchedApplies;
+
     std::atomic<bool> stop { false };
-    std::atomic<int> attempts { 0 }, misses { 0 };
+    std::atomic<int> attempts { 0 }, misses { 0 }, systemMisses { 0 };
     std::thread audio ([&]
     {
         while (! stop.load())
         {
+            const auto before = timesSwitchedOut();
+            const auto from = juce::Time::getHighResolutionTicks();
+
             if (engine.tryEnterStateLockForBlock())
             {
                 engine.reseatState();
@@ -262,6 +281,11 @@ TEST (AppChainEngineLifecycle, TheHandOverHoldsTheLockForPointerMovesOnly)
             else
             {
                 ++misses;
+
+                if (timesSwitchedOut() != before)
+                    ++systemMisses;
+                else
+                    missTimes.push_back ({ from, juce::Time::getHighResolutionTicks() });
             }
 
             ++attempts;
@@ -272,22 +296,38 @@ TEST (AppChainEngineLifecycle, TheHandOverHoldsTheLockForPointerMovesOnly)
     std::vector<double> holds;
     for (int i = 0; i < 300; ++i)
     {
-        engine.applyMonitorChain (juce::JSON::parse (json + ",{\"type\": \"gain\", \"gain_db\": " + juce::String (-i * 0.1) + "}]}"), false);
+        const auto description = juce::JSON::parse (json + ",{\"type\": \"gain\", \"gain_db\": " + juce::String (-i * 0.1) + "}]}");
+        const auto before = timesSwitchedOut();
+        const auto from = juce::Time::getHighResolutionTicks();
+        engine.applyMonitorChain (description, false);
+        const auto to = juce::Time::getHighResolutionTicks();
+
+        if (timesSwitchedOut() != before)
+            switchedApplies.push_back ({ from, to });
+
         holds.push_back (engine.lastHandOverHoldSeconds());
     }
 
     stop = true;
     audio.join();
 
+    for (auto& miss : missTimes)
+        if (std::any_of (switchedApplies.begin(), switchedApplies.end(), [&miss] (const Span& a) { return a.from <= miss.to && miss.from <= a.to; }))
+            ++systemMisses;
+
     std::sort (holds.begin(), holds.end());
     const double median = holds[holds.size() / 2];
     RecordProperty ("hold_median_us", juce::String (median * 1e6, 2).toStdString());
     RecordProperty ("copy_us", juce::String (copySeconds * 1e6, 2).toStdString());
     RecordProperty ("state_bytes", (int) sizeof (monitorchain::ChainStatePlain));
+    RecordProperty ("misses", misses.load());
+    RecordProperty ("misses_while_switched_out", systemMisses.load());
+    RecordProperty ("attempts", attempts.load());
 
     EXPECT_LT (median, copySeconds * 0.25) << "median hold " << median * 1e6 << " us, plain copy " << copySeconds * 1e6 << " us";
     EXPECT_GT (attempts.load(), 0);
-    EXPECT_LE (misses.load(), attempts.load() / 100) << misses.load() << " misses in " << attempts.load();
+    EXPECT_LE (misses.load() - systemMisses.load(), attempts.load() / 100)
+        << misses.load() << " misses in " << attempts.load() << ", " << systemMisses.load() << " of them while the system had taken a core from either thread";
 
     ASSERT_TRUE (engine.tryEnterStateLockForBlock());
     EXPECT_NEAR (engine.live().chainGain, std::pow (10.0, -29.9 / 20.0), 1e-6);

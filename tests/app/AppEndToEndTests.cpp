@@ -1115,6 +1115,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     // of two seconds from the first sound to the song's end, within a decibel.
     const auto reopenedOutputs = waitForJackOutputs (jack);
     ASSERT_FALSE (reopenedOutputs.isEmpty()) << "the reopened program opened no JACK output";
+    std::cout << "the reopened program's JACK outputs: " << reopenedOutputs.joinIntoString (" ") << std::endl;
     const auto afterReopen = playAndHear (jack, reopenedOutputs, song.end + 1.5, "after-reopen");
     ASSERT_TRUE (afterReopen);
     const auto firstSound = beforeQuit->onset(), firstSoundAgain = afterReopen->onset();

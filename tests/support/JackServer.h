@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,30 +55,60 @@ namespace qtest
         static bool isInstalled()               { return findJackd().has_value(); }
 
         /** Starts the server and waits (bounded) until a client can connect to it. The name
-            is the first of a few that no running server has: JACK keeps at most eight servers
+            is the first of a few that no other server holds: JACK keeps at most eight servers
             in its registry and frees the entry of a server that died only for a server of the
-            same name, so names used once each would fill it after eight servers killed. A
-            server started again after kill() keeps its name. */
+            same name, so names used once each would fill it after eight servers killed. Every
+            process on the machine draws from the same names, so a name is taken with a lock
+            file held while the server lives (the system lets it go with a process that dies),
+            and passed over while a server of that name answers: a client that reached another
+            test's server would play into it, and lose it when that test ends. When every name
+            is in use, it waits for one. A server started again after kill() keeps its name. */
         bool start (int timeoutMs = 10000)
         {
             if (named)
                 return startNamed (timeoutMs);
 
-            for (int k = 0; k < poolSize; ++k)
-            {
-                name = poolName (k);
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (timeoutMs, 120000);
 
-                if (startNamed (timeoutMs))
+            do
+            {
+                bool tried = false;
+
+                for (int k = 0; k < poolSize; ++k)
                 {
-                    named = true;
-                    return true;
+                    name = poolName (k);
+
+                    if (! lockName())
+                        continue;
+
+                    if (canConnect())
+                    {
+                        // Another program's server under this name (one that takes no lock).
+                        unlockName();
+                        continue;
+                    }
+
+                    if (startNamed (timeoutMs))
+                    {
+                        named = true;
+                        return true;
+                    }
+
+                    if (error != "jackd exited at start")
+                        return false;
+
+                    tried = true;
                 }
 
-                if (error != "jackd exited at start")
+                // Every free name's server exited at start: JACK itself refuses them.
+                if (tried)
                     return false;
-            }
 
-            return false;
+                juce::Thread::sleep (200);
+            }
+            while (juce::Time::getMillisecondCounter() < deadline);
+
+            return fail ("every JACK server name of the tests was in use");
         }
 
     private:
@@ -85,6 +116,28 @@ namespace qtest
         bool named = false;
 
         static juce::String poolName (int k)   { return "quorvel-test-" + juce::String (k); }
+
+        /** Takes the current name for this server alone (false when another holds it). */
+        bool lockName()
+        {
+            unlockName();
+            const auto path = "/tmp/" + name.toStdString() + ".jack-lock";
+            nameLock = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+
+            if (nameLock >= 0 && ::flock (nameLock, LOCK_EX | LOCK_NB) == 0)
+                return true;
+
+            unlockName();
+            return false;
+        }
+
+        void unlockName()
+        {
+            if (nameLock >= 0)
+                ::close (nameLock);
+
+            nameLock = -1;
+        }
 
         bool startNamed (int timeoutMs)
         {
@@ -158,6 +211,8 @@ namespace qtest
             }
 
             restoreDefaultServer();
+            unlockName();
+            named = false;
         }
 
         /** Ends the server at once (SIGKILL), as a server that dies does, and reaps it;
@@ -282,6 +337,8 @@ namespace qtest
         pid_t pid = -1;
         std::optional<std::string> savedServer;
         bool hadSaved = false;
+
+        int nameLock = -1;   // the open lock file of the name while this server holds it
 
         JUCE_DECLARE_NON_COPYABLE (JackServer)
     };
