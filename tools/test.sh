@@ -34,6 +34,14 @@ if [[ "${1:-}" == "--tsan" ]]; then
     ctest --output-on-failure --parallel "${QUORVEL_JOBS:-$(nproc)}" "$@"
 fi
 
+# Every JACK client of this user opens one metadata database in /dev/shm first, whatever
+# server it looks for; a client that died holding its lock leaves every later client (each
+# window's look for sound hardware among them) waiting for ever. With no JACK server running
+# nothing uses it, and it is made again by the first client.
+if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
+  rm -rf "/dev/shm/jack_db-$(id -u)"
+fi
+
 t0=$SECONDS
 "$root/tools/setup.sh"
 t1=$SECONDS

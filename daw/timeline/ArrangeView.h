@@ -449,10 +449,12 @@ public:
     // Following and zoom
     /** The 60 Hz tick (public so that tests can drive it). Stopped, untouched and with
         nothing to repaint for a second, it ticks ten times a second until a tick finds
-        something to repaint or the transport starts (the pointer in the view, a press or a
-        gesture keep the full rate). */
+        something to repaint or the transport starts (a press or a gesture keeps the full rate;
+        a pointer moving over it, or any command or edit of the window, wakes it at once). */
     void timerCallback() override;
     TimerPace pace { *this, 60, 10, 1000 };
+    /** Back to the full rate when the tick runs at all (something the window did may show). */
+    void wakeTicks()                        { if (isTimerRunning()) pace.runFast(); }
     /** The repaints the tick asked for. */
     int tickRepaints = 0;
     /** Rebuilds when an audio box's source file is no longer its clip's file. */

@@ -484,6 +484,7 @@ void ArrangeView::mouseExit (const juce::MouseEvent&)
 void ArrangeView::mouseMove (const juce::MouseEvent& e)
 {
     resyncIfEditChanged();
+    pace.runFast();
     const auto p = e.getPosition();
     const auto lanes = laneArea();
 

@@ -174,7 +174,7 @@ void ArrangeView::timerCallback()
     // 13. The pace.
     pace.tickFound (tickRepaints == 0 && ! transport.isPlaying() && ! recording && pressMode == Mode::none && ! noteGesture
                     && loopGesture == 0 && ! scrubbing && ! capturePreviewBeats.has_value() && proxyWatchTicks <= 0
-                    && ! resyncPending && ! isMouseOver (true));
+                    && ! resyncPending);
 }
 
 void ArrangeView::watchProxyRenders()

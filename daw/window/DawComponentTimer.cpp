@@ -133,6 +133,14 @@ void DawComponent::wakeSession()
 
     if (isTimerRunning())
         sessionPace.runFast();
+
+    // What the window did may show in the arrangement and the device view, whose resting
+    // ticks would see it up to a beat late.
+    if (arrangeView != nullptr)
+        arrangeView->wakeTicks();
+
+    if (deviceView != nullptr && deviceView->isTimerRunning())
+        deviceView->pace.runFast();
 }
 
 bool DawComponent::sessionRests()

@@ -239,6 +239,7 @@ TEST_F (AppMeterWake, RestingTimersShareOneBeatAndWakeAtOnceOnTheirEvents)
     // 3. A command, run while resting.
     runOk ("transport.seek", R"({"position_s": 1.0})");
     EXPECT_FALSE (w->sessionPace.isSlow()) << "a command did not wake the session timer";
+    EXPECT_FALSE (w->arrangeView->pace.isSlow()) << "a command did not wake the arrangement, which shows what it did";
     ASSERT_TRUE (qtest::pumpUntil ([&] { fake->processBlock(); return settled(); }, 30000));
 
     // 4. A MIDI note from another thread: woken before the next beat (just after one).

@@ -38,7 +38,7 @@ void DeviceChainView::timerCallback()
 
     tickQuiet = false;
     tickOnce();
-    pace.tickFound (tickQuiet && ! isMouseOver (true));
+    pace.tickFound (tickQuiet);
 }
 
 void DeviceChainView::tickOnce()
