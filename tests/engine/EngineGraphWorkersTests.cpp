@@ -254,7 +254,10 @@ TEST (EngineGraphWorkers, HelpersStartedAsleepWaitForTheFirstBlockAndEndOnTheirO
     const auto [cpu, wall] = cpuWhileAsleep (std::chrono::milliseconds (100));
     EXPECT_LT (cpu, 0.1 * wall) << "CPU " << cpu << " s over " << wall << " s before the first block";
 
-    for (int round = 1; round <= rounds; ++round)
+    // At least that many blocks, and on until a helper has taken a node (on a loaded machine
+    // the caller may run whole blocks alone before a helper gets a core).
+    const auto anyHelper = [&] { const std::lock_guard<std::mutex> l (lock); return ! helpers.empty(); };
+    for (int round = 1; round <= rounds || (round <= 200 * rounds && ! anyHelper()); ++round)
     {
         workers->processBlock();
         for (int i = 0; i < JoiningBranches::numNodes; ++i)
