@@ -321,6 +321,7 @@ namespace end_to_end_tests
         juce::File treeFile, shots, project;
         std::unique_ptr<qtest::xinput::Hands> hands;
         int shotNumber = 0, appPid = -1;
+        qtest::ChildRun* running = nullptr;   // the program the steps drive
         E2eShown lastClicked;   // as the window showed it when it was clicked
 
         void SetUp() override
@@ -347,6 +348,28 @@ namespace end_to_end_tests
             treeFile.deleteFile();
             ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
             appPid = app.pid();
+            running = &app;
+        }
+
+        /** For a step that never showed its effect: when the program has ended, how it ended
+            and what it printed (a crash report among it, whose file is kept with the screenshots). */
+        std::string programEnded()
+        {
+            if (running == nullptr || running->isRunning())
+                return {};
+
+            const auto ended = running->wait (0);
+            std::string text = "\nthe program has ended: exit code " + std::to_string (ended.exitCode) + ", signal "
+                             + std::to_string (ended.termSignal) + "; it printed:\n" + ended.out + ended.err;
+
+            // Its crash report is in what it printed; the file is kept beside the screenshots.
+            const auto logs = juce::File (juce::String (tempHome->variables().at ("QUORVEL_LOG_DIR")));
+
+            for (auto& report : logs.findChildFiles (juce::File::findFiles, false, "crash-*.log"))
+                if (report.copyFileTo (shots.getChildFile (report.getFileName())))
+                    text += "\nits crash report is kept as " + shots.getChildFile (report.getFileName()).getFullPathName().toStdString();
+
+            return text;
         }
 
         /** Where the program's threads stand, for a step that never showed its effect. */
@@ -381,7 +404,8 @@ namespace end_to_end_tests
             const auto kept = shots.getChildFile (juce::String (shotNumber).paddedLeft ('0', 2) + "-failed-shown.txt");
             treeFile.copyFileTo (kept);
             ADD_FAILURE() << "the window never showed " << what << "; status line: \"" << statusLine()
-                          << "\"; what it showed: " << kept.getFullPathName() << "; its threads: " << keepStacks().getFullPathName();
+                          << "\"; what it showed: " << kept.getFullPathName() << "; its threads: " << keepStacks().getFullPathName()
+                          << programEnded();
             return false;
         }
 
@@ -665,6 +689,12 @@ namespace end_to_end_tests
             }
 
             return {};
+        }
+
+        /** The server's ports with what each is connected to, as `jack_lsp -c` prints them. */
+        static std::string jackConnections (const qtest::JackServer& jack)
+        {
+            return qtest::ChildRun::run ("/usr/bin/jack_lsp", { "-s", jack.getName().toStdString(), "-c" }, {}, 20000).out;
         }
 
         static bool waitForFile (const juce::File& file, const std::function<bool (const juce::String&)>& check, int timeoutMs = kE2eStepMs)
@@ -1120,16 +1150,24 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     ASSERT_TRUE (afterReopen);
     const auto firstSound = beforeQuit->onset(), firstSoundAgain = afterReopen->onset();
     ASSERT_LT (firstSound, beforeQuit->stopped) << "nothing was heard before the quit";
-    ASSERT_LT (firstSoundAgain, afterReopen->stopped) << "nothing is heard after the reopen";
+    ASSERT_LT (firstSoundAgain, afterReopen->stopped) << "nothing is heard after the reopen; the server's connections:\n"
+                                                      << jackConnections (jack) << "the reopened program printed:\n" << again.outputSoFar();
     const auto heardFor = (double) std::min (beforeQuit->stopped - firstSound, afterReopen->stopped - firstSoundAgain) / beforeQuit->rate;
     EXPECT_GE (heardFor, song.end - song.start) << "a play ended before the song did";
     EXPECT_EQ (e2eDifferences (beforeQuit->samples, firstSound, afterReopen->samples, firstSoundAgain, heardFor, beforeQuit->rate), "")
         << "the reopened song sounds otherwise";
     const auto riseAfterReopen = rampRise (*afterReopen, firstSoundAgain);
     EXPECT_NEAR (riseAfterReopen, riseBeforeQuit, 1.0) << "the ramp sounds otherwise after the reopen";
-    // The tail falls some 40 dB a second: its half second is compared within 3 dB (a few
-    // milliseconds of the reverb's own time), the song's windows above within one.
-    EXPECT_NEAR (tailDb (*afterReopen, firstSoundAgain), tailDb (*beforeQuit, firstSound), 3.0) << "the return sounds otherwise after the reopen";
+    // The tail falls some 50 dB a second, and it is not the same from play to play: the
+    // reverb's lines are modulated, and live their modulation runs on from where the last play
+    // left it (an export starts it afresh each time); the synth's voices are analog ones, each
+    // note's envelope times spread by up to 4 % and its oscillators started at random phases.
+    // Over twenty-one plays on 2 cores the tail's half second lay between -53.8 and -58.4 dBFS
+    // live, and the exports' between -55.8 and -57.8. It is compared within 6 dB: a return
+    // that did not come back, or came back without its sends, leaves no tail at all (the song
+    // without the return had none); the song's windows above are compared within one.
+    constexpr double tailWithin = 6.0;
+    EXPECT_NEAR (tailDb (*afterReopen, firstSoundAgain), tailDb (*beforeQuit, firstSound), tailWithin) << "the return sounds otherwise after the reopen";
 
     // Exported with stems from File ▸ Export…: the mix equals what was heard, window by
     // window within a decibel, and each track's stem is heard.
@@ -1160,9 +1198,13 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     EXPECT_EQ (e2eDifferences (afterReopen->samples, firstSoundAgain, mix, exportedFirstSound, exportedFor, exportRate), "")
         << "the exported mix sounds otherwise than the live output";
     EXPECT_NEAR (rampRise (exported, exportedFirstSound), riseAfterReopen, 1.0) << "the exported ramp sounds otherwise";
+    mixFile.copyFileTo (shots.getChildFile ("exported-mix.wav"));
+    std::cout << "the exported mix: the ramp rises " << rampRise (exported, exportedFirstSound) << " dB, after the reopen " << riseAfterReopen
+              << " dB; the tail after the song is at " << tailDb (exported, exportedFirstSound) << " dBFS, after the reopen "
+              << tailDb (*afterReopen, firstSoundAgain) << " dBFS, before the quit " << tailDb (*beforeQuit, firstSound) << " dBFS" << std::endl;
 
     if (frameOf (exported, exportedFirstSound, song.end + 0.6) <= mix.getNumSamples())
-        EXPECT_NEAR (tailDb (exported, exportedFirstSound), tailDb (*afterReopen, firstSoundAgain), 3.0) << "the exported return sounds otherwise";
+        EXPECT_NEAR (tailDb (exported, exportedFirstSound), tailDb (*afterReopen, firstSoundAgain), tailWithin) << "the exported return sounds otherwise";
     else
         ADD_FAILURE() << "the exported mix ends before the return's tail: " << mix.getNumSamples() << " frames";
 
