@@ -17,8 +17,9 @@ cache_counts() {
 }
 
 # --tsan [ctest arguments]: the engine's tests built with the thread sanitizer in a tree of
-# their own (build-tsan), by default those of the graph rebuilds and hand-overs and the export
-# of the mix and stems against a running callback.
+# their own (build-tsan), by default those of the graph rebuilds and hand-overs, the export
+# of the mix and stems against a running callback, the clip renders' threads and the tempo
+# map's copy that other threads read.
 if [[ "${1:-}" == "--tsan" ]]; then
   shift
   tsan="${QUORVEL_TSAN_BUILD_DIR:-$root/build-tsan}"
@@ -27,7 +28,7 @@ if [[ "${1:-}" == "--tsan" ]]; then
   cmake --build "$tsan" --parallel "${QUORVEL_JOBS:-$(nproc)}" --target quorvel_engine_tests
   # (Less the test that times light blocks against their real time: the sanitizer slows
   # every block several times over.)
-  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|RenderStages|TransportClick|TransportLive|TransportRebuilds|IdleChain|ExportLive)' \
+  (($# > 0)) || set -- -R 'engine\.Engine(GraphHolds|GraphRebuild|GraphWorkers|RenderThreads|RenderStages|TransportClick|TransportLive|TransportRebuilds|IdleChain|ExportLive|ClipEffects|TempoSequence)' \
                       -E 'LiveBlocksGiveTheSamplesOfOneThreadWithHelpersAloneOrCallingThemIn'
   cd "$tsan"
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" exec xvfb-run -a -s "-screen 0 1920x1080x24" \

@@ -1,11 +1,15 @@
 #include "engine/model/tempo/TempoSequence.h"
+#include "engine/model/tempo/InternalTempoSequence.h"
 #include "engine/model/tempo/TempoIdentifiers.h"
 #include "engine/model/EngineConstants.h"
 #include "UndoSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <set>
+#include <thread>
 
 namespace te = tracktion::engine;
 using te::BeatPosition;
@@ -309,4 +313,67 @@ TEST_F (EngineTempoSequence, TempoAndSignatureStayInRange)
 
     t->setCurve (5.0f);
     EXPECT_EQ (t->getCurve(), 1.0f);
+}
+
+// The map's copy for other threads: the same copy until the map changes, then one of the new
+// map; the remapper reads the old map's copy as it saves the old places and the new map's as
+// the contents move; and a thread that reads copies while the map changes gets whole copies of
+// maps that were set (a plug-in prepared on a clip render's thread reads it so).
+TEST_F (EngineTempoSequence, ItsCopyForOtherThreadsFollowsEachChangeAndIsReadWholeWhileTheMapChanges)
+{
+    auto bpmOfCopy = [this] { return seq->getInternalSequence()->getSections().front().bpm; };
+
+    const auto first = seq->getInternalSequence();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (seq->getInternalSequence(), first);
+    EXPECT_DOUBLE_EQ (bpmOfCopy(), te::constants::defaultBpm);
+
+    seq->getTempo (0)->setBpm (90.0);
+    EXPECT_NE (seq->getInternalSequence(), first);
+    EXPECT_DOUBLE_EQ (bpmOfCopy(), 90.0);
+
+    struct Remapper : te::TempoSequence::EditRemapper
+    {
+        std::vector<double> before, after;
+        void savePreChangeState (te::TempoSequence& s) override { before.push_back (s.getInternalSequence()->getSections().front().bpm); }
+        void remapEdit (te::TempoSequence& s) override          { after.push_back (s.getInternalSequence()->getSections().front().bpm); }
+    } remapper;
+
+    seq->setEditRemapper (&remapper);
+    seq->getTempo (0)->setBpm (100.0);
+    seq->setEditRemapper (nullptr);
+    ASSERT_EQ (remapper.before.size(), 1u);
+    ASSERT_EQ (remapper.after.size(), 1u);
+    EXPECT_DOUBLE_EQ (remapper.before[0], 90.0);
+    EXPECT_DOUBLE_EQ (remapper.after[0], 100.0);
+    EXPECT_DOUBLE_EQ (bpmOfCopy(), 100.0);
+
+    const std::vector<double> tempos { 70.0, 95.0, 128.0, 174.0 };
+    const std::set<double> set (tempos.begin(), tempos.end());
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 }, strays { 0 };
+
+    std::thread reader ([&]
+    {
+        while (! done.load())
+        {
+            const auto copy = seq->getInternalSequence();
+            const auto bpm = copy != nullptr && ! copy->getSections().empty() ? copy->getSections().front().bpm : -1.0;
+
+            if (bpm != 100.0 && set.count (bpm) == 0)
+                ++strays;
+
+            ++reads;
+        }
+    });
+
+    // Changes go on until the reader has read through many of them (it may start late).
+    for (int i = 0; i < 2000 || (reads.load() < 200 && i < 200000); ++i)
+        seq->getTempo (0)->setBpm (tempos[(size_t) i % tempos.size()]);
+
+    done = true;
+    reader.join();
+    EXPECT_GE (reads.load(), 200);
+    EXPECT_EQ (strays.load(), 0) << "copies read of maps never set";
+    EXPECT_DOUBLE_EQ (bpmOfCopy(), seq->getTempo (0)->getBpm());
 }

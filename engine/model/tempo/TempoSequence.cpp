@@ -56,7 +56,6 @@ void TempoSequence::rebuildSections()
 {
     auto before = std::move (sections);
     auto beforeSigs = std::move (sigSections);
-    internalSequence.reset();
     sections.clear();
     sigSections.clear();
 
@@ -138,15 +137,24 @@ void TempoSequence::rebuildSections()
         s.startBar = prev.startBar + (int) std::ceil ((s.startBeat - prev.startBeat) / prev.numerator - constants::beatEpsilon);
     }
 
+    // Until the new copy is made, the old one is answered: it is whole, and the remapper
+    // reads the old places through the old map.
     if (shouldRemapEdit() && ! sameTiming (before, sections))
         remapEditAcross (std::move (before), std::move (beforeSigs));
+    else
+        publishInternalSequence();
+}
+
+void TempoSequence::publishInternalSequence()
+{
+    auto fresh = std::make_shared<const tempo::Sequence> (*this);
+    const std::lock_guard<std::mutex> lock (internalLock);
+    internalSequence = std::move (fresh);
 }
 
 std::shared_ptr<const tempo::Sequence> TempoSequence::getInternalSequence() const
 {
-    if (internalSequence == nullptr)
-        internalSequence = std::make_shared<const tempo::Sequence> (*this);
-
+    const std::lock_guard<std::mutex> lock (internalLock);
     return internalSequence;
 }
 
@@ -187,8 +195,9 @@ void TempoSequence::remapEditAcross (std::vector<TempoSection> before, std::vect
     std::swap (sections, before);
     std::swap (sigSections, beforeSigs);
 
+    // The contents move on the new map.
+    publishInternalSequence();
     editRemapper->remapEdit (*this);
-    internalSequence.reset();   // a copy made while the old map answered would be wrong
 }
 
 double TempoSequence::areaTo (const TempoSection& s, double x)

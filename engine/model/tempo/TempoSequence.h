@@ -6,6 +6,7 @@
 #include "engine/model/automation/CurveLaw.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tracktion::engine::tempo { class Sequence; }
@@ -106,7 +107,9 @@ public:
     double getBeatsPerSecondAt (TimePosition t) const { return getBpmAt (t) / 60.0; }
 
     /** A fixed copy of the map as it is now, for the audio thread (see tempo::Sequence).
-        The same copy is answered until the map changes. Message thread only. */
+        The same copy is answered until the map changes. Any thread: the copy is made on the
+        message thread as the map changes, and another thread (a plug-in prepared for a clip's
+        render) gets the one made last. */
     std::shared_ptr<const tempo::Sequence> getInternalSequence() const;
 
     //==============================================================================
@@ -163,8 +166,12 @@ private:
     bool remapSuppressed = false, remapping = false;
     mutable TempoSetting::Ptr fallbackTempo;
     mutable TimeSigSetting::Ptr fallbackTimeSig;
-    mutable std::shared_ptr<const tempo::Sequence> internalSequence;
+    // The copy of the map the other threads read: replaced whole, under the lock.
+    mutable std::mutex internalLock;
+    std::shared_ptr<const tempo::Sequence> internalSequence;
 
+    /** Makes the copy of the map as it is now and hands it out from here on. */
+    void publishInternalSequence();
     TempoSetting* getFallbackTempo() const;
     TimeSigSetting* getFallbackTimeSig() const;
 
