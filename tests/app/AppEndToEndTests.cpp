@@ -657,9 +657,17 @@ namespace end_to_end_tests
             capture.close();
             heard.samples.makeCopyOf (capture.samples());
             heard.samples.setSize (heard.samples.getNumChannels(), (int) (heard.stopped + heard.frames (1.0)), true);
-            qtest::audio::write (shots.getChildFile (juce::String (shotNumber).paddedLeft ('0', 2) + "-" + step + ".wav"), heard.samples, heard.rate, 24);
+            // The capture and its levels a quarter of a second at a time are kept beside the
+            // screenshots; a line says where the sound was, so that a failure's own lines stay
+            // near the start of what the test prints.
+            const auto name = juce::String (shotNumber).paddedLeft ('0', 2) + "-" + step;
+            qtest::audio::write (shots.getChildFile (name + ".wav"), heard.samples, heard.rate, 24);
+            const auto levels = shots.getChildFile (name + "-levels.txt");
+            levels.replaceWithText (e2eLevels (heard.samples, heard.pressed, heard.samples.getNumSamples(), heard.rate));
+            const auto first = heard.onset();
             std::cout << step << ": Space at frame " << heard.pressed << ", playing seen at " << heard.seen << ", stopped seen at " << heard.stopped
-                      << "; what was heard from the Space on:\n" << e2eLevels (heard.samples, heard.pressed, heard.samples.getNumSamples(), heard.rate)
+                      << "; heard from " << juce::String ((double) (first - heard.pressed) / heard.rate, 3) << " s after the Space, "
+                      << juce::String (heard.rmsDb (heard.pressed, heard.stopped), 1) << " dBFS while playing; levels: " << levels.getFullPathName()
                       << std::endl;
             return heard;
         }
@@ -1162,10 +1170,11 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     // reverb's lines are modulated, and live their modulation runs on from where the last play
     // left it (an export starts it afresh each time); the synth's voices are analog ones, each
     // note's envelope times spread by up to 4 % and its oscillators started at random phases.
-    // Over twenty-one plays on 2 cores the tail's half second lay between -53.8 and -58.4 dBFS
-    // live, and the exports' between -55.8 and -57.8. It is compared within 6 dB: a return
-    // that did not come back, or came back without its sends, leaves no tail at all (the song
-    // without the return had none); the song's windows above are compared within one.
+    // Over twenty-four runs on 2 cores the tail's half second lay between -53.8 and -58.4 dBFS
+    // live and between -55.6 and -58.0 exported, an export up to 4.1 dB from the play before
+    // it, two plays up to 2.9 dB apart. It is compared within 6 dB: a return that did not come
+    // back, or came back without its sends, leaves no tail at all (the song without the return
+    // had none); the song's windows above are compared within one.
     constexpr double tailWithin = 6.0;
     EXPECT_NEAR (tailDb (*afterReopen, firstSoundAgain), tailDb (*beforeQuit, firstSound), tailWithin) << "the return sounds otherwise after the reopen";
 
