@@ -235,18 +235,24 @@ protected:
     }
 
     /** The window's own pixels (kept by the X server for it) against what it paints now, over
-        the area (window coordinates): how many differ. -1 when the window cannot be read. */
-    int shownAgainstPainted (juce::Rectangle<int> area)
+        the area (window coordinates): how many differ, once no more than the number allowed do
+        or after five seconds. -1 when the window cannot be read. */
+    int shownAgainstPainted (juce::Rectangle<int> area, int allowed)
     {
-        // No repaint is asked for here: what the window shows is what it painted by itself.
-        qtest::pumpFor (150);
-        const auto shot = qtest::x11::captureWindow ((unsigned long) (juce::pointer_sized_int) w->getWindowHandle());
-        const auto painted = w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f);
+        // No repaint is asked for here: what the window shows is what it painted by itself. On
+        // a busy machine its own repaints (and the display's) may come late; a picture left
+        // behind stays however long it is waited for.
+        int differ = -1;
 
-        if (! shot.isValid())
-            return -1;
+        qtest::pumpUntil ([&]
+        {
+            const auto shot = qtest::x11::captureWindow ((unsigned long) (juce::pointer_sized_int) w->getWindowHandle());
+            const auto painted = w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f);
+            differ = shot.isValid() ? app_drops_leave_nothing::differingPixels (shot, painted, area) : -1;
+            return differ >= 0 && differ <= allowed;
+        }, 5000);
 
-        return app_drops_leave_nothing::differingPixels (shot, painted, area);
+        return differ;
     }
 };
 
@@ -418,9 +424,10 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
         // Where it lay, the window shows what it paints now.
         const auto area = w->getLocalArea (nullptr, lastSeen).getIntersection (w->getLocalBounds());
         ASSERT_FALSE (area.isEmpty());
-        const int differ = shownAgainstPainted (area);
+        const int allowed = area.getWidth() * area.getHeight() / 100;
+        const int differ = shownAgainstPainted (area, allowed);
         EXPECT_GE (differ, 0) << "the window's pixels can be read";
-        EXPECT_LE (differ, area.getWidth() * area.getHeight() / 100)
+        EXPECT_LE (differ, allowed)
             << differ << " of " << area.getWidth() * area.getHeight() << " pixels at " << area.toString()
             << " still show something the window no longer paints";
 
