@@ -112,7 +112,11 @@ TEST_F (EngineDeviceJack, ADeviceLostWithItsServerIsLetGoOfAtOnceAndTheServerCom
         dm.releaseLostAudioDevice();
         EXPECT_EQ (dm.getCurrentAudioDevice(), nullptr);
 
-        jack.kill();   // reaps the server, which has ended by now or ends here
+        // The device hears of the end before the server has taken its clients out of its
+        // metadata database: it is let end by itself (killed, it would leave the database
+        // locked for every server after it).
+        EXPECT_TRUE (jack.endsWithin (10000)) << "the server asked to end did not end";
+        jack.kill();   // only a server that did not end
         EXPECT_EQ (te::AudioDeviceManagerWithKeptJack::lostJackDevicesKept(), keptBefore + round);
 
         ASSERT_TRUE (jack.start()) << jack.getError().toStdString();

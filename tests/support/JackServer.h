@@ -236,6 +236,15 @@ namespace qtest
                 ::kill (pid, SIGTERM);
         }
 
+        /** Waits for a server asked to end to end by itself, and reaps it; answers whether it
+            did in time. It tells its clients first and then takes them out of its metadata
+            database: a server killed meanwhile leaves the database locked, and every JACK
+            client and server after it hangs on the lock. */
+        bool endsWithin (int timeoutMs)
+        {
+            return waitForExit (timeoutMs);
+        }
+
         bool isRunning() const noexcept                 { return pid > 0; }
 
         const juce::String& getName() const noexcept    { return name; }
