@@ -38,10 +38,15 @@ fi
 # Every JACK client of this user opens one metadata database in /dev/shm first, whatever
 # server it looks for; a client that died holding its lock leaves every later client (each
 # window's look for sound hardware among them) waiting for ever. With no JACK server running
-# nothing uses it, and it is made again by the first client.
-if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
-  rm -rf "/dev/shm/jack_db-$(id -u)"
-fi
+# nothing uses it, and it is made again by the first client. It is cleared so before the tests
+# and again before the group of JACK tests, which a process of the group before may have left
+# locked.
+clear_jack_db() {
+  if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
+    rm -rf "/dev/shm/jack_db-$(id -u)"
+  fi
+}
+clear_jack_db
 
 t0=$SECONDS
 "$root/tools/setup.sh"
@@ -110,6 +115,7 @@ alone='Jack|AppMcpSwitch|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys'
 # Many of the others spend their time waiting (on a child program, a display, a server): two
 # more of them than there are cores keep the cores busy meanwhile.
 run --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" || status=$?
+clear_jack_db
 run --parallel 1 -R "$alone" || status=$?
 report
 exit "$status"
