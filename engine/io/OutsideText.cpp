@@ -1,5 +1,6 @@
 #include "OutsideText.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -352,5 +353,17 @@ bool readOutsideFile (const juce::File& file, juce::String& result, int64_t maxB
         return false;
 
     return readOutsideStream (in, result, maxBytes);
+}
+
+juce::String outsideFileText (const juce::File& file, int64_t maxBytes)
+{
+    juce::String text;
+    return readOutsideFile (file, text, maxBytes) ? text : juce::String();
+}
+
+juce::String environmentText (const char* name, const juce::String& fallback)
+{
+    const auto* value = name != nullptr ? std::getenv (name) : nullptr;
+    return value != nullptr ? textFromOutside (value, std::strlen (value)) : fallback;
 }
 }

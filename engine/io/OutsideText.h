@@ -61,4 +61,20 @@ namespace tracktion::engine
         more, with `result` left empty). */
     bool readOutsideStream (juce::InputStream& stream, juce::String& result,
                             int64_t maxBytes = (int64_t) 256 * 1024 * 1024);
+
+    /** Sizes past which a file the program reads as text is taken as damaged and left unread. */
+    struct OutsideTextLimits
+    {
+        static constexpr int64_t markerFile   = 64 * 1024;                  ///< a lock, version, marker, command or address file
+        static constexpr int64_t settingsFile = 16 * 1024 * 1024;           ///< settings, state, index, manifest and preset files
+        static constexpr int64_t logFile      = 64 * 1024 * 1024;           ///< a log, a report or a chat transcript
+        static constexpr int64_t editFile     = (int64_t) 256 * 1024 * 1024; ///< an edit, as its reader bounds it
+    };
+
+    /** A whole file as checked text, or empty text when it cannot be read or is larger than
+        maxBytes (as juce::File::loadFileAsString gives for a missing file). */
+    juce::String outsideFileText (const juce::File& file, int64_t maxBytes);
+
+    /** An environment variable's value as checked text, or `fallback` when it is not set. */
+    juce::String environmentText (const char* name, const juce::String& fallback = {});
 }
