@@ -1,6 +1,7 @@
 #include "BrainClient.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -763,7 +764,7 @@ void BrainClient::appendUtf8 (juce::String& text, juce::MemoryBlock& pending, co
         {
             const auto* nul = std::find (from, end, (juce::uint8) 0);
             if (nul > from)
-                text += juce::String::fromUTF8 (reinterpret_cast<const char*> (from), (int) (nul - from));
+                text += tracktion::engine::textFromOutside (from, (size_t) (nul - from));
             if (nul == end)
                 break;
             text += "\\u0000";

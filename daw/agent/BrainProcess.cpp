@@ -2,6 +2,7 @@
 
 #include "../app/WholeFile.h"
 #include "engine/core/ChildDescriptors.h"
+#include "engine/io/OutsideText.h"
 
 #include <csignal>
 #include <fstream>
@@ -53,7 +54,7 @@ namespace brain_process_detail
     // Quotes around an environment value are dropped; an empty value counts as unset.
     static juce::String envValue (const char* name)
     {
-        return juce::SystemStats::getEnvironmentVariable (name, {}).trim().unquoted();
+        return tracktion::engine::environmentText (name, {}).trim().unquoted();
     }
 
     static bool isShellName (const juce::String& name)
@@ -188,7 +189,7 @@ bool BrainProcess::isRunning()
 
 juce::File BrainProcess::logsDirectory()
 {
-    auto dir = juce::SystemStats::getEnvironmentVariable ("QUORVEL_LOG_DIR", {});
+    auto dir = tracktion::engine::environmentText ("QUORVEL_LOG_DIR", {});
     if (dir.isNotEmpty())
         return juce::File (dir);
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Library/Logs/Quorvel");
@@ -349,7 +350,7 @@ juce::String BrainProcess::handshakeFailure (const juce::String& description)
     auto reason = isRunning()
         ? "child STILL RUNNING after " + juce::String (handshakeLimitMs) + " ms - started but never printed PELVARON_LISTENING"
         : "child EXITED before handshaking, exit code " + juce::String (exitCode);
-    auto log = logFile.loadFileAsString();
+    auto log = tracktion::engine::outsideFileText (logFile, tracktion::engine::OutsideTextLimits::logFile);
     auto failLog = failureLogFile();
     wholefile::write (failLog, description + "\n" + reason + "\nchild log: " + juce::String (log.length())
                                  + " chars\n---\n" + log, "\n");
@@ -366,7 +367,7 @@ int BrainProcess::readHandshake (int timeoutMs, juce::String& tokenOut)
         if ((int) (juce::Time::getMillisecondCounter() - began) >= juce::jmax (timeoutMs, 0))
             return -1;
 
-        auto text = logFile.loadFileAsString();
+        auto text = tracktion::engine::outsideFileText (logFile, tracktion::engine::OutsideTextLimits::logFile);
         auto at = text.indexOf (marker);
         if (at >= 0)
         {
@@ -385,7 +386,7 @@ int BrainProcess::readHandshake (int timeoutMs, juce::String& tokenOut)
         else if (! isRunning())
         {
             // The child may have printed the line just before exiting; look once more.
-            if (logFile.loadFileAsString().contains (marker))
+            if (tracktion::engine::outsideFileText (logFile, tracktion::engine::OutsideTextLimits::logFile).contains (marker))
                 continue;
             return -1;
         }

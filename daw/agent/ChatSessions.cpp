@@ -3,6 +3,7 @@
 #include "daw/app/WholeFile.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <condition_variable>
 #include <deque>
@@ -288,7 +289,7 @@ juce::var readTranscript (const juce::File& transcript)
     if (! transcript.existsAsFile())
         return {};
 
-    const auto text = transcript.loadFileAsString();
+    const auto text = tracktion::engine::outsideFileText (transcript, tracktion::engine::OutsideTextLimits::logFile);
 
     if (text.trim().isEmpty())
         return {};
@@ -307,7 +308,7 @@ List load (const juce::File& brain, juce::String& activeId, bool mayWrite)
 {
     writeQueue().finish (brain);
     const auto index = indexFile (brain);
-    const auto parsed = tracktion::engine::safeParseJson (index.loadFileAsString());
+    const auto parsed = tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (index, tracktion::engine::OutsideTextLimits::settingsFile));
     auto list = listedSessions (brain, parsed);
     activeId = parsed["active"].toString();
 
@@ -334,7 +335,7 @@ List load (const juce::File& brain, juce::String& activeId, bool mayWrite)
                 if (legacy.moveFileTo (file (brain, first.id)))
                 {
                     juce::String brief;
-                    statsFrom (tracktion::engine::safeParseJson (file (brain, first.id).loadFileAsString()), first.count, brief);
+                    statsFrom (tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (file (brain, first.id), tracktion::engine::OutsideTextLimits::logFile)), first.count, brief);
                     first.title = titleFromBrief (brief);
                 }
             }
@@ -374,7 +375,7 @@ List peek (const juce::File& brain)
     }
 
     const auto index = indexFile (brain);
-    auto list = listedSessions (brain, tracktion::engine::safeParseJson (index.loadFileAsString()));
+    auto list = listedSessions (brain, tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (index, tracktion::engine::OutsideTextLimits::settingsFile)));
     bool rebuilt = false;
 
     if (list.isEmpty() && index.existsAsFile())
@@ -409,7 +410,7 @@ List scanTranscripts (const juce::File& brain)
             continue;
 
         juce::String brief;
-        statsFrom (tracktion::engine::safeParseJson (f.loadFileAsString()), meta.count, brief);
+        statsFrom (tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (f, tracktion::engine::OutsideTextLimits::logFile)), meta.count, brief);
         meta.title = titleFromBrief (brief);
         meta.updated = f.getLastModificationTime().toMilliseconds();
         list.add (meta);
@@ -517,7 +518,7 @@ juce::String transcriptWords (const juce::File& transcript)
     static const char* const keys[] = { "t", "type", "dev", "stem", "track", "val", "why", "verb", "target",
                                         "was", "now", "key", "detail", "steps", "cur", "opts", "js", "jt" };
     writeQueue().finish (transcript.getParentDirectory().getParentDirectory());
-    const auto parsed = tracktion::engine::safeParseJson (transcript.loadFileAsString());
+    const auto parsed = tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (transcript, tracktion::engine::OutsideTextLimits::logFile));
     juce::StringArray collected;
 
     if (auto* entries = parsed.getArray())

@@ -14,6 +14,7 @@
 #include "engine/model/ParameterControlMappings.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/OutsideText.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ namespace agent_watch_detail
 
     bool autobrainOff()
     {
-        return juce::SystemStats::getEnvironmentVariable ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty();
+        return tracktion::engine::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty();
     }
 
     /** The name a frozen track is shown by. */

@@ -2,6 +2,7 @@
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/KeyMappings.h"
+#include "engine/io/OutsideText.h"
 
 namespace dawcomponent_brainup_detail
 {
@@ -29,7 +30,7 @@ using namespace dawcomponent_brainup_detail;
 juce::StringPairArray DawComponent::brainEnvironment()
 {
     juce::StringPairArray env (true);
-    auto cloud = juce::SystemStats::getEnvironmentVariable ("PELVARON_CLOUD_URL", {}).unquoted();
+    auto cloud = tracktion::engine::environmentText ("PELVARON_CLOUD_URL", {}).unquoted();
     if (cloud.isEmpty())
         cloud = cloudEndpointSetting;
     env.set ("PELVARON_CLOUD_URL", cloud);

@@ -1,4 +1,5 @@
 #include "AppBoundary.h"
+#include "engine/io/OutsideText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,7 +68,7 @@ juce::String devHook (const char* name, const juce::String& applicationPath)
     if (! applicationPath.contains ("_artefacts/"))
         return {};
 
-    return juce::SystemStats::getEnvironmentVariable (name, {});
+    return tracktion::engine::environmentText (name, {});
 }
 
 juce::String applicationPath()

@@ -3,6 +3,7 @@
 #include "LostFileMapGuard.h"
 #include "SettingsPaths.h"
 #include "WholeFile.h"
+#include "engine/io/OutsideText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -253,7 +254,7 @@ void putRescueSave (int fd, long long now)
 
 juce::File reportDir()
 {
-    auto value = juce::SystemStats::getEnvironmentVariable ("QUORVEL_LOG_DIR", {});
+    auto value = tracktion::engine::environmentText ("QUORVEL_LOG_DIR", {});
 
     if (value.isNotEmpty())
         return juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -332,7 +333,7 @@ juce::File unacknowledgedReport()
     if (report == juce::File())
         return {};
 
-    auto acked = ackFile().existsAsFile() ? ackFile().loadFileAsString().trim() : juce::String();
+    auto acked = ackFile().existsAsFile() ? tracktion::engine::outsideFileText (ackFile(), tracktion::engine::OutsideTextLimits::markerFile).trim() : juce::String();
     return acked == report.getFileName() ? juce::File() : report;
 }
 

@@ -1,6 +1,7 @@
 #include "LookFiles.h"
 #include "SettingsPaths.h"
 #include "WholeFile.h"
+#include "engine/io/OutsideText.h"
 
 #include <cmath>
 
@@ -59,7 +60,7 @@ int parseMeterStyle (const juce::String& text)
 
 juce::String readText (const juce::File& file)
 {
-    return file.existsAsFile() ? file.loadFileAsString().trim() : juce::String();
+    return tracktion::engine::outsideFileText (file, tracktion::engine::OutsideTextLimits::settingsFile).trim();
 }
 
 void writeFactor (const juce::File& file, float factor)

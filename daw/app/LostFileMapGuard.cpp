@@ -5,6 +5,7 @@
 
 #include "daw/platform/PluginBundles.h"
 #include "daw/plugins/PluginGuard.h"
+#include "engine/io/OutsideText.h"
 
 #include <cstdlib>
 #include <cerrno>
@@ -786,7 +787,7 @@ namespace lost_map_detail
             }
         }
 
-        return out.toUTF8();
+        return tracktion::engine::textFromOutside (out.getData(), out.getDataSize());
     }
 
     juce::StringArray mountedPaths (const juce::String& table)
@@ -818,7 +819,7 @@ namespace lost_map_detail
         std::ifstream in ("/proc/self/mounts");
         std::stringstream text;
         text << in.rdbuf();
-        return juce::String::fromUTF8 (text.str().c_str());
+        return tracktion::engine::textFromOutside (text.str());
     }
 }
 

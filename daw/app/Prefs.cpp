@@ -3,6 +3,7 @@
 #include "WholeFile.h"
 
 #include "daw/agent/AgentModels.h"
+#include "engine/io/OutsideText.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
 
@@ -136,7 +137,7 @@ Prefs load (const juce::File& file, juce::File* keptAside)
         return p;
 
     // A file far larger than any settings is damaged: it is kept aside unread.
-    const auto text = file.getSize() <= maxFileBytes ? file.loadFileAsString() : juce::String ("(too large)");
+    const auto text = file.getSize() <= maxFileBytes ? tracktion::engine::outsideFileText (file, maxFileBytes) : juce::String ("(too large)");
     auto json = file.getSize() <= maxFileBytes ? tracktion::engine::safeParseJson (text) : juce::var();
 
     if (json.getDynamicObject() == nullptr)   // arrays count as objects to var::isObject()

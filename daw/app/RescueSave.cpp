@@ -5,6 +5,7 @@
 #include "daw/app/WholeFile.h"
 #include "daw/plugins/PluginGuard.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,7 +80,7 @@ namespace rescue_save_detail
 
         while (std::getline (in, line))
         {
-            auto fields = juce::StringArray::fromTokens (juce::String::fromUTF8 (line.c_str()), " ", "");
+            auto fields = juce::StringArray::fromTokens (tracktion::engine::textFromOutside (line), " ", "");
 
             if (fields.size() < 5)
                 continue;
@@ -124,7 +125,7 @@ std::pair<juce::String, juce::String> rescuesave::whereOnItsVolume (const juce::
     if (::realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
         return {};
 
-    const auto realPath = juce::String::fromUTF8 (resolved);
+    const auto realPath = tracktion::engine::textFromOutside (resolved, std::strlen (resolved));
     struct stat info {};
 
     if (::stat (resolved, &info) != 0)

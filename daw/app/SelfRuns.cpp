@@ -19,6 +19,7 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <cstdio>
 #include <functional>
@@ -229,7 +230,7 @@ namespace selfruns_detail
             const auto name = stem != nullptr ? stem->getName() : juce::String();
             const auto folder = w.getBrainFolder();
             const bool registered = folder.getChildFile (name + ".wav").existsAsFile();
-            const bool inSession = folder.getChildFile ("session.json").loadFileAsString().contains ("\"" + name + "\"");
+            const bool inSession = tracktion::engine::outsideFileText (folder.getChildFile ("session.json"), tracktion::engine::OutsideTextLimits::settingsFile).contains ("\"" + name + "\"");
             *legOnePassed = registered && inSession;
 
             report (loopDeckTag, "leg1 registered wav=" + yn (registered) + " session stem=" + yn (inSession)

@@ -1,6 +1,7 @@
 #include "SettingsPaths.h"
 #include "WholeFile.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 namespace dawpaths
 {
@@ -22,7 +23,7 @@ juce::File cachesFolder()
 
 juce::File fromEnvironment (const char* variable, const juce::File& fallback)
 {
-    auto value = juce::SystemStats::getEnvironmentVariable (variable, {}).trim();
+    auto value = tracktion::engine::environmentText (variable, {}).trim();
 
     if (value.isNotEmpty() && juce::File::isAbsolutePath (value))
         return juce::File (value);

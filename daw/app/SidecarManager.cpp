@@ -2,6 +2,7 @@
 
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/app/SettingsPaths.h"
+#include "engine/io/OutsideText.h"
 
 #include <csignal>
 #include <functional>
@@ -257,7 +258,7 @@ void SidecarManager::startProcess()
     // The command: the program in the app root, else the developer's override.
     juce::StringArray arguments { "/bin/sh", "-c" };
     const bool useProgram = places.program.existsAsFile();
-    const auto overrideCommand = useProgram ? juce::String() : places.overrideFile.loadFileAsString().trim();
+    const auto overrideCommand = useProgram ? juce::String() : tracktion::engine::outsideFileText (places.overrideFile, tracktion::engine::OutsideTextLimits::markerFile).trim();
 
     if (! useProgram && overrideCommand.isEmpty())
     {
@@ -306,7 +307,7 @@ void SidecarManager::startProcess()
         if (port.load() != 0)
             return false;
 
-        const auto found = sidecar_detail::announcedPort (log.loadFileAsString());
+        const auto found = sidecar_detail::announcedPort (tracktion::engine::outsideFileText (log, tracktion::engine::OutsideTextLimits::logFile));
         if (found > 0)
         {
             port = found;

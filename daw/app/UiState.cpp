@@ -1,6 +1,7 @@
 #include "UiState.h"
 #include "SettingsPaths.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/OutsideText.h"
 
 namespace dawui
 {
@@ -45,7 +46,7 @@ UiState load (const juce::File& file)
     if (! file.existsAsFile())
         return s;
 
-    auto json = tracktion::engine::safeParseJson (file.loadFileAsString());
+    auto json = tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (file, tracktion::engine::OutsideTextLimits::settingsFile));
 
     if (json.getDynamicObject() == nullptr)   // arrays count as objects to var::isObject()
         return s;
@@ -135,7 +136,7 @@ juce::StringArray loadRecentProjects (const juce::File& file)
     if (! file.existsAsFile())
         return list;
 
-    auto json = tracktion::engine::safeParseJson (file.loadFileAsString());
+    auto json = tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (file, tracktion::engine::OutsideTextLimits::settingsFile));
 
     if (auto* arr = json.getArray())
         for (auto& item : *arr)

@@ -2,6 +2,7 @@
 
 #include "WholeFile.h"
 #include "daw/window/DawComponent.h"
+#include "engine/io/OutsideText.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -136,7 +137,7 @@ juce::String describeShowing()
 
 void startIfAsked()
 {
-    const auto path = juce::SystemStats::getEnvironmentVariable ("QUORVEL_UI_TREE_FILE", {});
+    const auto path = tracktion::engine::environmentText ("QUORVEL_UI_TREE_FILE", {});
 
     if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
         writer() = std::make_unique<Writer> (juce::File (path));

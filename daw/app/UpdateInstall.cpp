@@ -5,6 +5,7 @@
 
 #include "daw/look/Alerts.h"
 #include "engine/core/ChildDescriptors.h"
+#include "engine/io/OutsideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,7 +59,7 @@ namespace
         // Arguments are separated by NULs; they read as blanks here.
         auto* bytes = static_cast<char*> (out.getData());
         std::replace (bytes, bytes + out.getSize(), '\0', ' ');
-        return juce::String::fromUTF8 (bytes, (int) out.getSize());
+        return tracktion::engine::textFromOutside (bytes, out.getSize());
     }
 
     /** A new, empty file that no link can redirect: created here or not at all. */
@@ -248,7 +249,7 @@ juce::String downloadProblem (const juce::File& archive, const juce::String& exp
 
 juce::File makeDownloadPlace (juce::int64 build)
 {
-    auto tmp = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+    auto tmp = tracktion::engine::environmentText ("TMPDIR", {});
     if (tmp.isEmpty() || ! juce::File::isAbsolutePath (tmp))
         tmp = "/tmp";
 
@@ -374,7 +375,7 @@ bool installAndRelaunch (const Host& host, const juce::File& archive, const Info
         return false;
 
     auto argv = installerArgv (script, host.processId, archive, host.application, info.sha256,
-                               juce::SystemStats::getEnvironmentVariable ("QUORVEL_RELAUNCH_CMD", {}),
+                               tracktion::engine::environmentText ("QUORVEL_RELAUNCH_CMD", {}),
                                expectedTeam, info.build, 120);
 
     auto process = std::make_unique<juce::ChildProcess>();

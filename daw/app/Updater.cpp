@@ -5,6 +5,7 @@
 
 #include "daw/look/Alerts.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/OutsideText.h"
 
 #include <thread>
 
@@ -60,7 +61,7 @@ juce::String defaultFeedUrl()
 
 juce::String feedUrl (const juce::String& defaultUrl, const juce::String& bakedUrl)
 {
-    auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("QUORVEL_UPDATE_URL", {});
+    auto fromEnvironment = tracktion::engine::environmentText ("QUORVEL_UPDATE_URL", {});
 
     if (fromEnvironment.isNotEmpty())
         return fromEnvironment;
@@ -86,7 +87,7 @@ juce::String fetchText (const juce::String& url)
         auto path = url.substring (7);
         if (! juce::File::isAbsolutePath (path))
             return {};
-        return juce::File (path).loadFileAsString();
+        return tracktion::engine::outsideFileText (juce::File (path), tracktion::engine::OutsideTextLimits::settingsFile);
     }
 
     if (! startsWithHttps (url))
@@ -96,7 +97,7 @@ juce::String fetchText (const juce::String& url)
                        .withConnectionTimeoutMs (10000);
 
     if (auto stream = juce::URL (url).createInputStream (options))
-        return stream->readEntireStreamAsString();
+        return tracktion::engine::outsideStreamText (*stream, tracktion::engine::OutsideTextLimits::settingsFile);
 
     return {};
 }
@@ -156,7 +157,7 @@ Outcome readOutcome (const juce::File& resultFile)
         return o;
 
     juce::StringArray lines;
-    lines.addLines (resultFile.loadFileAsString());
+    lines.addLines (tracktion::engine::outsideFileText (resultFile, tracktion::engine::OutsideTextLimits::markerFile));
     auto first = lineOf (lines, 0);
 
     if (first != "ok" && first != "failed")

@@ -6,6 +6,7 @@
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/WholeFile.h"
 #include "daw/content/FileBrowserAudioNames.h"
+#include "engine/io/OutsideText.h"
 
 #include <set>
 
@@ -36,7 +37,7 @@ juce::StringArray FileBrowserPanel::ListFile::readLines (const juce::File& file)
         return out;
 
     juce::StringArray lines;
-    lines.addTokens (file.loadFileAsString(), "\r\n", {});
+    lines.addTokens (tracktion::engine::outsideFileText (file, tracktion::engine::OutsideTextLimits::settingsFile), "\r\n", {});
     std::set<juce::String> seen;
 
     for (auto& line : lines)

@@ -4,6 +4,7 @@
 #include "daw/content/FileBrowserPanel.h"
 
 #include "daw/content/FileBrowserAudioNames.h"
+#include "engine/io/OutsideText.h"
 
 #include "engine/io/GuardedAudioReader.h"
 
@@ -50,7 +51,7 @@ void FileBrowserPanel::readDirectory (const juce::File& folder, const std::funct
 
         full.assign (baseUtf8).append (name);
         DirEntry entry;
-        entry.file = juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (full.c_str(), (int) full.size()));
+        entry.file = juce::File::createFileWithoutCheckingPath (tracktion::engine::textFromOutside (full));
         entry.isHidden = name[0] == '.';
         entry.isFolder = e->d_type == DT_DIR;
 

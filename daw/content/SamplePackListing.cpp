@@ -8,6 +8,7 @@
 #include "daw/platform/Trash.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <juce_events/juce_events.h>
 
@@ -31,7 +32,7 @@ juce::var readManifest (const juce::File& folder, juce::String& error)
         return {};
     }
 
-    auto manifest = tracktion::engine::safeParseJson (file.loadFileAsString());
+    auto manifest = tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (file, tracktion::engine::OutsideTextLimits::settingsFile));
 
     if (manifest.getDynamicObject() == nullptr || manifest.getProperty ("quorvel", {}).toString() != "sample-pack")
     {

@@ -3,6 +3,7 @@
 // of the pack, the name rule of packs, sounds and instruments, and a copy of an entry
 // without some of its keys.
 #include "SamplePacks.h"
+#include "engine/io/OutsideText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -101,7 +102,7 @@ namespace pack_store_detail
             if (! liesBelow (resolved, real))
                 return {};
 
-            return juce::File (juce::String::fromUTF8 (prefixes.back().c_str()));
+            return juce::File (tracktion::engine::textFromOutside (prefixes.back()));
         }
 
         const juce::File folder;
@@ -232,7 +233,7 @@ void walkFiles (const juce::File& packFolder, const FileVisitor& visit)
 
     walk.visit = [&visit] (const std::string& relative, const char*, const std::string& path)
     {
-        visit (juce::String::fromUTF8 (relative.c_str()), juce::File (juce::String::fromUTF8 (path.c_str())));
+        visit (tracktion::engine::textFromOutside (relative), juce::File (tracktion::engine::textFromOutside (path)));
     };
 
     walk.walk (walk.packReal, walk.packReal, {});
@@ -263,7 +264,7 @@ juce::StringArray strays (const juce::File& packFolder, const juce::var& manifes
         if (name[0] == '.' || ! isAudioName (name))
             return;
 
-        const auto path = juce::String::fromUTF8 (relative.c_str());
+        const auto path = tracktion::engine::textFromOutside (relative);
 
         if (known.count (path.toLowerCase().toStdString()) == 0)
             found.add (path);

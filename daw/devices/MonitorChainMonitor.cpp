@@ -1,6 +1,7 @@
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
 #include "daw/app/SidecarManager.h"
+#include "engine/io/OutsideText.h"
 #include "engine/io/SafeParse.h"
 
 namespace
@@ -35,7 +36,7 @@ bool MonitorChain::fetchChain (int port)
     if (stream == nullptr)
         return false;
 
-    const auto body = tracktion::engine::safeParseJson (stream->readEntireStreamAsString());
+    const auto body = tracktion::engine::safeParseJson (tracktion::engine::outsideStreamText (*stream, tracktion::engine::OutsideTextLimits::settingsFile));
     const auto mode = chainread::text (body, "mode", "dry");
     const int rev = (int) chainread::integer (body, "chain_rev", -1);
     perStem.store (chainread::flag (body, "per_stem", false));
@@ -90,7 +91,7 @@ bool MonitorChain::fetchDuckKey (int port, const juce::String& stemId)
     if (stream == nullptr)
         return false;
 
-    const auto body = tracktion::engine::safeParseJson (stream->readEntireStreamAsString());
+    const auto body = tracktion::engine::safeParseJson (tracktion::engine::outsideStreamText (*stream, tracktion::engine::OutsideTextLimits::settingsFile));
     auto* env = body["env_db"].getArray();
 
     if (env == nullptr)

@@ -1,6 +1,7 @@
 #include "daw/export/ExportStems.h"
 
 #include "daw/app/WholeFile.h"
+#include "engine/io/OutsideText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -22,7 +23,7 @@ juce::StringArray dawexport::stemsAnExportWrote (const juce::File& folder)
     juce::StringArray lines;
 
     if (marker.existsAsFile())
-        lines.addLines (marker.loadFileAsString());
+        lines.addLines (tracktion::engine::outsideFileText (marker, tracktion::engine::OutsideTextLimits::markerFile));
 
     for (int i = lines.size(); --i >= 0;)
     {

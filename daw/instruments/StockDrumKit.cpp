@@ -5,6 +5,7 @@
 #include "daw/instruments/PlainKitSounds.h"
 
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/OutsideText.h"
 
 namespace stock_drum_kit_detail
 {
@@ -55,7 +56,7 @@ bool dawsession::synthDrumKit (const juce::File& dir)
     using namespace stock_drum_kit_detail;
 
     const auto versionFile = dir.getChildFile ("kit.version");
-    const auto version = versionFile.existsAsFile() ? versionFile.loadFileAsString().trim().getIntValue() : 0;
+    const auto version = tracktion::engine::outsideFileText (versionFile, tracktion::engine::OutsideTextLimits::markerFile).trim().getIntValue();
     const auto current = version == drumKitVersion;
     const auto& pieces = drumKitPieces();
     auto complete = true;

@@ -3,7 +3,9 @@
 #include "SynthPatch.h"
 #include "daw/app/SettingsPaths.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/OutsideText.h"
 
+#include <cstring>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -120,7 +122,7 @@ namespace preset_store_detail
             if (::fnmatch (pattern, entry->d_name, FNM_CASEFOLD) != 0)
                 continue;
 
-            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+            const auto name = tracktion::engine::textFromOutside (entry->d_name, std::strlen (entry->d_name));
             if (name.containsOnly ("."))
                 continue;
 
@@ -351,7 +353,7 @@ juce::var patchOf (const Ref& ref, juce::String& error, juce::var* whole)
         }
 
         juce::var parsed;
-        if (! parse (ref.file.loadFileAsString(), parsed))
+        if (! parse (tracktion::engine::outsideFileText (ref.file, tracktion::engine::OutsideTextLimits::settingsFile), parsed))
         {
             error = "'" + ref.file.getFileName() + "' is not a VESSOM preset";
             return {};

@@ -5,6 +5,7 @@
 #include "daw/snapshot/AgentPictures.h"
 
 #include "daw/platform/X11Clipboard.h"
+#include "engine/io/OutsideText.h"
 
 namespace agentpictures
 {
@@ -234,7 +235,7 @@ namespace agent_pictures_linux_detail
             return files;
 
         const auto block = offeredData ("text/uri-list");
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+        const auto text = tracktion::engine::textFromOutside (block);
 
         for (auto line : juce::StringArray::fromLines (text))
         {

@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "engine/io/OutsideText.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -91,7 +93,7 @@ namespace trash_detail
 
         while (auto* entry = ::readdir (dir))
         {
-            const juce::String name = juce::String::fromUTF8 (entry->d_name);
+            const auto name = tracktion::engine::textFromOutside (entry->d_name, std::strlen (entry->d_name));
 
             if (name == "." || name == "..")
                 continue;
@@ -112,8 +114,7 @@ using namespace trash_detail;
 
 juce::File trashFolder()
 {
-    const auto* xdg = std::getenv ("XDG_DATA_HOME");
-    juce::String data = xdg != nullptr ? juce::String::fromUTF8 (xdg).trim() : juce::String();
+    const auto data = tracktion::engine::environmentText ("XDG_DATA_HOME").trim();
     auto base = juce::File::isAbsolutePath (data) ? juce::File (data)
                                                    : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                                          .getChildFile (".local/share");

@@ -3,6 +3,7 @@
 #include "daw/app/CrashReporter.h"
 #include "daw/app/SettingsPaths.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/OutsideText.h"
 
 namespace dawguard
 {
@@ -21,7 +22,7 @@ namespace guard_files_detail
             return {};
 
         juce::var json;
-        return tracktion::engine::safeParseJson (file.loadFileAsString(), json).wasOk() ? json : juce::var();
+        return tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (file, tracktion::engine::OutsideTextLimits::settingsFile), json).wasOk() ? json : juce::var();
     }
 
     juce::var arrayOf (const juce::StringArray& names)

@@ -1,4 +1,5 @@
 #include "PluginStartupCheck.h"
+#include "engine/io/OutsideText.h"
 
 namespace dawguard
 {
@@ -220,7 +221,7 @@ StartupReport startupCheck (const GuardPaths& paths)
 
     if (log != juce::File())
     {
-        const auto text = log.loadFileAsString();
+        const auto text = tracktion::engine::outsideFileText (log, tracktion::engine::OutsideTextLimits::logFile);
         report.lostFiles = lostFilesBeforeCrash (text, lostReadSeconds);
 
         if (! report.lostFiles.isEmpty())

@@ -1,12 +1,15 @@
 #include "McpTunnel.h"
 
 #include "McpAuthStore.h"
+#include "engine/io/OutsideText.h"
 
 #include <cerrno>
 
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace mcptunnel
 {
@@ -223,7 +226,10 @@ void Tunnel::run()
         storePid ((int) started.pid);
 
         // The output, line by line, until it ends; the address line puts the share online.
-        juce::String pending;
+        // Lines are cut from the bytes before they become text, so a character split between
+        // two reads stays whole; a line that never ends is dropped past a bound.
+        std::string pending;
+        constexpr size_t longestLine = 64 * 1024;
 
         for (;;)
         {
@@ -247,12 +253,12 @@ void Tunnel::run()
             if (got <= 0)
                 break;
 
-            pending += juce::String::fromUTF8 (buffer, (int) got);
+            pending.append (buffer, (size_t) got);
 
-            for (int newline = pending.indexOfChar ('\n'); newline >= 0; newline = pending.indexOfChar ('\n'))
+            for (auto newline = pending.find ('\n'); newline != std::string::npos; newline = pending.find ('\n'))
             {
-                const auto line = pending.substring (0, newline);
-                pending = pending.substring (newline + 1);
+                const auto line = tracktion::engine::textFromOutside (pending.data(), newline);
+                pending.erase (0, newline + 1);
 
                 if (const auto address = detail::addressIn (line); address.isNotEmpty())
                 {
@@ -267,6 +273,9 @@ void Tunnel::run()
                     lastLine = line;
                 }
             }
+
+            if (pending.size() > longestLine)
+                pending.clear();
         }
 
         {

@@ -2,6 +2,7 @@
 // command to its end within a limit, ending a child, and reading zrok2's output lines.
 #include "McpTunnel.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/OutsideText.h"
 
 #include <cerrno>
 
@@ -21,7 +22,7 @@ namespace mcptunnel
 
 juce::File findZrok()
 {
-    const auto given = juce::SystemStats::getEnvironmentVariable ("QUORVEL_ZROK", {});
+    const auto given = tracktion::engine::environmentText ("QUORVEL_ZROK", {});
 
     // A name given is the only one tried, and only as a full path: a relative one would
     // depend on the folder the program happens to run in.
@@ -30,7 +31,7 @@ juce::File findZrok()
 
     juce::StringArray folders { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bin").getFullPathName(),
                                 "/opt/homebrew/bin", "/usr/local/bin" };
-    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", "");
+    folders.addTokens (tracktion::engine::environmentText ("PATH", {}), ":", "");
 
     for (const auto& folder : folders)
         if (juce::File::isAbsolutePath (folder))
@@ -42,7 +43,7 @@ juce::File findZrok()
 
 bool zrokEnabled()
 {
-    const auto given = juce::SystemStats::getEnvironmentVariable ("QUORVEL_ZROK_HOME", {});
+    const auto given = tracktion::engine::environmentText ("QUORVEL_ZROK_HOME", {});
     const auto home = juce::File::isAbsolutePath (given) ? juce::File (given)
                                                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".zrok2");
     return home.getChildFile ("environment.json").existsAsFile();
@@ -81,7 +82,7 @@ namespace detail
 
         juce::String decode (const juce::MemoryBlock& bytes)
         {
-            return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+            return tracktion::engine::textFromOutside (bytes);
         }
     }
 
@@ -248,7 +249,7 @@ namespace detail
         if (length <= 0)
             return false;
 
-        auto file = juce::String::fromUTF8 (path, (int) length);
+        auto file = tracktion::engine::textFromOutside (path, (size_t) length);
 
         if (file.endsWith (" (deleted)"))
             file = file.dropLastCharacters (10);

@@ -20,6 +20,7 @@
 #include "daw/instruments/SimplerPlugin.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/graph/AudioFileCache.h"
+#include "engine/io/OutsideText.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/WaveAudioClip.h"
@@ -27,6 +28,8 @@
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/playback/TransportControl.h"
+
+#include <cstring>
 
 namespace te = tracktion::engine;
 
@@ -265,7 +268,7 @@ void DawComponent::watchLostAudio()
     {
         lostReadsSeen = count;
         dawsession::drainLostMapReads();
-        const auto active = juce::String::fromUTF8 (crashreport::g_activePlugins);
+        const auto active = tracktion::engine::textFromOutside (crashreport::g_activePlugins, ::strnlen (crashreport::g_activePlugins, sizeof (crashreport::g_activePlugins)));
         bool handled = false;
 
         for (const auto& seen : dawsession::g_lostMapReadsSeen)

@@ -22,6 +22,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <unistd.h>
 
@@ -608,7 +609,7 @@ void DawComponent::releaseLock()
     const auto lock = dawcomponentproject_detail::lockFileOf (projectFolder);
 
     // A lock another copy wrote over is theirs now.
-    if (lock.existsAsFile() && lock.loadFileAsString().trim().getIntValue() == (int) ::getpid())
+    if (lock.existsAsFile() && tracktion::engine::outsideFileText (lock, tracktion::engine::OutsideTextLimits::markerFile).trim().getIntValue() == (int) ::getpid())
         lock.deleteFile();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/io/OutsideText.h"
 
 namespace te = tracktion::engine;
 
@@ -53,7 +54,7 @@ namespace daw_engine_behaviour_detail
     /** Whether the variable asks for read-ahead; read once per process. */
     bool readAheadWanted()
     {
-        static const bool wanted = juce::SystemStats::getEnvironmentVariable ("QUORVEL_STRETCH_READAHEAD", "0") == "1";
+        static const bool wanted = tracktion::engine::environmentText ("QUORVEL_STRETCH_READAHEAD", "0") == "1";
         return wanted;
     }
 }

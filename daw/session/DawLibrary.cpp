@@ -5,6 +5,7 @@
 #include "engine/model/projects/ProjectManager.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/XmlWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -301,7 +302,7 @@ namespace daw_library_detail
         if ((size_t) idText.getNumBytesAsUTF8() <= longestIndexedId)
             return dawsession::sourcesNamedInSavedEdit (editFile).count (idText.toStdString()) > 0;
 
-        return editFile.loadFileAsString().contains ("\"" + idText + "\"");
+        return tracktion::engine::outsideFileText (editFile, tracktion::engine::OutsideTextLimits::editFile).contains ("\"" + idText + "\"");
     }
 }
 

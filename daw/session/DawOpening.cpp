@@ -11,6 +11,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/OutsideText.h"
 
 #include <iostream>
 
@@ -132,7 +133,7 @@ juce::StringArray dawsession::takePendingRenames (const juce::File& brainFolder)
     if (! file.existsAsFile())
         return renames;
 
-    const auto parsed = tracktion::engine::safeParseJson (file.loadFileAsString());
+    const auto parsed = tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (file, tracktion::engine::OutsideTextLimits::settingsFile));
 
     if (auto* pairs = parsed.getArray())
         for (const auto& pair : *pairs)

@@ -1,4 +1,5 @@
 #include "DawProjectLock.h"
+#include "engine/io/OutsideText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -43,7 +44,7 @@ int dawsession::liveForeignLockHolder (const juce::File& lockFile)
         return 0;
 
     // Read wide, so a number past the range of process ids cannot wrap onto a real one.
-    const auto value = lockFile.loadFileAsString().trim().getLargeIntValue();
+    const auto value = tracktion::engine::outsideFileText (lockFile, tracktion::engine::OutsideTextLimits::markerFile).trim().getLargeIntValue();
 
     if (value <= 0 || value > std::numeric_limits<int>::max() || value == (juce::int64) ::getpid())
         return 0;

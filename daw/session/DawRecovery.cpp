@@ -6,6 +6,7 @@
 
 #include "engine/model/EditFileOperations.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/OutsideText.h"
 
 namespace daw_recovery_detail
 {
@@ -106,7 +107,7 @@ namespace daw_recovery_detail
     /** One rescued record; true when it became a snapshot. */
     static bool adoptRecord (const juce::File& folder, const juce::File& record, RecordMatcher& matcher)
     {
-        auto json = tracktion::engine::safeParseJson (record.loadFileAsString());
+        auto json = tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (record, tracktion::engine::OutsideTextLimits::settingsFile));
 
         if (! json.isObject() || ! matcher.belongs (json))
             return false;

@@ -7,8 +7,10 @@
 
 #include "engine/model/clips/ClipIdentifiers.h"
 #include "engine/model/clips/WaveAudioClip.h"
+#include "engine/io/OutsideText.h"
 #include "engine/plugins/SamplerPlugin.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -91,7 +93,7 @@ namespace relink_detail
                 return false;
             }
 
-            index.files[juce::String::fromUTF8 (name)].push_back (juce::File (juce::String::fromUTF8 (full.c_str())));
+            index.files[tracktion::engine::textFromOutside (name, std::strlen (name))].push_back (juce::File (tracktion::engine::textFromOutside (full)));
             return true;
         }
     };

@@ -8,6 +8,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <set>
 
@@ -23,7 +24,7 @@ namespace dawsaving_detail
         if (! file.existsAsFile())
             return entries;
 
-        const auto parsed = tracktion::engine::safeParseJson (file.loadFileAsString());
+        const auto parsed = tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (file, tracktion::engine::OutsideTextLimits::settingsFile));
 
         if (auto* list = parsed.getArray())
             for (const auto& entry : *list)
@@ -238,7 +239,7 @@ bool dawsession::seedDuplicateBrain (const juce::File& sourceBrain, const juce::
     juce::StringArray names;
 
     // The stems the session names, as plain file names inside the folder; else every .wav there.
-    const auto stems = hasSession ? tracktion::engine::safeParseJson (session.loadFileAsString())["stems"] : juce::var();
+    const auto stems = hasSession ? tracktion::engine::safeParseJson (tracktion::engine::outsideFileText (session, tracktion::engine::OutsideTextLimits::settingsFile))["stems"] : juce::var();
 
     if (auto* object = stems.getDynamicObject())
     {

@@ -4,6 +4,7 @@
 #include "engine/model/PluginManager.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/OutsideText.h"
 
 #include <map>
 #include <mutex>
@@ -26,7 +27,7 @@ EngineSettings::~EngineSettings()
 
 juce::File EngineSettings::settingsFile()
 {
-    auto dir = juce::SystemStats::getEnvironmentVariable ("QUORVEL_ENGINE_SETTINGS_DIR", {}).trim();
+    auto dir = tracktion::engine::environmentText ("QUORVEL_ENGINE_SETTINGS_DIR", {}).trim();
 
     if (dir.isNotEmpty() && juce::File::isAbsolutePath (dir))
     {

@@ -1,6 +1,9 @@
 #include "LostMapReads.h"
 
 #include "daw/app/LostFileMapGuard.h"
+#include "engine/io/OutsideText.h"
+
+#include <cstring>
 
 namespace dawsession
 {
@@ -17,14 +20,15 @@ namespace lost_reads_detail
         LostMapReadSeen seen;
         seen.seq = ++g_lostMapReadsSeq;
         seen.when = r.when;
-        seen.path = juce::String::fromUTF8 (r.file);
+        seen.path = tracktion::engine::textFromOutside (r.file, ::strnlen (r.file, sizeof (r.file)));
         seen.fileName = seen.path.isEmpty() ? juce::String() : seen.path.fromLastOccurrenceOf ("/", false, false);
         seen.pluginId = r.pluginId;
-        seen.pluginName = juce::String::fromUTF8 (r.plugin);
-        seen.trackName = juce::String::fromUTF8 (r.track);
+        seen.pluginName = tracktion::engine::textFromOutside (r.plugin, ::strnlen (r.plugin, sizeof (r.plugin)));
+        seen.trackName = tracktion::engine::textFromOutside (r.track, ::strnlen (r.track, sizeof (r.track)));
 
         char bundle[1024];
-        seen.bundle = juce::String::fromUTF8 (crashreport::bundleOfFrames (r.frames, juce::jlimit (0, 24, r.frameCount), bundle));
+        const auto* bundleName = crashreport::bundleOfFrames (r.frames, juce::jlimit (0, 24, r.frameCount), bundle);
+        seen.bundle = tracktion::engine::textFromOutside (bundleName, std::strlen (bundleName));
 
         if (seen.path.isNotEmpty())
         {

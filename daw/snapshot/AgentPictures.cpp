@@ -1,6 +1,7 @@
 #include "AgentPictures.h"
 
 #include "daw/app/WholeFile.h"
+#include "engine/io/OutsideText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,12 +34,12 @@ std::function<juce::int64()>& clock()
 
 juce::File cacheDir()
 {
-    const auto env = juce::SystemStats::getEnvironmentVariable ("QUORVEL_PICTURES_DIR", {}).trim();
+    const auto env = tracktion::engine::environmentText ("QUORVEL_PICTURES_DIR", {}).trim();
 
     if (env.isNotEmpty() && juce::File::isAbsolutePath (env))
         return juce::File (env);
 
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {}).trim();
+    const auto xdg = tracktion::engine::environmentText ("XDG_CACHE_HOME", {}).trim();
     const auto caches = xdg.isNotEmpty() && juce::File::isAbsolutePath (xdg)
                             ? juce::File (xdg)
                             : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");

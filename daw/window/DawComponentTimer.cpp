@@ -35,6 +35,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/OutsideText.h"
 
 #include <algorithm>
 
@@ -593,7 +594,7 @@ void DawComponent::tickFirstReadout()
     if (old < autoReadoutAfterTicks || chainNodeCount < 1)
         return;
 
-    if (juce::SystemStats::getEnvironmentVariable ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty())
+    if (tracktion::engine::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty())
         return;
 
     autoReadoutTicks = startAction ("readout") ? -1 : 0;

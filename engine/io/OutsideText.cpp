@@ -361,9 +361,15 @@ juce::String outsideFileText (const juce::File& file, int64_t maxBytes)
     return readOutsideFile (file, text, maxBytes) ? text : juce::String();
 }
 
-juce::String environmentText (const char* name, const juce::String& fallback)
+juce::String outsideStreamText (juce::InputStream& stream, int64_t maxBytes)
 {
-    const auto* value = name != nullptr ? std::getenv (name) : nullptr;
+    juce::String text;
+    return readOutsideStream (stream, text, maxBytes) ? text : juce::String();
+}
+
+juce::String environmentText (const juce::String& name, const juce::String& fallback)
+{
+    const auto* value = std::getenv (name.toRawUTF8());
     return value != nullptr ? textFromOutside (value, std::strlen (value)) : fallback;
 }
 }

@@ -75,6 +75,9 @@ namespace tracktion::engine
         maxBytes (as juce::File::loadFileAsString gives for a missing file). */
     juce::String outsideFileText (const juce::File& file, int64_t maxBytes);
 
+    /** The rest of a stream as checked text, or empty text when it held more than maxBytes. */
+    juce::String outsideStreamText (juce::InputStream& stream, int64_t maxBytes);
+
     /** An environment variable's value as checked text, or `fallback` when it is not set. */
-    juce::String environmentText (const char* name, const juce::String& fallback = {});
+    juce::String environmentText (const juce::String& name, const juce::String& fallback = {});
 }

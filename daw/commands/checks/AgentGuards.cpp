@@ -1,5 +1,6 @@
 #include "daw/commands/checks/AgentGuards.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/OutsideText.h"
 
 #include <climits>
 #include <cstdlib>
@@ -181,7 +182,7 @@ namespace agent_guards_detail
 
     juce::String joinPath (const std::string& folder, const juce::String& element)
     {
-        return folder == "/" ? "/" + element : juce::String (folder) + "/" + element;
+        return folder == "/" ? "/" + element : tracktion::engine::textFromOutside (folder) + "/" + element;
     }
 
     bool insideFolder (const juce::File& path, const juce::File& folder)
@@ -366,7 +367,7 @@ juce::File canonicalPath (const juce::String& text, const juce::File& base)
         current = ::realpath (next.c_str(), resolved) != nullptr ? std::string (resolved) : next;
     }
 
-    return juce::File (juce::String (current));
+    return juce::File (tracktion::engine::textFromOutside (current));
 }
 
 juce::String remotePathRefusal (const juce::String& key, const juce::var& args,
