@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <regex>
+#include <string>
 
 namespace chat_sessions_store_tests
 {
@@ -236,4 +237,36 @@ TEST_F (AppChatSessionsStore, SearchGivesASnippetAroundTheFirstMatch)
     const auto transcript = home().getChildFile ("t.json");
     ASSERT_TRUE (transcript.replaceWithText (R"([{"k": "user", "t": "hello"}, {"k": "plan", "steps": "a\nb", "cur": 2}])"));
     EXPECT_EQ (chatsessions::transcriptWords (transcript), "hello a\nb 2");
+}
+
+TEST_F (AppChatSessionsStore, MalformedBytesInATranscriptReadAsReplacementCharactersAndNothingIsCut)
+{
+    const auto brain = folderInHome ("Bytes");
+    const auto transcript = chatsessions::file (brain, "s5");
+    transcript.getParentDirectory().createDirectory();
+    const auto fffd = juce::String::charToString ((juce::juce_wchar) 0xFFFD);
+
+    struct Case { const char* name; std::string bytes; juce::String text; };
+    const Case cases[] = {
+        { "stray continuation byte",  "a\xBC" "b",        "a" + fffd + "b" },
+        { "lead byte cut short",      "caf\xC3",          "caf" + fffd },
+        { "encoded surrogate",        "x\xED\xA0\x80y",   "x" + fffd + fffd + fffd + "y" },
+        { "overlong quote",           "say \xC0\xA2 hi",  "say " + fffd + fffd + " hi" },
+        { "NUL byte",                 std::string ("n\0m", 3), "n" + fffd + "m" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = R"([{"k": "user", "t": ")" + c.bytes + R"("}, {"k": "user", "t": "the tail words"}])";
+        ASSERT_TRUE (transcript.replaceWithData (file.data(), file.size()));
+
+        const auto entries = chatsessions::readTranscript (transcript);
+        ASSERT_TRUE (entries.isArray());
+        ASSERT_EQ (entries.size(), 2);
+        EXPECT_EQ (entries[0]["t"].toString(), c.text);
+        EXPECT_EQ (entries[1]["t"].toString(), "the tail words");
+        EXPECT_EQ (chatsessions::transcriptWords (transcript), c.text + " the tail words");
+        EXPECT_FALSE (css::chatsOf (brain).getChildFile ("s5.corrupt.json").exists()) << "read, not kept aside";
+    }
 }

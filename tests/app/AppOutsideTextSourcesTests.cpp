@@ -45,6 +45,16 @@ namespace outside_sources
                     out[k] = ' ';
         };
 
+        // A literal that opens at i, to its closing quote (escapes skipped) or the line's end.
+        auto blankQuoted = [&] (size_t i)
+        {
+            size_t j = i + 1;
+            while (j < n && s[j] != s[i] && s[j] != '\n')
+                j += s[j] == '\\' ? 2 : 1;
+            blank (i + 1, j);
+            return j + 1;
+        };
+
         for (size_t i = 0; i < n;)
         {
             const char c = s[i];
@@ -81,11 +91,7 @@ namespace outside_sources
                     continue;
                 }
 
-                size_t j = i + 1;
-                while (j < n && s[j] != '"' && s[j] != '\n')
-                    j += s[j] == '\\' ? 2 : 1;
-                blank (i + 1, j);
-                i = j + 1;
+                i = blankQuoted (i);
             }
             else if (c == '\'')
             {
@@ -97,11 +103,7 @@ namespace outside_sources
                     continue;
                 }
 
-                size_t j = i + 1;
-                while (j < n && s[j] != '\'' && s[j] != '\n')
-                    j += s[j] == '\\' ? 2 : 1;
-                blank (i + 1, j);
-                i = j + 1;
+                i = blankQuoted (i);
             }
             else
                 ++i;
