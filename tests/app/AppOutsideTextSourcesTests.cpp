@@ -322,6 +322,26 @@ namespace outside_sources
         return names;
     }
 
+    /** The names the text declares as arrays of the type (`char name[33]`). */
+    std::set<std::string> declaredArrays (const std::string& s, const std::string& type)
+    {
+        std::set<std::string> names;
+
+        for (auto k = s.find (type); k != npos; k = s.find (type, k + type.size()))
+        {
+            if ((k > 0 && isIdentChar (s[k - 1])) || (k + type.size() < s.size() && isIdentChar (s[k + type.size()])))
+                continue;
+            const auto p = skipSpaces (s, k + type.size());
+            auto q = p;
+            while (q < s.size() && isIdentChar (s[q]))
+                ++q;
+            if (q > p && skipSpaces (s, q) < s.size() && s[skipSpaces (s, q)] == '[')
+                names.insert (s.substr (p, q - p));
+        }
+
+        return names;
+    }
+
     /** One place where text is made from bytes: the way, its offset and the call as written
         (spaces left out, literals blank). */
     struct Hit
@@ -337,13 +357,17 @@ namespace outside_sources
         const auto s = blanked (source);
         const auto memoryNames = declaredNames (s, { "MemoryBlock", "MemoryOutputStream" });
         const auto stdStringNames = declaredNames (s, { "string", "string_view" });
+        const auto charArrays = declaredArrays (s, "char");
 
         // Framework calls that read outside text whatever their arguments.
         static const std::set<std::string> readers {
             "loadFileAsString", "readEntireStreamAsString", "readNextLine", "createStringFromData",
             "readAllProcessOutput", "readProcessOutput", "getTextFromClipboard", "readEntireTextStream",
             "getenv", "secure_getenv", "getEnvironmentVariable", "getCommandLineParameters",
-            "getCommandLineParameterArray" };
+            "getCommandLineParameterArray",
+            // Readers of the framework's binary forms, which make their names and texts of the
+            // bytes as they stand.
+            "readFromData", "readFromStream", "readFromGZIPData" };
         // Stream and file members whose plain names the program's own readers also use.
         static const std::set<std::string> memberReaders { "readLines", "readString" };
 
@@ -367,7 +391,15 @@ namespace outside_sources
             // The call's own brackets; a declaration (`juce::CharPointer_UTF8 p (x)`) names
             // its object first.
             auto open = skipSpaces (s, end);
-            if ((word == "CharPointer_UTF8" || word == "String") && open < s.size() && isIdentChar (s[open]))
+            const bool constructs = word == "CharPointer_UTF8" || word == "CharPointer_UTF16" || word == "CharPointer_UTF32"
+                                    || word == "String" || word == "PropertiesFile";
+            if (word == "PropertiesFile" && open < s.size() && s[open] == '>')   // std::make_unique<juce::PropertiesFile> (...)
+            {
+                open = skipSpaces (s, open + 1);
+                if (open >= s.size() || s[open] != '(')
+                    continue;
+            }
+            else if (constructs && open < s.size() && isIdentChar (s[open]))
             {
                 auto q = open;
                 while (q < s.size() && isIdentChar (s[q]))
@@ -376,7 +408,7 @@ namespace outside_sources
             }
             if (open >= s.size() || (s[open] != '(' && s[open] != '{'))
                 continue;
-            if (s[open] == '{' && word != "CharPointer_UTF8" && word != "String")
+            if (s[open] == '{' && ! constructs)
                 continue;
 
             const auto close = closingBracket (s, open);
@@ -392,15 +424,19 @@ namespace outside_sources
                 way = word;
             else if (memberReaders.count (word) > 0 && ! receiver.empty())
                 way = word;
-            else if ((word == "fromUTF8" || word == "CharPointer_UTF8") && ! args.empty() && ! isLiteralText (args[0]))
+            else if ((word == "fromUTF8" || word == "CharPointer_UTF8" || word == "CharPointer_UTF16" || word == "CharPointer_UTF32")
+                     && ! args.empty() && ! isLiteralText (args[0]))
                 way = word + " of a buffer";
+            else if (word == "PropertiesFile" && ! args.empty() && receiver.empty())
+                way = "PropertiesFile reading its file";
             else if ((word == "toString" || word == "toUTF8")
                      && (memoryNames.count (receiver) > 0 || receiver == "getMemoryBlock"))
                 way = word + " of a memory block";
             else if (word == "String" && ! args.empty() && receiver.empty()
                      && (endsWith (first, ".c_str()") || endsWith (first, ".data()") || endsWith (first, "getData()")
                          || first.rfind ("reinterpret_cast<constchar*>", 0) == 0 || first.rfind ("static_cast<constchar*>", 0) == 0
-                         || first.rfind ("(constchar*)", 0) == 0 || stdStringNames.count (first) > 0))
+                         || first.rfind ("(constchar*)", 0) == 0 || stdStringNames.count (first) > 0
+                         || charArrays.count (first) > 0))
                 way = "String of a buffer";
 
             if (way.empty())
@@ -585,6 +621,12 @@ namespace outside_sources
                   "the JSON writer's own output, written from juce::Strings" },
                 { "engine/io/SurrogatePairs.cpp", "out.toUTF8()",
                   "a juce::String's own characters with surrogate pairs joined" },
+                { "daw/agent/panel/FeedText.cpp", "CharPointer_UTF32 (chars.data() + runStart)",
+                  "a juce::String's own characters, cut into runs" },
+                { "daw/agent/panel/FeedText.cpp", "CharPointer_UTF32 (chars.data() + end)",
+                  "a juce::String's own characters, cut into runs" },
+                { "daw/devices/MonitorChainLive.cpp", "String (type)",
+                  "the chain's own device type names" },
                 { "engine/playback/PlaybackTrace.cpp", "getenv (\"\")",
                   "only whether the variable is set, or is \"1\": no text is made" },
             } },
@@ -613,6 +655,14 @@ namespace outside_sources
                   "the preset listing's own JSON reader" },
                 { "daw/instruments/SynthPresetListingRead.cpp", "createStringFromData (data, (int) size)",
                   "a preset file's bytes" },
+                { "engine/io/SafeParse.cpp", "readFromData (data, numBytes)",
+                  "a binary edit's names and texts: checkTreeData must also check each string's bytes" },
+                { "engine/model/PropertyStorage.cpp", "PropertiesFile> (file, o)",
+                  "the engine's settings file, read by the framework's XML reader" },
+                { "daw/session/EngineSettings.cpp", "PropertiesFile> (file, options)",
+                  "the engine settings file, read by the framework's XML reader" },
+                { "daw/content/SoundFactory.cpp", "PropertiesFile> (folder.getChildFile (\"\"), options)",
+                  "the sound factory's settings file, read by the framework's XML reader" },
                 { "engine/model/PluginScanChild.cpp", "mb.toString()",
                   "a message from the scanning process" },
                 { "engine/model/PluginScanner.cpp", "fromUTF8 (bytes, (int) raw.getSize())",
@@ -665,6 +715,9 @@ TEST (AppOutsideTextSources, TheScanSeesEachWayThroughLineBreaksAndNotInComments
         { "own reader of that name",      "bool ok = readString();",                                       {}, 0 },
         { "decoder object",               "juce::CharPointer_UTF8 decoder (p);",                           { "CharPointer_UTF8 of a buffer" }, 1 },
         { "decoder of a literal",         "juce::String d (juce::CharPointer_UTF8 (\"\\xe2\\x80\\x94\"));", {}, 0 },
+        { "string of a char array",       "char name[33] = {};\nreturn juce::String (name);",            { "String of a buffer" }, 2 },
+        { "a binary tree's texts",        "auto tree = juce::ValueTree::readFromData (p, n);",              { "readFromData" }, 1 },
+        { "settings file",                "file = std::make_unique<juce::PropertiesFile> (f, options);",    { "PropertiesFile reading its file" }, 1 },
         { "static check",                 "bool v = juce::CharPointer_UTF8::isValidString (p, n);",        {}, 0 },
     };
 
