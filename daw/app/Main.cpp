@@ -1,5 +1,5 @@
 #include "PelvaronDawApplication.h"
-#include "engine/io/OutsideText.h"
+#include "CommandLineText.h"
 
 #include <clocale>
 #include <cstring>
@@ -22,22 +22,14 @@ namespace
                 std::setlocale (LC_CTYPE, "C");
     }
 
-    /** The framework makes its texts of the arguments as they stand: each one that is not
-        clean UTF-8 is handed on with its bad sequences replaced. The copies live as long as
-        the program, as the framework keeps the vector it was given. */
+    /** The arguments as checked text, kept as long as the program runs: the framework
+        holds on to the vector it is given. */
     const char** checkedArguments (int argc, char* argv[])
     {
         static std::vector<std::string> texts;
         static std::vector<const char*> pointers;
 
-        for (int i = 0; i < argc; ++i)
-        {
-            const auto length = std::strlen (argv[i]);
-            texts.push_back (tracktion::engine::isCleanUtf8 (argv[i], length)
-                                 ? std::string (argv[i], length)
-                                 : tracktion::engine::textFromOutside (argv[i], length).toStdString());
-        }
-
+        texts = commandline::checkedArguments (argc, argv);
         for (auto& t : texts)
             pointers.push_back (t.c_str());
         pointers.push_back (nullptr);

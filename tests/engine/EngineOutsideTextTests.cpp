@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -106,5 +107,35 @@ TEST (EngineOutsideText, FilesAreReadWithinTheirLimitAndOnlyWhenRegular)
     juce::MemoryInputStream stream (content.data(), content.size(), false);
     EXPECT_TRUE (te::readOutsideStream (stream, result, 64));
     EXPECT_EQ (result, "ok" + fffd + "!");
+    folder.deleteRecursively();
+}
+
+TEST (EngineOutsideText, FileStreamAndEnvironmentTextsAreCheckedAndBounded)
+{
+    using namespace outside_text_tests;
+
+    auto folder = juce::File::createTempFile ("outside-text-more");
+    ASSERT_TRUE (folder.createDirectory());
+    auto file = folder.getChildFile ("b.txt");
+    const auto content = bytes ({ 'x', 0xED, 0xA0, 0x80, 'y' });
+    ASSERT_TRUE (file.replaceWithData (content.data(), content.size()));
+
+    EXPECT_EQ (te::outsideFileText (file, 64), "x" + fffd + fffd + fffd + "y");
+    EXPECT_EQ (te::outsideFileText (file, 4), juce::String()) << "larger than its bound";
+    EXPECT_EQ (te::outsideFileText (folder.getChildFile ("none"), 64), juce::String());
+
+    juce::MemoryInputStream whole (content.data(), content.size(), false);
+    EXPECT_EQ (te::outsideStreamText (whole, 64), "x" + fffd + fffd + fffd + "y");
+    juce::MemoryInputStream tooLong (content.data(), content.size(), false);
+    EXPECT_EQ (te::outsideStreamText (tooLong, 4), juce::String());
+
+    const char* name = "QUORVEL_OUTSIDE_TEXT_TEST_VALUE";
+    ::unsetenv (name);
+    EXPECT_EQ (te::environmentText (name, "fallback"), "fallback");
+    ASSERT_EQ (::setenv (name, bytes ({ 'a', 0xC0, 0xAF, 'b' }).c_str(), 1), 0);
+    EXPECT_EQ (te::environmentText (name, "fallback"), "a" + fffd + fffd + "b");
+    ASSERT_EQ (::setenv (name, "caf\xC3\xA9", 1), 0);
+    EXPECT_EQ (te::environmentText (name), juce::String::fromUTF8 ("caf\xC3\xA9"));
+    ::unsetenv (name);
     folder.deleteRecursively();
 }
