@@ -289,12 +289,14 @@ juce::var readTranscript (const juce::File& transcript)
     if (! transcript.existsAsFile())
         return {};
 
-    const auto text = tracktion::engine::outsideFileText (transcript, tracktion::engine::OutsideTextLimits::logFile);
+    // A transcript past the bound is not read, and kept aside as a damaged one is.
+    juce::String text;
+    const bool read = tracktion::engine::readOutsideFile (transcript, text, tracktion::engine::OutsideTextLimits::logFile);
 
-    if (text.trim().isEmpty())
+    if (read && text.trim().isEmpty())
         return {};
 
-    const auto parsed = tracktion::engine::safeParseJson (text);
+    const auto parsed = read ? tracktion::engine::safeParseJson (text) : juce::var();
 
     if (parsed.isArray())
         return parsed;

@@ -2,6 +2,7 @@
 // transcript, a broken index, dropped entries, a broken transcript), titles and search.
 
 #include "daw/agent/ChatSessions.h"
+#include "engine/io/OutsideText.h"
 #include "tests/support/GtestFixtures.h"
 
 #include <juce_core/juce_core.h>
@@ -9,6 +10,8 @@
 #include <functional>
 #include <regex>
 #include <string>
+
+#include <unistd.h>
 
 namespace chat_sessions_store_tests
 {
@@ -269,4 +272,19 @@ TEST_F (AppChatSessionsStore, MalformedBytesInATranscriptReadAsReplacementCharac
         EXPECT_EQ (chatsessions::transcriptWords (transcript), c.text + " the tail words");
         EXPECT_FALSE (css::chatsOf (brain).getChildFile ("s5.corrupt.json").exists()) << "read, not kept aside";
     }
+}
+
+TEST_F (AppChatSessionsStore, ATranscriptPastTheBoundIsKeptAsideUnread)
+{
+    const auto brain = folderInHome ("Large");
+    const auto transcript = chatsessions::file (brain, "s6");
+    transcript.getParentDirectory().createDirectory();
+    ASSERT_TRUE (transcript.replaceWithText (R"([{"k": "user", "t": "hello"}])"));
+    // A sparse file: its size is past the bound without the bytes being written.
+    ASSERT_EQ (::truncate (transcript.getFullPathName().toRawUTF8(),
+                           (off_t) tracktion::engine::OutsideTextLimits::logFile + 1), 0);
+
+    EXPECT_TRUE (chatsessions::readTranscript (transcript).isVoid());
+    const auto aside = css::chatsOf (brain).getChildFile ("s6.corrupt.json");
+    EXPECT_EQ (aside.getSize(), tracktion::engine::OutsideTextLimits::logFile + 1) << "kept aside before the next save replaces it";
 }
