@@ -764,7 +764,7 @@ void BrainClient::appendUtf8 (juce::String& text, juce::MemoryBlock& pending, co
         {
             const auto* nul = std::find (from, end, (juce::uint8) 0);
             if (nul > from)
-                text += tracktion::engine::textFromOutside (from, (size_t) (nul - from));
+                text += tracktion::engine::textFromOutsideUtf8 (from, (size_t) (nul - from));
             if (nul == end)
                 break;
             text += "\\u0000";

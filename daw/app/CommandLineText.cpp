@@ -13,7 +13,7 @@ std::vector<std::string> commandline::checkedArguments (int argc, const char* co
         const auto length = std::strlen (argv[i]);
         texts.push_back (tracktion::engine::isCleanUtf8 (argv[i], length)
                              ? std::string (argv[i], length)
-                             : tracktion::engine::textFromOutside (argv[i], length).toStdString());
+                             : tracktion::engine::textFromOutsideUtf8 (argv[i], length).toStdString());
     }
 
     return texts;

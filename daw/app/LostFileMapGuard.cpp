@@ -787,7 +787,7 @@ namespace lost_map_detail
             }
         }
 
-        return tracktion::engine::textFromOutside (out.getData(), out.getDataSize());
+        return tracktion::engine::textFromOutsideUtf8 (out.getData(), out.getDataSize());
     }
 
     juce::StringArray mountedPaths (const juce::String& table)
@@ -819,7 +819,7 @@ namespace lost_map_detail
         std::ifstream in ("/proc/self/mounts");
         std::stringstream text;
         text << in.rdbuf();
-        return tracktion::engine::textFromOutside (text.str());
+        return tracktion::engine::textFromOutsideUtf8 (text.str());
     }
 }
 

@@ -80,7 +80,7 @@ namespace rescue_save_detail
 
         while (std::getline (in, line))
         {
-            auto fields = juce::StringArray::fromTokens (tracktion::engine::textFromOutside (line), " ", "");
+            auto fields = juce::StringArray::fromTokens (tracktion::engine::textFromOutsideUtf8 (line), " ", "");
 
             if (fields.size() < 5)
                 continue;
@@ -125,7 +125,7 @@ std::pair<juce::String, juce::String> rescuesave::whereOnItsVolume (const juce::
     if (::realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
         return {};
 
-    const auto realPath = tracktion::engine::textFromOutside (resolved, std::strlen (resolved));
+    const auto realPath = tracktion::engine::textFromOutsideUtf8 (resolved, std::strlen (resolved));
     struct stat info {};
 
     if (::stat (resolved, &info) != 0)

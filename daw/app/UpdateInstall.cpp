@@ -59,7 +59,7 @@ namespace
         // Arguments are separated by NULs; they read as blanks here.
         auto* bytes = static_cast<char*> (out.getData());
         std::replace (bytes, bytes + out.getSize(), '\0', ' ');
-        return tracktion::engine::textFromOutside (bytes, out.getSize());
+        return tracktion::engine::textFromOutsideUtf8 (bytes, out.getSize());
     }
 
     /** A new, empty file that no link can redirect: created here or not at all. */

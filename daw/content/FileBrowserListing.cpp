@@ -51,7 +51,7 @@ void FileBrowserPanel::readDirectory (const juce::File& folder, const std::funct
 
         full.assign (baseUtf8).append (name);
         DirEntry entry;
-        entry.file = juce::File::createFileWithoutCheckingPath (tracktion::engine::textFromOutside (full));
+        entry.file = juce::File::createFileWithoutCheckingPath (tracktion::engine::textFromOutsideUtf8 (full));
         entry.isHidden = name[0] == '.';
         entry.isFolder = e->d_type == DT_DIR;
 

@@ -102,7 +102,7 @@ namespace pack_store_detail
             if (! liesBelow (resolved, real))
                 return {};
 
-            return juce::File (tracktion::engine::textFromOutside (prefixes.back()));
+            return juce::File (tracktion::engine::textFromOutsideUtf8 (prefixes.back()));
         }
 
         const juce::File folder;
@@ -233,7 +233,7 @@ void walkFiles (const juce::File& packFolder, const FileVisitor& visit)
 
     walk.visit = [&visit] (const std::string& relative, const char*, const std::string& path)
     {
-        visit (tracktion::engine::textFromOutside (relative), juce::File (tracktion::engine::textFromOutside (path)));
+        visit (tracktion::engine::textFromOutsideUtf8 (relative), juce::File (tracktion::engine::textFromOutsideUtf8 (path)));
     };
 
     walk.walk (walk.packReal, walk.packReal, {});
@@ -264,7 +264,7 @@ juce::StringArray strays (const juce::File& packFolder, const juce::var& manifes
         if (name[0] == '.' || ! isAudioName (name))
             return;
 
-        const auto path = tracktion::engine::textFromOutside (relative);
+        const auto path = tracktion::engine::textFromOutsideUtf8 (relative);
 
         if (known.count (path.toLowerCase().toStdString()) == 0)
             found.add (path);

@@ -122,7 +122,7 @@ namespace preset_store_detail
             if (::fnmatch (pattern, entry->d_name, FNM_CASEFOLD) != 0)
                 continue;
 
-            const auto name = tracktion::engine::textFromOutside (entry->d_name, std::strlen (entry->d_name));
+            const auto name = tracktion::engine::textFromOutsideUtf8 (entry->d_name, std::strlen (entry->d_name));
             if (name.containsOnly ("."))
                 continue;
 

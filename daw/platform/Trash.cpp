@@ -93,7 +93,7 @@ namespace trash_detail
 
         while (auto* entry = ::readdir (dir))
         {
-            const auto name = tracktion::engine::textFromOutside (entry->d_name, std::strlen (entry->d_name));
+            const auto name = tracktion::engine::textFromOutsideUtf8 (entry->d_name, std::strlen (entry->d_name));
 
             if (name == "." || name == "..")
                 continue;

@@ -257,7 +257,7 @@ void Tunnel::run()
 
             for (auto newline = pending.find ('\n'); newline != std::string::npos; newline = pending.find ('\n'))
             {
-                const auto line = tracktion::engine::textFromOutside (pending.data(), newline);
+                const auto line = tracktion::engine::textFromOutsideUtf8 (pending.data(), newline);
                 pending.erase (0, newline + 1);
 
                 if (const auto address = detail::addressIn (line); address.isNotEmpty())

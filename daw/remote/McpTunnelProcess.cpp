@@ -249,7 +249,7 @@ namespace detail
         if (length <= 0)
             return false;
 
-        auto file = tracktion::engine::textFromOutside (path, (size_t) length);
+        auto file = tracktion::engine::textFromOutsideUtf8 (path, (size_t) length);
 
         if (file.endsWith (" (deleted)"))
             file = file.dropLastCharacters (10);

@@ -268,7 +268,7 @@ void DawComponent::watchLostAudio()
     {
         lostReadsSeen = count;
         dawsession::drainLostMapReads();
-        const auto active = tracktion::engine::textFromOutside (crashreport::g_activePlugins, ::strnlen (crashreport::g_activePlugins, sizeof (crashreport::g_activePlugins)));
+        const auto active = tracktion::engine::textFromOutsideUtf8 (crashreport::g_activePlugins, ::strnlen (crashreport::g_activePlugins, sizeof (crashreport::g_activePlugins)));
         bool handled = false;
 
         for (const auto& seen : dawsession::g_lostMapReadsSeen)

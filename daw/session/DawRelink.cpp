@@ -93,7 +93,7 @@ namespace relink_detail
                 return false;
             }
 
-            index.files[tracktion::engine::textFromOutside (name, std::strlen (name))].push_back (juce::File (tracktion::engine::textFromOutside (full)));
+            index.files[tracktion::engine::textFromOutsideUtf8 (name, std::strlen (name))].push_back (juce::File (tracktion::engine::textFromOutsideUtf8 (full)));
             return true;
         }
     };

@@ -20,15 +20,15 @@ namespace lost_reads_detail
         LostMapReadSeen seen;
         seen.seq = ++g_lostMapReadsSeq;
         seen.when = r.when;
-        seen.path = tracktion::engine::textFromOutside (r.file, ::strnlen (r.file, sizeof (r.file)));
+        seen.path = tracktion::engine::textFromOutsideUtf8 (r.file, ::strnlen (r.file, sizeof (r.file)));
         seen.fileName = seen.path.isEmpty() ? juce::String() : seen.path.fromLastOccurrenceOf ("/", false, false);
         seen.pluginId = r.pluginId;
-        seen.pluginName = tracktion::engine::textFromOutside (r.plugin, ::strnlen (r.plugin, sizeof (r.plugin)));
-        seen.trackName = tracktion::engine::textFromOutside (r.track, ::strnlen (r.track, sizeof (r.track)));
+        seen.pluginName = tracktion::engine::textFromOutsideUtf8 (r.plugin, ::strnlen (r.plugin, sizeof (r.plugin)));
+        seen.trackName = tracktion::engine::textFromOutsideUtf8 (r.track, ::strnlen (r.track, sizeof (r.track)));
 
         char bundle[1024];
         const auto* bundleName = crashreport::bundleOfFrames (r.frames, juce::jlimit (0, 24, r.frameCount), bundle);
-        seen.bundle = tracktion::engine::textFromOutside (bundleName, std::strlen (bundleName));
+        seen.bundle = tracktion::engine::textFromOutsideUtf8 (bundleName, std::strlen (bundleName));
 
         if (seen.path.isNotEmpty())
         {

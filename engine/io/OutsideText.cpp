@@ -179,6 +179,12 @@ namespace
     }
 }
 
+namespace
+{
+    /** The UTF-8 part of checkOutsideText: no byte order mark is looked for. */
+    OutsideTextResult checkUtf8 (const uint8_t* p, size_t numBytes, MalformedText mode);
+}
+
 bool isCleanUtf8 (const void* data, size_t numBytes) noexcept
 {
     auto p = static_cast<const uint8_t*> (data);
@@ -241,6 +247,26 @@ OutsideTextResult checkOutsideText (const void* data, size_t numBytes, Malformed
         numBytes -= 3;
     }
 
+    return checkUtf8 (p, numBytes, mode);
+}
+
+juce::String textFromOutsideUtf8 (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes >= (size_t) std::numeric_limits<int>::max() / 2)
+        return {};
+
+    return checkUtf8 (static_cast<const uint8_t*> (data), numBytes, MalformedText::replace).text;
+}
+
+juce::String textFromOutsideUtf8 (std::string_view bytes)
+{
+    return textFromOutsideUtf8 (bytes.data(), bytes.size());
+}
+
+namespace
+{
+OutsideTextResult checkUtf8 (const uint8_t* p, size_t numBytes, MalformedText mode)
+{
     OutsideTextResult result;
 
     if (isCleanUtf8 (p, numBytes))
@@ -281,6 +307,7 @@ OutsideTextResult checkOutsideText (const void* data, size_t numBytes, Malformed
     out.append (reinterpret_cast<const char*> (runStart), (size_t) (end - runStart));
     result.text = stringOfCleanUtf8 (out.data(), out.size());
     return result;
+}
 }
 
 juce::String textFromOutside (const void* data, size_t numBytes)
@@ -370,6 +397,6 @@ juce::String outsideStreamText (juce::InputStream& stream, int64_t maxBytes)
 juce::String environmentText (const juce::String& name, const juce::String& fallback)
 {
     const auto* value = std::getenv (name.toRawUTF8());
-    return value != nullptr ? textFromOutside (value, std::strlen (value)) : fallback;
+    return value != nullptr ? textFromOutsideUtf8 (value, std::strlen (value)) : fallback;
 }
 }

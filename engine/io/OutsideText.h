@@ -45,6 +45,12 @@ namespace tracktion::engine
     juce::String textFromOutside (std::string_view bytes);
     juce::String textFromOutside (const juce::MemoryBlock& bytes);
 
+    /** The bytes as UTF-8 text with every bad sequence replaced by U+FFFD, with no byte
+        order mark looked for: for a name, a line or a piece of a longer text, where a leading
+        U+FEFF is a character of the text and 0xFF 0xFE are two bad bytes. */
+    juce::String textFromOutsideUtf8 (const void* data, size_t numBytes);
+    juce::String textFromOutsideUtf8 (std::string_view bytes);
+
     /** The bytes as text, or false (and `result` left empty) when any sequence is bad. */
     bool textFromOutsideStrict (const void* data, size_t numBytes, juce::String& result);
 

@@ -139,3 +139,26 @@ TEST (EngineOutsideText, FileStreamAndEnvironmentTextsAreCheckedAndBounded)
     ::unsetenv (name);
     folder.deleteRecursively();
 }
+
+TEST (EngineOutsideText, APieceOfTextReadsNoByteOrderMark)
+{
+    using namespace outside_text_tests;
+
+    const auto feff = juce::String::charToString ((juce::juce_wchar) 0xFEFF);
+    struct Case { const char* name; std::string in; juce::String whole, piece; };
+    const std::vector<Case> cases {
+        { "UTF-8 mark",         bytes ({ 0xEF, 0xBB, 0xBF, 'x' }),   "x",   feff + "x" },
+        { "UTF-16LE mark",      bytes ({ 0xFF, 0xFE, 'h', 0 }),      "h",   fffd + fffd + "h" + fffd },
+        { "UTF-16BE mark",      bytes ({ 0xFE, 0xFF, 0, 'h' }),      "h",   fffd + fffd + fffd + "h" },
+        { "clean name",         "caf\xC3\xA9.wav",                   juce::String::fromUTF8 ("caf\xC3\xA9.wav"), juce::String::fromUTF8 ("caf\xC3\xA9.wav") },
+        { "bad byte",           bytes ({ 'a', 0xFF, 'b' }),          "a" + fffd + "b", "a" + fffd + "b" },
+        { "empty",              "",                                  {},    {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (te::textFromOutside (c.in), c.whole);
+        EXPECT_EQ (te::textFromOutsideUtf8 (c.in), c.piece);
+    }
+}

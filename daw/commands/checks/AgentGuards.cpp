@@ -182,7 +182,7 @@ namespace agent_guards_detail
 
     juce::String joinPath (const std::string& folder, const juce::String& element)
     {
-        return folder == "/" ? "/" + element : tracktion::engine::textFromOutside (folder) + "/" + element;
+        return folder == "/" ? "/" + element : tracktion::engine::textFromOutsideUtf8 (folder) + "/" + element;
     }
 
     bool insideFolder (const juce::File& path, const juce::File& folder)
@@ -367,7 +367,7 @@ juce::File canonicalPath (const juce::String& text, const juce::File& base)
         current = ::realpath (next.c_str(), resolved) != nullptr ? std::string (resolved) : next;
     }
 
-    return juce::File (tracktion::engine::textFromOutside (current));
+    return juce::File (tracktion::engine::textFromOutsideUtf8 (current));
 }
 
 juce::String remotePathRefusal (const juce::String& key, const juce::var& args,
