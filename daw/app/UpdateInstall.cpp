@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -156,7 +157,7 @@ bool otherInstanceRunning (const juce::File& application)
     {
         while (auto* entry = ::readdir (proc))
         {
-            juce::String name (entry->d_name);
+            const auto name = tracktion::engine::textFromOutsideUtf8 (entry->d_name, std::strlen (entry->d_name));
             if (name.isNotEmpty() && name.containsOnly ("0123456789") && name.getIntValue() != ownPid)
                 processIds.add (name);
         }

@@ -322,6 +322,54 @@ namespace outside_sources
         return names;
     }
 
+    /** The name of the call whose brackets hold `at`, or empty when `at` is in none (or in
+        other brackets first). */
+    std::string enclosingCall (const std::string& s, size_t at)
+    {
+        int depth = 0;
+        for (size_t k = at; k-- > 0;)
+        {
+            if (s[k] == ')' || s[k] == ']' || s[k] == '}')
+                ++depth;
+            else if (s[k] == '(' || s[k] == '[' || s[k] == '{')
+            {
+                if (depth > 0)
+                {
+                    --depth;
+                    continue;
+                }
+                if (s[k] != '(')
+                    return {};
+                const auto p = skipSpacesBack (s, k);
+                const auto from = identifierStart (s, p);
+                return s.substr (from, p - from);
+            }
+            else if (s[k] == ';' && depth == 0)
+                return {};
+        }
+        return {};
+    }
+
+    /** Whether a directory entry's name at `at` is only looked at as bytes: measured,
+        compared, matched, checked into text, or its pointer kept in a `const char*`. */
+    bool nameKeptAsBytes (const std::string& s, size_t at, size_t end)
+    {
+        static const std::set<std::string> byteCalls { "textFromOutside", "textFromOutsideUtf8", "strlen", "strnlen",
+                                                       "strcmp", "strncmp", "fnmatch", "strtol", "strtoul", "strtoll",
+                                                       "if", "while" };
+        const auto call = enclosingCall (s, at);
+        if (byteCalls.count (call) > 0)
+            return true;
+        if (! call.empty())
+            return false;
+
+        auto from = s.find_last_of (";{}", at);
+        from = from == npos ? 0 : from + 1;
+        const auto statement = withoutSpaces (s.substr (from, at - from));
+        return skipSpaces (s, end) < s.size() && s[skipSpaces (s, end)] == ';'
+            && statement.find ("char*") != npos && endsWith (statement, "=" + withoutSpaces (s.substr (receiverStart (s, at), at - receiverStart (s, at))));
+    }
+
     /** The names the text declares as arrays of the type (`char name[33]`). */
     std::set<std::string> declaredArrays (const std::string& s, const std::string& type)
     {
@@ -387,6 +435,18 @@ namespace outside_sources
             const auto word = s.substr (k, end - k);
             const auto at = k;
             k = end;
+
+            // A directory entry's name, made text of in any way but the one check.
+            if (word == "d_name" && ! receiverName (s, at).empty())
+            {
+                if (! nameKeptAsBytes (s, at, end))
+                {
+                    const auto from = receiverStart (s, at);
+                    hits.push_back ({ "a directory entry's name", at,
+                                      enclosingCall (s, at) + "(" + withoutSpaces (s.substr (from, end - from)) + ")" });
+                }
+                continue;
+            }
 
             // The call's own brackets; a declaration (`juce::CharPointer_UTF8 p (x)`) names
             // its object first.
@@ -627,8 +687,12 @@ namespace outside_sources
                   "a juce::String's own characters, cut into runs" },
                 { "daw/devices/MonitorChainLive.cpp", "String (type)",
                   "the chain's own device type names" },
+            } },
+            { "outside bytes only measured or compared: no text is made of them", {
                 { "engine/playback/PlaybackTrace.cpp", "getenv (\"\")",
                   "only whether the variable is set, or is \"1\": no text is made" },
+                { "daw/instruments/SynthPresetStore.cpp", "visit (entry->d_name)",
+                  "the visitors match the entry's name with fnmatch only" },
             } },
             // Sites that other changes are rewriting to read through the one check: empty this
             // group as they land.
@@ -718,6 +782,10 @@ TEST (AppOutsideTextSources, TheScanSeesEachWayThroughLineBreaksAndNotInComments
         { "string of a char array",       "char name[33] = {};\nreturn juce::String (name);",            { "String of a buffer" }, 2 },
         { "a binary tree's texts",        "auto tree = juce::ValueTree::readFromData (p, n);",              { "readFromData" }, 1 },
         { "settings file",                "file = std::make_unique<juce::PropertiesFile> (f, options);",    { "PropertiesFile reading its file" }, 1 },
+        { "a directory entry's name",     "juce::String name (entry->d_name);",                            { "a directory entry's name" }, 1 },
+        { "a name handed on",             "visit (entry->d_name, file);",                                  { "a directory entry's name" }, 1 },
+        { "a name checked",               "auto n = textFromOutsideUtf8 (e->d_name, std::strlen (e->d_name));", {}, 0 },
+        { "a name's pointer kept",        "const char* name = entry->d_name;\nif (::fnmatch (p, entry->d_name, 0) == 0) {}", {}, 0 },
         { "static check",                 "bool v = juce::CharPointer_UTF8::isValidString (p, n);",        {}, 0 },
     };
 
