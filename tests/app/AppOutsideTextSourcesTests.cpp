@@ -23,6 +23,14 @@ namespace outside_sources
     bool isIdentChar (char c)   { return std::isalnum ((unsigned char) c) || c == '_'; }
     bool isSpace (char c)       { return std::isspace ((unsigned char) c) != 0; }
 
+    /** The end of the identifier that starts at `from`. */
+    size_t identifierEnd (const std::string& s, size_t from)
+    {
+        while (from < s.size() && isIdentChar (s[from]))
+            ++from;
+        return from;
+    }
+
     /** The start of the identifier that ends just before `end`. */
     size_t identifierStart (const std::string& s, size_t end)
     {
@@ -221,9 +229,7 @@ namespace outside_sources
                 continue;
             }
 
-            size_t q = k;
-            while (q < body.size() && isIdentChar (body[q]))
-                ++q;
+            const auto q = identifierEnd (body, k);
             const auto prefix = body.substr (k, q - k);
             if (! (prefix.empty() || prefix == "u8" || prefix == "L" || prefix == "u" || prefix == "U")
                 || q >= body.size() || body[q] != '"')
@@ -311,9 +317,7 @@ namespace outside_sources
                 auto p = k + t.size();
                 while (p < s.size() && (isSpace (s[p]) || s[p] == '>' || s[p] == '&' || s[p] == '*'))
                     ++p;
-                auto q = p;
-                while (q < s.size() && isIdentChar (s[q]))
-                    ++q;
+                const auto q = identifierEnd (s, p);
                 if (q > p && ! std::isdigit ((unsigned char) s[p]) && s.compare (p, q - p, "const") != 0)
                     names.insert (s.substr (p, q - p));
             }
@@ -380,9 +384,7 @@ namespace outside_sources
             if ((k > 0 && isIdentChar (s[k - 1])) || (k + type.size() < s.size() && isIdentChar (s[k + type.size()])))
                 continue;
             const auto p = skipSpaces (s, k + type.size());
-            auto q = p;
-            while (q < s.size() && isIdentChar (s[q]))
-                ++q;
+            const auto q = identifierEnd (s, p);
             if (q > p && skipSpaces (s, q) < s.size() && s[skipSpaces (s, q)] == '[')
                 names.insert (s.substr (p, q - p));
         }
@@ -429,9 +431,7 @@ namespace outside_sources
                 continue;
             }
 
-            auto end = k;
-            while (end < s.size() && isIdentChar (s[end]))
-                ++end;
+            const auto end = identifierEnd (s, k);
             const auto word = s.substr (k, end - k);
             const auto at = k;
             k = end;
@@ -461,9 +461,7 @@ namespace outside_sources
             }
             else if (constructs && open < s.size() && isIdentChar (s[open]))
             {
-                auto q = open;
-                while (q < s.size() && isIdentChar (s[q]))
-                    ++q;
+                const auto q = identifierEnd (s, open);
                 open = skipSpaces (s, q);
             }
             if (open >= s.size() || (s[open] != '(' && s[open] != '{'))
