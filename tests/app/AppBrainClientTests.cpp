@@ -497,6 +497,25 @@ TEST_F (AppBrainClient, Utf8SplitAcrossReadsIsDecodedWhole)
     }
 }
 
+TEST_F (AppBrainClient, MalformedBytesAcrossReadsBecomeReplacementCharactersWhereverTheyAreCut)
+{
+    // A stray continuation byte, an encoded surrogate, then U+FEFF, which is a character of
+    // the line wherever a read starts, never a byte order mark.
+    const std::string bytes ("a\xBC" "b\xED\xA0\x80" "c\xEF\xBB\xBF" "d");
+    const auto fffd = juce::String::charToString ((juce::juce_wchar) 0xFFFD);
+    const auto expected = "a" + fffd + "b" + fffd + fffd + fffd + "c" + juce::String::charToString ((juce::juce_wchar) 0xFEFF) + "d";
+
+    for (size_t cut = 0; cut <= bytes.size(); ++cut)
+    {
+        juce::String decoded;
+        juce::MemoryBlock pending;
+        BrainClient::appendUtf8 (decoded, pending, bytes.data(), cut);
+        BrainClient::appendUtf8 (decoded, pending, bytes.data() + cut, bytes.size() - cut);
+        EXPECT_EQ (decoded, expected) << "cut at " << cut;
+        EXPECT_EQ (pending.getSize(), 0u);
+    }
+}
+
 TEST_F (AppBrainClient, UnreadableNoteCountsTheLines)
 {
     EXPECT_EQ (BrainClient::unreadableNote (0), "");
