@@ -1,8 +1,10 @@
 #include "McpTunnel.h"
 
 #include "McpAuthStore.h"
+#include "engine/io/OutsideText.h"
 
 #include <cerrno>
+#include <string>
 
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +15,9 @@ namespace mcptunnel
 
 namespace
 {
+    /** The longest line of the tool's output kept whole. */
+    constexpr size_t kMaxOutputLine = 65536;
+
     /** The store's zrok pid, under its mutex, after its load. */
     int storedPid()
     {
@@ -223,7 +228,9 @@ void Tunnel::run()
         storePid ((int) started.pid);
 
         // The output, line by line, until it ends; the address line puts the share online.
-        juce::String pending;
+        // Lines are cut from the bytes and each made text whole, so that a character split
+        // between two reads stays one; a line longer than any the tool writes is cut.
+        std::string pending;
 
         for (;;)
         {
@@ -247,12 +254,15 @@ void Tunnel::run()
             if (got <= 0)
                 break;
 
-            pending += juce::String::fromUTF8 (buffer, (int) got);
+            pending.append (buffer, (size_t) got);
 
-            for (int newline = pending.indexOfChar ('\n'); newline >= 0; newline = pending.indexOfChar ('\n'))
+            if (pending.find ('\n') == std::string::npos && pending.size() > kMaxOutputLine)
+                pending += '\n';
+
+            for (auto newline = pending.find ('\n'); newline != std::string::npos; newline = pending.find ('\n'))
             {
-                const auto line = pending.substring (0, newline);
-                pending = pending.substring (newline + 1);
+                const auto line = tracktion::engine::textFromOutside (pending.data(), newline);
+                pending.erase (0, newline + 1);
 
                 if (const auto address = detail::addressIn (line); address.isNotEmpty())
                 {

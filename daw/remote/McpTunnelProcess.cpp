@@ -1,6 +1,7 @@
 // The tunnel's process work: finding zrok2, starting it with its output on a pipe, running a
 // command to its end within a limit, ending a child, and reading zrok2's output lines.
 #include "McpTunnel.h"
+#include "engine/io/OutsideText.h"
 #include "engine/io/SafeParse.h"
 
 #include <cerrno>
@@ -81,7 +82,7 @@ namespace detail
 
         juce::String decode (const juce::MemoryBlock& bytes)
         {
-            return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+            return tracktion::engine::textFromOutside (bytes);
         }
     }
 
@@ -248,7 +249,7 @@ namespace detail
         if (length <= 0)
             return false;
 
-        auto file = juce::String::fromUTF8 (path, (int) length);
+        auto file = tracktion::engine::textFromOutside (path, (size_t) length);
 
         if (file.endsWith (" (deleted)"))
             file = file.dropLastCharacters (10);
