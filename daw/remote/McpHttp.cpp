@@ -259,6 +259,10 @@ BodyLength bodyLengthOf (const RequestHead& head, int64_t maxBody)
         return length;
     }
 
+    // Leading zeros say nothing; past them, more digits than an int64_t holds is too long.
+    while (*p == '0' && ! (p + 1).isEmpty())
+        ++p;
+
     int digits = 0;
     int64_t value = 0;
     for (; ! p.isEmpty(); ++p)

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace oscbridge
 {
@@ -140,9 +142,16 @@ public:
             if (got == 0 || threadShouldExit())
                 continue;
 
+            // A sender faster than the message thread has its datagrams dropped past a
+            // bound, rather than queued without end.
+            if (waiting->load() >= maxWaitingDatagrams)
+                continue;
+
+            ++*waiting;
             juce::MemoryBlock datagram (buffer.get(), (size_t) got);
-            juce::MessageManager::callAsync ([weak = bridge, datagram = std::move (datagram)]
+            juce::MessageManager::callAsync ([weak = bridge, datagram = std::move (datagram), count = waiting]
             {
+                --*count;
                 if (auto* b = weak.get())
                     b->takeDatagram (datagram.getData(), datagram.getSize());
             });
@@ -150,9 +159,12 @@ public:
     }
 
 private:
+    static constexpr int maxWaitingDatagrams = 1024;
+
     juce::DatagramSocket& socket;
     juce::WeakReference<OscBridge> bridge;
     juce::HeapBlock<char> buffer;
+    std::shared_ptr<std::atomic<int>> waiting = std::make_shared<std::atomic<int>> (0);
 };
 
 OscBridge::OscBridge (TrackIdAt resolver)
