@@ -1,6 +1,7 @@
 #include "OscDecode.h"
 #include "engine/io/OutsideText.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -81,6 +82,19 @@ namespace
             default:
                 return false;
         }
+    }
+
+    /** A double as a float: one past a float's range becomes an infinity of its sign
+        (a cast would be undefined), NaN stays NaN. */
+    float nearestFloat (double d) noexcept
+    {
+        if (std::isnan (d))
+            return std::numeric_limits<float>::quiet_NaN();
+        if (d > (double) std::numeric_limits<float>::max())
+            return std::numeric_limits<float>::infinity();
+        if (d < -(double) std::numeric_limits<float>::max())
+            return -std::numeric_limits<float>::infinity();
+        return (float) d;
     }
 
     juce::MemoryBlock blobOf (const uint8_t* data, size_t size)   { return juce::MemoryBlock (data, size); }
@@ -188,7 +202,7 @@ namespace
                     if (! r.read64 (v64)) return false;
                     double d;
                     std::memcpy (&d, &v64, sizeof (d));
-                    message.addFloat32 ((float) d);
+                    message.addFloat32 (nearestFloat (d));
                     break;
                 }
 

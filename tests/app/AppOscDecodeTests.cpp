@@ -210,6 +210,12 @@ TEST (AppOscDecode, EveryArgumentTypeIsDecoded)
     EXPECT_EQ (m[12].getInt32(), 1);
     EXPECT_EQ (m[13].getInt32(), 0);
 
+    // A double past a float's range is an infinity of its sign, never an undefined cast.
+    const auto huge = decodeExact (message ("/d", "dd").f64 (1e300).f64 (-1e300).bytes);
+    ASSERT_TRUE (huge.ok());
+    EXPECT_EQ (huge.messages[0][0].getFloat32(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (huge.messages[0][1].getFloat32(), -std::numeric_limits<float>::infinity());
+
     // A message without type tags (old senders) has no arguments; one with only ","
     // neither.
     for (const auto& plain : { OscBytes().text ("/transport/play").bytes, message ("/transport/play", "").bytes })
