@@ -3,7 +3,6 @@
 // PKCE S256 and refresh rotation, and the bearer check.
 #include "McpAuthStore.h"
 #include "McpHttp.h"
-#include "engine/io/OutsideText.h"
 
 namespace mcpauth
 {
@@ -51,12 +50,6 @@ juce::var serverMetadata (const juce::String& base)
     o->setProperty ("token_endpoint_auth_methods_supported",
                     textList ({ "none", "client_secret_post", "client_secret_basic" }));
     return juce::var (o);
-}
-
-juce::String percentDecode (const juce::String& text)
-{
-    const auto bytes = mcphttp::percentDecodeBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    return tracktion::engine::textFromOutside (bytes);
 }
 
 juce::String percentEncode (const juce::String& text)

@@ -184,9 +184,6 @@ namespace mcpauth
     bool acceptableRedirect (const juce::String& uri);
     /** Percent-encoding of every byte but ASCII letters, digits and "_-.~()". */
     juce::String percentEncode (const juce::String& text);
-    /** Percent-decoding with "+" read as a space; malformed escapes stay as they are, and
-        decoded bytes that are not clean text become U+FFFD. */
-    juce::String percentDecode (const juce::String& text);
 
     /** The parts of an address, read as a URI: "scheme://user@host:port/path?query". */
     struct Uri
