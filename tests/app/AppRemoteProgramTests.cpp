@@ -153,8 +153,18 @@ TEST_F (AppRemoteProgram, TheCrashingHeadAndDatagramLeaveItRunningAndAnswering)
         return true;
     }, kWaitMs)) << "the Control Surfaces page never showed OSC's and remote MCP's switches";
 
+    // The status line says when the switch took: on, or the port taken meanwhile by another
+    // program (then the test cannot go on, and says so).
     qtest::x11::click (mcpSwitch->bounds.getCentreX(), mcpSwitch->bounds.getCentreY());
-    ASSERT_TRUE (qtest::sleepUntil ([&] { return mcpListening(); }, kWaitMs)) << "remote MCP never listened" << app.outputSoFar();
+    juce::String said;
+    ASSERT_TRUE (qtest::sleepUntil ([&]
+    {
+        said = statusLine (treeFile);
+        return said.startsWith ("Remote MCP is on") || said.startsWith ("Remote MCP: could not listen");
+    }, kWaitMs)) << "remote MCP never said it was on; status line: " << said << app.outputSoFar();
+    if (said.startsWith ("Remote MCP: could not listen"))
+        GTEST_SKIP() << "another program took 127.0.0.1:" << kMcpPort << " meanwhile: " << said;
+    ASSERT_TRUE (mcpListening());
 
     // The 5-byte head: the connection is closed without an answer, and the program runs on.
     {
