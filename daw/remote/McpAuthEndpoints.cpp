@@ -2,6 +2,7 @@
 // parsing, redirect rules, registration, the authorize question, the token endpoint with
 // PKCE S256 and refresh rotation, and the bearer check.
 #include "McpAuthStore.h"
+#include "McpHttp.h"
 
 namespace mcpauth
 {
@@ -51,31 +52,6 @@ juce::var serverMetadata (const juce::String& base)
     return juce::var (o);
 }
 
-juce::String percentDecode (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    auto* raw = text.toRawUTF8();
-    auto length = text.getNumBytesAsUTF8();
-
-    for (size_t i = 0; i < length; ++i)
-    {
-        auto c = raw[i];
-        if (c == '+')
-            out.writeByte (' ');
-        else if (c == '%' && i + 2 < length
-                 && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (uint8_t) raw[i + 1]) >= 0
-                 && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (uint8_t) raw[i + 2]) >= 0)
-        {
-            out.writeByte ((char) (juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (uint8_t) raw[i + 1]) * 16
-                                   + juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (uint8_t) raw[i + 2])));
-            i += 2;
-        }
-        else
-            out.writeByte (c);
-    }
-    return out.toUTF8();
-}
-
 juce::String percentEncode (const juce::String& text)
 {
     juce::String out;
@@ -96,17 +72,7 @@ juce::String percentEncode (const juce::String& text)
 juce::StringPairArray parseForm (const juce::String& text)
 {
     juce::StringPairArray out (true);
-    for (auto& piece : juce::StringArray::fromTokens (text, "&", ""))
-    {
-        if (piece.isEmpty())
-            continue;
-        auto eq = piece.indexOfChar ('=');
-        auto name = percentDecode (eq < 0 ? piece : piece.substring (0, eq));
-        auto value = eq < 0 ? juce::String() : percentDecode (piece.substring (eq + 1));
-        if (name.isEmpty() || out.containsKey (name))
-            continue;
-        out.set (name, value);
-    }
+    mcphttp::parseForm (text.toRawUTF8(), text.getNumBytesAsUTF8(), out);
     return out;
 }
 

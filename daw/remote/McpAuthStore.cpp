@@ -2,6 +2,7 @@
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/WholeFile.h"
+#include "engine/io/OutsideText.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
 
@@ -18,6 +19,8 @@ namespace
 {
     constexpr int64_t kIdleClientMs = 3600000;
     constexpr int64_t kAskLifetimeMs = 180000;
+    /** Far more than twenty apps with ten return addresses each take; a larger file is not read. */
+    constexpr int64_t kMaxStoreFileBytes = 16 * 1048576;
 
     std::mutex clockLock;
     std::function<int64_t()> testClock;
@@ -154,7 +157,9 @@ void Store::load()
     loaded = true;
 
     auto f = file();
-    auto parsed = f.existsAsFile() ? tracktion::engine::safeParseJson (f.loadFileAsString()) : juce::var();
+    juce::String text;
+    auto parsed = f.existsAsFile() && tracktion::engine::readOutsideFile (f, text, kMaxStoreFileBytes)
+                      ? tracktion::engine::safeParseJson (text) : juce::var();
     if (! parsed.isObject())
         return;
 

@@ -179,12 +179,11 @@ namespace mcpauth
     // The OAuth operations' pure parts.
     juce::var resourceMetadata (const juce::String& base);
     juce::var serverMetadata (const juce::String& base);
+    /** The pairs of a form or query (mcphttp::parseForm); empty when it is refused. */
     juce::StringPairArray parseForm (const juce::String& text);
     bool acceptableRedirect (const juce::String& uri);
     /** Percent-encoding of every byte but ASCII letters, digits and "_-.~()". */
     juce::String percentEncode (const juce::String& text);
-    /** Percent-decoding with "+" read as a space; malformed escapes stay as they are. */
-    juce::String percentDecode (const juce::String& text);
 
     /** The parts of an address, read as a URI: "scheme://user@host:port/path?query". */
     struct Uri

@@ -1,4 +1,5 @@
 #include "McpServer.h"
+#include "engine/io/OutsideText.h"
 #include "engine/io/SafeParse.h"
 
 #include <fcntl.h>
@@ -12,8 +13,6 @@ namespace mcpbridge
 {
 namespace
 {
-    constexpr size_t kMaxRequestHead = 16384;
-    constexpr int64_t kMaxRequestBody = 1048576;
     constexpr size_t kRequestReadPiece = 8192;
     constexpr int kSocketWaitStepMs = 100;
 
@@ -55,12 +54,6 @@ namespace
         }
     }
 
-    juce::String utf8Text (const std::string& bytes, size_t start = 0, size_t count = std::string::npos)
-    {
-        auto piece = bytes.substr (start, count);
-        return juce::String::fromUTF8 (piece.data(), (int) piece.size());
-    }
-
     juce::String cleanHeader (const juce::String& value)
     {
         auto v = value.upToFirstOccurrenceOf (",", false, false).trim();
@@ -92,7 +85,10 @@ namespace
 
     Answer authorizeFlow (const HttpRequest& request, const juce::String& query, const AuthContext& auth)
     {
-        auto params = mcpauth::parseForm (query);
+        juce::StringPairArray params (true);
+        if (! mcphttp::parseForm (query.toRawUTF8(), query.getNumBytesAsUTF8(), params))
+            return htmlAnswer (400, mcpauth::messagePage ("Quorvel can't connect this app",
+                                                         "The app's request could not be read. Connect again from the chat app."));
         auto& store = mcpauth::store();
 
         if (params.containsKey ("ask"))
@@ -143,22 +139,18 @@ namespace
                 for (auto& p : o->getProperties())
                     params.set (p.name.toString(), p.value.toString());
         }
-        else
+        else if (! mcphttp::parseForm (request.body.toRawUTF8(), request.body.getNumBytesAsUTF8(), params))
         {
-            params = mcpauth::parseForm (request.body);
+            return oauthError (400, "invalid_request", "send the token request as a JSON object or a form");
         }
 
+        // Credentials in a Basic header that cannot be read count as none.
         juce::String basicId, basicSecret;
         auto authorization = request.headers["authorization"];
         if (authorization.startsWithIgnoreCase ("Basic "))
         {
-            juce::MemoryOutputStream decoded;
-            if (juce::Base64::convertFromBase64 (decoded, authorization.substring (6).trim()))
-            {
-                auto text = decoded.toUTF8();
-                basicId = mcpauth::percentDecode (text.upToFirstOccurrenceOf (":", false, false));
-                basicSecret = mcpauth::percentDecode (text.fromFirstOccurrenceOf (":", false, false));
-            }
+            const auto credentials = authorization.substring (6).trim();
+            mcphttp::parseBasicCredentials (credentials.toRawUTF8(), credentials.getNumBytesAsUTF8(), basicId, basicSecret);
         }
 
         juce::String error, description;
@@ -263,6 +255,19 @@ Answer oauthError (int code, const juce::String& error, const juce::String& desc
 
 namespace detail
 {
+    int64_t maxBodyFor (const juce::String& target)
+    {
+        auto path = target.upToFirstOccurrenceOf ("?", false, false);
+        while (path.length() > 1 && path.endsWithChar ('/'))
+            path = path.dropLastCharacters (1);
+
+        if (path == "/mcp")
+            return kMaxMcpBody;
+        if (path == "/oauth/register" || path == "/oauth/token")
+            return kMaxOAuthBody;
+        return kMaxOtherBody;
+    }
+
     Progress RequestParse::update (const std::string& buffer)
     {
         if (progress != Progress::needMore)
@@ -271,90 +276,66 @@ namespace detail
         auto fail = [this] (int status)
         {
             request.errorStatus = status;
+            chunked.reset();
             return progress = Progress::failed;
         };
 
         if (! headDone())
         {
-            // The search goes on where it stopped (three bytes back, for an end cut apart).
+            // The search goes on where it stopped (three bytes back, for an end cut apart);
+            // the head is parsed once its end has arrived.
             auto headEnd = buffer.find ("\r\n\r\n", headScanned);
             if (headEnd == std::string::npos)
             {
                 headScanned = buffer.size() > 3 ? buffer.size() - 3 : 0;
-                return buffer.size() > kMaxRequestHead ? fail (431) : Progress::needMore;
+                return buffer.size() > mcphttp::kMaxHeadBytes ? fail (431) : Progress::needMore;
             }
 
-            auto lines = juce::StringArray::fromLines (utf8Text (buffer, 0, headEnd + 4));
-            lines.removeEmptyStrings (false);
-            auto words = juce::StringArray::fromTokens (lines[0], " ", "");
-            words.removeEmptyStrings (false);
-            if (words.size() < 3)
-                return fail (400);   // the method stays empty: nothing usable arrived
-
-            request.method = words[0].toUpperCase();
-            request.target = words[1];
-
-            for (int i = 1; i < lines.size(); ++i)
+            mcphttp::RequestHead head;
+            if (mcphttp::parseRequestHead (buffer.data(), buffer.size(), head) != mcphttp::Outcome::complete)
             {
-                auto colon = lines[i].indexOfChar (':');
-                if (colon < 1)
-                    continue;
-                request.headers.set (lines[i].substring (0, colon).trim().toLowerCase(), lines[i].substring (colon + 1).trim());
+                request.method = head.method;   // empty when nothing usable arrived
+                return fail (head.refusal == 400 || head.refusal == 431 ? head.refusal : 400);
             }
 
-            bodyStart = headEnd + 4;
+            request.method = head.method;
+            request.target = head.target;
+            request.headers = head.headers;
+            bodyStart = head.headBytes;
 
-            if (! request.headers["transfer-encoding"].containsIgnoreCase ("chunked"))
+            const auto maxBody = maxBodyFor (request.target);
+            if (mcphttp::isChunked (head))
             {
-                auto length = (int64_t) request.headers["content-length"].getLargeIntValue();
-                if (length > kMaxRequestBody || length < 0)
-                    return fail (413);
+                chunked.emplace (maxBody, maxChunks);
+            }
+            else
+            {
+                const auto length = mcphttp::bodyLengthOf (head, maxBody);
+                if (length.refusal != 0)
+                    return fail (length.refusal);
+                bodyLength = length.bytes;
             }
         }
 
-        if (request.headers["transfer-encoding"].containsIgnoreCase ("chunked"))
+        if (chunked.has_value())
         {
-            // Each chunk is read once: the walk keeps its place between reads.
-            if (chunkAt == 0)
-                chunkAt = bodyStart;
+            // Each chunk is read once: the decoder keeps its place between reads.
+            const auto outcome = chunked->feed (buffer.data() + bodyStart, buffer.size() - bodyStart);
+            if (outcome == mcphttp::Outcome::needMore)
+                return Progress::needMore;
+            if (outcome == mcphttp::Outcome::refused)
+                return fail (chunked->refusal());
 
-            for (;;)
-            {
-                auto lineEnd = buffer.find ("\r\n", chunkAt);
-                if (lineEnd == std::string::npos)
-                    return buffer.size() - chunkAt > kMaxRequestHead ? fail (400) : Progress::needMore;
-
-                auto sizeText = utf8Text (buffer, chunkAt, lineEnd - chunkAt).upToFirstOccurrenceOf (";", false, false).trim();
-                auto size = sizeText.isEmpty() ? (int64_t) -1 : (int64_t) sizeText.getHexValue64();
-                if (! sizeText.containsOnly ("0123456789abcdefABCDEF") || sizeText.length() > 15)
-                    size = -1;
-                if (size < 0 || (int64_t) chunkedBody.size() + size > kMaxRequestBody)
-                    return fail (413);
-
-                if (size == 0)
-                    break;
-
-                if (buffer.size() < lineEnd + 2 + (size_t) size + 2)
-                    return Progress::needMore;
-
-                if (++chunks > maxChunks)
-                    return fail (413);
-
-                chunkedBody.append (buffer, lineEnd + 2, (size_t) size);
-                chunkAt = lineEnd + 2 + (size_t) size + 2;
-            }
-
-            request.body = utf8Text (chunkedBody);
-            chunkedBody = {};
+            request.body = tracktion::engine::textFromOutside (chunked->body());
+            chunked.reset();
             request.complete = true;
             return progress = Progress::complete;
         }
 
-        auto length = (size_t) request.headers["content-length"].getLargeIntValue();
-        if (buffer.size() < bodyStart + length)
+        if (buffer.size() < bodyStart + (size_t) bodyLength)
             return Progress::needMore;
 
-        request.body = utf8Text (buffer, bodyStart, length);
+        request.body = tracktion::engine::textFromOutside (buffer.data() + bodyStart, (size_t) bodyLength);
         request.complete = true;
         return progress = Progress::complete;
     }

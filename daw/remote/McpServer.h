@@ -1,6 +1,7 @@
 #pragma once
 
 #include "McpAuthStore.h"
+#include "McpHttp.h"
 #include "McpJsonRpc.h"
 
 #include <juce_core/juce_core.h>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,10 +60,20 @@ namespace mcpbridge
         /** The most chunks a chunked body may have; a body of more is refused (413). */
         constexpr int kMaxBodyChunks = 16384;
 
+        /** The largest body a request to the target may send: the MCP endpoint takes the
+            most (kMaxMcpBody), the OAuth endpoints that read a body less, every other route
+            (they read none) a little. A longer body is refused (413) before it is read. */
+        int64_t maxBodyFor (const juce::String& target);
+
+        constexpr int64_t kMaxMcpBody = 1048576;
+        constexpr int64_t kMaxOAuthBody = 262144;
+        constexpr int64_t kMaxOtherBody = 16384;
+
         /** What the bytes a connection has sent so far make of its request. The reader calls
             `update` with the whole buffer after every read (the buffer only grows); the head
-            is parsed once and a chunked body is walked once, each chunk where it stopped, so
-            the work is linear in the bytes. */
+            is parsed once (by mcphttp::parseRequestHead, once its end has arrived) and a
+            chunked body is walked once, each chunk where it stopped, so the work is linear in
+            the bytes. */
         struct RequestParse
         {
             HttpRequest request;
@@ -74,9 +86,8 @@ namespace mcpbridge
 
         private:
             size_t headScanned = 0;         // where the search for the head's end goes on
-            size_t chunkAt = 0;             // the next chunk's size line; 0 before the first
-            int chunks = 0;
-            std::string chunkedBody;
+            int64_t bodyLength = 0;         // of a body with a Content-Length
+            std::optional<mcphttp::ChunkedDecoder> chunked;
         };
     }
     Answer route (const HttpRequest& request, const AuthContext& auth, const Handlers& handlers,

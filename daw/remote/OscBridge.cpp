@@ -1,7 +1,12 @@
 #include "OscBridge.h"
+#include "OscDecode.h"
 #include "engine/io/SafeParse.h"
 
 #include <fcntl.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
 
 namespace oscbridge
 {
@@ -15,8 +20,9 @@ namespace
 
         const auto& first = message[0];
 
+        // A value that is not a number never reaches a level, a pan or a position.
         if (first.isFloat32())
-            return first.getFloat32();
+            return std::isfinite (first.getFloat32()) ? std::optional<float> (first.getFloat32()) : std::nullopt;
 
         if (first.isInt32())
             return (float) first.getInt32();
@@ -104,16 +110,71 @@ std::optional<ParsedCommand> parseErgonomicAddress (const juce::OSCMessage& mess
 }
 
 //==============================================================================
+/** Reads the bridge's socket on a thread of its own: each datagram whole into a buffer
+    made once, then its bytes to the message thread, where they are decoded and taken. */
+class OscBridge::Receiver : public juce::Thread
+{
+public:
+    Receiver (juce::DatagramSocket& s, juce::WeakReference<OscBridge> b)
+        : juce::Thread ("Quorvel OSC"), socket (s), bridge (std::move (b))
+    {
+        buffer.allocate (maxDatagramBytes, false);
+    }
+
+    ~Receiver() override
+    {
+        stopThread (4000);
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            const auto ready = socket.waitUntilReady (true, 100);
+            if (ready < 0)
+                break;
+            if (ready == 0)
+                continue;
+
+            const auto got = socket.read (buffer.get(), (int) maxDatagramBytes, false);
+            if (got < 0)
+                break;
+            if (got == 0 || threadShouldExit())
+                continue;
+
+            // A sender faster than the message thread has its datagrams dropped past a
+            // bound, rather than queued without end.
+            if (waiting->load() >= maxWaitingDatagrams)
+                continue;
+
+            ++*waiting;
+            juce::MemoryBlock datagram (buffer.get(), (size_t) got);
+            juce::MessageManager::callAsync ([weak = bridge, datagram = std::move (datagram), count = waiting]
+            {
+                --*count;
+                if (auto* b = weak.get())
+                    b->takeDatagram (datagram.getData(), datagram.getSize());
+            });
+        }
+    }
+
+private:
+    static constexpr int maxWaitingDatagrams = 1024;
+
+    juce::DatagramSocket& socket;
+    juce::WeakReference<OscBridge> bridge;
+    juce::HeapBlock<char> buffer;
+    std::shared_ptr<std::atomic<int>> waiting = std::make_shared<std::atomic<int>> (0);
+};
+
 OscBridge::OscBridge (TrackIdAt resolver)
     : trackIdAt (std::move (resolver))
 {
-    receiver.addListener (this);
 }
 
 OscBridge::~OscBridge()
 {
     stop();
-    receiver.removeListener (this);
 }
 
 bool OscBridge::start (int newPort)
@@ -137,20 +198,28 @@ bool OscBridge::start (int newPort)
     // Programs the window starts do not inherit the port.
     ::fcntl (candidate->getRawSocketHandle(), F_SETFD, FD_CLOEXEC);
 
-    if (! receiver.connectToSocket (*candidate))
+    socket = std::move (candidate);
+    receiver = std::make_unique<Receiver> (*socket, juce::WeakReference<OscBridge> (this));
+
+    if (! receiver->startThread())
     {
-        candidate->shutdown();
+        receiver.reset();
+        socket->shutdown();
+        socket.reset();
         return false;
     }
 
-    socket = std::move (candidate);
     port = newPort;
     return true;
 }
 
 void OscBridge::stop()
 {
-    receiver.disconnect();
+    if (receiver != nullptr)
+    {
+        receiver->signalThreadShouldExit();
+        receiver.reset();   // waits for the thread, which wakes within its wait step
+    }
 
     if (socket != nullptr)
     {
@@ -161,7 +230,17 @@ void OscBridge::stop()
     port = -1;
 }
 
-void OscBridge::oscMessageReceived (const juce::OSCMessage& message)
+bool OscBridge::takeDatagram (const void* data, size_t size)
+{
+    const auto decoded = oscdecode::decode (data, size);
+
+    for (auto& message : decoded.messages)
+        takeMessage (message);
+
+    return decoded.ok();
+}
+
+void OscBridge::takeMessage (const juce::OSCMessage& message)
 {
     auto parsed = parseCmdAddress (message);
 
@@ -170,25 +249,6 @@ void OscBridge::oscMessageReceived (const juce::OSCMessage& message)
 
     if (parsed.has_value() && onCommand != nullptr)
         onCommand (parsed->command, parsed->args);
-}
-
-void OscBridge::oscBundleReceived (const juce::OSCBundle& bundle)
-{
-    takeBundle (bundle, 0);
-}
-
-void OscBridge::takeBundle (const juce::OSCBundle& bundle, int depth)
-{
-    if (depth > maxBundleDepth)
-        return;
-
-    for (auto& element : bundle)
-    {
-        if (element.isMessage())
-            oscMessageReceived (element.getMessage());
-        else if (element.isBundle())
-            takeBundle (element.getBundle(), depth + 1);
-    }
 }
 
 }
