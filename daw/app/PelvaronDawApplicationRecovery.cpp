@@ -117,11 +117,27 @@ void PelvaronDawApplication::offerRecoveryIfNeeded()
         if (app == nullptr)
             return;
 
-        if (auto* asked = app_recovery_detail::windowFor (*app, folder))
+        // Recover opens the project again in a new window: what waited for the answer is
+        // refused first, on the window it came to. Discard lets it run.
+        auto* asked = app_recovery_detail::windowFor (*app, folder);
+
+        if (asked != nullptr)
+        {
+            asked->recoveryReopening.store (result == 1);
             asked->recoveryAsking.store (false);
 
+            if (result == 1)
+                asked->settleRequestsWaitingOnRecovery (5000);
+        }
+
         if (result == 1)
+        {
             app_recovery_detail::recover (*app, folder, newest, target, overALaterSave);
+
+            // A recovery that failed keeps the window: requests run on it again.
+            if (auto* still = app_recovery_detail::windowFor (*app, folder); still != nullptr && still == asked)
+                still->recoveryReopening.store (false);
+        }
         else
             app_recovery_detail::discard (*app, folder, newest, target);
     });

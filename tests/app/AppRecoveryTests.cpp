@@ -730,3 +730,51 @@ TEST_F (AppRecovery, WhetherASnapshotIsOlderIsReadFromTheSaveStampsNotTheClock)
     EXPECT_NE (tracktion::engine::EditFileOperations::readSaveStamp (w->getEdit()->getEditFile()), first);
     EXPECT_FALSE (w->getEdit()->hasChangedSinceSaved()) << "the stamp is part of the save, not a change after it";
 }
+
+TEST_F (AppRecovery, RequestsThatWaitedForTheRecoveryAnswerAreAnsweredEitherWay)
+{
+    auto folder = project();
+    auto w = std::make_unique<DawComponent> (folder);
+    ASSERT_NE (w->getEdit(), nullptr);
+    auto& markers = w->getEdit()->getMarkerManager();
+
+    for (const bool recover : { true, false })
+    {
+        SCOPED_TRACE (recover ? "Recover" : "Discard");
+        const int before = markers.getMarkers().size();
+        w->recoveryAsking.store (true);
+        std::atomic<bool> answered { false };
+        juce::var reply;
+        std::thread brainThread ([&]
+        {
+            w->handleBrainRequest ("marker.add", juce::JSON::parse (R"({"position_s": 2, "name": "while asked"})"), 0,
+                                   [&] (const juce::var& r) { reply = r; answered = true; });
+        });
+
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->requestsWaitingOnRecovery.load() == 1; }, 20000));
+
+        // As the answer's callback does: Recover refuses what waited before the window goes.
+        w->recoveryReopening.store (recover);
+        w->recoveryAsking.store (false);
+        if (recover)
+            EXPECT_TRUE (w->settleRequestsWaitingOnRecovery (20000));
+
+        EXPECT_TRUE (qtest::pumpUntil ([&answered] { return answered.load(); }, 20000));
+        brainThread.join();
+
+        if (recover)
+        {
+            EXPECT_FALSE ((bool) reply["ok"]);
+            EXPECT_TRUE (reply["error"].toString().startsWith ("the project was opened again with its unsaved work recovered"))
+                << juce::JSON::toString (reply);
+            EXPECT_EQ (markers.getMarkers().size(), before) << "nothing ran on the edit let go of";
+        }
+        else
+        {
+            EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+            EXPECT_EQ (markers.getMarkers().size(), before + 1);
+        }
+
+        w->recoveryReopening.store (false);
+    }
+}
