@@ -249,10 +249,10 @@ bool DawComponent::retryHelps (const juce::var& reply) const
     return brain.lastErrorRetryable;
 }
 
-void DawComponent::waitForUserHand()
+bool DawComponent::waitForUserHand()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
-        return;
+        return true;
 
     const auto started = juce::Time::getMillisecondCounter();
     const auto handHolds = [&]
@@ -261,8 +261,29 @@ void DawComponent::waitForUserHand()
     };
 
     // A drag holds a request a while; the recovery question holds it until it is answered.
+    const bool waitedOnRecovery = recoveryAsking.load();
+    if (waitedOnRecovery)
+        ++requestsWaitingOnRecovery;
+
     while (! runThread.threadShouldExit() && (recoveryAsking.load() || handHolds()))
         juce::Thread::sleep (10);
+
+    const bool goOn = ! recoveryReopening.load();
+
+    if (waitedOnRecovery)
+        --requestsWaitingOnRecovery;
+
+    return goOn;
+}
+
+bool DawComponent::settleRequestsWaitingOnRecovery (int timeoutMs)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, timeoutMs);
+
+    while (requestsWaitingOnRecovery.load() > 0 && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep (1);
+
+    return requestsWaitingOnRecovery.load() == 0;
 }
 
 bool DawComponent::forceStopAfterCancel()

@@ -17,12 +17,12 @@ namespace app_recovery_detail
     }
 
     static void recover (PelvaronDawApplication& app, const juce::File& folder, const juce::File& newest,
-                         const juce::File& target)
+                         const juce::File& target, bool overALaterSave)
     {
         juce::String error;
         juce::File kept;
 
-        if (! dawsession::adoptRecoverySnapshot (newest, target, error, &kept))
+        if (! dawsession::adoptRecoverySnapshot (newest, target, error, &kept, overALaterSave))
         {
             dawalerts::show ("Recovery snapshot unreadable", error, juce::MessageBoxIconType::WarningIcon,
                              { { "OK", 0, dawalerts::Key::both } }, app.getMainWindow());
@@ -77,8 +77,9 @@ void PelvaronDawApplication::offerRecoveryIfNeeded()
     const auto folder = currentProjectFolder;
     const auto snapshots = dawsession::recoverySnapshots (folder);
 
-    // The newest snapshot its edit was not saved after: an older one holds nothing to
-    // offer over the save (it stays in the folder, untouched).
+    // The newest snapshot its edit was not saved after. When every one is older than its
+    // save, the newest is still offered, saying so: a copy of unsaved work is never left
+    // in the folder without a word.
     juce::File newest;
 
     for (int i = snapshots.size(); --i >= 0;)
@@ -90,30 +91,53 @@ void PelvaronDawApplication::offerRecoveryIfNeeded()
         }
     }
 
+    const bool overALaterSave = newest == juce::File() && ! snapshots.isEmpty();
+
+    if (overALaterSave)
+        newest = snapshots.getLast();
+
     if (newest == juce::File())
         return;
 
     const auto target = dawsession::recoveryTargetOf (newest);
+    const auto question = overALaterSave ? dawsession::olderRecoveryOfferText (folder, newest, target)
+                                         : dawsession::recoveryOfferText (folder, newest, target);
 
     // Requests of the engineer and of chat apps wait for the answer: a save made meanwhile
     // would be set aside by the recovery, an edit lost with the window it was made in.
     shown->recoveryAsking.store (true);
 
-    dawalerts::show ("Recover unsaved work", dawsession::recoveryOfferText (folder, newest, target),
+    dawalerts::show ("Recover unsaved work", question,
                      juce::MessageBoxIconType::QuestionIcon,
                      { { "Recover", 1, dawalerts::Key::returnKey }, { "Discard", 0, dawalerts::Key::escapeKey } },
-                     mainWindow.get(), [folder, newest, target] (int result)
+                     mainWindow.get(), [folder, newest, target, overALaterSave] (int result)
     {
         auto* app = PelvaronDawApplication::get();
 
         if (app == nullptr)
             return;
 
-        if (auto* asked = app_recovery_detail::windowFor (*app, folder))
+        // Recover opens the project again in a new window: what waited for the answer is
+        // refused first, on the window it came to. Discard lets it run.
+        auto* asked = app_recovery_detail::windowFor (*app, folder);
+
+        if (asked != nullptr)
+        {
+            asked->recoveryReopening.store (result == 1);
             asked->recoveryAsking.store (false);
 
+            if (result == 1)
+                asked->settleRequestsWaitingOnRecovery (5000);
+        }
+
         if (result == 1)
-            app_recovery_detail::recover (*app, folder, newest, target);
+        {
+            app_recovery_detail::recover (*app, folder, newest, target, overALaterSave);
+
+            // A recovery that failed keeps the window: requests run on it again.
+            if (auto* still = app_recovery_detail::windowFor (*app, folder); still != nullptr && still == asked)
+                still->recoveryReopening.store (false);
+        }
         else
             app_recovery_detail::discard (*app, folder, newest, target);
     });

@@ -9,6 +9,7 @@
 #include "engine/graph/AudioFileCache.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/graph/Renderer.h"
+#include "engine/graph/TrackFreeze.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/Engine.h"
@@ -240,29 +241,73 @@ bool dawsession::renderedFileCovers (const juce::File& file, double seconds)
     return (double) reader->lengthInSamples / reader->sampleRate >= seconds - 0.05;
 }
 
-double dawsession::exportTailSeconds (te::Edit& edit, double cap)
+double dawsession::pluginTailSeconds (te::Engine& engine, te::Plugin& plugin, double cap)
 {
     using namespace render_to_file_detail;
+
+    if (! plugin.isEnabled())
+        return 0.0;
+
+    auto tail = plugin.getTailLength();
+
+    if (std::isinf (tail))
+        tail = std::min (cap, infiniteTailSeconds);
+
+    if (auto* sampler = dynamic_cast<te::SamplerPlugin*> (&plugin))
+        tail = std::max (tail, longestSound (engine, *sampler));
+
+    return tail > 0.0 && std::isfinite (tail) ? std::min (tail, cap) : 0.0;
+}
+
+double dawsession::exportTailSeconds (te::Edit& edit, double cap)
+{
     double longest = 0.0;
 
     for (auto* plugin : edit.getAllPlugins())
+        longest = std::max (longest, pluginTailSeconds (edit.engine, *plugin, cap));
+
+    return std::min (longest, cap);
+}
+
+double dawsession::freezeTailSeconds (te::AudioTrack& track, te::FreezeType type)
+{
+    const auto cap = te::track_freeze::freezeTailCapSeconds;
+    double longest = 0.0;
+
+    for (auto* source : te::track_freeze::freezeSources (track, type))
     {
-        if (! plugin->isEnabled())
-            continue;
+        double chain = 0.0;
 
-        auto tail = plugin->getTailLength();
+        for (auto* plugin : source->pluginList)
+            chain += pluginTailSeconds (track.edit.engine, *plugin, cap);
 
-        if (std::isinf (tail))
-            tail = std::min (cap, infiniteTailSeconds);
-
-        if (auto* sampler = dynamic_cast<te::SamplerPlugin*> (plugin))
-            tail = std::max (tail, longestSound (edit.engine, *sampler));
-
-        if (tail > 0.0 && std::isfinite (tail))
-            longest = std::max (longest, tail);
+        longest = std::max (longest, chain);
     }
 
     return std::min (longest, cap);
+}
+
+juce::String dawsession::diskSpaceRefusal (const juce::File& folder, juce::int64 bytesNeeded)
+{
+    using namespace render_to_file_detail;
+    const auto needed = bytesNeeded + diskReserve;
+
+    if (const auto free = g_freeBytesQuery (folder); free < needed)
+        return "the disk is full: this render needs about " + juce::String (megabytes (needed)) + " MB and "
+                 + juce::String (megabytes (free)) + " MB are free - free some space and try again";
+
+    return {};
+}
+
+juce::String dawsession::diskFilledRefusal (const juce::File& folder)
+{
+    using namespace render_to_file_detail;
+
+    if (const auto free = g_freeBytesQuery (folder); free < diskReserve)
+        return "the disk is full: it filled up during the render (" + juce::String (megabytes (free))
+                 + " MB free) - free some space and try again";
+
+    return {};
 }
 
 juce::BigInteger dawsession::exportTrackBits (te::Edit& edit)
@@ -424,12 +469,9 @@ bool dawsession::renderEditToFile (te::Engine& engine, te::Edit& edit, const juc
     const auto folder = destination.getParentDirectory();
     const auto bytesPerSample = (juce::int64) std::max (params.bitDepth / 8, 1);
     const auto frames = (juce::int64) (params.sampleRateForAudio * std::max (rangeSeconds, 0.0));
-    const auto needed = bytesPerSample * frames * 4 + diskReserve;
-
-    if (const auto free = g_freeBytesQuery (folder); free < needed)
+    if (const auto refusal = diskSpaceRefusal (folder, bytesPerSample * frames * 4); refusal.isNotEmpty())
     {
-        setError (o, "the disk is full: this render needs about " + juce::String (megabytes (needed)) + " MB and "
-                       + juce::String (megabytes (free)) + " MB are free - free some space and try again");
+        setError (o, refusal);
         return false;
     }
 
@@ -515,9 +557,8 @@ bool dawsession::renderEditToFile (te::Engine& engine, te::Edit& edit, const juc
     temporary.deleteFile();
 
     if (! isCancelled() && (o.error == nullptr || o.error->isEmpty()))
-        if (const auto free = g_freeBytesQuery (folder); free < diskReserve)
-            setError (o, "the disk is full: it filled up during the render (" + juce::String (megabytes (free))
-                           + " MB free) - free some space and try again");
+        if (const auto filled = diskFilledRefusal (folder); filled.isNotEmpty())
+            setError (o, filled);
 
     return false;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "engine/model/Edit.h"
+#include "engine/model/Track.h"
 
 #include <atomic>
 
-namespace tracktion::engine { class Clip; class Engine; class Track; }
+namespace tracktion::engine { class AudioTrack; class Clip; class Engine; class Plugin; class Track; }
 
 namespace dawsession
 {
@@ -88,6 +89,24 @@ namespace dawsession
     /** The longest positive tail of the edit's enabled plug-ins (an infinite one counts
         min(cap, 30) s), at most cap; 0 when none has one. */
     double exportTailSeconds (tracktion::engine::Edit& edit, double cap);
+
+    /** One enabled plug-in's tail for a render: its own (an endless one counts
+        min(cap, 30) s; a sampler's at least its longest sound), at most cap; 0 when it has
+        none or is off. */
+    double pluginTailSeconds (tracktion::engine::Engine& engine, tracktion::engine::Plugin& plugin, double cap);
+
+    /** How long a freeze of the track renders past its last sound: the longest chain of
+        tails among what it renders (each chain's plug-ins one after the other), at most
+        the freeze's cap. */
+    double freezeTailSeconds (tracktion::engine::AudioTrack& track, tracktion::engine::FreezeType type);
+
+    /** Empty when the folder's volume has room for the bytes and a reserve; else the
+        sentence that refuses the render, with what it needs and what is free. */
+    juce::String diskSpaceRefusal (const juce::File& folder, juce::int64 bytesNeeded);
+
+    /** After a render that failed: the sentence saying the disk filled up during it, when
+        the folder's volume is now (nearly) full; else empty. */
+    juce::String diskFilledRefusal (const juce::File& folder);
 
     /** Every track of the edit except those playing straight to a hardware output. */
     juce::BigInteger exportTrackBits (tracktion::engine::Edit& edit);

@@ -259,7 +259,7 @@ bool dawsession::recoverySnapshotReadable (const juce::File& file)
 }
 
 bool dawsession::adoptRecoverySnapshot (const juce::File& snapshot, const juce::File& target, juce::String& error,
-                                        juce::File* kept)
+                                        juce::File* kept, bool evenIfSavedAfter)
 {
     using namespace daw_recovery_detail;
 
@@ -282,7 +282,7 @@ bool dawsession::adoptRecoverySnapshot (const juce::File& snapshot, const juce::
 
     // A save made after the snapshot was taken (while the question was up, or by another
     // copy) holds the later work: it is never pushed aside by the older snapshot.
-    if (snapshotIsOlderThanItsTarget (snapshot, target))
+    if (! evenIfSavedAfter && snapshotIsOlderThanItsTarget (snapshot, target))
     {
         error = "the edit \"" + target.getFileName() + "\" was saved after this snapshot was taken, so the save is kept; "
                 "the snapshot stays beside it as \"" + snapshot.getFileName() + "\"";
@@ -321,8 +321,18 @@ bool dawsession::adoptRecoverySnapshot (const juce::File& snapshot, const juce::
 
 bool dawsession::snapshotIsOlderThanItsTarget (const juce::File& snapshot, const juce::File& target)
 {
-    return target.existsAsFile() && snapshot.existsAsFile()
-            && target.getLastModificationTime() > snapshot.getLastModificationTime();
+    if (! target.existsAsFile() || ! snapshot.existsAsFile())
+        return false;
+
+    // A snapshot made on top of the target's last save carries that save's stamp; a save
+    // made after it carries another.
+    const auto snapshotStamp = tracktion::engine::EditFileOperations::readSaveStamp (snapshot);
+    const auto targetStamp = tracktion::engine::EditFileOperations::readSaveStamp (target);
+
+    if (snapshotStamp.isNotEmpty() && targetStamp.isNotEmpty())
+        return snapshotStamp != targetStamp;
+
+    return target.getLastModificationTime() > snapshot.getLastModificationTime();
 }
 
 int dawsession::pruneBeforeRecoveryCopies (const juce::File& target, int keep)
@@ -380,6 +390,14 @@ juce::String dawsession::recoveryOfferText (const juce::File& projectFolder, con
     const auto taken = newest.getLastModificationTime();
     const auto ago = std::max<juce::int64> (0, (juce::int64) (now - taken).inSeconds());
     return text + " (autosaved " + taken.toString (true, true, false, false) + ", " + snapshotAgeText (ago) + ")?";
+}
+
+juce::String dawsession::olderRecoveryOfferText (const juce::File& projectFolder, const juce::File& snapshot,
+                                                 const juce::File& target)
+{
+    return "Quorvel kept a copy of unsaved work in \"" + projectFolder.getFileName() + "\" (\"" + snapshot.getFileName()
+             + "\"), but the edit \"" + target.getFileNameWithoutExtension() + "\" was saved after it was made. "
+             "Recover it over the save (the save is kept beside it as a copy), or discard it?";
 }
 
 bool dawsession::declineUnsavedSession (const juce::File& brainFolder)

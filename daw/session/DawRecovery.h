@@ -43,13 +43,15 @@ namespace dawsession
     /** Puts the snapshot in place of the target, keeping the target as the last save
         ("….before-recovery-<stamp>.tracktionedit", named in *kept; the empty file when
         there was no target), and prunes the kept copies to the last few. A target saved
-        after the snapshot was taken is refused (never pushed aside). On failure the last
-        save stays and error says why. */
+        after the snapshot was taken is refused (never pushed aside) unless the user chose
+        the snapshot over that save. On failure the last save stays and error says why. */
     bool adoptRecoverySnapshot (const juce::File& snapshot, const juce::File& target, juce::String& error,
-                                juce::File* kept);
+                                juce::File* kept, bool evenIfSavedAfter = false);
 
     /** True when the target was saved after the snapshot was taken: the snapshot holds
-        nothing the save should give way to. */
+        nothing the save should give way to. Told by the save stamps both carry (the stamp
+        of the save the snapshot was made on top of, against the target's own): only where
+        either has none, by their file times. */
     bool snapshotIsOlderThanItsTarget (const juce::File& snapshot, const juce::File& target);
 
     /** How many kept last saves ("….before-recovery-….tracktionedit") an edit keeps. */
@@ -65,6 +67,11 @@ namespace dawsession
         saying when the snapshot was taken and how long before `now` that was. */
     juce::String recoveryOfferText (const juce::File& projectFolder, const juce::File& newest, const juce::File& target,
                                     juce::Time now = juce::Time::getCurrentTime());
+
+    /** The question for a snapshot its edit was saved after: it is still there, and the
+        user may take it over the save (which is kept) or discard it. */
+    juce::String olderRecoveryOfferText (const juce::File& projectFolder, const juce::File& snapshot,
+                                         const juce::File& target);
 
     /** Records that the user declined the unsaved chat state of an edit ("session.discard"
         in its brain folder); only when a saved checkpoint exists. True when written. */

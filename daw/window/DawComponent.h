@@ -686,8 +686,13 @@ public:
     void settleChatToolRows (const juce::String& words);
     /** Whether a retry could help: the reply's "retryable", or the client's for no reply. */
     bool retryHelps (const juce::var& reply) const;
-    /** Off the message thread, waits (at most userHandWaitMs) while the user's hand is on a control. */
-    void waitForUserHand();
+    /** Off the message thread, waits (at most userHandWaitMs) while the user's hand is on a
+        control, and while the recovery question is up; false when it was answered Recover
+        (the request is then refused: the project opens again in a new window). */
+    bool waitForUserHand();
+    /** After the recovery question was answered Recover: waits (at most the time) until the
+        requests that waited for the answer have been refused; true when none is left. */
+    bool settleRequestsWaitingOnRecovery (int timeoutMs);
     /** A cancelled run that did not wind down: stops the brain (the next errand starts one). */
     bool forceStopAfterCancel();
     /** After an errand: waits in slices for answers of asynchronous chats still awaited. */

@@ -73,6 +73,11 @@ namespace dawwindow
         /** Set while the "Recover unsaved work" question is up for this window's project:
             the engineer's and chat apps' requests wait for the answer. */
         std::atomic<bool> recoveryAsking { false };
+        /** Set when the answer was Recover: the project opens again in a new window, so the
+            requests that waited are refused with a reason, never run on the edit let go of. */
+        std::atomic<bool> recoveryReopening { false };
+        /** How many requests are waiting for the recovery answer. */
+        std::atomic<int> requestsWaitingOnRecovery { 0 };
 
         /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter). */
         juce::CriticalSection pendingChatLock;

@@ -208,7 +208,8 @@ void EditRenderGraph::addFrozenTrack (GraphNode& node)
     // run, feeding their returns from the render. Its pre-fader sends keep their tap: they
     // pick up the pre-fader render, which already carries their trim.
     node.takeLiveMidi = false;
-    node.frozenAudio = track_freeze::loadFreezeAudio (track_freeze::getFreezeFile (*node.audioTrack), options.sampleRate);
+    node.frozenAudio = track_freeze::loadFreezeAudio (track_freeze::getFreezeFile (*node.audioTrack), options.sampleRate,
+                                                      &node.frozenStart);
 
     if (auto pre = track_freeze::getPreFaderFreezeFile (*node.audioTrack); pre.existsAsFile())
         node.frozenPreFaderAudio = track_freeze::loadFreezeAudio (pre, options.sampleRate);

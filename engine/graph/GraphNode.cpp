@@ -463,7 +463,7 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
     if (! slotPlayers.empty() && ! isRendering && addSlotAudio (view, numSamples))
         clear = false;
 
-    if (frozenAudio != nullptr && addFrozenAudio (*frozenAudio, time, numSamples, view))
+    if (frozenAudio != nullptr && addFrozenAudio (*frozenAudio, time - frozenStart, numSamples, view))
         clear = false;
 
     // A frozen track's pre-fader sends pick up its pre-fader render, as they picked up the
@@ -471,7 +471,7 @@ void GraphNode::processSteps (juce::int64 graphStart, int numSamples, double sam
     if (preFaderView)
     {
         preFaderView->clear();
-        addFrozenAudio (*frozenPreFaderAudio, time, numSamples, *preFaderView);
+        addFrozenAudio (*frozenPreFaderAudio, time - frozenStart, numSamples, *preFaderView);
     }
 
     if (! isRendering && addLiveInputs (view, numSamples))
@@ -604,7 +604,7 @@ juce::int64 GraphNode::getFirstOwnSoundSample() const noexcept
     for (auto& c : clips)
         first = std::min (first, c.getStart());
     if (frozenAudio != nullptr || frozenPreFaderAudio != nullptr)
-        first = std::min<juce::int64> (first, 0);
+        first = std::min<juce::int64> (first, frozenStart);
     return first;
 }
 

@@ -134,9 +134,11 @@ public:
     std::vector<Input> inputs;
     std::vector<VCAPlugin*> vcas;
     std::vector<LiveInputPair> liveInputPairs;
-    /** A frozen track's freeze render, played from the timeline's start in place of its
-        clips; null for a track that is not frozen. */
+    /** A frozen track's freeze render, played from frozenStart on in place of its clips;
+        null for a track that is not frozen. */
     std::shared_ptr<const juce::AudioBuffer<float>> frozenAudio;
+    /** The timeline sample the freeze renders start at (both start together). */
+    juce::int64 frozenStart = 0;
     /** The frozen track's pre-fader freeze render, which its pre-fader sends pick up; null
         without one (they then pick up the freeze render). */
     std::shared_ptr<const juce::AudioBuffer<float>> frozenPreFaderAudio;

@@ -151,7 +151,7 @@ bool Renderer::RenderTask::start()
     if (stream->failedToOpen())
         return fail (TRANS("Couldn't open the file") + ": " + params.destFile.getFullPathName());
 
-    writer.reset (format->createWriterFor (stream.get(), rate, 2, bitsToWrite, {}, 0));
+    writer.reset (format->createWriterFor (stream.get(), rate, 2, bitsToWrite, params.metadata, 0));
     if (writer == nullptr)
         return fail (TRANS("Couldn't write this kind of file") + ": " + params.destFile.getFullPathName());
     stream.release();

@@ -62,6 +62,10 @@ public:
         /** Brings the memory-mapped sources into memory on a thread of its own, a few
             seconds ahead of the render, so the render threads do not wait for them. */
         bool readSourcesAhead = true;
+
+        /** Written into the file with the audio (the format's metadata keys, such as the
+            broadcast-wave time reference). */
+        juce::StringPairArray metadata;
     };
 
     /** A render run in slices: each runJob renders a little and answers whether it needs

@@ -10,6 +10,9 @@
 #include "../plugins/AuxSendPlugin.h"
 #include "../plugins/VolumeAndPanPlugin.h"
 
+#include <cmath>
+#include <limits>
+
 namespace tracktion::engine
 {
 namespace track_freeze_detail
@@ -63,40 +66,155 @@ bool track_freeze::hasPreFaderSend (const AudioTrack& track)
     return false;
 }
 
-bool track_freeze::freezeTrack (AudioTrack& track, FreezeType type)
+juce::Array<AudioTrack*> track_freeze::freezeSources (const AudioTrack& track, FreezeType type)
 {
+    juce::Array<AudioTrack*> sources;
+    sources.add (const_cast<AudioTrack*> (&track));
+
+    // A group freeze holds everything that plays into the bus as well.
+    if (type == FreezeType::groupFreeze)
+        for (auto* t : getAllTracks (track.edit))
+            if (auto* feeder = dynamic_cast<AudioTrack*> (t))
+                if (feeder != &track && track_freeze_detail::feeds (*feeder, track))
+                    sources.add (feeder);
+
+    return sources;
+}
+
+TimeRange track_freeze::freezeContentRange (const AudioTrack& track, FreezeType type)
+{
+    bool any = false;
+    TimeRange range;
+
+    for (auto* source : freezeSources (track, type))
+    {
+        for (auto* clip : source->getClips())
+        {
+            const auto clipRange = clip->getEditTimeRange();
+            range = any ? range.getUnionWith (clipRange) : clipRange;
+            any = true;
+        }
+    }
+
+    return any ? range : TimeRange();
+}
+
+double track_freeze::freezeSampleRate (const AudioTrack& track, FreezeType type)
+{
+    // At the device's rate, and never below the rate of what the render plays.
+    auto rate = std::max (track.edit.engine.getDeviceManager().getSampleRate(), track_freeze_detail::lowestRate);
+
+    for (auto* source : freezeSources (track, type))
+        for (auto* clip : source->getClips())
+            if (auto* wave = dynamic_cast<WaveAudioClip*> (clip); wave != nullptr && wave->getAudioFile().isValid())
+                rate = std::max (rate, wave->getAudioFile().getSampleRate());
+
+    return rate;
+}
+
+juce::int64 track_freeze::freezeBytesNeeded (const AudioTrack& track, FreezeType type, TimeRange range)
+{
+    const auto frames = (juce::int64) std::ceil (std::max (0.0, range.getLength().inSeconds()) * freezeSampleRate (track, type));
+    const auto files = hasPreFaderSend (track) ? 2 : 1;
+    return frames * 2 * (juce::int64) sizeof (float) * files + 4096;
+}
+
+namespace track_freeze_detail
+{
+    double sourceTails (const juce::Array<AudioTrack*>& sources)
+    {
+        double longest = 0.0;
+
+        for (auto* source : sources)
+        {
+            double chain = 0.0;
+
+            for (auto* p : source->pluginList)
+            {
+                if (! p->isEnabled())
+                    continue;
+
+                const auto tail = p->getTailLength();
+                chain += std::isfinite (tail) ? std::max (0.0, tail) : track_freeze::freezeTailCapSeconds;
+            }
+
+            longest = std::max (longest, chain);
+        }
+
+        return std::min (longest, track_freeze::freezeTailCapSeconds);
+    }
+
+    /** Renders one freeze file, answering the renderer's reason when it failed. */
+    bool renderFreezeFile (const juce::String& name, const Renderer::Parameters& params, juce::String& error)
+    {
+        auto task = render_utils::createRenderTask (params, "Freezing " + name, nullptr, nullptr);
+
+        if (task == nullptr)
+        {
+            error = "nothing to render";
+            return false;
+        }
+
+        params.engine->getUIBehaviour().runTaskWithProgressBar (*task);
+
+        if (task->errorMessage.isNotEmpty())
+        {
+            error = task->errorMessage;
+            params.destFile.deleteFile();
+            return false;
+        }
+
+        if (! params.destFile.existsAsFile())
+        {
+            error = "the render wrote no file";
+            return false;
+        }
+
+        return true;
+    }
+}
+
+bool track_freeze::freezeTrack (AudioTrack& track, FreezeType type, FreezeRender* render)
+{
+    FreezeRender ownRender;
+    auto& r = render != nullptr ? *render : ownRender;
+    r.error = {};
+
     auto& edit = track.edit;
     edit.getTempDirectory (true);
     const auto file = getFreezeFile (track);
     const auto all = getAllTracks (edit);
+    const auto sources = freezeSources (track, type);
+
+    auto range = r.range;
+
+    if (range.isEmpty())
+    {
+        range = freezeContentRange (track, type);
+        range = range.isEmpty() ? TimeRange (TimePosition(), TimePosition::fromSeconds (0.1))
+                                : range.withEnd (range.getEnd() + TimeDuration::fromSeconds (track_freeze_detail::sourceTails (sources)));
+    }
 
     Renderer::Parameters params (edit);
     params.engine = &edit.engine;
     params.destFile = file;
     params.bitDepth = 32;
-    params.time = { TimePosition(), TimePosition::fromSeconds (std::max (edit.getLength().inSeconds(), 0.001)) };
+    params.time = range;
     params.useMasterPlugins = false;
     params.tracksToDo.clear();
-    params.tracksToDo.setBit (all.indexOf (&track));
 
-    // A group freeze holds everything that plays into the bus as well.
-    if (type == FreezeType::groupFreeze)
-        for (int i = 0; i < all.size(); ++i)
-            if (auto* feeder = dynamic_cast<AudioTrack*> (all[i]))
-                if (track_freeze_detail::feeds (*feeder, track))
-                    params.tracksToDo.setBit (i);
+    for (auto* source : sources)
+        params.tracksToDo.setBit (all.indexOf (source));
 
-    // At the device's rate, and never below the rate of what the render plays.
-    params.sampleRateForAudio = std::max (edit.engine.getDeviceManager().getSampleRate(), track_freeze_detail::lowestRate);
+    params.sampleRateForAudio = freezeSampleRate (track, type);
 
-    for (int i = 0; i < all.size(); ++i)
-        if (params.tracksToDo[i])
-            if (auto* rendered = dynamic_cast<AudioTrack*> (all[i]))
-                for (auto* clip : rendered->getClips())
-                    if (auto* wave = dynamic_cast<WaveAudioClip*> (clip); wave != nullptr && wave->getAudioFile().isValid())
-                        params.sampleRateForAudio = std::max (params.sampleRateForAudio, wave->getAudioFile().getSampleRate());
+    // Where the render starts on the timeline goes with the file, so that the graph plays it
+    // from there.
+    const auto startSample = (juce::int64) std::llround (range.getStart().inSeconds() * params.sampleRateForAudio);
+    params.metadata = juce::WavAudioFormat::createBWAVMetadata ("Quorvel track freeze", "Quorvel", {}, juce::Time::getCurrentTime(),
+                                                                startSample, {});
 
-    if (! Renderer::renderToFile ("Freezing " + track.getName(), params).existsAsFile())
+    if (! track_freeze_detail::renderFreezeFile (track.getName(), params, r.error))
     {
         file.deleteFile();
         return false;
@@ -111,9 +229,20 @@ bool track_freeze::freezeTrack (AudioTrack& track, FreezeType type)
     {
         params.destFile = preFader;
         params.preFaderTapOf = track.itemID;
+        juce::String preFaderError;
 
-        if (! Renderer::renderToFile ("Freezing " + track.getName(), params).existsAsFile())
+        if (! track_freeze_detail::renderFreezeFile (track.getName(), params, preFaderError))
+        {
             preFader.deleteFile();
+
+            // A disk that filled during the second render fails the whole freeze.
+            if (preFaderError.isNotEmpty() && ! preFaderError.contains ("stopped"))
+            {
+                r.error = preFaderError;
+                file.deleteFile();
+                return false;
+            }
+        }
     }
 
     track.setFrozen (true, type);
@@ -154,13 +283,29 @@ bool track_freeze::heardThroughGroupFreeze (const AudioTrack& track)
     return false;
 }
 
-std::shared_ptr<const juce::AudioBuffer<float>> track_freeze::loadFreezeAudio (const juce::File& file, double sampleRate)
+std::shared_ptr<const juce::AudioBuffer<float>> track_freeze::loadFreezeAudio (const juce::File& file, double sampleRate,
+                                                                                 juce::int64* startSample)
 {
+    if (startSample != nullptr)
+        *startSample = 0;
+
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0 || sampleRate <= 0)
         return {};
+
+    // One buffer counts its samples in an int.
+    const auto maxFrames = (juce::int64) std::numeric_limits<int>::max() / 2;
+    const double ratio = reader->sampleRate / sampleRate;
+
+    if (reader->lengthInSamples > maxFrames || (double) reader->lengthInSamples / ratio > (double) maxFrames)
+        return {};
+
+    const auto reference = reader->metadataValues[juce::WavAudioFormat::bwavTimeReference].getLargeIntValue();
+
+    if (startSample != nullptr && reference > 0)
+        *startSample = (juce::int64) std::llround ((double) reference / ratio);
 
     const auto frames = (int) reader->lengthInSamples;
     juce::AudioBuffer<float> read (2, frames);
@@ -170,7 +315,6 @@ std::shared_ptr<const juce::AudioBuffer<float>> track_freeze::loadFreezeAudio (c
         return std::make_shared<const juce::AudioBuffer<float>> (std::move (read));
 
     // Rendered at another rate: converted once, here.
-    const double ratio = reader->sampleRate / sampleRate;
     const auto outFrames = (int) std::ceil (frames / ratio);
     auto converted = std::make_shared<juce::AudioBuffer<float>> (2, outFrames);
 

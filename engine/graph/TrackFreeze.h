@@ -25,13 +25,43 @@ namespace track_freeze
     /** The track has an aux send before its volume-and-pan plug-in. */
     bool hasPreFaderSend (const AudioTrack&);
 
+    /** The tracks a freeze of the track renders: the track, and for a group freeze every
+        audio track that plays into it. */
+    juce::Array<AudioTrack*> freezeSources (const AudioTrack&, FreezeType);
+
+    /** From the first to the last sound of what the freeze renders (the clips of its
+        sources), without any tail; empty when they hold no clip. */
+    TimeRange freezeContentRange (const AudioTrack&, FreezeType);
+
+    /** The longest a freeze's tail runs past the last sound: the sum of each source's
+        enabled plug-ins' tails (an endless one counts as the cap), at most the cap. */
+    inline constexpr double freezeTailCapSeconds = 30.0;
+
+    /** The rate a freeze renders at: the device's, at least 44.1 kHz, and never below the
+        rate of the audio it plays. */
+    double freezeSampleRate (const AudioTrack&, FreezeType);
+
+    /** About how many bytes the freeze files take on disk for the range. */
+    juce::int64 freezeBytesNeeded (const AudioTrack&, FreezeType, TimeRange);
+
+    /** How one freeze renders, and what it answers. */
+    struct FreezeRender
+    {
+        /** What to render; empty: the content range with the plug-ins' own tails (a track
+            with no clip renders a tenth of a second). */
+        TimeRange range;
+        /** Why the freeze failed, when it did. */
+        juce::String error;
+    };
+
     /** Renders the track (with what plays into it for a group freeze) into its freeze file
-        at the device's rate (at least 44.1 kHz), 32-bit float, over the edit's length, then
-        marks it frozen; a track with pre-fader sends also gets its pre-fader freeze file,
-        which its pre-fader sends play from (without it they play from the freeze file).
-        The render runs through the interface's task runner, whose progress
-        hook may stop it. False, leaving the track unfrozen and no file, when it failed. */
-    bool freezeTrack (AudioTrack&, FreezeType);
+        at freezeSampleRate, 32-bit float, over its range (the file keeps where it starts
+        as its broadcast-wave time reference), then marks it frozen; a track with pre-fader
+        sends also gets its pre-fader freeze file, which its pre-fader sends play from
+        (without it they play from the freeze file). The render runs through the
+        interface's task runner, whose progress hook may stop it. False, leaving the track
+        unfrozen and no file, when it failed (with the reason in the render's error). */
+    bool freezeTrack (AudioTrack&, FreezeType, FreezeRender* render = nullptr);
 
     /** Marks the track unfrozen and deletes its freeze files. */
     void unfreezeTrack (AudioTrack&, FreezeType);
@@ -45,7 +75,9 @@ namespace track_freeze
     bool heardThroughGroupFreeze (const AudioTrack&);
 
     /** The file's audio, at the sample rate asked for (converted when it was rendered at
-        another); null when it cannot be read. Message thread. */
-    std::shared_ptr<const juce::AudioBuffer<float>> loadFreezeAudio (const juce::File&, double sampleRate);
+        another), with the timeline sample it starts at; null when it cannot be read or
+        would not fit one buffer. Message thread. */
+    std::shared_ptr<const juce::AudioBuffer<float>> loadFreezeAudio (const juce::File&, double sampleRate,
+                                                                      juce::int64* startSample = nullptr);
 }
 }

@@ -37,6 +37,17 @@ public:
         says what failed. */
     static bool writeValueTreeToFile (const juce::ValueTree&, const juce::File&, juce::String* whyNot = nullptr);
 
+    /** The edit root's "qorSaveStamp": a new one is set on the edit before each save and
+        written with it, so the edit file and every temporary version made after it carry
+        the same stamp, and a later save carries another. Whether a recovery copy holds
+        work newer than its edit file is read from these, not from file times (a clock
+        that steps back makes those lie). */
+    static const juce::Identifier saveStampId;
+
+    /** The save stamp a file's root holds (XML or the binary tree form); empty when it
+        holds none or does not read. Reads only the root's start tag of an XML file. */
+    static juce::String readSaveStamp (const juce::File&);
+
     /** What the last save, save-as or temporary version failed on ("the disk is full — …");
         empty after one that succeeded. */
     juce::String getLastError() const           { return lastError; }

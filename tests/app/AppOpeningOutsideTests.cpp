@@ -331,3 +331,44 @@ TEST_F (AppOpeningOutside, SigtermAfterASaveWritesNothingAndTheNextStartAsksNoth
     EXPECT_EQ (snapshotsIn (f).size(), 0) << "nothing is offered for recovery";
     EXPECT_EQ (terminate (again).exitCode, 0);
 }
+
+TEST_F (AppOpeningOutside, AfterTheClockSteppedBackACrashStillOffersTheUnsavedMarkersAndRecoverGivesThemBack)
+{
+    // Saved, then three markers that only the temporary version holds; then killed.
+    auto f = project ("Clock stepped back");
+    const auto never = home().getChildFile ("never-made");
+    const auto record = home().getChildFile ("clock.jsonl");
+    qtest::ChildRun app;
+    startScripted (app, f, R"({"methods":{"boot_sync":{"before":[
+        {"daw_request":"track.add_blank","args":{"name":"Verse"}},
+        {"daw_request":"session.save","args":{}},
+        {"daw_request":"marker.add","args":{"position_s":1,"name":"Unsaved One"}},
+        {"daw_request":"marker.add","args":{"position_s":2,"name":"Unsaved Two"}},
+        {"daw_request":"marker.add","args":{"position_s":3,"name":"Unsaved Three"}},
+        {"wait_file":")" + never.getFullPathName() + R"("}]}}})", record);
+
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return answered (record, 5); }, 60000)) << app.outputSoFar();
+    const auto temp = f.getChildFile (".tmp_session");
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return temp.loadFileAsString().contains ("Unsaved Three"); }, 30000))
+        << "the temporary version is written";
+    ASSERT_TRUE (app.signal (SIGKILL));
+    EXPECT_EQ (app.wait (20000).termSignal, SIGKILL);
+
+    // The clock stepped back an hour after the save: the save now looks an hour younger
+    // than the copy of the work done after it.
+    const auto saved = f.getChildFile ("session.tracktionedit");
+    ASSERT_FALSE (saved.loadFileAsString().contains ("Unsaved One"));
+    ASSERT_TRUE (saved.setLastModificationTime (temp.getLastModificationTime() + juce::RelativeTime::hours (1)));
+
+    qtest::ChildRun again;
+    startWithoutBrain (again, f);
+    const auto question = qtest::x11::waitForWindow ("Recover unsaved work", 30000);
+    ASSERT_NE (question, 0) << again.outputSoFar();
+    qtest::x11::keyInWindow (question, "Return");
+
+    EXPECT_TRUE (qtest::sleepUntil ([&] { return saved.loadFileAsString().contains ("Unsaved Three"); }, 30000))
+        << "Recover put the unsaved markers in place\n" << again.outputSoFar();
+    const auto recovered = saved.loadFileAsString();
+    EXPECT_TRUE (recovered.contains ("Unsaved One") && recovered.contains ("Unsaved Two"));
+    EXPECT_EQ (terminate (again).exitCode, 0);
+}

@@ -3,6 +3,7 @@
 #include "daw/session/DawProjectLock.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/window/DawComponent.h"
+#include "engine/model/EditFileOperations.h"
 #include "engine/model/MarkerManager.h"
 #include "tests/support/DeepTree.h"
 #include "tests/support/GtestFixtures.h"
@@ -685,4 +686,95 @@ TEST_F (AppRecovery, TheEngineersRequestsWaitForTheRecoveryAnswer)
     EXPECT_TRUE (qtest::pumpUntil ([&answered] { return answered.load(); }, 20000));
     brainThread.join();
     EXPECT_EQ (markers.getMarkers().size(), before + 1);
+}
+
+TEST_F (AppRecovery, WhetherASnapshotIsOlderIsReadFromTheSaveStampsNotTheClock)
+{
+    auto folder = project();
+    auto target = folder.getChildFile ("session.tracktionedit");
+    auto snapshot = folder.getChildFile (".quorvel-recovery-20240101-000000.tracktionedit");
+    const auto now = juce::Time::getCurrentTime();
+    const auto hour = juce::RelativeTime::hours (1);
+
+    struct Case { const char* name; const char* snapshotXml; const char* targetXml; bool targetLater; bool older; };
+    const Case cases[] {
+        { "same stamp, the save dated an hour ahead",  "<EDIT qorSaveStamp=\"00aa11bb22cc33dd\" m=\"1\"/>",
+          "<?xml version=\"1.0\"?>\n<!-- saved -->\n<EDIT a='x qorSaveStamp=\"ff\"' qorSaveStamp=\"00aa11bb22cc33dd\"/>", true, false },
+        { "another stamp: saved after, dated behind",  "<EDIT qorSaveStamp=\"00aa11bb22cc33dd\"/>",
+          "<EDIT qorSaveStamp=\"99aa11bb22cc33dd\"/>", false, true },
+        { "no stamp in the snapshot: the times tell",  "<EDIT/>", "<EDIT qorSaveStamp=\"99aa11bb22cc33dd\"/>", true, true },
+        { "no stamp in the save: the times tell",      "<EDIT qorSaveStamp=\"00aa11bb22cc33dd\"/>", "<EDIT/>", false, false },
+        { "a stamp that is not one is none",           "<EDIT qorSaveStamp=\"$(x)\"/>", "<EDIT qorSaveStamp=\"$(y)\"/>", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (snapshot.replaceWithText (c.snapshotXml));
+        ASSERT_TRUE (target.replaceWithText (c.targetXml));
+        ASSERT_TRUE (snapshot.setLastModificationTime (now));
+        ASSERT_TRUE (target.setLastModificationTime (c.targetLater ? now + hour : now - hour));
+        EXPECT_EQ (dawsession::snapshotIsOlderThanItsTarget (snapshot, target), c.older);
+    }
+
+    // A save writes a new stamp into the file, and the temporary version carries it.
+    auto w = std::make_unique<DawComponent> (folder);
+    ASSERT_NE (w->getEdit(), nullptr);
+    tracktion::engine::EditFileOperations ops (*w->getEdit());
+    ASSERT_TRUE (ops.save (false, true, false));
+    const auto first = tracktion::engine::EditFileOperations::readSaveStamp (w->getEdit()->getEditFile());
+    EXPECT_EQ (first.length(), 16);
+    ASSERT_TRUE (ops.saveTempVersion (true));
+    EXPECT_EQ (tracktion::engine::EditFileOperations::readSaveStamp (ops.getTempVersionFile()), first);
+    ASSERT_TRUE (ops.save (false, true, false));
+    EXPECT_NE (tracktion::engine::EditFileOperations::readSaveStamp (w->getEdit()->getEditFile()), first);
+    EXPECT_FALSE (w->getEdit()->hasChangedSinceSaved()) << "the stamp is part of the save, not a change after it";
+}
+
+TEST_F (AppRecovery, RequestsThatWaitedForTheRecoveryAnswerAreAnsweredEitherWay)
+{
+    auto folder = project();
+    auto w = std::make_unique<DawComponent> (folder);
+    ASSERT_NE (w->getEdit(), nullptr);
+    auto& markers = w->getEdit()->getMarkerManager();
+
+    for (const bool recover : { true, false })
+    {
+        SCOPED_TRACE (recover ? "Recover" : "Discard");
+        const int before = markers.getMarkers().size();
+        w->recoveryAsking.store (true);
+        std::atomic<bool> answered { false };
+        juce::var reply;
+        std::thread brainThread ([&]
+        {
+            w->handleBrainRequest ("marker.add", juce::JSON::parse (R"({"position_s": 2, "name": "while asked"})"), 0,
+                                   [&] (const juce::var& r) { reply = r; answered = true; });
+        });
+
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->requestsWaitingOnRecovery.load() == 1; }, 20000));
+
+        // As the answer's callback does: Recover refuses what waited before the window goes.
+        w->recoveryReopening.store (recover);
+        w->recoveryAsking.store (false);
+        if (recover)
+            EXPECT_TRUE (w->settleRequestsWaitingOnRecovery (20000));
+
+        EXPECT_TRUE (qtest::pumpUntil ([&answered] { return answered.load(); }, 20000));
+        brainThread.join();
+
+        if (recover)
+        {
+            EXPECT_FALSE ((bool) reply["ok"]);
+            EXPECT_TRUE (reply["error"].toString().startsWith ("the project was opened again with its unsaved work recovered"))
+                << juce::JSON::toString (reply);
+            EXPECT_EQ (markers.getMarkers().size(), before) << "nothing ran on the edit let go of";
+        }
+        else
+        {
+            EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+            EXPECT_EQ (markers.getMarkers().size(), before + 1);
+        }
+
+        w->recoveryReopening.store (false);
+    }
 }

@@ -122,8 +122,17 @@ void DawComponent::handleBrainRequest (const juce::String& key, const juce::var&
     juce::WeakReference<DawComponent> weak (this);
 
     // A request that arrives while the user drags a control waits for the drag, a while, and
-    // one that arrives while the recovery question is up waits for the answer.
-    waitForUserHand();
+    // one that arrives while the recovery question is up waits for the answer. Recover opens
+    // the recovered project in a new window: a request that waited for it is refused, never
+    // run on the edit let go of nor left without an answer.
+    if (! waitForUserHand())
+    {
+        reply (BrainClient::object ({ { "ok", false },
+                                      { "error", juce::String::fromUTF8 ("the project was opened again with its unsaved work "
+                                                                         "recovered while this request waited \xe2\x80\x94 "
+                                                                         "nothing was done; send ") + key + " again" } }));
+        return;
+    }
 
     if (key == "routing.apply")
     {

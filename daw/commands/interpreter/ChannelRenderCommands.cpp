@@ -102,9 +102,26 @@ namespace channel_render_detail
             files = dawsession::arrangementAudioFiles (*edit, played, nullptr);
         }
 
+        // What the freeze renders: the track's own sound from its first to its last clip and
+        // its tail, never the rest of the edit, with room for it checked first.
+        te::track_freeze::FreezeRender render;
+
+        if (on)
+        {
+            auto range = te::track_freeze::freezeContentRange (*track, type);
+            range = range.isEmpty() ? te::TimeRange (te::TimePosition(), te::TimePosition::fromSeconds (0.1))
+                                    : range.withEnd (range.getEnd() + te::TimeDuration::fromSeconds (dawsession::freezeTailSeconds (*track, type)));
+            render.range = range;
+
+            const auto folder = edit->getTempDirectory (true);
+            if (const auto refusal = dawsession::diskSpaceRefusal (folder, te::track_freeze::freezeBytesNeeded (*track, type, range));
+                refusal.isNotEmpty())
+                return Call::fail ("could not freeze " + id + ": " + refusal);
+        }
+
         call.beginStep ("freeze track");
         auto& engine = window.getEngine();
-        dawsession::RenderWatch watch (engine, std::max (edit->getLength().inSeconds(), 0.001));
+        dawsession::RenderWatch watch (engine, on ? std::max (render.range.getLength().inSeconds(), 0.001) : 0.001);
         bool cancelled = false;
 
         {
@@ -137,7 +154,7 @@ namespace channel_render_detail
             scope = &hold;
 
             if (on)
-                te::track_freeze::freezeTrack (*track, type);
+                te::track_freeze::freezeTrack (*track, type, &render);
             else
                 te::track_freeze::unfreezeTrack (*track, type);
 
@@ -180,6 +197,16 @@ namespace channel_render_detail
 
         if (track->isFrozen (type) == on)
             return Call::ok();
+
+        if (on)
+        {
+            auto reason = dawsession::diskFilledRefusal (edit->getTempDirectory (false));
+
+            if (reason.isEmpty())
+                reason = render.error.isNotEmpty() ? render.error : juce::String ("the render did not finish");
+
+            return Call::fail ("could not freeze " + id + ": " + reason);
+        }
 
         return Call::fail ("could not freeze " + id);
     }
