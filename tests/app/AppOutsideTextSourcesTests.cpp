@@ -695,14 +695,6 @@ namespace outside_sources
             // Sites that other changes are rewriting to read through the one check: empty this
             // group as they land.
             { "being moved to checked text by their own change", {
-                { "daw/remote/McpServer.cpp", "fromUTF8 (piece.data(), (int) piece.size())",
-                  "request head bytes from a socket" },
-                { "daw/remote/McpServer.cpp", "decoded.toUTF8()",
-                  "a decoded Basic authorization value" },
-                { "daw/remote/McpAuthEndpoints.cpp", "out.toUTF8()",
-                  "a decoded form value" },
-                { "daw/remote/McpAuthStore.cpp", "f.loadFileAsString()",
-                  "the stored clients and tokens file" },
                 { "engine/io/SafeParse.cpp", "fromUTF8 (out.data(), (int) out.size())",
                   "text the JSON guard rewrote" },
                 { "engine/io/SafeParse.cpp", "file.loadFileAsString()",
