@@ -13,6 +13,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/Engine.h"
+#include "engine/model/ClipTrack.h"
+#include "engine/model/clips/MarkerClip.h"
 #include "engine/plugins/SamplerPlugin.h"
 
 #include <cmath>
@@ -70,6 +72,8 @@ namespace render_to_file_detail
     constexpr juce::int64 diskReserve = (juce::int64) 1 << 26;
     constexpr int blockSize = 512;
     constexpr double tailCapSeconds = 120.0;
+    /** The longest a render may run: a day of sound. */
+    constexpr double longestRenderSeconds = 24.0 * 3600.0;
     constexpr double infiniteTailSeconds = 30.0;
     constexpr float quietTailLevel = 0.000316227766f;   // -70 dBFS
 
@@ -299,6 +303,34 @@ juce::String dawsession::diskSpaceRefusal (const juce::File& folder, juce::int64
     return {};
 }
 
+juce::String dawsession::renderReachRefusal (te::Edit& edit, double endSeconds)
+{
+    using namespace render_to_file_detail;
+
+    if (std::isfinite (endSeconds) && endSeconds <= longestRenderSeconds)
+        return {};
+
+    // Named by what lies farthest out: a marker or clip put there by a command or a file.
+    te::Clip* farthest = nullptr;
+
+    for (auto* track : te::getAllTracks (edit))
+        if (auto* clips = dynamic_cast<te::ClipTrack*> (track))
+            for (auto* clip : clips->getClips())
+                if (farthest == nullptr || clip->getEditTimeRange().getEnd() > farthest->getEditTimeRange().getEnd())
+                    farthest = clip;
+
+    const auto reach = juce::String (longestRenderSeconds / 3600.0, 0) + " hours";
+
+    if (farthest == nullptr || farthest->getEditTimeRange().getEnd().inSeconds() < longestRenderSeconds)
+        return "the range ends past what a render can reach (" + reach + ")";
+
+    const auto at = juce::String (farthest->getPosition().getStart().inSeconds());
+    const auto what = dynamic_cast<te::MarkerClip*> (farthest) != nullptr
+                        ? "a marker at " + at + " s"
+                        : "the clip \"" + farthest->getName() + "\" at " + at + " s";
+    return what + " is past what a render can reach (" + reach + ") - move or delete it";
+}
+
 juce::String dawsession::diskFilledRefusal (const juce::File& folder)
 {
     using namespace render_to_file_detail;
@@ -467,6 +499,13 @@ bool dawsession::renderEditToFile (te::Engine& engine, te::Edit& edit, const juc
     const auto& params = *madeParams;
     const auto rangeSeconds = params.time.getLength().inSeconds();
     const auto folder = destination.getParentDirectory();
+
+    if (const auto refusal = renderReachRefusal (edit, params.time.getEnd().inSeconds()); refusal.isNotEmpty())
+    {
+        setError (o, refusal);
+        return false;
+    }
+
     const auto bytesPerSample = (juce::int64) std::max (params.bitDepth / 8, 1);
     const auto frames = (juce::int64) (params.sampleRateForAudio * std::max (rangeSeconds, 0.0));
     if (const auto refusal = diskSpaceRefusal (folder, bytesPerSample * frames * 4); refusal.isNotEmpty())

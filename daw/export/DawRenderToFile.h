@@ -104,6 +104,10 @@ namespace dawsession
         sentence that refuses the render, with what it needs and what is free. */
     juce::String diskSpaceRefusal (const juce::File& folder, juce::int64 bytesNeeded);
 
+    /** Empty when a render ending at the time can be made; else the sentence that refuses
+        it, naming the marker or clip that lies past what a render reaches (a day). */
+    juce::String renderReachRefusal (tracktion::engine::Edit& edit, double endSeconds);
+
     /** After a render that failed: the sentence saying the disk filled up during it, when
         the folder's volume is now (nearly) full; else empty. */
     juce::String diskFilledRefusal (const juce::File& folder);

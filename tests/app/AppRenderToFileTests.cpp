@@ -7,7 +7,9 @@
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawHealing.h"
 
+#include "engine/model/MarkerManager.h"
 #include "engine/model/PluginCache.h"
+#include "engine/model/clips/MarkerClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/plugins/SamplerPlugin.h"
@@ -166,6 +168,30 @@ TEST_F (AppRenderToFile, RefusesARenderTheDiskCannotHold)
     error.clear();
     EXPECT_FALSE (render (blocker.getChildFile ("mix.wav"), options()));
     EXPECT_TRUE (error.startsWith ("the disk is full: it filled up during the render (5 MB free)")) << error;
+}
+
+TEST_F (AppRenderToFile, ARenderThatWouldReachPastADayNamesWhatLiesThatFar)
+{
+    render_graph_test::addClip (track (0), source ("tone.wav"), 0.0, 1.0);
+    auto marker = edit->getMarkerManager().createMarker (-1, te::TimePosition::fromSeconds (1.0e300), te::TimeDuration::fromSeconds (1.0), nullptr);
+    ASSERT_NE (marker, nullptr);
+
+    auto dest = out ("far.wav");
+    EXPECT_FALSE (render (dest, options()));
+    EXPECT_EQ (error, "a marker at " + juce::String (1.0e300) + " s is past what a render can reach (24 hours) - move or delete it");
+    EXPECT_FALSE (dest.exists());
+
+    // A clip as far out is named by its name; within a day, the render goes ahead.
+    marker->removeFromParent();
+    auto* far = render_graph_test::addClip (track (0), source ("far tone.wav"), 200000.0, 1.0);
+    far->setName ("Far Tone");
+    error.clear();
+    EXPECT_FALSE (render (dest, options()));
+    EXPECT_TRUE (error.startsWith ("the clip \"Far Tone\" at 200000 s is past what a render can reach")) << error;
+
+    far->removeFromParent();
+    error.clear();
+    EXPECT_TRUE (render (dest, options())) << error;
 }
 
 TEST_F (AppRenderToFile, WritesTheDepthEachFormatCanHold)

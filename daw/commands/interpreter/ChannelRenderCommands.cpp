@@ -113,6 +113,9 @@ namespace channel_render_detail
                                     : range.withEnd (range.getEnd() + te::TimeDuration::fromSeconds (dawsession::freezeTailSeconds (*track, type)));
             render.range = range;
 
+            if (const auto far = dawsession::renderReachRefusal (*edit, range.getEnd().inSeconds()); far.isNotEmpty())
+                return Call::fail ("could not freeze " + id + ": " + far);
+
             const auto folder = edit->getTempDirectory (true);
             if (const auto refusal = dawsession::diskSpaceRefusal (folder, te::track_freeze::freezeBytesNeeded (*track, type, range));
                 refusal.isNotEmpty())
