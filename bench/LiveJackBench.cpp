@@ -257,7 +257,7 @@ namespace live_jack_bench
         c.sameResult = [=]
         {
             const auto& f = figuresOf (withPlugins);
-            auto r = benchcmp::SameResult::agree().figure ("max_diff", f.maxDiff).figure ("load", std::stod (f.load));
+            auto r = benchcmp::SameResult::agree().figure ("max_diff", f.maxDiff).figure ("load", std::stod (f.load)).figure ("xruns", f.xruns);
             if (f.maxDiff < 0.0 || f.maxDiff > (withPlugins ? 1.0e-4 : 0.0))
                 r.differ ("the live output is not the offline render of the same blocks");
             return r;
