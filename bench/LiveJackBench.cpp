@@ -5,8 +5,11 @@
 // blocks rendered offline on one thread (the "peer" side: what the sound itself costs). The
 // check first compares the live output, captured in the device's callback, with the offline
 // render of the same blocks. The xrun figure counts what the server reported over the
-// playing run, per minute, beside the machine's load.
+// playing run, per minute, beside the machine's load. The meter figure plays 128 tracks, each
+// with a device chain, at 256 frames: the meter feed thread's share of a core.
 #include "bench/Compare.h"
+#include "daw/devices/ChainMeterFeed.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -34,7 +37,13 @@ namespace live_jack_bench
     namespace te = tracktion::engine;
 
     constexpr double rate = 48000.0;
-    constexpr int numTracks = 32, period = 64;
+    /** The edits measured: 32 plain tracks or 32 with two LV2 plug-ins each at 64 frames,
+        and 128 tracks each with a device chain (whose meters the meter feed thread runs) at
+        256 frames. */
+    enum class Kind { plain, lv2, chains };
+
+    inline int tracksOf (Kind k)   { return k == Kind::chains ? 128 : 32; }
+    inline int periodOf (Kind k)   { return k == Kind::chains ? 256 : 64; }
     constexpr double measureSeconds = 10.0, settleSeconds = 1.0, clipSeconds = 40.0;
     const char* const fil4Uri = "http://gareus.org/oss/lv2/fil4#stereo";
     const char* const compressorUri = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
@@ -84,10 +93,20 @@ namespace live_jack_bench
         int written = 0;
     };
 
-    /** The JACK server, the engine on the machine's every core, and the 32-track edit. */
+    /** The CPU time (s) the scheduler counted for the threads of a name. */
+    inline double threadCpuSeconds (const juce::String& name)
+    {
+        double total = 0.0;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+                total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1.0e-9;
+        return total;
+    }
+
+    /** The JACK server, the engine on the machine's every core, and the edit. */
     struct Rig
     {
-        explicit Rig (bool withPlugins)
+        explicit Rig (Kind k) : kind (k), numTracks (tracksOf (k)), period (periodOf (k))
         {
             if (! qtest::JackServer::isInstalled())
                 throw std::runtime_error ("jackd is not installed");
@@ -98,6 +117,7 @@ namespace live_jack_bench
                 throw std::runtime_error ("the JACK dummy server did not start: " + jack->getError().toStdString());
 
             engine = std::make_unique<te::Engine> ("QuorvelLiveJackBench");
+            engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
             edit = te::Edit::createEdit ({ *engine, {}, te::ProjectItemID (1, 1) });
             auto source = home->home().getChildFile ("tone.wav");
             qtest::audio::write (source, qtest::audio::sine (220.0, 0.5f, clipSeconds, rate), rate, 16);
@@ -106,10 +126,14 @@ namespace live_jack_bench
             {
                 auto track = edit->insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (*edit), nullptr, true);
                 track->getVolumePlugin()->setVolumeDb (-24.0f);
-                if (withPlugins)
+                if (kind == Kind::lv2)
                 {
                     addLv2 (*track, fil4Uri, 0);
                     addLv2 (*track, compressorUri, 1);
+                }
+                else if (kind == Kind::chains)
+                {
+                    track->pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr), 0);
                 }
                 track->insertWaveClip ("tone", source, { { te::TimePosition(), te::TimeDuration::fromSeconds (clipSeconds) }, te::TimeDuration() },
                                        te::DeleteExistingClips::no);
@@ -149,9 +173,15 @@ namespace live_jack_bench
             track.pluginList.insertPlugin (p, index);
         }
 
-        /** The process's CPU share over measureSeconds of cycles from now on, and the xruns
-            the server reported meanwhile. */
-        std::pair<double, int> measure()
+        struct Measured
+        {
+            double share = 0.0, meterShare = 0.0;
+            int xruns = 0;
+        };
+
+        /** The process's CPU share over measureSeconds of cycles from now on, the meter feed
+            thread's share of the same time, and the xruns the server reported meanwhile. */
+        Measured measure()
         {
             const int settle = (int) (settleSeconds * rate / period), cycles = (int) (measureSeconds * rate / period);
             const int now = clock.cycles.load();
@@ -160,9 +190,14 @@ namespace live_jack_bench
             if (! qtest::pumpUntil ([&] { return clock.cycles.load() >= now + settle; }, 60000))
                 throw std::runtime_error ("the device stopped playing");
             const int xrunsBefore = device->getXRunCount();
+            const auto meterBefore = threadCpuSeconds (te::ChainMeterDrain::threadName);
+            const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
             if (! qtest::pumpUntil ([&] { return clock.cycles.load() >= now + settle + cycles; }, 600000))
                 throw std::runtime_error ("the device stopped playing");
-            return { (clock.cpuAtEnd.load() - clock.cpuAtStart.load()) / measureSeconds, device->getXRunCount() - xrunsBefore };
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+            return { (clock.cpuAtEnd.load() - clock.cpuAtStart.load()) / measureSeconds,
+                     (threadCpuSeconds (te::ChainMeterDrain::threadName) - meterBefore) / wall,
+                     device->getXRunCount() - xrunsBefore };
         }
 
         /** The work share of the same blocks rendered offline on one thread, and their samples. */
@@ -180,6 +215,8 @@ namespace live_jack_bench
             return (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - before) / (numSamples / rate);
         }
 
+        const Kind kind;
+        const int numTracks, period;
         std::unique_ptr<qtest::ScopedTempHome> home;
         std::unique_ptr<qtest::JackServer> jack;
         std::unique_ptr<te::Engine> engine;
@@ -190,7 +227,7 @@ namespace live_jack_bench
 
     struct Figures
     {
-        double playing = 0.0, stopped = 0.0, offline = 0.0;
+        double playing = 0.0, stopped = 0.0, offline = 0.0, meterThread = 0.0;
         int xruns = 0;
         double maxDiff = -1.0;
         std::string load;
@@ -199,22 +236,24 @@ namespace live_jack_bench
     /** Plays the edit (the first two seconds captured), then stops it: the figures of both;
         then renders the same blocks offline (after the playback graph let the plug-ins go, so
         that they start the render as they started playing) and compares the two outputs. */
-    Figures run (bool withPlugins)
+    Figures run (Kind kind)
     {
-        Rig rig (withPlugins);
+        Rig rig (kind);
+        const bool withPlugins = kind == Kind::lv2;
         Figures f;
 
         auto& transport = rig.edit->getTransport();
         rig.clock.capturing = true;
         transport.play (false);
-        const auto [playing, xruns] = rig.measure();
-        f.playing = playing;
-        f.xruns = xruns;
+        const auto played = rig.measure();
+        f.playing = played.share;
+        f.meterThread = played.meterShare;
+        f.xruns = played.xruns;
         rig.clock.capturing = false;
         f.load = loadAverage();
 
         transport.stop (false, false);
-        f.stopped = rig.measure().first;
+        f.stopped = rig.measure().share;
         transport.freePlaybackContext();
 
         juce::AudioBuffer<float> offline;
@@ -243,32 +282,33 @@ namespace live_jack_bench
         return f;
     }
 
-    Figures& figuresOf (bool withPlugins)
+    Figures& figuresOf (Kind k)
     {
-        static Figures plain, plugins;
-        return withPlugins ? plugins : plain;
+        static Figures plain, lv2, chains;
+        return k == Kind::plain ? plain : k == Kind::lv2 ? lv2 : chains;
     }
 
-    void add (const std::string& name, bool withPlugins, std::function<std::pair<double, double> (const Figures&)> pick, std::string unit)
+    void add (const std::string& name, Kind kind, std::function<std::pair<double, double> (const Figures&)> pick, std::string unit)
     {
-        // One run of the rig gives every figure of its variant.
-        benchcmp::Comparison c { name, [=] { if (figuresOf (withPlugins).load.empty()) figuresOf (withPlugins) = run (withPlugins); },
+        // One run of the rig gives every figure of its kind.
+        benchcmp::Comparison c { name, [=] { if (figuresOf (kind).load.empty()) figuresOf (kind) = run (kind); },
                                  [] {}, [] {}, 1 };
         c.sameResult = [=]
         {
-            const auto& f = figuresOf (withPlugins);
-            auto r = benchcmp::SameResult::agree().figure ("max_diff", f.maxDiff).figure ("load", std::stod (f.load)).figure ("xruns", f.xruns);
-            if (f.maxDiff < 0.0 || f.maxDiff > (withPlugins ? 1.0e-4 : 0.0))
+            const auto& f = figuresOf (kind);
+            auto r = benchcmp::SameResult::agree().figure ("max_diff", f.maxDiff).figure ("load", std::stod (f.load)).figure ("xruns", f.xruns)
+                                                  .figure ("process_share", f.playing);
+            if (f.maxDiff < 0.0 || f.maxDiff > (kind == Kind::lv2 ? 1.0e-4 : 0.0))
                 r.differ ("the live output is not the offline render of the same blocks");
             return r;
         };
-        c.measured = [=] { return pick (figuresOf (withPlugins)); };
+        c.measured = [=] { return pick (figuresOf (kind)); };
         c.unit = std::move (unit);
-        c.skipReason = [withPlugins]
+        c.skipReason = [kind]
         {
             if (! qtest::JackServer::isInstalled())
                 return std::string ("jackd is not installed");
-            if (withPlugins && (! juce::File ("/usr/lib/lv2/fil4.lv2").isDirectory() || ! juce::File ("/usr/lib/lv2/lsp-plugins.lv2").isDirectory()))
+            if (kind == Kind::lv2 && (! juce::File ("/usr/lib/lv2/fil4.lv2").isDirectory() || ! juce::File ("/usr/lib/lv2/lsp-plugins.lv2").isDirectory()))
                 return std::string ("x42-plugins or lsp-plugins-lv2 is not installed");
             return std::string();
         };
@@ -276,18 +316,18 @@ namespace live_jack_bench
     }
 
     // The offline side is the work share of the same blocks rendered offline (the stopped
-    // figure prints it too: what the edit costs when it sounds).
-    const bool registered = (add ("live_jack_32_tracks_period64_playing_cpu_share", false,
-                                  [] (const Figures& f) { return std::make_pair (f.playing, f.offline); }, "cores"),
-                             add ("live_jack_32_tracks_period64_stopped_cpu_share", false,
-                                  [] (const Figures& f) { return std::make_pair (f.stopped, f.offline); }, "cores"),
-                             add ("live_jack_32_tracks_period64_xruns_per_min", false,
-                                  [] (const Figures& f) { return std::make_pair (f.xruns * 60.0 / measureSeconds, f.offline); }, "xruns_per_min_vs_offline_cores"),
-                             add ("live_jack_32_tracks_2lv2_period64_playing_cpu_share", true,
-                                  [] (const Figures& f) { return std::make_pair (f.playing, f.offline); }, "cores"),
-                             add ("live_jack_32_tracks_2lv2_period64_stopped_cpu_share", true,
-                                  [] (const Figures& f) { return std::make_pair (f.stopped, f.offline); }, "cores"),
-                             add ("live_jack_32_tracks_2lv2_period64_xruns_per_min", true,
-                                  [] (const Figures& f) { return std::make_pair (f.xruns * 60.0 / measureSeconds, f.offline); }, "xruns_per_min_vs_offline_cores"),
+    // and xrun figures print it too: what the edit costs when it sounds).
+    auto playingShare = [] (const Figures& f) { return std::make_pair (f.playing, f.offline); };
+    auto stoppedShare = [] (const Figures& f) { return std::make_pair (f.stopped, f.offline); };
+    auto xrunsPerMinute = [] (const Figures& f) { return std::make_pair (f.xruns * 60.0 / measureSeconds, f.offline); };
+
+    const bool registered = (add ("live_jack_32_tracks_period64_playing_cpu_share", Kind::plain, playingShare, "cores"),
+                             add ("live_jack_32_tracks_period64_stopped_cpu_share", Kind::plain, stoppedShare, "cores"),
+                             add ("live_jack_32_tracks_period64_xruns_per_min", Kind::plain, xrunsPerMinute, "xruns_per_min_vs_offline_cores"),
+                             add ("live_jack_32_tracks_2lv2_period64_playing_cpu_share", Kind::lv2, playingShare, "cores"),
+                             add ("live_jack_32_tracks_2lv2_period64_stopped_cpu_share", Kind::lv2, stoppedShare, "cores"),
+                             add ("live_jack_32_tracks_2lv2_period64_xruns_per_min", Kind::lv2, xrunsPerMinute, "xruns_per_min_vs_offline_cores"),
+                             add ("live_jack_128_tracks_period256_meter_thread_share", Kind::chains,
+                                  [] (const Figures& f) { return std::make_pair (f.meterThread, f.offline); }, "cores"),
                              true);
 }
