@@ -26,6 +26,7 @@
 #include "tests/support/JackServer.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ThreadCpu.h"
 
 #include <atomic>
 #include <cstdio>
@@ -92,16 +93,6 @@ namespace live_jack_bench
         juce::AudioBuffer<float> captured;
         int written = 0;
     };
-
-    /** The CPU time (s) the scheduler counted for the threads of a name. */
-    inline double threadCpuSeconds (const juce::String& name)
-    {
-        double total = 0.0;
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            if (task.getChildFile ("comm").loadFileAsString().trim() == name)
-                total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1.0e-9;
-        return total;
-    }
 
     /** The JACK server, the engine on the machine's every core, and the edit. */
     struct Rig
@@ -190,13 +181,13 @@ namespace live_jack_bench
             if (! qtest::pumpUntil ([&] { return clock.cycles.load() >= now + settle; }, 60000))
                 throw std::runtime_error ("the device stopped playing");
             const int xrunsBefore = device->getXRunCount();
-            const auto meterBefore = threadCpuSeconds (te::ChainMeterDrain::threadName);
+            const auto meterBefore = qtest::threadCpuSeconds (te::ChainMeterDrain::threadName);
             const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
             if (! qtest::pumpUntil ([&] { return clock.cycles.load() >= now + settle + cycles; }, 600000))
                 throw std::runtime_error ("the device stopped playing");
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
             return { (clock.cpuAtEnd.load() - clock.cpuAtStart.load()) / measureSeconds,
-                     (threadCpuSeconds (te::ChainMeterDrain::threadName) - meterBefore) / wall,
+                     (qtest::threadCpuSeconds (te::ChainMeterDrain::threadName) - meterBefore) / wall,
                      device->getXRunCount() - xrunsBefore };
         }
 

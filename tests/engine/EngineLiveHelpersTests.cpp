@@ -12,6 +12,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/ThreadCpu.h"
 
 #include <chrono>
 #include <cstring>
@@ -78,14 +79,7 @@ namespace live_helpers_test
     }
 
     /** The CPU time (s) the scheduler counted for every helper thread of the process. */
-    inline double helpersCpuSeconds()
-    {
-        double total = 0.0;
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            if (task.getChildFile ("comm").loadFileAsString().trim() == te::GraphWorkers::threadName)
-                total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1.0e-9;
-        return total;
-    }
+    inline double helpersCpuSeconds()   { return qtest::threadCpuSeconds (te::GraphWorkers::threadName); }
 
     inline bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
@@ -98,7 +92,7 @@ namespace live_helpers_test
     }
 }
 
-using namespace live_helpers_test;
+namespace lh = live_helpers_test;
 
 class EngineLiveHelpers : public qtest::TempHomeTest
 {
@@ -118,9 +112,9 @@ protected:
         if (engine != nullptr)
             engine->getDeviceManager().deviceManager.closeAudioDevice();
         engine = std::make_unique<te::Engine> (std::make_unique<te::PropertyStorage> ("QuorvelLiveHelpers"), nullptr,
-                                               std::make_unique<FiveThreads>());
+                                               std::make_unique<lh::FiveThreads>());
         registerTestPlugins (*engine);
-        engine->getPluginManager().createBuiltInType<BusyStage>();
+        engine->getPluginManager().createBuiltInType<lh::BusyStage>();
 
         qtest::FakeAudioDeviceOptions o;
         o.sampleRate = render_graph_test::rate;
@@ -132,19 +126,19 @@ protected:
 
     /** Eight tracks, each a clip through two busy stages; the clips that do not sound lie
         past the played time. */
-    void makeEdit (Load load)
+    void makeEdit (lh::Load load)
     {
-        edit = render_graph_test::makeEdit (*engine, numTracks);
-        for (int t = 0; t < numTracks; ++t)
+        edit = render_graph_test::makeEdit (*engine, lh::numTracks);
+        for (int t = 0; t < lh::numTracks; ++t)
         {
             auto& track = *te::getAudioTracks (*edit)[t];
             for (int s = 0; s < 2; ++s)
-                ASSERT_NE (addPlugin (track, BusyStage::xmlTypeName, s), nullptr);
+                ASSERT_NE (addPlugin (track, lh::BusyStage::xmlTypeName, s), nullptr);
 
             auto source = writeSource (home(), "tone" + juce::String (t),
-                                       qtest::audio::sine (220.0 * (t + 1), 0.1f, clipSeconds, render_graph_test::rate));
-            const bool sounds = load == Load::all || (load == Load::one && t == 0);
-            addClip (track, source, sounds ? 0.0 : 60.0, clipSeconds);
+                                       qtest::audio::sine (220.0 * (t + 1), 0.1f, lh::clipSeconds, render_graph_test::rate));
+            const bool sounds = load == lh::Load::all || (load == lh::Load::one && t == 0);
+            addClip (track, source, sounds ? 0.0 : 60.0, lh::clipSeconds);
         }
     }
 
@@ -193,13 +187,13 @@ TEST_F (EngineLiveHelpers, PlayedBlocksAreTheOfflineRenderAndHelpersCostTheWorkO
     // is under a hundredth of a core.
     const auto loadNow = juce::File ("/proc/loadavg").loadFileAsString().trim();
     constexpr auto sampleRate = render_graph_test::rate;
-    const int playSamples = (int) (playSeconds * sampleRate), sleepSamples = (int) (sleepSeconds * sampleRate);
-    const int chains = numTracks + 1;
+    const int playSamples = (int) (lh::playSeconds * sampleRate), sleepSamples = (int) (lh::sleepSeconds * sampleRate);
+    const int chains = lh::numTracks + 1;
 
     for (int blockSize : { 32, 64, 256, 1024 })
-        for (auto load : { Load::none, Load::one, Load::all })
+        for (auto load : { lh::Load::none, lh::Load::one, lh::Load::all })
         {
-            SCOPED_TRACE (testing::Message() << "block " << blockSize << ", " << nameOf (load) << ", load " << loadNow);
+            SCOPED_TRACE (testing::Message() << "block " << blockSize << ", " << lh::nameOf (load) << ", load " << loadNow);
             makeEngine (blockSize);
             ASSERT_FALSE (HasFatalFailure());
             makeEdit (load);
@@ -207,7 +201,7 @@ TEST_F (EngineLiveHelpers, PlayedBlocksAreTheOfflineRenderAndHelpersCostTheWorkO
 
             // Playing, until the silent chains sleep: every chain with no chain awake (the
             // master too), all tracks but the first with one.
-            const int asleepWanted = load == Load::none ? chains : load == Load::one ? numTracks - 1 : 0;
+            const int asleepWanted = load == lh::Load::none ? chains : load == lh::Load::one ? lh::numTracks - 1 : 0;
             context();
             edit->getTransport().play (false);
             int from = 0;
@@ -216,9 +210,9 @@ TEST_F (EngineLiveHelpers, PlayedBlocksAreTheOfflineRenderAndHelpersCostTheWorkO
             ASSERT_EQ (context().getNumChainsAsleep(), asleepWanted) << "after " << from << " samples";
 
             // The audio threads' CPU: the device's callback (this thread) and the helpers.
-            const auto liveBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) + helpersCpuSeconds();
+            const auto liveBefore = lh::cpuSeconds (CLOCK_THREAD_CPUTIME_ID) + lh::helpersCpuSeconds();
             const auto played = pullAtDevicePace (playSamples, blockSize);
-            const auto liveCpu = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) + helpersCpuSeconds() - liveBefore;
+            const auto liveCpu = lh::cpuSeconds (CLOCK_THREAD_CPUTIME_ID) + lh::helpersCpuSeconds() - liveBefore;
 
             // Stopped: a block count, bounded, until every chain sleeps.
             edit->getTransport().stop (false, false);
@@ -226,10 +220,10 @@ TEST_F (EngineLiveHelpers, PlayedBlocksAreTheOfflineRenderAndHelpersCostTheWorkO
                 fake->processBlock (blockSize);
             ASSERT_EQ (context().getNumChainsAsleep(), chains) << "every chain sleeps once the edit stops";
 
-            const auto helpersBefore = helpersCpuSeconds();
+            const auto helpersBefore = lh::helpersCpuSeconds();
             pullAtDevicePace (sleepSamples, blockSize);
-            const auto helpersCpu = helpersCpuSeconds() - helpersBefore;
-            EXPECT_LT (helpersCpu, 0.01 * sleepSeconds) << "the helpers spent " << helpersCpu << " s while the chains slept";
+            const auto helpersCpu = lh::helpersCpuSeconds() - helpersBefore;
+            EXPECT_LT (helpersCpu, 0.01 * lh::sleepSeconds) << "the helpers spent " << helpersCpu << " s while the chains slept";
 
             // The offline render of the same blocks (the plug-ins to themselves again, as the
             // playback graph lets them go), timed over those blocks alone.
@@ -243,20 +237,20 @@ TEST_F (EngineLiveHelpers, PlayedBlocksAreTheOfflineRenderAndHelpersCostTheWorkO
             juce::AudioBuffer<float> offline (2, playSamples), before (2, blockSize);
             for (int pos = 0; pos < from; pos += blockSize)
                 offlineGraph->process (pos, blockSize, before, 0);
-            const auto offlineBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            const auto offlineBefore = lh::cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
             for (int pos = 0; pos < playSamples; pos += blockSize)
                 offlineGraph->process (from + pos, std::min (blockSize, playSamples - pos), offline, pos);
-            const auto offlineCpu = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - offlineBefore;
+            const auto offlineCpu = lh::cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - offlineBefore;
             offlineGraph.reset();
 
-            EXPECT_TRUE (sameBits (played, offline)) << "the played blocks are the offline render's";
-            if (load != Load::none)
+            EXPECT_TRUE (lh::sameBits (played, offline)) << "the played blocks are the offline render's";
+            if (load != lh::Load::none)
                 EXPECT_GT (played.getRMSLevel (0, 0, playSamples), 0.01f);
-            EXPECT_LE (liveCpu, 2.0 * offlineCpu + 0.02 * playSeconds)
+            EXPECT_LE (liveCpu, 2.0 * offlineCpu + 0.02 * lh::playSeconds)
                 << "playing cost the audio threads " << liveCpu << " s of CPU; the offline render of the blocks " << offlineCpu << " s";
 
-            std::cout << "[ live helpers ] block " << blockSize << ", " << nameOf (load) << ": playing " << liveCpu / playSeconds
-                      << " of a core (offline " << offlineCpu / playSeconds << "), helpers asleep " << helpersCpu / sleepSeconds
+            std::cout << "[ live helpers ] block " << blockSize << ", " << lh::nameOf (load) << ": playing " << liveCpu / lh::playSeconds
+                      << " of a core (offline " << offlineCpu / lh::playSeconds << "), helpers asleep " << helpersCpu / lh::sleepSeconds
                       << " of a core; load " << loadNow << std::endl;
         }
 }

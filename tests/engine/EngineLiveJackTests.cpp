@@ -10,6 +10,7 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ThreadCpu.h"
 
 #include <atomic>
 #include <ctime>
@@ -19,7 +20,7 @@ using namespace render_graph_test;
 
 namespace live_jack_test
 {
-    constexpr int numTracks = 32, period = 64, filtersPerTrack = 16;
+    constexpr int numTracks = 32, period = 64, filtersPerTrack = 24;
     constexpr double playSeconds = 10.0, settleSeconds = 0.5;
 
     /** Counts the device's cycles and notes the process's CPU time when the measured run of
@@ -75,7 +76,7 @@ namespace live_jack_test
     }
 }
 
-using namespace live_jack_test;
+namespace lj = live_jack_test;
 
 class EngineLiveJack : public qtest::TempHomeTest {};
 
@@ -84,18 +85,18 @@ TEST_F (EngineLiveJack, ThirtyTwoTracksAtSixtyFourFramesCostAboutWhatTheirRender
     if (! qtest::JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed (tools/setup.sh installs jackd2)";
 
-    qtest::JackServer jack (render_graph_test::rate, period);
+    qtest::JackServer jack (render_graph_test::rate, lj::period);
     ASSERT_TRUE (jack.start()) << jack.getError().toStdString();
 
     te::Engine engine ("QuorvelLiveJack");
-    auto source = writeSource (home(), "tone", qtest::audio::sine (330.0, 0.5f, playSeconds + 2 * settleSeconds + 5.0, render_graph_test::rate));
-    auto edit = makeEdit (engine, source);
+    auto source = writeSource (home(), "tone", qtest::audio::sine (330.0, 0.5f, lj::playSeconds + 2 * lj::settleSeconds + 5.0, render_graph_test::rate));
+    auto edit = lj::makeEdit (engine, source);
 
     // The offline render of the blocks played, on one thread: the work the sound costs.
     const int renderSamples = (int) (2.0 * render_graph_test::rate);
     timespec before {}, after {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &before);
-    const auto rendered = render (*edit, renderSamples, period);
+    const auto rendered = render (*edit, renderSamples, lj::period);
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &after);
     const double offlineShare = ((double) (after.tv_sec - before.tv_sec) + (double) (after.tv_nsec - before.tv_nsec) * 1.0e-9)
                               / (renderSamples / render_graph_test::rate);
@@ -106,10 +107,10 @@ TEST_F (EngineLiveJack, ThirtyTwoTracksAtSixtyFourFramesCostAboutWhatTheirRender
     dm.deviceManager.setCurrentAudioDeviceType ("JACK", true);
     auto* device = dm.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "no JACK device opened";
-    ASSERT_EQ (device->getCurrentBufferSizeSamples(), period);
+    ASSERT_EQ (device->getCurrentBufferSizeSamples(), lj::period);
 
-    const int settleCycles = (int) (settleSeconds * render_graph_test::rate / period), playCycles = (int) (playSeconds * render_graph_test::rate / period);
-    CycleClock clock (settleCycles, settleCycles + playCycles);
+    const int settleCycles = (int) (lj::settleSeconds * render_graph_test::rate / lj::period), playCycles = (int) (lj::playSeconds * render_graph_test::rate / lj::period);
+    lj::CycleClock clock (settleCycles, settleCycles + playCycles);
     auto& transport = edit->getTransport();
     transport.ensureContextAllocated();
     dm.addAudioClient (&clock);
@@ -117,10 +118,12 @@ TEST_F (EngineLiveJack, ThirtyTwoTracksAtSixtyFourFramesCostAboutWhatTheirRender
 
     ASSERT_TRUE (qtest::pumpUntil ([&] { return clock.cycles.load() >= settleCycles; }, 30000)) << "the device did not play";
     const int xrunsBefore = device->getXRunCount();
+    auto threadsBefore = qtest::threadCpuSecondsByName();
     ASSERT_TRUE (qtest::pumpUntil ([&] { return clock.cycles.load() >= settleCycles + playCycles; }, 120000))
         << "cycles: " << clock.cycles.load();
     const int xruns = device->getXRunCount() - xrunsBefore;
-    const double liveShare = (clock.cpuAtEnd.load() - clock.cpuAtStart.load()) / playSeconds;
+    auto threads = qtest::threadCpuSecondsByName();
+    const double liveShare = (clock.cpuAtEnd.load() - clock.cpuAtStart.load()) / lj::playSeconds;
     const bool playedThrough = transport.isPlaying();
 
     dm.removeAudioClient (&clock);
@@ -129,9 +132,12 @@ TEST_F (EngineLiveJack, ThirtyTwoTracksAtSixtyFourFramesCostAboutWhatTheirRender
     dm.closeDevices();
 
     const auto load = juce::File ("/proc/loadavg").loadFileAsString().trim();
-    std::cout << "[ live jack ] " << numTracks << " tracks at " << period << " frames, " << playCycles << " cycles: process "
+    std::cout << "[ live jack ] " << lj::numTracks << " tracks at " << lj::period << " frames, " << playCycles << " cycles: process "
               << liveShare << " of a core, offline render of the blocks " << offlineShare << ", xruns " << xruns
               << "; load " << load << std::endl;
+    for (auto& [name, seconds] : threads)
+        if (auto share = (seconds - threadsBefore[name]) / lj::playSeconds; share >= 0.005)
+            std::cout << "[ live jack ]   thread " << name << ": " << share << " of a core" << std::endl;
 
     EXPECT_TRUE (playedThrough);
     EXPECT_LE (liveShare, 2.0 * offlineShare) << "load " << load;
