@@ -180,11 +180,11 @@ TEST_F (EngineLiveHelpers, PlayedBlocksAreTheOfflineRenderAndHelpersCostTheWorkO
     // block on five audio threads, block after block until the chains that hear nothing
     // sleep, then at the device's own pace. Those blocks are the offline render's (one
     // thread) to the bit, and cost the audio threads (the callback's and the helpers) at most
-    // twice what the offline render of the same blocks cost, plus two hundredths of a core for
-    // the device's callback (helpers that spun from one block to the next would spend their
-    // cores' whole time). Then the
-    // transport stops and every chain falls asleep: over the next blocks the helpers' CPU
-    // is under a hundredth of a core.
+    // twice what the offline render of the same blocks cost, plus a twentieth of a core for
+    // the device's callback itself (some 15 us a block at 32 frames on a loaded machine;
+    // helpers that spun from one block to the next would spend their cores' whole time).
+    // Then the transport stops and every chain falls asleep: over the next blocks the
+    // helpers' CPU is under a hundredth of a core.
     const auto loadNow = juce::File ("/proc/loadavg").loadFileAsString().trim();
     constexpr auto sampleRate = render_graph_test::rate;
     const int playSamples = (int) (lh::playSeconds * sampleRate), sleepSamples = (int) (lh::sleepSeconds * sampleRate);
@@ -246,7 +246,7 @@ TEST_F (EngineLiveHelpers, PlayedBlocksAreTheOfflineRenderAndHelpersCostTheWorkO
             EXPECT_TRUE (lh::sameBits (played, offline)) << "the played blocks are the offline render's";
             if (load != lh::Load::none)
                 EXPECT_GT (played.getRMSLevel (0, 0, playSamples), 0.01f);
-            EXPECT_LE (liveCpu, 2.0 * offlineCpu + 0.02 * lh::playSeconds)
+            EXPECT_LE (liveCpu, 2.0 * offlineCpu + 0.05 * lh::playSeconds)
                 << "playing cost the audio threads " << liveCpu << " s of CPU; the offline render of the blocks " << offlineCpu << " s";
 
             std::cout << "[ live helpers ] block " << blockSize << ", " << lh::nameOf (load) << ": playing " << liveCpu / lh::playSeconds
