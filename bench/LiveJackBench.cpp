@@ -5,7 +5,8 @@
 // blocks rendered offline on one thread (the "peer" side: what the sound itself costs). The
 // check first compares the live output, captured in the device's callback, with the offline
 // render of the same blocks. The xrun figure counts what the server reported over the
-// playing run, per minute, beside the machine's load. The meter figure plays 128 tracks, each
+// playing run, per minute, beside those it reported while the edit stood (the machine's load
+// alone) and the load. The meter figure plays 128 tracks, each
 // with a device chain, at 256 frames: the meter feed thread's share of a core.
 #include "bench/Compare.h"
 #include "daw/devices/ChainMeterFeed.h"
@@ -219,7 +220,7 @@ namespace live_jack_bench
     struct Figures
     {
         double playing = 0.0, stopped = 0.0, offline = 0.0, meterThread = 0.0;
-        int xruns = 0;
+        int xruns = 0, stoppedXruns = 0;
         double maxDiff = -1.0;
         std::string load;
     };
@@ -244,7 +245,9 @@ namespace live_jack_bench
         f.load = loadAverage();
 
         transport.stop (false, false);
-        f.stopped = rig.measure().share;
+        const auto stopped = rig.measure();
+        f.stopped = stopped.share;
+        f.stoppedXruns = stopped.xruns;
         transport.freePlaybackContext();
 
         juce::AudioBuffer<float> offline;
@@ -307,17 +310,19 @@ namespace live_jack_bench
     }
 
     // The offline side is the work share of the same blocks rendered offline (the stopped
-    // and xrun figures print it too: what the edit costs when it sounds).
+    // figure prints it too: what the edit costs when it sounds).
     auto playingShare = [] (const Figures& f) { return std::make_pair (f.playing, f.offline); };
     auto stoppedShare = [] (const Figures& f) { return std::make_pair (f.stopped, f.offline); };
-    auto xrunsPerMinute = [] (const Figures& f) { return std::make_pair (f.xruns * 60.0 / measureSeconds, f.offline); };
+    // The xruns playing beside those of the same server and client while the edit stands
+    // (the graph at rest): what the machine's load makes of the server alone.
+    auto xrunsPerMinute = [] (const Figures& f) { return std::make_pair (f.xruns * 60.0 / measureSeconds, f.stoppedXruns * 60.0 / measureSeconds); };
 
     const bool registered = (add ("live_jack_32_tracks_period64_playing_cpu_share", Kind::plain, playingShare, "cores"),
                              add ("live_jack_32_tracks_period64_stopped_cpu_share", Kind::plain, stoppedShare, "cores"),
-                             add ("live_jack_32_tracks_period64_xruns_per_min", Kind::plain, xrunsPerMinute, "xruns_per_min_vs_offline_cores"),
+                             add ("live_jack_32_tracks_period64_xruns_per_min", Kind::plain, xrunsPerMinute, "xruns_per_min_vs_stopped"),
                              add ("live_jack_32_tracks_2lv2_period64_playing_cpu_share", Kind::lv2, playingShare, "cores"),
                              add ("live_jack_32_tracks_2lv2_period64_stopped_cpu_share", Kind::lv2, stoppedShare, "cores"),
-                             add ("live_jack_32_tracks_2lv2_period64_xruns_per_min", Kind::lv2, xrunsPerMinute, "xruns_per_min_vs_offline_cores"),
+                             add ("live_jack_32_tracks_2lv2_period64_xruns_per_min", Kind::lv2, xrunsPerMinute, "xruns_per_min_vs_stopped"),
                              add ("live_jack_128_tracks_period256_meter_thread_share", Kind::chains,
                                   [] (const Figures& f) { return std::make_pair (f.meterThread, f.offline); }, "cores"),
                              true);
