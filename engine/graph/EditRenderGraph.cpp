@@ -783,8 +783,10 @@ namespace edit_render_graph_detail
     constexpr int tasksPerThreadedBatch = 8;
     // A node summing this many inputs or more has its sum made ahead, in this many pieces a part.
     constexpr int inputsForSumAhead = 8, sumPiecesPerPart = 4;
-    // A live block is light when its work takes under this share of its duration.
-    constexpr double lightBlockShare = 16.0;
+    // A live block's work up to this share of its duration runs on one thread (the device's
+    // own); heavier work takes one more thread for every such share. Fewer threads wake
+    // fewer helpers, and on a loaded machine wait for fewer that lost their core.
+    constexpr double lightBlockShare = 4.0;
     // An offline render with helpers cuts its chains into stages until there are about this
     // many stages a thread, at most maxStagesPerChain a chain; a stage holds at least one step
     // that costs this much (see Plugin::getRelativeProcessingCost).

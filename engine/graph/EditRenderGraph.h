@@ -49,8 +49,9 @@ public:
             thread counts as one). */
         int numThreads = 1;
         /** A graph that plays live (not rendering) runs a block whose work is light, under a
-            sixteenth of the block's duration, on the calling thread alone (see
-            GraphWorkers::processBlock); false wakes the helpers for every block. */
+            quarter of the block's duration, on the calling thread alone, and wakes one helper
+            for each further quarter of work (see GraphWorkers::processBlock); false wakes
+            the helpers for every block. */
         bool lightBlocksAlone = true;
     };
 

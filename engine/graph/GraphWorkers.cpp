@@ -2,8 +2,11 @@
 #include "AudioThreadMarks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <system_error>
+
+#include <pthread.h>
 
 #if defined (__x86_64__) || defined (__i386__)
  #include <immintrin.h>
@@ -36,9 +39,10 @@ namespace graph_workers_detail
     /** One wait for work: the first tries only pause the core, so work that comes within
         a microsecond or two is taken at once; after them the thread yields its core, so that
         on a machine with more busy threads than cores the thread that holds the work runs. */
+    constexpr int pausesBeforeYield = 64;
+
     inline void backOff (int& tries) noexcept
     {
-        constexpr int pausesBeforeYield = 64;
         if (++tries < pausesBeforeYield)
             pause();
         else
@@ -59,6 +63,7 @@ GraphWorkers::GraphWorkers (int helpers, Schedule schedule, std::function<void (
 
 GraphWorkers::GraphWorkers (int helpers, Schedule schedule, ByIndex fn, std::chrono::microseconds spin, Start start)
     : process (std::move (fn.processTask)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin),
+      liveSpin (spin <= longestLiveSpin),
       numHelpers (std::max (0, helpers)), startedAsleep (start == Start::asleep)
 {
     // The edges flattened into one list, and how many inputs each node waits for.
@@ -143,10 +148,10 @@ void GraphWorkers::releaseInBackground (std::unique_ptr<GraphWorkers> w) noexcep
 
 std::chrono::microseconds GraphWorkers::spinTimeForBlock (double blockSeconds) noexcept
 {
-    // Blocks too far apart to bridge (large device blocks) are not worth spinning for.
-    constexpr std::chrono::microseconds longestBridge { 3000 };
-    auto bridge = std::chrono::microseconds ((long long) (blockSeconds * 1.5e6));
-    return bridge <= longestBridge ? std::max (bridge, defaultSpinTime) : defaultSpinTime;
+    // Only the short gaps inside a block are bridged (a node whose input another thread is
+    // just finishing): between blocks a helper sleeps, however close they follow each other.
+    const auto share = (std::chrono::microseconds::rep) (blockSeconds * 1.0e6 / 16.0);
+    return std::chrono::microseconds (std::clamp (share, shortestLiveSpin.count(), longestLiveSpin.count()));
 }
 
 void GraphWorkers::queue (std::uint32_t blockNumber, int node) noexcept
@@ -184,7 +189,17 @@ bool GraphWorkers::takeAndProcess (std::uint32_t blockNumber) noexcept
         backOff (tries);
 
     const auto node = (int) countOf (entry) - 1;
-    process (node);
+
+    if (timing.load (std::memory_order_relaxed))
+    {
+        const auto began = std::chrono::steady_clock::now();
+        process (node);
+        workNs.fetch_add ((std::chrono::steady_clock::now() - began).count(), std::memory_order_relaxed);
+    }
+    else
+    {
+        process (node);
+    }
 
     // The nodes waiting for this one: each becomes ready with its last input, and the
     // thread that finished that input queues it (and will most likely take it next).
@@ -210,6 +225,7 @@ void GraphWorkers::run (bool asleepUntilFirstBlock)
 {
     // A helper renders for the device's callback whenever it works.
     const audio_thread_marks::ScopedRendering rendering;
+    ::pthread_setname_np (::pthread_self(), threadName);
 
     // Before the first block (block numbers start at 1) there is nothing to look for.
     if (asleepUntilFirstBlock && graph_workers_detail::blockOf (head.load (std::memory_order_acquire)) == 0)
@@ -235,8 +251,12 @@ void GraphWorkers::run (bool asleepUntilFirstBlock)
 
         // Every node of the block is taken, so no work comes before the next block; when that
         // comes later than the spin would last, the helper sleeps now instead of spinning in
-        // vain (a device's blocks while the edit stands still or plays).
-        if (blocksFarApart && graph_workers_detail::countOf (seen) >= (std::uint32_t) slotsOfBlock.load (std::memory_order_relaxed))
+        // vain (a device's blocks while the edit stands still or plays). A live graph's helper
+        // does not wait either for nodes whose inputs are still running (a bus, the master):
+        // the thread that finishes their last input takes one itself and wakes helpers for
+        // the others.
+        const bool allTaken = graph_workers_detail::countOf (seen) >= (std::uint32_t) slotsOfBlock.load (std::memory_order_relaxed);
+        if (blocksFarApart && (allTaken || (liveSpin && spins >= graph_workers_detail::pausesBeforeYield)))
         {
             const auto asleep = clock::now();
 
@@ -287,7 +307,10 @@ bool GraphWorkers::sleepUnless (std::uint32_t seenBlock) noexcept
 
 void GraphWorkers::wakeHelpers (int wanted) noexcept
 {
-    for (auto n = sleepers.load(); wanted > 0 && n > 0;)
+    // No more helpers awake than the block has work for (those not counted asleep are awake).
+    const auto most = helpersWanted.load (std::memory_order_relaxed);
+
+    for (auto n = sleepers.load(); wanted > 0 && n > 0 && numHelpers - n < most;)
     {
         if (sleepers.compare_exchange_weak (n, n - 1))
         {
@@ -356,47 +379,74 @@ void GraphWorkers::publishBlock (int numDone) noexcept
 
 void GraphWorkers::processBlock (std::chrono::nanoseconds lightBlockTime) noexcept
 {
-    using namespace graph_workers_detail;
     using clock = std::chrono::steady_clock;
 
     if (numNodes == 0)
         return;
 
-    const bool adaptive = lightBlockTime.count() > 0 && numHelpers > 0;
-    const auto start = adaptive ? clock::now() : clock::time_point();
-    int numDone = 0;
+    if (lightBlockTime.count() <= 0 || numHelpers == 0)
+    {
+        timing.store (false, std::memory_order_relaxed);
+        helpersWanted.store (numHelpers, std::memory_order_relaxed);
+        publishBlock (0);
+        finishBlock();
+        return;
+    }
 
-    if (adaptive && helperBlocksLeft == 0)
+    // The work of the recent blocks (the sum of their nodes' times) says how many threads this
+    // one needs: one while it fits the light time, which runs here alone without waking anyone.
+    const auto light = (double) lightBlockTime.count();
+    const auto start = clock::now();
+    int numDone = 0;
+    double work = expectedWorkNs;
+
+    if (expectedWorkNs < light)
     {
         numDone = processAlone (start, lightBlockTime);
+        const auto took = (double) (clock::now() - start).count();
 
         if (numDone == numNodes)
         {
             ++lightCounts.alone;
-            helperRun = shortestHelperRun;
+            noteWork (took);
             return;
         }
 
-        // The work grew: the helpers take the rest, and the next blocks, before the next
-        // try alone (later each time while the work stays heavy).
+        // The work grew: the helpers take the rest, as many as the nodes run so far say it needs.
         ++lightCounts.calledIn;
-        helperBlocksLeft = helperRun;
-        helperRun = std::min (longestHelperRun, helperRun * 2);
+        work = took / numDone * (numNodes - numDone);
+        workNs.store ((std::int64_t) took, std::memory_order_relaxed);
+    }
+    else
+    {
+        workNs.store (0, std::memory_order_relaxed);
     }
 
+    const auto threads = (int) std::ceil (work / light);
+    helpersWanted.store (std::clamp (threads - 1, 1, numHelpers), std::memory_order_relaxed);
+    timing.store (true, std::memory_order_relaxed);
     publishBlock (numDone);
+    finishBlock();
+    noteWork ((double) workNs.load (std::memory_order_relaxed));
+}
 
+void GraphWorkers::finishBlock() noexcept
+{
+    // The calling thread takes nodes too until every node of the block is done.
     for (int tries = 0; done.load (std::memory_order_acquire) < numNodes;)
     {
         if (takeAndProcess (block))
             tries = 0;
         else
-            backOff (tries);
+            graph_workers_detail::backOff (tries);
     }
+}
 
-    // A block that takes the light time even with the helpers is heavy alone for certain.
-    if (adaptive && numDone == 0 && helperBlocksLeft > 0 && clock::now() - start < lightBlockTime)
-        --helperBlocksLeft;
+void GraphWorkers::noteWork (double ns) noexcept
+{
+    // The last block's work, or the recent peak as it fades: a single light block after heavy
+    // ones does not send the next heavy one off alone.
+    expectedWorkNs = std::max (ns, expectedWorkNs * workFade);
 }
 
 } // namespace tracktion::engine

@@ -25,11 +25,12 @@ class GraphNode;
     Handing out work is lock-free: a queue of ready nodes with one slot per node and
     counters of the nodes each one still waits for, all sized when the workers are made,
     with the block's number in every word so that a helper late from one block can never
-    take or count a node of the next. A helper that finds no work spins for a while (the
-    blocks of a playing graph follow each other closely, so helpers stay hot while it
-    plays) and then sleeps on a semaphore; the audio thread wakes as many sleepers as
-    there is work for with sem_post, which never blocks, and never waits for them: it
-    takes nodes itself until the block is done. */
+    take or count a node of the next. A helper that finds no work spins for a short while
+    (the spin time: microseconds, for a node whose input another thread is finishing) and
+    then sleeps on a semaphore; once it has seen the blocks come further apart than that, it
+    sleeps as soon as every node of the block is taken. The audio thread wakes as many
+    sleepers as there is work for with sem_post, which never blocks, and never waits for
+    them: it takes nodes itself until the block is done. */
 class GraphWorkers
 {
 public:
@@ -78,13 +79,13 @@ public:
         the helpers and the calling thread; returns when all are done.
 
         With a light-block time (a small share of the block's period, for a graph that plays
-        to a device), a block whose work is light runs on the calling thread alone, in the
-        schedule's order, and no helper is woken: a block starts alone unless the last one
-        that did outgrew the time, and one that outgrows it calls the helpers in for the rest
-        of its nodes. After that the blocks run with the helpers; they try alone again after
-        a run of blocks that grows while the work stays heavy, and never while a block takes
-        that long even with the helpers. Whichever way a block runs, every node runs once
-        after the nodes it waits for, so the samples are the same. */
+        to a device), the threads follow the work, measured as the sum of the nodes' times of
+        the recent blocks (their peak, fading by a twentieth a block): while it fits the light
+        time a block runs on the calling thread alone, in the schedule's order, and no helper
+        is woken; a block that outgrows the time there calls helpers in for the rest of its
+        nodes. Heavier blocks wake one helper for each light time of work beyond the first,
+        and no more than that many are awake at once. Whichever way a block runs, every node
+        runs once after the nodes it waits for, so the samples are the same. */
     void processBlock (std::chrono::nanoseconds lightBlockTime = {}) noexcept;
 
     /** Of the blocks processed with a light-block time: those that ran on the calling thread
@@ -98,12 +99,18 @@ public:
 
     int getNumNodes() const noexcept                { return numNodes; }
 
-    /** The spin time for blocks of a given duration: long enough to bridge from one block
-        to the next where that takes a few milliseconds at most, so helpers stay hot while a
-        graph plays small blocks and sleep soon after it stops; the default otherwise. */
+    /** The spin time for a graph that plays blocks of a given duration: a sixteenth of the
+        block, from 5 to 50 microseconds. It bridges only the gaps inside a block (a node whose
+        input another thread is finishing); between blocks the helpers sleep, even at the
+        smallest periods, where a spin from one block to the next would keep every helper's
+        core busy for the whole time the edit plays. */
     static std::chrono::microseconds spinTimeForBlock (double blockSeconds) noexcept;
 
     static constexpr std::chrono::microseconds defaultSpinTime { 200 };
+    static constexpr std::chrono::microseconds shortestLiveSpin { 5 }, longestLiveSpin { 50 };
+
+    /** The helpers' thread name, as the system shows it. */
+    static constexpr const char* threadName = "graph-helper";
 
 private:
     struct alignas (64) Pending
@@ -118,6 +125,7 @@ private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> ready;   // the block's number and node + 1
     int numNodes = 0;
     const std::chrono::microseconds spinTime;
+    const bool liveSpin;   // a spin of a live graph's (see spinTimeForBlock): no waiting for inputs
 
     // Each word holds the block's number in its high half and a count in its low half.
     alignas (64) std::atomic<std::uint64_t> head { 0 };     // next ready slot to take
@@ -133,14 +141,21 @@ private:
     std::thread starter;                // with Start::asleep: the first helper, which starts the others
     std::vector<std::thread> threads;   // the other helpers (with Start::asleep, the starter's)
 
-    // The calling thread's choice between a block alone and one with the helpers.
-    int helperBlocksLeft = 0, helperRun = shortestHelperRun;
+    // The calling thread's choice between a block alone and one with the helpers: the
+    // recent blocks' work, measured as the sum of their nodes' times (by every thread that
+    // ran one, while timing is on), and the most helpers awake for the block in progress.
+    double expectedWorkNs = 0.0;
     LightBlockCounts lightCounts;
-    static constexpr int shortestHelperRun = 8, longestHelperRun = 256;
+    static constexpr double workFade = 0.95;   // per block
+    alignas (64) std::atomic<std::int64_t> workNs { 0 };
+    std::atomic<bool> timing { false };
+    std::atomic<int> helpersWanted { 0 };
 
     void run (bool asleepUntilFirstBlock);
     int processAlone (std::chrono::steady_clock::time_point start, std::chrono::nanoseconds lightBlockTime) noexcept;
     void publishBlock (int numDone) noexcept;
+    void finishBlock() noexcept;
+    void noteWork (double ns) noexcept;
     bool takeAndProcess (std::uint32_t blockNumber) noexcept;
     void queue (std::uint32_t blockNumber, int node) noexcept;
     bool sleepUnless (std::uint32_t seenBlock) noexcept;

@@ -281,22 +281,27 @@ TEST (EngineGraphWorkers, HelpersStartedAsleepWaitForTheFirstBlockAndEndOnTheirO
     EXPECT_EQ (alive(), 0) << "the helpers ended";
 }
 
-TEST (EngineGraphWorkers, HelpersSpinAcrossSmallBlocksOnly)
+TEST (EngineGraphWorkers, HelpersOfALiveGraphSpinMicrosecondsNeverFromOneBlockToTheNext)
 {
-    // Helpers bridge the gap between small blocks (half a block more than one, so a callback
-    // that comes a little late still finds them awake), but never spin for large blocks.
+    // A sixteenth of the block, from 5 to 50 us: far less than the time between two blocks
+    // at every period, the smallest too, so a helper sleeps between blocks.
     struct Case { double blockSeconds; long long expectedMicroseconds; };
     const Case cases[] = {
-        { 64.0 / 48000.0,   2000 },
-        { 128.0 / 48000.0,  200 },
-        { 32.0 / 48000.0,   1000 },
-        { 8.0 / 48000.0,    250 },
-        { 2.0 / 48000.0,    200 },
-        { 512.0 / 48000.0,  200 },
+        { 64.0 / 48000.0,   50 },
+        { 32.0 / 48000.0,   41 },
+        { 16.0 / 48000.0,   20 },
+        { 8.0 / 48000.0,    10 },
+        { 2.0 / 48000.0,    5 },
+        { 512.0 / 48000.0,  50 },
+        { 8192.0 / 48000.0, 50 },
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (te::GraphWorkers::spinTimeForBlock (c.blockSeconds).count(), c.expectedMicroseconds) << c.blockSeconds;
+    {
+        const auto spin = te::GraphWorkers::spinTimeForBlock (c.blockSeconds).count();
+        EXPECT_EQ (spin, c.expectedMicroseconds) << c.blockSeconds;
+        EXPECT_LT ((double) spin, std::max (5.0, c.blockSeconds * 1.0e6 / 8.0)) << "spins a small part of a block";
+    }
 }
 
 TEST (EngineGraphWorkers, TheAudioThreadCounterSeesEveryHelperAndSetsHostedPluginsApart)

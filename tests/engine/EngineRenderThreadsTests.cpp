@@ -224,7 +224,7 @@ TEST_F (EngineRenderThreads, LiveBlocksGiveTheSamplesOfOneThreadWithHelpersAlone
 {
     // Sixteen parallel chains and a bus played live: on one thread, with the helpers woken
     // for every block, and with light blocks kept on the calling thread (at 512 samples the
-    // work is light; at 16 it outgrows a sixteenth of the block, and the helpers are called
+    // work is light; at 16 a block that outgrows a quarter of its time calls the helpers
     // in). Every way gives the very samples of one thread.
     constexpr int numSamples = 48000;
     auto f = makeSixteenTracks (numSamples);
