@@ -122,10 +122,21 @@ TEST_F (AppPluginCommands, AHostedPlugInGoesOnAReturnFromEveryDoorAndIsHeardTher
           {
               w->focusNode ("return:fx");
               ASSERT_NE (w->deviceView, nullptr);
-              ASSERT_NE (w->deviceView->onAddPlugin, nullptr);
-              w->deviceView->onAddPlugin ("QTestGain");
+              ASSERT_NE (w->deviceView->addablePlugins, nullptr);
+              const auto offered = w->deviceView->addablePlugins();
+              ASSERT_TRUE (offered.contains ("QTestGain")) << offered.joinIntoString (", ");
+              EXPECT_FALSE (offered.contains ("QTestSynth")) << "the + offers effects";
+              juce::StringArray types;
+              (void) w->deviceView->buildAddMenu (types);
+              w->deviceView->addMenuAnswer (types) (DeviceChainView::pluginItemBase + offered.indexOf ("QTestGain"));
           } },
-        { "a drop on the return", [this] { w->applyDeviceDrop ("pelbrowser:plugin:QTestGain", "return:fx", false); } },
+        { "a drop on the dock", [this]
+          {
+              w->focusNode ("return:fx");
+              ASSERT_TRUE (w->deviceView->isInterestedInDragSource ({ juce::var ("pelbrowser:plugin:QTestGain"), nullptr, { 20, 40 } }));
+              w->deviceView->itemDropped ({ juce::var ("pelbrowser:plugin:QTestGain"), nullptr, { 20, 40 } });
+          } },
+        { "a drop on the return's strip", [this] { w->applyDeviceDrop ("pelbrowser:plugin:QTestGain", "return:fx", false); } },
     };
 
     for (auto& door : doors)

@@ -18,13 +18,6 @@ namespace chain_view_drops_detail
             || (view.isAudioTrackChain != nullptr && view.isAudioTrackChain());
     }
 
-    /** The chain takes hosted plug-ins (through plugin.add): a track, a bus or a return, as
-        for built-in devices; the master and a rack's chain (which has its own drops) do not. */
-    bool hostsPlugins (const DeviceChainView& view)
-    {
-        const auto& key = view.nodeId;
-        return key != "master" && ! key.startsWith ("rack:");
-    }
 }
 
 bool DeviceChainView::isInterestedInDragSource (const SourceDetails& details)
@@ -37,7 +30,7 @@ bool DeviceChainView::isInterestedInDragSource (const SourceDetails& details)
         return true;
 
     if (text.startsWith (pluginPrefix))
-        return hostsPlugins (*this);
+        return chainHostsPlugins();
 
     return text.startsWith (instrumentPrefix) && ! instrumentLess (*this);
 }
