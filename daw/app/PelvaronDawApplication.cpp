@@ -125,6 +125,8 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
 
     // 4. The plug-in crash guard's start-up check.
     dawguard::g_lastStartupReport = dawguard::startupCheck (dawguard::defaultPaths());
+    // Plug-in editors that were open when the last run ended are asked about before they open.
+    dawguard::takeEditorsLeftOpen (dawguard::defaultPaths());
 
     // 5. Look files, before anything is drawn.
     loadZoom();

@@ -6,14 +6,17 @@
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
+#include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawRackRides.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/snapshot/SnapshotDevices.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
+#include "engine/model/PluginManager.h"
 #include "engine/playback/TransportControl.h"
 
 #include <array>
@@ -215,6 +218,20 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
             w.invokeChecked (cmd ("plugin.add"), argsOf ({ { "track", track }, { "name", name } }));
             scheduleRebuildOf (w.deviceView.get());
         });
+    };
+
+    // 4b: the hosted effects the add menu offers: the scanned ones, not quarantined, by name.
+    view.addablePlugins = [weak]
+    {
+        juce::StringArray names;
+
+        if (auto* w = weak.get())
+            for (auto& d : editsnapshot::hostablePluginTypes (w->getEngine().getPluginManager().knownPluginList.getTypes()))
+                if (! d.isInstrument && ! dawguard::isQuarantined (dawguard::defaultPaths(), d.name))
+                    names.addIfNotAlreadyThere (d.name);
+
+        names.sortNatural();
+        return names;
     };
 
     // 5: whether the view's track takes audio (a MIDI track does not).

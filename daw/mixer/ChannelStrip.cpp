@@ -73,8 +73,7 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
     fader.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
     fader.setLookAndFeel (&faderLook);
     fader.setValue (faderSource(), juce::dontSendNotification);
-    fader.setTooltip (juce::String::fromUTF8 ("Volume\nThis channel's level, \xe2\x88\x92" "60 to +6 dB. Shift-drag for fine moves, "
-                                              "double-click for unity. While automation is armed, moves record as rides."));
+    fader.setTooltip (levelTip());
     addAndMakeVisible (fader);
 
     // 4. The pan knob.
@@ -234,6 +233,32 @@ ChannelStrip::~ChannelStrip()
 te::MonitorChainPlugin* ChannelStrip::liveChain() const
 {
     return dynamic_cast<te::MonitorChainPlugin*> (chain.get());
+}
+
+bool ChannelStrip::faderIsTrackGain() const
+{
+    return liveChain() != nullptr;
+}
+
+juce::String ChannelStrip::levelStageTitle() const
+{
+    return faderIsTrackGain() ? "Track gain" : "Volume";
+}
+
+juce::String ChannelStrip::levelStageText() const
+{
+    // One control for either stage: with a device chain it is the chain's gain, ahead of the
+    // devices; without one it is the level after them.
+    return faderIsTrackGain() ? juce::String::fromUTF8 ("The gain before this channel's devices, \xe2\x88\x92" "60 to +6 dB: "
+                                                        "a compressor or limiter after it hears the change, so the channel's "
+                                                        "output can move by less.")
+                              : juce::String::fromUTF8 ("This channel's level after its devices, \xe2\x88\x92" "60 to +6 dB.");
+}
+
+juce::String ChannelStrip::levelTip() const
+{
+    return levelStageTitle() + "\n" + levelStageText()
+         + " Shift-drag for fine moves, double-click for unity. While automation is armed, moves record as rides.";
 }
 
 double ChannelStrip::faderSource() const

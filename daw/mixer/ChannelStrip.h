@@ -256,6 +256,13 @@ public:
     static bool isGrType (const juce::String& type);
     /** The chain plug-in while it is alive, else null. */
     tracktion::engine::MonitorChainPlugin* liveChain() const;
+    /** Whether the fader is the track gain, the stage before the channel's devices (with a
+        device chain), rather than the volume after them. */
+    bool faderIsTrackGain() const;
+    /** "Track gain" or "Volume", and what that stage is, for the fader's and readout's tips. */
+    juce::String levelStageTitle() const;
+    juce::String levelStageText() const;
+    juce::String levelTip() const;
 
     //==============================================================================
     // Colours, chips, live cells and speech

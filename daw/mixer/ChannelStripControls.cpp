@@ -136,18 +136,20 @@ void ChannelStrip::attachControls()
         if (frozenBy.isNotEmpty())
             return dawsession::frozenTip (frozenBy, "the fader");
 
+        if (isVca)
+            return fader.juce::SettableTooltipClient::getTooltip();
+
         if (levelOverridden)
-            return juce::String::fromUTF8 ("Volume \xe2\x80\x94 held by hand\nThe volume automation is overridden: the level "
-                                           "set here holds. Re-Enable Automation gives the lane back.");
+            return levelStageTitle() + juce::String::fromUTF8 (" \xe2\x80\x94 held by hand\nThe volume automation is overridden: the level "
+                                                               "set here holds. Re-Enable Automation gives the lane back.");
 
         if (faderOnMeter)
-            return juce::String::fromUTF8 (
-                "Volume \xe2\x80\x94 the reading line\nThis channel's level, \xe2\x88\x92" "60 to +6 dB, drawn as a line across the "
-                "meter at the level you set. The numerals under it are its scale, shared with the two bars either side. "
-                "Drag anywhere in this column; shift-drag for fine moves, double-click for unity. While automation is "
-                "armed, moves record as rides.");
+            return levelStageTitle() + juce::String::fromUTF8 (" \xe2\x80\x94 the reading line\n") + levelStageText()
+                 + " It is drawn as a line across the meter at the level you set. The numerals under it are its scale, shared "
+                   "with the two bars either side. Drag anywhere in this column; shift-drag for fine moves, double-click for "
+                   "unity. While automation is armed, moves record as rides.";
 
-        return fader.juce::SettableTooltipClient::getTooltip();
+        return levelTip();
     };
     fader.hitTestFunction = [this] (juce::Point<int> p)
     {

@@ -249,7 +249,8 @@ juce::String ChannelStrip::tooltipAt (juce::Point<int> p) const
                          "\xe2\x88\x92" "60\xe2\x80\xa6+6 scale as the meter beside the fader.") + mixSumTip() },
         { outBarArea, u8 ("OUT \xe2\x80\x94 out of the channel\nHeld peak after the whole chain: compare its bar with IN's to see "
                           "what the devices between them did. The red LED latches once it passes 0 dBFS \xe2\x80\x94 click to clear it.") },
-        { volumeTipArea, "Volume\nThe fader's level, in dB." },
+        { volumeTipArea, levelStageTitle() + (faderIsTrackGain() ? "\nThe track gain, before this channel's devices, in dB."
+                                                                  : "\nThe fader's level, after this channel's devices, in dB.") },
         { delayCellArea, "Track Delay\nDelays (or pre-delays) this channel to line it up with the rest. Drag the number, "
                          "double-click for 0, right-click for ms / samples." },
         { historyArea, u8 ("Level history\nThe last ~9 seconds of this channel. \xe2\x9c\xa6 marks where the agent moved something "

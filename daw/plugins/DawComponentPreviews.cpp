@@ -1,6 +1,6 @@
 // The session window's plug-in pictures: the device view's picture callbacks, and taking a
-// picture of a plug-in's editor on request, at once for component editors, off screen for a
-// native one.
+// picture of an editor the program draws itself (the built-in synth's, the generic one of a
+// plug-in without its own) on request. A plug-in's own editor is never opened for one.
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/Prefs.h"
@@ -154,57 +154,8 @@ void DawComponent::requestPluginPreview (int index, const juce::String& key)
         return;
     }
 
-    if (instance->getActiveEditor() != nullptr)
-        return;
-
-    auto editor = external->createEditor();
-
-    if (editor == nullptr)
-    {
-        dawpreview::markFailed (key);
-        return;
-    }
-
-    // A native editor draws itself only on the screen: it is mounted far outside it and read
-    // back once it had time to draw.
-    previewPlugin = plugin;
-    const auto width = juce::jmax (64, editor->getWidth()), height = juce::jmax (64, editor->getHeight());
-    editor->setTopLeftPosition (0, 0);
-    previewMount = std::make_unique<PreviewMount> (std::move (editor));
-    previewMount->instanceWatch = std::make_unique<dawwindow::InstanceWatch> (*external, [this]
-    {
-        // The instance goes: the editor goes first (the posted call then finds no mount).
-        if (previewMount != nullptr)
-            previewMount->editor.reset();
-    });
-    previewMount->setSize (width, height);
-    previewMount->setTopLeftPosition (-30000, -30000);
-    previewMount->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    previewMount->setVisible (true);
-
-    juce::WeakReference<DawComponent> self (this);
-    juce::Component* mine = previewMount.get();
-    juce::Timer::callAfterDelay (800, [self, key, mine]
-    {
-        auto* window = self.get();
-
-        // A later request's mount is that request's to read.
-        if (window == nullptr || (window->previewMount != nullptr && window->previewMount.get() != mine))
-            return;
-
-        if (window->previewMount != nullptr && window->previewMount->editor != nullptr)
-        {
-            auto picture = dawpreview::snapshotNativeView (*window->previewMount->editor);
-
-            if (dawpreview::looksBlank (picture))
-                dawpreview::markFailed (key);
-            else
-                dawpreview::store (key, picture);
-        }
-
-        window->dropPreviewMount();
-
-        if (window->deviceView != nullptr)
-            window->deviceView->scheduleRebuild();
-    });
+    // A plug-in's own editor is never opened inside the program for a picture: its UI code
+    // (a GL view's timer, a licence dialog) would run unguarded in this process, and one that
+    // crashes would take the program with it. Its box is drawn plain, with the hint to open
+    // the editor; a picture taken before stays.
 }

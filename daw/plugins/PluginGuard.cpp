@@ -32,6 +32,44 @@ namespace guard_files_detail
             items.add (n);
         return items;
     }
+
+    /** A file holding a JSON array of names: each element as text, as stored; empty for a
+        missing file or anything but an array. */
+    juce::StringArray readNameList (const juce::File& file)
+    {
+        juce::StringArray names;
+
+        const auto json = readJson (file);
+
+        if (const auto* list = json.getArray())
+            for (auto& element : *list)
+                names.add (element.toString());
+
+        return names;
+    }
+
+    void saveNameList (const juce::File& file, const juce::StringArray& names)
+    {
+        dawpaths::saveJsonLine (file, arrayOf (names));
+    }
+
+    /** The names of the marks alive in this process, one entry per mark. */
+    juce::StringArray& openEditorMarks()
+    {
+        static juce::StringArray marks;
+        return marks;
+    }
+
+    void writeOpenEditors (const GuardPaths& paths)
+    {
+        auto names = openEditorMarks();
+        names.removeDuplicates (true);
+
+        if (names.isEmpty())
+            openEditorsFile (paths).deleteFile();
+        else
+            saveNameList (openEditorsFile (paths), names);
+    }
 }
 
 GuardPaths defaultPaths()
@@ -86,20 +124,12 @@ void writePedal (const GuardPaths& paths, const juce::StringArray& names)
 //==============================================================================
 juce::StringArray loadQuarantine (const GuardPaths& paths)
 {
-    juce::StringArray names;
-
-    const auto json = guard_files_detail::readJson (quarantineFile (paths));
-
-    if (const auto* list = json.getArray())
-        for (auto& element : *list)
-            names.add (element.toString());
-
-    return names;
+    return guard_files_detail::readNameList (quarantineFile (paths));
 }
 
 void saveQuarantine (const GuardPaths& paths, const juce::StringArray& names)
 {
-    dawpaths::saveJsonLine (quarantineFile (paths), guard_files_detail::arrayOf (names));
+    guard_files_detail::saveNameList (quarantineFile (paths), names);
 }
 
 void quarantineAdd (const GuardPaths& paths, const juce::String& name)
@@ -122,6 +152,59 @@ void quarantineRemove (const GuardPaths& paths, const juce::String& name)
 bool isQuarantined (const GuardPaths& paths, const juce::String& name)
 {
     return loadQuarantine (paths).contains (name, true);
+}
+
+//==============================================================================
+juce::File openEditorsFile (const GuardPaths& p)    { return p.guardDir.getChildFile ("plugin-editors-open.json"); }
+juce::File editorCrashesFile (const GuardPaths& p)  { return p.guardDir.getChildFile ("plugin-editor-crashes.json"); }
+
+OpenEditorMark::OpenEditorMark (const GuardPaths& p, const juce::String& n) : paths (p), name (n)
+{
+    guard_files_detail::openEditorMarks().add (name);
+    guard_files_detail::writeOpenEditors (paths);
+}
+
+OpenEditorMark::~OpenEditorMark()
+{
+    auto& marks = guard_files_detail::openEditorMarks();
+    marks.remove (marks.indexOf (name));
+    guard_files_detail::writeOpenEditors (paths);
+}
+
+juce::StringArray takeEditorsLeftOpen (const GuardPaths& paths)
+{
+    auto left = guard_files_detail::readNameList (openEditorsFile (paths));
+    left.removeEmptyStrings();
+
+    if (! left.isEmpty())
+    {
+        auto crashed = guard_files_detail::readNameList (editorCrashesFile (paths));
+
+        for (auto& name : left)
+            if (! crashed.contains (name, true))
+                crashed.add (name);
+
+        guard_files_detail::saveNameList (editorCrashesFile (paths), crashed);
+    }
+
+    openEditorsFile (paths).deleteFile();
+    return left;
+}
+
+bool editorCrashedBefore (const GuardPaths& paths, const juce::String& name)
+{
+    return guard_files_detail::readNameList (editorCrashesFile (paths)).contains (name, true);
+}
+
+void forgiveEditor (const GuardPaths& paths, const juce::String& name)
+{
+    auto crashed = guard_files_detail::readNameList (editorCrashesFile (paths));
+    crashed.removeString (name, true);
+
+    if (crashed.isEmpty())
+        editorCrashesFile (paths).deleteFile();
+    else
+        guard_files_detail::saveNameList (editorCrashesFile (paths), crashed);
 }
 
 //==============================================================================

@@ -62,6 +62,41 @@ namespace dawguard
     bool isQuarantined (const GuardPaths&, const juce::String& name);
 
     //==============================================================================
+    /** "plugin-editors-open.json": the plug-ins whose own editor windows are open in this
+        run, written as they open and close and deleted when none is. A run that ends with
+        the file still there ended while those editors were open. */
+    juce::File openEditorsFile (const GuardPaths&);
+
+    /** "plugin-editor-crashes.json": the plug-ins whose editor was open when a run ended
+        without closing it. Before such an editor opens again the user is asked. */
+    juce::File editorCrashesFile (const GuardPaths&);
+
+    /** While it lives, the plug-in's own editor counts as open in the open-editors file
+        (several marks of one name count once). Message thread. */
+    class OpenEditorMark
+    {
+    public:
+        OpenEditorMark (const GuardPaths&, const juce::String& name);
+        ~OpenEditorMark();
+
+    private:
+        GuardPaths paths;
+        juce::String name;
+
+        JUCE_DECLARE_NON_COPYABLE (OpenEditorMark)
+    };
+
+    /** At start, before any window: the names a left-over open-editors file holds go onto
+        the editor-crash list, and the file goes. Answers those names. */
+    juce::StringArray takeEditorsLeftOpen (const GuardPaths&);
+
+    /** Whether the plug-in's editor was open when an earlier run ended (ignoring case). */
+    bool editorCrashedBefore (const GuardPaths&, const juce::String& name);
+
+    /** Takes the plug-in off the editor-crash list (the user chose to open it again). */
+    void forgiveEditor (const GuardPaths&, const juce::String& name);
+
+    //==============================================================================
     /** Which hosted plug-ins each session window has live, keyed by the window's pedal key.
         Message thread only; no lock. */
     class LivePluginRegistry

@@ -116,6 +116,9 @@ public:
     void cancelScan();
     /** The status line after a scan: its end, the counts, and the built-ins it left out. */
     static juce::String scanStatusText (bool cancelled, int plugins, int newCount, int failed, int skippedBuiltins);
+    /** What follows the status line when files failed: " (failed: " and the first five file
+        names, then how many more, and ")"; empty when none failed. */
+    static juce::String failedNamesText (const juce::StringArray& failedFiles);
     /** Ends a scan whose thread stopped and words statusText. */
     void finishScan();
     /** Takes the cancelled file off the blacklist and out of `failed`. */
@@ -165,6 +168,8 @@ public:
     juce::StringArray failedFiles;
     juce::String statusText;
     juce::StringArray keysBeforeScan;
+    /** The blacklist as the scan found it: what it adds failed in this scan. */
+    juce::StringArray blacklistBeforeScan;
     int skippedBuiltins = 0;
     juce::String cancelledFile;
 

@@ -118,6 +118,7 @@ void PluginScanPanel::startScan (bool rescanAll)
     if (rescanAll)
         knownList.clearBlacklistedFiles();
 
+    blacklistBeforeScan = knownList.getBlacklistedFiles();
     keysBeforeScan.clear();
     for (auto& d : knownList.getTypes())
         keysBeforeScan.add (rowKey (d));
@@ -188,6 +189,13 @@ void PluginScanPanel::finishScan()
     knownList.scanFinished();
 
     forgiveCancelledFile (failed);
+
+    // A file whose scan crashed, hung or answered garbage is on the blacklist, not among the
+    // directory scanner's failures: it failed in this scan too, and is named.
+    for (auto& file : knownList.getBlacklistedFiles())
+        if (! blacklistBeforeScan.contains (file))
+            failed.addIfNotAlreadyThere (file);
+
     failedFiles = failed;
     skippedBuiltins += pruneSystemUnits();
 
@@ -196,7 +204,8 @@ void PluginScanPanel::finishScan()
         if (! keysBeforeScan.contains (rowKey (d)))
             ++newCount;
 
-    auto text = scanStatusText (cancelled, knownList.getNumTypes(), newCount, failedFiles.size(), skippedBuiltins);
+    auto text = scanStatusText (cancelled, knownList.getNumTypes(), newCount, failedFiles.size(), skippedBuiltins)
+              + failedNamesText (failedFiles);
     statusText = text;
 
     rebuildRows();
@@ -204,6 +213,23 @@ void PluginScanPanel::finishScan()
 
     if (onListChanged != nullptr)
         onListChanged();
+}
+
+juce::String PluginScanPanel::failedNamesText (const juce::StringArray& failed)
+{
+    constexpr int named = 5;
+
+    if (failed.isEmpty())
+        return {};
+
+    juce::StringArray names;
+    for (int i = 0; i < juce::jmin (named, failed.size()); ++i)
+        names.add (juce::File::isAbsolutePath (failed[i]) ? juce::File (failed[i]).getFileName() : failed[i]);
+
+    if (failed.size() > named)
+        names.add (juce::String (failed.size() - named) + " more");
+
+    return " (failed: " + names.joinIntoString (", ") + ")";
 }
 
 void PluginScanPanel::forgiveCancelledFile (juce::StringArray& failed)

@@ -80,9 +80,10 @@ namespace dawprefs
         p.add (std::make_unique<Row> ("", actionButton (u8 ("Scan / manage plug-ins\xe2\x80\xa6"), callbacks.openPluginManager), 220, "",
                                       windowtexts::pluginManagerTip()), 28);
         toggle ("Dock pictures", "Picture each plug-in's window", prefs.plugin_previews, 260, "in the device dock",
-                u8 ("Dock pictures\nThe device dock shows a small picture of each third-party plug-in's own window. To take it, "
-                    "Quorvel opens that window off screen once. Switch this off if a plug-in shows a licence dialog or misbehaves "
-                    "when that happens \xe2\x80\x94 its box is then drawn plain, and a picture already taken stays."));
+                u8 ("Dock pictures\nThe device dock shows a small picture of each third-party plug-in's window. A plug-in's "
+                    "own window is pictured while you have it open \xe2\x80\x94 Quorvel never opens one by itself for a "
+                    "picture, so a plug-in that misbehaves there cannot take Quorvel down \xe2\x80\x94 and until then its box "
+                    "is drawn plain. A picture already taken stays."));
 
         p.addGap (10);
         p.add (std::make_unique<SectionHeader> ("Updates"), 26);

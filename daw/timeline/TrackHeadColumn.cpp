@@ -20,7 +20,13 @@ namespace te = tracktion::engine;
 namespace head_column_detail
 {
     const juce::String panTip = juce::String::fromUTF8 ("Pan \xe2\x80\x94 drag to adjust, double-click to centre");
-    const juce::String gainTip = juce::String::fromUTF8 ("Volume \xe2\x80\x94 drag to adjust, double-click for 0 dB");
+    /** The gain cell is the chain's track gain, before the devices, on a track with a device
+        chain, and the volume after them on one without. */
+    juce::String gainTipFor (const TrackHeadColumn::Spec& spec)
+    {
+        return spec.chain != nullptr ? juce::String::fromUTF8 ("Track gain, before this track's devices \xe2\x80\x94 drag to adjust, double-click for 0 dB")
+                                     : juce::String::fromUTF8 ("Volume, after this track's devices \xe2\x80\x94 drag to adjust, double-click for 0 dB");
+    }
     const juce::String widthTip = juce::String::fromUTF8 ("Stereo width \xe2\x80\x94 click: mono \xe2\x86\x94 100%, drag: fine");
     const juce::String armTip = "Arm for recording";
     const juce::String receivingTip = "Receiving MIDI: the selected MIDI track plays and records your keyboard. Click to arm it explicitly";
@@ -257,7 +263,7 @@ TrackHeadColumn::Row* TrackHeadColumn::makeRow (const Spec& spec)
         row->pan.setValue (volume->getPan(), juce::dontSendNotification);
 
     setUpGainCell (row->gain);
-    row->gain.setTooltip (hcd::gainTip);
+    row->gain.setTooltip (hcd::gainTipFor (spec));
     row->gain.setValue (gainOf (spec), juce::dontSendNotification);
 
     row->width.caption = "WID";
@@ -602,7 +608,7 @@ void TrackHeadColumn::refreshRowKeys (Row& row, const Spec& spec)
             cell->setAlpha ((frozen ? 0.45f : 1.0f) * row.mute.getAlpha());
         }
 
-        row.gain.setTooltip (frozen ? dawsession::frozenTip (locker, "the level") : hcd::gainTip);
+        row.gain.setTooltip (frozen ? dawsession::frozenTip (locker, "the level") : hcd::gainTipFor (spec));
         row.width.setTooltip (frozen ? dawsession::frozenTip (locker, "the width") : hcd::widthTip);
     }
 

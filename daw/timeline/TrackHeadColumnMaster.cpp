@@ -28,7 +28,7 @@ void TrackHeadColumn::setMasterRow (te::MonitorChainPlugin* chain, te::VolumeAnd
     // The level cell: the master chain's stem level, always reported.
     setUpGainCell (masterGain);
     masterGain.setValue (chain != nullptr ? chainLevel (*chain) : 0.0, juce::dontSendNotification);
-    masterGain.setTooltip ("Volume");
+    masterGain.setTooltip (chain != nullptr ? "Master gain, before the master's devices" : "Volume");
     masterGain.onValueChange = [this]
     {
         const auto value = masterGain.getValue();

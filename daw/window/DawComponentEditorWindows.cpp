@@ -1,5 +1,6 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/look/Alerts.h"
 #include "daw/look/PelPalette.h"
 #include "daw/platform/NativeViewSnapshot.h"
 #include "daw/plugins/FxWindow.h"
@@ -59,6 +60,9 @@ std::function<void()> DawComponent::showEditorWindow (const juce::String& title,
     record->hosted = followsPlugin;
     record->name = previewKey;
     record->ownEditor = nativeView;
+
+    if (nativeView && dynamic_cast<te::ExternalPlugin*> (plugin) != nullptr)
+        record->openMark = std::make_unique<dawguard::OpenEditorMark> (dawguard::defaultPaths(), plugin->getName());
 
     const auto id = record->id;
     juce::WeakReference<DawComponent> self (this);
@@ -167,6 +171,13 @@ void DawComponent::openExternalPluginWindow (te::Plugin* plugin)
     std::unique_ptr<juce::Component> editor;
     const bool own = external->hasEditor();
 
+    // Its editor was open when an earlier run ended without closing it: the user decides.
+    if (own && dawguard::editorCrashedBefore (dawguard::defaultPaths(), external->getName()))
+    {
+        askBeforeReopeningEditor (*external);
+        return;
+    }
+
     if (own)
     {
         editor = external->createEditor();
@@ -192,6 +203,29 @@ void DawComponent::openExternalPluginWindow (te::Plugin* plugin)
         editor.release();
 
     showEditorWindow (name, content, plugin, name, own, true, width, height, instance);
+}
+
+void DawComponent::askBeforeReopeningEditor (te::ExternalPlugin& plugin)
+{
+    const auto name = plugin.getName();
+    juce::WeakReference<DawComponent> self (this);
+    te::Plugin::Ptr held (&plugin);
+
+    dawalerts::show ("Open " + name + "'s window?",
+                     name + "'s window was open when Quorvel last ended without closing it: the window may have "
+                            "crashed Quorvel. Open it again?",
+                     juce::MessageBoxIconType::WarningIcon,
+                     { { "Open", 1, dawalerts::Key::returnKey }, { "Cancel", 0, dawalerts::Key::escapeKey } }, this,
+                     [self, held, name] (int result)
+                     {
+                         auto* window = self.get();
+
+                         if (window == nullptr || result != 1)
+                             return;
+
+                         dawguard::forgiveEditor (dawguard::defaultPaths(), name);
+                         window->openExternalPluginWindow (held.get());
+                     });
 }
 
 void DawComponent::scheduleEditorShot (int id, int attempt)

@@ -4,6 +4,7 @@
 #include "engine/model/MidiLearnState.h"
 #include "engine/model/Selectable.h"
 #include "daw/plugins/FxWindow.h"
+#include "daw/plugins/PluginGuard.h"
 #include "engine/plugins/ExternalPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -135,6 +136,9 @@ namespace dawwindow
     /** One open plug-in or instrument editor window. */
     struct EditorWindow
     {
+        /** For a plug-in's own editor: counts it open in the crash guard's open-editors file
+            until the window (declared after it) is gone. */
+        std::unique_ptr<dawguard::OpenEditorMark> openMark;
         int id = 0;
         std::unique_ptr<FxWindow> window;
         tracktion::engine::Selectable::WeakRef plugin;

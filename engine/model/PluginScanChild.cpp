@@ -1,5 +1,6 @@
 #include "PluginScanChild.h"
 #include "PluginManager.h"
+#include "../io/OutsideText.h"
 #include "../io/SafeParse.h"
 #include "../io/XmlWriter.h"
 
@@ -31,7 +32,7 @@ namespace
             // Plug-in code is loaded on the message thread, as in the host; this thread
             // only carries the messages.
             struct Job { ScanWorker* worker; juce::String request; };
-            Job job { this, mb.toString() };
+            Job job { this, tracktion::engine::textFromOutside (mb) };
 
             juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* context) -> void*
             {
@@ -88,6 +89,60 @@ namespace
         static std::unique_ptr<ScanWorker> w;
         return w;
     }
+}
+
+ReplyVerdict readReply (const juce::MemoryBlock& reply, const juce::String& format, const juce::String& file,
+                        juce::OwnedArray<juce::PluginDescription>& result, juce::String* why)
+{
+    auto refuse = [why] (ReplyVerdict verdict, const juce::String& reason)
+    {
+        if (why != nullptr)
+            *why = reason;
+        return verdict;
+    };
+
+    if (reply.getSize() == 0)
+        return refuse (ReplyVerdict::malformed, "empty reply");
+
+    if (reply.getSize() > maxReplyBytes)
+        return refuse (ReplyVerdict::malformed, "reply of " + juce::String ((juce::int64) reply.getSize()) + " bytes");
+
+    // Strict: a reply cut short is padded with zero bytes, and NUL is refused.
+    juce::String text;
+    if (! tracktion::engine::textFromOutsideStrict (reply.getData(), reply.getSize(), text))
+        return refuse (ReplyVerdict::malformed, "reply is not clean text (cut short?)");
+
+    juce::String parseError;
+    auto xml = tracktion::engine::safeParseXml (text, &parseError);
+
+    if (xml == nullptr || ! xml->hasTagName ("FOUND"))
+        return refuse (ReplyVerdict::malformed, "reply is not a FOUND element" + (parseError.isNotEmpty() ? ": " + parseError : juce::String()));
+
+    if (xml->getStringAttribute ("file") != file)
+        return refuse (ReplyVerdict::malformed, "reply is about another file: " + xml->getStringAttribute ("file"));
+
+    if (xml->hasAttribute ("error"))
+        return refuse (ReplyVerdict::failed, xml->getStringAttribute ("error"));
+
+    if (xml->getNumChildElements() > maxTypesPerReply)
+        return refuse (ReplyVerdict::malformed, "reply names " + juce::String (xml->getNumChildElements()) + " plug-ins");
+
+    juce::OwnedArray<juce::PluginDescription> read;
+
+    for (auto* child : xml->getChildIterator())
+    {
+        auto d = std::make_unique<juce::PluginDescription>();
+
+        if (! d->loadFromXml (*child) || d->name.isEmpty() || d->pluginFormatName != format || d->fileOrIdentifier != file)
+            return refuse (ReplyVerdict::malformed, "reply holds a description that is not of " + format + " in that file");
+
+        read.add (d.release());
+    }
+
+    while (! read.isEmpty())
+        result.add (read.removeAndReturn (0));
+
+    return ReplyVerdict::found;
 }
 
 juce::MemoryBlock asMessage (const juce::XmlElement& xml)

@@ -3,7 +3,7 @@
 #include "PluginManager.h"
 #include "PluginScanChild.h"
 #include "../core/ChildDescriptors.h"
-#include "../io/SafeParse.h"
+#include "../io/OutsideText.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +15,19 @@ namespace
 {
     /** How often a wait for the child looks at the abort flag. */
     constexpr int abortPollMs = 20;
+
+    /** A process's state letter from /proc ("R", "S", "Z" …) and its parent's id; empty
+        when the process is gone. "pid (comm) state ppid ...": comm may hold spaces and
+        brackets. */
+    juce::StringArray processStateAndParent (int pid)
+    {
+        juce::String stat;
+        if (! readOutsideFile (juce::File ("/proc/" + juce::String (pid)).getChildFile ("stat"), stat, 4096))
+            return {};
+        auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+        fields.removeRange (2, fields.size());
+        return fields.size() == 2 ? fields : juce::StringArray();
+    }
 }
 
 //==============================================================================
@@ -26,7 +39,7 @@ juce::String PluginScanner::commandLineOfProcess (int pid)
     for (size_t i = 0; i < raw.getSize(); ++i)
         if (bytes[i] == 0)
             bytes[i] = ' ';
-    return juce::String::fromUTF8 (bytes, (int) raw.getSize()).trimEnd();
+    return textFromOutside (bytes, raw.getSize()).trimEnd();
 }
 
 juce::Array<int> PluginScanner::findScannerChildren()
@@ -42,10 +55,8 @@ juce::Array<int> PluginScanner::findScannerChildren()
         if (pid <= 0)
             continue;
 
-        // "pid (comm) state ppid ...": comm may hold spaces and brackets. A child that has
-        // ended but is not reaped yet ("Z") is not live.
-        auto stat = dir.getChildFile ("stat").loadFileAsString();
-        auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+        // A child that has ended but is not reaped yet ("Z") is not live.
+        auto fields = processStateAndParent (pid);
         if (fields.size() < 2 || fields[1] != self || fields[0] == "Z")
             continue;
 
@@ -62,11 +73,21 @@ juce::Array<int> PluginScanner::findScannerChildren()
 class PluginScanner::Coordinator final : public juce::ChildProcessCoordinator
 {
 public:
+    /** Keeps the first message after a request; a message longer than any reply is kept
+        as its size only (it is never copied). */
     void handleMessageFromWorker (const juce::MemoryBlock& mb) override
     {
         {
             const juce::ScopedLock sl (lock);
-            reply = mb;
+
+            if (hasReply)
+                return;
+
+            hasReply = true;
+            replySize = mb.getSize();
+
+            if (mb.getSize() <= pluginscan::maxReplyBytes)
+                reply = juce::MemoryBlock (mb.getData(), mb.getSize());
         }
         answered.signal();
     }
@@ -77,10 +98,25 @@ public:
         answered.signal();
     }
 
-    juce::MemoryBlock takeReply()
+    /** Forgets any earlier message before a new request. */
+    void expectReply()
     {
         const juce::ScopedLock sl (lock);
-        return std::move (reply);
+        hasReply = false;
+        replySize = 0;
+        reply.reset();
+        answered.reset();
+    }
+
+    /** The reply to the request, or an empty block with its size when it was too long. */
+    juce::MemoryBlock takeReply (size_t& sizeSent)
+    {
+        const juce::ScopedLock sl (lock);
+        sizeSent = replySize;
+        // Copied, then emptied: a moved-from MemoryBlock keeps its size without its data.
+        auto taken = reply;
+        reply.reset();
+        return taken;
     }
 
     juce::WaitableEvent answered;
@@ -89,6 +125,8 @@ public:
 private:
     juce::CriticalSection lock;
     juce::MemoryBlock reply;
+    size_t replySize = 0;
+    bool hasReply = false;
 };
 
 //==============================================================================
@@ -131,7 +169,7 @@ bool PluginScanner::scanInChild (juce::AudioPluginFormat& format,
     request.setAttribute ("format", format.getName());
     request.setAttribute ("file", fileOrIdentifier);
 
-    coordinator->answered.reset();
+    coordinator->expectReply();
     if (! coordinator->sendMessageToWorker (pluginscan::asMessage (request)))
     {
         endChild();
@@ -142,7 +180,9 @@ bool PluginScanner::scanInChild (juce::AudioPluginFormat& format,
 
     while (! coordinator->answered.wait (abortPollMs))
     {
-        if (abortRequested.exchange (false) || shouldExit() || juce::Time::getMillisecondCounterHiRes() > deadline)
+        // A child that crashed inside the plug-in is seen at once, not when its pipe times out.
+        if (abortRequested.exchange (false) || shouldExit() || juce::Time::getMillisecondCounterHiRes() > deadline
+             || childHasEnded())
         {
             endChild();
             return false;
@@ -155,18 +195,33 @@ bool PluginScanner::scanInChild (juce::AudioPluginFormat& format,
         return false;
     }
 
-    auto reply = tracktion::engine::safeParseXml (coordinator->takeReply().toString());
-    if (reply == nullptr || ! reply->hasTagName ("FOUND") || reply->hasAttribute ("error"))
-        return false;
+    size_t sizeSent = 0;
+    auto reply = coordinator->takeReply (sizeSent);
 
-    for (auto* child : reply->getChildIterator())
+    if (sizeSent > pluginscan::maxReplyBytes)
     {
-        auto d = std::make_unique<juce::PluginDescription>();
-        if (d->loadFromXml (*child))
-            result.add (d.release());
+        endChild();
+        return false;
     }
 
-    return true;
+    juce::String why;
+    auto verdict = pluginscan::readReply (reply, format.getName(), fileOrIdentifier, result, &why);
+
+    // What else the child sent cannot be trusted to be in step with the next request.
+    if (verdict == pluginscan::ReplyVerdict::malformed)
+        endChild();
+
+    return verdict == pluginscan::ReplyVerdict::found;
+}
+
+bool PluginScanner::childHasEnded() const
+{
+    if (childPid <= 0)
+        return false;
+
+    // A child that has ended stays a zombie ("Z") until endChild reaps it.
+    auto fields = processStateAndParent (childPid);
+    return fields.isEmpty() || fields[0] == "Z" || fields[0] == "X";
 }
 
 bool PluginScanner::ensureChild()

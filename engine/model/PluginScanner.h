@@ -15,7 +15,8 @@ class PluginManager;
     program (the plug-in manager's scanner executable, started with "--PluginScan:" and a
     pipe name), so that a plug-in that crashes or hangs while it is being scanned only takes
     the child down. A file whose scan fails (the child dies, answers an error, or answers
-    nothing within the time limit) is reported as failed, and the list puts it on its
+    nothing within the time limit) or whose reply is not one the child gives (cut short,
+    oversized, garbage, about another file) is reported as failed, and the list puts it on its
     blacklist; the next file starts a new child. LV2 descriptions are read from the
     plug-ins' data files without running plug-in code, so LV2 is scanned in process. */
 class PluginScanner final : public juce::KnownPluginList::CustomScanner
@@ -52,6 +53,7 @@ private:
 
     bool scanInChild (juce::AudioPluginFormat&, juce::OwnedArray<juce::PluginDescription>&, const juce::String&);
     bool ensureChild();
+    bool childHasEnded() const;
     void endChild();
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanner)

@@ -88,10 +88,11 @@ namespace
 
 TEST_F (AppChainViewDrops, WhichDescriptionsEachKindOfChainTakes)
 {
-    struct Case { const char* key; int audioTrack; bool hostsPlugins; };    // audioTrack: -1 unset, 0 no, 1 yes
+    // Hosted plug-ins go on tracks, buses and returns; instruments only on instrument tracks.
+    struct Case { const char* key; int audioTrack; bool hostsPlugins; bool hostsInstruments; };    // audioTrack: -1 unset, 0 no, 1 yes
     const Case cases[] = {
-        { "master", -1, false }, { "bus:b1", -1, false }, { "return:r1", 0, false }, { "rack:Kit#7", -1, false },
-        { "Audio 1", 1, false }, { "Synth", 0, true }, { "Synth", -1, true },
+        { "master", -1, false, false }, { "bus:b1", -1, true, false }, { "return:r1", 0, true, false },
+        { "rack:Kit#7", -1, false, false }, { "Audio 1", 1, true, false }, { "Synth", 0, true, true }, { "Synth", -1, true, true },
     };
 
     for (const auto& c : cases)
@@ -106,7 +107,7 @@ TEST_F (AppChainViewDrops, WhichDescriptionsEachKindOfChainTakes)
         EXPECT_TRUE (view->isInterestedInDragSource (drag ("pelbrowser:device:comp"))) << where;
         EXPECT_TRUE (view->isInterestedInDragSource (drag ("pelbrowser:rack:"))) << where;
         EXPECT_EQ (view->isInterestedInDragSource (drag ("pelbrowser:plugin:vst3-123")), c.hostsPlugins) << where;
-        EXPECT_EQ (view->isInterestedInDragSource (drag ("pelbrowser:instrument:synth")), c.hostsPlugins) << where;
+        EXPECT_EQ (view->isInterestedInDragSource (drag ("pelbrowser:instrument:synth")), c.hostsInstruments) << where;
 
         for (auto* other : { "pelbrowser:file:/a.wav", "pelbrowser:device", "pelbrowser:plugin", "pelbrowser:devices:comp",
                              "Pelbrowser:device:comp", "peldevice:comp:0|Vox", "", "device:comp" })

@@ -440,3 +440,46 @@ TEST_F (AppChainViewStructure, TheAddMenusAnswerAddsPicksAndIgnoresAGoneView)
     EXPECT_TRUE (host.calls.empty());
     EXPECT_EQ (instruments.size(), 3);
 }
+
+TEST_F (AppChainViewStructure, TheAddMenuOffersHostedEffectsOnTracksBusesAndReturns)
+{
+    std::vector<juce::String> added;
+    view->onAddPlugin = [&] (const juce::String& name) { added.push_back (name); };
+    view->addablePlugins = [] { return juce::StringArray { "Alpha EQ", "Zeta Verb" }; };
+    host.setChainJson (R"({"entries": []})");
+
+    struct Case { const char* node; bool offered; };
+    for (auto c : { Case { "Vox", true }, Case { "bus:b1", true }, Case { "return:r1", true },
+                    Case { "master", false }, Case { "rack:Kit#7", false } })
+    {
+        view->nodeId = c.node;
+        juce::StringArray types;
+        const auto lines = structureMenuLines (view->buildAddMenu (types));
+        const auto at = lines.indexOf ("#PLUG-INS");
+        EXPECT_EQ (at >= 0, c.offered) << c.node << ": " << lines.joinIntoString ("|");
+
+        if (! c.offered)
+        {
+            EXPECT_FALSE (lines.contains (juce::String (DeviceChainView::pluginItemBase) + ":Alpha EQ")) << c.node;
+            continue;
+        }
+
+        // After the built-in devices, in the order given.
+        EXPECT_EQ (lines[at + 1], juce::String (DeviceChainView::pluginItemBase) + ":Alpha EQ") << c.node;
+        EXPECT_EQ (lines[at + 2], juce::String (DeviceChainView::pluginItemBase + 1) + ":Zeta Verb") << c.node;
+        EXPECT_TRUE (lines.indexOf (juce::String (types.indexOf ("comp") + 1) + ":" + deviceLabel ("comp")) < at) << c.node;
+
+        added.clear();
+        auto answer = view->addMenuAnswer (types);
+        answer (DeviceChainView::pluginItemBase + 1);
+        answer (DeviceChainView::pluginItemBase + 2);
+        ASSERT_EQ (added.size(), 1u) << c.node << ": a stray id adds nothing";
+        EXPECT_EQ (added[0], "Zeta Verb") << c.node;
+    }
+
+    // Without any scanned plug-in there is no section.
+    view->nodeId = "Vox";
+    view->addablePlugins = [] { return juce::StringArray(); };
+    juce::StringArray types;
+    EXPECT_FALSE (structureMenuLines (view->buildAddMenu (types)).contains ("#PLUG-INS"));
+}

@@ -73,7 +73,7 @@ TEST_F (AppChannelCommands, GainChecksItsRangeAndLowersTheTrackInARender)
         { R"({"track": "Vox", "gain_db": 6.01})", range },
         { R"({"track": "Vox", "gain_db": -60.5})", range },
         { R"({"track": "Vox"})", "track.set_gain needs gain_db (-60..+6)" },
-        { R"({"track": "rack:R", "gain_db": 0})", "track.set_gain is a channel's fader - a rack chain's level is rack.chain_set {rack, chain, volume_db}" },
+        { R"({"track": "rack:R", "gain_db": 0})", "track.set_gain is a channel's gain before its devices - a rack chain's level is rack.chain_set {rack, chain, volume_db}" },
         { R"({"gain_db": 0})", "needs a track" },
         { R"({"track": "Nope", "gain_db": 0})", "no track Nope" },
     };

@@ -448,8 +448,10 @@ TEST (AppCommandCatalogueArgs, TextsTheInterpreterReliesOnAreExact)
     { "launcher.loop_4_bars",
       "{ } - ...to 4 bars" },
     { "track.set_gain",
-      "{ track, gain_db: -60..+6 } - the channel's FADER, and +6 is its top (a level outside the range "
-      "is refused). For more level than a fader has, add a utility and set its gain_db" },
+      "{ track, gain_db: -60..+6 } - the channel's GAIN: the stage BEFORE its devices (the level going "
+      "into them), not the fader after them, and +6 is its top (a level outside the range is refused). "
+      "A compressor or limiter after it sees the change, so the channel's output can move by less than "
+      "gain_db does. For more level than it has, add a utility and set its gain_db" },
     { "track.freeze",
       "{ track, on? } - on:true renders the track to a freeze file and LOCKS it: while it is frozen "
       "(the snapshot's `frozen` / `frozen_by`) a command that edits its clips, notes, devices, "

@@ -2,7 +2,9 @@
 // session window, automatic closing when the plug-in goes, and the editor shots.
 #include "tests/app/AppHostedPluginsWindow.h"
 
+#include "daw/look/Alerts.h"
 #include "daw/plugins/FxWindow.h"
+#include "daw/plugins/PluginGuard.h"
 #include "daw/plugins/PluginPreviews.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -235,4 +237,70 @@ TEST_F (AppEditorWindows, ANativeEditorUnderAnotherWindowIsShotAsItself)
     EXPECT_LT ((int) band.getRed(), 80);
     w->closeEditorWindow (record (0)->id);
     cover.removeFromDesktop();
+}
+
+TEST_F (AppEditorWindows, AnEditorOpenWhenARunEndedIsAskedAboutBeforeItOpensAgain)
+{
+    const auto paths = dawguard::defaultPaths();
+    const auto openFile = dawguard::openEditorsFile (paths);
+    auto openNames = [&] { return juce::JSON::toString (juce::JSON::parse (openFile.loadFileAsString()), true); };
+
+    // While a plug-in's own editor is open it is named in the open-editors file; the generic
+    // editor of a plug-in without one is not; closing the window takes the name out again.
+    w->openExternalPluginWindow (gain);
+    w->openExternalPluginWindow (synth);
+    ASSERT_EQ (w->editorWindows.size(), 2u);
+    ASSERT_TRUE (openFile.existsAsFile());
+    EXPECT_EQ (openNames(), R"(["QTestGain"])");
+    w->closeEditorWindow (record (0)->id);
+    EXPECT_FALSE (openFile.existsAsFile());
+    w->editorWindows.clear();
+
+    // A run ended with the editor open: the next start puts it on the crash list.
+    w->openExternalPluginWindow (gain);
+    ASSERT_TRUE (openFile.existsAsFile());
+    const auto leftBehind = openFile.loadFileAsString();
+    w->editorWindows.clear();
+    ASSERT_TRUE (openFile.replaceWithText (leftBehind));
+    EXPECT_EQ (dawguard::takeEditorsLeftOpen (paths), juce::StringArray ({ "QTestGain" }));
+    EXPECT_FALSE (openFile.existsAsFile());
+    EXPECT_TRUE (dawguard::editorCrashedBefore (paths, "qtestgain"));
+    EXPECT_TRUE (dawguard::takeEditorsLeftOpen (paths).isEmpty()) << "taken once";
+    EXPECT_TRUE (dawguard::editorCrashedBefore (paths, "QTestGain")) << "kept until the user opens it";
+
+    // Opening it asks first; Cancel opens nothing and keeps the mark.
+    std::vector<dawalerts::Shown> asked;
+    int answer = 0;
+    dawalerts::setResponder ([&] (const dawalerts::Shown& shown, std::function<void (int)> reply)
+    {
+        asked.push_back (shown);
+        reply (answer);
+    });
+
+    w->openExternalPluginWindow (gain);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! asked.empty(); }, 3000));
+    EXPECT_EQ (asked[0].title, "Open QTestGain's window?");
+    EXPECT_TRUE (asked[0].text.contains ("was open when Quorvel last ended")) << asked[0].text;
+    ASSERT_EQ (asked[0].buttons.size(), 2u);
+    EXPECT_EQ (asked[0].buttons[0].text, "Open");
+    qtest::pumpFor (200);
+    EXPECT_TRUE (w->editorWindows.empty());
+    EXPECT_TRUE (dawguard::editorCrashedBefore (paths, "QTestGain"));
+
+    // Open: the window opens and the mark goes.
+    answer = 1;
+    w->openExternalPluginWindow (gain);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->editorWindows.size() == 1u; }, 3000));
+    EXPECT_EQ (asked.size(), 2u);
+    EXPECT_FALSE (dawguard::editorCrashedBefore (paths, "QTestGain"));
+    EXPECT_FALSE (dawguard::editorCrashesFile (paths).existsAsFile());
+
+    // The generic editor of the synth is never asked about.
+    w->editorWindows.clear();
+    ASSERT_TRUE (openFile.replaceWithText (R"(["QTestSynth"])"));
+    dawguard::takeEditorsLeftOpen (paths);
+    w->openExternalPluginWindow (synth);
+    EXPECT_EQ (w->editorWindows.size(), 1u);
+    EXPECT_EQ (asked.size(), 2u);
+    dawalerts::setResponder ({});
 }

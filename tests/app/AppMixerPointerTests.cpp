@@ -284,7 +284,8 @@ TEST_F (AppMixerPointer, TheTooltipsOfThePaintedAreas)
         { "IN bar of a track", s.get(), s->inBarArea.getCentre(),
           u8 ("IN \xe2\x80\x94 into the chain\nHeld peak arriving at the first device, in dBFS. The bar is the same \xe2\x88\x92"
               "60\xe2\x80\xa6+6 scale as the meter beside the fader.") },
-        { "volume tip", master.get(), master->volumeTipArea.getCentre(), "Volume\nThe fader's level, in dB." },
+        { "volume tip without a chain", master.get(), master->volumeTipArea.getCentre(),
+          "Volume\nThe fader's level, after this channel's devices, in dB." },
         { "delay cell", s.get(), s->delayCellArea.getCentre(),
           "Track Delay\nDelays (or pre-delays) this channel to line it up with the rest. Drag the number, double-click for 0, "
           "right-click for ms / samples." },
@@ -302,7 +303,9 @@ TEST_F (AppMixerPointer, TheTooltipsOfThePaintedAreas)
     for (const auto& c : cases)
         EXPECT_EQ (c.strip->tooltipAt (c.at), c.text) << c.what;
 
-    EXPECT_TRUE (s->fader.getTooltip().startsWith (u8 ("Volume \xe2\x80\x94 the reading line")));
+    ASSERT_TRUE (s->faderIsTrackGain());
+    EXPECT_TRUE (s->fader.getTooltip().startsWith (u8 ("Track gain \xe2\x80\x94 the reading line\nThe gain before this channel's devices")))
+        << s->fader.getTooltip();
     s->onAddDeviceAt = [] (juce::Rectangle<int>) {};
     EXPECT_EQ (s->tooltipAt (emptySlotOf (*s)), "Empty insert slot\nClick to add a device here.");
 

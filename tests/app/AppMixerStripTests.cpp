@@ -59,8 +59,11 @@ TEST_F (AppMixerStrip, EachKindIsBuiltWithItsControls)
     for (auto& [client, text] : tips)
         EXPECT_EQ (client->getTooltip(), text);
 
-    EXPECT_EQ (track->fader.getTooltip(), u8 ("Volume\nThis channel's level, \xe2\x88\x92" "60 to +6 dB. Shift-drag for fine moves, double-click "
-                                              "for unity. While automation is armed, moves record as rides."));
+    // With a device chain the fader is the track gain, the stage before the devices.
+    EXPECT_TRUE (track->faderIsTrackGain());
+    EXPECT_EQ (track->fader.getTooltip(), u8 ("Track gain\nThe gain before this channel's devices, \xe2\x88\x92" "60 to +6 dB: a compressor or "
+                                              "limiter after it hears the change, so the channel's output can move by less. Shift-drag for "
+                                              "fine moves, double-click for unity. While automation is armed, moves record as rides."));
 
     // The master's keys are there but dead, its output reads the hardware pair.
     for (auto* k : { &master->muteKey, &master->soloKey, &master->armKey, &master->freezeKey })
@@ -166,6 +169,10 @@ TEST_F (AppMixerStrip, AStripWhoseChainIsGoneFollowsTheVolumePlugin)
     edit->getPluginCache().purgeUnused();
 
     ASSERT_EQ (s->liveChain(), nullptr);
+    // Without a chain the fader is the volume after the devices, and says so.
+    EXPECT_FALSE (s->faderIsTrackGain());
+    EXPECT_EQ (s->fader.getTooltip(), u8 ("Volume\nThis channel's level after its devices, \xe2\x88\x92" "60 to +6 dB. Shift-drag for fine "
+                                          "moves, double-click for unity. While automation is armed, moves record as rides."));
     lead->getVolumePlugin()->setVolumeDb (-12.0f);
     EXPECT_NEAR (s->faderSource(), -12.0, 0.01);
 

@@ -8,7 +8,10 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/instruments/ArpPlugin.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawTrackRouting.h"
+#include "engine/plugins/AuxReturnPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "engine/model/PluginManager.h"
 #include "engine/plugins/AuxSendPlugin.h"
@@ -93,6 +96,71 @@ TEST_F (AppPluginCommands, AnEffectGoesAheadOfTheSendsAndFaderOrAtTheEnd)
     const int before = bass->pluginList.size();
     edit().getUndoManager().undo();
     EXPECT_EQ (bass->pluginList.size(), before - 1);
+}
+
+TEST_F (AppPluginCommands, AHostedPlugInGoesOnAReturnFromEveryDoorAndIsHeardThere)
+{
+    // Bass is heard only through its send into the return "fx".
+    auto* ret = dawsession::addBlankAudioTrack (edit(), "return:fx", nullptr);
+    ASSERT_NE (ret, nullptr);
+    auto aux = ret->pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::AuxReturnPlugin::xmlTypeName, {}), 0);
+    dynamic_cast<te::AuxReturnPlugin&> (*aux).setBusNumber (1);
+    auto send = insertBuiltIn (*bass, te::AuxSendPlugin::xmlTypeName, indexOfFirst (*bass, isFader));
+    dynamic_cast<te::AuxSendPlugin&> (*send).setBusNumber (1);
+    dynamic_cast<te::AuxSendPlugin&> (*send).setGainDb (0.0f);
+    dawsession::setTrackOutputTarget (*bass, "sends_only", nullptr);
+    dawsession::reconcileTrackOutputs (edit());
+    render_graph_test::addClip (*bass, render_graph_test::writeSource (home(), "bass", qtest::audio::sine (220.0, 0.25f, 1.0, render_graph_test::rate)), 0.0, 1.0);
+    const int n = (int) render_graph_test::rate;
+    const auto plain = render_graph_test::render (edit(), n, 480);
+    ASSERT_GT (qtest::audio::peak (plain), 0.05f) << "the return is heard";
+
+    struct Door { const char* what; std::function<void()> add; };
+    const Door doors[] = {
+        { "plugin.add", [this] { add ("return:fx", "QTestGain"); } },
+        { "the dock's +", [this]
+          {
+              w->focusNode ("return:fx");
+              ASSERT_NE (w->deviceView, nullptr);
+              ASSERT_NE (w->deviceView->addablePlugins, nullptr);
+              const auto offered = w->deviceView->addablePlugins();
+              ASSERT_TRUE (offered.contains ("QTestGain")) << offered.joinIntoString (", ");
+              EXPECT_FALSE (offered.contains ("QTestSynth")) << "the + offers effects";
+              juce::StringArray types;
+              (void) w->deviceView->buildAddMenu (types);
+              w->deviceView->addMenuAnswer (types) (DeviceChainView::pluginItemBase + offered.indexOf ("QTestGain"));
+          } },
+        { "a drop on the dock", [this]
+          {
+              w->focusNode ("return:fx");
+              ASSERT_TRUE (w->deviceView->isInterestedInDragSource ({ juce::var ("pelbrowser:plugin:QTestGain"), nullptr, { 20, 40 } }));
+              w->deviceView->itemDropped ({ juce::var ("pelbrowser:plugin:QTestGain"), nullptr, { 20, 40 } });
+          } },
+        { "a drop on the return's strip", [this] { w->applyDeviceDrop ("pelbrowser:plugin:QTestGain", "return:fx", false); } },
+    };
+
+    for (auto& door : doors)
+    {
+        door.add();
+        te::ExternalPlugin* hosted = nullptr;
+        ASSERT_TRUE (qtest::pumpUntil ([&]
+        {
+            for (auto* p : ret->pluginList)
+                if (auto* h = dynamic_cast<te::ExternalPlugin*> (p))
+                    hosted = h;
+            return hosted != nullptr;
+        }, 5000)) << door.what << ": " << w->statusText;
+        EXPECT_EQ (hosted->getName(), "QTestGain") << door.what;
+        EXPECT_LT (ret->pluginList.indexOf (hosted), indexOfFirst (*ret, isFader)) << door.what << ": ahead of the return's fader";
+        EXPECT_GT (ret->pluginList.indexOf (hosted), ret->pluginList.indexOf (aux.get())) << door.what << ": after its input";
+
+        // Its gain at -12 dB is heard on the return.
+        hosted_test::paramNamed (*hosted, "Gain")->setParameter (48.0f / 72.0f, juce::sendNotificationSync);
+        const auto out = render_graph_test::render (edit(), n, 480);
+        EXPECT_NEAR (hosted_test::gainDb (out, plain, n / 4, n), -12.0, 0.1) << door.what;
+
+        hosted->removeFromParent();
+    }
 }
 
 TEST_F (AppPluginCommands, AddRefusesWhatCannotGoThere)

@@ -7,6 +7,8 @@
 #include "daw/plugins/PluginPreviews.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "tests/engine/RenderGraphTestSupport.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/MessageLoop.h"
 
 namespace plugin_previews_tests
@@ -190,52 +192,82 @@ TEST_F (AppPluginPreviewsRequests, RequestsThatMustNotRunDoNothing)
     EXPECT_TRUE (w->deviceView->pluginPreview ("QTestSynth").isValid());
 }
 
-TEST_F (AppPluginPreviewsRequests, ANativeEditorOffScreenFailsAndRefreshTriesAgain)
+TEST_F (AppPluginPreviewsRequests, APluginsOwnEditorIsNeverOpenedForAPicture)
 {
+    // QTestGain has an editor of its own: asked for, refreshed, or shown in the dock, no
+    // editor of it is made in the program, nothing is mounted, stored or marked failed.
+    auto* instance = gain->getAudioPluginInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (gain->hasEditor());
+
     w->requestPluginPreview (indexOf (gain), "QTestGain");
-    ASSERT_NE (w->previewMount, nullptr) << "mounted off screen";
-    EXPECT_EQ (w->previewPlugin.get(), gain);
-    EXPECT_EQ (w->previewMount->getScreenPosition(), juce::Point<int> (-30000, -30000));
-
-    // A second request while the mount exists is dropped.
-    w->requestPluginPreview (indexOf (synth), "QTestSynth");
-    EXPECT_FALSE (dawpreview::getCached ("QTestSynth").isValid());
-
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->previewMount == nullptr; }, 5000));
-    EXPECT_EQ (w->previewPlugin, nullptr);
-    EXPECT_TRUE (dawpreview::captureFailed ("QTestGain")) << "X11 cannot read a window off the screen";
-    EXPECT_FALSE (dawpreview::getCached ("QTestGain").isValid());
-
-    // "Refresh preview" forgets the failure and mounts again.
-    ASSERT_NE (w->deviceView->onRefreshPreview, nullptr);
-    w->deviceView->onRefreshPreview (indexOf (gain), "QTestGain");
-    EXPECT_FALSE (dawpreview::captureFailed ("QTestGain"));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->previewMount != nullptr; }, 3000));
-
-    // Opening an editor from the track meanwhile ends the request: nothing is stored or marked.
-    w->openPluginEditor (bass, indexOf (gain));
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
     EXPECT_EQ (w->previewMount, nullptr);
     EXPECT_EQ (w->previewPlugin, nullptr);
-    ASSERT_EQ (w->editorWindows.size(), 1u);
-    dawpreview::memCache().clear();
-    w->editorWindows.clear();
+
+    ASSERT_NE (w->deviceView->onRefreshPreview, nullptr);
+    w->deviceView->onRefreshPreview (indexOf (gain), "QTestGain");
     qtest::pumpFor (1000);
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    EXPECT_EQ (w->previewMount, nullptr);
+    EXPECT_FALSE (dawpreview::getCached ("QTestGain").isValid());
     EXPECT_FALSE (dawpreview::captureFailed ("QTestGain"));
-    EXPECT_FALSE (dawpreview::memCache().count ("QTestGain"));
+    EXPECT_FALSE (dawpreview::cacheFileFor ("QTestGain").exists());
+
+    // A picture taken before stays and is shown.
+    dawpreview::store ("QTestGain", flat (60, 40, juce::Colours::orange));
+    EXPECT_TRUE (w->deviceView->pluginPreview ("QTestGain").isValid());
+
+    // The editor the user opens runs as before.
+    w->openPluginEditor (bass, indexOf (gain));
+    EXPECT_EQ (w->editorWindows.size(), 1u);
+    w->editorWindows.clear();
 }
 
-TEST_F (AppPluginPreviewsRequests, AMountedEditorGoesBeforeItsInstance)
+TEST_F (AppPluginPreviewsRequests, AnLv2PluginWhoseGlEditorCrashesIsPicturedPlainAndHeard)
 {
-    // Only this request: the dock's own boxes of Bass would ask for the picture again once
-    // the mount is gone, and that mount, off screen, would fail.
-    w->deviceView->onRequestPreview = nullptr;
-    w->requestPluginPreview (indexOf (gain), "QTestGain");
-    ASSERT_NE (w->previewMount, nullptr);
-    ASSERT_NE (w->previewMount->editor, nullptr);
+    // Debian's x42 equaliser: its GL editor, shown in a process without a GL display (as
+    // under Xvfb), crashes in its own timer. With "Dock pictures" on, the dock shows its box
+    // without opening that editor, and the plug-in plays.
+    constexpr const char* eqUri = "http://gareus.org/oss/lv2/fil4#stereo";
+    if (! juce::File ("/usr/lib/lv2/fil4.lv2/fil4UI_gl.so").existsAsFile())
+    {
+        ADD_FAILURE() << "the package x42-plugins is not installed (tools/setup.sh installs it)";
+        return;
+    }
 
-    gain->forceFullReinitialise();
-    EXPECT_EQ (w->previewMount->editor, nullptr) << "the editor went with the old instance";
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->previewMount == nullptr; }, 5000));
-    EXPECT_FALSE (dawpreview::captureFailed ("QTestGain"));
-    EXPECT_FALSE (dawpreview::getCached ("QTestGain").isValid());
+    dawprefs::live().plugin_previews = true;
+    auto d = hosted_test::describe (w->getEngine(), "LV2", eqUri);
+    ASSERT_TRUE (d.has_value());
+    w->getEngine().getPluginManager().knownPluginList.addType (*d);
+
+    // Bass plays a sine through the equaliser alone.
+    for (auto* p : { (te::Plugin*) gain, (te::Plugin*) synth })
+        p->removeFromParent();
+    const int n = (int) render_graph_test::rate;
+    render_graph_test::addClip (*bass, render_graph_test::writeSource (home(), "sine", qtest::audio::sine (440.0, 0.25f, 1.0, render_graph_test::rate)), 0.0, 1.0);
+    const auto dry = render_graph_test::render (edit(), n, 480);
+
+    auto reply = runOk ("plugin.add", juce::String (R"({"track":"Bass","name":")") + d->name + R"("})");
+    auto* eq = dynamic_cast<te::ExternalPlugin*> (bass->pluginList[(int) reply["plugin"]]);
+    ASSERT_NE (eq, nullptr);
+    ASSERT_NE (eq->getAudioPluginInstance(), nullptr);
+    ASSERT_TRUE (eq->hasEditor());
+
+    // The dock builds its box of the equaliser, which asks for its picture.
+    w->focusNode ("Bass");
+    ASSERT_NE (w->deviceView, nullptr);
+    w->deviceView->scheduleRebuild();
+    qtest::pumpFor (2000);
+    w->requestPluginPreview (bass->pluginList.indexOf (eq), eq->getName());
+    qtest::pumpFor (1500);
+
+    EXPECT_EQ (eq->getAudioPluginInstance()->getActiveEditor(), nullptr) << "its editor was not opened";
+    EXPECT_EQ (w->previewMount, nullptr);
+    EXPECT_FALSE (dawpreview::getCached (eq->getName()).isValid()) << "the box is drawn plain";
+
+    // Heard: the equaliser at its flat default passes the sine at its level.
+    const auto wet = render_graph_test::render (edit(), n, 480);
+    EXPECT_GT (qtest::audio::peak (wet), 0.1f);
+    EXPECT_NEAR (hosted_test::gainDb (wet, dry, n / 4, n), 0.0, 0.5);
 }

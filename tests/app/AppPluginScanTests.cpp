@@ -86,6 +86,52 @@ TEST_F (AppPluginScan, AFirstScanCountsEverythingNewAndACrashIsBlacklisted)
     EXPECT_TRUE (panel->clearFailedButton.isVisible());
 }
 
+TEST_F (AppPluginScan, APluginThatCrashesItsScannerAndOneThatCutsItsReplyShortAreNamedAndTheScanFinishes)
+{
+    auto folder = folderWith ("Plugs", { "QTestGain" });
+    juce::StringArray bad;
+    for (auto* name : { "QTestCrashing", "QTestCutting" })
+    {
+        // Copies of the crashing test plug-in under other names (the library named as the bundle).
+        auto bundle = folder.getChildFile (juce::String (name) + ".vst3");
+        ASSERT_TRUE (hosted_test::testPluginFile ("QTestCrash").copyDirectoryTo (bundle));
+        for (auto& library : bundle.findChildFiles (juce::File::findFiles, true, "*.so"))
+            ASSERT_TRUE (library.moveFileTo (library.getSiblingFile (juce::String (name) + ".so")));
+        bad.add (bundle.getFullPathName());
+    }
+    setExtraFolders ({ folder.getFullPathName() });
+    qtest::ScopedEnv env ("QTEST_CRASH_ON_LOAD", "crash@QTestCrashing,cut@QTestCutting");
+
+    auto panel = makePanel();
+    panel->startScan (true);
+    ASSERT_TRUE (waitForScanEnd (*panel, 60000));
+    EXPECT_TRUE (knows ("QTestGain")) << "the scan went on";
+    for (auto& file : bad)
+    {
+        EXPECT_TRUE (panel->failedFiles.contains (file)) << file;
+        EXPECT_TRUE (known().getBlacklistedFiles().contains (file)) << file;
+    }
+    const auto counts = juce::String::fromUTF8 ("Scan complete \xe2\x80\x94 1 plug-ins, 1 new, 2 failed");
+    const auto first = juce::File (bad[0]).getFileName(), second = juce::File (bad[1]).getFileName();
+    EXPECT_TRUE (panel->statusText == counts + " (failed: " + first + ", " + second + ")"
+                 || panel->statusText == counts + " (failed: " + second + ", " + first + ")")
+        << panel->statusText;
+    EXPECT_TRUE (tracktion::engine::PluginScanner::findScannerChildren().isEmpty());
+
+    // The next scan of the same files, with nothing new blacklisted, names nobody.
+    panel->startScan (false);
+    ASSERT_TRUE (waitForScanEnd (*panel, 60000));
+    EXPECT_EQ (panel->statusText, juce::String::fromUTF8 ("Scan complete \xe2\x80\x94 1 plug-ins")) << panel->statusText;
+}
+
+TEST (AppPluginScanNames, TheFailedFilesAreNamedFiveAtMost)
+{
+    EXPECT_EQ (PluginScanPanel::failedNamesText ({}), "");
+    EXPECT_EQ (PluginScanPanel::failedNamesText ({ "/a/B.vst3", "urn:lv2:c" }), " (failed: B.vst3, urn:lv2:c)");
+    EXPECT_EQ (PluginScanPanel::failedNamesText ({ "/1.vst3", "/2.vst3", "/3.vst3", "/4.vst3", "/5.vst3", "/6.vst3", "/7.vst3" }),
+               " (failed: 1.vst3, 2.vst3, 3.vst3, 4.vst3, 5.vst3, 2 more)");
+}
+
 TEST_F (AppPluginScan, CancelEndsAHangingFileAndForgivesIt)
 {
     auto plugs = folderWith ("Plugs", { "QTestGain", "QTestSynth" });

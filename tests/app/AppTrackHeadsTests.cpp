@@ -68,12 +68,18 @@ TEST_F (AppTrackHeads, RowsCarryTheirTooltipsFromTheStart)
         { &row.freeze, "Freeze: commit this track's processing to audio" },
         { &row.power, "Track on / off" },
         { &row.pan, "Pan " + dash + " drag to adjust, double-click to centre" },
-        { &row.gain, "Volume " + dash + " drag to adjust, double-click for 0 dB" },
+        { &row.gain, "Track gain, before this track's devices " + dash + " drag to adjust, double-click for 0 dB" },
         { &row.width, "Stereo width " + dash + juce::String::fromUTF8 (" click: mono \xe2\x86\x94 100%, drag: fine") },
     };
 
     for (auto& [control, tip] : tips)
         EXPECT_EQ (dynamic_cast<juce::SettableTooltipClient*> (control)->getTooltip(), tip);
+
+    // A row without a device chain: its level cell is the volume after the devices.
+    ASSERT_NE (specs[0].chain, nullptr);
+    juce::Array<TrackHeadColumn::Spec> loose { plain ("Loose") };
+    TrackHeadColumn chainless (loose, layout);
+    EXPECT_EQ (chainless.rows[0]->gain.getTooltip(), "Volume, after this track's devices " + dash + " drag to adjust, double-click for 0 dB");
 
     EXPECT_EQ (row.getButtonText(), "Master");
     EXPECT_FALSE (row.autoTarget.isVisible());

@@ -75,6 +75,19 @@ namespace hosted_scan_tests
         juce::String seenChildLine;
     };
 
+    /** A copy of the crashing test plug-in as a bundle of another name (its library renamed
+        to match, as VST3 bundles want). */
+    inline juce::File copyOfCrashPlugin (const juce::File& folder, const juce::String& bundleName)
+    {
+        auto bundle = folder.getChildFile (bundleName + ".vst3");
+        if (! testPluginFile ("QTestCrash").copyDirectoryTo (bundle))
+            return {};
+        auto libraries = bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+        for (auto& library : libraries)
+            library.moveFileTo (library.getSiblingFile (bundleName + ".so"));
+        return bundle;
+    }
+
     inline const juce::PluginDescription* typeNamed (te::Engine& e, const juce::String& name)
     {
         static juce::Array<juce::PluginDescription> keep;
@@ -89,6 +102,131 @@ namespace hosted_scan_tests
 using namespace hosted_scan_tests;
 
 class EngineHostedPluginScan : public qtest::TempHomeTest {};
+
+TEST (EngineHostedPluginScanReplies, HostileRepliesAreRefusedAndWellFormedOnesRead)
+{
+    const juce::String file = "/plugs/Good.vst3";
+    auto description = [&] (const juce::String& name, const juce::String& format, const juce::String& inFile)
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.pluginFormatName = format;
+        d.fileOrIdentifier = inFile;
+        d.manufacturerName = "Maker";
+        return d.createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+    };
+    auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    const auto good = "<FOUND file=\"" + file + "\">" + description ("Good", "VST3", file) + description ("Good 2", "VST3", file) + "</FOUND>";
+
+    auto cutShort = bytes (good);
+    {
+        // As the pipe delivers a message whose sender stopped early: zero bytes to its length.
+        juce::MemoryBlock padded (cutShort.getSize(), true);
+        padded.copyFrom (cutShort.getData(), 0, cutShort.getSize() / 2);
+        cutShort = padded;
+    }
+    juce::MemoryBlock oversized (te::pluginscan::maxReplyBytes + 1, true);
+    oversized.copyFrom (good.toRawUTF8(), 0, (size_t) good.getNumBytesAsUTF8());
+    juce::MemoryBlock garbage;
+    for (int i = 0; i < 3000; ++i)
+        garbage.append ("\xc3\x28\xff\xfe<\x80", 7);
+    juce::String deep = "<FOUND file=\"" + file + "\">";
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+
+    juce::String manyTypes = "<FOUND file=\"" + file + "\">";
+    for (int i = 0; i <= te::pluginscan::maxTypesPerReply; ++i)
+        manyTypes << description ("P" + juce::String (i), "VST3", file);
+    manyTypes << "</FOUND>";
+
+    using V = te::pluginscan::ReplyVerdict;
+    struct Case { const char* what; juce::MemoryBlock reply; V verdict; int types; };
+    const Case cases[] = {
+        { "well formed", bytes (good), V::found, 2 },
+        { "no plug-ins in the file", bytes ("<FOUND file=\"" + file + "\"/>"), V::found, 0 },
+        { "the child's error", bytes ("<FOUND file=\"" + file + "\" error=\"unknown format: X\"/>"), V::failed, 0 },
+        { "empty", {}, V::malformed, 0 },
+        { "cut short, padded with zeros", cutShort, V::malformed, 0 },
+        { "cut short without padding", bytes (good.substring (0, good.length() - 20)), V::malformed, 0 },
+        { "oversized", oversized, V::malformed, 0 },
+        { "garbage bytes", garbage, V::malformed, 0 },
+        { "text that is not XML", bytes ("hello there"), V::malformed, 0 },
+        { "another element", bytes ("<SCAN file=\"" + file + "\"/>"), V::malformed, 0 },
+        { "about another file", bytes (good.replace ("<FOUND file=\"" + file, "<FOUND file=\"/plugs/Other.vst3")), V::malformed, 0 },
+        { "a description of another file", bytes ("<FOUND file=\"" + file + "\">" + description ("X", "VST3", "/usr/lib/x.vst3") + "</FOUND>"), V::malformed, 0 },
+        { "a description of another format", bytes ("<FOUND file=\"" + file + "\">" + description ("X", "LV2", file) + "</FOUND>"), V::malformed, 0 },
+        { "a description without a name", bytes ("<FOUND file=\"" + file + "\">" + description ("", "VST3", file) + "</FOUND>"), V::malformed, 0 },
+        { "a child that is no description", bytes ("<FOUND file=\"" + file + "\"><X/></FOUND>"), V::malformed, 0 },
+        { "nested past any reader's stack", bytes (deep), V::malformed, 0 },
+        { "more plug-ins than a file holds", bytes (manyTypes), V::malformed, 0 },
+        { "an entity bomb", bytes ("<!DOCTYPE f [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><FOUND file=\"&b;\"/>"), V::malformed, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::OwnedArray<juce::PluginDescription> result;
+        juce::String why;
+        EXPECT_EQ (te::pluginscan::readReply (c.reply, "VST3", file, result, &why), c.verdict) << c.what;
+        EXPECT_EQ (result.size(), c.types) << c.what;
+        EXPECT_EQ (why.isEmpty(), c.verdict == V::found) << c.what << ": " << why;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> result;
+    ASSERT_EQ (te::pluginscan::readReply (bytes (good), "VST3", file, result), V::found);
+    EXPECT_EQ (result[1]->name, "Good 2");
+    EXPECT_EQ (result[1]->manufacturerName, "Maker");
+}
+
+TEST_F (EngineHostedPluginScan, APluginThatCrashesItsScannerAndOneThatCutsItsReplyShortAreNamedAndTheScanGoesOn)
+{
+    auto folder = home().getChildFile ("mixed");
+    ASSERT_TRUE (testPluginFile ("QTestGain").copyDirectoryTo (folder.getChildFile ("QTestGain.vst3")));
+    ASSERT_TRUE (testPluginFile ("QTestSynth").copyDirectoryTo (folder.getChildFile ("QTestSynth.vst3")));
+    auto crashing = copyOfCrashPlugin (folder, "QTestCrashing");
+    auto cutting = copyOfCrashPlugin (folder, "QTestCutting");
+    ASSERT_TRUE (crashing.isDirectory() && cutting.isDirectory());
+
+    auto engine = makeScanningEngine ("QuorvelScanMixed");
+    // Long enough that only seeing the child end, not the time limit, ends the wait.
+    engine->getPluginManager().scanTimeoutMs = 600000;
+    qtest::ScopedEnv env ("QTEST_CRASH_ON_LOAD", "crash@QTestCrashing,cut@QTestCutting");
+
+    auto started = juce::Time::getMillisecondCounterHiRes();
+    ScanRun run (*engine, folder, home().getChildFile ("pedal"));
+    auto took = juce::Time::getMillisecondCounterHiRes() - started;
+
+    // Both are named on the list's blacklist (the directory scanner's own failures are the
+    // files that were not blacklisted).
+    auto& list = engine->getPluginManager().knownPluginList;
+    auto blacklisted = list.getBlacklistedFiles();
+    EXPECT_TRUE (blacklisted.contains (crashing.getFullPathName())) << blacklisted.joinIntoString (", ");
+    EXPECT_TRUE (blacklisted.contains (cutting.getFullPathName())) << blacklisted.joinIntoString (", ");
+    EXPECT_EQ (blacklisted.size(), 2) << blacklisted.joinIntoString (", ");
+    EXPECT_TRUE (run.failed.isEmpty()) << run.failed.joinIntoString (", ");
+    EXPECT_NE (typeNamed (*engine, "QTestGain"), nullptr) << "the scan went on";
+    EXPECT_NE (typeNamed (*engine, "QTestSynth"), nullptr) << "the scan went on";
+    EXPECT_EQ (typeNamed (*engine, "QTestCrash"), nullptr);
+    EXPECT_LT (took, (double) te::pluginscan::childPingTimeoutMs * 0.75) << "a child that ended is seen at once, not after its pipe's time limit";
+    EXPECT_TRUE (scannerChildLines().isEmpty());
+}
+
+TEST_F (EngineHostedPluginScan, TheSystemsOwnVst3PluginsScanWithoutTakingTheHostDown)
+{
+    // Debian's zam-plugins install VST3 bundles here; their replies once took the host down.
+    juce::File folder ("/usr/lib/vst3");
+    if (folder.findChildFiles (juce::File::findDirectories, false, "*.vst3").isEmpty())
+        GTEST_SKIP() << "no VST3 plug-ins installed in " << folder.getFullPathName();
+
+    auto engine = makeScanningEngine ("QuorvelScanSystem");
+    ScanRun run (*engine, folder, home().getChildFile ("pedal"));
+
+    auto& list = engine->getPluginManager().knownPluginList;
+    EXPECT_GT (list.getNumTypes(), 0) << run.failed.joinIntoString (", ");
+    for (auto& d : list.getTypes())
+        EXPECT_TRUE (d.fileOrIdentifier.startsWith (folder.getFullPathName())) << d.fileOrIdentifier;
+    EXPECT_TRUE (scannerChildLines().isEmpty());
+}
+
 
 TEST_F (EngineHostedPluginScan, TheChildFindsTheTestPluginsAndTheListIsKept)
 {
@@ -205,3 +343,4 @@ TEST_F (EngineHostedPluginScan, AChildWhoseHostIsGoneEndsAtOnceTouchingNothing)
     EXPECT_EQ (paths.findChildFiles (juce::File::findFilesAndDirectories, true), pathsBefore);
     EXPECT_TRUE (te::pluginscan::isChildCommandLine ("--PluginScan:pnobodyservesthis"));
 }
+

@@ -3,9 +3,14 @@
 // processBlock); hang (sleeps "Sleep ms" in every block); map (memory-maps the file named
 // in its state and reads every page of it in every block, so a truncated file raises
 // SIGBUS inside plug-in code). With QTEST_CRASH_ON_LOAD set to "crash" or "hang" its
-// constructor crashes or never returns, for scans that must lose their child.
+// constructor crashes or never returns, for scans that must lose their child; "cut" makes
+// it write the start of a reply into the pipe of the scanner child it is loaded in, claiming
+// far more bytes than follow, and end that process (a reply cut short). The variable may
+// hold several comma-separated entries "fault@name": such an entry counts only for a copy
+// of the plug-in whose own file lies in a bundle "name.vst3".
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -25,16 +30,66 @@ inline void crashHere()
     *nowhere = 1;
 }
 
+/** The file this plug-in's code was loaded from. */
+inline juce::String ownFile()
+{
+    Dl_info info {};
+    if (::dladdr (reinterpret_cast<void*> (&crashHere), &info) != 0 && info.dli_fname != nullptr)
+        return juce::String (info.dli_fname);
+    return {};
+}
+
+/** Writes a message header into the scanner child's pipe to its host that promises far
+    more bytes than follow, then ends the process in the middle of that message. */
+inline void cutReplyAndEnd()
+{
+    juce::MemoryBlock raw;
+    juce::File ("/proc/self/cmdline").loadFileAsData (raw);
+    for (size_t i = 0; i < raw.getSize(); ++i)
+        if (raw[i] == 0)
+            raw[i] = ' ';
+    auto line = juce::String::fromUTF8 (static_cast<const char*> (raw.getData()), (int) raw.getSize());
+    auto pipe = line.fromFirstOccurrenceOf ("--PluginScan:", false, false).upToFirstOccurrenceOf (" ", false, false).trim();
+    if (pipe.isEmpty())
+        return;
+
+    // The child writes to the host through "<pipe>_in" (the host reads it).
+    auto fd = ::open (("/tmp/" + pipe + "_in").toRawUTF8(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+
+    // One write, so that no ping of the child's own comes between the header and the text.
+    const char start[] = "<FOUND file=\"";
+    char message[8 + sizeof (start) - 1];
+    const uint32_t header[2] = { 0x712baf04u, 100000u };
+    std::memcpy (message, header, sizeof (header));
+    std::memcpy (message + 8, start, sizeof (start) - 1);
+    [[maybe_unused]] auto written = ::write (fd, message, sizeof (message));
+    ::_exit (0);
+}
+
 inline void misbehaveOnLoadIfAsked()
 {
     auto* what = std::getenv ("QTEST_CRASH_ON_LOAD");
     if (what == nullptr)
         return;
-    if (std::strcmp (what, "crash") == 0)
-        crashHere();
-    if (std::strcmp (what, "hang") == 0)
-        for (;;)
-            std::this_thread::sleep_for (std::chrono::seconds (1));
+
+    for (auto entry : juce::StringArray::fromTokens (what, ",", ""))
+    {
+        auto fault = entry.upToFirstOccurrenceOf ("@", false, false).trim();
+        auto bundle = entry.fromFirstOccurrenceOf ("@", false, false).trim();
+
+        if (bundle.isNotEmpty() && ! ownFile().contains ("/" + bundle + ".vst3/"))
+            continue;
+
+        if (fault == "crash")
+            crashHere();
+        if (fault == "cut")
+            cutReplyAndEnd();
+        if (fault == "hang")
+            for (;;)
+                std::this_thread::sleep_for (std::chrono::seconds (1));
+    }
 }
 
 /** A read-only mapping of a whole file, made off the audio thread. */

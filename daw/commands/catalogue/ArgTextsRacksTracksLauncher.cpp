@@ -69,7 +69,7 @@ const std::vector<Entry>& racksTracksLauncher()
         { "track.unfold_all",
           "{ } - unfolds every folded group (folded_groups empties). Reply: unfolded (how many were folded; 0 when none)" },
         { "track.set_gain",
-          "{ track, gain_db: -60..+6 } - the channel's FADER, and +6 is its top (a level outside the range is refused). For more level than a fader has, add a utility and set its gain_db" },
+          "{ track, gain_db: -60..+6 } - the channel's GAIN: the stage BEFORE its devices (the level going into them), not the fader after them, and +6 is its top (a level outside the range is refused). A compressor or limiter after it sees the change, so the channel's output can move by less than gain_db does. For more level than it has, add a utility and set its gain_db" },
         { "track.set_pan",
           "{ track, pan: -1..1 } - the channel's pan (-1 hard left, 1 hard right) on a track, bus:<id> or return:<id>; it stays live on a frozen track. Reply: pan (rounded to 0.001), shown (the header's readout: \"C\", \"25L\", \"40R\"). Reads back as tracks[].pan / pan_shown. A value outside -1..1 is refused" },
         { "track.set_width",

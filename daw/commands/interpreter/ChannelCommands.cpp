@@ -76,7 +76,7 @@ namespace channel_commands_detail
             return call.needs ("gain_db (-60..+6)");
 
         if (id.startsWith ("rack:"))
-            return Call::fail ("track.set_gain is a channel's fader - a rack chain's level is rack.chain_set {rack, chain, volume_db}");
+            return Call::fail ("track.set_gain is a channel's gain before its devices - a rack chain's level is rack.chain_set {rack, chain, volume_db}");
 
         const double gainDb = numberOr (call, "gain_db", 0.0);
 
@@ -94,7 +94,7 @@ namespace channel_commands_detail
         chain->setStemGainDb ((float) gainDb);
         call.window.queueCoedit (faderCoedit (id, (float) gainDb), true);
 
-        // The answer says the level the fader holds now.
+        // The answer says the level the gain stage holds now.
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("gain_db", std::round (chain->getStemGainDb() * 100.0) / 100.0);
 

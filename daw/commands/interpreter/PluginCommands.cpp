@@ -49,7 +49,8 @@ namespace plugin_commands_detail
     bool isChainNode (te::Plugin* p)                   { return dynamic_cast<te::MonitorChainPlugin*> (p) != nullptr; }
     bool isHostedInstrument (te::Plugin* p)            { return asHosted (p) != nullptr && dawsession::isInstrumentPlugin (*p); }
 
-    /** The track a command names, with the edit open; the refusal otherwise. */
+    /** The track, bus or return a command names, with the edit open; the refusal otherwise.
+        Hosted plug-ins go on buses and returns as on tracks. */
     te::AudioTrack* trackOf (Call& call, juce::var& refusal)
     {
         if (call.edit() == nullptr)
@@ -60,7 +61,7 @@ namespace plugin_commands_detail
 
         const auto name = call.strArg ("track");
 
-        if (auto* track = call.window.trackById (name))
+        if (auto* track = call.window.channelById (name))
             return track;
 
         refusal = Call::fail ("no track " + name);

@@ -1,5 +1,6 @@
-// The add tile's menu: the built-in devices the shown chain may take, grouped by family, then
-// on chains that may hold instruments the arpeggiator and the three built-in instruments.
+// The add tile's menu: the built-in devices the shown chain may take, grouped by family, the
+// hosted effect plug-ins, then on chains that may hold instruments the arpeggiator and the
+// three built-in instruments.
 #include "daw/devices/chainview/DeviceChainView.h"
 
 #include "daw/content/DeviceFamilies.h"
@@ -58,6 +59,17 @@ juce::PopupMenu DeviceChainView::buildAddMenu (juce::StringArray& types) const
     addDeviceTypesByFamily (menu, types, 1);
     const int n = types.size();
 
+    if (chainHostsPlugins() && addablePlugins != nullptr)
+    {
+        const auto plugins = addablePlugins();
+
+        if (! plugins.isEmpty())
+            menu.addSectionHeader ("PLUG-INS");
+
+        for (int i = 0; i < plugins.size(); ++i)
+            menu.addItem (pluginItemBase + i, plugins[i]);
+    }
+
     const bool mayHoldInstruments = nodeId != "master" && ! nodeId.startsWith ("return:") && ! nodeId.startsWith ("bus:")
                                     && ! (isAudioTrackChain != nullptr && isAudioTrackChain());
 
@@ -83,11 +95,18 @@ juce::PopupMenu DeviceChainView::buildAddMenu (juce::StringArray& types) const
     return menu;
 }
 
+bool DeviceChainView::chainHostsPlugins() const
+{
+    return nodeId != "master" && ! nodeId.startsWith ("rack:");
+}
+
 std::function<void (int)> DeviceChainView::addMenuAnswer (const juce::StringArray& types)
 {
     juce::Component::SafePointer<DeviceChainView> safe (this);
+    // The plug-ins as the menu was built with them, just before.
+    const auto plugins = addablePlugins != nullptr && chainHostsPlugins() ? addablePlugins() : juce::StringArray();
 
-    return [safe, types] (int id)
+    return [safe, types, plugins] (int id)
     {
         auto* view = safe.getComponent();
 
@@ -102,6 +121,8 @@ std::function<void (int)> DeviceChainView::addMenuAnswer (const juce::StringArra
             view->addDevice ("arp");
         else if (id >= n + 2 && id <= n + 4 && view->onAddInstrument != nullptr)
             view->onAddInstrument (id == n + 2 ? "synth" : id == n + 3 ? "sampler" : "drums");
+        else if (juce::isPositiveAndBelow (id - pluginItemBase, plugins.size()) && view->onAddPlugin != nullptr)
+            view->onAddPlugin (plugins[id - pluginItemBase]);
     };
 }
 

@@ -281,9 +281,15 @@ public:
     /** Appends the types under their family headers (those of no family under "OTHER"); the
         item of the type at position i gets the id firstId + i. */
     static void addDeviceTypesByFamily (juce::PopupMenu& menu, const juce::StringArray& types, int firstId);
-    /** The add menu of the chain shown: its addable types (kept in `types`) by family, then
-        the arpeggiator and the instruments where the chain may hold them. */
+    /** The add menu of the chain shown: its addable types (kept in `types`) by family, the
+        hosted effect plug-ins `addablePlugins` names (on chains that host plug-ins: not the
+        master, not a rack's chain), then the arpeggiator and the instruments where the chain
+        may hold them. */
     juce::PopupMenu buildAddMenu (juce::StringArray& types) const;
+    /** The add menu's id of the plug-in at position i of `addablePlugins`: pluginItemBase + i. */
+    static constexpr int pluginItemBase = 100000;
+    /** Whether the chain shown takes hosted plug-ins (tracks, buses and returns do). */
+    bool chainHostsPlugins() const;
     /** The add menu's answer for the types it was built with: it holds the view weakly, so a
         pick after the view went does nothing. */
     std::function<void (int)> addMenuAnswer (const juce::StringArray& types);
@@ -596,6 +602,8 @@ public:
     std::function<void()> onCollapse;
     std::function<void (const Text&, int)> onDeviceAdded;
     std::function<void (const Text&)> onAddPlugin;
+    /** The hosted effect plug-ins the add menu offers, by name (scanned and not quarantined). */
+    std::function<juce::StringArray()> addablePlugins;
     /** The hosted plug-ins of the track shown (objects of "index", "name", "kind" ...). */
     std::function<juce::Array<juce::var>()> hostedPlugins;
     std::function<bool()> isAudioTrackChain;

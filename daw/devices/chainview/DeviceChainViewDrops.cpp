@@ -9,14 +9,15 @@ namespace chain_view_drops_detail
     const juce::String devicePrefix { "pelbrowser:device:" }, rackPrefix { "pelbrowser:rack:" },
                        pluginPrefix { "pelbrowser:plugin:" }, instrumentPrefix { "pelbrowser:instrument:" };
 
-    /** The chain takes no hosted plug-in or instrument: the master, a return, a bus, a rack
-        chain, or an audio track. */
+    /** The chain takes no instrument: the master, a return, a bus, a rack chain, or an audio
+        track. */
     bool instrumentLess (const DeviceChainView& view)
     {
         const auto& key = view.nodeId;
         return key == "master" || key.startsWith ("return:") || key.startsWith ("bus:") || key.startsWith ("rack:")
             || (view.isAudioTrackChain != nullptr && view.isAudioTrackChain());
     }
+
 }
 
 bool DeviceChainView::isInterestedInDragSource (const SourceDetails& details)
@@ -28,10 +29,10 @@ bool DeviceChainView::isInterestedInDragSource (const SourceDetails& details)
     if (text.startsWith (devicePrefix) || text.startsWith (rackPrefix))
         return true;
 
-    if (instrumentLess (*this))
-        return false;
+    if (text.startsWith (pluginPrefix))
+        return chainHostsPlugins();
 
-    return text.startsWith (pluginPrefix) || text.startsWith (instrumentPrefix);
+    return text.startsWith (instrumentPrefix) && ! instrumentLess (*this);
 }
 
 void DeviceChainView::itemDragEnter (const SourceDetails&)
