@@ -717,14 +717,6 @@ namespace outside_sources
                   "the engine settings file, read by the framework's XML reader" },
                 { "daw/content/SoundFactory.cpp", "PropertiesFile> (folder.getChildFile (\"\"), options)",
                   "the sound factory's settings file, read by the framework's XML reader" },
-                { "engine/model/PluginScanChild.cpp", "mb.toString()",
-                  "a message from the scanning process" },
-                { "engine/model/PluginScanner.cpp", "fromUTF8 (bytes, (int) raw.getSize())",
-                  "a process's command line from /proc" },
-                { "engine/model/PluginScanner.cpp", "dir.getChildFile (\"\").loadFileAsString()",
-                  "a process's stat file from /proc" },
-                { "engine/model/PluginScanner.cpp", "coordinator->takeReply().toString()",
-                  "the scanning process's reply" },
             } },
         };
         return groups;
