@@ -328,9 +328,13 @@ TEST (EngineSafeParse, BinaryTreesNestedPastTheLimitOrCountingMoreThanTheyHoldAr
 
 TEST (EngineSafeParse, NumbersPastTheSixtyFourBitRangeReadAsDoubles)
 {
+    // The largest int64 is no number past the range: it reads as itself.
+    const auto largest = te::safeParseJson (juce::String ("[9223372036854775807]"));
+    ASSERT_TRUE (largest[0].isInt64());
+    EXPECT_EQ ((juce::int64) largest[0], std::numeric_limits<juce::int64>::max());
+
     struct Case { const char* text; double expected; };
     const Case cases[] = {
-        { "[9223372036854775807]",                        9223372036854775807.0 },
         { "[9223372036854775808]",                        9223372036854775808.0 },
         { "[18446744073709551616]",                       18446744073709551616.0 },
         { "[-9223372036854775809]",                       -9223372036854775809.0 },
