@@ -3,6 +3,7 @@
 #include "daw/app/WholeFile.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <condition_variable>
 #include <deque>
@@ -37,7 +38,7 @@ namespace
 
                 meta.title = s["title"].toString();
                 meta.updated = (juce::int64) s["updated"];
-                meta.count = (int) s["count"];
+                meta.count = tracktion::engine::checked::toInt (s["count"], 0);
                 meta.spendUsd = (double) s["spend_usd"];
                 list.add (meta);
             }
