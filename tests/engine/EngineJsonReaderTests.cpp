@@ -6,11 +6,13 @@
 #include "daw/agent/ChatSessions.h"
 #include "daw/app/Prefs.h"
 #include "daw/app/UiState.h"
+#include "daw/instruments/SynthPresets.h"
 #include "engine/io/JsonReader.h"
 #include "engine/io/JsonWriter.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/SurrogatePairs.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -437,4 +439,66 @@ TEST (EngineJsonReader, ReadTopMembersBuildsOnlyWhatIsWanted)
         te::json::WantedMember one[] = { { "description", &d, nullptr } };
         EXPECT_TRUE (te::json::readTopMembers (bad.data(), bad.size(), one, 1).failed()) << bad;
     }
+}
+
+TEST (EngineJsonReader, InputsThatCrashedTheOldReadersGiveTheirAnswers)
+{
+    // The files kept in fuzz/crashes/: what each reads as now.
+    struct Case { const char* file; const char* expected; };
+    const Case cases[] = {
+        { "json/exponent_overflow.json", "[1.797693134862316e308]" },
+        { "json/minus_dollar_long_digits.json", "refused: Syntax error in number" },
+        { "json/minus_run.json", "refused: Syntax error in number" },
+        { "json/digit_byte_b9_overflow.json", "refused: Syntax error in number" },
+        { "json/integer_past_int64.json", "[1.0e26, -1.0e26]" },
+        // 0xA2 is no quote (JUCE's reader took it for one, and recursed past its stack).
+        { "json/stray_quote_hides_nesting.json", "refused: Unexpected EOF in string constant" },
+        { "json/lead_byte_at_end.json", "refused: Unexpected EOF in string constant" },
+        { "json/cut_unicode_escape.json", "refused: Syntax error in unicode escape sequence" },
+        { "brain_line/stray_quote_hides_nesting.jsonl", "refused: Unexpected EOF in string constant" },
+        { "brain_line/exponent_overflow.jsonl", "{\"id\": 1.797693134862316e308, \"result\": {\"x\": -1.797693134862316e308}}" },
+    };
+
+    const auto crashes = qtest::sourceDir().getChildFile ("fuzz/crashes");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (crashes.getChildFile (c.file).loadFileAsData (bytes));
+        juce::var value;
+        const auto result = te::json::parse (static_cast<const char*> (bytes.getData()), bytes.getSize(), value);
+        const std::string expected = c.expected;
+
+        if (expected.rfind ("refused: ", 0) == 0)
+            EXPECT_TRUE (result.failed() && result.getErrorMessage().contains (expected.substr (9))) << result.getErrorMessage();
+        else
+            EXPECT_EQ (juce::JSON::toString (value, true).toStdString(), expected) << result.getErrorMessage();
+    }
+
+    // The preset listing's copy of the reader overflowed on the same numbers.
+    struct Preset { const char* file; bool listed; };
+    for (const auto& preset : { Preset { "preset/minus_dollar_long_digits.vessom", false },
+                                Preset { "preset/digit_byte_b9_overflow.vessom", false },
+                                Preset { "preset/exponent_overflow.vessom", true } })
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (crashes.getChildFile (preset.file).loadFileAsData (bytes));
+        juce::String description;
+        juce::StringArray tags;
+        EXPECT_EQ (vessompresets::readListingFields (static_cast<const char*> (bytes.getData()), bytes.getSize(), description, tags),
+                   preset.listed) << preset.file;
+    }
+
+    // The binary trees: the count that would negate the smallest int is refused, the
+    // non-finite doubles are mended.
+    juce::MemoryBlock tree;
+    ASSERT_TRUE (crashes.getChildFile ("edit_binary/count_negating_int_min.bin").loadFileAsData (tree));
+    EXPECT_FALSE (te::safeReadTreeData (tree.getData(), tree.getSize()).isValid());
+    juce::MemoryBlock doubles;
+    ASSERT_TRUE (crashes.getChildFile ("edit_binary/non_finite_doubles.bin").loadFileAsData (doubles));
+    const auto mended = te::safeReadTreeData (doubles.getData(), doubles.getSize());
+    ASSERT_TRUE (mended.isValid());
+    EXPECT_EQ ((double) mended["gain"], 0.0);
+    EXPECT_EQ ((double) mended["length"], -dblMax);
 }
