@@ -126,6 +126,7 @@ namespace
         std::string stringBuffer;
         WantedMember* wanted = nullptr;
         size_t numWanted = 0;
+        juce::int64 memberLookups = 0;
 
         bool fail (const char* message, const char* at)
         {
@@ -266,6 +267,9 @@ namespace
 
                     if (++top.members > limits.maxMembers)
                         return fail ("the object holds too many members", nameAt);
+
+                    if (top.properties != nullptr && (memberLookups += top.properties->size()) > limits.maxMemberLookups)
+                        return fail ("the text's objects hold too many members", nameAt);
 
                     top.keepInto = nullptr;
                     bool* kindInto = nullptr;

@@ -31,8 +31,11 @@
       ±std::numeric_limits<double>::max(), one too small for a double reads as zero, so no
       infinity or NaN ever comes out; doubles are rounded correctly (JUCE drops digits past
       the eighteenth);
-    - an object holds at most ReadLimits::maxMembers members (JUCE's objects look each name
-      up among those before it, so a larger one would take quadratic time).
+    - an object holds at most ReadLimits::maxMembers members, and the objects built hold at
+      most ReadLimits::maxMemberLookups in all of the sum, over each member, of the members
+      before it in its object: juce::NamedValueSet looks each new name up among those before
+      it, so without these bounds a few megabytes of one object's members would take
+      minutes (262 144 members: 17 s). Objects passed over are not built and cost nothing.
 
     A refused text gives a failed Result with the reason, as "line:column: error: message"
     for a syntax error (as JUCE words it) or "the text nests deeper than 256 levels". */
@@ -43,7 +46,8 @@ namespace tracktion::engine::json
     {
         int maxDepth = 256;                             ///< objects and arrays inside each other
         size_t maxBytes = (size_t) 256 * 1024 * 1024;   ///< the text's length in bytes
-        int maxMembers = 1 << 20;                       ///< members of one object
+        int maxMembers = 1 << 15;                       ///< members of one object
+        juce::int64 maxMemberLookups = (juce::int64) 1 << 30;   ///< see the note above
     };
 
     /** What may stand at the top level. */

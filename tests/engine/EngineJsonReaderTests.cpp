@@ -502,3 +502,33 @@ TEST (EngineJsonReader, InputsThatCrashedTheOldReadersGiveTheirAnswers)
     EXPECT_EQ ((double) mended["gain"], 0.0);
     EXPECT_EQ ((double) mended["length"], -dblMax);
 }
+
+TEST (EngineJsonReader, ObjectsAreBoundedSoThatNoTextTakesQuadraticTime)
+{
+    const auto object = [] (int members)
+    {
+        std::string t = "{";
+        for (int i = 0; i < members; ++i)
+            t += "\"k" + std::to_string (i) + "\": " + std::to_string (i) + (i + 1 < members ? ", " : "");
+        return t + "}";
+    };
+
+    // One object past the members of one object.
+    const auto large = object (te::json::ReadLimits{}.maxMembers + 1);
+    juce::var value;
+    const auto refused = te::json::parse (large.data(), large.size(), value);
+    EXPECT_TRUE (refused.failed() && refused.getErrorMessage().contains ("too many members")) << refused.getErrorMessage();
+    const auto atTheLimit = object (te::json::ReadLimits{}.maxMembers);
+    ASSERT_TRUE (te::json::parse (atTheLimit.data(), atTheLimit.size(), value).wasOk());
+    EXPECT_EQ (value.getDynamicObject()->getProperties().size(), te::json::ReadLimits{}.maxMembers);
+
+    // The lookups of all objects built: 40 members cost 780, 50 cost 1225.
+    te::json::ReadLimits limits;
+    limits.maxMemberLookups = 1000;
+    const auto forty = "[" + object (40) + "]", fifty = "[" + object (50) + "]", twoForties = "[" + object (40) + ", " + object (40) + "]";
+    EXPECT_TRUE (te::json::parse (forty.data(), forty.size(), value, te::json::TopLevel::objectOrArray, limits).wasOk());
+    EXPECT_TRUE (te::json::parse (fifty.data(), fifty.size(), value, te::json::TopLevel::objectOrArray, limits).failed());
+    EXPECT_TRUE (te::json::parse (twoForties.data(), twoForties.size(), value, te::json::TopLevel::objectOrArray, limits).failed());
+    EXPECT_TRUE (te::json::check (fifty.data(), fifty.size(), te::json::TopLevel::objectOrArray, limits).wasOk())
+        << "an object passed over is not built and looks nothing up";
+}
