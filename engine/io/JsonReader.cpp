@@ -69,7 +69,7 @@ namespace
     {
     public:
         Reader (const char* text, size_t numBytes, const ReadLimits& l)
-            : start (text), p (text), end (text + numBytes), limits (l) {}
+            : p (text), end (text + numBytes), limits (l) {}
 
         /** The top-level value, into out when given. */
         bool readTop (TopLevel top, juce::var* out)
@@ -118,7 +118,6 @@ namespace
             juce::var* keepInto = nullptr;             ///< where that value goes (wanted members)
         };
 
-        const char* const start;
         const char* p;
         const char* const end;
         const ReadLimits& limits;
