@@ -1,8 +1,10 @@
-// The guarded readers and the one JSON writer against the work they stand beside: the
-// nesting guard's walk over a 1 MiB JSON text and a 1 MiB edit-like XML text against JUCE's
-// parse of the same text (goal: the guard costs under 0.05 of the parse), and the JSON
-// writer on the edit snapshot of a 128-track project against juce::JSON::toString (goal:
-// no slower, the same bytes, the snapshot holding no control character).
+// The readers of outside text and the one JSON writer against the work they stand beside:
+// the project's JSON reader on a 1 MiB text against JUCE's parse of the same text (which the
+// program ran after a guard's walk of its own, so JUCE's time alone is the old path's least
+// cost); the nesting guard's walk over a 1 MiB edit-like XML text against JUCE's parse
+// (goal: the guard costs under 0.05 of the parse); and the JSON writer on the edit snapshot
+// of a 128-track project against juce::JSON::toString (goal: no slower, the same bytes, the
+// snapshot holding no control character).
 #include "bench/BenchEditTrees.h"
 #include "bench/Compare.h"
 #include "daw/session/DawNativeNodes.h"
@@ -14,6 +16,8 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "tests/support/TempHome.h"
+
+#include <cstdio>
 
 namespace text_guard_bench
 {
@@ -70,23 +74,30 @@ namespace text_guard_bench
     juce::String& xmlText()   { static juce::String t; return t; }
     juce::Result& guardResult() { static juce::Result r = juce::Result::ok(); return r; }
 
+    juce::var& jsonRead()     { static juce::var v; return v; }
+    juce::var& jsonParsed()   { static juce::var v; return v; }
+
     benchcmp::Comparison jsonComparison()
     {
-        benchcmp::Comparison c { "input_guard_1mib_json_vs_parse",
+        benchcmp::Comparison c { "json_read_1mib_vs_juce_parse",
                                  [] { jsonText() = makeJson(); },
-                                 [] { guardResult() = te::checkJsonNesting (jsonText()); },
-                                 [] { juce::JSON::parse (jsonText()); },
+                                 [] { te::safeParseJson (jsonText(), jsonRead()); },
+                                 [] { jsonParsed() = juce::JSON::parse (jsonText()); },
                                  9 };
         c.sameResult = []
         {
-            // The guard lets the text through, and the guarded parse reads what JUCE's reads.
+            // The same tree: the same text written from both, and every number of the same kind.
             auto r = benchcmp::SameResult::agree().figure ("bytes", (double) jsonText().getNumBytesAsUTF8());
-            if (guardResult().failed())
-                return r.differ ("the guard refused the text: " + guardResult().getErrorMessage().toStdString());
-            const auto ours = te::safeParseJson (jsonText()), theirs = juce::JSON::parse (jsonText());
-            if (theirs.isVoid() || juce::JSON::toString (ours) != juce::JSON::toString (theirs))
-                return r.differ ("the guarded parse read another value");
+            if (jsonParsed().isVoid() || jsonRead().isVoid())
+                return r.differ ("a side read nothing");
+            if (juce::JSON::toString (jsonRead()) != juce::JSON::toString (jsonParsed()))
+                return r.differ ("the reader read another value than JUCE's parse");
             return r;
+        };
+        c.figures = [] (double readMs, double juceMs)
+        {
+            std::printf ("json_read_1mib_vs_juce_parse.json_read_ms %.3f\njson_read_1mib_vs_juce_parse.juce_parse_ms %.3f\n",
+                         readMs, juceMs);
         };
         return c;
     }

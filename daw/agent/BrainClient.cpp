@@ -1,4 +1,5 @@
 #include "BrainClient.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
 #include "engine/io/OutsideText.h"
@@ -274,11 +275,11 @@ juce::var BrainClient::parseLine (const juce::String& line)
             if (again.isObject() && (request.isInt() || request.isInt64() || request.isDouble()))
             {
                 brainclient_detail::say ("[brain] request " + request.toString() + " holds U+0000: refused");
-                writeReply ((int) request, object ({ { "ok", false }, { "error", nulRefusal() } }), -1.0);
+                writeReply (tracktion::engine::checked::toInt (request), object ({ { "ok", false }, { "error", nulRefusal() } }), -1.0);
                 return {};
             }
 
-            if (again.isObject() && awaitedId > 0 && again.hasProperty ("id") && (int) again["id"] == awaitedId)
+            if (again.isObject() && awaitedId > 0 && again.hasProperty ("id") && tracktion::engine::checked::toInt (again["id"]) == awaitedId)
                 return object ({ { "id", awaitedId }, { "error", nulRefusal() }, { "retryable", false } });
         }
 
@@ -340,7 +341,7 @@ juce::var BrainClient::awaitReply (int id, int limitMs)
                 onEvent (message);
             continue;
         }
-        if ((int) message.getProperty ("id", -1) != id)
+        if (tracktion::engine::checked::toInt (message.getProperty ("id", -1)) != id)
             continue; // a late reply to a request given up earlier
 
         if (message.hasProperty ("error"))
@@ -362,7 +363,7 @@ bool BrainClient::restartsRunClock (const juce::var& message, int runId) const
         return false;
     const auto& r = message["run_id"];
     const bool numeric = r.isInt() || r.isInt64() || r.isDouble();
-    return ! numeric || (int) r == runId;
+    return ! numeric || tracktion::engine::checked::toInt (r) == runId;
 }
 
 juce::var BrainClient::waitForEvent (const juce::StringArray& names, int limitMs, int runId)
@@ -402,7 +403,7 @@ juce::var BrainClient::waitForEvent (const juce::StringArray& names, int limitMs
 
         const auto& r = message["run_id"];
         const bool numeric = r.isInt() || r.isInt64() || r.isDouble();
-        if (names.contains (message["event"].toString()) && (runId < 0 || ! numeric || (int) r == runId))
+        if (names.contains (message["event"].toString()) && (runId < 0 || ! numeric || tracktion::engine::checked::toInt (r) == runId))
         {
             cancelSentAt = 0;
             return message;
@@ -799,12 +800,12 @@ bool BrainClient::maybeHandleDawRequest (const juce::var& message)
     if (! message.hasProperty ("daw_request"))
         return false;
 
-    const int id = (int) message.getProperty ("daw_request", -1);
+    const int id = tracktion::engine::checked::toInt (message.getProperty ("daw_request", -1));
     const auto command = message.getProperty ("command", juce::String()).toString();
     const auto args = message["args"];
-    const int turn = (int) message.getProperty ("turn", 0);
+    const int turn = tracktion::engine::checked::toInt (message.getProperty ("turn", 0));
     const auto& r = message["run_id"];
-    const int runId = (r.isInt() || r.isInt64() || r.isDouble()) ? (int) r : -1;
+    const int runId = (r.isInt() || r.isInt64() || r.isDouble()) ? tracktion::engine::checked::toInt (r) : -1;
 
     if (runId >= 0 && ! runIsAwaited (runId))
     {
@@ -841,6 +842,6 @@ bool BrainClient::maybeHandleDawAbandon (const juce::var& message)
     if (! message.hasProperty ("daw_abandon"))
         return false;
     if (onDawAbandon != nullptr)
-        onDawAbandon ((int) message.getProperty ("daw_abandon", -1));
+        onDawAbandon (tracktion::engine::checked::toInt (message.getProperty ("daw_abandon", -1)));
     return true;
 }

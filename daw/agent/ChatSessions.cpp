@@ -3,6 +3,7 @@
 #include "daw/app/WholeFile.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/io/OutsideText.h"
 
 #include <condition_variable>
@@ -38,7 +39,7 @@ namespace
 
                 meta.title = s["title"].toString();
                 meta.updated = (juce::int64) s["updated"];
-                meta.count = (int) s["count"];
+                meta.count = tracktion::engine::checked::toInt (s["count"], 0);
                 meta.spendUsd = (double) s["spend_usd"];
                 list.add (meta);
             }

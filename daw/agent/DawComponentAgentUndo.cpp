@@ -4,6 +4,7 @@
 
 #include "daw/agent/BrainParams.h"
 #include "daw/window/DawComponent.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace agent_undo_detail
 {
@@ -54,7 +55,7 @@ juce::String DawComponent::agentUndoMessage (const juce::var& answer)
         }
     }
 
-    if ((int) answer.getProperty ("daw_ops_pending", 0) > 0)
+    if (tracktion::engine::checked::toInt (answer.getProperty ("daw_ops_pending", 0)) > 0)
         message << juce::String::fromUTF8 (" \xc2\xb7 its timeline edit was left alone (already undone with Ctrl+Z, or edited since)");
 
     return message;

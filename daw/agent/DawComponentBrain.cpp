@@ -4,6 +4,7 @@
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/model/EditTracks.h"
 
 //==============================================================================
@@ -191,7 +192,7 @@ void DawComponent::flushCoedits (int limitMs)
             for (auto& id : duckIds)
                 duckHitsFor.removeString (id);
         }
-        const int failed = (int) result.getProperty ("failed", 0);
+        const int failed = tracktion::engine::checked::toInt (result.getProperty ("failed", 0));
         if (failed > 0)
         {
             auto text = juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + juce::String (failed)

@@ -5,6 +5,7 @@
 
 #include "daw/window/DawComponent.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace chat_events_detail
 {
@@ -96,7 +97,7 @@ void DawComponent::handleChatEvent (const juce::var& event)
         f->setProperty ("type", type);
         f->setProperty ("ok", (bool) event.getProperty ("ok", true));
         f->setProperty ("list", texts (event[type == "chat_plan" ? "steps" : "options"]));
-        f->setProperty ("current", (int) event.getProperty ("current", 0));
+        f->setProperty ("current", tracktion::engine::checked::toInt (event.getProperty ("current", 0)));
         juce::Array<juce::var> done;
 
         if (auto* items = event["done"].getArray())
@@ -181,7 +182,7 @@ void DawComponent::showChatProgress (const juce::var& f)
         for (const auto& step : *f["done"].getArray())
             done.add ((int) step);
 
-        p.plan (f["turn_id"].toString(), texts (f["list"]), (int) f["current"], done);
+        p.plan (f["turn_id"].toString(), texts (f["list"]), tracktion::engine::checked::toInt (f["current"]), done);
     }
     else if (type == "chat_tool")
         showChatTool (f["name"].toString(), f["args"].toString(), f["key"].toString(), f["call"].toString());

@@ -13,6 +13,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/model/Edit.h"
 #include "engine/model/clips/AudioClipBase.h"
 
@@ -326,7 +327,7 @@ void DawComponent::takeNoteTuning (const juce::var& reply, const PitchCorrectJob
     }
 
     freshSnapshotOwed = true;
-    setStatus ("tuned " + juce::String (tuned) + " of " + juce::String ((int) reply.getProperty ("notes_found", 0)) + " notes (worst "
+    setStatus ("tuned " + juce::String (tuned) + " of " + juce::String (tracktion::engine::checked::toInt (reply.getProperty ("notes_found", 0))) + " notes (worst "
                + streamNumber (worst) + juce::String::fromUTF8 (" cents) \xc2\xb7 Ctrl+Z to undo"));
 }
 
@@ -339,7 +340,7 @@ void DawComponent::takeExtractedGroove (const juce::var& reply, const ExtractGro
         return;
     }
 
-    const auto stored = dawsession::createGrooveTemplate (engine, job.templateName, (int) reply.getProperty ("notes_per_beat", 0),
+    const auto stored = dawsession::createGrooveTemplate (engine, job.templateName, tracktion::engine::checked::toInt (reply.getProperty ("notes_per_beat", 0)),
                                                           reply["latenesses"]);
 
     if (stored.isEmpty())

@@ -11,6 +11,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace project_import_detail
 {
@@ -155,7 +156,7 @@ void DawComponent::showPeekedProject (const juce::var& answer, const juce::Strin
                                      ? busColours.getProperty (bus, {}).toString()
                                      : juce::String();
             const auto colour = dawsession::resolvePeekedTrackColour (entry["colour"].toString(), bus, busColour,
-                                                                      (int) entry.getProperty ("ordinal", -1),
+                                                                      tracktion::engine::checked::toInt (entry.getProperty ("ordinal", -1), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1),
                                                                       [] (int index) { return PelPalette::trackColour (index); });
 
             if (! colour.isTransparent())

@@ -3,6 +3,7 @@
 #include "WholeFile.h"
 
 #include "daw/agent/AgentModels.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/io/OutsideText.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
@@ -117,9 +118,9 @@ namespace
             }
             else if (present)
             {
-                if constexpr (std::is_same_v<T, int>)               p.*member = (int) v;
+                if constexpr (std::is_same_v<T, int>)               p.*member = tracktion::engine::checked::toInt (v);
                 else if constexpr (std::is_same_v<T, bool>)         p.*member = (bool) v;
-                else if constexpr (std::is_same_v<T, double>)       p.*member = (double) v;
+                else if constexpr (std::is_same_v<T, double>)       p.*member = tracktion::engine::checked::toDouble (v, p.*member);
                 else if constexpr (std::is_same_v<T, juce::String>) { if (fits (v)) p.*member = v.toString(); }
             }
         }, key.member);
@@ -161,7 +162,7 @@ Prefs load (const juce::File& file, juce::File* keptAside)
         {
             // Older files knew a higher default effort; bring them to the current defaults once.
             auto* obj = json.getDynamicObject();
-            int rev = obj->hasProperty ("agentDefaultsRev") ? (int) obj->getProperty ("agentDefaultsRev") : 0;
+            int rev = obj->hasProperty ("agentDefaultsRev") ? tracktion::engine::checked::toInt (obj->getProperty ("agentDefaultsRev")) : 0;
 
             if (rev < 1 && p.agentEffort == "high")
                 p.agentEffort = "medium";

@@ -1,5 +1,6 @@
 #include "UiState.h"
 #include "SettingsPaths.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/OutsideText.h"
 
@@ -54,16 +55,16 @@ UiState load (const juce::File& file)
     auto bounds = property (json, "windowBounds", {});
     if (bounds.getDynamicObject() != nullptr)
     {
-        s.x = (int) property (bounds, "x", 0);
-        s.y = (int) property (bounds, "y", 0);
-        s.w = (int) property (bounds, "w", 0);
-        s.h = (int) property (bounds, "h", 0);
+        s.x = tracktion::engine::checked::toInt (property (bounds, "x", 0));
+        s.y = tracktion::engine::checked::toInt (property (bounds, "y", 0));
+        s.w = tracktion::engine::checked::toInt (property (bounds, "w", 0));
+        s.h = tracktion::engine::checked::toInt (property (bounds, "h", 0));
     }
 
     s.maximized = (bool) property (json, "maximized", false);
 
     for (auto& key : panelKeys)
-        s.*key.field = (int) property (json, key.name, -1);
+        s.*key.field = tracktion::engine::checked::toInt (property (json, key.name, -1), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1);
 
     s.autoWarpImport = (bool) property (json, "autoWarpImport", true);
 

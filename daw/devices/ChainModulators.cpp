@@ -7,6 +7,7 @@
 #include "daw/devices/MonitorChain.h"
 
 #include "engine/model/Edit.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +210,7 @@ bool MonitorChainPlugin::addModifier (const juce::var& desc)
         m.phase = phase - std::floor (phase);
         m.attackMs = std::max (finiteOr (desc, "attack_ms", desc.hasProperty ("attack_ms") ? 10.0 : m.attackMs), 0.1);
         m.releaseMs = std::max (finiteOr (desc, "release_ms", desc.hasProperty ("release_ms") ? 200.0 : m.releaseMs), 0.1);
-        if (desc.hasProperty ("seed"))      m.seed = (int) desc["seed"];
+        if (desc.hasProperty ("seed"))      m.seed = tracktion::engine::checked::toInt (desc["seed"]);
         if (desc.hasProperty ("smooth"))    m.smooth = (bool) desc["smooth"];
 
         if (steps.has_value())
@@ -313,8 +314,8 @@ void MonitorChainPlugin::setModifiersFromVar (const juce::var& rows)
 
             Modifier m;
             m.target = target;
-            m.type = juce::jlimit (0, 3, (int) row.getProperty ("type", 0));
-            m.shape = juce::jlimit (0, 3, (int) row.getProperty ("shape", 0));
+            m.type = juce::jlimit (0, 3, tracktion::engine::checked::toInt (row.getProperty ("type", 0)));
+            m.shape = juce::jlimit (0, 3, tracktion::engine::checked::toInt (row.getProperty ("shape", 0)));
             m.sync = (bool) row.getProperty ("sync", false);
             // Rates and times that are not finite take their defaults.
             m.rateHz = std::max (finiteOr (row, "rate_hz", 1.0), 0.0);
@@ -324,7 +325,7 @@ void MonitorChainPlugin::setModifiersFromVar (const juce::var& rows)
             m.phase = numberOr (row, "phase", 0.0);
             m.attackMs = std::max (finiteOr (row, "attack_ms", 10.0), 0.1);
             m.releaseMs = std::max (finiteOr (row, "release_ms", 200.0), 0.1);
-            m.seed = (int) row.getProperty ("seed", 1);
+            m.seed = tracktion::engine::checked::toInt (row.getProperty ("seed", 1));
             m.smooth = (bool) row.getProperty ("smooth", false);
             m.steps = stepsOf (row.getProperty ("steps", {}), std::numeric_limits<int>::max());
             modifiers.push_back (std::move (m));

@@ -21,6 +21,7 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -298,7 +299,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
             bool hasPad = false;
 
             for (const auto& pad : dawsession::drumPads (*track))
-                hasPad = hasPad || (int) pad.getProperty ("note", -1) == note;
+                hasPad = hasPad || tracktion::engine::checked::toInt (pad.getProperty ("note", -1)) == note;
 
             w.invokeChecked (commandId (hasPad ? "sampler.replace_sound" : "sampler.add_sound"),
                              objectOf ({ { "track", track->getName() }, { "note", note }, { "path", path } }));

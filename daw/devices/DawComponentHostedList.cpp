@@ -19,6 +19,7 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -201,7 +202,7 @@ juce::Array<juce::var> DawComponent::hostedPluginsFor (const juce::String& track
 
     // The edit item ids last, each plug-in looked up again by its index.
     for (auto& item : list)
-        if (auto* plugin = track->pluginList[(int) item.getProperty ("index", -1)])
+        if (auto* plugin = track->pluginList[tracktion::engine::checked::toInt (item.getProperty ("index", -1))])
             item.getDynamicObject()->setProperty ("item_id", plugin->itemID.toString());
 
     return list;

@@ -9,6 +9,7 @@
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainDesign.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +144,7 @@ void MonitorChainPlugin::convertLegacyEq (juce::var& chain)
 {
     using namespace chain_legacy_detail;
 
-    if (! chain.isObject() || (int) chain.getProperty ("eq_law", 0) > 1)
+    if (! chain.isObject() || tracktion::engine::checked::toInt (chain.getProperty ("eq_law", 0)) > 1)
         return;
 
     if (auto* entries = entriesOf (chain))

@@ -18,6 +18,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/racks/RackInstance.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -216,7 +217,7 @@ void DawComponent::wireDrumRack (DrumRackView& view, te::AudioTrack& track)
 
             bool filled = false;
             for (auto& row : dawsession::drumPads (*t))
-                filled = filled || (int) row.getProperty ("note", -1) == note;
+                filled = filled || tracktion::engine::checked::toInt (row.getProperty ("note", -1)) == note;
 
             auto* args = new juce::DynamicObject();
             args->setProperty ("track", t->getName());

@@ -2,6 +2,7 @@
 
 #include "engine/model/clips/AudioFile.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -19,7 +20,7 @@ int dawsession::samplerSoundIndex (const tracktion::engine::SamplerPlugin& sampl
 
     if (args.hasProperty ("note"))
     {
-        const auto note = (int) args["note"];
+        const auto note = tracktion::engine::checked::toInt (args["note"]);
 
         for (int i = 0; i < sampler.getNumSounds(); ++i)
             if (sampler.getKeyNote (i) == note)

@@ -1,6 +1,7 @@
 // The sampler's key and velocity layers: the stored layer objects, their decoded samples and
 // the table the audio thread reads, and the choice of layers for a note.
 #include "SimplerPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 #include <utility>
@@ -183,8 +184,8 @@ juce::var SimplerPlugin::getLayersVar() const
                                    { "lo_vel", lfLoVel }, { "hi_vel", lfHiVel } })
             o->setProperty (key, (int) layer.getProperty (simplerLayerFields[field].key, simplerLayerFields[field].fallback));
         o->setProperty ("gain_db", (double) layer.getProperty ("gainDb", 0.0));
-        o->setProperty ("key_fade", (int) layer.getProperty ("keyFade", 0));
-        o->setProperty ("vel_fade", (int) layer.getProperty ("velFade", 0));
+        o->setProperty ("key_fade", tracktion::engine::checked::toInt (layer.getProperty ("keyFade", 0)));
+        o->setProperty ("vel_fade", tracktion::engine::checked::toInt (layer.getProperty ("velFade", 0)));
         if (sample != nullptr && sample->sampleRate > 0.0)
             o->setProperty ("length_s", std::round (sample->audio.getNumSamples() / sample->sampleRate * 1000.0) / 1000.0);
         o->setProperty ("loaded", sample != nullptr);

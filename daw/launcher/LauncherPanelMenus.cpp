@@ -19,6 +19,7 @@
 #include "engine/model/launcher/FollowActions.h"
 #include "engine/model/launcher/Scene.h"
 #include "engine/model/launcher/SceneList.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -308,7 +309,7 @@ juce::PopupMenu LauncherPanel::snapMenu (int snapshot)
     const auto name = snapName (snapshot);
     const auto followVar = snapFollow (snapshot);
     const auto action = followVar.isObject() ? followVar.getProperty ("action", "none").toString() : juce::String ("none");
-    const int bars = followVar.isObject() ? (int) followVar.getProperty ("after_bars", 8) : 8;
+    const int bars = followVar.isObject() ? tracktion::engine::checked::toInt (followVar.getProperty ("after_bars", 8)) : 8;
     const bool follows = action != "none";
     const Safe safe (this);
 

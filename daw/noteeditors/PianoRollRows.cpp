@@ -10,6 +10,7 @@
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/midi/MidiNote.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <set>
@@ -44,7 +45,7 @@ bool PianoRollView::readDrumRows()
     drumRows.clear();
 
     for (auto& pad : pads)
-        drumRows.push_back ({ (int) pad.getProperty ("note", 0), pad.getProperty ("name", {}).toString() });
+        drumRows.push_back ({ tracktion::engine::checked::toInt (pad.getProperty ("note", 0)), pad.getProperty ("name", {}).toString() });
 
     std::stable_sort (drumRows.begin(), drumRows.end(), [] (const DrumRow& a, const DrumRow& b) { return a.pitch > b.pitch; });
     return true;

@@ -21,6 +21,7 @@
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VCAPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <array>
 
@@ -336,7 +337,7 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
         case Act::reenable:
         {
             const auto reply = invokeCommand (idOf ("automation.reenable"), surfaceArgs ({}));
-            const int count = (int) reply.getProperty ("reenabled", 0);
+            const int count = tracktion::engine::checked::toInt (reply.getProperty ("reenabled", 0));
 
             if (count < 1)
                 surfaceSay ("automation always plays here: nothing was overridden");

@@ -2,6 +2,7 @@
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/WholeFile.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/io/OutsideText.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
@@ -63,7 +64,7 @@ namespace
     int64_t storedNumber (const juce::var& object, const char* key)
     {
         auto v = object.getProperty (key, {});
-        return (v.isInt() || v.isInt64() || v.isDouble()) ? (int64_t) (juce::int64) v : 0;
+        return (v.isInt() || v.isInt64() || v.isDouble()) ? (int64_t) tracktion::engine::checked::toInt64 (v) : 0;
     }
 }
 
@@ -164,7 +165,7 @@ void Store::load()
         return;
 
     zrokName = storedText (parsed, "zrok_name");
-    zrokPid = (int) storedNumber (parsed, "zrok_pid");
+    zrokPid = tracktion::engine::checked::intIn (parsed.getProperty ("zrok_pid", {}), 0).value_or (0);   // no pid is 0
 
     if (auto* list = parsed.getProperty ("clients", {}).getArray())
         for (auto& item : *list)

@@ -13,6 +13,7 @@
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <functional>
 
@@ -93,7 +94,7 @@ void dawsession::moveLauncherSnapshotEntry (te::Edit& edit, te::AudioTrack& from
 {
     rewriteSnapshotEntries (edit, [&] (juce::DynamicObject& object, const juce::var& entry)
     {
-        if ((int) object.getProperty ("scene") != fromSlot || launcherSnapshotEntryTrack (edit, entry) != &from)
+        if (tracktion::engine::checked::toInt (object.getProperty ("scene")) != fromSlot || launcherSnapshotEntryTrack (edit, entry) != &from)
             return false;
 
         object.setProperty ("track", to.getName());
@@ -107,10 +108,10 @@ void dawsession::remapLauncherSnapshotsForSceneInsert (te::Edit& edit, int inser
 {
     rewriteSnapshotEntries (edit, [&] (juce::DynamicObject& object, const juce::var&)
     {
-        if (! object.hasProperty ("scene") || (int) object.getProperty ("scene") < insertedScene)
+        if (! object.hasProperty ("scene") || tracktion::engine::checked::toInt (object.getProperty ("scene")) < insertedScene)
             return false;
 
-        object.setProperty ("scene", (int) object.getProperty ("scene") + 1);
+        object.setProperty ("scene", tracktion::engine::checked::toInt (object.getProperty ("scene"), 0, std::numeric_limits<int>::max() - 1) + 1);
         return true;
     });
 }

@@ -18,6 +18,7 @@
 #include "engine/model/surfaces/ExternalController.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -85,8 +86,8 @@ namespace dawmididevices_detail
     juce::Result applyNoteRange (te::MidiInputDevice& device, const juce::var& settings)
     {
         const auto current = device.getNoteFilterRange();
-        const int low = juce::jlimit (0, 127, (int) settings.getProperty ("note_low", current.getStart()));
-        const int high = juce::jmax (0, (int) settings.getProperty ("note_high", current.getEnd() - 1));
+        const int low = juce::jlimit (0, 127, tracktion::engine::checked::toInt (settings.getProperty ("note_low", current.getStart())));
+        const int high = juce::jmax (0, tracktion::engine::checked::toInt (settings.getProperty ("note_high", current.getEnd() - 1)));
 
         if (high < low)
             return juce::Result::fail ("note_high must be >= note_low");
@@ -144,7 +145,7 @@ juce::Result setMidiInputSettings (te::Engine& engine, const juce::String& devic
 
     if (result.wasOk() && has ("force_channel"))
     {
-        const int channel = (int) settings.getProperty ("force_channel", 0);
+        const int channel = tracktion::engine::checked::toInt (settings.getProperty ("force_channel", 0));
 
         if (channel < 0 || channel > midiChannels)
             result = juce::Result::fail ("force_channel is 0 (keep) or 1..16");

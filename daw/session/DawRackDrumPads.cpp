@@ -9,6 +9,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -167,7 +168,7 @@ juce::String dawsession::drumRackSetPad (te::RackType& rack, int note, const juc
 
     if (has ("choke") && key != nullptr)
     {
-        key->setChokeGroup (juce::jlimit (0, 16, (int) settings["choke"]), um);
+        key->setChokeGroup (juce::jlimit (0, 16, tracktion::engine::checked::toInt (settings["choke"])), um);
         drumRackRebuildChokeMaps (rack, um);
     }
 
@@ -242,10 +243,10 @@ juce::String dawsession::drumPadsSignature (const juce::var& padRows)
         {
             auto number = [&row] (const char* key) { return row.hasProperty (key) ? (double) row[key] : 0.0; };
 
-            text << (row.hasProperty ("note") ? (int) row["note"] : -1) << ":"
+            text << (row.hasProperty ("note") ? tracktion::engine::checked::toInt (row["note"]) : -1) << ":"
                  << row["name"].toString() << ":"
                  << juce::String (number ("gain_db")) << "," << juce::String (number ("pan")) << ","
-                 << juce::String (number ("tune")) << "," << (row.hasProperty ("choke") ? (int) row["choke"] : 0) << ","
+                 << juce::String (number ("tune")) << "," << (row.hasProperty ("choke") ? tracktion::engine::checked::toInt (row["choke"]) : 0) << ","
                  << ((row.hasProperty ("open_ended") ? (bool) row["open_ended"] : true) ? "1" : "0") << ":"
                  << row["path"].toString() << ":";
 

@@ -11,6 +11,7 @@
 #include "engine/model/clips/AudioFile.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -155,7 +156,7 @@ namespace snapshot_devices_chain_detail
             for (auto& row : *list)
             {
                 auto* object = row.getDynamicObject();
-                const auto entry = editsnapshot::chainEntryFor (chain, row["type"].toString(), (int) row.getProperty ("occ", 0));
+                const auto entry = editsnapshot::chainEntryFor (chain, row["type"].toString(), tracktion::engine::checked::toInt (row.getProperty ("occ", 0)));
 
                 if (object == nullptr || ! entry.isObject())
                     continue;

@@ -14,6 +14,7 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/plugins/SamplerPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -145,7 +146,7 @@ namespace dawsession
         std::sort (rows.begin(), rows.end(), [] (const juce::var& a, const juce::var& b)
         {
             const int noteA = a.getProperty ("note", 0), noteB = b.getProperty ("note", 0);
-            return noteA != noteB ? noteA < noteB : (int) a["chain"] < (int) b["chain"];
+            return noteA != noteB ? noteA < noteB : tracktion::engine::checked::toInt (a["chain"]) < tracktion::engine::checked::toInt (b["chain"]);
         });
 
         return rows;

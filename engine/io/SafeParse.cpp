@@ -1,4 +1,5 @@
 #include "SafeParse.h"
+#include "JsonReader.h"
 #include "SurrogatePairs.h"
 
 #include <algorithm>
@@ -72,146 +73,6 @@ namespace
             if (i == length)
                 return true;
         }
-
-        return false;
-    }
-
-    /** The number of bits set in a 16-bit mask (without relying on a popcount instruction). */
-    struct BitCounts
-    {
-        unsigned char count[256] {};
-        constexpr BitCounts()
-        {
-            for (int i = 0; i < 256; ++i)
-                count[i] = (unsigned char) ((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1)
-                                            + ((i >> 4) & 1) + ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
-        }
-    };
-
-    constexpr BitCounts bitCounts;
-
-    inline int bitsIn (unsigned mask16) noexcept
-    {
-        return bitCounts.count[mask16 & 0xff] + bitCounts.count[(mask16 >> 8) & 0xff];
-    }
-
-    /** Past the string whose opening quote is just before p: a backslash escapes the byte
-        after it, and the next quote not escaped ends the string. Null when the text ends
-        first. */
-    const char* pastString (const char* p, const char* end, char quote) noexcept
-    {
-       #if defined (__SSE2__)
-        const auto quotes = _mm_set1_epi8 (quote), backslashes = _mm_set1_epi8 ('\\');
-
-        while (end - p >= 16)
-        {
-            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-            const auto hits = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (_mm_cmpeq_epi8 (v, quotes),
-                                                                         _mm_cmpeq_epi8 (v, backslashes)));
-            if (hits == 0)
-            {
-                p += 16;
-                continue;
-            }
-
-            p += __builtin_ctz (hits);
-            if (*p == quote)
-                return p + 1;
-            p += 2;
-        }
-       #endif
-
-        for (; p < end; ++p)
-        {
-            if (*p == quote)
-                return p + 1;
-            if (*p == '\\')
-                ++p;
-        }
-
-        return nullptr;
-    }
-
-    /** The guard's walk over a JSON text; JUCE's reader takes strings in either quote. The
-        count may go below zero only past a closing bracket that JUCE's reader would stop at,
-        so it is kept as it comes. */
-    juce::Result scanJson (const char* p, size_t numBytes) noexcept
-    {
-        const char* const end = p + numBytes;
-        int depth = 0;
-
-        for (;;)
-        {
-           #if defined (__SSE2__)
-            // Sixteen bytes at a time up to the next quote; a block that could take the count
-            // past the limit is counted byte by byte below.
-            while (end - p >= 16)
-            {
-                const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-                const auto is = [v] (char c) { return _mm_cmpeq_epi8 (v, _mm_set1_epi8 (c)); };
-                auto opens = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (is ('['), is ('{')));
-                auto closes = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (is (']'), is ('}')));
-                const auto quotes = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (is ('"'), is ('\'')));
-                const int n = quotes != 0 ? __builtin_ctz (quotes) : 16;
-                const unsigned before = n == 16 ? 0xffffu : (1u << n) - 1;
-                opens &= before;
-                closes &= before;
-
-                const int opened = bitsIn (opens);
-
-                if (depth + opened > maxNestingDepth)
-                    break;
-
-                depth += opened - bitsIn (closes);
-                p += n;
-
-                if (n < 16)
-                {
-                    p = pastString (p + 1, end, *p);
-                    if (p == nullptr)
-                        return juce::Result::ok();
-                }
-            }
-           #endif
-
-            const char* const stop = std::min (end, p + 16);
-
-            for (; p < stop; ++p)
-            {
-                const char c = *p;
-
-                if (c == '[' || c == '{')
-                {
-                    if (++depth > maxNestingDepth)
-                        return tooDeep ("text");
-                }
-                else if (c == ']' || c == '}')
-                {
-                    --depth;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    p = pastString (p + 1, end, c);
-                    if (p == nullptr)
-                        return juce::Result::ok();
-                    break;
-                }
-            }
-
-            if (p >= end)
-                return juce::Result::ok();
-        }
-    }
-
-    /** Whether the text may hold a \u escape of a surrogate; only those texts have their
-        strings mended after the parse. */
-    bool mayHoldSurrogateEscapes (const char* p, size_t numBytes) noexcept
-    {
-        const char* const end = p + numBytes;
-
-        for (; (p = findFirstOf (p, end, '\\', '\\', '\\')) != nullptr; p += 2)
-            if (end - p >= 3 && p[1] == 'u' && (p[2] == 'd' || p[2] == 'D'))
-                return true;
 
         return false;
     }
@@ -373,6 +234,9 @@ namespace
         TreeDataWalk (const void* data, size_t size)
             : p (static_cast<const unsigned char*> (data)), end (p + size) {}
 
+        /** Set by run() when a double in the data is NaN or infinite. */
+        bool holdsNonFinite = false;
+
         juce::Result run()
         {
             if (! startTree())
@@ -483,10 +347,36 @@ namespace
             for (int i = n; --i >= 0;)
                 value = (value << 8) | p[i];
             p += n;
-            return (sizeByte & 0x80) != 0 ? -(int) value : (int) value;
+
+            // As JUCE's reader makes it: the bytes as a signed 32-bit number, negated when the
+            // size byte says so. Negating the smallest one overflows (in JUCE's reader too):
+            // such data is refused before that reader sees it.
+            const auto number = (int) value;
+            if ((sizeByte & 0x80) == 0)
+                return number;
+            if (number == std::numeric_limits<int>::min())
+            {
+                refusal = "the data holds a count out of range";
+                return 0;
+            }
+            return -number;
         }
 
         void skip (size_t n)  { p += std::min (n, left()); }
+
+        /** A double as JUCE's reader reads it (eight bytes, little-endian; zero when fewer
+            are left): NaN and the infinities are noted, to be mended once the tree is read. */
+        void noteDouble()
+        {
+            if (left() < 8)
+                return;
+
+            const auto bits = (juce::uint64) juce::ByteOrder::littleEndianInt64 (p);
+            double value;
+            std::memcpy (&value, &bits, sizeof (value));
+            if (! std::isfinite (value))
+                holdsNonFinite = true;
+        }
 
         bool startTree()
         {
@@ -510,7 +400,7 @@ namespace
             {
                 case 1:  skip (4); break;   // int
                 case 6:  skip (8); break;   // int64
-                case 4:  skip (8); break;   // double
+                case 4:  noteDouble(); skip (8); break;   // double
                 case 2: case 3: break;      // true, false
                 case 7:  push ({ true, 0, true, counted (readCompressedInt()) }); break;   // array
                 default:
@@ -522,119 +412,56 @@ namespace
         }
     };
 
+    /** A number no stored double may hold made one it may: an infinity the largest double of
+        its sign, NaN zero. */
+    void mendNonFinite (juce::var& value)
+    {
+        if (value.isDouble())
+        {
+            if (const auto d = (double) value; std::isnan (d))
+                value = 0.0;
+            else if (std::isinf (d))
+                value = d > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+        }
+        else if (auto* items = value.getArray())
+        {
+            for (auto& item : *items)
+                mendNonFinite (item);
+        }
+    }
+
+    /** Mends every double of the tree and its children (nested within maxNestingDepth: the
+        walk refused deeper data). */
+    void mendNonFiniteNumbers (juce::ValueTree& tree)
+    {
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            auto value = tree[name];   // an array is shared with the tree, and mended in place
+
+            if (value.isDouble() || value.isArray())
+            {
+                mendNonFinite (value);
+                if (value.isDouble())
+                    tree.setProperty (name, value, nullptr);
+            }
+        }
+
+        for (auto child : tree)
+            mendNonFiniteNumbers (child);
+    }
+
     const char* bytesOf (const juce::String& text, size_t& numBytes) noexcept
     {
         auto* raw = text.toRawUTF8();
         numBytes = std::strlen (raw);
         return raw;
     }
-
-    /** More digits in a row than a signed 64-bit integer surely holds. */
-    constexpr int longDigitRun = 19;
-
-    bool isDigit (char c) noexcept      { return c >= '0' && c <= '9'; }
-
-    /** Whether the text holds a run of longDigitRun digits anywhere (strings included: the
-        rewrite below tells them apart). */
-    bool mayHoldLongIntegers (const char* p, size_t n) noexcept
-    {
-        int run = 0;
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            run = isDigit (p[i]) ? run + 1 : 0;
-
-            if (run >= longDigitRun)
-                return true;
-        }
-
-        return false;
-    }
-
-    /** JUCE's reader gathers a number's leading digits in a signed 64-bit integer before it
-        looks for a fraction or an exponent, which overflows (undefined behaviour) past 2^63.
-        The text with every number outside strings whose integer part has longDigitRun or more
-        digits written as the nearest double in exponent form, which the reader takes as a
-        double. */
-    juce::String withLongIntegersAsDoubles (const char* p, size_t n)
-    {
-        std::string out;
-        out.reserve (n + 16);
-        size_t i = 0;
-
-        while (i < n)
-        {
-            const char c = p[i];
-
-            if (c == '"' || c == '\'')
-            {
-                const auto start = i++;
-
-                while (i < n && p[i] != c)
-                    i += (p[i] == '\\' && i + 1 < n) ? 2 : 1;
-
-                i = std::min (n, i + 1);
-                out.append (p + start, i - start);
-                continue;
-            }
-
-            const bool startsNumber = isDigit (c) && (i == 0 || ! (std::isalnum ((unsigned char) p[i - 1]) || p[i - 1] == '.'));
-
-            if (! startsNumber)
-            {
-                out += c;
-                ++i;
-                continue;
-            }
-
-            const auto start = i;
-
-            while (i < n && isDigit (p[i]))
-                ++i;
-
-            const auto integerDigits = i - start;
-
-            if (i < n && p[i] == '.')
-                for (++i; i < n && isDigit (p[i]); ++i) {}
-
-            if (i < n && (p[i] == 'e' || p[i] == 'E'))
-            {
-                auto j = i + 1;
-                if (j < n && (p[j] == '+' || p[j] == '-'))
-                    ++j;
-                if (j < n && isDigit (p[j]))
-                    for (i = j; i < n && isDigit (p[i]); ++i) {}
-            }
-
-            if (integerDigits < (size_t) longDigitRun)
-            {
-                out.append (p + start, i - start);
-                continue;
-            }
-
-            auto value = std::strtod (std::string (p + start, i - start).c_str(), nullptr);
-
-            if (! std::isfinite (value))
-                value = std::numeric_limits<double>::max();
-
-            char number[40];
-            std::snprintf (number, sizeof (number), "%.17e", value);
-            out += number;
-        }
-
-        return juce::String::fromUTF8 (out.data(), (int) out.size());
-    }
-
-    /** The text as JUCE's JSON reader may safely take it. */
-    juce::String readableJson (const juce::String& text, const char* p, size_t n)
-    {
-        return mayHoldLongIntegers (p, n) ? withLongIntegersAsDoubles (p, n) : text;
-    }
 }
 
 juce::Result checkJsonNesting (const char* utf8, size_t numBytes)
 {
-    return scanJson (utf8, numBytes);
+    return json::check (utf8, numBytes);
 }
 
 juce::Result checkXmlText (const char* utf8, size_t numBytes)
@@ -643,25 +470,14 @@ juce::Result checkXmlText (const char* utf8, size_t numBytes)
     return scanXml (utf8, numBytes, surrogateReferences);
 }
 
-juce::Result checkJsonNesting (const juce::String& text)  { return checkJsonNesting (text.toRawUTF8(), std::strlen (text.toRawUTF8())); }
+juce::Result checkJsonNesting (const juce::String& text)  { return json::check (text.toRawUTF8(), text.getNumBytesAsUTF8()); }
 juce::Result checkXmlText (const juce::String& text)      { return checkXmlText (text.toRawUTF8(), std::strlen (text.toRawUTF8())); }
+
+static_assert (json::ReadLimits{}.maxDepth == maxNestingDepth);
 
 juce::Result safeParseJson (const juce::String& text, juce::var& result)
 {
-    size_t n = 0;
-    auto* p = bytesOf (text, n);
-    if (auto guard = scanJson (p, n); guard.failed())
-    {
-        result = juce::var();
-        return guard;
-    }
-
-    auto parsed = juce::JSON::parse (readableJson (text, p, n), result);
-
-    if (parsed.wasOk() && mayHoldSurrogateEscapes (p, n))
-        surrogates::joinIn (result);
-
-    return parsed;
+    return json::parse (text, result);
 }
 
 juce::var safeParseJson (const juce::String& text)
@@ -674,15 +490,10 @@ juce::var safeParseJson (const juce::String& text)
 
 juce::var safeParseJsonValue (const juce::String& text)
 {
-    size_t n = 0;
-    auto* p = bytesOf (text, n);
-    if (scanJson (p, n).failed())
-        return {};
-
-    auto result = juce::JSON::fromString (readableJson (text, p, n));
-    if (mayHoldSurrogateEscapes (p, n))
-        surrogates::joinIn (result);
-    return result;
+    juce::var result;
+    if (json::parse (text, result, json::TopLevel::anyValue).wasOk())
+        return result;
+    return {};
 }
 
 std::unique_ptr<juce::XmlElement> safeParseXml (const juce::String& text, juce::String* error, bool outerElementOnly)
@@ -722,9 +533,14 @@ juce::Result checkTreeData (const void* data, size_t numBytes)
 
 juce::ValueTree safeReadTreeData (const void* data, size_t numBytes)
 {
-    if (checkTreeData (data, numBytes).failed())
+    TreeDataWalk walk (data, numBytes);
+    if (walk.run().failed())
         return {};
-    return juce::ValueTree::readFromData (data, numBytes);
+
+    auto tree = juce::ValueTree::readFromData (data, numBytes);
+    if (walk.holdsNonFinite)
+        mendNonFiniteNumbers (tree);
+    return tree;
 }
 
 juce::File keepAsideIfRefused (const juce::File& xmlFile)

@@ -26,8 +26,8 @@ namespace tracktion::engine
     /** Deeper than any real file or message; shallow enough for every reader's stack. */
     inline constexpr int maxNestingDepth = 256;
 
-    /** Whether a JSON text nests within maxNestingDepth (brackets and braces outside
-        strings, either quote). */
+    /** Whether safeParseJson reads the text: well-formed, within maxNestingDepth and the
+        reader's other bounds (JsonReader.h), checked without building anything. */
     juce::Result checkJsonNesting (const char* utf8, size_t numBytes);
     juce::Result checkJsonNesting (const juce::String& text);
 
@@ -36,7 +36,8 @@ namespace tracktion::engine
     juce::Result checkXmlText (const char* utf8, size_t numBytes);
     juce::Result checkXmlText (const juce::String& text);
 
-    /** As juce::JSON::parse (text, result): an object or array, after the guard. */
+    /** As juce::JSON::parse (text, result): an object or array, read by the project's own
+        bounded reader (JsonReader.h). */
     juce::Result safeParseJson (const juce::String& text, juce::var& result);
 
     /** As juce::JSON::parse (text): an object or array, or an empty var. */

@@ -465,3 +465,29 @@ TEST_F (AppMcpAuthTest, ARelativeFileVariableIsIgnored)
     EXPECT_EQ (f, home().getChildFile (".local/share/Quorvel/remote_mcp.json"));
     EXPECT_EQ (mcpauth::Store::file().getFullPathName(), saved);
 }
+
+TEST_F (AppMcpAuthTest, StoredNumbersPastTheirRangeAreNotWrapped)
+{
+    // A pid no int holds is no pid (wrapped, 4294967301 would be 5, another process); times
+    // past the range of int64 are clamped, not converted out of range.
+    auto file = mcpauth::Store::file();
+    file.getParentDirectory().createDirectory();
+    auto& s = mcpauth::store();
+
+    for (const char* pid : { "4294967301", "1e300", "-7", "12.5", "\"42\"" })
+    {
+        SCOPED_TRACE (pid);
+        file.replaceWithText (juce::String ("{\"version\": 1, \"zrok_name\": \"qor0123456789\", \"zrok_pid\": ") + pid
+                              + ", \"clients\": [{\"id\": \"qc_a\", \"name\": \"A\", \"redirect_uris\": [\"https://a\"], \"created_ms\": 1e300}]}");
+        s.reloadForTests();
+        std::lock_guard<std::mutex> l (s.mutex);
+        s.load();
+        EXPECT_EQ (s.zrokPid, 0);
+    }
+
+    file.replaceWithText ("{\"version\": 1, \"zrok_name\": \"qor0123456789\", \"zrok_pid\": 4242}");
+    s.reloadForTests();
+    std::lock_guard<std::mutex> l (s.mutex);
+    s.load();
+    EXPECT_EQ (s.zrokPid, 4242);
+}

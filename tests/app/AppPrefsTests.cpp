@@ -174,3 +174,30 @@ TEST_F (AppPrefs, TextsAndListsLargerThanAnySettingAreNotTaken)
     ASSERT_TRUE (dawprefs::save (f, big));
     EXPECT_LT (f.getSize(), 16 * 1024);
 }
+
+TEST_F (AppPrefs, NumbersPastEveryRangeAreRepairedNotConverted)
+{
+    // A number no int holds is clamped before the range rules apply (never converted out of
+    // range); a text read as a double that is no number keeps the default.
+    const int cores = std::max (1, juce::SystemStats::getNumCpus());
+
+    struct Case { const char* json; std::function<bool (const dawprefs::Prefs&)> check; };
+    const Case cases[] = {
+        { R"({"audioThreads": 1e300})",              [&] (auto& p) { return p.audioThreads == cores; } },
+        { R"({"audioThreads": -1e300})",             [] (auto& p) { return p.audioThreads == 0; } },
+        { R"({"autosaveSeconds": 1e4002256442544})", [] (auto& p) { return p.autosaveSeconds == 3600; } },
+        { R"({"undoTransactions": 99999999999999999999999})", [] (auto& p) { return p.undoTransactions == 10000; } },
+        { R"({"gridMode": 4294967297})",             [] (auto& p) { return p.gridMode == 1; } },
+        { R"({"recordAdjustmentMs": "nan"})",        [] (auto& p) { return p.recordAdjustmentMs == 0.0; } },
+        { R"({"exportNormaliseDb": "-inf"})",        [] (auto& p) { return p.exportNormaliseDb == -1.0; } },
+        { R"({"recordAdjustmentMs": -1e999})",       [] (auto& p) { return p.recordAdjustmentMs == -200.0; } },
+        { R"({"agentDefaultsRev": 1e300, "agentEffort": "high"})", [] (auto& p) { return p.agentEffort == "high"; } },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto p = loadText (c.json);
+        EXPECT_TRUE (c.check (p)) << c.json;
+        EXPECT_TRUE (std::isfinite (p.recordAdjustmentMs) && std::isfinite (p.exportNormaliseDb)) << c.json;
+    }
+}

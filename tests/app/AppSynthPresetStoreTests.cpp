@@ -267,6 +267,36 @@ TEST_F (AppSynthPresetStore, StaleBackgroundScanDoesNotHideASavedPreset)
     EXPECT_EQ (vessompresets::cached().refs[0].id(), "BASS/Wobble");
 }
 
+// The writer writes a character outside the Basic Multilingual Plane as a surrogate pair of
+// escapes: the listing reads the pair back as the one character.
+TEST_F (AppSynthPresetStore, ADescriptionWithEmojiIsListedAsSaved)
+{
+    const auto description = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 Warm keys \xf0\x9f\x98\x80 caf\xc3\xa9");
+    const auto tag = juce::String::fromUTF8 ("\xf0\x9f\x94\xa5hot");
+
+    fourosc_test::Rig rig (dawsession::defaultSynthState());
+    vessompresets::Meta meta;
+    meta.description = description;
+    meta.tags.add (tag);
+    ASSERT_EQ (vessompresets::save (rig.synth(), "KEYS", "Emoji", false, meta), "");
+
+    const auto file = root.getChildFile ("KEYS").getChildFile ("Emoji.vessom");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.loadFileAsString().contains ("\\ud83c\\udfb9")) << "the writer writes the pair of escapes";
+
+    const auto listing = vessompresets::scan (root);
+    ASSERT_EQ (listing.refs.size(), 1);
+    EXPECT_EQ (listing.refs[0].description, description);
+    EXPECT_EQ (listing.refs[0].tags, juce::StringArray (tag));
+
+    // A lone surrogate escape reads as U+FFFD, in the listing as in the full parse.
+    const auto lone = write ("PAD", "Lone.vessom", R"({"patch":{}, "description":"a \ud83c b"})");
+    juce::String loneDescription;
+    juce::StringArray noTags;
+    ASSERT_TRUE (vessompresets::readListingFields (lone.loadFileAsString(), loneDescription, noTags));
+    EXPECT_EQ (loneDescription, juce::String::fromUTF8 ("a \xef\xbf\xbd b"));
+}
+
 TEST (AppSynthPresetListing, TheListingReadsWhatTheFullParseReads)
 {
     // The listing passes over the patch without building it: on every text it must refuse
@@ -410,10 +440,15 @@ TEST (AppSynthPresetListing, AFilesBytesReadAsTheTextMadeOfThem)
     EXPECT_EQ (descriptionOf (cases[0]), "Warm");
     EXPECT_EQ (descriptionOf (cases[4]), "LE");
     EXPECT_EQ (descriptionOf (cases[6]), juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x82\xac"));
-    EXPECT_EQ (descriptionOf (cases[7]), "q");
+    // An overlong form is no character: "\xc0\xa2" is not the quote that would end the
+    // string (JUCE's reader took it for one), and the text is not listed.
+    EXPECT_EQ (descriptionOf (cases[7]), "(not listed)");
     EXPECT_EQ (descriptionOf (cases[11]), "a");
     EXPECT_EQ (descriptionOf (cases[13]), "(not listed)");
-    EXPECT_EQ (descriptionOf (cases[19]), "-0.5");
+    // A minus sign not followed by digits is no number ("-+.5", "-x": JUCE's reader took the
+    // character after the sign for a digit); the text is not listed.
+    EXPECT_EQ (descriptionOf (cases[19]), "(not listed)");
+    EXPECT_EQ (descriptionOf (R"({"patch":{"a":- 5}, "description":-0.5})"), "-0.5");
 }
 
 TEST_F (AppSynthPresetStore, ScanFindsTheEntriesADirectoryIteratorFinds)

@@ -172,3 +172,16 @@ TEST (AppPalette, SkinsChangeOnlyTheirFiveColours)
     EXPECT_EQ (PelPalette::accent, juce::Colour (0xff20bd86));
     EXPECT_EQ (PelPalette::lcdText, juce::Colour (0xff46e9ae));
 }
+
+TEST_F (AppUiState, NumbersPastTheRangeOfIntAreClamped)
+{
+    auto s = dawui::load (write ("big.json", R"({"windowBounds": {"x": -1e300, "y": 1e4002256442544, "w": 4294967336, "h": "77"},
+                                                  "engineerW": 1e20, "browserW": null, "mixerH": 12.9})"));
+    EXPECT_EQ (s.x, std::numeric_limits<int>::min());
+    EXPECT_EQ (s.y, std::numeric_limits<int>::max());
+    EXPECT_EQ (s.w, std::numeric_limits<int>::max()) << "an int64 past int is clamped, not wrapped to 40";
+    EXPECT_EQ (s.h, 77);
+    EXPECT_EQ (s.engineerW, std::numeric_limits<int>::max());
+    EXPECT_EQ (s.browserW, -1);
+    EXPECT_EQ (s.mixerH, 12);
+}

@@ -328,9 +328,13 @@ TEST (EngineSafeParse, BinaryTreesNestedPastTheLimitOrCountingMoreThanTheyHoldAr
 
 TEST (EngineSafeParse, NumbersPastTheSixtyFourBitRangeReadAsDoubles)
 {
+    // The largest int64 is no number past the range: it reads as itself.
+    const auto largest = te::safeParseJson (juce::String ("[9223372036854775807]"));
+    ASSERT_TRUE (largest[0].isInt64());
+    EXPECT_EQ ((juce::int64) largest[0], std::numeric_limits<juce::int64>::max());
+
     struct Case { const char* text; double expected; };
     const Case cases[] = {
-        { "[9223372036854775807]",                        9223372036854775807.0 },
         { "[9223372036854775808]",                        9223372036854775808.0 },
         { "[18446744073709551616]",                       18446744073709551616.0 },
         { "[-9223372036854775809]",                       -9223372036854775809.0 },
@@ -358,4 +362,53 @@ TEST (EngineSafeParse, NumbersPastTheSixtyFourBitRangeReadAsDoubles)
     EXPECT_TRUE (mixed["n"].isInt() || mixed["n"].isInt64());
     EXPECT_EQ ((int) mixed["n"], 42);
     EXPECT_DOUBLE_EQ ((double) mixed["big"], 99999999999999999999.0);
+}
+
+TEST (EngineSafeParse, BinaryTreesHoldingTheSmallestCountOrNonFiniteDoublesAreMendedOrRefused)
+{
+    // A count written as "negative 2^31": JUCE's reader negates the smallest int, which
+    // overflows; such data is refused before it gets there.
+    juce::MemoryOutputStream smallest;
+    smallest.writeString ("EDIT");
+    smallest.writeByte ((char) 0x84);
+    smallest.writeInt (std::numeric_limits<int>::min());
+    const auto refused = te::checkTreeData (smallest.getData(), smallest.getDataSize());
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().contains ("out of range")) << refused.getErrorMessage();
+    EXPECT_FALSE (te::safeReadTreeData (smallest.getData(), smallest.getDataSize()).isValid());
+
+    // Negative counts JUCE reads without overflow still read as JUCE reads them.
+    juce::MemoryOutputStream negative;
+    negative.writeString ("EDIT");
+    negative.writeCompressedInt (-5);
+    EXPECT_TRUE (te::checkTreeData (negative.getData(), negative.getDataSize()).wasOk());
+    EXPECT_TRUE (te::safeReadTreeData (negative.getData(), negative.getDataSize())
+                   .isEquivalentTo (juce::ValueTree::readFromData (negative.getData(), negative.getDataSize())));
+
+    // NaN and the infinities, in properties and in arrays, become numbers a stored double
+    // may hold; everything else is read as JUCE reads it.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    juce::ValueTree root ("EDIT"), track ("TRACK");
+    root.setProperty ("gain", nan, nullptr);
+    root.setProperty ("name", "x", nullptr);
+    track.setProperty ("length", -inf, nullptr);
+    track.setProperty ("points", juce::Array<juce::var> { 1.5, inf, juce::Array<juce::var> { nan } }, nullptr);
+    track.setProperty ("start", 2.5, nullptr);
+    root.appendChild (track, nullptr);
+    juce::MemoryOutputStream out;
+    root.writeToStream (out);
+
+    ASSERT_TRUE (te::checkTreeData (out.getData(), out.getDataSize()).wasOk());
+    const auto read = te::safeReadTreeData (out.getData(), out.getDataSize());
+    ASSERT_TRUE (read.isValid());
+    EXPECT_EQ ((double) read["gain"], 0.0);
+    EXPECT_EQ (read["name"].toString(), "x");
+    const auto readTrack = read.getChild (0);
+    EXPECT_EQ ((double) readTrack["length"], -std::numeric_limits<double>::max());
+    EXPECT_EQ ((double) readTrack["start"], 2.5);
+    EXPECT_EQ (juce::JSON::toString (readTrack["points"], true), "[1.5, 1.797693134862316e308, [0.0]]");
+
+    // Written out again as XML, each double is a number that reads back.
+    EXPECT_FALSE (read.toXmlString().containsIgnoreCase ("nan"));
+    EXPECT_FALSE (read.toXmlString().containsIgnoreCase ("inf"));
 }

@@ -1,6 +1,7 @@
 #include "daw/commands/catalogue/ArgJsonSchema.h"
 #include "daw/commands/catalogue/ArgSchemas.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 #include <map>
@@ -932,9 +933,9 @@ namespace arg_json_schema_detail
 
         if (auto* items = v.getArray())
         {
-            if (schema.hasProperty ("minItems") && items->size() < (int) schema["minItems"])
+            if (schema.hasProperty ("minItems") && items->size() < tracktion::engine::checked::toInt (schema["minItems"]))
                 return where (path) + " needs at least " + schema["minItems"].toString() + " items";
-            if (schema.hasProperty ("maxItems") && items->size() > (int) schema["maxItems"])
+            if (schema.hasProperty ("maxItems") && items->size() > tracktion::engine::checked::toInt (schema["maxItems"]))
                 return where (path) + " takes at most " + schema["maxItems"].toString() + " items";
 
             if (schema.hasProperty ("items"))

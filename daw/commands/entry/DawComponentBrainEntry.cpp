@@ -17,6 +17,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace brain_entry_detail
 {
@@ -66,7 +67,7 @@ namespace brain_entry_detail
         {
             if (const auto file = reply.getProperty ("file", {}).toString(); file.isNotEmpty())
                 panel.toolPicture (line, agentpictures::storedPath (juce::File (file), chats),
-                                   (int) reply.getProperty ("w", 0), (int) reply.getProperty ("h", 0));
+                                   tracktion::engine::checked::toInt (reply.getProperty ("w", 0)), tracktion::engine::checked::toInt (reply.getProperty ("h", 0)));
         }
     }
 
@@ -541,7 +542,7 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
 
             if (deferred.isString() && deferred.toString() == "sound")
             {
-                w->soundWaiters[(int) reply.getProperty ("ticket", 0)] = settle;
+                w->soundWaiters[tracktion::engine::checked::toInt (reply.getProperty ("ticket", 0))] = settle;
             }
             else if (deferred.isBool() && (bool) deferred)
             {
@@ -639,7 +640,7 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
 
     if (deferred.isString() && deferred.toString() == "sound")
     {
-        const int ticket = (int) reply.getProperty ("ticket", 0);
+        const int ticket = tracktion::engine::checked::toInt (reply.getProperty ("ticket", 0));
         soundWaiters[ticket] = finish;
         soundRequests[request.number] = ticket;
     }

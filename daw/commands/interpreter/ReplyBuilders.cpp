@@ -16,6 +16,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ juce::String DawComponent::CommandCall::goneSlotsText (const juce::var& slots)
 
     if (auto* list = slots.getArray())
         for (const auto& slot : *list)
-            texts.add (slot.getProperty ("track", {}).toString() + " scene " + juce::String ((int) slot.getProperty ("scene", -1)));
+            texts.add (slot.getProperty ("track", {}).toString() + " scene " + juce::String (tracktion::engine::checked::toInt (slot.getProperty ("scene", -1))));
 
     return texts.joinIntoString (", ");
 }

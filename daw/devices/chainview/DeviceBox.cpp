@@ -6,6 +6,7 @@
 #include "daw/look/KnobBehaviour.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/SpokenNames.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -126,7 +127,7 @@ DeviceChainView::DeviceBox::DeviceBox (DeviceChainView& v, const juce::String& t
 
     if (type == "comp")
     {
-        compStyle = juce::jlimit (0, 5, (int) entry.getProperty ("style", 0));
+        compStyle = juce::jlimit (0, 5, tracktion::engine::checked::toInt (entry.getProperty ("style", 0)));
         channel = entryChannel;
     }
 
@@ -302,7 +303,7 @@ void DeviceChainView::DeviceBox::buildExtras (const juce::var& entry)
     if (type == "clip")
     {
         styleListenKey (osButton);
-        osButton.setButtonText (oversampleLabel ((int) entry.getProperty ("oversample", 1)));
+        osButton.setButtonText (oversampleLabel (tracktion::engine::checked::toInt (entry.getProperty ("oversample", 1))));
         osButton.onClick = [this]
         {
             const double was = (double) view.findEntry ("clip", occurrence).getProperty ("oversample", 1);

@@ -7,6 +7,7 @@
 #include "daw/devices/faces/CompGraph.h"
 #include "daw/devices/faces/SpectrogramGraph.h"
 #include "engine/io/JsonWriter.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace device_box_sync_detail
 {
@@ -64,7 +65,7 @@ void DeviceChainView::DeviceBox::sync (const juce::var& entry)
                 paramKeys.set (j, prefix + baseKeys[j]);
         }
 
-        if (const int style = juce::jlimit (0, 5, (int) entry.getProperty ("style", 0)); style != compStyle)
+        if (const int style = juce::jlimit (0, 5, tracktion::engine::checked::toInt (entry.getProperty ("style", 0))); style != compStyle)
         {
             compStyle = style;
             syncCompAuto();
@@ -135,7 +136,7 @@ void DeviceChainView::DeviceBox::sync (const juce::var& entry)
     }
 
     if (type == "clip")
-        osButton.setButtonText (oversampleLabel ((int) entry.getProperty ("oversample", 1)));
+        osButton.setButtonText (oversampleLabel (tracktion::engine::checked::toInt (entry.getProperty ("oversample", 1))));
 }
 
 void DeviceChainView::DeviceBox::syncKnob (const juce::String& key, double value, bool byBase)

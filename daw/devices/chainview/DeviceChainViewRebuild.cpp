@@ -6,6 +6,7 @@
 #include "daw/devices/chainview/RackSurface.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace chain_view_rebuild_detail
 {
@@ -105,7 +106,7 @@ void DeviceChainView::syncFromChain (const juce::Array<juce::var>& entries, cons
 
         for (auto* box : pluginBoxes)
             for (const auto& item : hosted)
-                if ((int) item.getProperty ("index", -1) == box->index)
+                if (tracktion::engine::checked::toInt (item.getProperty ("index", -1)) == box->index)
                 {
                     box->syncHosted (item);
                     break;
@@ -190,7 +191,7 @@ juce::String DeviceChainView::hostedSig (const juce::Array<juce::var>& hosted)
     for (const auto& item : hosted)
     {
         const auto kind = item.getProperty ("kind", "?").toString();
-        sig << (int) item.getProperty ("index", -1) << ":" << item.getProperty ("name", "?").toString() << ":" << kind << ":"
+        sig << tracktion::engine::checked::toInt (item.getProperty ("index", -1)) << ":" << item.getProperty ("name", "?").toString() << ":" << kind << ":"
             << ((bool) item.getProperty ("quarantined", false) ? "q" : "-");
 
         if (kind == "rack")
@@ -339,7 +340,7 @@ void DeviceChainView::rebuild (const juce::Array<juce::var>& entries, const juce
 
     auto addPluginBox = [this] (const juce::var& item)
     {
-        auto* box = pluginBoxes.add (new PluginBox (*this, (int) item.getProperty ("index", 0), item.getProperty ("name", "Plug-in").toString(),
+        auto* box = pluginBoxes.add (new PluginBox (*this, tracktion::engine::checked::toInt (item.getProperty ("index", 0)), item.getProperty ("name", "Plug-in").toString(),
                                                     item.getProperty ("format", {}).toString(), item.getProperty ("kind", "external").toString(),
                                                     (bool) item.getProperty ("quarantined", false), item));
         box->isInstrument = (bool) item.getProperty ("instrument", false);

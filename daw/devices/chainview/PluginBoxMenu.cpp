@@ -6,6 +6,7 @@
 
 #include "daw/look/Menus.h"
 #include "daw/platform/SystemOpen.h"
+#include "engine/io/CheckedNumbers.h"
 
 bool DeviceChainView::PluginBox::isAudioPath (const juce::String& path)
 {
@@ -81,7 +82,7 @@ juce::PopupMenu DeviceChainView::PluginBox::buildMenu (juce::StringArray& source
         if (view.pluginPrograms != nullptr)
         {
             const auto programs = view.pluginPrograms (index);
-            const int current = (int) programs.getProperty ("current", -1);
+            const int current = tracktion::engine::checked::toInt (programs.getProperty ("current", -1));
             const auto* names = programs.getProperty ("programs", {}).getArray();
             menu.addSeparator();
 

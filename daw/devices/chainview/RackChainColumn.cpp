@@ -3,6 +3,7 @@
 #include "daw/look/DragImage.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace
 {
@@ -63,7 +64,7 @@ RackSurface::ChainColumn::ChainColumn (RackSurface* surface, int index, const ju
     for (int i = 0; i < (devices.isArray() ? devices.size() : 0); ++i)
     {
         const auto& device = devices[i];
-        const int slot = device.hasProperty ("slot") ? (int) device["slot"] : i;
+        const int slot = device.hasProperty ("slot") ? tracktion::engine::checked::toInt (device["slot"]) : i;
         addAndMakeVisible (rows.add (new DeviceRow (owner, chainIndex, slot, device)));
     }
 
@@ -326,7 +327,7 @@ juce::Rectangle<int> RackSurface::DeviceRow::killZone() const
 juce::String RackSurface::DeviceRow::dragDescription() const
 {
     if (isNative())
-        return "rackdev:" + juce::String (chainIndex) + ":native:" + juce::String ((int) deviceDesc["device_index"]);
+        return "rackdev:" + juce::String (chainIndex) + ":native:" + juce::String (tracktion::engine::checked::toInt (deviceDesc["device_index"]));
     return "rackdev:" + juce::String (chainIndex) + ":" + juce::String (slot);
 }
 
@@ -465,7 +466,7 @@ void RackSurface::DeviceRow::mouseUp (const juce::MouseEvent& e)
 
     if (isNative())
     {
-        args->setProperty ("device_index", (int) deviceDesc["device_index"]);
+        args->setProperty ("device_index", tracktion::engine::checked::toInt (deviceDesc["device_index"]));
         owner->command ("rack.device_remove", args);
     }
     else
@@ -480,7 +481,7 @@ void RackSurface::DeviceRow::mouseDoubleClick (const juce::MouseEvent&)
     if (isNative())
     {
         if (owner->onOpenDevice != nullptr)
-            owner->onOpenDevice (chainIndex, deviceDesc["device"].toString(), (int) deviceDesc["occ"]);
+            owner->onOpenDevice (chainIndex, deviceDesc["device"].toString(), tracktion::engine::checked::toInt (deviceDesc["occ"]));
     }
     else if (owner->onOpenPlugin != nullptr)
     {

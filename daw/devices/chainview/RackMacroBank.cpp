@@ -3,6 +3,7 @@
 #include "daw/look/Alerts.h"
 #include "daw/look/KnobBehaviour.h"
 #include "daw/look/PelPalette.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace
 {
@@ -38,9 +39,9 @@ void RackSurface::buildMacros()
         {
             const auto& first = targets[0];
             label->targetName = first["param_name"].toString();
-            label->targetChain = (int) first["chain"];
-            label->targetSlot = (int) first["slot"];
-            label->targetParam = (int) first["param"];
+            label->targetChain = tracktion::engine::checked::toInt (first["chain"]);
+            label->targetSlot = tracktion::engine::checked::toInt (first["slot"]);
+            label->targetParam = tracktion::engine::checked::toInt (first["param"]);
         }
 
         knob->setTooltip ("Macro " + juce::String (m + 1)

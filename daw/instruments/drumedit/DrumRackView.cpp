@@ -19,6 +19,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -294,7 +295,7 @@ te::AudioTrack* DrumRackView::getTrack() const
 juce::var DrumRackView::padFor (int note) const
 {
     for (auto& row : pads)
-        if ((int) row.getProperty ("note", -1) == note)
+        if (tracktion::engine::checked::toInt (row.getProperty ("note", -1)) == note)
             return row;
     return {};
 }
@@ -428,7 +429,7 @@ void DrumRackView::syncStrip()
         return;
 
     const double values[4] { (double) pad.getProperty ("gain_db", 0.0), (double) pad.getProperty ("pan", 0.0),
-                             (double) pad.getProperty ("tune", 0.0), (double) (int) pad.getProperty ("choke", 0) };
+                             (double) pad.getProperty ("tune", 0.0), (double) tracktion::engine::checked::toInt (pad.getProperty ("choke", 0)) };
     bool changed = false;
     for (int i = 0; i < 4; ++i)
         if (well.cells[(size_t) i].value != values[i])
@@ -709,7 +710,7 @@ void DrumRackView::paintMiniMap (juce::Graphics& g)
 
     bool present[128] {};
     for (auto& row : pads)
-        if (const int n = (int) row.getProperty ("note", -1); juce::isPositiveAndBelow (n, 128))
+        if (const int n = tracktion::engine::checked::toInt (row.getProperty ("note", -1)); juce::isPositiveAndBelow (n, 128))
             present[n] = true;
 
     for (int k = 0; k < 32; ++k)

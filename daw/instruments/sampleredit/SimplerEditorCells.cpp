@@ -3,6 +3,7 @@
 #include "NoteNames.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/transport/TransportPainters.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -210,7 +211,7 @@ void SimplerEditorView::GlobalWell::refresh (const juce::var& state)
         return;
 
     bool changed = false;
-    const bool loop = (int) state.getProperty ("loop_on", 0) != 0;
+    const bool loop = tracktion::engine::checked::toInt (state.getProperty ("loop_on", 0)) != 0;
     if (loop != loopActive)
     {
         loopActive = loop;
