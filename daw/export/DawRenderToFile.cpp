@@ -13,6 +13,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/Engine.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/AudioFormats.h"
 
 #include <cmath>
 #include <cstdio>
@@ -228,7 +229,7 @@ bool dawsession::renderedFileCovers (const juce::File& file, double seconds)
         return present;
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) };
 
     if (reader == nullptr)
@@ -281,7 +282,7 @@ bool dawsession::trimQuietTail (const juce::File& file, juce::AudioFormat& forma
 {
     using namespace render_to_file_detail;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) };
 
     if (reader == nullptr || reader->lengthInSamples <= 0)
