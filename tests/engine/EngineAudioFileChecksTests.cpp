@@ -1,6 +1,7 @@
-// WAV and AIFF files whose headers lie or are broken (channel counts of -1, 0 or 65536, bits
+// WAV and AIFF files whose headers lie or are broken (channel counts of -1, 0 or 32767, bits
 // of 0, 7 or 33, a rate of 0 or 4 GHz, chunks that run past the end of the file, a data
-// size of 4 GB in a 225-byte file, headers cut short) go through every reader the program
+// size of 4 GB in a 225-byte file, headers cut short), and a FLAC file claiming 2^36 frames
+// in 42 bytes, go through every reader the program
 // opens files with: the format manager, the mapped reader and the engine's view of a file
 // brought in (a drop, an import). Each is refused with its reason, or read as far as the
 // file really goes, and never makes the framework allocate what the header claims: each is
@@ -70,21 +71,31 @@ namespace audio_file_checks_tests
         return b.block();
     }
 
-    /** A RIFF (or RF64) file of the chunks; the riff length is the real one unless given. */
-    juce::MemoryBlock riff (const std::vector<Chunk>& chunks, const char* form = "RIFF", juce::int64 riffLength = -1)
+    /** A RIFF, RF64 or FORM container of the chunks, its lengths in the given byte order; the
+        outer length is the real one unless given. */
+    juce::MemoryBlock container (const char* outer, const char* kind, const std::vector<Chunk>& chunks, bool bigEndian,
+                                 juce::int64 outerLength = -1)
     {
+        auto length = [bigEndian] (Bytes& b, juce::int64 v) -> Bytes& { return bigEndian ? b.be32 ((juce::uint32) v) : b.le32 ((juce::uint32) v); };
         Bytes body;
-        body.tag ("WAVE");
+        body.tag (kind);
 
         for (auto& c : chunks)
         {
-            body.tag (c.tag).le32 ((juce::uint32) (c.claimed >= 0 ? c.claimed : (juce::int64) c.body.getSize())).raw (c.body);
+            length (body.tag (c.tag), c.claimed >= 0 ? c.claimed : (juce::int64) c.body.getSize()).raw (c.body);
             if (c.claimed < 0 && (c.body.getSize() & 1) != 0)
                 body.fill (1, 0);
         }
 
         auto inner = body.block();
-        return Bytes().tag (form).le32 ((juce::uint32) (riffLength >= 0 ? riffLength : (juce::int64) inner.getSize())).raw (inner).block();
+        Bytes whole;
+        length (whole.tag (outer), outerLength >= 0 ? outerLength : (juce::int64) inner.getSize()).raw (inner);
+        return whole.block();
+    }
+
+    juce::MemoryBlock riff (const std::vector<Chunk>& chunks, const char* form = "RIFF", juce::int64 riffLength = -1)
+    {
+        return container (form, "WAVE", chunks, false, riffLength);
     }
 
     juce::MemoryBlock goodWav (int frames = 100, int channels = 2)
@@ -120,18 +131,7 @@ namespace audio_file_checks_tests
     /** An AIFF file of the chunks (big-endian lengths). */
     juce::MemoryBlock form (const std::vector<Chunk>& chunks)
     {
-        Bytes body;
-        body.tag ("AIFF");
-
-        for (auto& c : chunks)
-        {
-            body.tag (c.tag).be32 ((juce::uint32) (c.claimed >= 0 ? c.claimed : (juce::int64) c.body.getSize())).raw (c.body);
-            if (c.claimed < 0 && (c.body.getSize() & 1) != 0)
-                body.fill (1, 0);
-        }
-
-        auto inner = body.block();
-        return Bytes().tag ("FORM").be32 ((juce::uint32) inner.getSize()).raw (inner).block();
+        return container ("FORM", "AIFF", chunks, true);
     }
 
     juce::MemoryBlock ssndBody (int frames, int channels, juce::uint32 offset = 0)
@@ -147,6 +147,17 @@ namespace audio_file_checks_tests
     {
         return form ({ { "COMM", commBody ((juce::uint16) channels, (juce::uint32) frames, 16, 44100.0) },
                        { "SSND", ssndBody (frames, channels) } });
+    }
+
+    /** A FLAC file of its stream header alone, claiming the given frames. */
+    juce::MemoryBlock flacStreamHeader (juce::uint32 rate, int channels, int bits, juce::uint64 frames)
+    {
+        Bytes b;
+        b.tag ("fLaC").be32 (0x80000022).be16 (4096).be16 (4096).fill (6, 0);
+        const auto packed = ((juce::uint64) rate << 44) | ((juce::uint64) (channels - 1) << 41)
+                          | ((juce::uint64) (bits - 1) << 36) | (frames & 0xfffffffffULL);
+        b.be32 ((juce::uint32) (packed >> 32)).be32 ((juce::uint32) packed).fill (16, 0);
+        return b.block();
     }
 
     //==============================================================================
@@ -223,6 +234,7 @@ namespace audio_file_checks_tests
             { "aiffInst4GB", "aiff", form ({ { "COMM", commBody (2, 40, 16, 44100.0) }, { "INST", Bytes().fill (20, 0).block(), 0xfffffff0LL } }), -1, "\"INST\" chunk runs past the end" },
             { "aiffCategoryCutInsideATag", "aiff", form ({ { "COMM", commBody (2, 40, 16, 44100.0) }, { "cate", Bytes().fill (4, 0).tag ("Rock").fill (46, 0).text ("Ab").block() }, { "SSND", ssndBody (40, 2) } }), -1, "ends inside a tag" },
             { "aiffSoundPastTheEnd", "aiff", cut (goodAiff (100, 2), 12 + 8 + 18 + 8 + 8 + 4 * 25), 25, "" },
+            { "flacClaims2To36Frames", "flac", flacStreamHeader (44100, 2, 16, 0xfffffffffULL), -1, "more than its 42 bytes can hold" },
             { "aiffCompressed", "aiff", form ({ { "COMM", Bytes().raw (commBody (2, 40, 16, 44100.0)).tag ("ima4").block() }, { "SSND", ssndBody (40, 2) } }), -1, "compressed" },
         };
 
