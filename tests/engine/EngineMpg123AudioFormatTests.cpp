@@ -235,11 +235,12 @@ TEST_F (EngineMpg123AudioFormat, AFileCutShortReadsAsFarAsItGoes)
 
 TEST_F (EngineMpg123AudioFormat, FilesThatAreNotMp3AreRefusedOrReadSafely)
 {
-    // A frame header of MPEG-1 layer 3, joint stereo with intensity stereo, 44.1 kHz, then
-    // garbage: the shape of the 20-byte file that made JUCE's decoder write past its buffer
-    // (kept in fuzz/crashes/mp3/).
-    juce::MemoryBlock frameOverGarbage ("\xff\xfb\x90\x54", 4);
-    frameOverGarbage.append (randomBytes (16, 7).getData(), 16);
+    // A frame header of MPEG-1 layer 3 (joint stereo with intensity stereo, 32 kHz) over 16
+    // bytes of garbage: JUCE's decoder wrote past its sample buffer on it (xr[0][576] in its
+    // intensity stereo). It and another like it are kept in fuzz/crashes/mp3/.
+    const unsigned char pastTheBuffer[] = { 0xff, 0xfb, 0x98, 0x78, 0x00, 0x10, 0x4f, 0xbe, 0x81, 0xe9,
+                                            0x5f, 0xb9, 0x16, 0x66, 0xfc, 0xc3, 0x3c, 0x8f, 0x0e, 0x7a };
+    const juce::MemoryBlock frameOverGarbage (pastTheBuffer, sizeof (pastTheBuffer));
 
     struct Case { const char* name; juce::MemoryBlock bytes; };
     std::vector<Case> cases {
