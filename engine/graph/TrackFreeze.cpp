@@ -2,6 +2,7 @@
 
 #include "Renderer.h"
 #include "../devices/DeviceManager.h"
+#include "../io/CheckedAudioFormat.h"
 #include "../model/AudioTrack.h"
 #include "../model/Edit.h"
 #include "../model/Engine.h"
@@ -156,7 +157,8 @@ bool track_freeze::heardThroughGroupFreeze (const AudioTrack& track)
 
 std::shared_ptr<const juce::AudioBuffer<float>> track_freeze::loadFreezeAudio (const juce::File& file, double sampleRate)
 {
-    juce::WavAudioFormat wav;
+    // The file lies in the project folder: its header is checked as any file from outside.
+    CheckedAudioFormat wav (std::make_unique<juce::WavAudioFormat>(), CheckedAudioFormat::Header::wav);
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0)

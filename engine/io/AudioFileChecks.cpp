@@ -192,6 +192,45 @@ namespace audio_file_checks_detail
         return juce::Result::ok();
     }
 
+    /** An AIFF marker ("MARK") or comment ("COMT") chunk: the count it starts with must be
+        the entries that lie in it (the reader makes three metadata values of each, whatever
+        the chunk holds), and each entry's text must end well. */
+    juce::Result checkAiffEntries (juce::InputStream& in, const unsigned char* tag, juce::int64 body, juce::int64 length)
+    {
+        const bool markers = isTag (tag, "MARK");
+        unsigned char head[8];
+
+        if (length < 2 || ! readAt (in, body, head, 2))
+            return juce::Result::fail ("AIFF file's " + tagName (tag) + " chunk is too short");
+
+        const int count = be16 (head);
+        const auto end = body + length;
+        auto pos = body + 2;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const int fixed = markers ? 7 : 8;
+
+            if (pos + fixed > end || ! readAt (in, pos, head, fixed))
+                return juce::Result::fail ("AIFF file's " + tagName (tag) + " chunk says it holds " + juce::String (count)
+                                             + " entries, more than lie in it");
+
+            const juce::int64 textBytes = markers ? head[6] : be16 (head + 6);
+            const auto text = pos + fixed;
+            const auto padded = markers ? textBytes + ((textBytes & 1) == 0 ? 1 : 0) : textBytes + (textBytes & 1);
+
+            if (text + textBytes > end)
+                return juce::Result::fail ("AIFF file's " + tagName (tag) + " entry runs past the end of its chunk");
+
+            if (! textFieldEndsWell (in, text, textBytes))
+                return juce::Result::fail ("AIFF file's " + tagName (tag) + " text ends inside a character");
+
+            pos = text + padded;
+        }
+
+        return juce::Result::ok();
+    }
+
     juce::int64 framesIn (juce::int64 dataStart, juce::int64 claimedBytes, juce::int64 size, int bytesPerFrame) noexcept
     {
         if (bytesPerFrame <= 0 || dataStart > size || claimedBytes <= 0)
@@ -470,9 +509,10 @@ juce::Result checkAiffHeader (juce::InputStream& in, HeaderFacts* factsOut)
                     if (auto r = checkCategories (bytes.get() + 4, length - 4); r.failed())
                         return r;
                 }
-                else if (! isTag (chunk, "INST") && ! textFieldEndsWell (in, body, length))
+                else if (! isTag (chunk, "INST"))
                 {
-                    return juce::Result::fail ("AIFF file's " + tagName (chunk) + " text ends inside a character");
+                    if (auto r = checkAiffEntries (in, chunk, body, length); r.failed())
+                        return r;
                 }
             }
             else if (isTag (chunk, "FVER"))

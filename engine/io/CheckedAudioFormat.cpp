@@ -38,60 +38,35 @@ juce::Result CheckedAudioFormat::checkOpened (juce::AudioFormatReader& reader, c
     return audiocheck::checkReader (reader, streamBytes, format->isCompressed());
 }
 
-juce::Result CheckedAudioFormat::open (juce::InputStream* in, std::unique_ptr<juce::AudioFormatReader>& result)
+juce::Result CheckedAudioFormat::openReader (juce::InputStream* in, bool deleteStreamIfOpeningFails,
+                                             std::unique_ptr<juce::AudioFormatReader>& result)
 {
     result.reset();
-    std::unique_ptr<juce::InputStream> stream (in);
 
-    if (stream == nullptr)
-        return juce::Result::fail ("the file cannot be read");
-
-    const auto start = stream->getPosition();
-    const auto total = stream->getTotalLength();
-    const auto streamBytes = total >= 0 ? total - start : (juce::int64) -1;
-    audiocheck::HeaderFacts facts;
-
-    if (auto r = checkHeader (*stream, facts); r.failed())
-        return r;
-
-    stream->setPosition (start);
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-
-    if (reader == nullptr)
-        return juce::Result::fail ("not a readable " + getFormatName());
-
-    if (auto r = checkOpened (*reader, facts, streamBytes); r.failed())
-        return r;
-
-    result = std::move (reader);
-    return juce::Result::ok();
-}
-
-juce::AudioFormatReader* CheckedAudioFormat::createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails)
-{
     if (in == nullptr)
-        return nullptr;
+        return juce::Result::fail ("the file cannot be read");
 
     const auto start = in->getPosition();
     const auto total = in->getTotalLength();
     const auto streamBytes = total >= 0 ? total - start : (juce::int64) -1;
     audiocheck::HeaderFacts facts;
 
-    if (checkHeader (*in, facts).failed())
+    if (auto r = checkHeader (*in, facts); r.failed())
     {
         if (deleteStreamIfOpeningFails)
             delete in;
 
-        return nullptr;
+        return r;
     }
 
     in->setPosition (start);
     std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (in, deleteStreamIfOpeningFails));
 
+    // (The wrapped format has deleted the stream, or left it, as asked.)
     if (reader == nullptr)
-        return nullptr;
+        return juce::Result::fail ("not a readable " + getFormatName());
 
-    if (checkOpened (*reader, facts, streamBytes).failed())
+    if (auto r = checkOpened (*reader, facts, streamBytes); r.failed())
     {
         if (! deleteStreamIfOpeningFails)
         {
@@ -99,9 +74,22 @@ juce::AudioFormatReader* CheckedAudioFormat::createReaderFor (juce::InputStream*
             in->setPosition (start);
         }
 
-        return nullptr;
+        return r;
     }
 
+    result = std::move (reader);
+    return juce::Result::ok();
+}
+
+juce::Result CheckedAudioFormat::open (juce::InputStream* in, std::unique_ptr<juce::AudioFormatReader>& result)
+{
+    return openReader (in, true, result);
+}
+
+juce::AudioFormatReader* CheckedAudioFormat::createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    openReader (in, deleteStreamIfOpeningFails, reader);
     return reader.release();
 }
 

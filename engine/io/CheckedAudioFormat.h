@@ -46,6 +46,7 @@ public:
                                               const juce::StringPairArray& metadataValues, int qualityOptionIndex) override;
 
 private:
+    juce::Result openReader (juce::InputStream*, bool deleteStreamIfOpeningFails, std::unique_ptr<juce::AudioFormatReader>&);
     juce::Result checkHeader (juce::InputStream&, audiocheck::HeaderFacts&) const;
     juce::Result checkOpened (juce::AudioFormatReader&, const audiocheck::HeaderFacts&, juce::int64 streamBytes);
 

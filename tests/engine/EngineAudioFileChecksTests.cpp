@@ -235,6 +235,16 @@ namespace audio_file_checks_tests
             { "aiffCategoryCutInsideATag", "aiff", form ({ { "COMM", commBody (2, 40, 16, 44100.0) }, { "cate", Bytes().fill (4, 0).tag ("Rock").fill (46, 0).text ("Ab").block() }, { "SSND", ssndBody (40, 2) } }), -1, "ends inside a tag" },
             { "aiffSoundPastTheEnd", "aiff", cut (goodAiff (100, 2), 12 + 8 + 18 + 8 + 8 + 4 * 25), 25, "" },
             { "flacClaims2To36Frames", "flac", flacStreamHeader (44100, 2, 16, 0xfffffffffULL), -1, "more than its 42 bytes can hold" },
+            { "aiffWithMarkersAndComments", "aiff", form ({ { "COMM", commBody (2, 40, 16, 44100.0) },
+                                                            { "MARK", Bytes().be16 (1).be16 (1).be32 (10).fill (1, 4).text ("mark").fill (1, 0).block() },
+                                                            { "COMT", Bytes().be16 (1).be32 (0).be16 (1).be16 (5).text ("hello").fill (1, 0).block() },
+                                                            { "SSND", ssndBody (40, 2) } }), 40, "" },
+            { "aiffCommentsMoreThanLieInIt", "aiff", form ({ { "COMM", commBody (2, 40, 16, 44100.0) },
+                                                             { "COMT", Bytes().be16 (0xff01).fill (24, 0).block() },
+                                                             { "SSND", ssndBody (40, 2) } }), -1, "65281 entries, more than lie in it" },
+            { "aiffMarkerPastItsChunk", "aiff", form ({ { "COMM", commBody (2, 40, 16, 44100.0) },
+                                                        { "MARK", Bytes().be16 (1).be16 (1).be32 (10).fill (1, 200).text ("mark").block() },
+                                                        { "SSND", ssndBody (40, 2) } }), -1, "runs past the end of its chunk" },
             { "aiffCompressed", "aiff", form ({ { "COMM", Bytes().raw (commBody (2, 40, 16, 44100.0)).tag ("ima4").block() }, { "SSND", ssndBody (40, 2) } }), -1, "compressed" },
         };
 
