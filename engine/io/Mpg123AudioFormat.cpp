@@ -68,7 +68,9 @@ namespace mpg123_format_detail
     using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
     /** A handle that gives 32-bit float at any of MPEG's rates, one or two channels, with
-        gapless decoding, tags skipped and nothing printed. */
+        gapless decoding, tags skipped and nothing printed. The library's other defaults stay:
+        among them its resampling, which keeps a stream whose later frames change their rate
+        at the rate of its first (the output format is fixed once the stream is open). */
     Handle makeHandle()
     {
         initialiseLibraryOnce();
@@ -79,7 +81,7 @@ namespace mpg123_format_detail
         if (h == nullptr || error != MPG123_OK)
             return {};
 
-        if (mpg123_param (h.get(), MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2, 0.0) != MPG123_OK
+        if (mpg123_param (h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2, 0.0) != MPG123_OK
             || mpg123_format_none (h.get()) != MPG123_OK)
             return {};
 
@@ -257,7 +259,7 @@ juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* 
     if (reader->open())
         return reader.release();
 
-    // The handle goes before the stream it reads.
+    // Left to the caller: the reader must not delete the stream (its handle goes first).
     if (! deleteStreamIfOpeningFails)
     {
         reader->input = nullptr;

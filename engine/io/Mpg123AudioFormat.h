@@ -12,7 +12,9 @@ namespace tracktion::engine
     scanned once (frame headers only) and the encoder's delay and padding, when the stream
     names them, are taken off, so the length is the samples a decode gives. Reads may start
     anywhere (a seek through the scan's frame index). Output is 32-bit float, one or two
-    channels at the stream's own rate. A stream with no MPEG audio frame in it, or one whose
+    channels at the stream's own rate (a stream whose later frames change rate or channels
+    is converted to those of its first frame; its length then counts the later frames' own
+    samples, and reads stop there). A stream with no MPEG audio frame in it, or one whose
     rate or channels are not MPEG's, opens no reader.
 
     A reader is used by one thread at a time, as every juce::AudioFormatReader. */

@@ -204,6 +204,32 @@ TEST_F (EngineMpg123AudioFormat, MonoAndOtherRatesComeAsTheyAre)
     EXPECT_GT (peak (readAll (*reader, 0, (int) reader->lengthInSamples)), 0.5f);
 }
 
+TEST_F (EngineMpg123AudioFormat, AStreamWhoseRateChangesIsReadAtItsFirstRate)
+{
+    // Two files joined: 1.5 s of stereo at 44.1 kHz, then 1 s of mono at 32 kHz.
+    const auto later = home().getChildFile ("later.mp3");
+    ASSERT_TRUE (sox ({ "-n", "-r", "32000", "-c", "1", later.getFullPathName(), "synth", "1", "sine", "500" }, later));
+    juce::MemoryBlock joined, second;
+    stereo.loadFileAsData (joined);
+    later.loadFileAsData (second);
+    joined.append (second.getData(), second.getSize());
+    const auto file = write ("joined.mp3", joined);
+
+    auto first = open (stereo);
+    auto reader = open (file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    // The library counts the later frames' own samples (it resamples them as it decodes):
+    // the length covers the second part, and reads stop at the length.
+    EXPECT_GE (reader->lengthInSamples, first->lengthInSamples + 32000) << "the second part counts";
+
+    juce::AudioBuffer<float> all (2, (int) reader->lengthInSamples);
+    EXPECT_TRUE (reader->read (&all, 0, all.getNumSamples(), 0, true, true));
+    EXPECT_LT (largestDifference (all, 0, readAll (*first, 0, 40000), 0, 40000), 1.0e-6f);
+    EXPECT_GT (all.getMagnitude ((int) first->lengthInSamples + 5000, 20000), 0.5f) << "the second part plays";
+}
+
 TEST_F (EngineMpg123AudioFormat, AFileCutShortReadsAsFarAsItGoes)
 {
     juce::MemoryBlock bytes;
