@@ -26,6 +26,26 @@ namespace audio_file_checks_detail
 
     bool isTag (const unsigned char* p, const char* tag) noexcept  { return std::memcmp (p, tag, 4) == 0; }
 
+    /** The chunks the framework's WAV reader reads (and allocates for) rather than skips. */
+    bool isReadWavChunk (const unsigned char* tag) noexcept
+    {
+        for (auto* t : { "fmt ", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "Trkn", "LIST", "acid" })
+            if (isTag (tag, t))
+                return true;
+
+        return false;
+    }
+
+    /** The same for its AIFF reader. */
+    bool isReadAiffChunk (const unsigned char* tag) noexcept
+    {
+        for (auto* t : { "COMM", "FVER", "MARK", "COMT", "INST", "basc", "cate" })
+            if (isTag (tag, t))
+                return true;
+
+        return false;
+    }
+
     /** A chunk's four letters for a message, with anything unprintable shown as '?'. */
     juce::String tagName (const unsigned char* p)
     {
@@ -305,8 +325,15 @@ juce::Result checkWavHeader (juce::InputStream& in, HeaderFacts* factsOut)
             continue;
         }
 
+        // A chunk the reader only skips may be cut short (a file cut after its data): the
+        // walk ends there, as the reader's does. A chunk it reads must lie in the file.
         if (body + length > size)
+        {
+            if (! isReadWavChunk (chunk))
+                break;
+
             return juce::Result::fail ("WAV file's " + tagName (chunk) + " chunk runs past the end of the file");
+        }
 
         if (isTag (chunk, "fmt "))
         {
@@ -353,13 +380,7 @@ juce::Result checkWavHeader (juce::InputStream& in, HeaderFacts* factsOut)
         }
         else
         {
-            static const char* const readChunks[] = { "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "Trkn", "LIST", "acid" };
-            bool read = false;
-
-            for (auto* t : readChunks)
-                read = read || isTag (chunk, t);
-
-            if (read && length > mostMetadataChunkBytes)
+            if (isReadWavChunk (chunk) && length > mostMetadataChunkBytes)
                 return juce::Result::fail ("WAV file's " + tagName (chunk) + " chunk is too large ("
                                              + juce::String (length) + " bytes)");
 
@@ -447,7 +468,12 @@ juce::Result checkAiffHeader (juce::InputStream& in, HeaderFacts* factsOut)
         else
         {
             if (chunkEnd > size)
+            {
+                if (! isReadAiffChunk (chunk))
+                    break;
+
                 return juce::Result::fail ("AIFF file's " + tagName (chunk) + " chunk runs past the end of the file");
+            }
 
             if (isTag (chunk, "COMM"))
             {

@@ -214,6 +214,8 @@ namespace audio_file_checks_tests
             { "labelTooShort", "wav", riff ({ { "fmt ", fmt16 }, { "LIST", Bytes().tag ("adtl").tag ("labl").le32 (2).le16 (1).block() }, { "data", someFrames } }), -1, "\"labl\" entry is too short" },
             { "textCutInsideACharacter", "wav", riff ({ { "fmt ", fmt16 }, { "iXML", Bytes().tag ("<a/>").fill (1, 0xe2).fill (1, 0x82).block() }, { "data", someFrames } }), -1, "ends inside a character" },
             { "dataOf4GBIn225Bytes", "wav", fourGb, (225 - 44) / 4, "" },
+            { "cutInATrailingChunkItSkips", "wav", cut (riff ({ { "fmt ", fmt16 }, { "data", someFrames }, { "JUNK", Bytes().fill (400, 0).block() } }), 44 + 160 + 20), 40, "" },
+            { "cutInATrailingChunkItReads", "wav", cut (riff ({ { "fmt ", fmt16 }, { "data", someFrames }, { "LIST", Bytes().tag ("INFO").fill (400, 0).block() } }), 44 + 160 + 20), -1, "\"LIST\" chunk runs past the end" },
             { "rf64Claims4GB", "wav", rf64 (0x100000000ULL), 40, "" },
             { "rf64SizesOutOfRange", "wav", rf64 (0xfffffffffffffff0ULL), -1, "out of range" },
             { "cutInTheFormat", "wav", cut (goodWav(), 30), -1, "runs past the end" },
