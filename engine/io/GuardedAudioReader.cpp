@@ -191,7 +191,7 @@ juce::int64 GuardedAudioReader::framesInFile (const juce::File& f)
     using namespace guarded_audio_reader_detail;
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (createMappedReader (f));
 
-    if (reader == nullptr || reader->numChannels == 0)
+    if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > (unsigned int) audiocheck::mostChannels)
         return -1;
 
     const auto dataStart = MappedReaderAccess::filePositionOf (*reader, 0);
@@ -211,7 +211,7 @@ std::unique_ptr<GuardedAudioReader::Mapping> GuardedAudioReader::makeMapping()
     m->generation = ++mappingsMade;
     m->reader.reset (createMappedReader (file));
 
-    if (m->reader == nullptr || m->reader->numChannels == 0)
+    if (m->reader == nullptr || m->reader->numChannels == 0 || m->reader->numChannels > (unsigned int) audiocheck::mostChannels)
         return {};
 
     m->dataStart = MappedReaderAccess::filePositionOf (*m->reader, 0);
