@@ -447,3 +447,70 @@ TEST_F (EngineAudioFileChecks, KeptCrashInputsAreRefusedOrReadInsideTheLimit)
         EXPECT_TRUE (result == 0 || result == 1) << f.getFileName() << ": " << result;
     }
 }
+
+TEST_F (EngineAudioFileChecks, FilesTheFrameworkWritesWithTheirMetadataOpen)
+{
+    // Broadcast text, loops, cues, labels, an acid chunk and AIFF markers: what the writers
+    // put in a file passes the header walk, with its length as written.
+    juce::StringPairArray wavMeta;
+    wavMeta.set (juce::WavAudioFormat::bwavDescription, "a description");
+    wavMeta.set (juce::WavAudioFormat::bwavOriginator, "Quorvel");
+    wavMeta.set (juce::WavAudioFormat::bwavCodingHistory, "A=PCM,F=44100,W=16,M=stereo\r\n");
+    wavMeta.set ("NumSampleLoops", "1");
+    wavMeta.set ("Loop0Start", "10");
+    wavMeta.set ("Loop0End", "900");
+    wavMeta.set ("NumCuePoints", "1");
+    wavMeta.set ("Cue0Identifier", "1");
+    wavMeta.set ("Cue0Offset", "100");
+    wavMeta.set ("NumCueLabels", "1");
+    wavMeta.set ("CueLabel0Identifier", "1");
+    wavMeta.set ("CueLabel0Text", juce::String (juce::CharPointer_UTF8 ("\xc3\x9c" "n" "\xc3\xaf" "code label")));
+    wavMeta.set (juce::WavAudioFormat::acidBeats, "4");
+    wavMeta.set (juce::WavAudioFormat::acidTempo, "120");
+    wavMeta.set (juce::WavAudioFormat::riffInfoTitle, juce::String (juce::CharPointer_UTF8 ("Title \xe2\x9c\x93")));
+
+    juce::StringPairArray aiffMeta;
+    aiffMeta.set ("NumCueLabels", "1");
+    aiffMeta.set ("NumCuePoints", "1");
+    aiffMeta.set ("Cue0Identifier", "1");
+    aiffMeta.set ("Cue0Offset", "100");
+    aiffMeta.set ("CueLabel0Identifier", "1");
+    aiffMeta.set ("CueLabel0Text", "marker");
+
+    juce::AudioFormatManager formats;
+    te::registerAudioFormats (formats);
+    juce::AudioBuffer<float> tone (2, 1000);
+    for (int i = 0; i < 1000; ++i)
+        for (int c = 0; c < 2; ++c)
+            tone.setSample (c, i, 0.5f * std::sin (0.05f * (float) i + (float) c));
+
+    struct Written { const char* name; std::unique_ptr<juce::AudioFormat> format; const juce::StringPairArray* meta; int bits; };
+    Written files[] {
+        { "meta16.wav", std::make_unique<juce::WavAudioFormat>(), &wavMeta, 16 },
+        { "meta24.wav", std::make_unique<juce::WavAudioFormat>(), &wavMeta, 24 },
+        { "meta32.wav", std::make_unique<juce::WavAudioFormat>(), &wavMeta, 32 },
+        { "meta16.aiff", std::make_unique<juce::AiffAudioFormat>(), &aiffMeta, 16 },
+        { "meta24.aiff", std::make_unique<juce::AiffAudioFormat>(), &aiffMeta, 24 },
+    };
+
+    for (auto& w : files)
+    {
+        const auto file = home().getChildFile (w.name);
+        {
+            auto out = file.createOutputStream();
+            ASSERT_NE (out, nullptr);
+            std::unique_ptr<juce::AudioFormatWriter> writer (w.format->createWriterFor (out.get(), 44100.0, 2, w.bits, *w.meta, 0));
+            ASSERT_NE (writer, nullptr) << w.name;
+            out.release();
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, 1000));
+        }
+
+        EXPECT_TRUE (te::audiocheck::checkFile (formats, file).wasOk()) << w.name << ": " << te::audiocheck::checkFile (formats, file).getErrorMessage();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << w.name;
+        EXPECT_EQ (reader->lengthInSamples, 1000) << w.name;
+        auto mapped = te::GuardedAudioReader::open (file);
+        ASSERT_NE (mapped, nullptr) << w.name;
+        EXPECT_EQ (mapped->getLengthInSamples(), 1000) << w.name;
+    }
+}
