@@ -15,6 +15,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/TempHome.h"
+#include "engine/io/AudioFormats.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -195,7 +196,7 @@ namespace audio_clip_edits_bench
     void peerMaxLevels()
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (media().longFile));
         juce::Range<float> levels[2];
         reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);

@@ -9,6 +9,7 @@
 #include "daw/content/PreviewRender.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/TempHome.h"
+#include "engine/io/AudioFormats.h"
 
 #include <chrono>
 #include <cstdio>
@@ -72,7 +73,7 @@ namespace browser_preview_bench
     int framesOf (const juce::File& f)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
         return reader != nullptr ? (int) reader->lengthInSamples : 0;
     }

@@ -18,6 +18,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPaths.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -95,7 +96,7 @@ namespace hosted_list_bench
         if (r.window->getEdit() == nullptr)
             throw std::runtime_error ("no edit");
         if (r.formats.getNumKnownFormats() == 0)
-            r.formats.registerBasicFormats();
+            tracktion::engine::registerAudioFormats (r.formats);
     }
 
     void closeWindow()

@@ -15,6 +15,7 @@
 #include "engine/model/PluginIdentifiers.h"
 #include "engine/model/PluginManager.h"
 #include "tests/support/MessageLoop.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -98,7 +99,7 @@ namespace sampler_wave_bench
     float decodeOnce (const juce::File& f)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
         if (reader == nullptr)
             throw std::runtime_error ("the reader could not open the file");

@@ -15,6 +15,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -62,7 +63,7 @@ namespace sampler_ops_bench
                           juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::SimplerPlugin::xmlTypeName, nullptr), 0).get());
             if (sampler == nullptr || sampler->setSample (wav, 60).isNotEmpty())
                 throw std::runtime_error ("the sampler did not load the minute");
-            formats.registerBasicFormats();
+            tracktion::engine::registerAudioFormats (formats);
         }
 
         ~World()

@@ -4,6 +4,7 @@
 #include "bench/Compare.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "tests/support/TempHome.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -27,7 +28,7 @@ namespace stock_kit_bench
     int openAllPlain (const juce::File& dir)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         int readable = 0;
 
         for (auto& piece : dawsession::drumKitPieces())

@@ -9,4 +9,7 @@ pkg_check_modules(QUORVEL_CODECS REQUIRED IMPORTED_TARGET
 pkg_check_modules(QUORVEL_SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(QUORVEL_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 
+# MP3 is decoded by libmpg123 (engine/io/Mpg123AudioFormat); JUCE's own MP3 decoder is not built.
+pkg_check_modules(QUORVEL_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+
 find_package(Threads REQUIRED)

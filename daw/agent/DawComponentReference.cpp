@@ -10,6 +10,7 @@
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/AudioFormats.h"
 
 namespace reference_detail
 {
@@ -136,7 +137,7 @@ void DawComponent::startReferenceListen()
     double lengthS = 0.0;
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
 
         if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file)); reader != nullptr && reader->sampleRate > 0)
             lengthS = (double) reader->lengthInSamples / reader->sampleRate;

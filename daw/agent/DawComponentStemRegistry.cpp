@@ -16,6 +16,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/WaveAudioClip.h"
+#include "engine/io/AudioFormats.h"
 
 #include <cmath>
 #include <iostream>
@@ -81,7 +82,7 @@ namespace stem_registry_detail
     bool readRegistryAudioFacts (const juce::File& file, double& rate, double& seconds)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr || reader->sampleRate <= 0)

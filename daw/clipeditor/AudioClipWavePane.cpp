@@ -6,6 +6,7 @@
 #include "daw/look/PelPalette.h"
 
 #include "engine/model/clips/AudioClipBase.h"
+#include "engine/io/AudioFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +131,7 @@ bool AudioClipView::WavePane::readPeaks (const juce::File& file, double s0, doub
     fileChannels = 0;
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)

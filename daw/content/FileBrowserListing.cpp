@@ -7,6 +7,7 @@
 #include "engine/io/OutsideText.h"
 
 #include "engine/io/GuardedAudioReader.h"
+#include "engine/io/AudioFormats.h"
 
 #include <algorithm>
 #include <set>
@@ -386,7 +387,7 @@ void FileBrowserPanel::fillDurationsAsync()
     juce::Thread::launch ([weak, asks = std::move (asks)]
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::vector<std::pair<juce::String, double>> lengths;
         lengths.reserve (asks.size());
 

@@ -4,6 +4,7 @@
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/look/PelPalette.h"
+#include "engine/io/AudioFormats.h"
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ FileBrowserPanel::FileBrowserPanel (const juce::File& folder)
     projectFolder = folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 
     // 2. The preview's formats and transport.
-    formatManager.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formatManager);
     previewTransport.addChangeListener (this);
 
     // 3-5. The list files.

@@ -2,6 +2,7 @@
 #include "daw/content/PreviewRender.h"
 
 #include "engine/io/TimeStretcher.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,7 +24,7 @@ namespace dawsession
 
         // 3. The file.
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr || reader->sampleRate <= 0.0)

@@ -1,6 +1,7 @@
 // Finishing a raw render into a sample-pack file: trim or loop cut, DC, fades, mono fold,
 // true-peak levelling and the 24-bit WAV with its ACID and sampler chunks.
 #include "SampleFinish.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -317,7 +318,7 @@ namespace
 bool readWhole (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->sampleRate <= 0.0 || reader->numChannels < 1

@@ -7,6 +7,7 @@
 #include "SamplePacks.h"
 
 #include "daw/app/WholeFile.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -123,7 +124,7 @@ namespace pack_finish_detail
     {
         explicit FileCheck (const juce::File& packFolder) : folder (packFolder)
         {
-            formats.registerBasicFormats();
+            tracktion::engine::registerAudioFormats (formats);
         }
 
         /** Checks one file; its length in samples, or 0 when it is not there or holds none. */

@@ -20,6 +20,7 @@
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/io/AudioFormats.h"
 
 #include <cmath>
 
@@ -293,7 +294,7 @@ soundfactory::Rendered soundfactory::Factory::renderOne (const Plan& plan)
     }
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
 
     if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (plan.file)); reader == nullptr)
     {

@@ -19,6 +19,7 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/AudioFormats.h"
 #include "engine/io/CheckedNumbers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -214,7 +215,7 @@ juce::var DawComponent::samplerPeaksFor (const juce::String& path)
         return found->second;
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     auto peaks = readSamplerPeaks (formats, juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
     samplerPeaksCache[path] = peaks;
     return peaks;

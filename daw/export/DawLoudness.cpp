@@ -2,6 +2,7 @@
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/mixer/KWeighting.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -82,7 +83,7 @@ dawsession::FileLoudness dawsession::measureLoudnessOfFile (const juce::File& fi
     FileLoudness result;
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) };
 
     if (reader == nullptr || reader->sampleRate <= 0 || reader->lengthInSamples <= 0)

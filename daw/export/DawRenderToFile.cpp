@@ -16,6 +16,7 @@
 #include "engine/model/ClipTrack.h"
 #include "engine/model/clips/MarkerClip.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/AudioFormats.h"
 
 #include <cmath>
 #include <cstdio>
@@ -233,7 +234,7 @@ bool dawsession::renderedFileCovers (const juce::File& file, double seconds)
         return present;
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) };
 
     if (reader == nullptr)
@@ -358,7 +359,7 @@ bool dawsession::trimQuietTail (const juce::File& file, juce::AudioFormat& forma
 {
     using namespace render_to_file_detail;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) };
 
     if (reader == nullptr || reader->lengthInSamples <= 0)

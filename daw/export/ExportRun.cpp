@@ -9,6 +9,7 @@
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -46,7 +47,7 @@ namespace export_run_detail
     {
         ReadBack r;
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr)

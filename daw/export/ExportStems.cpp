@@ -1,6 +1,7 @@
 #include "daw/export/ExportStems.h"
 
 #include "daw/app/WholeFile.h"
+#include "engine/io/AudioFormats.h"
 #include "engine/io/OutsideText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -51,7 +52,7 @@ dawexport::FileLevels dawexport::audioFileLevels (const juce::File& file)
 {
     FileLevels levels;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr)

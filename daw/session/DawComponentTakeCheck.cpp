@@ -13,6 +13,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -31,7 +32,7 @@ namespace take_check_detail
         juce::StringArray silent, cut;
         juce::AudioFormatManager formats;
 
-        Findings()    { formats.registerBasicFormats(); }
+        Findings()    { tracktion::engine::registerAudioFormats (formats); }
     };
 
     /** The source file of each wave clip of the edit's audio tracks, found once per check

@@ -15,6 +15,7 @@
 #include "engine/model/clips/PatternGenerator.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/AudioFormats.h"
 
 namespace te = tracktion::engine;
 
@@ -79,7 +80,7 @@ ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layo
     : edit (e), layout (layout)
 {
     laneNames = std::move (names);
-    formatManager.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formatManager);
     editLengthWatch = std::make_unique<EditLengthWatch> (edit);
     paintKeep = std::make_unique<PaintKeep>();
     rebuildClips();

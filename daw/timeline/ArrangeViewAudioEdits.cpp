@@ -10,6 +10,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/tempo/TempoSequence.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -206,7 +207,7 @@ double ArrangeView::normalizeClip (te::AudioClipBase& clip, double targetDb)
         return notSet;
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)

@@ -2,6 +2,7 @@
 
 #include "Renderer.h"
 #include "../devices/DeviceManager.h"
+#include "../io/CheckedAudioFormat.h"
 #include "../model/AudioTrack.h"
 #include "../model/Edit.h"
 #include "../model/Engine.h"
@@ -289,7 +290,8 @@ std::shared_ptr<const juce::AudioBuffer<float>> track_freeze::loadFreezeAudio (c
     if (startSample != nullptr)
         *startSample = 0;
 
-    juce::WavAudioFormat wav;
+    // The file lies in the project folder: its header is checked as any file from outside.
+    CheckedAudioFormat wav (std::make_unique<juce::WavAudioFormat>(), CheckedAudioFormat::Header::wav);
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0 || sampleRate <= 0)

@@ -1,5 +1,6 @@
 #include "GuardedAudioReader.h"
 
+#include "CheckedAudioFormat.h"
 #include "MappedReadGuard.h"
 
 #include <cstdint>
@@ -58,14 +59,16 @@ namespace guarded_audio_reader_detail
     // Channels getRange computes on the stack before handing results over.
     constexpr int maxRangeChannels = 64;
 
+    /** A mapped reader of a WAV or AIFF file whose header passed the checks (audiocheck): its
+        channels are 1 to 64, its length no more than the file holds. */
     static juce::MemoryMappedAudioFormatReader* createMappedReader (const juce::File& f)
     {
-        juce::WavAudioFormat wav;
+        CheckedAudioFormat wav (std::make_unique<juce::WavAudioFormat>(), CheckedAudioFormat::Header::wav);
 
         if (auto* r = wav.createMemoryMappedReader (f))
             return r;
 
-        juce::AiffAudioFormat aiff;
+        CheckedAudioFormat aiff (std::make_unique<juce::AiffAudioFormat>(), CheckedAudioFormat::Header::aiff);
         return aiff.createMemoryMappedReader (f);
     }
 
@@ -188,7 +191,7 @@ juce::int64 GuardedAudioReader::framesInFile (const juce::File& f)
     using namespace guarded_audio_reader_detail;
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (createMappedReader (f));
 
-    if (reader == nullptr || reader->numChannels == 0)
+    if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > (unsigned int) audiocheck::mostChannels)
         return -1;
 
     const auto dataStart = MappedReaderAccess::filePositionOf (*reader, 0);
@@ -208,7 +211,7 @@ std::unique_ptr<GuardedAudioReader::Mapping> GuardedAudioReader::makeMapping()
     m->generation = ++mappingsMade;
     m->reader.reset (createMappedReader (file));
 
-    if (m->reader == nullptr || m->reader->numChannels == 0)
+    if (m->reader == nullptr || m->reader->numChannels == 0 || m->reader->numChannels > (unsigned int) audiocheck::mostChannels)
         return {};
 
     m->dataStart = MappedReaderAccess::filePositionOf (*m->reader, 0);

@@ -26,7 +26,9 @@ namespace tracktion::engine
     drop the lost mapping.
 
     Only what the file really holds is mapped: a header that claims more data than the file
-    has is cut to the file's size, and reads past it give silence.
+    has is cut to the file's size, and reads past it give silence. The header is checked
+    before it is mapped (audiocheck: 1 to 64 channels, PCM or float samples of a size the
+    reader knows, a sane rate, chunks inside the file); a file that fails is not opened.
 
     Typical use by the audio-file cache and the render graph:
     @code
@@ -41,7 +43,8 @@ namespace tracktion::engine
 class GuardedAudioReader
 {
 public:
-    /** Maps a WAV or AIFF file. Null when the file is not one of those or cannot be read. */
+    /** Maps a WAV or AIFF file. Null when the file is not one of those, its header fails the
+        checks, or it cannot be read. */
     static std::unique_ptr<GuardedAudioReader> open (const juce::File&);
 
     /** The frames a WAV or AIFF file really holds: what its header claims, cut to the whole

@@ -9,6 +9,7 @@
 #include "../io/RecordingThumbnailManager.h"
 #include "../io/MappedReadGuard.h"
 #include "../devices/DeviceManager.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -46,7 +47,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> s, std::unique_ptr<UIBehaviour>
     temporaryFileManager = std::make_unique<TemporaryFileManager> (*storage);
     backgroundJobs = std::make_unique<BackgroundJobManager>();
     audioFormatManager = std::make_unique<juce::AudioFormatManager>();
-    audioFormatManager->registerBasicFormats();
+    registerAudioFormats (*audioFormatManager);
     audioFileCache = std::make_unique<AudioFileCache> (*audioFormatManager);
     // Keeps the SIGBUS guard of mapped reads in front of handlers installed after it.
     guardedReadRefresher = std::make_unique<mapped_read_guard::Refresher>();

@@ -10,6 +10,7 @@
 #include "engine/model/clips/ClipIdentifiers.h"
 #include "engine/model/clips/SourceFileReference.h"
 #include "daw/app/StoredIds.h"
+#include "engine/io/AudioFormats.h"
 
 namespace consolidate_takes_tests_detail
 {
@@ -86,7 +87,7 @@ TEST_F (AppConsolidateTakes, ConsolidateRendersTheRangeToTheSampleAndLeavesTheTr
 
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (glued));
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->bitsPerSample, 32u);

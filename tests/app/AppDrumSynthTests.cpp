@@ -4,6 +4,7 @@
 #include "daw/instruments/DrumSynth.h"
 
 #include "tests/support/GtestFixtures.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -174,7 +175,7 @@ TEST_F (AppDrumSynthWav, WritesMonoSixteenBitAndReplacesTheFile)
     ASSERT_TRUE (dawsession::writeWav (target, drumSynthBuffer (piece), 44100.0));
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->numChannels, 1u);

@@ -9,6 +9,7 @@
 #include "engine/devices/DeviceManager.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/SoundFileTools.h"
+#include "engine/io/AudioFormats.h"
 
 #include <atomic>
 #include <cmath>
@@ -31,7 +32,7 @@ namespace app_export_run
     juce::int64 samplesOf (const juce::File& f)
     {
         juce::AudioFormatManager m;
-        m.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (m);
         std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (f));
         return r == nullptr ? -1 : r->lengthInSamples;
     }
@@ -39,7 +40,7 @@ namespace app_export_run
     juce::String formatOf (const juce::File& f, int& bits)
     {
         juce::AudioFormatManager m;
-        m.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (m);
         std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (f));
         bits = r == nullptr ? 0 : (int) r->bitsPerSample;
         return r == nullptr ? juce::String() : (r->usesFloatingPointData ? "float" : "int");

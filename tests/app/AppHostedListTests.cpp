@@ -17,6 +17,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
+#include "engine/io/AudioFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ namespace app_hosted_list_tests
     std::vector<double> peaksOfFile (const juce::File& file)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         return numbersOf (DawComponent::readSamplerPeaks (formats, file));
     }
 

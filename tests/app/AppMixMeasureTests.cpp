@@ -8,6 +8,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "tests/support/SoundFileTools.h"
+#include "engine/io/AudioFormats.h"
 
 #include <atomic>
 #include <cmath>
@@ -93,7 +94,7 @@ TEST_F (AppMixMeasure, TheWholeMixIsMeasuredBeforeTheLimiterAndTheMakeUpWritten)
     EXPECT_NEAR ((double) reply["pre_limiter_lufs_i"], measured.integratedLufs, 0.06);
     {
         juce::AudioFormatManager m;
-        m.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (m);
         std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (kept));
         ASSERT_NE (r, nullptr);
         EXPECT_TRUE (r->usesFloatingPointData);

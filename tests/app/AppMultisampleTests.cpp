@@ -9,6 +9,7 @@
 #include "daw/platform/Trash.h"
 #include "engine/plugins/FourOscDsp.h"
 #include "engine/plugins/FourOscPlugin.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -209,7 +210,7 @@ TEST_F (AppMultisample, EachZonePlaysItsKeysAtThePitchAndLevelItWasRenderedWith)
         EXPECT_NEAR ((double) z["peak_dbtp"], -1.0 + dbOf (renderPeaks[(size_t) k] / loudest), 0.11);
 
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (job->zones[(size_t) k].wavFile));
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->bitsPerSample, 24u);

@@ -10,6 +10,7 @@
 #include "daw/platform/Trash.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -269,7 +270,7 @@ TEST_F (AppPackAddFinish, ALoopInAMinorCarriesRoot69InItsFileAndTheKeyInItsEntry
         EXPECT_EQ ((int) sound["channels"], 1);
 
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (job->sounds[0].wavFile));
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->bitsPerSample, 24u);

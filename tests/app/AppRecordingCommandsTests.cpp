@@ -26,6 +26,7 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
+#include "engine/io/AudioFormats.h"
 
 namespace app_recording_commands_tests
 {
@@ -282,7 +283,7 @@ TEST_F (AppRecordingCommands, ATakeHoldsTheInputAndTheCheckRunsAtTheStop)
     EXPECT_TRUE (file.getParentDirectory().getFileName() == "recordings" || file.getFullPathName().contains ("recordings"))
         << file.getFullPathName();
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     ASSERT_NE (reader, nullptr);
     ASSERT_GT (reader->lengthInSamples, (juce::int64) (0.5 * deviceRate));

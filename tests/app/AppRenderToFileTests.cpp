@@ -13,6 +13,7 @@
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/AudioFormats.h"
 
 using namespace app_render;
 
@@ -38,7 +39,7 @@ namespace app_render_to_file
     juce::int64 lengthOf (const juce::File& f)
     {
         juce::AudioFormatManager m;
-        m.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (m);
         std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (f));
         return r == nullptr ? -1 : r->lengthInSamples;
     }

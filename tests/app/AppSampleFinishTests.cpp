@@ -4,6 +4,7 @@
 
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -231,7 +232,7 @@ TEST_F (AppSampleFinishFile, TheWavIs24BitWithItsChunksAndAFailedWriteLeavesTheO
     ASSERT_TRUE (samplefinish::writeWav24 (file, b, rate, { false, 0, 0.0, 60 }));
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     {
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         ASSERT_NE (reader, nullptr);

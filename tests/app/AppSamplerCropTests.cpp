@@ -3,6 +3,7 @@
 #include "AppSamplerFixture.h"
 
 #include "daw/instruments/SamplerOperations.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -85,7 +86,7 @@ TEST_F (AppSamplerCrop, TheRegionBecomesANewFileThatThenPlaysWhole)
     EXPECT_EQ (folderNames(), juce::StringArray ("kick crop.wav"));
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     {
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (written));
         ASSERT_NE (reader, nullptr);

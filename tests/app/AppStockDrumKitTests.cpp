@@ -11,6 +11,7 @@
 #include "tests/app/AppProjectFolders.h"
 #include "tests/engine/SamplerTestSupport.h"
 #include "tests/support/GtestFixtures.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -70,7 +71,7 @@ TEST_F (AppStockDrumKit, AnEmptyFolderGetsTheWholeKit)
     EXPECT_TRUE (dawsession::synthDrumKit (dir));
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
 
     for (auto& piece : stockKitFrames)
     {

@@ -5,6 +5,7 @@
 #include "engine/io/MappedReadGuard.h"
 #include "tests/support/AudioGen.h"
 #include "tests/engine/BusErrorTest.h"
+#include "engine/io/AudioFormats.h"
 
 #include <thread>
 #include <unistd.h>
@@ -33,7 +34,7 @@ namespace guarded_audio_reader_tests
     inline juce::AudioBuffer<float> streamRead (const juce::File& f, int channels)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> r (formats.createReaderFor (f));
         juce::AudioBuffer<float> out (channels, (int) r->lengthInSamples);
         r->read (&out, 0, (int) r->lengthInSamples, 0, true, true);

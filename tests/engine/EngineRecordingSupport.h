@@ -21,6 +21,7 @@
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/SmallFileSystem.h"
+#include "engine/io/AudioFormats.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,7 +56,7 @@ namespace engine_recording_test
     inline juce::AudioBuffer<float> readFile (const juce::File& f, double* rate = nullptr, int* bits = nullptr)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
         if (reader == nullptr)
             throw std::runtime_error ("cannot read " + f.getFullPathName().toStdString());

@@ -2,6 +2,7 @@
 
 #include "engine/graph/Renderer.h"
 #include "tests/support/GtestFixtures.h"
+#include "engine/io/AudioFormats.h"
 
 using namespace render_graph_test;
 
@@ -35,7 +36,7 @@ protected:
     static int bitsOf (const juce::File& f)
     {
         juce::AudioFormatManager m;
-        m.registerBasicFormats();
+        tracktion::engine::registerAudioFormats (m);
         std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (f));
         return r == nullptr ? 0 : (int) r->bitsPerSample;
     }

@@ -1,4 +1,5 @@
 #include "AudioGen.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -123,7 +124,7 @@ bool write (const juce::File& file, const juce::AudioBuffer<float>& buffer,
 juce::AudioBuffer<float> read (const juce::File& file, double* sampleRateOut)
 {
     juce::AudioFormatManager fm;
-    fm.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (fm);
     std::unique_ptr<juce::AudioFormatReader> reader (fm.createReaderFor (file));
     if (reader == nullptr)
         return {};

@@ -10,6 +10,7 @@
 #include "daw/platform/SystemOpen.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -480,7 +481,7 @@ void SimplerEditorView::WavePane::ensurePeaks()
     peakCache.clear();
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    tracktion::engine::registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File::createFileWithoutCheckingPath (source)));
     if (reader == nullptr || reader->lengthInSamples < 1)
         return;

@@ -1,6 +1,7 @@
 #include "AudioFile.h"
 #include "ClipIdentifiers.h"
 #include "../../io/GuardedAudioReader.h"
+#include "engine/io/AudioFormats.h"
 
 #include <cmath>
 #include <cstring>
@@ -140,7 +141,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFile::createReader (const juce::Fi
         return {};
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerAudioFormats (formats);
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (f));
 }
 

@@ -1,4 +1,5 @@
 #include "CompRender.h"
+#include "engine/io/AudioFormats.h"
 
 namespace tracktion::engine
 {
@@ -30,7 +31,7 @@ bool CompRender::renderNow (const Plan& plan, std::atomic<float>* progressOut, c
         return false;
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerAudioFormats (formats);
 
     // One reader per distinct take file.
     std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
