@@ -1,11 +1,14 @@
 """What the brain hears: the song's readout and the analyses of single clips.
 
-Every analysis runs on a thread of its own and writes its reply when done, so a long readout
-never holds the connection's other requests. Results are kept per file content (a digest of
-the file's bytes), so the same audio is measured once."""
+Every analysis runs on one of a few worker threads and writes its reply when done, so a long
+readout never holds the connection's other requests, and many requests at once queue for the
+workers rather than each taking a thread (and its memory) of its own. Results are kept per file
+content (a digest of the file's bytes), so the same audio is measured once."""
 
+import collections
 import hashlib
 import os
+import queue
 import threading
 
 from . import dsp, listening
@@ -16,6 +19,34 @@ METHODS = {}
 # Answers of other parts that carry a piece of ours: method -> handler(connection, params,
 # result) -> the members to add, or None to add nothing (then the answer goes at once).
 ADDS = {}
+
+
+ANALYSIS_WORKERS = 4
+
+
+class _Workers:
+    """A few daemon threads that run queued analyses in turn; started at the first one."""
+
+    def __init__(self, count):
+        self.count = count
+        self.jobs = queue.SimpleQueue()
+        self.lock = threading.Lock()
+        self.started = 0
+
+    def submit(self, job):
+        with self.lock:
+            if self.started < self.count:
+                self.started += 1
+                threading.Thread(target=self._run, daemon=True, name="analysis").start()
+        self.jobs.put(job)
+
+    def _run(self):
+        while True:
+            job = self.jobs.get()
+            job()
+
+
+WORKERS = _Workers(ANALYSIS_WORKERS)
 
 
 class Later:
@@ -55,7 +86,7 @@ def answer_later(connection, rid, method, params, reply, plan):
         except OSError:
             pass
 
-    threading.Thread(target=run, daemon=True).start()
+    WORKERS.submit(run)
     return True
 
 
@@ -66,17 +97,20 @@ def on_edit_state(connection, snapshot):
 # --- what the brain keeps ----------------------------------------------------------------
 
 class FileDigests:
-    """The digest of each file's content, read again only when its size or time changes."""
+    """The digest of each file's content, read again only when its size or time changes; the
+    most recently used `size` are kept."""
 
-    def __init__(self):
+    def __init__(self, size=4096):
         self.lock = threading.Lock()
-        self.known = {}
+        self.known = collections.OrderedDict()
+        self.size = size
 
     def digest(self, path):
         info = os.stat(path)
         stamp = (os.path.realpath(path), info.st_size, info.st_mtime_ns)
         with self.lock:
             if stamp in self.known:
+                self.known.move_to_end(stamp)
                 return self.known[stamp]
         h = hashlib.blake2b(digest_size=16)
         with open(path, "rb") as f:
@@ -85,6 +119,9 @@ class FileDigests:
         value = h.hexdigest()
         with self.lock:
             self.known[stamp] = value
+            self.known.move_to_end(stamp)
+            while len(self.known) > self.size:
+                self.known.popitem(last=False)
         return value
 
 

@@ -122,6 +122,24 @@ def read_audio(path):
     return np.ascontiguousarray(samples), int(rate)
 
 
+DEFAULT_RATE = 48000
+
+
+def audio_rate(path):
+    """The sample rate of an audio file, read from its header alone (the samples stay on disk)."""
+    try:
+        rate, _ = wavfile.read(path, mmap=True)
+        return int(rate)
+    except (ValueError, TypeError, OSError, EOFError):
+        if aubio is None or not os.path.isfile(path):
+            raise
+    source = aubio.source(path, 0, 4096)
+    try:
+        return int(source.samplerate)
+    finally:
+        source.close()
+
+
 def _read_decoded(path):
     source = aubio.source(path, 0, 4096)
     blocks = []

@@ -19,22 +19,30 @@ NEAR_FULL_SCALE = 0.7        # a stem peaking below this (-3 dBFS) cannot clip b
 
 
 def mix_of(stems):
-    """(stereo samples, rate, {stem: its own samples and rate}) of the stems summed at their
-    start times; the stems' own samples are kept only for those that peak near full scale."""
-    parts, loud = [], {}
+    """(stereo samples, rate, {stem: its true peak}) of the stems summed at their start times, at
+    the highest rate among them. The stems are read one at a time and added into the mix, so what
+    is held at once is the mix and one stem, however many stems there are; the true peak is
+    measured only of the stems that peak near full scale (the others cannot clip)."""
+    stems = list(stems)
+    if not stems:
+        return np.zeros((0, 2), dtype=np.float32), dsp.DEFAULT_RATE, {}
+    rate = max(dsp.audio_rate(path) for _, path, _ in stems)
+    mix = np.zeros((0, 2), dtype=np.float32)
+    loud = {}
     for stem, path, start in stems:
-        samples, rate = dsp.read_audio(path)
+        samples, own_rate = dsp.read_audio(path)
         samples = samples[:, :2]
         if len(samples) and float(np.max(np.abs(samples))) >= NEAR_FULL_SCALE:
-            loud[stem] = (samples, rate)
-        parts.append((samples, rate, max(0.0, start)))
-    rate = max(rate for _, rate, _ in parts)
-    parts = [(dsp.resample(s, r, rate), start) for s, r, start in parts]
-    length = max(int(round(start * rate)) + len(s) for s, start in parts)
-    mix = np.zeros((length, 2), dtype=np.float32)
-    for s, start in parts:
-        at = int(round(start * rate))
-        mix[at:at + len(s)] += s                    # a mono stem plays on both sides
+            loud[stem] = dsp.loudness(samples, own_rate)[1]
+        samples = dsp.resample(samples, own_rate, rate)
+        at = int(round(max(0.0, start) * rate))
+        end = at + len(samples)
+        if end > len(mix):
+            grown = np.zeros((end, 2), dtype=np.float32)
+            grown[:len(mix)] = mix
+            mix = grown
+        mix[at:end] += samples                      # a mono stem plays on both sides
+        del samples
     return mix, rate, loud
 
 
@@ -65,7 +73,7 @@ def profile_of_mix(stems):
                    "spectral_tilt_db_per_oct": rounded(dsp.tilt_of_levels(profile["bands"]))}
     profile["readout"] = readout
     # The stems' own true peaks, of those that come near full scale (the others cannot clip).
-    profile["stem_peaks"] = {stem: dsp.loudness(samples, r)[1] for stem, (samples, r) in loud.items()}
+    profile["stem_peaks"] = dict(loud)
     return profile
 
 
