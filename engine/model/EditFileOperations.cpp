@@ -207,8 +207,10 @@ bool EditFileOperations::save (bool warnOfFailure, bool forceSaveEvenIfNotModifi
         return true;
 
     edit.flushState();
-    // Before the change count is taken: the stamp is part of what this save writes.
-    edit.state.setProperty (saveStampId, edit_file_detail::newSaveStamp(), nullptr);
+    // Before the change count is taken: the stamp is part of what this save writes. A save
+    // of an edit that did not change keeps its stamp, and so writes the same file again.
+    if (edit.hasChangedSinceSaved() || ! edit_file_detail::isStampText (edit.state[saveStampId].toString()))
+        edit.state.setProperty (saveStampId, edit_file_detail::newSaveStamp(), nullptr);
     auto changesBefore = edit.getChangeCount();
 
     if (! writeValueTreeToFile (edit.state, file, &lastError))
