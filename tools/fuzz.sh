@@ -46,7 +46,7 @@ max_len_of() {
 
 # What the fuzzing tree needs beyond the normal build's packages: clang and its runtimes
 # (libFuzzer and the sanitizers).
-"$root/tools/setup.sh"
+QUORVEL_SETUP_NO_MCP_CLIENT=1 "$root/tools/setup.sh"
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${fuzz_packages[@]}"; do
@@ -72,7 +72,7 @@ cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
 # A sanitizer report ends the input's run (and is a finding), never only a printed line.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1:allocator_may_return_null=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$root/fuzz/ubsan.supp}"
 export TMPDIR="$build/fuzz-tmp"
 mkdir -p "$TMPDIR"
 

@@ -41,8 +41,9 @@ namespace
 
 const juce::File& folder()
 {
-    static const juce::File made = makeFolder();
-    return made;
+    // Never destroyed: the exit handler that removes the folder runs after static objects go.
+    static const auto* made = new juce::File (makeFolder());
+    return *made;
 }
 
 juce::File write (const juce::String& relativePath, const uint8_t* data, size_t size)

@@ -8,6 +8,8 @@
 #include "daw/devices/RackPresets.h"
 #include "daw/instruments/SynthPresets.h"
 
+#include <vector>
+
 void fuzz_preset (const uint8_t* data, size_t size)
 {
     fuzzscratch::folder();
@@ -24,7 +26,10 @@ void fuzz_preset (const uint8_t* data, size_t size)
     // root, and the store's read of the whole preset.
     juce::String description;
     juce::StringArray tags;
-    vessompresets::readListingFields (reinterpret_cast<const char*> (data), size, description, tags);
+    // As the listing reads a file: into a buffer with two zero bytes after the last.
+    std::vector<char> bytes (data, data + size);
+    bytes.resize (size + 2, 0);
+    vessompresets::readListingFields (bytes.data(), size, description, tags);
 
     const auto synthFile = vessompresets::userRoot().getChildFile ("PAD").getChildFile ("Fuzzed.vessom");
     synthFile.getParentDirectory().createDirectory();

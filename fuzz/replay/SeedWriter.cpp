@@ -9,6 +9,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/UiState.h"
 #include "daw/content/SamplePacks.h"
+#include "daw/session/DawprojectImport.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/instruments/SynthPresets.h"
 #include "daw/window/KeyMappings.h"
@@ -104,6 +105,12 @@ namespace
             if (auto* entry = zip.getEntry ("project.xml"))
                 if (std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (*entry)); in != nullptr)
                     w.text ("dawproject_xml", (archive.getFileNameWithoutExtension() + ".xml").toRawUTF8(), in->readEntireStreamAsString());
+
+            // The edit an import saves: tracks, clips, notes and automation as the program stores them.
+            const auto imported = fuzzscratch::folder().getChildFile ("seeds/imported-" + archive.getFileNameWithoutExtension());
+            if (dawsession::importDawproject (fuzzscratch::engine(), archive, imported, nullptr, nullptr).wasOk())
+                w.copy ("edit_xml", ("imported-" + archive.getFileNameWithoutExtension() + ".xml").toRawUTF8(),
+                        imported.getChildFile ("session.tracktionedit"));
         }
     }
 
