@@ -78,6 +78,20 @@ mkdir -p "$TMPDIR"
 
 program_of() { find "$build/fuzz" -maxdepth 2 -type f -name "quorvel_fuzz_$1" -perm -u+x | head -n 1; }
 
+# What a finding does when run alone: the sanitizer's or the entry's own verdict and the top
+# three frames of the project's code and the framework's (the fuzzer's and the C library's
+# frames left out).
+verdict_of() {
+  local out
+  out="$(timeout 60 "$1" -timeout=10 -rss_limit_mb=2048 "$2" 2>&1 || true)"
+  {
+    grep -E '^fuzz: |^SUMMARY: |^==[0-9]+==ERROR: ' <<<"$out" | grep -v 'deadly signal' | head -n 2
+    grep -E '^    #[0-9]+ ' <<<"$out" \
+      | grep -vE ' in (fuzzer::|__sanitizer|__asan|__ubsan|__interceptor|__libc|__pthread|raise|abort|gsignal|_start|main )|libc\.so|LLVMFuzzerTestOneInput' \
+      | head -n 3 | sed -E 's/^ +#[0-9]+ 0x[0-9a-f]+ in //; s/ \(BuildId.*//'
+  } | tr -s ' ' | paste -sd '|'
+}
+
 run_one() {
   local name="$1" program work artifacts log
   program="$(program_of "$name")"
@@ -101,8 +115,7 @@ run_one() {
     mkdir -p "$root/fuzz/crashes/$name"
     cp "$f" "$root/fuzz/crashes/$name/"
     local verdict
-    verdict="$(timeout 60 "$program" -timeout=10 -rss_limit_mb=2048 "$f" 2>&1 \
-               | grep -E 'SUMMARY:|ERROR: libFuzzer|^    #[0-3] ' | head -n 5 | tr -s ' ' | paste -sd '|' || true)"
+    verdict="$(verdict_of "$program" "$f")"
     echo "finding: fuzz/crashes/$name/$(basename "$f") ($(stat -c %s "$f") bytes): ${verdict:-no report when run alone}" >>"$report"
   done
 
