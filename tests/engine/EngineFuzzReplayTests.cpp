@@ -3,8 +3,8 @@
 // replay program, one child process per entry, with its address space limited and its end
 // awaited within a bound: a crash, a hang or a blow-up fails the entry's test and names the
 // file it came from.
-#include "support/ChildRun.h"
-#include "support/TestPaths.h"
+#include "tests/support/ChildRun.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
