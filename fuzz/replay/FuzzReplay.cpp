@@ -1,4 +1,4 @@
-// quorvel_fuzz_replay [--memory-mb N] <entry> <file or folder>...
+// quorvel_fuzz_replay [--memory-mb N] [--seconds-per-file S] <entry> <file or folder>...
 // quorvel_fuzz_replay --list
 // quorvel_fuzz_replay --write-seeds <corpus folder>
 //
@@ -8,7 +8,8 @@
 // "replayed: <path>", so that whoever started it can name the file a crash, a hang or a
 // memory blow-up came from. --list prints the entries' names, one a line; --write-seeds writes the seed
 // corpora (SeedWriter.h). With --memory-mb the process's address space is limited to N
-// megabytes first (a blow-up then ends in a failed allocation instead of the machine's swap).
+// megabytes first (a blow-up then ends in a failed allocation instead of the machine's swap);
+// with --seconds-per-file a file that takes longer ends the process (SIGALRM).
 #include "SeedWriter.h"
 #include "fuzz/FuzzEntries.h"
 
@@ -21,13 +22,14 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
     int usage()
     {
-        std::fprintf (stderr, "usage: quorvel_fuzz_replay [--memory-mb N] <entry> <file or folder>...\nentries:");
+        std::fprintf (stderr, "usage: quorvel_fuzz_replay [--memory-mb N] [--seconds-per-file S] <entry> <file or folder>...\nentries:");
         for (auto* e = fuzzentries::all(); e->name != nullptr; ++e)
             std::fprintf (stderr, " %s", e->name);
         std::fprintf (stderr, "\n");
@@ -93,6 +95,14 @@ int main (int argc, char** argv)
         next += 2;
     }
 
+    unsigned secondsPerFile = 0;
+
+    if (next + 1 < argc && std::strcmp (argv[next], "--seconds-per-file") == 0)
+    {
+        secondsPerFile = (unsigned) std::strtoul (argv[next + 1], nullptr, 10);
+        next += 2;
+    }
+
     if (next >= argc)
         return usage();
 
@@ -116,7 +126,9 @@ int main (int argc, char** argv)
         const std::vector<char> bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
         std::printf ("replay: %s\n", path.c_str());
         std::fflush (stdout);
+        ::alarm (secondsPerFile);
         entry (reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size());
+        ::alarm (0);
         std::printf ("replayed: %s\n", path.c_str());
         std::fflush (stdout);
     }

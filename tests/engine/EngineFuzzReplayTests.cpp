@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace fuzz_replay_tests
 {
     /** What one replay may use: far more than any seed needs, far less than the machine has. */
     constexpr const char* memoryLimitMb = "2048";
-    /** A seed replays in milliseconds; an entry's files together in seconds. */
+    /** A seed replays in milliseconds, an entry's files together in seconds: a file past the
+        first bound hangs (the replay ends itself with SIGALRM), the second bounds the whole. */
+    constexpr const char* secondsPerFile = "60";
     constexpr int replayLimitMs = 240000;
 
     juce::File fuzzFolder()  { return qtest::sourceDir().getChildFile ("fuzz"); }
@@ -108,7 +111,7 @@ TEST_P (EngineFuzzReplayEntry, EveryCorpusAndCrashFileIsAnsweredWithoutAFault)
     files.insert (files.end(), crashes.begin(), crashes.end());
     ASSERT_FALSE (files.empty());
 
-    std::vector<std::string> args { "--memory-mb", memoryLimitMb, name };
+    std::vector<std::string> args { "--memory-mb", memoryLimitMb, "--seconds-per-file", secondsPerFile, name };
     args.insert (args.end(), files.begin(), files.end());
 
     const auto scratch = juce::File::createTempFile ("fuzz-replay");
@@ -118,7 +121,7 @@ TEST_P (EngineFuzzReplayEntry, EveryCorpusAndCrashFileIsAnsweredWithoutAFault)
 
     const auto unfinished = unfinishedFile (run.out);
     ASSERT_TRUE (run.started);
-    EXPECT_FALSE (run.timedOut) << "hung on " << unfinished;
+    EXPECT_FALSE (run.timedOut || run.termSignal == SIGALRM) << "hung on " << unfinished;
     EXPECT_EQ (run.termSignal, 0) << "signal " << run.termSignal << " on " << unfinished << "\n" << tail (run.err);
     EXPECT_EQ (run.exitCode, 0) << "ended on " << unfinished << "\n" << tail (run.err);
     EXPECT_NE (run.out.find ("replay: " + std::to_string (files.size()) + " files through " + name), std::string::npos)
