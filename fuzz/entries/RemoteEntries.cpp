@@ -13,6 +13,7 @@
 #include "daw/remote/McpJsonRpc.h"
 #include "daw/remote/McpServer.h"
 #include "daw/remote/OscBridge.h"
+#include "engine/io/OutsideText.h"
 
 #include <cstring>
 #include <string>
@@ -130,8 +131,8 @@ void fuzz_oauth_form (const uint8_t* data, size_t size)
 //==============================================================================
 // The OSC bridge receives its datagrams through the framework's OSCReceiver, whose decoder
 // has no entry of its own; until the bridge decodes datagrams itself, this entry reads the
-// datagram's message or bundle here, in OSC 1.0's layout, and hands what it reads to the
-// bridge as the receiver would.
+// datagram's message or bundle here, in OSC 1.0's layout (its strings checked as outside
+// text), and hands what it reads to the bridge as the receiver would.
 namespace fuzz_osc_detail
 {
     struct Reader
@@ -146,7 +147,9 @@ namespace fuzz_osc_detail
                 ++end;
             if (end >= size)
                 return false;
-            out = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + at), (int) (end - at));
+            // Through the outside-text check: the framework's receiver makes its strings of
+            // the bytes unchecked, and a bridge of its own will not.
+            out = tracktion::engine::textFromOutside (data + at, end - at);
             at = (end + 4) & ~(size_t) 3;
             return at <= size;
         }
