@@ -89,10 +89,12 @@ verdict_of() {
     grep -E '^    #[0-9]+ ' <<<"$out" \
       | grep -vE ' in (fuzzer::|__sanitizer|__asan|__ubsan|__interceptor|__libc|__pthread|raise|abort|gsignal|_start|main )|libc\.so|LLVMFuzzerTestOneInput' \
       | head -n 3 | sed -E 's/^ +#[0-9]+ 0x[0-9a-f]+ in //; s/ \(BuildId.*//'
-  } | tr -s ' ' | paste -sd '|'
+  } | tr -s ' ' | paste -sd '|' || true
 }
 
 run_one() {
+  # A harness's run and its report go on whatever one of their steps answers.
+  set +e +o pipefail
   local name="$1" program work artifacts log
   program="$(program_of "$name")"
   work="$build/corpus-work/$name"
