@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, exactly the Debian packages Quorvel needs that are missing.
-# Does nothing when they are all present.
+# Does nothing when they are all present. With QUORVEL_SETUP_NO_MCP_CLIENT=1 (the fuzzing
+# tree's set-up: it runs no tests) node, npm and the MCP client are left out.
 set -euo pipefail
 
 packages=(
@@ -55,8 +56,10 @@ done
 # Node and npm run the official MCP client of the MCP server's tests. Debian's npm is
 # installed only when npm itself is missing: a node package that carries its own npm
 # clashes with it.
-command -v node >/dev/null 2>&1 || missing+=(nodejs)
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+if [[ -z "${QUORVEL_SETUP_NO_MCP_CLIENT:-}" ]]; then
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
 
 if ((${#missing[@]} > 0)); then
   echo "Installing missing packages: ${missing[*]}"
@@ -72,6 +75,6 @@ fi
 
 # The pinned MCP client, installed from its lock file when missing or older than the lock.
 mcp_client="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/app/mcp"
-if [[ ! -d "$mcp_client/node_modules" || "$mcp_client/package-lock.json" -nt "$mcp_client/node_modules" ]]; then
+if [[ -z "${QUORVEL_SETUP_NO_MCP_CLIENT:-}" ]] && [[ ! -d "$mcp_client/node_modules" || "$mcp_client/package-lock.json" -nt "$mcp_client/node_modules" ]]; then
   (cd "$mcp_client" && npm ci --no-audit --no-fund && touch node_modules)
 fi

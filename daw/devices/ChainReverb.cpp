@@ -84,6 +84,17 @@ namespace
     using Quad = double __attribute__ ((vector_size (32)));
     using QuadIndex = long long __attribute__ ((vector_size (32)));
 
+    /** Lanes of a and b (b's numbered from 4) picked by index: g++ and clang name the builtin differently. */
+    template <int i0, int i1, int i2, int i3>
+    [[gnu::always_inline]] inline Quad pickLanes (Quad a, Quad b) noexcept
+    {
+       #if defined (__clang__)
+        return __builtin_shufflevector (a, b, i0, i1, i2, i3);
+       #else
+        return __builtin_shuffle (a, b, QuadIndex { i0, i1, i2, i3 });
+       #endif
+    }
+
     /** dst[c * dstStride + r] = src[r * srcStride + c] for r < rows, c < cols: in blocks of
         four by four turned in registers, the edges one value at a time. It moves values only. */
     [[gnu::always_inline]] inline void transpose (const double* __restrict src, int srcStride, double* __restrict dst, int dstStride,
@@ -100,10 +111,10 @@ namespace
                 std::memcpy (&r1, from + srcStride, sizeof r1);
                 std::memcpy (&r2, from + 2 * srcStride, sizeof r2);
                 std::memcpy (&r3, from + 3 * srcStride, sizeof r3);
-                const Quad t0 = __builtin_shuffle (r0, r1, QuadIndex { 0, 4, 2, 6 }), t1 = __builtin_shuffle (r0, r1, QuadIndex { 1, 5, 3, 7 });
-                const Quad t2 = __builtin_shuffle (r2, r3, QuadIndex { 0, 4, 2, 6 }), t3 = __builtin_shuffle (r2, r3, QuadIndex { 1, 5, 3, 7 });
-                const Quad c0 = __builtin_shuffle (t0, t2, QuadIndex { 0, 1, 4, 5 }), c1 = __builtin_shuffle (t1, t3, QuadIndex { 0, 1, 4, 5 });
-                const Quad c2 = __builtin_shuffle (t0, t2, QuadIndex { 2, 3, 6, 7 }), c3 = __builtin_shuffle (t1, t3, QuadIndex { 2, 3, 6, 7 });
+                const Quad t0 = pickLanes<0, 4, 2, 6> (r0, r1), t1 = pickLanes<1, 5, 3, 7> (r0, r1);
+                const Quad t2 = pickLanes<0, 4, 2, 6> (r2, r3), t3 = pickLanes<1, 5, 3, 7> (r2, r3);
+                const Quad c0 = pickLanes<0, 1, 4, 5> (t0, t2), c1 = pickLanes<0, 1, 4, 5> (t1, t3);
+                const Quad c2 = pickLanes<2, 3, 6, 7> (t0, t2), c3 = pickLanes<2, 3, 6, 7> (t1, t3);
                 double* to = dst + c * dstStride + r;
                 std::memcpy (to, &c0, sizeof c0);
                 std::memcpy (to + dstStride, &c1, sizeof c1);

@@ -383,7 +383,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     for (auto [member, key] : { std::pair { &DeviceChainView::onTrustPlugin, "plugin.trust" },
                                 std::pair { &DeviceChainView::onQuarantinePlugin, "plugin.quarantine" } })
     {
-        view.*member = [weak, key] (const juce::String& name)
+        view.*member = [weak, key = key] (const juce::String& name)
         {
             postToWindow (weak, [key, name] (DawComponent& w)
             {

@@ -186,7 +186,7 @@ bool dawsession::rekeyCopiedLibrary (te::Engine& engine, const juce::File& folde
     bool clash = false;
 
     for (auto other : pm.getAllProjects())
-        if (other != library && other->getProjectID() == oldId && other->getProjectFile() != file
+        if (other != library.get() && other->getProjectID() == oldId && other->getProjectFile() != file
             && other->getProjectFile().existsAsFile())
             clash = true;
 

@@ -165,7 +165,7 @@ void ArrangeView::duplicateClips (const std::vector<GroupSib>& list)
             dawsession::clearClipOverlaps (track, copy);
             made.push_back ({ copy, record.start + offset, record.lane, record.end + offset });
 
-            if (record.clip == anchor)
+            if (record.clip.get() == anchor)
                 newAnchor = copy;
         }
     }

@@ -182,7 +182,8 @@ std::vector<juce::Rectangle<float>> ArrangeView::noteRects (const MidiBox& box, 
         return out;
 
     const auto r = drawnNoteRect (box, midiClipRect (box, length));
-    const auto [low, high] = notePitchRange (*clip);
+    const auto pitchRange = notePitchRange (*clip);
+    const auto low = pitchRange.first, high = pitchRange.second;
     const double span = high - low < 2 ? 1.0 : (double) (high - low);
     const auto area = noteArea (r);
     const float noteH = juce::jlimit (3.0f, 8.0f, (float) (area.height / span));

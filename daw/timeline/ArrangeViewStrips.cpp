@@ -145,7 +145,7 @@ void ArrangeView::paintSectionRow (juce::Graphics& g, double length)
         const int visible = x0 + w - left;
         const auto name = clip->getName();
 
-        if (name.isNotEmpty() && visible > 16 && (renameField() == nullptr || renamingSection != clip))
+        if (name.isNotEmpty() && visible > 16 && (renameField() == nullptr || renamingSection.get() != clip))
         {
             g.setColour (PelPalette::text);
             g.setFont (juce::Font (10.0f, juce::Font::bold));

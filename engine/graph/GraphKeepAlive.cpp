@@ -34,7 +34,8 @@ GraphKeepAlive::~GraphKeepAlive()
 
 void GraphKeepAlive::hold (Track* t)
 {
-    if (t != nullptr && std::find (held->tracks.begin(), held->tracks.end(), t) == held->tracks.end())
+    // Compared through get(): clang finds the pointer's == and its reversed form equally good.
+    if (t != nullptr && std::none_of (held->tracks.begin(), held->tracks.end(), [t] (const auto& h) { return h.get() == t; }))
         held->tracks.emplace_back (t);
 }
 

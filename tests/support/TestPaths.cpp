@@ -24,4 +24,6 @@ namespace qtest
         return buildDir().getChildFile ("tests/quorvel_loudness_ref-not-built");
 #endif
     }
+
+    juce::File fuzzReplayProgram()  { return juce::File (QUORVEL_FUZZ_REPLAY); }
 }

@@ -17,4 +17,6 @@ namespace qtest
     /** The loudness reference program (libebur128 reading through libsndfile); a file that does
         not exist when the build could not make it. */
     juce::File loudnessReferenceProgram();
+    /** The program that replays files through the fuzz entries (quorvel_fuzz_replay). */
+    juce::File fuzzReplayProgram();
 }

@@ -483,7 +483,7 @@ namespace midi_commands_detail
         auto& window = call.window;
         const bool wasNested = window.nestedGesture;
         window.nestedGesture = true;
-        const auto restore = juce::ScopeGuard ([&window, wasNested] { window.nestedGesture = wasNested; });
+        const auto restore = juce::ScopeGuard { [&window, wasNested] { window.nestedGesture = wasNested; } };
 
         if (auto* view = window.arrangeView.get(); view != nullptr && view->insertMidiAtSelection (-1, 0.0))
             return Call::ok();
