@@ -24,7 +24,7 @@ namespace mpg123_format_detail
     }
 
     // libmpg123 reads through these: the handle is the reader's juce::InputStream.
-    mpg123_ssize_t readFromStream (void* handle, void* buffer, size_t bytes)
+    mpg123_ssize_t readFromInput (void* handle, void* buffer, size_t bytes)
     {
         auto* in = static_cast<juce::InputStream*> (handle);
         auto got = in->read (buffer, (size_t) juce::jmin (bytes, (size_t) INT_MAX));
@@ -92,7 +92,7 @@ namespace mpg123_format_detail
         for (size_t i = 0; i < numRates; ++i)
             mpg123_format (h.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
-        if (mpg123_replace_reader_handle (h.get(), readFromStream, seekInStream, nullptr) != MPG123_OK)
+        if (mpg123_replace_reader_handle (h.get(), readFromInput, seekInStream, nullptr) != MPG123_OK)
             return {};
 
         return h;

@@ -10,12 +10,12 @@
 #include "FuzzScratch.h"
 
 #include "daw/remote/McpAuthStore.h"
+#include "daw/remote/McpHttp.h"
 #include "daw/remote/McpJsonRpc.h"
 #include "daw/remote/McpServer.h"
 #include "daw/remote/OscBridge.h"
 #include "engine/io/OutsideText.h"
 
-#include <cstring>
 #include <string>
 
 namespace fuzz_remote_detail
@@ -76,6 +76,14 @@ void fuzz_mcp_head (const uint8_t* data, size_t size)
     fuzzscratch::folder();
     const auto request = fuzz_remote_detail::readRequest ({}, data, size, 3);
 
+    // The head's own reader on the whole bytes at once, and the Basic credentials reader on
+    // them as an Authorization value.
+    mcphttp::RequestHead head;
+    if (mcphttp::parseRequestHead (reinterpret_cast<const char*> (data), size, head) == mcphttp::Outcome::complete)
+        mcphttp::bodyLengthOf (head, 1 << 20);
+    juce::String id, secret;
+    mcphttp::parseBasicCredentials (reinterpret_cast<const char*> (data), size, id, secret);
+
     if (request.complete)
     {
         mcpbridge::AuthContext auth;
@@ -87,6 +95,9 @@ void fuzz_mcp_head (const uint8_t* data, size_t size)
 void fuzz_mcp_chunked (const uint8_t* data, size_t size)
 {
     fuzzscratch::folder();
+    std::string body;
+    int refusal = 0;
+    mcphttp::decodeChunkedBody (reinterpret_cast<const char*> (data), size, 1 << 20, 4096, body, refusal);
     fuzz_remote_detail::readRequest ("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                                      "Transfer-Encoding: chunked\r\n\r\n",
                                      data, size, 4);
@@ -114,6 +125,9 @@ void fuzz_oauth_form (const uint8_t* data, size_t size)
                                                                                               "application/x-www-form-urlencoded", size),
                                                           data, size, 1);
 
+    juce::StringPairArray pairs (true);
+    mcphttp::parseForm (reinterpret_cast<const char*> (data), size, pairs);
+
     if (! request.complete)
         return;
 
@@ -129,121 +143,6 @@ void fuzz_oauth_form (const uint8_t* data, size_t size)
 }
 
 //==============================================================================
-// The OSC bridge receives its datagrams through the framework's OSCReceiver, whose decoder
-// has no entry of its own; until the bridge decodes datagrams itself, this entry reads the
-// datagram's message or bundle here, in OSC 1.0's layout (its strings checked as outside
-// text), and hands what it reads to the bridge as the receiver would.
-namespace fuzz_osc_detail
-{
-    struct Reader
-    {
-        const uint8_t* data;
-        size_t size, at = 0;
-
-        bool string (juce::String& out)
-        {
-            size_t end = at;
-            while (end < size && data[end] != 0)
-                ++end;
-            if (end >= size)
-                return false;
-            // Through the outside-text check: the framework's receiver makes its strings of
-            // the bytes unchecked, and a bridge of its own will not.
-            out = tracktion::engine::textFromOutside (data + at, end - at);
-            at = (end + 4) & ~(size_t) 3;
-            return at <= size;
-        }
-
-        bool int32 (juce::int32& out)
-        {
-            if (size - at < 4)
-                return false;
-            out = (juce::int32) juce::ByteOrder::bigEndianInt (data + at);
-            at += 4;
-            return true;
-        }
-
-        bool blob (juce::MemoryBlock& out)
-        {
-            juce::int32 length = 0;
-            if (! int32 (length) || length < 0 || (size_t) length > size - at)
-                return false;
-            out = juce::MemoryBlock (data + at, (size_t) length);
-            at = (at + (size_t) length + 3) & ~(size_t) 3;
-            return at <= size;
-        }
-    };
-
-    static bool readMessage (Reader& in, std::unique_ptr<juce::OSCMessage>& out)
-    {
-        juce::String address, tags;
-        if (! in.string (address) || ! in.string (tags) || ! tags.startsWithChar (','))
-            return false;
-
-        try
-        {
-            out = std::make_unique<juce::OSCMessage> (juce::OSCAddressPattern (address));
-
-            for (auto tag : tags.substring (1))
-            {
-                juce::int32 i = 0;
-                juce::String s;
-                juce::MemoryBlock b;
-
-                switch (tag)
-                {
-                    case 'i': if (! in.int32 (i)) return false; out->addInt32 (i); break;
-                    case 'f': { if (! in.int32 (i)) return false; float f; std::memcpy (&f, &i, 4); out->addFloat32 (f); break; }
-                    case 's': if (! in.string (s)) return false; out->addString (s); break;
-                    case 'b': if (! in.blob (b)) return false; out->addBlob (b); break;
-                    default: return false;
-                }
-            }
-        }
-        catch (const juce::OSCFormatError&)
-        {
-            return false;
-        }
-
-        return true;
-    }
-
-    static bool readBundle (Reader& in, juce::OSCBundle& out, int depth)
-    {
-        juce::String tag;
-        juce::int32 high = 0, low = 0;
-        if (depth > 16 || ! in.string (tag) || tag != "#bundle" || ! in.int32 (high) || ! in.int32 (low))
-            return false;
-
-        while (in.at < in.size)
-        {
-            juce::int32 length = 0;
-            if (! in.int32 (length) || length <= 0 || (size_t) length > in.size - in.at)
-                return false;
-
-            Reader element { in.data + in.at, (size_t) length };
-            in.at += (size_t) length;
-
-            if (element.data[0] == '#')
-            {
-                juce::OSCBundle inner;
-                if (! readBundle (element, inner, depth + 1))
-                    return false;
-                out.addElement (juce::OSCBundle::Element (inner));
-            }
-            else
-            {
-                std::unique_ptr<juce::OSCMessage> message;
-                if (! readMessage (element, message))
-                    return false;
-                out.addElement (juce::OSCBundle::Element (*message));
-            }
-        }
-
-        return true;
-    }
-}
-
 void fuzz_osc (const uint8_t* data, size_t size)
 {
     fuzzscratch::folder();
@@ -255,18 +154,6 @@ void fuzz_osc (const uint8_t* data, size_t size)
         return made;
     }();
 
-    fuzz_osc_detail::Reader in { data, size };
-
-    if (size > 0 && data[0] == '#')
-    {
-        juce::OSCBundle bundle;
-        if (fuzz_osc_detail::readBundle (in, bundle, 0))
-            bridge->oscBundleReceived (bundle);
-    }
-    else
-    {
-        std::unique_ptr<juce::OSCMessage> message;
-        if (fuzz_osc_detail::readMessage (in, message))
-            bridge->oscMessageReceived (*message);
-    }
+    // What the bridge's receiving thread hands the message thread: the datagram's bytes.
+    bridge->takeDatagram (data, size);
 }

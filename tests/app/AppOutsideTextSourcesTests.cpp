@@ -545,6 +545,8 @@ namespace outside_sources
     {
         static const std::vector<AllowedGroup> groups {
             { "the program's own texts: string literals through a table or a helper", {
+                { "engine/io/AudioFileChecks.cpp", "String (kind)",
+                  "the checks' own name of the header's kind (\"WAV\", \"AIFF\")" },
                 { "daw/agent/DawComponentAttach.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
                 { "daw/agent/panel/SessionRail.cpp", "fromUTF8 (text)",
@@ -665,6 +667,10 @@ namespace outside_sources
                   "the importer's own remark texts" },
             } },
             { "program-made bytes", {
+                { "engine/io/JsonReader.cpp", "CharPointer_UTF8 (q)",
+                  "a character of the reader's text, which it checked as clean UTF-8 before reading" },
+                { "engine/io/JsonReader.cpp", "fromUTF8 (stringBuffer.data(), (int) stringBuffer.size())",
+                  "a string the reader built of its checked text and the characters of its own escapes" },
                 { "daw/agent/BrainClient.cpp", "fromUTF8 (out.data(), (int) out.size())",
                   "a juce::String's own bytes with an ASCII escape rewritten" },
                 { "daw/agent/ChatSessions.cpp", "CharPointer_UTF8 (found)",
@@ -695,18 +701,12 @@ namespace outside_sources
             // Sites that other changes are rewriting to read through the one check: empty this
             // group as they land.
             { "being moved to checked text by their own change", {
-                { "engine/io/SafeParse.cpp", "fromUTF8 (out.data(), (int) out.size())",
-                  "text the JSON guard rewrote" },
                 { "engine/io/SafeParse.cpp", "file.loadFileAsString()",
                   "an XML or tree file read by the parser" },
                 { "engine/io/SafeParse.cpp", "xmlFile.loadFileAsString()",
                   "an XML file checked before reading" },
                 { "engine/io/dawproject/DAWproject.cpp", "text.toString()",
                   "an archive's project.xml" },
-                { "daw/instruments/SynthPresetListingRead.cpp", "CharPointer_UTF8 (reinterpret_cast<const char*> (location))",
-                  "the preset listing's own JSON reader" },
-                { "daw/instruments/SynthPresetListingRead.cpp", "buffer.toUTF8()",
-                  "the preset listing's own JSON reader" },
                 { "daw/instruments/SynthPresetListingRead.cpp", "createStringFromData (data, (int) size)",
                   "a preset file's bytes" },
                 { "engine/io/SafeParse.cpp", "readFromData (data, numBytes)",
