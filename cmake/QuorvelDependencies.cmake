@@ -9,4 +9,7 @@ pkg_check_modules(QUORVEL_CODECS REQUIRED IMPORTED_TARGET
 pkg_check_modules(QUORVEL_SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(QUORVEL_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 
+# Outside XML (edits, DAWproject, presets, settings) is read with libexpat.
+pkg_check_modules(QUORVEL_EXPAT REQUIRED IMPORTED_TARGET expat)
+
 find_package(Threads REQUIRED)

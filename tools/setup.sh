@@ -16,6 +16,8 @@ packages=(
   libssl-dev unzip
   # engine: time-stretch, FFT
   libsoundtouch-dev libfftw3-dev
+  # outside XML: the reader of edits, DAWproject files, presets and settings
+  libexpat1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool xclip
   # the end-to-end test's synthetic input (XTest)

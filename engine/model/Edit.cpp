@@ -24,6 +24,7 @@
 #include "../inputs/EditInputDevices.h"
 #include "../playback/PlaybackTrace.h"
 #include "../playback/TransportControl.h"
+#include "../io/OutsideText.h"
 #include "../io/SafeParse.h"
 
 namespace tracktion::engine
@@ -779,7 +780,7 @@ namespace edit_file_detail
 
         if (i < data.getSize() && bytes[i] == '<')
         {
-            if (auto xml = tracktion::engine::safeParseXml (data.toString()))
+            if (auto xml = tracktion::engine::safeParseXml (tracktion::engine::textFromOutside (data)))
                 return juce::ValueTree::fromXml (*xml);
             return {};
         }
