@@ -85,7 +85,8 @@ bool needsEncoding (std::string_view utf8)
 
 juce::String encoded (const juce::String& name)
 {
-    const std::string_view utf8 (name.toRawUTF8(), name.getNumBytesAsUTF8());
+    // The bytes as held: a string holding malformed UTF-8 counts its bytes otherwise.
+    const std::string_view utf8 (name.toRawUTF8());
     if (! needsEncoding (utf8))
         return name;
 

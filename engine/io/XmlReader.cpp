@@ -29,7 +29,7 @@ namespace xmlreader_detail
     Reference referenceAt (const char* p, size_t n) noexcept
     {
         if (n < 2)
-            return { n == 1 && p[0] == '&' ? Reference::incomplete : Reference::none };
+            return { n == 0 || p[0] == '&' ? Reference::incomplete : Reference::none };
         if (p[0] != '&' || p[1] != '#')
             return {};
 
@@ -203,6 +203,7 @@ struct XmlReader::Impl
         XML_SetProcessingInstructionHandler (parser, instruction);
         XML_SetCdataSectionHandler (parser, startCdata, endCdata);
         XML_SetEntityDeclHandler (parser, entityDeclaration);
+        XML_SetDoctypeDeclHandler (parser, startDoctype, endDoctype);
         XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
@@ -226,7 +227,7 @@ struct XmlReader::Impl
     int depth = 0;
     juce::int64 elements = 0, attributeCount = 0, bytes = 0;
     std::string text, mended, carry;
-    bool inCdata = false;
+    bool inCdata = false, inDoctype = false;
 
     std::vector<Frame> frames;
     std::vector<std::unique_ptr<juce::XmlElement>> pending;   // children of open elements, in order
@@ -410,6 +411,33 @@ struct XmlReader::Impl
         r.text.clear();
     }
 
+    static void startDoctype (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)   { of (user).inDoctype = true; }
+    static void endDoctype (void* user)                                                            { of (user).inDoctype = false; }
+
+    /** Whether the text around where the parser stopped declares an entity in a form it
+        does not know ("<!entity" in lower case): refused as a declaration all the same. */
+    bool failedOnAnEntityDeclaration() const
+    {
+        int offset = 0, size = 0;
+        auto* context = XML_GetInputContext (parser, &offset, &size);
+        if (! inDoctype || context == nullptr)
+            return false;
+
+        static constexpr char word[] = "<!entity";
+        const auto length = sizeof (word) - 1;
+
+        for (int i = 0; i + (int) length <= size; ++i)
+        {
+            size_t k = 0;
+            while (k < length && (char) juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) context[i + (int) k]) == word[k])
+                ++k;
+            if (k == length)
+                return true;
+        }
+
+        return false;
+    }
+
     static void entityDeclaration (void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                    const XML_Char*, const XML_Char*, const XML_Char*)
     {
@@ -432,7 +460,10 @@ struct XmlReader::Impl
 
             if (XML_Parse (parser, p, (int) piece, isLast ? XML_TRUE : XML_FALSE) != XML_STATUS_OK && ! isStopped())
             {
-                refuse (juce::String (XML_ErrorString (XML_GetErrorCode (parser)))
+                if (failedOnAnEntityDeclaration())
+                    refuse ("the document declares entities", XmlLimitPassed::entities);
+                else
+                    refuse (juce::String (XML_ErrorString (XML_GetErrorCode (parser)))
                         + " (line " + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser))
                         + ", column " + juce::String ((juce::int64) XML_GetCurrentColumnNumber (parser) + 1) + ")");
             }

@@ -58,7 +58,7 @@ namespace
 
     bool nameNeedsEncoding (const juce::String& name)
     {
-        return xmlnames::needsEncoding ({ name.toRawUTF8(), name.getNumBytesAsUTF8() });
+        return xmlnames::needsEncoding (std::string_view (name.toRawUTF8()));
     }
 
     bool anyNameNeedsEncoding (const juce::XmlElement& element)
