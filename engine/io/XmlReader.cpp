@@ -232,7 +232,9 @@ struct XmlReader::Impl
     std::vector<Frame> frames;
     std::vector<std::unique_ptr<juce::XmlElement>> pending;   // children of open elements, in order
     std::unique_ptr<juce::XmlElement> root;
-    std::unordered_map<std::string, juce::String, NameHash, std::equal_to<>> tagNames;
+    // An element made from an Identifier shares its text (made from a string, it would look
+    // the name up in JUCE's string pool, behind a lock, each time).
+    std::unordered_map<std::string, juce::Identifier, NameHash, std::equal_to<>> tagNames;
     std::unordered_map<std::string, juce::Identifier, NameHash, std::equal_to<>> attributeNames;
 
     juce::String refusal;
@@ -259,12 +261,12 @@ struct XmlReader::Impl
     }
 
     //==============================================================================
-    const juce::String& tagName (const char* utf8)
+    const juce::Identifier& tagName (const char* utf8)
     {
         const std::string_view name (utf8);
         if (auto found = tagNames.find (name); found != tagNames.end())
             return found->second;
-        return tagNames.emplace (std::string (name), nameFromUtf8 (name)).first->second;
+        return tagNames.emplace (std::string (name), juce::Identifier (nameFromUtf8 (name))).first->second;
     }
 
     const juce::Identifier& attributeName (const char* utf8)
