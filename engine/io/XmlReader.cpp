@@ -570,19 +570,24 @@ std::unique_ptr<juce::XmlElement> readXml (const void* utf8, size_t numBytes, ju
     return reader.finish (error);
 }
 
-std::unique_ptr<juce::XmlElement> readXml (juce::InputStream& in, juce::String* error, const XmlReadLimits& limits)
+std::unique_ptr<juce::XmlElement> readXml (juce::InputStream& in, juce::String* error, const XmlReadLimits& limits,
+                                           XmlLimitPassed* limitPassed)
 {
     XmlReader reader (limits);
-    juce::HeapBlock<char> buffer (64 * 1024);
+    constexpr int pieceBytes = 64 * 1024;
+    juce::HeapBlock<char> buffer (pieceBytes);
 
     for (;;)
     {
-        const auto n = in.read (buffer.get(), 64 * 1024);
+        const auto n = in.read (buffer.get(), pieceBytes);
         if (n <= 0 || ! reader.read (buffer.get(), (size_t) n))
             break;
     }
 
-    return reader.finish (error);
+    auto xml = reader.finish (error);
+    if (limitPassed != nullptr)
+        *limitPassed = reader.getLimitPassed();
+    return xml;
 }
 
 juce::Result checkXml (const void* utf8, size_t numBytes, const XmlReadLimits& limits)

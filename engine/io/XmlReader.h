@@ -72,9 +72,10 @@ namespace tracktion::engine
                                                bool outerElementOnly = false, const XmlReadLimits& = {});
 
     /** A stream read to its end (or until the document ends) in pieces: the text never
-        needs to be held whole. */
+        needs to be held whole. `limitPassed` (when given) receives the limit a refused text
+        went past. */
     std::unique_ptr<juce::XmlElement> readXml (juce::InputStream&, juce::String* error = nullptr,
-                                               const XmlReadLimits& = {});
+                                               const XmlReadLimits& = {}, XmlLimitPassed* limitPassed = nullptr);
 
     /** Whether one whole text reads as a document within the limits (no tree is built). */
     juce::Result checkXml (const void* utf8, size_t numBytes, const XmlReadLimits& = {});

@@ -145,20 +145,11 @@ namespace dawproject_detail
         limits.maxElements = maxProjectElements;
         limits.maxAttributes = maxProjectAttributes;
 
-        XmlReader reader (limits);
-        juce::HeapBlock<char> buffer (64 * 1024);
-
-        for (;;)
-        {
-            const auto n = in.read (buffer.get(), 64 * 1024);
-            if (n <= 0 || ! reader.read (buffer.get(), (size_t) n))
-                break;
-        }
-
         juce::String error;
-        auto xml = reader.finish (&error);
+        auto limitPassed = XmlLimitPassed::none;
+        auto xml = readXml (in, &error, limits, &limitPassed);
 
-        switch (reader.getLimitPassed())
+        switch (limitPassed)
         {
             case XmlLimitPassed::bytes:
                 failure = "Its project.xml is larger than 256 MB.";
