@@ -437,3 +437,53 @@ TEST_F (EngineXmlReaderFiles, MediaPathsAreCheckedInOnePassHoweverLongTheyAre)
     EXPECT_FALSE (te::dawproject::isLinkOnTheWay (folder.getChildFile ("sub/kick.wav"), folder));
     EXPECT_FALSE (te::dawproject::isLinkOnTheWay (folder, folder));
 }
+
+TEST_F (EngineXmlReaderFiles, JucesSettingsReaderOnlyEverReadsWhatTheWriterWrote)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    // A settings file as JUCE writes it is left as it is.
+    const auto written = home().getChildFile ("written.xml");
+    {
+        juce::PropertiesFile settings (written, options);
+        settings.setValue ("volume", "0.5");
+        settings.setValue ("layout", "<LAYOUT width=\"10\"/>");
+        ASSERT_TRUE (settings.save());
+    }
+    const auto before = written.loadFileAsString();
+    EXPECT_EQ (te::keepAsideIfRefused (written), juce::File());
+    EXPECT_EQ (written.loadFileAsString(), before);
+
+    // One holding what hung JUCE's reader (an instruction followed by text) is written anew
+    // from what the project's reader read, and then reads as it should.
+    const auto hanging = home().getChildFile ("hanging.xml");
+    ASSERT_TRUE (hanging.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><?b?>c<VALUE name=\"volume\" val=\"0.7\"/>"
+                                          "<!-- a comment --><VALUE name=\"layout\"><LAYOUT width=\"3\"><?x?>text</LAYOUT></VALUE></PROPERTIES>"));
+    EXPECT_EQ (te::keepAsideIfRefused (hanging), juce::File());
+    EXPECT_FALSE (hanging.loadFileAsString().contains ("<?b?>"));
+    {
+        juce::PropertiesFile settings (hanging, options);
+        EXPECT_EQ (settings.getValue ("volume"), "0.7");
+        const auto layout = te::safeParseXml (settings.getValue ("layout"));
+        ASSERT_NE (layout, nullptr);
+        EXPECT_EQ (layout->getIntAttribute ("width"), 3);
+        EXPECT_EQ (layout->getAllSubText(), "text");
+    }
+
+    // One the reader refuses is moved aside, so JUCE's reader starts afresh.
+    for (const auto& damaged : { std::string ("<PROPERTIES>") + repeatedBytes ("<a>", 100000),
+                                 std::string ("<PROPERTIES><VALUE name=\"\xbc\" val=\"1\"/></PROPERTIES>"),
+                                 std::string ("<PROPERTIES><VALUE name=\"a\" val=\"&#x") })
+    {
+        const auto file = home().getChildFile ("damaged.xml");
+        writeBytes (file, damaged);
+        const auto kept = te::keepAsideIfRefused (file);
+        EXPECT_TRUE (kept.existsAsFile());
+        EXPECT_TRUE (kept.getFileName().endsWith (".damaged"));
+        EXPECT_FALSE (file.exists());
+        juce::PropertiesFile settings (file, options);
+        EXPECT_EQ (settings.getAllProperties().size(), 0);
+        kept.deleteFile();
+    }
+}
