@@ -590,6 +590,28 @@ std::unique_ptr<juce::XmlElement> readXml (juce::InputStream& in, juce::String* 
     return xml;
 }
 
+std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, size_t numBytes)
+{
+    // AudioProcessor::copyXmlToBinary's form: "VC2!" as a little-endian number, the text's
+    // length, then the text (its terminating zero after it).
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || numBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length == 0 || length > 0x7fffffffu)
+        return {};
+
+    auto* text = static_cast<const char*> (data) + 8;
+    auto size = std::min ((size_t) length, numBytes - 8);
+    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, size)))
+        size = (size_t) (zero - text);
+
+    const auto checked = textFromOutside (text, size);
+    return readXml (checked.toRawUTF8(), std::strlen (checked.toRawUTF8()));
+}
+
 juce::Result checkXml (const void* utf8, size_t numBytes, const XmlReadLimits& limits)
 {
     XmlReader reader (limits, false, false);

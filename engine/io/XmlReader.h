@@ -77,6 +77,11 @@ namespace tracktion::engine
     std::unique_ptr<juce::XmlElement> readXml (juce::InputStream&, juce::String* error = nullptr,
                                                const XmlReadLimits& = {}, XmlLimitPassed* limitPassed = nullptr);
 
+    /** As juce::AudioProcessor::getXmlFromBinary, for a plug-in's state from outside: the
+        document in the form AudioProcessor::copyXmlToBinary writes (a magic number, the
+        text's length, the text), or null. */
+    std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, size_t numBytes);
+
     /** Whether one whole text reads as a document within the limits (no tree is built). */
     juce::Result checkXml (const void* utf8, size_t numBytes, const XmlReadLimits& = {});
 }

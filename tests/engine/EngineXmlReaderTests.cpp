@@ -16,6 +16,7 @@
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <fstream>
 #include <string>
@@ -238,6 +239,47 @@ TEST (EngineXmlReader, PiecesReadAsTheWholeDoes)
     EXPECT_FALSE (counted.read (many.data(), many.size()));
     EXPECT_EQ (counted.getLimitPassed(), te::XmlLimitPassed::elements);
     EXPECT_EQ (counted.finish(), nullptr);
+}
+
+TEST (EngineXmlReader, PluginStatesInJucesBinaryFormReadAsJuceWroteThem)
+{
+    juce::XmlElement state ("STATE");
+    state.setAttribute ("file", "/samples/kick.wav");
+    state.createNewChildElement ("CHILD")->addTextElement ("text");
+
+    juce::MemoryBlock written;
+    juce::AudioProcessor::copyXmlToBinary (state, written);
+    const auto read = te::readXmlFromBinary (written.getData(), written.getSize());
+    ASSERT_NE (read, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (&state, false));
+
+    auto withText = [] (const std::string& text, juce::uint32 length, juce::uint32 magic = 0x21324356)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        out.writeInt ((int) length);
+        out.write (text.data(), text.size());
+        return out.getMemoryBlock();
+    };
+
+    struct Case { const char* what; juce::MemoryBlock data; bool read; };
+    const Case cases[] = {
+        { "an instruction followed by text", withText ("<a><?b?>c</a>", 13), true },
+        { "a length past the data", withText ("<a/>", 1000000), true },
+        { "a length cutting the text short", withText ("<a b=\"1\"/>", 5), false },
+        { "another magic number", withText ("<a/>", 4, 0x12345678), false },
+        { "a length of zero", withText ("<a/>", 0), false },
+        { "malformed UTF-8 JUCE read as '<'", withText ("<a>¼" "b></a>", 8), false },
+        { "only the header", withText ("", 0), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (te::readXmlFromBinary (c.data.getData(), c.data.getSize()) != nullptr, c.read);
+    }
+
+    EXPECT_EQ (te::readXmlFromBinary (nullptr, 0), nullptr);
 }
 
 class EngineXmlReaderFiles : public qtest::TempHomeTest
