@@ -418,7 +418,7 @@ TEST_F (EngineXmlReaderFiles, AProjectXmlOfTwoHundredMegabytesOfElementsIsRefuse
     }
 
     const auto grownKb = peakResidentKb() - before;
-    EXPECT_TRUE (failure.startsWith ("Its project.xml holds more than")) << failure;
+    EXPECT_EQ (failure, "Its project.xml holds more than 2 million elements, far more than any project: it was not read further.");
     // What is built before the refusal (two million elements) and the pieces read: far below
     // the 2.7 GB the whole text once took.
     EXPECT_LT (grownKb, 400 * 1024) << "peak grew by " << grownKb << " KB";
@@ -494,8 +494,11 @@ TEST_F (EngineXmlReaderFiles, JucesSettingsReaderOnlyEverReadsWhatTheWriterWrote
         ASSERT_TRUE (settings.save());
     }
     const auto before = written.loadFileAsString();
+    const juce::Time longAgo (2020, 0, 1, 12, 0);
+    ASSERT_TRUE (written.setLastModificationTime (longAgo));
     EXPECT_EQ (te::keepAsideIfRefused (written), juce::File());
     EXPECT_EQ (written.loadFileAsString(), before);
+    EXPECT_EQ (written.getLastModificationTime(), longAgo) << "not written again";
 
     // One holding what hung JUCE's reader (an instruction followed by text) is written anew
     // from what the project's reader read, and then reads as it should.

@@ -155,10 +155,12 @@ namespace dawproject_detail
                 failure = "Its project.xml is larger than 256 MB.";
                 break;
             case XmlLimitPassed::elements:
-            case XmlLimitPassed::attributes:
                 failure = "Its project.xml holds more than " + juce::String (maxProjectElements / 1000000)
-                          + " million elements or " + juce::String (maxProjectAttributes / 1000000)
-                          + " million attributes, far more than any project; it was not read further.";
+                          + " million elements, far more than any project: it was not read further.";
+                break;
+            case XmlLimitPassed::attributes:
+                failure = "Its project.xml holds more than " + juce::String (maxProjectAttributes / 1000000)
+                          + " million attributes, far more than any project: it was not read further.";
                 break;
             case XmlLimitPassed::none:
             case XmlLimitPassed::depth:
