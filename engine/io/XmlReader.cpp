@@ -225,7 +225,7 @@ struct XmlReader::Impl
     XML_Parser parser;
 
     int depth = 0;
-    juce::int64 elements = 0, attributeCount = 0, bytes = 0;
+    juce::int64 elements = 0, attributeCount = 0, attributeSteps = 0, bytes = 0;
     std::string text, mended, carry;
     bool inCdata = false, inDoctype = false;
 
@@ -322,13 +322,16 @@ struct XmlReader::Impl
         if (! r.count())
             return;
 
-        auto numAttributes = 0;
-        while (attributes[2 * numAttributes] != nullptr)
-            ++numAttributes;
+        // Only the attributes the tag itself gives: those a document type adds by default
+        // were never read by JUCE's reader.
+        const auto numAttributes = XML_GetSpecifiedAttributeCount (r.parser) / 2;
 
         if ((r.attributeCount += numAttributes) > r.limits.maxAttributes)
             return r.refuse ("the document holds more than " + juce::String (r.limits.maxAttributes) + " attributes",
                              XmlLimitPassed::attributes);
+
+        if ((r.attributeSteps += (juce::int64) numAttributes * (numAttributes - 1) / 2) > r.limits.maxAttributeSteps)
+            return r.refuse ("the document's elements hold too many attributes each to be read", XmlLimitPassed::attributeSteps);
 
         if (! r.buildTree)
         {
@@ -339,8 +342,12 @@ struct XmlReader::Impl
 
         auto element = std::make_unique<juce::XmlElement> (r.tagName (name));
 
-        for (auto* a = attributes; a[0] != nullptr; a += 2)
-            element->setAttribute (r.attributeName (a[0]), a[1][0] != 0 ? textFromOutside (a[1], std::strlen (a[1])) : juce::String());
+        for (int i = 0; i < numAttributes; ++i)
+        {
+            const auto* value = attributes[2 * i + 1];
+            element->setAttribute (r.attributeName (attributes[2 * i]),
+                                   value[0] != 0 ? textFromOutside (value, std::strlen (value)) : juce::String());
+        }
 
         if (r.outerOnly)
         {

@@ -32,10 +32,15 @@ namespace tracktion::engine
         juce::int64 maxElements = 8 * 1000 * 1000;     ///< text elements included
         juce::int64 maxAttributes = 32 * 1000 * 1000;
         juce::int64 maxBytes = (juce::int64) 256 * 1024 * 1024;
+        /** juce::XmlElement looks through an element's attributes each time one is added,
+            so an element of n attributes costs n (n - 1) / 2 steps to build: the sum over
+            the document is bounded too (a second or so), which lets an element hold tens of
+            thousands of attributes but not a document of them. */
+        juce::int64 maxAttributeSteps = (juce::int64) 1000 * 1000 * 1000;
     };
 
     /** Which limit a refused text went past, if any. */
-    enum class XmlLimitPassed { none, depth, elements, attributes, bytes, entities };
+    enum class XmlLimitPassed { none, depth, elements, attributes, attributeSteps, bytes, entities };
 
     /** Reads one document given in pieces (the whole of it in one piece is fine). */
     class XmlReader

@@ -123,6 +123,7 @@ TEST (EngineXmlReader, WellFormedDocumentsReadAsJucesReaderReadThem)
         { "character references", "<a v=\"&#10;&#x41;&#9;\">&#x263A;&#65;</a>" },
         { "UTF-8", juce::String::fromUTF8 ("<a n=\"\xe6\x97\xa5\xe6\x9c\xac\">\xc3\xa9t\xc3\xa9</a>") },
         { "a document type without entities", "<!DOCTYPE r [ <!ELEMENT r ANY> ]><r a=\"1\"/>" },
+        { "a document type's default attributes are not added", "<!DOCTYPE r [ <!ATTLIST r d CDATA \"x\"> ]><r a=\"1\"/>" },
         { "line ends", "<a>one\r\ntwo\rthree\n</a>" },
         { "an instruction before the root", "<?xml version=\"1.0\"?><?style x?><a/>" },
         { "an instruction before an element", "<a><?pi?><b/></a>" },
@@ -239,6 +240,24 @@ TEST (EngineXmlReader, PiecesReadAsTheWholeDoes)
     EXPECT_FALSE (counted.read (many.data(), many.size()));
     EXPECT_EQ (counted.getLimitPassed(), te::XmlLimitPassed::elements);
     EXPECT_EQ (counted.finish(), nullptr);
+
+    // An element of many attributes costs the square of their count to build: a document of
+    // such elements is refused before that work, one of them is read.
+    auto elementOf = [] (int attributes)
+    {
+        std::string e = "<a";
+        for (int i = 0; i < attributes; ++i)
+            e += " n" + std::to_string (i) + "=\"\"";
+        return e + "/>";
+    };
+
+    juce::String error;
+    EXPECT_EQ (readBytes ("<r>" + repeatedBytes (elementOf (50000), 20) + "</r>", &error), nullptr);
+    EXPECT_TRUE (error.contains ("too many attributes")) << error;
+
+    const auto thousands = readBytes ("<r>" + repeatedBytes (elementOf (3000), 20) + "</r>", &error);
+    ASSERT_NE (thousands, nullptr) << error;
+    EXPECT_EQ (thousands->getChildElement (19)->getNumAttributes(), 3000);
 }
 
 TEST (EngineXmlReader, PluginStatesInJucesBinaryFormReadAsJuceWroteThem)

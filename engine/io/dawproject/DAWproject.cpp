@@ -162,6 +162,9 @@ namespace dawproject_detail
                 failure = "Its project.xml holds more than " + juce::String (maxProjectAttributes / 1000000)
                           + " million attributes, far more than any project: it was not read further.";
                 break;
+            case XmlLimitPassed::attributeSteps:
+                failure = "Its project.xml has elements of so many attributes each, far more than any project, that it was not read further.";
+                break;
             case XmlLimitPassed::none:
             case XmlLimitPassed::depth:
             case XmlLimitPassed::entities:
