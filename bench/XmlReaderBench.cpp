@@ -23,7 +23,16 @@ namespace xml_reader_bench
     juce::File folder()
     {
         static auto f = qtest::makeTempFolder ("quorvel-xml-reader-bench");
+        f.createDirectory();
         return f;
+    }
+
+    /** Once a comparison is done with its files: the folder goes when nothing is left in it. */
+    void tidy (const juce::File& file)
+    {
+        file.deleteFile();
+        if (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            folder().deleteFile();
     }
 
     te::Engine& engine()
@@ -141,7 +150,7 @@ namespace xml_reader_bench
     {
         benchcmp::Comparison c { "edit_open_200x2000_ms", makeEdit, openOurs, openTheirs, 3 };
         c.sameResult = sameEdit;
-        c.tearDown = [] { ourTree() = {}; theirTree() = {}; editFile().deleteFile(); };
+        c.tearDown = [] { ourTree() = {}; theirTree() = {}; folder().getChildFile ("Small.tracktionedit").deleteFile(); tidy (editFile()); };
         return c;
     }
 
@@ -226,7 +235,7 @@ namespace xml_reader_bench
                 return r.differ ("the readers read different trees");
             return r;
         };
-        c.tearDown = [] { ourXml().reset(); theirXml().reset(); archive().deleteFile(); };
+        c.tearDown = [] { ourXml().reset(); theirXml().reset(); tidy (archive()); };
         return c;
     }
 
