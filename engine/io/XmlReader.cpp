@@ -239,7 +239,8 @@ struct XmlReader::Impl
 
     juce::String refusal;
     XmlLimitPassed limitPassed = XmlLimitPassed::none;
-    bool ended = false;   // the document element is complete (or, outer only, started)
+    bool ended = false;     // the document element is complete (or, outer only, started)
+    bool started = false;   // markup has been given to the parser
 
     bool isStopped() const noexcept   { return ended || refusal.isNotEmpty(); }
 
@@ -510,14 +511,32 @@ struct XmlReader::Impl
             return false;
         }
 
+        auto* p = static_cast<const char*> (data);
+
+        // White space before an XML declaration was taken by JUCE's reader; XML puts the
+        // declaration first, so what comes before the first markup is left out.
+        if (! started)
+        {
+            while (numBytes > 0 && isAsciiWhitespace (*p))
+            {
+                ++p;
+                --numBytes;
+            }
+
+            if (numBytes == 0)
+                return true;
+
+            started = true;
+        }
+
         if (carry.empty())
         {
-            take (static_cast<const char*> (data), numBytes, false);
+            take (p, numBytes, false);
         }
         else
         {
             auto joined = std::move (carry);
-            joined.append (static_cast<const char*> (data), numBytes);
+            joined.append (p, numBytes);
             take (joined.data(), joined.size(), false);
         }
 

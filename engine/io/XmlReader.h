@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "SafeParse.h"
 
 #include <memory>
 
@@ -28,7 +28,7 @@ namespace tracktion::engine
 {
     struct XmlReadLimits
     {
-        int maxDepth = 256;
+        int maxDepth = maxNestingDepth;
         juce::int64 maxElements = 8 * 1000 * 1000;     ///< text elements included
         juce::int64 maxAttributes = 32 * 1000 * 1000;
         juce::int64 maxBytes = (juce::int64) 256 * 1024 * 1024;

@@ -129,6 +129,7 @@ TEST (EngineXmlReader, WellFormedDocumentsReadAsJucesReaderReadThem)
         { "an instruction before an element", "<a><?pi?><b/></a>" },
         { "names with colons", "<a:b c:d=\"1\" base64:e=\"AQID\"/>" },
         { "what follows the root is not read", "<a><b/></a><c/>" },
+        { "white space before the declaration", "\n  <?xml version=\"1.0\"?>\n<a x=\"1\"/>" },
     };
 
     for (const auto& c : cases)
