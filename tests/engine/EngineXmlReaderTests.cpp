@@ -302,6 +302,51 @@ TEST (EngineXmlReader, PluginStatesInJucesBinaryFormReadAsJuceWroteThem)
     EXPECT_EQ (te::readXmlFromBinary (nullptr, 0), nullptr);
 }
 
+TEST (EngineXmlReader, MutatedDocumentsReadTheSameWholeAndInPieces)
+{
+    // Bytes changed, cut out and repeated at random (a fixed seed): whatever each reads as,
+    // it reads the same in one piece and in pieces of any size.
+    const std::string seed = "<?xml version=\"1.0\"?>\n<EDIT a=\"&#55356;&#57273;\" b=\"&#x41;&amp;\"><TRACK n=\"x\">t&#10;<?p q?>u"
+                             "<![CDATA[c]]><!-- k --></TRACK><_-41 _-=\"&#1;\"/>&#xD83C;&#xDFB9;</EDIT>";
+    const char pieces[] = { '<', '>', '&', '#', ';', 'x', '1', '"', '/', '?', '!', '-', '\xbc', '\xed', ' ' };
+    juce::Random random (179);
+    int read = 0;
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto text = seed;
+        for (int m = random.nextInt ({ 1, 4 }); --m >= 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) text.size());
+            switch (random.nextInt (3))
+            {
+                case 0:  text[at] = pieces[random.nextInt ((int) sizeof (pieces))]; break;
+                case 1:  text.erase (at, (size_t) random.nextInt ({ 1, 8 })); break;
+                default: text.insert (at, text.substr (at, (size_t) random.nextInt ({ 1, 12 }))); break;
+            }
+        }
+
+        juce::String wholeError;
+        const auto whole = readBytes (text, &wholeError);
+        read += whole != nullptr ? 1 : 0;
+
+        te::XmlReader reader;
+        for (size_t at = 0; at < text.size();)
+        {
+            const auto n = std::min (text.size() - at, (size_t) random.nextInt ({ 1, 9 }));
+            reader.read (text.data() + at, n);
+            at += n;
+        }
+
+        const auto pieced = reader.finish();
+        ASSERT_EQ (pieced != nullptr, whole != nullptr) << text << "\n" << wholeError;
+        if (whole != nullptr)
+            ASSERT_TRUE (pieced->isEquivalentTo (whole.get(), false)) << text;
+    }
+
+    EXPECT_GT (read, 100) << "some mutations still read";
+}
+
 class EngineXmlReaderFiles : public qtest::TempHomeTest
 {
 };
