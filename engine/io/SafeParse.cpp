@@ -545,6 +545,25 @@ juce::ValueTree safeReadTreeData (const void* data, size_t numBytes)
     return juce::ValueTree::readFromData (data, numBytes);
 }
 
+namespace
+{
+    constexpr const char* storedTextMarker = "base64text:";
+
+    /** Whether JUCE's settings file may read the value with JUCE's reader when it saves:
+        it does for a text that starts with markup after white space, which is safe only
+        when the text is what the writer makes of what the project's reader reads of it. */
+    bool isSafeForJucesSettings (const juce::String& value)
+    {
+        if (! value.trimStart().startsWithChar ('<'))
+            return true;
+
+        if (auto xml = safeParseXml (value))
+            return xml::toString (*xml, juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value;
+
+        return false;
+    }
+}
+
 juce::File keepAsideIfRefused (const juce::File& xmlFile)
 {
     // An empty file is what JUCE's reader starts afresh from by itself.
@@ -560,6 +579,13 @@ juce::File keepAsideIfRefused (const juce::File& xmlFile)
 
     if (xml != nullptr)
     {
+        // A value JUCE's settings file would read as XML when it saves is stored safely.
+        if (xml->hasTagName ("PROPERTIES"))
+            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                if (value->hasAttribute ("val"))
+                    if (const auto text = value->getStringAttribute ("val"); ! isSafeForJucesSettings (text))
+                        value->setAttribute ("val", settingsValueToStore (text));
+
         // JUCE's reader is to read only what the writer writes: a text that is not what the
         // writer makes of its tree (comments, instructions, another layout) is written anew.
         const auto written = xml::toString (*xml);
@@ -575,6 +601,26 @@ juce::File keepAsideIfRefused (const juce::File& xmlFile)
                                               + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + ".damaged")
                           .getNonexistentSibling (false);
     return xmlFile.moveFileTo (kept) ? kept : juce::File();
+}
+
+juce::String settingsValueToStore (const juce::String& value)
+{
+    if (! value.startsWith (storedTextMarker) && isSafeForJucesSettings (value))
+        return value;
+
+    return storedTextMarker + juce::Base64::toBase64 (value.toRawUTF8(), std::strlen (value.toRawUTF8()));
+}
+
+juce::String settingsValueFromStore (const juce::String& stored)
+{
+    if (! stored.startsWith (storedTextMarker))
+        return stored;
+
+    juce::MemoryOutputStream bytes;
+    if (! juce::Base64::convertFromBase64 (bytes, stored.substring ((int) std::strlen (storedTextMarker))))
+        return stored;
+
+    return textFromOutside (bytes.getData(), bytes.getDataSize());
 }
 
 juce::ValueTree safeParseValueTree (const juce::String& text)

@@ -66,8 +66,20 @@ namespace tracktion::engine
         afresh), and the answer is where it went; a text it reads that is not byte for byte
         what the writer makes of its tree (a comment, an instruction, another layout) is
         first written anew from that tree, so that JUCE's reader only ever reads what the
-        project's writer wrote. */
+        project's writer wrote; a settings value in it that JUCE's reader would read when the
+        file is saved is written in the form settingsValueToStore gives. */
     juce::File keepAsideIfRefused (const juce::File& xmlFile);
+
+    /** A settings value as it may be given to a juce::PropertiesFile. When it saves, JUCE's
+        settings file reads with JUCE's reader every value whose text starts as markup (to
+        keep it as an element). Such a value is given as it stands only when it is the
+        writer's single-line form of what the project's reader reads of it (an XML value
+        the program stored); any other, and any value that itself starts with
+        "base64text:", is held as "base64text:" and the base64 of its UTF-8. */
+    juce::String settingsValueToStore (const juce::String& value);
+
+    /** The value a stored settings value stands for (settingsValueToStore undone). */
+    juce::String settingsValueFromStore (const juce::String& stored);
 
     /** A tree from an XML text or file, or an invalid tree. */
     juce::ValueTree safeParseValueTree (const juce::String& text);

@@ -581,6 +581,44 @@ TEST_F (EngineXmlReaderFiles, JucesSettingsReaderOnlyEverReadsWhatTheWriterWrote
         EXPECT_EQ (layout->getAllSubText(), "text");
     }
 
+    // A value JUCE's settings file would read with JUCE's reader when it saves is held so
+    // that it never does, and reads back as it was set.
+    const auto deep = repeatedBytes ("<a>", 100000);
+    const juce::String values[] = {
+        "plain", "", "  <not markup", "<a><?b?>c</a>", "<a><?b?>c", "<LAYOUT width=\"10\"/>", "<a b='1'/>",
+        juce::String (deep.c_str()), "base64text:abc", juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 <keys>"),
+    };
+    const auto valuesFile = home().getChildFile ("values.xml");
+    {
+        juce::PropertiesFile settings (valuesFile, options);
+        for (int i = 0; i < (int) std::size (values); ++i)
+            settings.setValue ("v" + juce::String (i), te::settingsValueToStore (values[i]));
+        ASSERT_TRUE (settings.save());
+    }
+    EXPECT_EQ (te::settingsValueToStore ("<LAYOUT width=\"10\"/>"), "<LAYOUT width=\"10\"/>") << "an XML value as stored";
+    EXPECT_EQ (te::settingsValueToStore ("plain"), "plain");
+    EXPECT_EQ (te::keepAsideIfRefused (valuesFile), juce::File());
+    {
+        juce::PropertiesFile settings (valuesFile, options);
+        for (int i = 0; i < (int) std::size (values); ++i)
+            EXPECT_TRUE (te::settingsValueFromStore (settings.getValue ("v" + juce::String (i))) == values[i]) << i;
+        settings.setValue ("more", "x");
+        ASSERT_TRUE (settings.save());
+    }
+
+    // A file holding such a value as it stands (as written before) has it stored safely
+    // before JUCE's reader reads the file, so the next save does not hang.
+    const auto oldValues = home().getChildFile ("old-values.xml");
+    ASSERT_TRUE (oldValues.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                            "  <VALUE name=\"v\" val=\"&lt;a&gt;&lt;?b?&gt;c&lt;/a&gt;\"/>\n</PROPERTIES>\n"));
+    EXPECT_EQ (te::keepAsideIfRefused (oldValues), juce::File());
+    {
+        juce::PropertiesFile settings (oldValues, options);
+        EXPECT_EQ (te::settingsValueFromStore (settings.getValue ("v")), "<a><?b?>c</a>");
+        settings.setValue ("more", "x");
+        ASSERT_TRUE (settings.save());
+    }
+
     // One the reader refuses is moved aside, so JUCE's reader starts afresh.
     for (const auto& damaged : { std::string ("<PROPERTIES>") + repeatedBytes ("<a>", 100000),
                                  std::string ("<PROPERTIES><VALUE name=\"\xbc\" val=\"1\"/></PROPERTIES>"),
