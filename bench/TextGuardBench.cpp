@@ -1,10 +1,10 @@
 // The readers of outside text and the one JSON writer against the work they stand beside:
 // the project's JSON reader on a 1 MiB text against JUCE's parse of the same text (which the
 // program ran after a guard's walk of its own, so JUCE's time alone is the old path's least
-// cost); the nesting guard's walk over a 1 MiB edit-like XML text against JUCE's parse
-// (goal: the guard costs under 0.05 of the parse); and the JSON writer on the edit snapshot
-// of a 128-track project against juce::JSON::toString (goal: no slower, the same bytes, the
-// snapshot holding no control character).
+// cost); the XML check of a 1 MiB edit-like text, now a whole read by the project's own reader
+// without building a tree, against JUCE's parse (goal: no slower); and the JSON writer on the
+// edit snapshot of a 128-track project against juce::JSON::toString (goal: no slower, the same
+// bytes, the snapshot holding no control character).
 #include "bench/BenchEditTrees.h"
 #include "bench/Compare.h"
 #include "daw/session/DawNativeNodes.h"

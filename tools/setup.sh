@@ -19,6 +19,8 @@ packages=(
   libsoundtouch-dev libfftw3-dev
   # MP3 decoding
   libmpg123-dev
+  # outside XML: the reader of edits, DAWproject files, presets and settings
+  libexpat1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool xclip
   # the end-to-end test's synthetic input (XTest)

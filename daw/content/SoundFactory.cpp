@@ -11,6 +11,7 @@
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawUIBehaviour.h"
 
+#include "engine/io/SafeParse.h"
 #include "engine/model/Edit.h"
 #include "engine/plugins/FourOscPlugin.h"
 
@@ -44,6 +45,8 @@ soundfactory::Storage::Storage()
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = -1;
+    // JUCE's reader reads the file itself: the project's reader looks at it first.
+    tracktion::engine::keepAsideIfRefused (folder.getChildFile ("settings.xml"));
     file = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("settings.xml"), options);
 }
 

@@ -1,6 +1,7 @@
 #include "daw/plugins/PluginLostFiles.h"
 
 #include "daw/platform/PluginBundles.h"
+#include "engine/io/XmlReader.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginIdentifiers.h"
@@ -294,7 +295,7 @@ bool pluginStateNames (te::ExternalPlugin& plugin, const juce::String& path)
         if (bytesHoldPath (state.getData(), state.getSize(), form))
             return true;
 
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto xml = te::readXmlFromBinary (state.getData(), state.getSize()))
             for (auto* child : xml->getChildIterator())
             {
                 const auto bytes = decodeChild (child->getAllSubText().trim());

@@ -1,6 +1,10 @@
 #include "SafeParse.h"
+#include "FileReplace.h"
 #include "JsonReader.h"
+#include "OutsideText.h"
 #include "SurrogatePairs.h"
+#include "XmlReader.h"
+#include "XmlWriter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,10 +17,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace tracktion::engine
 {
 namespace
@@ -27,204 +27,6 @@ namespace
                                    + juce::String (maxNestingDepth) + " levels");
     }
 
-    /** The first byte from p on that is one of the three (repeat one to look for fewer),
-        or null. Inline, since the walk looks for short runs far more often than long ones. */
-    inline const char* findFirstOf (const char* p, const char* end, char a, char b, char c) noexcept
-    {
-       #if defined (__SSE2__)
-        const auto va = _mm_set1_epi8 (a), vb = _mm_set1_epi8 (b), vc = _mm_set1_epi8 (c);
-
-        while (end - p >= 16)
-        {
-            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-            const auto hits = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, va), _mm_cmpeq_epi8 (v, vb)),
-                                                                         _mm_cmpeq_epi8 (v, vc)));
-            if (hits != 0)
-                return p + __builtin_ctz (hits);
-            p += 16;
-        }
-       #endif
-
-        for (; p < end; ++p)
-            if (*p == a || *p == b || *p == c)
-                return p;
-
-        return nullptr;
-    }
-
-    const char* findText (const char* p, const char* end, const char* what) noexcept
-    {
-        const auto length = std::strlen (what);
-        if ((size_t) (end - p) < length)
-            return nullptr;
-        return static_cast<const char*> (memmem (p, (size_t) (end - p), what, length));
-    }
-
-    bool containsNoCase (const char* p, const char* end, const char* lowerWord) noexcept
-    {
-        const auto length = std::strlen (lowerWord);
-        const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c + ('a' - 'A')) : c; };
-
-        for (; p + length <= end; ++p)
-        {
-            size_t i = 0;
-            while (i < length && lower (p[i]) == lowerWord[i])
-                ++i;
-            if (i == length)
-                return true;
-        }
-
-        return false;
-    }
-
-    /** Where the markup that starts at p (just past its '<') ends, or null at the end of
-        the text; skips quoted attribute values. */
-    const char* endOfTag (const char* p, const char* end) noexcept
-    {
-       #if defined (__SSE2__)
-        // Sixteen bytes at a time while the tag's values use double quotes: the bytes inside
-        // them are those after an odd number of quotes, and the first '>' outside ends it.
-        bool inQuotes = false;
-
-        while (end - p >= 16)
-        {
-            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-            if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\''))) != 0)
-                break;
-
-            auto inside = (unsigned) _mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('"')));
-            inside ^= inside << 1;
-            inside ^= inside << 2;
-            inside ^= inside << 4;
-            inside ^= inside << 8;
-            inside = (inside ^ (inQuotes ? 0xffffu : 0u)) & 0xffffu;
-
-            if (const auto closing = (unsigned) _mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('>'))) & ~inside; closing != 0)
-                return p + __builtin_ctz (closing);
-
-            inQuotes = (inside & 0x8000u) != 0;
-            p += 16;
-        }
-
-        if (inQuotes)
-        {
-            p = findFirstOf (p, end, '"', '"', '"');
-            if (p == nullptr)
-                return nullptr;
-            ++p;
-        }
-       #endif
-
-        for (;;)
-        {
-            p = findFirstOf (p, end, '"', '\'', '>');
-            if (p == nullptr || *p == '>')
-                return p;
-
-            p = findFirstOf (p + 1, end, *p, *p, *p);
-            if (p == nullptr)
-                return nullptr;
-            ++p;
-        }
-    }
-
-    /** Where a "<!" declaration that starts at p ends: as JUCE's reader finds the end of a
-        document type declaration, by counting angle brackets. */
-    const char* endOfDeclaration (const char* p, const char* end) noexcept
-    {
-        for (int n = 1; p < end; ++p)
-        {
-            if (*p == '<')
-                ++n;
-            else if (*p == '>' && --n == 0)
-                return p;
-        }
-
-        return nullptr;
-    }
-
-    juce::Result scanXml (const char* p, size_t numBytes, bool& surrogateReferences) noexcept
-    {
-        const char* const start = p;
-        const char* const end = p + numBytes;
-        int depth = 0;
-
-        while (p < end)
-        {
-            p = findFirstOf (p, end, '<', '<', '<');
-            if (p == nullptr || ++p >= end)
-                break;
-
-            const char* next = nullptr;
-
-            if (*p == '!')
-            {
-                if (end - p >= 3 && p[1] == '-' && p[2] == '-')
-                {
-                    next = findText (p + 3, end, "-->");
-                }
-                else if (end - p >= 8 && std::memcmp (p, "![CDATA[", 8) == 0)
-                {
-                    next = findText (p + 8, end, "]]>");
-                }
-                else
-                {
-                    next = endOfDeclaration (p, end);
-                    if (containsNoCase (p, next != nullptr ? next : end, "entity"))
-                        return juce::Result::fail ("the document declares entities");
-                }
-            }
-            else if (*p == '?')
-            {
-                next = findText (p, end, "?>");
-            }
-            else if (*p == '/')
-            {
-                if (depth > 0)
-                    --depth;
-                next = findFirstOf (p, end, '>', '>', '>');
-            }
-            else
-            {
-                next = endOfTag (p, end);
-                if (next != nullptr && next[-1] != '/' && ++depth > maxNestingDepth)
-                    return tooDeep ("document");
-            }
-
-            if (next == nullptr)
-                break;
-            p = next + 1;
-        }
-
-        // References to surrogates, the form earlier versions wrote for characters outside
-        // the Basic Multilingual Plane: decimal 55296..57343 or hexadecimal D800..DFFF.
-        surrogateReferences = false;
-        for (auto* ref = start; (ref = findFirstOf (ref, end, '&', '&', '&')) != nullptr; ++ref)
-        {
-            if (end - ref < 3 || ref[1] != '#')
-                continue;
-
-            const char* digits = ref + 2;
-            const bool hex = digits < end && (*digits == 'x' || *digits == 'X');
-            std::uint32_t value = 0;
-
-            for (const char* d = digits + (hex ? 1 : 0); d < end && d - digits < 8; ++d)
-            {
-                const int digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *d);
-                if (digit < 0 || (! hex && digit > 9))
-                    break;
-                value = value * (hex ? 16u : 10u) + (std::uint32_t) digit;
-            }
-
-            if (value >= 0xd800 && value <= 0xdfff)
-            {
-                surrogateReferences = true;
-                break;
-            }
-        }
-
-        return juce::Result::ok();
-    }
 
     /** Walks JUCE's binary tree form the way ValueTree::readFromStream and
         var::readFromStream read it, with a stack of its own in place of their recursion. */
@@ -466,8 +268,7 @@ juce::Result checkJsonNesting (const char* utf8, size_t numBytes)
 
 juce::Result checkXmlText (const char* utf8, size_t numBytes)
 {
-    bool surrogateReferences = false;
-    return scanXml (utf8, numBytes, surrogateReferences);
+    return checkXml (utf8, numBytes);
 }
 
 juce::Result checkJsonNesting (const juce::String& text)  { return json::check (text.toRawUTF8(), text.getNumBytesAsUTF8()); }
@@ -498,32 +299,21 @@ juce::var safeParseJsonValue (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> safeParseXml (const juce::String& text, juce::String* error, bool outerElementOnly)
 {
-    size_t n = 0;
-    auto* p = bytesOf (text, n);
-    bool surrogateReferences = false;
-
-    if (auto guard = scanXml (p, n, surrogateReferences); guard.failed())
-    {
-        if (error != nullptr)
-            *error = guard.getErrorMessage();
-        return {};
-    }
-
-    juce::XmlDocument document (text);
-    auto xml = document.getDocumentElement (outerElementOnly);
-
-    if (error != nullptr)
-        *error = xml != nullptr ? juce::String() : document.getLastParseError();
-
-    if (xml != nullptr && surrogateReferences)
-        surrogates::joinIn (*xml);
-
-    return xml;
+    auto* p = text.toRawUTF8();
+    return readXml (p, std::strlen (p), error, outerElementOnly);
 }
 
 std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::String* error, bool outerElementOnly)
 {
-    return safeParseXml (file.loadFileAsString(), error, outerElementOnly);
+    juce::String text;
+    if (! readOutsideFile (file, text))
+    {
+        if (error != nullptr)
+            *error = file.existsAsFile() ? "the file is too large or cannot be read" : "the file does not exist";
+        return {};
+    }
+
+    return safeParseXml (text, error, outerElementOnly);
 }
 
 juce::Result checkTreeData (const void* data, size_t numBytes)
@@ -543,15 +333,82 @@ juce::ValueTree safeReadTreeData (const void* data, size_t numBytes)
     return tree;
 }
 
+namespace
+{
+    constexpr const char* storedTextMarker = "base64text:";
+
+    /** Whether JUCE's settings file may read the value with JUCE's reader when it saves:
+        it does for a text that starts with markup after white space, which is safe only
+        when the text is what the writer makes of what the project's reader reads of it. */
+    bool isSafeForJucesSettings (const juce::String& value)
+    {
+        if (! value.trimStart().startsWithChar ('<'))
+            return true;
+
+        if (auto xml = safeParseXml (value))
+            return xml::toString (*xml, juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value;
+
+        return false;
+    }
+}
+
 juce::File keepAsideIfRefused (const juce::File& xmlFile)
 {
-    if (! xmlFile.existsAsFile() || checkXmlText (xmlFile.loadFileAsString()).wasOk())
+    // An empty file is what JUCE's reader starts afresh from by itself.
+    if (! xmlFile.existsAsFile() || xmlFile.getSize() == 0)
         return {};
+
+    const XmlReadLimits limits;
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (xmlFile.getSize() <= limits.maxBytes && xmlFile.loadFileAsData (bytes))
+        xml = readXml (bytes.getData(), bytes.getSize(), nullptr, false, limits);
+
+    if (xml != nullptr)
+    {
+        // A value JUCE's settings file would read as XML when it saves is stored safely.
+        if (xml->hasTagName ("PROPERTIES"))
+            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                if (value->hasAttribute ("val"))
+                    if (const auto text = value->getStringAttribute ("val"); ! isSafeForJucesSettings (text))
+                        value->setAttribute ("val", settingsValueToStore (text));
+
+        // JUCE's reader is to read only what the writer writes: a text that is not what the
+        // writer makes of its tree (comments, instructions, another layout) is written anew.
+        const auto written = xml::toString (*xml);
+        if ((size_t) written.getNumBytesAsUTF8() == bytes.getSize()
+             && std::memcmp (written.toRawUTF8(), bytes.getData(), bytes.getSize()) == 0)
+            return {};
+
+        if (filereplace::replaceWithText (xmlFile, written).ok)
+            return {};
+    }
 
     const auto kept = xmlFile.getSiblingFile (xmlFile.getFileName() + "."
                                               + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + ".damaged")
                           .getNonexistentSibling (false);
     return xmlFile.moveFileTo (kept) ? kept : juce::File();
+}
+
+juce::String settingsValueToStore (const juce::String& value)
+{
+    if (! value.startsWith (storedTextMarker) && isSafeForJucesSettings (value))
+        return value;
+
+    return storedTextMarker + juce::Base64::toBase64 (value.toRawUTF8(), std::strlen (value.toRawUTF8()));
+}
+
+juce::String settingsValueFromStore (const juce::String& stored)
+{
+    if (! stored.startsWith (storedTextMarker))
+        return stored;
+
+    juce::MemoryOutputStream bytes;
+    if (! juce::Base64::convertFromBase64 (bytes, stored.substring ((int) std::strlen (storedTextMarker))))
+        return stored;
+
+    return textFromOutside (bytes.getData(), bytes.getDataSize());
 }
 
 juce::ValueTree safeParseValueTree (const juce::String& text)
@@ -563,6 +420,8 @@ juce::ValueTree safeParseValueTree (const juce::String& text)
 
 juce::ValueTree safeParseValueTree (const juce::File& file)
 {
-    return safeParseValueTree (file.loadFileAsString());
+    if (auto xml = safeParseXml (file))
+        return juce::ValueTree::fromXml (*xml);
+    return {};
 }
 }

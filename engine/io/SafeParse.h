@@ -8,14 +8,13 @@
     the brain, other processes).
 
     JUCE's parsers recurse once per level of nesting, so a text of a few hundred kilobytes
-    of nested brackets or elements overflows the stack of whichever thread reads it; and
-    JUCE's XML reader expands entities declared in a document type declaration, so a few
-    hundred bytes can grow into hundreds of megabytes. Before any parse, these functions
-    walk the text once, counting nesting outside strings (JSON) or elements outside
-    comments, CDATA sections, processing instructions and quoted attribute values (XML),
-    and refuse a text nested deeper than maxNestingDepth or whose document type declaration
-    declares entities. A refused text parses as JUCE's failed parse would (an empty var, a
-    null element, a failed Result) with the reason.
+    of nested brackets or elements overflows the stack of whichever thread reads it. Before
+    any parse, the JSON functions walk the text once, counting nesting outside strings, and
+    refuse a text nested deeper than maxNestingDepth. XML is never read by JUCE's reader
+    here: the project's own (XmlReader.h, on libexpat) reads it into the same trees,
+    bounding depth, elements and bytes while it reads and refusing a document that declares
+    entities. A refused text parses as JUCE's failed parse would (an empty var, a null
+    element, a failed Result) with the reason.
 
     They also mend UTF-16 surrogate pairs: JUCE reads the JSON escapes "\ud83c\udfb9" and
     the XML references "&#55356;&#57273;" (the form earlier versions wrote for a character
@@ -31,8 +30,8 @@ namespace tracktion::engine
     juce::Result checkJsonNesting (const char* utf8, size_t numBytes);
     juce::Result checkJsonNesting (const juce::String& text);
 
-    /** Whether an XML text nests its elements within maxNestingDepth and declares no
-        entities. */
+    /** Whether an XML text reads as a document: well-formed, nesting its elements within
+        maxNestingDepth, declaring no entities (XmlReader.h; no tree is built). */
     juce::Result checkXmlText (const char* utf8, size_t numBytes);
     juce::Result checkXmlText (const juce::String& text);
 
@@ -47,7 +46,8 @@ namespace tracktion::engine
     juce::var safeParseJsonValue (const juce::String& text);
 
     /** As juce::parseXML: the document element, or null with the reason in `error`. With
-        outerElementOnly, the root element's attributes without its children. */
+        outerElementOnly, the root element's attributes without its children. A file is
+        read as text from outside (OutsideText.h: malformed UTF-8 replaced), at most 256 MB. */
     std::unique_ptr<juce::XmlElement> safeParseXml (const juce::String& text, juce::String* error = nullptr,
                                                     bool outerElementOnly = false);
     std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::String* error = nullptr,
@@ -61,10 +61,26 @@ namespace tracktion::engine
     /** As ValueTree::readFromData, after checkTreeData; an invalid tree when refused. */
     juce::ValueTree safeReadTreeData (const void* data, size_t numBytes);
 
-    /** For an XML file that JUCE reads by itself (a juce::PropertiesFile): when the guard
-        refuses its text, moves it aside beside itself (named with a time stamp and
-        ".damaged", so that the reader starts afresh) and answers where it went. */
+    /** For an XML file that JUCE reads by itself (a juce::PropertiesFile), called before
+        JUCE's reader opens it: a text the project's reader refuses is moved aside beside
+        itself (named with a time stamp and ".damaged", so that JUCE's reader starts
+        afresh), and the answer is where it went; a text it reads that is not byte for byte
+        what the writer makes of its tree (a comment, an instruction, another layout) is
+        first written anew from that tree, so that JUCE's reader only ever reads what the
+        project's writer wrote; a settings value in it that JUCE's reader would read when the
+        file is saved is written in the form settingsValueToStore gives. */
     juce::File keepAsideIfRefused (const juce::File& xmlFile);
+
+    /** A settings value as it may be given to a juce::PropertiesFile. When it saves, JUCE's
+        settings file reads with JUCE's reader every value whose text starts as markup (to
+        keep it as an element). Such a value is given as it stands only when it is the
+        writer's single-line form of what the project's reader reads of it (an XML value
+        the program stored); any other, and any value that itself starts with
+        "base64text:", is held as "base64text:" and the base64 of its UTF-8. */
+    juce::String settingsValueToStore (const juce::String& value);
+
+    /** The value a stored settings value stands for (settingsValueToStore undone). */
+    juce::String settingsValueFromStore (const juce::String& stored);
 
     /** A tree from an XML text or file, or an invalid tree. */
     juce::ValueTree safeParseValueTree (const juce::String& text);

@@ -11,8 +11,11 @@
     XML forbids. These functions join such pairs first (and replace an unpaired surrogate by
     U+FFFD), so the character is written as one reference to its code point. A character XML
     1.0 allows in no form (a C0 control other than tab, line feed and carriage return,
-    U+FFFE, U+FFFF) is written as a space, so every file written here parses. Everything
-    else is written as juce::XmlElement writes it. */
+    U+FFFE, U+FFFF, a code point past U+10FFFF) is written as a space. An element or
+    attribute name that XML cannot hold (or that the project's reader would not read as it
+    stands) is written in the encoded form that reader turns back (XmlNames.h), so every
+    file written here reads back with the names it was written with. Everything else is
+    written as juce::XmlElement writes it. */
 namespace tracktion::engine::xml
 {
     /** As XmlElement::toString; mends the element's strings in place first. */

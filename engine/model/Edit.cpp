@@ -24,6 +24,7 @@
 #include "../inputs/EditInputDevices.h"
 #include "../playback/PlaybackTrace.h"
 #include "../playback/TransportControl.h"
+#include "../io/OutsideText.h"
 #include "../io/SafeParse.h"
 #include "../io/OutsideText.h"
 

@@ -40,7 +40,7 @@ namespace
     // As PropertySet's own XML values, through the guarded reader and the one XML writer.
     std::unique_ptr<juce::XmlElement> storedXml (juce::PropertiesFile& file, const juce::String& key)
     {
-        return safeParseXml (file.getValue (key));
+        return safeParseXml (settingsValueFromStore (file.getValue (key)));
     }
 
     void storeXml (juce::PropertiesFile& file, const juce::String& key, const juce::XmlElement& xml)
@@ -77,12 +77,12 @@ void PropertyStorage::removeProperty (SettingID s)      { getPropertiesFile().re
 
 juce::var PropertyStorage::getProperty (SettingID s, const juce::var& def)
 {
-    return getPropertiesFile().getValue (toString (s), def.toString());
+    return settingsValueFromStore (getPropertiesFile().getValue (toString (s), def.toString()));
 }
 
 void PropertyStorage::setProperty (SettingID s, const juce::var& v)
 {
-    getPropertiesFile().setValue (toString (s), v);
+    getPropertiesFile().setValue (toString (s), settingsValueToStore (v.toString()));
 }
 
 std::unique_ptr<juce::XmlElement> PropertyStorage::getXmlProperty (SettingID s)
@@ -104,12 +104,12 @@ juce::var PropertyStorage::getPropertyItem (SettingID s, juce::StringRef item, c
 {
     auto& f = getPropertiesFile();
     auto key = itemKey (s, item);
-    return f.containsKey (key) ? juce::var (f.getValue (key)) : def;
+    return f.containsKey (key) ? juce::var (settingsValueFromStore (f.getValue (key))) : def;
 }
 
 void PropertyStorage::setPropertyItem (SettingID s, juce::StringRef item, const juce::var& v)
 {
-    getPropertiesFile().setValue (itemKey (s, item), v);
+    getPropertiesFile().setValue (itemKey (s, item), settingsValueToStore (v.toString()));
 }
 
 std::unique_ptr<juce::XmlElement> PropertyStorage::getXmlPropertyItem (SettingID s, juce::StringRef item)
@@ -125,12 +125,12 @@ void PropertyStorage::setXmlPropertyItem (SettingID s, juce::StringRef item, con
 juce::var PropertyStorage::getCustomProperty (juce::StringRef key, const juce::var& def)
 {
     auto& f = getPropertiesFile();
-    return f.containsKey (key) ? juce::var (f.getValue (key)) : def;
+    return f.containsKey (key) ? juce::var (settingsValueFromStore (f.getValue (key))) : def;
 }
 
 void PropertyStorage::setCustomProperty (juce::StringRef key, const juce::var& v)
 {
-    getPropertiesFile().setValue (key, v);
+    getPropertiesFile().setValue (key, settingsValueToStore (v.toString()));
 }
 
 juce::File PropertyStorage::getAppPrefsFolder()

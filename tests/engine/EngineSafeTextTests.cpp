@@ -87,7 +87,8 @@ TEST (EngineSafeParse, XmlNestingAndEntitiesAreRefusedBeforeParsing)
         { "tags inside a comment", "<r><!--" + inside + "--></r>", true },
         { "tags inside CDATA", "<r><![CDATA[" + inside + "]]></r>", true },
         { "tags inside a processing instruction", "<r><?pi " + inside + "?></r>", true },
-        { "tags inside double-quoted attributes", "<r a=\"" + juce::String (inside).replace ("<", "&lt;") + "\" b='>" + inside + "'/>", true },
+        { "tags inside quoted attributes", "<r a=\"" + juce::String (inside).replace ("<", "&lt;") + "\" b='>" + juce::String (inside).replace ("<", "&lt;") + "'/>", true },
+        { "a raw '<' inside an attribute is no XML", "<r b='>" + inside + "'/>", false },
         { "a closing bracket inside an attribute", "<r a=\"/>\">" + repeated ("<a b='x>y'>", 300) + "</r>", false },
         { "a document type without entities", "<!DOCTYPE r [ <!ELEMENT r ANY> ]><r/>", true },
         { "an internal entity", "<!DOCTYPE r [ <!ENTITY e \"xxxxxxxxxx\"> ]><r a=\"&e;&e;\"/>", false },
@@ -104,7 +105,7 @@ TEST (EngineSafeParse, XmlNestingAndEntitiesAreRefusedBeforeParsing)
         auto xml = te::safeParseXml (c.text, &error);
         EXPECT_EQ (xml != nullptr, c.accepted) << error;
         if (! c.accepted)
-            EXPECT_TRUE (error.contains ("nests deeper") || error.contains ("entities")) << error;
+            EXPECT_TRUE (error.contains ("nests deeper") || error.contains ("entities") || error.contains ("not well-formed")) << error;
     }
 }
 

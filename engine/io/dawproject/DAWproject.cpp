@@ -1,11 +1,15 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
-#include "../SafeParse.h"
+#include "../XmlReader.h"
 #include "../../model/Engine.h"
 #include "../../model/EngineBehaviour.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 #include <limits>
 
@@ -17,6 +21,50 @@ namespace dawproject_detail
     /** project.xml is text; anything this big is not a project description but a
         decompression bomb. */
     static constexpr juce::int64 maxProjectXmlBytes = 256 * 1024 * 1024;
+
+    /** Far more than the largest project holds (its tracks, clips, notes and points): the
+        description is refused while it is read once it passes these, so that what is built
+        of it stays within a small multiple of the bytes allowed. */
+    static constexpr juce::int64 maxProjectElements = 2 * 1000 * 1000;
+    static constexpr juce::int64 maxProjectAttributes = 8 * 1000 * 1000;
+
+    /** Longer than any path a project names for its media: a path past either is refused
+        before it is looked at, so no check of it costs more than a few thousand steps. */
+    static constexpr int maxPathBytes = 4096;
+    static constexpr int maxPathParts = 128;
+
+    /** Whether the path is short enough and has few enough parts to be looked at. */
+    static bool isWithinPathLimits (const juce::String& path)
+    {
+        if ((int) path.getNumBytesAsUTF8() > maxPathBytes)
+            return false;
+
+        int separators = 0;
+        for (auto* p = path.toRawUTF8(); *p != 0; ++p)
+            if (*p == '/' || *p == '\\')
+                if (++separators >= maxPathParts)
+                    return false;
+
+        return true;
+    }
+
+    /** Whether the target lies below the folder, by comparing their paths once (where
+        File::isAChildOf walks up one parent at a time, making a string for each). */
+    static bool isBelow (const juce::File& target, const juce::File& folder)
+    {
+        const auto& folderPath = folder.getFullPathName();
+        const auto& targetPath = target.getFullPathName();
+
+        if (folderPath.isEmpty())
+            return false;
+
+        const auto folderBytes = folderPath.getNumBytesAsUTF8();
+        const bool endsWithSeparator = folderPath.endsWithChar (juce::File::getSeparatorChar());
+
+        return targetPath.getNumBytesAsUTF8() > folderBytes + (endsWithSeparator ? 0 : 1)
+               && std::memcmp (targetPath.toRawUTF8(), folderPath.toRawUTF8(), folderBytes) == 0
+               && (endsWithSeparator || targetPath.toRawUTF8()[folderBytes] == juce::File::getSeparatorChar());
+    }
 
     static void collectFileElements (const juce::XmlElement& e, juce::Array<const juce::XmlElement*>& out)
     {
@@ -58,7 +106,7 @@ namespace dawproject_detail
     static juce::String normalisedRelativePath (const juce::String& pathIn)
     {
         const auto path = pathIn.replaceCharacter ('\\', '/');
-        if (path.isEmpty() || juce::File::isAbsolutePath (path) || path.startsWithChar ('/') || path.startsWithChar ('~'))
+        if (path.isEmpty() || ! isWithinPathLimits (path) || juce::File::isAbsolutePath (path) || path.startsWithChar ('/') || path.startsWithChar ('~'))
             return {};
 
         juce::StringArray kept;
@@ -88,10 +136,45 @@ namespace dawproject_detail
                && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
     }
 
-    /** The one place the project description's text becomes XML. */
-    static std::unique_ptr<juce::XmlElement> parseProjectText (const juce::String& text, juce::String& error)
+    /** The one place the project description's text becomes XML: read as it is unpacked,
+        piece by piece, refused as soon as it passes a limit. */
+    static std::unique_ptr<juce::XmlElement> readProjectText (juce::InputStream& in, juce::String& failure)
     {
-        return tracktion::engine::safeParseXml (text, &error);
+        XmlReadLimits limits;
+        limits.maxBytes = maxProjectXmlBytes;
+        limits.maxElements = maxProjectElements;
+        limits.maxAttributes = maxProjectAttributes;
+
+        juce::String error;
+        auto limitPassed = XmlLimitPassed::none;
+        auto xml = readXml (in, &error, limits, &limitPassed);
+
+        switch (limitPassed)
+        {
+            case XmlLimitPassed::bytes:
+                failure = "Its project.xml is larger than 256 MB.";
+                break;
+            case XmlLimitPassed::elements:
+                failure = "Its project.xml holds more than " + juce::String (maxProjectElements / 1000000)
+                          + " million elements, far more than any project: it was not read further.";
+                break;
+            case XmlLimitPassed::attributes:
+                failure = "Its project.xml holds more than " + juce::String (maxProjectAttributes / 1000000)
+                          + " million attributes, far more than any project: it was not read further.";
+                break;
+            case XmlLimitPassed::attributeSteps:
+                failure = "Its project.xml has elements of so many attributes each, far more than any project, that it was not read further.";
+                break;
+            case XmlLimitPassed::none:
+            case XmlLimitPassed::depth:
+            case XmlLimitPassed::entities:
+            default:
+                if (xml == nullptr)
+                    failure = "Its project.xml does not parse as XML" + (error.isNotEmpty() ? " (" + error + ")." : juce::String ("."));
+                break;
+        }
+
+        return xml;
     }
 }
 
@@ -125,14 +208,10 @@ std::unique_ptr<juce::XmlElement> readProjectXml (juce::ZipFile& zip, const juce
         return fail ("Its project.xml cannot be unpacked.");
 
     // The size in the header may lie, so the read itself is bounded too.
-    juce::MemoryOutputStream text;
-    if (text.writeFromInputStream (*in, maxProjectXmlBytes + 1) > maxProjectXmlBytes)
-        return fail ("Its project.xml is larger than 256 MB.");
-
-    juce::String error;
-    auto xml = parseProjectText (text.toString(), error);
+    juce::String why;
+    auto xml = readProjectText (*in, why);
     if (xml == nullptr)
-        return fail ("Its project.xml does not parse as XML" + (error.isNotEmpty() ? " (" + error + ")." : juce::String (".")));
+        return fail (why);
 
     if (! xml->hasTagName ("Project"))
         return fail ("Its project.xml is not a DAWproject description: its root element is <" + xml->getTagName()
@@ -144,7 +223,7 @@ std::unique_ptr<juce::XmlElement> readProjectXml (juce::ZipFile& zip, const juce
 juce::File archivePathTarget (const juce::String& archivePath, const juce::File& folder)
 {
     const auto path = archivePath.replaceCharacter ('\\', '/');
-    if (path.isEmpty() || folder == juce::File())
+    if (path.isEmpty() || folder == juce::File() || ! dawproject_detail::isWithinPathLimits (path))
         return {};
 
     // An archive path names a file below the folder; one that climbs out or is absolute
@@ -154,14 +233,31 @@ juce::File archivePathTarget (const juce::String& archivePath, const juce::File&
         return {};
 
     auto target = folder.getChildFile (path);
-    return target.isAChildOf (folder) ? target : juce::File();
+    return dawproject_detail::isBelow (target, folder) ? target : juce::File();
 }
 
 bool isLinkOnTheWay (const juce::File& target, const juce::File& folder)
 {
-    for (auto f = target; f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
-        if (f.isSymbolicLink())
+    // From the target up to the folder, one part at a time: as many steps as the target
+    // has parts below the folder, each a cut of the same path.
+    if (! dawproject_detail::isBelow (target, folder) || ! dawproject_detail::isWithinPathLimits (target.getFullPathName()))
+        return false;
+
+    const auto folderBytes = (int) folder.getFullPathName().getNumBytesAsUTF8();
+    std::string path (target.getFullPathName().toRawUTF8());
+
+    while ((int) path.size() > folderBytes)
+    {
+        struct stat info;
+        if (::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
             return true;
+
+        const auto slash = path.find_last_of ('/');
+        if (slash == std::string::npos || (int) slash < folderBytes)
+            break;
+        path.resize (slash);
+    }
+
     return false;
 }
 
@@ -175,7 +271,7 @@ bool writeArchiveEntry (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry
 
     // The folders on the way are checked before any is made, so none is made through a
     // link, and again once they exist.
-    if (entry.isSymbolicLink || ! target.isAChildOf (folder) || isLinkOnTheWay (parent, folder)
+    if (entry.isSymbolicLink || ! dawproject_detail::isBelow (target, folder) || isLinkOnTheWay (parent, folder)
          || ! parent.createDirectory().wasOk() || isLinkOnTheWay (parent, folder) || target.isDirectory())
         return false;
 
@@ -237,7 +333,7 @@ juce::File besideProjectTarget (const juce::String& relativePath, const juce::Fi
         return {};
 
     auto target = folder.getChildFile (path);
-    return target.isAChildOf (folder) && ! isLinkOnTheWay (target, folder) ? target : juce::File();
+    return dawproject_detail::isBelow (target, folder) && ! isLinkOnTheWay (target, folder) ? target : juce::File();
 }
 
 juce::File externalCopyTarget (const juce::String& relativePath, const juce::File& audioFolder)
