@@ -45,9 +45,9 @@ bool readListingFields (const juce::String& text, juce::String& description, juc
 
 bool readListingFields (const char* data, size_t size, juce::String& description, juce::StringArray& tags)
 {
-    // Clean UTF-8 (after any UTF-8 mark) is read where it lies: it is the very text
-    // juce::String::createStringFromData, which the full load reads through, makes of it.
-    // Other bytes (UTF-16 with its mark, text in another code page) are read as that text.
+    // Clean UTF-8 (after any UTF-8 mark) is read where it lies: it is the very text the
+    // outside-text check, which the full load reads through, makes of it. Other bytes
+    // (UTF-16 with its mark, malformed sequences) are read as the check makes them.
     auto* start = data;
     auto length = size;
 
@@ -64,9 +64,6 @@ bool readListingFields (const char* data, size_t size, juce::String& description
     if (size >= 2 && ! utf16 && tracktion::engine::isCleanUtf8 (start, length))
         return readFields (start, length, description, tags);
 
-    if (size > (size_t) std::numeric_limits<int>::max())
-        return false;
-
-    return readListingFields (juce::String::createStringFromData (data, (int) size), description, tags);
+    return readListingFields (tracktion::engine::textFromOutside (data, size), description, tags);
 }
 }

@@ -22,7 +22,7 @@ namespace
     /** One UTF-8 sequence at p (p < end): its length when well formed and allowed, or 0 with
         `skip` set to the length of its longest well-formed prefix (at least 1), as Unicode's
         "maximal subpart" rule gives for the replacement of a bad sequence. */
-    inline size_t sequenceAt (const uint8_t* p, const uint8_t* end, size_t& skip) noexcept
+    inline size_t sequenceAt (const uint8_t* p, const uint8_t* end, size_t& skip, bool noncharactersAllowed = false) noexcept
     {
         const auto b0 = p[0];
         skip = 1;
@@ -63,7 +63,7 @@ namespace
         else                   cp = ((uint32_t) (b0 & 0x07) << 18) | ((uint32_t) (p[1] & 0x3F) << 12)
                                     | ((uint32_t) (p[2] & 0x3F) << 6) | (p[3] & 0x3F);
 
-        if (isNoncharacter (cp))
+        if (! noncharactersAllowed && isNoncharacter (cp))
             return 0;
 
         return length;
@@ -212,6 +212,29 @@ bool isCleanUtf8 (const void* data, size_t numBytes) noexcept
 
         size_t skip = 0;
         const auto length = sequenceAt (p, end, skip);
+        if (length == 0)
+            return false;
+        p += length;
+    }
+
+    return true;
+}
+
+bool isWellFormedUtf8 (const void* data, size_t numBytes) noexcept
+{
+    auto p = static_cast<const uint8_t*> (data);
+    const auto end = p + numBytes;
+
+    while (p < end)
+    {
+        if (*p != 0 && *p < 0x80)
+        {
+            ++p;
+            continue;
+        }
+
+        size_t skip = 0;
+        const auto length = sequenceAt (p, end, skip, true);
         if (length == 0)
             return false;
         p += length;

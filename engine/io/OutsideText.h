@@ -54,6 +54,11 @@ namespace tracktion::engine
     /** The bytes as text, or false (and `result` left empty) when any sequence is bad. */
     bool textFromOutsideStrict (const void* data, size_t numBytes, juce::String& result);
 
+    /** Whether the bytes are well-formed UTF-8 (no malformed or overlong sequence, no
+        surrogate, nothing past U+10FFFF, no NUL), noncharacters and a byte order mark
+        allowed: what the framework's string code may be handed as it stands. */
+    bool isWellFormedUtf8 (const void* data, size_t numBytes) noexcept;
+
     /** Whether the bytes are well-formed UTF-8 that textFromOutside would keep unchanged
         (no NUL, no noncharacter, no byte order mark at the start). */
     bool isCleanUtf8 (const void* data, size_t numBytes) noexcept;

@@ -124,10 +124,19 @@ namespace
             return true;
         }
 
+        /** Refuses the data when the text from p for the bytes is not well-formed UTF-8: the
+            framework's reader makes its strings of them as they stand. */
+        void checkText (const unsigned char* from, size_t numBytes)
+        {
+            if (refusal.isEmpty() && ! isWellFormedUtf8 (from, numBytes))
+                refusal = "a text in the data is not well-formed UTF-8";
+        }
+
         bool readString()
         {
             auto* zero = static_cast<const unsigned char*> (std::memchr (p, 0, left()));
             const bool notEmpty = p < end && *p != 0;
+            checkText (p, (size_t) ((zero != nullptr ? zero : end) - p));
             p = zero != nullptr ? zero + 1 : end;
             return notEmpty;
         }
@@ -205,6 +214,16 @@ namespace
                 case 4:  noteDouble(); skip (8); break;   // double
                 case 2: case 3: break;      // true, false
                 case 7:  push ({ true, 0, true, counted (readCompressedInt()) }); break;   // array
+                case 5:     // a string: its bytes up to its NUL are text
+                {
+                    const auto length = std::min ((size_t) numBytes - 1, left());
+                    auto* zero = static_cast<const unsigned char*> (std::memchr (p, 0, length));
+                    checkText (p, (size_t) ((zero != nullptr ? zero : p + length) - p));
+                    if ((size_t) numBytes - 1 > left())
+                        refusal = "the data counts more than it holds";
+                    skip ((size_t) numBytes - 1);
+                    break;
+                }
                 default:
                     if ((size_t) numBytes - 1 > left())
                         refusal = "the data counts more than it holds";

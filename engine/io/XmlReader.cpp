@@ -70,8 +70,8 @@ namespace xmlreader_detail
     }
 
     /** Finds the references the parser would refuse: a pair of surrogates becomes one
-        reference to the character they encode, any other forbidden one a reference to
-        U+FFFD. Answers how many bytes of the piece were taken: a reference (or a pair)
+        reference to the character they encode, a control character a space, any other
+        forbidden one a reference to U+FFFD. Answers how many bytes of the piece were taken: a reference (or a pair)
         that the end of a piece that is not the last cuts short is left for the next. When
         anything was rewritten, `out` holds the taken bytes rewritten and `changed` is set. */
     size_t mendReferences (const char* p, size_t n, bool last, std::string& out, bool& changed)
@@ -125,7 +125,9 @@ namespace xmlreader_detail
             }
             else if (isForbidden (ref.value))
             {
-                replacement = 0xfffd;
+                // A control character (which older versions wrote as a reference, and which
+                // every name and text of the program shows as a space) reads as a space.
+                replacement = ref.value >= 1 && ref.value < 0x20 ? 0x20 : 0xfffd;
             }
 
             if (replacement != 0)

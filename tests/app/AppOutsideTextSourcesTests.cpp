@@ -667,7 +667,7 @@ namespace outside_sources
                   "the importer's own remark texts" },
             } },
             { "program-made bytes", {
-                { "engine/io/JsonReader.cpp", "CharPointer_UTF8 (q)",
+                { "engine/io/JsonReader.cpp", "CharPointer_UTF8 c (q)",
                   "a character of the reader's text, which it checked as clean UTF-8 before reading" },
                 { "engine/io/JsonReader.cpp", "fromUTF8 (stringBuffer.data(), (int) stringBuffer.size())",
                   "a string the reader built of its checked text and the characters of its own escapes" },
@@ -698,25 +698,15 @@ namespace outside_sources
                 { "daw/instruments/SynthPresetStore.cpp", "visit (entry->d_name)",
                   "the visitors match the entry's name with fnmatch only" },
             } },
-            // Sites that other changes are rewriting to read through the one check: empty this
-            // group as they land.
-            { "being moved to checked text by their own change", {
-                { "engine/io/SafeParse.cpp", "file.loadFileAsString()",
-                  "an XML or tree file read by the parser" },
-                { "engine/io/SafeParse.cpp", "xmlFile.loadFileAsString()",
-                  "an XML file checked before reading" },
-                { "engine/io/dawproject/DAWproject.cpp", "text.toString()",
-                  "an archive's project.xml" },
-                { "daw/instruments/SynthPresetListingRead.cpp", "createStringFromData (data, (int) size)",
-                  "a preset file's bytes" },
+            { "read by the framework once the one check has passed them", {
                 { "engine/io/SafeParse.cpp", "readFromData (data, numBytes)",
-                  "a binary edit's names and texts: checkTreeData must also check each string's bytes" },
+                  "a binary tree whose every name and text the walk before it checked as well-formed UTF-8" },
                 { "engine/model/PropertyStorage.cpp", "PropertiesFile> (file, o)",
-                  "the engine's settings file, read by the framework's XML reader" },
+                  "the engine's settings file, rewritten from the project's own reader's tree before the framework reads it" },
                 { "daw/session/EngineSettings.cpp", "PropertiesFile> (file, options)",
-                  "the engine settings file, read by the framework's XML reader" },
+                  "the engine settings file, rewritten from the project's own reader's tree before the framework reads it" },
                 { "daw/content/SoundFactory.cpp", "PropertiesFile> (folder.getChildFile (\"\"), options)",
-                  "the sound factory's settings file, read by the framework's XML reader" },
+                  "the sound factory's settings file, rewritten from the project's own reader's tree before the framework reads it" },
             } },
         };
         return groups;

@@ -726,6 +726,13 @@ TEST_F (AppRecovery, WhetherASnapshotIsOlderIsReadFromTheSaveStampsNotTheClock)
     EXPECT_EQ (first.length(), 16);
     ASSERT_TRUE (ops.saveTempVersion (true));
     EXPECT_EQ (tracktion::engine::EditFileOperations::readSaveStamp (ops.getTempVersionFile()), first);
+
+    // Saving what did not change writes the same file; a save of a change, a new stamp.
+    ASSERT_TRUE (ops.save (false, true, false));
+    EXPECT_EQ (tracktion::engine::EditFileOperations::readSaveStamp (w->getEdit()->getEditFile()), first);
+    w->getEdit()->getMarkerManager().createMarker (-1, tracktion::engine::TimePosition::fromSeconds (1.0),
+                                                   tracktion::engine::TimeDuration::fromSeconds (1.0), nullptr);
+    ASSERT_TRUE (w->getEdit()->hasChangedSinceSaved());
     ASSERT_TRUE (ops.save (false, true, false));
     EXPECT_NE (tracktion::engine::EditFileOperations::readSaveStamp (w->getEdit()->getEditFile()), first);
     EXPECT_FALSE (w->getEdit()->hasChangedSinceSaved()) << "the stamp is part of the save, not a change after it";

@@ -3,6 +3,7 @@
 #include "daw/instruments/SynthPresets.h"
 #include "tests/engine/FourOscTestSupport.h"
 #include "tests/support/MessageLoop.h"
+#include "engine/io/OutsideText.h"
 
 #include <sys/stat.h>
 
@@ -411,7 +412,7 @@ TEST (AppSynthPresetListing, AFilesBytesReadAsTheTextMadeOfThem)
     for (const auto& bytes : cases)
     {
         SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size()).toStdString());
-        const auto text = juce::String::createStringFromData (bytes.data(), (int) bytes.size());
+        const auto text = tracktion::engine::textFromOutside (bytes.data(), bytes.size());   // as the full load reads it
 
         std::vector<char> buffer (bytes.begin(), bytes.end());
         buffer.resize (bytes.size() + 2, 0);
@@ -439,7 +440,8 @@ TEST (AppSynthPresetListing, AFilesBytesReadAsTheTextMadeOfThem)
     };
     EXPECT_EQ (descriptionOf (cases[0]), "Warm");
     EXPECT_EQ (descriptionOf (cases[4]), "LE");
-    EXPECT_EQ (descriptionOf (cases[6]), juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x82\xac"));
+    // Bytes that are not UTF-8 (a code page's) read with each bad one replaced, as the full load.
+    EXPECT_EQ (descriptionOf (cases[6]), juce::String::fromUTF8 ("caf\xef\xbf\xbd \xef\xbf\xbd"));
     // An overlong form is no character: "\xc0\xa2" is not the quote that would end the
     // string (JUCE's reader took it for one), and the text is not listed.
     EXPECT_EQ (descriptionOf (cases[7]), "(not listed)");

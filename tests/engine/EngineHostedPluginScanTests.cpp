@@ -113,7 +113,7 @@ TEST (EngineHostedPluginScanReplies, HostileRepliesAreRefusedAndWellFormedOnesRe
         d.pluginFormatName = format;
         d.fileOrIdentifier = inFile;
         d.manufacturerName = "Maker";
-        return d.createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+        return d.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     };
     auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
     const auto good = "<FOUND file=\"" + file + "\">" + description ("Good", "VST3", file) + description ("Good 2", "VST3", file) + "</FOUND>";

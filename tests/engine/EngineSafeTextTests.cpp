@@ -413,3 +413,38 @@ TEST (EngineSafeParse, BinaryTreesHoldingTheSmallestCountOrNonFiniteDoublesAreMe
     EXPECT_FALSE (read.toXmlString().containsIgnoreCase ("nan"));
     EXPECT_FALSE (read.toXmlString().containsIgnoreCase ("inf"));
 }
+
+TEST (EngineSafeParse, BinaryTreesWhoseNamesOrTextsAreNotWellFormedUtf8AreRefused)
+{
+    // A tree written by the framework, then one byte run at a time made malformed: in a type,
+    // a property's name, a text value, an array's text and a child's type.
+    juce::ValueTree root ("EDITQQ"), track ("TRACKQQ");
+    root.setProperty ("nameQQ", "valueQQ", nullptr);
+    track.setProperty ("items", juce::Array<juce::var> { juce::var ("listQQ"), juce::var (1) }, nullptr);
+    track.setProperty ("emoji", juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 \xef\xbf\xbe"), nullptr);   // kept: a noncharacter is no fault
+    root.appendChild (track, nullptr);
+    juce::MemoryOutputStream out;
+    root.writeToStream (out);
+    const juce::MemoryBlock written (out.getData(), out.getDataSize());
+    ASSERT_TRUE (te::checkTreeData (written.getData(), written.getSize()).wasOk());
+    EXPECT_TRUE (te::safeReadTreeData (written.getData(), written.getSize()).isEquivalentTo (root));
+
+    struct Case { const char* where; const char* bytes; };
+    const Case cases[] { { "EDITQQ", "\xe1\x87" }, { "nameQQ", "\xc0\xaf" }, { "valueQQ", "\xed\xa0" },
+                         { "listQQ", "\xbc\x80" }, { "TRACKQQ", "\xf4\x90" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        auto bytes = written;
+        auto* data = static_cast<char*> (bytes.getData());
+        auto* at = static_cast<char*> (memmem (data, bytes.getSize(), c.where, std::strlen (c.where)));
+        ASSERT_NE (at, nullptr);
+        std::memcpy (at + std::strlen (c.where) - 2, c.bytes, 2);
+
+        const auto refused = te::checkTreeData (bytes.getData(), bytes.getSize());
+        EXPECT_TRUE (refused.failed());
+        EXPECT_TRUE (refused.getErrorMessage().contains ("UTF-8")) << refused.getErrorMessage();
+        EXPECT_FALSE (te::safeReadTreeData (bytes.getData(), bytes.getSize()).isValid());
+    }
+}

@@ -217,7 +217,7 @@ TEST (EngineXmlReader, PiecesReadAsTheWholeDoes)
 
     const auto keys = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9");
     EXPECT_EQ (whole->getStringAttribute ("n"), keys + " " + keys);
-    EXPECT_EQ (whole->getStringAttribute ("c"), juce::String::fromUTF8 ("\xef\xbf\xbd"));   // a control XML forbids
+    EXPECT_EQ (whole->getStringAttribute ("c"), " ");   // a control XML forbids reads as a space
     EXPECT_EQ (whole->getAttributeName (2), "_-6120623");   // an odd count of digits is no encoded name
 
     for (size_t pieceSize : { (size_t) 1, (size_t) 2, (size_t) 3, (size_t) 7, (size_t) 16 })
