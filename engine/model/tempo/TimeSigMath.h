@@ -1,10 +1,12 @@
 #pragma once
 
 #include "TempoSequence.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/model/EngineConstants.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 /** Bars and beats over a list of time signatures ordered by start beat, each with
@@ -37,7 +39,9 @@ namespace tracktion::engine::time_sig_math
         const double rel = beat - s.startBeat;
 
         // A beat a hair before a bar line (the rounding of a time conversion) is on it.
-        const int barsIn = (int) std::floor ((rel + constants::beatEpsilon) / s.numerator);
+        // Within an int however far out the beat lies (a stored time may be anything).
+        const int barsIn = checked::toInt (std::floor ((rel + constants::beatEpsilon) / s.numerator),
+                                           std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2);
 
         BarsAndBeats result;
         result.bars = s.startBar + barsIn;

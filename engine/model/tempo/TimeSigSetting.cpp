@@ -1,4 +1,5 @@
 #include "TimeSigSetting.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include "TempoIdentifiers.h"
 #include "TempoSequence.h"
@@ -23,12 +24,15 @@ TimePosition TimeSigSetting::getStartTime() const
 
 int TimeSigSetting::getNumerator() const
 {
-    return std::clamp ((int) state.getProperty (modelids::numerator, constants::defaultNumerator), 1, constants::maxTimeSigPart);
+    // A stored value may come from a file: read within the range, whatever it holds.
+    return checked::toInt (state.getProperty (modelids::numerator, constants::defaultNumerator), 1, constants::maxTimeSigPart,
+                           constants::defaultNumerator);
 }
 
 int TimeSigSetting::getDenominator() const
 {
-    return std::clamp ((int) state.getProperty (modelids::denominator, constants::defaultDenominator), 1, constants::maxTimeSigPart);
+    return checked::toInt (state.getProperty (modelids::denominator, constants::defaultDenominator), 1, constants::maxTimeSigPart,
+                           constants::defaultDenominator);
 }
 
 juce::String TimeSigSetting::getStringTimeSig() const
