@@ -91,11 +91,20 @@ report() {
 
 cd "$build"
 junits=()
-run() {
+junit_next() {
   local junit="$build/Testing/junit-${#junits[@]}.xml"
   rm -f "$junit"
   junits+=("$junit")
-  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 --output-junit "$junit" "$@"
+}
+run() {
+  junit_next
+  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 --output-junit "${junits[-1]}" "$@"
+}
+# The core's tests need no display: they run with DISPLAY naming a server that is not there,
+# so that any of them that would make a window fails instead of passing on a display.
+run_core() {
+  junit_next
+  env DISPLAY=127.0.0.1:999 ctest --output-on-failure --timeout 600 --output-junit "${junits[-1]}" -L core "$@"
 }
 status=0
 if (($# > 0)); then
@@ -103,6 +112,7 @@ if (($# > 0)); then
   report
   exit "$status"
 fi
+run_core --parallel "${QUORVEL_JOBS:-$(nproc)}" || status=$?
 # The JACK tests time audio between clients of a server that runs without real-time priority
 # here: they run alone, after the others, so that no other test takes the cores from it. The
 # remote-control switch tests and the program test of hostile bytes share the window's fixed MCP
@@ -115,7 +125,7 @@ fi
 alone='Jack|AppMcpSwitch|AppRemoteProgram|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys'
 # Many of the others spend their time waiting (on a child program, a display, a server): two
 # more of them than there are cores keep the cores busy meanwhile.
-run --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" || status=$?
+run --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" -LE core || status=$?
 clear_jack_db
 run --parallel 1 -R "$alone" || status=$?
 report
