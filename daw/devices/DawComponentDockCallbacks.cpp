@@ -69,10 +69,11 @@ namespace dock_callbacks_detail
         return w.getEdit() != nullptr ? w.trackById (w.focusedNode) : nullptr;
     }
 
-    /** The hosted plug-in at that index of the focused track's plug-in list, or none. */
+    /** The hosted plug-in at that index of the focused track's, bus's or return's plug-in
+        list, or none. */
     te::ExternalPlugin* hostedAt (const DawComponent& w, int index)
     {
-        auto* track = w.trackById (w.focusedNode);
+        auto* track = w.channelById (w.focusedNode);
 
         if (track == nullptr || ! juce::isPositiveAndBelow (index, track->pluginList.size()))
             return nullptr;
@@ -164,7 +165,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     view.onOpenPluginEditor = [weak] (int index)
     {
         if (auto* w = weak.get())
-            w->openPluginEditor (w->trackById (w->focusedNode), index);
+            w->openPluginEditor (w->channelById (w->focusedNode), index);
     };
 
     // A rack surface's command: the rack of that slot unless the caller named one; a key the

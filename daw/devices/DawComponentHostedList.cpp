@@ -144,7 +144,8 @@ juce::Array<juce::var> DawComponent::hostedPluginsFor (const juce::String& track
 {
     using namespace hosted_list_detail;
     juce::Array<juce::var> list;
-    auto* track = trackById (trackId);
+    // Tracks, buses and returns host plug-ins alike.
+    auto* track = channelById (trackId);
 
     if (track == nullptr)
         return list;

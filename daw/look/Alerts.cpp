@@ -1,5 +1,6 @@
 #include "Alerts.h"
 
+#include <deque>
 #include <memory>
 #include <utility>
 
@@ -46,6 +47,68 @@ namespace
     }
 }
 
+namespace
+{
+    /** One question at a time: an alert asked while another is on screen waits for it to be
+        answered (the start-up questions come together, and two modal windows over one another
+        leave the one that takes the input hidden under the other). */
+    struct AlertQueue
+    {
+        juce::Component::SafePointer<juce::AlertWindow> current;
+        std::deque<std::function<void()>> waiting;
+        bool drainPosted = false;
+    };
+
+    AlertQueue& queue()
+    {
+        static AlertQueue q;
+        return q;
+    }
+
+    void showNextWaiting();
+
+    /** Makes the alert modal as the one on screen; the next waiting one follows its answer. */
+    void enterAsCurrent (juce::AlertWindow& alert, std::function<void (int)> answered)
+    {
+        queue().current = &alert;
+        alert.enterModalState (true, juce::ModalCallbackFunction::create ([answered = std::move (answered)] (int result)
+        {
+            if (answered != nullptr)
+                answered (result);
+
+            // Posted: the answered window is deleted after this callback.
+            if (! std::exchange (queue().drainPosted, true))
+                juce::MessageManager::callAsync ([] { queue().drainPosted = false; showNextWaiting(); });
+        }), true);
+    }
+
+    void showNextWaiting()
+    {
+        auto& q = queue();
+
+        while (q.current == nullptr && ! q.waiting.empty())
+        {
+            auto open = std::move (q.waiting.front());
+            q.waiting.pop_front();
+            open();
+        }
+    }
+
+    /** Runs `open` now, or once the alerts before it were answered. An alert whose parent was
+        deleted while it waited is not shown. */
+    void openInTurn (juce::Component* parent, std::function<void()> open)
+    {
+        auto& q = queue();
+        q.waiting.push_back ([safeParent = juce::Component::SafePointer<juce::Component> (parent), hadParent = parent != nullptr,
+                              open = std::move (open)]
+        {
+            if (! hadParent || safeParent != nullptr)
+                open();
+        });
+        showNextWaiting();
+    }
+}
+
 juce::AlertWindow* show (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
                          const std::vector<Button>& buttons, juce::Component* parent,
                          std::function<void (int)> onResult)
@@ -60,14 +123,15 @@ juce::AlertWindow* show (const juce::String& title, const juce::String& text, ju
         return nullptr;
     }
 
-    auto* alert = makeAlert (title, text, icon, buttons, parent);
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([onResult] (int result)
+    auto shown = std::make_shared<juce::AlertWindow*> (nullptr);
+    openInTurn (parent, [shown, title, text, icon, buttons, parent, onResult]
     {
-        if (onResult != nullptr)
-            onResult (result);
-    }), true);
+        auto* alert = makeAlert (title, text, icon, buttons, parent);
+        *shown = alert;
+        enterAsCurrent (*alert, onResult);
+    });
 
-    return alert;
+    return *shown;
 }
 
 juce::AlertWindow* showWithText (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
@@ -89,19 +153,24 @@ juce::AlertWindow* showWithText (const juce::String& title, const juce::String& 
         return nullptr;
     }
 
-    auto* alert = makeAlert (title, text, icon, buttons, parent);
-    alert->addTextEditor ("text", fieldText, {}, false);
-    juce::Component::SafePointer<juce::AlertWindow> safe (alert);
-    // The modal callbacks run before the window is deleted: the field is still there.
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([onResult, safe] (int result)
+    auto shown = std::make_shared<juce::AlertWindow*> (nullptr);
+    openInTurn (parent, [shown, title, text, icon, buttons, fieldText, parent, onResult]
     {
-        const auto typed = safe != nullptr ? safe->getTextEditorContents ("text") : juce::String();
+        auto* alert = makeAlert (title, text, icon, buttons, parent);
+        alert->addTextEditor ("text", fieldText, {}, false);
+        *shown = alert;
+        juce::Component::SafePointer<juce::AlertWindow> safe (alert);
+        // The modal callbacks run before the window is deleted: the field is still there.
+        enterAsCurrent (*alert, [onResult, safe] (int result)
+        {
+            const auto typed = safe != nullptr ? safe->getTextEditorContents ("text") : juce::String();
 
-        if (onResult != nullptr)
-            onResult (result, typed);
-    }), true);
+            if (onResult != nullptr)
+                onResult (result, typed);
+        });
+    });
 
-    return alert;
+    return *shown;
 }
 
 void choose (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title, const juce::File& start,

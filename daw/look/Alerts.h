@@ -7,7 +7,9 @@
 
 /** Asynchronous modal alert windows with exact button results and keys. The call
     returns at once; the answer arrives in the callback on the message thread, and the
-    window is deleted after it. */
+    window is deleted after it. One alert is on screen at a time: one asked while another
+    waits for its answer is shown after it (and not at all when its parent has gone by then);
+    `show` and `showWithText` then answer null. */
 namespace dawalerts
 {
     enum class Key { none, returnKey, escapeKey, both };

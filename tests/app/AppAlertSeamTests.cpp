@@ -118,3 +118,59 @@ TEST (AppAlertSeam, AnAlertWithATextFieldAnswersWithWhatWasTyped)
     const std::vector<std::pair<int, juce::String>> expected { { 0, "Bus" }, { 1, "Wide Bus" }, { 1, "Drums" } };
     EXPECT_EQ (answers, expected);
 }
+
+TEST (AppAlertSeam, OnTheScreenOneQuestionWaitsForTheOneBefore)
+{
+    // The start-up questions come together (recovery, a plug-in that crashed, a crash report):
+    // each shows only once the one before it was answered, in the order asked, and one whose
+    // window went meanwhile is not shown at all.
+    const std::vector<dawalerts::Button> ok { { "OK", 1, dawalerts::Key::returnKey } };
+    std::vector<juce::String> answered;
+    auto onScreen = []
+    {
+        juce::StringArray titles;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->isShowing())
+                titles.add (alert->getName());
+
+        return titles;
+    };
+
+    auto parent = std::make_unique<juce::Component>();
+    auto* first = dawalerts::show ("Recover unsaved work", "Recover?", juce::MessageBoxIconType::QuestionIcon, ok, nullptr,
+                                   [&] (int) { answered.push_back ("recover"); });
+    auto* second = dawalerts::show ("Plug-in crash guard", "It crashed.", juce::MessageBoxIconType::WarningIcon, ok, parent.get(),
+                                    [&] (int) { answered.push_back ("guard"); });
+    auto* third = dawalerts::show ("Quorvel crashed last time", "Reveal?", juce::MessageBoxIconType::WarningIcon, ok, nullptr,
+                                   [&] (int) { answered.push_back ("report"); });
+
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (second, nullptr) << "asked while another waits: not on the screen yet";
+    EXPECT_EQ (third, nullptr);
+    EXPECT_EQ (onScreen(), juce::StringArray ("Recover unsaved work"));
+
+    // The window the second question belongs to goes before its turn.
+    parent.reset();
+    first->exitModalState (1);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return onScreen() == juce::StringArray ("Quorvel crashed last time"); }, 3000))
+        << onScreen().joinIntoString (", ");
+    EXPECT_EQ (answered, std::vector<juce::String> { "recover" });
+
+    juce::AlertWindow* shownThird = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* a = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)); a != nullptr && a->isShowing())
+            shownThird = a;
+
+    ASSERT_NE (shownThird, nullptr);
+    shownThird->exitModalState (1);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return answered.size() == 2 && onScreen().isEmpty(); }, 3000));
+    EXPECT_EQ (answered, (std::vector<juce::String> { "recover", "report" }));
+
+    // With none on screen, the next shows at once.
+    auto* later = dawalerts::show ("Later", "Now?", juce::MessageBoxIconType::NoIcon, ok, nullptr, {});
+    ASSERT_NE (later, nullptr);
+    later->exitModalState (0);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return onScreen().isEmpty(); }, 3000));
+}

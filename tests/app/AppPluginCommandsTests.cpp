@@ -154,6 +154,15 @@ TEST_F (AppPluginCommands, AHostedPlugInGoesOnAReturnFromEveryDoorAndIsHeardTher
         EXPECT_LT (ret->pluginList.indexOf (hosted), indexOfFirst (*ret, isFader)) << door.what << ": ahead of the return's fader";
         EXPECT_GT (ret->pluginList.indexOf (hosted), ret->pluginList.indexOf (aux.get())) << door.what << ": after its input";
 
+        // The return's dock shows it, and its box reaches it.
+        w->focusNode ("return:fx");
+        w->deviceView->syncFromChain();
+        ASSERT_EQ (w->deviceView->pluginItems.size(), 1) << door.what;
+        EXPECT_EQ (w->deviceView->pluginItems[0]["name"].toString(), "QTestGain") << door.what;
+        EXPECT_EQ ((int) w->deviceView->pluginItems[0]["index"], ret->pluginList.indexOf (hosted)) << door.what;
+        // (the side-chain sources are offered only for a plug-in the box found)
+        EXPECT_GT (w->deviceView->pluginSidechain ((int) w->deviceView->pluginItems[0]["index"])["sources"].size(), 0) << door.what;
+
         // Its gain at -12 dB is heard on the return.
         hosted_test::paramNamed (*hosted, "Gain")->setParameter (48.0f / 72.0f, juce::sendNotificationSync);
         const auto out = render_graph_test::render (edit(), n, 480);
