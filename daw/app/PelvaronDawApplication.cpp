@@ -1,4 +1,5 @@
 #include "PelvaronDawApplication.h"
+#include "daw/plugins/PluginGuard.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "AppBoundary.h"
@@ -401,6 +402,14 @@ void PelvaronDawApplication::sigtermSaveAndExit()
         sigtermSaveWindow (*slot);
 
     saveUiState();
+
+    // A clean end (the desktop's logout, a service stop): the crash guard's records of live
+    // plug-ins and open plug-in windows go, as they would with the windows' teardown, so that
+    // the next start does not take this end for a crash.
+    for (auto& slot : windows)
+        slot->leavePluginGuard();
+
+    dawguard::forgetOpenEditorMarks (dawguard::defaultPaths());
 
     // Ending here skips the windows' teardown: hand back the display's shared images first.
     sharedmem::releaseOwnSegments();

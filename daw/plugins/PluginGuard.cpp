@@ -164,6 +164,12 @@ OpenEditorMark::OpenEditorMark (const GuardPaths& p, const juce::String& n) : pa
     guard_files_detail::writeOpenEditors (paths);
 }
 
+void forgetOpenEditorMarks (const GuardPaths& paths)
+{
+    guard_files_detail::openEditorMarks().clear();
+    openEditorsFile (paths).deleteFile();
+}
+
 OpenEditorMark::~OpenEditorMark()
 {
     auto& marks = guard_files_detail::openEditorMarks();

@@ -86,6 +86,10 @@ namespace dawguard
         JUCE_DECLARE_NON_COPYABLE (OpenEditorMark)
     };
 
+    /** At a clean end that skips the windows' teardown (SIGTERM): the open-editors file goes,
+        so that the editors open then are not taken for ones that crashed the program. */
+    void forgetOpenEditorMarks (const GuardPaths&);
+
     /** At start, before any window: the names a left-over open-editors file holds go onto
         the editor-crash list, and the file goes. Answers those names. */
     juce::StringArray takeEditorsLeftOpen (const GuardPaths&);

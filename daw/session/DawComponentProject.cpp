@@ -14,6 +14,7 @@
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawOpenReports.h"
+#include "daw/look/Alerts.h"
 #include "daw/session/DawProjectLock.h"
 #include "daw/session/DawRecovery.h"
 
@@ -40,7 +41,7 @@ namespace dawcomponentproject_detail
     static void writeLock (const juce::File& projectFolder)
     {
         // A lock that cannot be written only means a second copy is not warned.
-        wholefile::write (lockFileOf (projectFolder), juce::String ((int) ::getpid()), "\r\n");
+        wholefile::write (lockFileOf (projectFolder), dawsession::lockTextOfThisProcess(), "\r\n");
     }
 }
 
@@ -62,7 +63,8 @@ void DawComponent::openEdit()
         {
             // Without a screen (a headless run) there is nowhere to show it.
             if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Project open twice", message);
+                dawalerts::show ("Project open twice", message, juce::MessageBoxIconType::WarningIcon,
+                                 { { "OK", 0, dawalerts::Key::both } }, nullptr);
         });
     }
 

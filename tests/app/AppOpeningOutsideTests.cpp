@@ -60,7 +60,7 @@ TEST_F (AppOpeningOutside, AnEmptyFolderOpensAsALockedProject)
     qtest::ChildRun app;
     startWithoutBrain (app, f);
 
-    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String (app.pid()));
+    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String (app.pid()));
     EXPECT_TRUE (f.getChildFile ("library.tracktion").existsAsFile());
     auto edit = juce::parseXML (f.getChildFile ("session.tracktionedit"));
     ASSERT_NE (edit, nullptr);
@@ -148,7 +148,7 @@ TEST_F (AppOpeningOutside, RecoveryTemporariesAreStashedUnlessAnotherCopyHoldsTh
     // leaves them alone.
     qtest::ChildRun first;
     startWithoutBrain (first, f);
-    ASSERT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String (first.pid()));
+    ASSERT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String (first.pid()));
     writeLeftovers();
     {
         qtest::ChildRun second;

@@ -373,7 +373,7 @@ TEST_F (AppOpeningWindow, AScratchFolderIsLeftAloneUntilItBecomesAProject)
         EXPECT_FALSE (w->isScratch());
         EXPECT_EQ (w->becameProjectReason, "the command track.rename");
         EXPECT_STREQ (crashreport::g_breadcrumb, "the folder became a project: the command track.rename");
-        EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String ((int) ::getpid()));
+        EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String ((int) ::getpid()));
         EXPECT_TRUE (f.getChildFile ("library.tracktion").existsAsFile());
         EXPECT_TRUE (w->getEdit()->hasChangedSinceSaved()) << "it had changes, so it keeps them";
         EXPECT_TRUE (w->helloOwed.load());
@@ -388,7 +388,7 @@ TEST_F (AppOpeningWindow, AnEmptyFolderIsAProjectAtOnceWithNoTracks)
     auto w = std::make_unique<DawComponent> (f);
     ASSERT_NE (w->getEdit(), nullptr);
     EXPECT_FALSE (w->isScratch());
-    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String ((int) ::getpid()));
+    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String ((int) ::getpid()));
     EXPECT_EQ (te::getAudioTracks (*w->getEdit()).size(), 0);
     EXPECT_TRUE (w->trackNames.isEmpty());
     ASSERT_EQ (w->trackedNodes.size(), 1u);
@@ -484,7 +484,7 @@ TEST_F (AppOpeningWindow, AnotherLiveCopyHoldingTheLockIsNamedOnceWhenTheFolderB
 
     auto w = std::make_unique<DawComponent> (f);
     EXPECT_EQ (w->lockHolderAtOpen, (int) twin.pid);
-    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String ((int) twin.pid)) << "a scratch folder is not locked";
+    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String ((int) twin.pid)) << "a scratch folder is not locked";
 
     // Asked from another thread: it happens on the message thread.
     std::thread ([&w] { w->becomeProject ("a co-edit"); }).join();
@@ -493,7 +493,7 @@ TEST_F (AppOpeningWindow, AnotherLiveCopyHoldingTheLockIsNamedOnceWhenTheFolderB
 
     EXPECT_EQ (w->statusText, "\"Shared\" looks open in another Quorvel (pid " + juce::String ((int) twin.pid)
                                   + ") - two copies editing one project overwrite each other's changes");
-    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String ((int) ::getpid()));
+    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String ((int) ::getpid()));
 
     // The alert posted at opening ("Project open twice") may be up now; close it.
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();

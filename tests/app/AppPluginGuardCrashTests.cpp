@@ -214,3 +214,41 @@ TEST_F (AppPluginGuardOutside, TheProgramQuarantinesWhatTheLastCrashNamedAndSays
     app.signal (SIGTERM);
     EXPECT_FALSE (app.wait (20000).timedOut);
 }
+
+TEST_F (AppPluginGuardOutside, AnEndBySigtermIsNotTakenForACrashAtTheNextStart)
+{
+    // A project hosting a plug-in, played by the program and ended as a desktop's logout ends
+    // it: the crash guard's record of what was live goes with it, and the next start neither
+    // quarantines nor warns.
+    const auto project = folderInHome ("Hosting");
+    {
+        auto w = openWindow (project);
+        auto& edit = *w->getEdit();
+        ASSERT_NE (hostTestPlugin (edit, trackOf (edit, 0, "Keys"), "QTestGain"), nullptr);
+        ASSERT_TRUE (w->saveSession());
+    }
+
+    const auto paths = dawguard::defaultPaths();
+    ASSERT_FALSE (dawguard::pedalFile (paths).exists()) << "the test's window is gone";
+    auto env = environment();
+    env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
+
+    {
+        qtest::ChildRun app;
+        ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return dawguard::pedalFile (paths).loadFileAsString().contains ("QTestGain"); }, 30000))
+            << "the program hosts it: " << app.outputSoFar();
+        EXPECT_TRUE (app.waitUntilCatching (SIGTERM, 20000));
+        app.signal (SIGTERM);
+        const auto ended = app.wait (20000);
+        EXPECT_FALSE (ended.timedOut);
+        EXPECT_EQ (ended.exitCode, 0);
+    }
+
+    EXPECT_FALSE (dawguard::pedalFile (paths).exists()) << dawguard::pedalFile (paths).loadFileAsString();
+    EXPECT_FALSE (dawguard::openEditorsFile (paths).exists());
+    const auto report = dawguard::startupCheck (paths);
+    EXPECT_FALSE (report.pedalFound);
+    EXPECT_TRUE (dawguard::startupAlertText (report).isEmpty());
+    EXPECT_TRUE (dawguard::loadQuarantine (paths).isEmpty());
+}

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <atomic>
+#include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +251,21 @@ TEST_F (AppRecovery, LockHoldersThatCount)
         ::_exit (0);
     ::waitpid (dead, nullptr, 0);
 
+    // A twin that ended and is not reaped yet (a zombie, as when its parent never collects it).
+    pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit (0);
+    ASSERT_GT (zombie, 0);
+    ASSERT_TRUE (qtest::pumpUntil ([zombie]
+    {
+        std::ifstream status ("/proc/" + std::to_string (zombie) + "/status");
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind ("State:", 0) == 0)
+                return line.find ('Z') != std::string::npos;
+        return false;
+    }, 5000));
+
     // A live process of another program, once it runs as that program.
     pid_t other = ::fork();
     if (other == 0)
@@ -264,9 +281,31 @@ TEST_F (AppRecovery, LockHoldersThatCount)
         return std::getline (comm, name) && name == "sleep";
     }, 5000);
 
+    // A thread of this very program: its id answers kill() and names a program of this name.
+    std::atomic<pid_t> threadId { 0 };
+    std::atomic<bool> release { false };
+    std::thread thread ([&] { threadId = (pid_t) ::syscall (SYS_gettid); while (! release) std::this_thread::yield(); });
+    while (threadId == 0)
+        std::this_thread::yield();
+
+    // The twin's start time as /proc tells it (field 22 of its stat, counted after the name).
+    std::string stat;
+    std::getline (std::ifstream ("/proc/" + std::to_string (twin.pid) + "/stat"), stat);
+    std::istringstream fields (stat.substr (stat.rfind (')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {}
+    const juce::String started (field);
+    ASSERT_TRUE (started.containsOnly ("0123456789") && started.isNotEmpty()) << stat;
+    const auto later = juce::String (started.getLargeIntValue() + 1);
+
     struct Case { juce::String text; int expected; };
     std::vector<Case> cases = {
         { juce::String (twin.pid), twin.pid },
+        { juce::String (twin.pid) + " " + started, twin.pid },
+        { juce::String (twin.pid) + " " + later, 0 },
+        { juce::String (twin.pid) + " soon", 0 },
+        { juce::String ((int) threadId.load()), 0 },
+        { juce::String (zombie), 0 },
         { "  " + juce::String (twin.pid) + "\n", twin.pid },
         { juce::String (::getpid()), 0 },
         { juce::String (dead), 0 },
@@ -284,6 +323,14 @@ TEST_F (AppRecovery, LockHoldersThatCount)
         ASSERT_TRUE (lock.replaceWithText (c.text));
         EXPECT_EQ (dawsession::liveForeignLockHolder (lock), c.expected) << "'" << c.text << "'";
     }
+
+    release = true;
+    thread.join();
+    ::waitpid (zombie, nullptr, 0);
+
+    // What this program writes: its id, then its start time.
+    EXPECT_TRUE (dawsession::lockTextOfThisProcess().startsWith (juce::String ((int) ::getpid()) + " "));
+    EXPECT_GT (dawsession::lockTextOfThisProcess().fromFirstOccurrenceOf (" ", false, false).getLargeIntValue(), 0);
 
     lock.deleteFile();
     EXPECT_EQ (dawsession::liveForeignLockHolder (lock), 0);

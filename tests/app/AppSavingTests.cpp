@@ -204,7 +204,7 @@ TEST_F (AppSaving, SavingAScratchFolderMakesItAProjectFirst)
     ASSERT_TRUE (w->saveSession());
     EXPECT_FALSE (w->isScratch());
     EXPECT_EQ (w->becameProjectReason, "a save");
-    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String ((int) ::getpid()));
+    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String ((int) ::getpid()));
     EXPECT_TRUE (f.getChildFile ("library.tracktion").existsAsFile());
     EXPECT_TRUE (f.getChildFile ("session.tracktionedit").existsAsFile());
 }

@@ -373,7 +373,7 @@ TEST_F (AppSessionConstructionSteps, ASecondCopyOnAProjectWarnsOnceOffersNoRecov
     auto w = std::make_unique<DawComponent> (f);
     EXPECT_FALSE (w->recoveryOffered);
     EXPECT_TRUE (left.existsAsFile()) << "another copy's leftovers are not gathered";
-    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String ((int) ::getpid()));
+    EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String ((int) ::getpid()));
 
     auto alerts = []
     {
@@ -391,7 +391,7 @@ TEST_F (AppSessionConstructionSteps, ASecondCopyOnAProjectWarnsOnceOffersNoRecov
     const auto shown = alerts();
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0]->getName(), "Project open twice");
-    EXPECT_EQ (shown[0]->getDescription(), "Project open twice. \"Shared Song\" looks open in another Quorvel (pid " + juce::String ((int) copyA.pid)
+    EXPECT_EQ (shown[0]->getDescription(), "\"Shared Song\" looks open in another Quorvel (pid " + juce::String ((int) copyA.pid)
                                            + "). Two copies editing one project will overwrite each other's changes"
                                            + juce::String::fromUTF8 (" \xe2\x80\x94 ") + "close one of them.");
 

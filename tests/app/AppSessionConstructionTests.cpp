@@ -2,6 +2,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "tests/support/FeedListing.h"
 #include "daw/session/DawOpening.h"
+#include "daw/session/DawProjectLock.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "tests/support/AudioGen.h"
@@ -32,7 +33,8 @@ TEST_F (AppSessionConstruction, AnEmptyOrHiddenOnlyFolderOpensAsAnEmptyProject)
 
         auto w = std::make_unique<DawComponent> (f);
         const auto lock = f.getChildFile (".quorvel.lock").loadFileAsString();
-        EXPECT_EQ (lock, juce::String ((int) ::getpid())) << "the process id as digits and nothing else";
+        EXPECT_EQ (lock, dawsession::lockTextOfThisProcess()) << "the process id and its start time, as digits and nothing else";
+        EXPECT_TRUE (lock.startsWith (juce::String ((int) ::getpid()) + " "));
         EXPECT_FALSE (w->isScratch());
         EXPECT_TRUE (w->folderWasEmpty());
         EXPECT_TRUE (w->stemsFromFolder);
