@@ -97,14 +97,17 @@ te::AudioTrack* ClipOps::track (const juce::String& trackText) const
     return nullptr;
 }
 
-te::Clip* ClipOps::clip (const juce::String& trackText, int index) const
+te::Clip* ClipOps::clipAtIndex (te::AudioTrack* t, int index)
 {
-    auto* t = track (trackText);
-
     if (t == nullptr || index < 0 || index >= t->getClips().size())
         return nullptr;
 
     return t->getClips()[index];
+}
+
+te::Clip* ClipOps::clip (const juce::String& trackText, int index) const
+{
+    return clipAtIndex (track (trackText), index);
 }
 
 te::AudioClipBase* ClipOps::audioClip (const juce::String& trackText, int index) const

@@ -65,6 +65,9 @@ namespace dawcore
         /** The clip at the index of the track's clip list; null for no track or an index
             below 0 or past the last clip. */
         tracktion::engine::Clip* clip (const juce::String& trackText, int index) const;
+        /** The clip at the index of the track's clip list; null for a null track or an index
+            below 0 or past the last clip. */
+        static tracktion::engine::Clip* clipAtIndex (tracktion::engine::AudioTrack*, int index);
         /** The audio clip at the address, or null. */
         tracktion::engine::AudioClipBase* audioClip (const juce::String& trackText, int index) const;
 

@@ -64,12 +64,7 @@ te::AudioTrack* ArrangeView::commandTrack (const juce::String& trackText) const
 
 te::Clip* ArrangeView::clipAt (const juce::String& trackText, int index) const
 {
-    auto* track = commandTrack (trackText);
-
-    if (track == nullptr || index < 0 || index >= track->getClips().size())
-        return nullptr;
-
-    return track->getClips()[index];
+    return dawcore::ClipOps::clipAtIndex (commandTrack (trackText), index);
 }
 
 void ArrangeView::reselect (te::Clip* clip)
