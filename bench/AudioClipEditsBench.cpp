@@ -211,7 +211,7 @@ namespace audio_clip_edits_bench
     benchcmp::Comparison normaliseComparison()
     {
         benchcmp::Comparison c { "normalize_clip_10min_vs_read_max_levels", makeLongClip,
-                                 [] { auto& n = normalise(); n.gain = n.view->normalizeClip (*n.clip, -1.0); },
+                                 [] { auto& n = normalise(); n.gain = dawcore::ClipOps (*n.edit).normalizeClip (*n.clip, -1.0); },
                                  peerMaxLevels, 5 };
         c.sameResult = []
         {

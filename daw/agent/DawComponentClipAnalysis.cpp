@@ -5,6 +5,7 @@
 
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/panel/ReferenceCard.h"
+#include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/session/DawGrooveAudio.h"
 #include "daw/session/DawGroovePool.h"
 #include "daw/session/DawPitchTuning.h"
@@ -260,9 +261,8 @@ void DawComponent::takeKeyMatch (const juce::var& reply, const MatchKeyJob& job)
     {
         message = "Match Key cancelled" + analysisDash + "the clip changed while it was analysing";
     }
-    else if (arrangeView == nullptr
-             || ! arrangeView->agentPitchClipByID (te::EditItemID::fromRawID ((uint64_t) job.clipId).toString(),
-                                                   (double) reply.getProperty ("semitones", 0.0), false))
+    else if (! clipargs::opsOf (*this)->pitchClipById (te::EditItemID::fromRawID ((uint64_t) job.clipId).toString(),
+                                                        (double) reply.getProperty ("semitones", 0.0), false))
     {
         message = "Match Key failed to apply";
     }

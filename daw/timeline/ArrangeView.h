@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/ClipOps.h"
 #include "daw/look/InlineRename.h"
 #include "daw/look/SpokenZones.h"
 #include "daw/look/TimerPace.h"
@@ -270,21 +271,26 @@ public:
     juce::Rectangle<int> drawnClipRect (const ClipBox&, double length) const;
 
     //==============================================================================
-    // Clip edits for commands
+    // The view's clip edits. The operations themselves are dawcore::ClipOps (on the edit,
+    // with no view); the view runs them for its gestures and menus and shows what they change.
     /** A lane's track when the text is a lane name, else the first audio track named so
-        (never a bus, a return or the sink); null when none. */
+        (never a bus, a return or the sink); null when none. The view's own lookup, for its
+        lanes; commands find their tracks with dawcore::ClipOps::track. */
     tracktion::engine::AudioTrack* commandTrack (const juce::String& trackText) const;
-    /** The clip an address names; null when none. */
+    /** The clip at the index of commandTrack's clip list; null when none. */
     tracktion::engine::Clip* clipAt (const juce::String& trackText, int index) const;
     /** The lane the text names (the first lane of that name), or -1. */
     int laneIndexOf (const juce::String& trackText) const;
 
-    bool agentDeleteClip (const juce::String& trackText, int index);
-    void removeClip (tracktion::engine::Clip*);
+    /** The clip operations on this view's edit, saying through the view's status callback
+        and shown by showClipChange. */
+    dawcore::ClipOps clipOps();
+    /** Shows what a clip operation changed: rebuilds the boxes when it asks (or when the set
+        of clips changed), selects and reveals the clip it names, watches a background
+        render, and repaints. */
+    void showClipChange (const dawcore::ClipChange&);
+
     bool deleteSelectionOrClip();
-    bool agentMoveClip (const juce::String& trackText, int index, double newStart);
-    juce::String agentTrimClip (const juce::String& trackText, int index, bool hasStart, double start,
-                                bool hasEnd, double end, double* outStart = nullptr, double* outEnd = nullptr);
     juce::String frozenLaneLock (int lane) const;
     juce::String frozenRefusalInSelection (const juce::String& verb) const;
     bool hasClipOrTimeSelection() const;
@@ -295,8 +301,6 @@ public:
 
     //==============================================================================
     // Splitting
-    juce::String splitClipAt (int lane, tracktion::engine::Clip*, double seconds, bool recordUndo);
-    juce::String agentSplitClip (const juce::String& trackText, int index, double seconds);
     void splitSelectedAtPlayhead();
     /** The arrangement's playhead: a live capture preview's, else the frozen one, else the
         transport's. */
@@ -327,8 +331,6 @@ public:
     juce::StringArray pasteClipsAt (double seconds, bool preferFocusedLane, tracktion::engine::AudioTrack* target);
     void materializeForeignSource (tracktion::engine::Clip&, const juce::String& sourcePath);
 
-    bool agentDuplicateClip (const juce::String& trackText, int index);
-    void duplicateClip (int lane, tracktion::engine::Clip*);
     void duplicateSelectedClip();
     bool hasDuplicatableClip() const;
     void duplicateClips (const std::vector<GroupSib>&);
@@ -356,7 +358,7 @@ public:
 
     //==============================================================================
     // Small queries of the musical clip operations and of the brain's glow
-    /** The audio clip at the address, or null. */
+    /** The audio clip at clipAt's address, or null. */
     tracktion::engine::AudioClipBase* warpClip (const juce::String& trackText, int index) const;
     /** The edit's project item id, "@" and the edit object's address in hex. */
     juce::String editKey() const;
@@ -774,65 +776,18 @@ public:
     bool revealPlayheadPending = false;
 
     //==============================================================================
-    // Audio clip fades, gain, normalise, reverse and warp markers
-    /** What a fade edit leaves: the clip's fades after it, and whether the lengths asked
-        for were fitted to the clip. */
-    struct FadeSet
-    {
-        double fadeIn = 0.0, fadeOut = 0.0;
-        bool clamped = false;
-    };
-
-    bool agentFadeClip (const juce::String& trackText, int index, bool hasIn, double fadeIn, bool hasOut, double fadeOut,
-                        FadeSet* result = nullptr);
+    // Fades and reverse of the selection
     /** Fades every audio clip under the time selection from its edges to the selection's
         (a covered side keeps at least 10 ms), else gives the selected clip 10 ms fades. */
     void createFadesOnSelection();
-    bool agentSetClipGain (const juce::String& trackText, int index, double gainDb, bool sameGesture);
-    /** The gain set in dB to bring the played region's peak to the target; NaN when
-        nothing was set (no audio clip, no readable file, silence). */
-    double agentNormalizeClip (const juce::String& trackText, int index, double targetDb);
-    double normalizeClip (tracktion::engine::AudioClipBase&, double targetDb);
+    /** Flips the selected audio clip's direction and keeps it selected. */
     void reverseSelectedClip();
-    bool agentReverseClip (const juce::String& trackText, int index, bool reversed);
-    /** The new marker's index; -1 when the address names no audio clip. */
-    int agentAddWarpMarker (const juce::String& trackText, int index, double sourceSeconds, double warpSeconds);
-    bool agentMoveWarpMarker (const juce::String& trackText, int index, int marker, double warpSeconds);
-    /** A negative marker index clears every marker and switches warp time off. */
-    bool agentRemoveWarpMarker (const juce::String& trackText, int index, int marker);
 
     //==============================================================================
-    // Loop switch and clip effects
-    /** Loops (on), unloops (off) or toggles (empty) the clip; fills the reply with what it
-        now plays. Answers a refusal, empty on success. */
-    juce::String loopClip (tracktion::engine::Clip*, std::optional<bool> on, juce::DynamicObject* reply = nullptr);
-    juce::String agentLoopClip (const juce::String& trackText, int index, std::optional<bool> on,
-                                juce::DynamicObject* reply = nullptr);
+    // Loop switch of the selection
+    /** Loops or unloops the selected clip; `found` tells whether one was selected. Answers
+        a refusal, empty on success. */
     juce::String loopSelectedClip (bool& found);
-    bool agentAddClipEffect (const juce::String& trackText, int index, const juce::String& type, double value, bool highPass);
-    bool agentRemoveClipEffect (const juce::String& trackText, int index, int effectIndex);
-
-    //==============================================================================
-    // Musical clip operations: pitch, stretch mode, following the key, warp
-    bool agentPitchClip (const juce::String& trackText, int index, double semitones, bool sameGesture);
-    /** Pitches the audio clip of an item id (clamped to -48..48 semitones), arming the
-        stretcher for it and releasing it when nothing needs it; false for no audio clip. */
-    bool agentPitchClipByID (const juce::String& clipId, double semitones, bool sameGesture);
-    /** Sets the stretch mode a name stands for; empty on success, else the refusal. */
-    juce::String agentStretchModeClip (const juce::String& trackText, int index, const juce::String& mode);
-    /** The clip's stretch mode name, "Off" for none; empty for no audio clip there. */
-    juce::String clipStretchMode (const juce::String& trackText, int index) const;
-    /** Follows the song key (with a root note 0..11 set first when root >= 0); empty on
-        success, else the refusal. */
-    juce::String agentAutoPitchClip (const juce::String& trackText, int index, bool on, int root);
-    bool clipFollowsKey (const juce::String& trackText, int index) const;
-    /** The loop info's root note; -1 when unknown or for no audio clip. */
-    int clipRootNote (const juce::String& trackText, int index) const;
-    /** Warps the clip to the song tempo or back, filling the reply with what it now plays. */
-    bool agentWarpClip (const juce::String& trackText, int index, bool on, double sourceBpm,
-                        juce::DynamicObject* reply = nullptr);
-    /** Warps or unwarps every audio clip; answers how many. */
-    int agentWarpAll (bool on);
 
     //==============================================================================
     // Consolidate and crop
@@ -847,19 +802,6 @@ public:
     bool cropTrackRange (tracktion::engine::AudioTrack&, double a, double b);
 
     juce::String consolidateError;
-
-    //==============================================================================
-    // Takes and comping
-    bool agentSelectTake (const juce::String& trackText, int index, int take, juce::String* why = nullptr);
-    bool agentShowTakes (const juce::String& trackText, int index, bool on);
-    /** Start and end are seconds from the clip's start. */
-    bool agentCompSetSegment (const juce::String& trackText, int index, double start, double end, int take,
-                              juce::String* why = nullptr);
-    bool compSetSegment (tracktion::engine::WaveAudioClip*, double start, double end, int take, juce::String* why = nullptr);
-    bool agentCompFlatten (const juce::String& trackText, int index, bool* pending = nullptr);
-    bool agentDeleteUnusedTakes (const juce::String& trackText, int index, juce::String* why = nullptr);
-    /** Why the take cannot be selected; empty when it can. */
-    static juce::String takeProblem (tracktion::engine::Clip&, int take);
 
     //==============================================================================
     // Pointer gestures: what lies under the pointer, the press, drag and release routing,
@@ -1385,15 +1327,10 @@ private:
     void say (const juce::String& text) const;
     juce::Rectangle<int> clipRectOn (int lane, const tracktion::engine::Clip*, double length) const;
     void openStep (const juce::String& name);
-    /** The overlap clean-up after a move or trim: on the named lane's track, else the
-        clip's own audio track. */
-    void clearOverlapsAfter (const juce::String& trackText, tracktion::engine::Clip&);
     /** The lane of a MIDI or step clip (MIDI boxes first), or -1. */
     int laneOfMidiOrStep (const tracktion::engine::Clip*) const;
     /** Brings a time into view, leaving the playhead (the duplicates' reveal). */
     void revealTime (double seconds);
-    /** Takes any groove off the clip, saying so when `withStatus`. */
-    void detachGroove (tracktion::engine::AudioClipBase&, bool withStatus);
     /** The render door of a consolidate: the window's refusal, else the view's own. */
     juce::String consolidateRefusal() const;
     /** Renders and replaces the clips; the new clip or null. */

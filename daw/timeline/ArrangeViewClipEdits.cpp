@@ -1,9 +1,8 @@
-// The clip edits the command interpreter asks of the arrangement: addressing a clip by
-// track text and index, deleting, moving and trimming, the selection queries and the
-// frozen-track refusals. Every edit is one named user-edit step and rebuilds the cache.
+// The arrangement's clip edits: its own lookup of a track text and a clip index, running the
+// clip operations (dawcore::ClipOps) and showing what they change, deleting the selection,
+// the selection queries and the frozen-track refusals.
 #include "daw/timeline/ArrangeView.h"
 
-#include "daw/session/DawClipOrder.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
@@ -19,11 +18,9 @@ namespace te = tracktion::engine;
 
 namespace arrange_edits_detail
 {
-    /** Fixed notation with exactly `decimals` digits after the point. */
-    juce::String fixed (double value, int decimals)
-    {
-        return juce::String (value, decimals);
-    }
+    /** Thirty seconds of the view's 60 Hz timer: how long it watches for a clip effect's
+        background render. */
+    constexpr int proxyWatchTicks = 1800;
 
     /** What follows a delete's status text (the undo key in Linux key names). */
     juce::String undoHint()
@@ -67,12 +64,7 @@ te::AudioTrack* ArrangeView::commandTrack (const juce::String& trackText) const
 
 te::Clip* ArrangeView::clipAt (const juce::String& trackText, int index) const
 {
-    auto* track = commandTrack (trackText);
-
-    if (track == nullptr || index < 0 || index >= track->getClips().size())
-        return nullptr;
-
-    return track->getClips()[index];
+    return dawcore::ClipOps::clipAtIndex (commandTrack (trackText), index);
 }
 
 void ArrangeView::reselect (te::Clip* clip)
@@ -100,30 +92,33 @@ void ArrangeView::reselect (te::Clip* clip)
 }
 
 //==============================================================================
-void ArrangeView::removeClip (te::Clip* clip)
+dawcore::ClipOps ArrangeView::clipOps()
 {
-    if (clip == nullptr)
-    {
-        say ("nothing to delete");
-        return;
-    }
-
-    const auto name = clip->getName();
-    openStep ("delete clip");
-    clip->removeFromParent();
-    rebuildClips();
-    say ("deleted " + name + arrange_edits_detail::undoHint());
+    dawcore::ClipOps ops (edit);
+    ops.onStatus = [this] (const juce::String& text) { say (text); };
+    ops.onChange = [this] (const dawcore::ClipChange& change) { showClipChange (change); };
+    return ops;
 }
 
-bool ArrangeView::agentDeleteClip (const juce::String& trackText, int index)
+void ArrangeView::showClipChange (const dawcore::ClipChange& change)
 {
-    auto* clip = clipAt (trackText, index);
+    using Rebuild = dawcore::ClipChange::Rebuild;
 
-    if (clip == nullptr)
-        return false;
+    if (change.rebuild == Rebuild::yes || (change.rebuild == Rebuild::ifClipsChanged && clipSetChanged()))
+        rebuildClips();
 
-    removeClip (clip);
-    return true;
+    if (change.select != nullptr)
+    {
+        reselect (change.select);
+
+        if (change.reveal)
+            revealTime (change.select->getPosition().getStart().inSeconds());
+    }
+
+    if (change.rendersInBackground)
+        proxyWatchTicks = arrange_edits_detail::proxyWatchTicks;
+
+    repaint();
 }
 
 bool ArrangeView::deleteSelectionOrClip()
@@ -171,7 +166,7 @@ bool ArrangeView::deleteSelectionOrClip()
     {
         auto* clip = selectedBox->clip.get();
         selectedBox = nullptr;
-        removeClip (clip);
+        clipOps().removeClip (clip);
         return true;
     }
 
@@ -179,117 +174,11 @@ bool ArrangeView::deleteSelectionOrClip()
     {
         auto* clip = selectedNoteClip.get();
         selectedNoteClip = nullptr;
-        removeClip (clip);
+        clipOps().removeClip (clip);
         return true;
     }
 
     return false;
-}
-
-void ArrangeView::clearOverlapsAfter (const juce::String& trackText, te::Clip& clip)
-{
-    if (const int lane = laneIndexOf (trackText); lane >= 0)
-    {
-        dawsession::clearClipOverlaps (*laneTracks[lane], &clip);
-        return;
-    }
-
-    if (auto* own = dynamic_cast<te::AudioTrack*> (clip.getClipTrack()))
-        dawsession::clearClipOverlaps (*own, &clip);
-}
-
-bool ArrangeView::agentMoveClip (const juce::String& trackText, int index, double newStart)
-{
-    auto* clip = clipAt (trackText, index);
-
-    if (clip == nullptr)
-        return false;
-
-    te::Clip::Ptr held (clip);
-    openStep ("move clip");
-    clip->setStart (arrange_edits_detail::at (std::max (newStart, 0.0)), false, true);
-    clearOverlapsAfter (trackText, *clip);
-    rebuildClips();
-    repaint();
-    return true;
-}
-
-juce::String ArrangeView::agentTrimClip (const juce::String& trackText, int index, bool hasStart, double start,
-                                         bool hasEnd, double end, double* outStart, double* outEnd)
-{
-    using arrange_edits_detail::fixed;
-    auto* clip = clipAt (trackText, index);
-
-    if (clip == nullptr)
-        return "clip not found";
-
-    const double s0 = clip->getPosition().getStart().inSeconds();
-    const double e0 = clip->getPosition().getEnd().inSeconds();
-    const double s = hasStart ? start : s0;
-
-    if (hasStart && start < 0)
-        return "start_s is before 0:00";
-
-    const double e = hasEnd ? end : e0;
-
-    if (e - s < 0.05)
-        return "the clip would be " + fixed (std::max (e - s, 0.0) * 1000.0, 1) + " ms long - a clip is at least 50 ms (start "
-             + fixed (s, 3) + " s" + ", end " + fixed (e, 3) + " s" + ")";
-
-    const double earliest = dawsession::clipEarliestStartSeconds (*clip);
-
-    if (hasStart && start < earliest - 0.000001)
-        return "start_s " + fixed (start, 3) + " s" + " is before the start of this clip's audio - its left edge can go back to "
-             + fixed (earliest, 3) + " s" + " at most (move the clip with clip.move to place it earlier)";
-
-    // The furthest end: where a plain audio clip's file runs out on the timeline.
-    double furthest = 1000000000.0;
-
-    if (auto* audio = dynamic_cast<te::AudioClipBase*> (clip); audio != nullptr && ! audio->isLooping())
-    {
-        const double longest = audio->getMaximumLength().inSeconds();
-
-        if (longest > 0 && longest < 100000.0)
-            furthest = longest + (s0 - audio->getPosition().getOffset().inSeconds());
-    }
-
-    if (hasEnd && e > furthest + 0.000001 && e > e0 + 0.000001)
-        return "end_s " + fixed (e, 3) + " s" + " is past the end of this clip's audio file - its right edge can go to "
-             + fixed (furthest, 3) + " s" + " at most (switch its loop on with clip.loop to make it longer)";
-
-    te::Clip::Ptr held (clip);
-    openStep ("trim clip");
-
-    const auto setEnd = [&] { clip->setEnd (arrange_edits_detail::at (e), true); };
-    const auto setStart = [&] { dawsession::setClipStartKeepingContent (*clip, s); };
-
-    if (hasStart && hasEnd && e0 <= s)
-    {
-        setEnd();
-        setStart();
-    }
-    else
-    {
-        if (hasStart)
-            setStart();
-
-        if (hasEnd)
-            setEnd();
-    }
-
-    if (outStart != nullptr)
-        *outStart = clip->getPosition().getStart().inSeconds();
-
-    if (outEnd != nullptr)
-        *outEnd = clip->getPosition().getEnd().inSeconds();
-
-    clearOverlapsAfter (trackText, *clip);
-
-    if (clipSetChanged())
-        rebuildClips();
-
-    repaint();
-    return {};
 }
 
 //==============================================================================

@@ -176,14 +176,14 @@ void ArrangeView::clipMenuChosen (int id, const ClipMenuTarget& target)
             const auto pos = clip->getPosition();
 
             if (p - pos.getStart().inSeconds() >= margin && pos.getEnd().inSeconds() - p >= margin)
-                splitClipAt (lane, clip.get(), p, true);
+                clipOps().splitClip (clip.get(), p, true);
             else
                 say (juce::String::fromUTF8 ("can't split — put the playhead inside the clip first"));
             return;
         }
 
-        case ids::duplicate:    duplicateClip (lane, clip.get()); return;
-        case ids::remove:       removeClip (clip.get()); return;
+        case ids::duplicate:    clipOps().duplicateClip (clip.get()); return;
+        case ids::remove:       clipOps().removeClip (clip.get()); return;
         case ids::consolidate:  if (audio != nullptr) consolidateAt (lane, clip.get()); return;
 
         case ids::normalise:
@@ -192,7 +192,7 @@ void ArrangeView::clipMenuChosen (int id, const ClipMenuTarget& target)
                 return;
 
             const double before = audio->getGainDB();
-            const double gain = normalizeClip (*audio, -1.0);
+            const double gain = clipOps().normalizeClip (*audio, -1.0);
 
             if (! std::isfinite (gain))
             {
@@ -208,7 +208,7 @@ void ArrangeView::clipMenuChosen (int id, const ClipMenuTarget& target)
         case ids::loop:
         {
             const bool looped = clip->isLooping();
-            const auto refusal = loopClip (clip.get(), std::nullopt);
+            const auto refusal = clipOps().loopClip (clip.get(), std::nullopt);
 
             if (refusal.isNotEmpty())
                 say (juce::String::fromUTF8 ("can't loop — ") + refusal);
@@ -352,7 +352,7 @@ bool ArrangeView::addWarpMarkerAt (te::AudioClipBase& clip, double t)
 void ArrangeView::clearWarpFromMenu (te::AudioClipBase& clip)
 {
     openStep ("clear warp");
-    detachGroove (clip, false);
+    clipOps().detachGroove (clip, false);
 
     auto& manager = clip.getWarpTimeManager();
 

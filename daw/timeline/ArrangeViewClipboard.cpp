@@ -61,7 +61,8 @@ namespace arrange_clipboard_detail
 
 bool ArrangeView::copyClipAt (const juce::String& trackText, int index)
 {
-    auto* clip = clipAt (trackText, index);
+    // The clip a command names, found as the commands find it (a cut deletes the same one).
+    auto* clip = dawcore::ClipOps (edit).clip (trackText, index);
 
     if (clip == nullptr)
         return false;

@@ -74,7 +74,6 @@ bool ArrangeView::consolidateTrackRange (te::AudioTrack& track, double a, double
         return false;
 
     const bool wholeTrack = a >= b;
-    const int lane = laneTracks.indexOf (&track);
     juce::Array<te::Clip*> candidates;
 
     for (auto* c : audioClipsOf (track))
@@ -101,7 +100,7 @@ bool ArrangeView::consolidateTrackRange (te::AudioTrack& track, double a, double
             {
                 if (startOf (*c) < cut - edge && endOf (*c) > cut + edge)
                 {
-                    splitClipAt (lane, c, cut, false);
+                    clipOps().splitClip (c, cut, false);
                     break;
                 }
             }

@@ -33,51 +33,6 @@ void ArrangeView::revealTime (double t)
     manualScroll = true;
 }
 
-void ArrangeView::duplicateClip (int lane, te::Clip* clip)
-{
-    te::AudioTrack* track = nullptr;
-
-    if (lane >= 0 && lane < laneTracks.size())
-        track = laneTracks[lane];
-    else if (clip != nullptr)
-        track = dynamic_cast<te::AudioTrack*> (clip->getClipTrack());
-
-    if (clip == nullptr || track == nullptr)
-    {
-        say (juce::String::fromUTF8 ("couldn't duplicate \xe2\x80\x94 that clip is no longer on this track"));
-        return;
-    }
-
-    openStep ("duplicate clip");
-    const double end = clip->getPosition().getEnd().inSeconds();
-    auto* copy = dawsession::cloneClipInto (*track, *clip);
-
-    if (copy == nullptr)
-    {
-        rebuildClips();
-        say ("couldn't duplicate that clip");
-        return;
-    }
-
-    copy->setStart (arrange_duplicate_detail::at (end), false, true);
-    dawsession::clearClipOverlaps (*track, copy);
-    rebuildClips();
-    reselect (copy);
-    revealTime (copy->getPosition().getStart().inSeconds());
-    say ("duplicated " + clip->getName());
-}
-
-bool ArrangeView::agentDuplicateClip (const juce::String& trackText, int index)
-{
-    auto* clip = clipAt (trackText, index);
-
-    if (clip == nullptr)
-        return false;
-
-    duplicateClip (laneIndexOf (trackText), clip);
-    return true;
-}
-
 bool ArrangeView::hasDuplicatableClip() const
 {
     return selectedBox != nullptr || selectedNoteClip != nullptr;
@@ -100,9 +55,9 @@ void ArrangeView::duplicateSelectedClip()
     }
 
     if (selectedBox != nullptr)
-        duplicateClip (selectedBox->lane, selectedBox->clip);
+        clipOps().duplicateClip (selectedBox->clip);
     else if (selectedNoteClip != nullptr)
-        duplicateClip (laneOfMidiOrStep (selectedNoteClip), selectedNoteClip);
+        clipOps().duplicateClip (selectedNoteClip);
 }
 
 std::vector<ArrangeView::GroupSib> ArrangeView::liveLastDuplicated() const

@@ -293,7 +293,7 @@ void ArrangeView::releaseTakePick()
 
     if (std::abs (takePickX - takePickPressX) <= 3)
     {
-        if (const auto problem = takeProblem (*clip, take); problem.isNotEmpty())
+        if (const auto problem = dawcore::ClipOps::takeProblem (*clip, take); problem.isNotEmpty())
         {
             say (problem);
             return;
@@ -309,7 +309,8 @@ void ArrangeView::releaseTakePick()
     const double t1 = xToTime (std::min (takePickX, takePickPressX), length);
     const double t2 = xToTime (std::max (takePickX, takePickPressX), length);
     const double start = arrange_trims_detail::startOf (*clip);
-    compSetSegment (dynamic_cast<te::WaveAudioClip*> (clip.get()), std::max (t1 - start, 0.0), std::max (t2 - start, 0.0), take);
+    clipOps().compSetSegment (dynamic_cast<te::WaveAudioClip*> (clip.get()), std::max (t1 - start, 0.0), std::max (t2 - start, 0.0),
+                              take);
 }
 
 bool ArrangeView::pressCompBoundary (juce::Point<int> p)

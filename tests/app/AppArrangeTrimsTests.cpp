@@ -40,7 +40,7 @@ TEST_F (AppArrangeTrims, EndTrimsStopAtFiftyMillisecondsAndAtTheMaterial)
 
     // A looping clip and a MIDI clip pass it.
     auto* looped = addAudio (1, 2.0, 4.0);
-    ASSERT_TRUE (v.loopClip (looped, true).isEmpty());
+    ASSERT_TRUE (v.clipOps().loopClip (looped, true).isEmpty());
     v.rebuildClips();
     hand.gesture (endHandle (lane2, looped), { { x (12.0), v.laneTop (lane2) + 5 } });
     EXPECT_NEAR (endOf (looped), 12.0, 0.02);
@@ -167,7 +167,7 @@ TEST_F (AppArrangeTrims, TakeRowsPickTakesAndPaintCompSegments)
 
     // Take 0 plays the same audio as take 1: refused with the problem text.
     hand.gesture ({ x (3.0), rowY (0) }, { { x (3.0) + 3, rowY (0) } });
-    EXPECT_EQ (statuses.joinIntoString ("|"), ArrangeView::takeProblem (*clip, 0));
+    EXPECT_EQ (statuses.joinIntoString ("|"), dawcore::ClipOps::takeProblem (*clip, 0));
     EXPECT_TRUE (statuses[0].startsWith ("take 0 and take 1 are the same audio"));
     EXPECT_EQ (undoNames().size(), steps);
 

@@ -427,26 +427,6 @@ TEST_F (AppAudioClipEdits, AddingAFileRefusesToLandOnAClipAndToSlotMovesTheClip)
     EXPECT_EQ (errorOf (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":1,"gain_db":-4})")), "no audio clip in that slot");
 }
 
-TEST_F (AppAudioClipEdits, GainAndNormaliseAreHeldToTheirRange)
-{
-    addWave (0, 0.0, 4.0);
-    struct Case { double asked, held; };
-
-    for (const auto c : { Case { 30.0, 24.0 }, Case { -100.0, -60.0 }, Case { -7.5, -7.5 } })
-    {
-        ASSERT_TRUE (view().agentSetClipGain ("Audio 1", 0, c.asked, false));
-        EXPECT_NEAR (audioClip (0, 0).getGainDB(), c.held, 1e-5) << c.asked;
-    }
-
-    EXPECT_FALSE (view().agentSetClipGain ("Audio 1", 1, 0.0, false));
-
-    // A peak at -60 dBFS would need +59 dB: held at +24.
-    const auto quiet = writeFile ("quiet.wav", qtest::audio::sine (440.0, 0.001f, 1.0, 44100.0));
-    addFileClip (1, quiet, 0.0, 1.0);
-    EXPECT_NEAR (view().agentNormalizeClip ("Audio 2", 0, -1.0), 24.0, 1e-9);
-    EXPECT_TRUE (std::isnan (view().agentNormalizeClip ("Audio 2", 3, -1.0)));
-}
-
 TEST_F (AppAudioClipEdits, AMidiClipLoopsItsContentOnceAndUnloopsToThePass)
 {
     setBpm (120.0);

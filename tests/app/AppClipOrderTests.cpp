@@ -354,5 +354,8 @@ TEST_F (AppClipOrder, CommandsAreEnabledWithTheViewAndFrozenSelectionsAreRefused
 
     w->arrangeView.reset();
     EXPECT_FALSE (w->commandEnabled (split));
-    EXPECT_EQ (errorOf (run ("clip.move", R"({"track":"Audio 1","clip":0,"start_s":1})")), "no arrange view");
+    // A named clip is found from the edit, view or none; the bare form needs the view's selection.
+    expectOk (run ("clip.move", R"({"track":"Audio 1","clip":0,"start_s":1})"));
+    EXPECT_EQ (spans (0), "1.000-5.000");
+    EXPECT_EQ (errorOf (run ("clip.split")), "no arrange view");
 }

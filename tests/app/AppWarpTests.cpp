@@ -225,8 +225,8 @@ TEST_F (AppWarp, PitchArmsTheStretcherAndReleasesItWhileAChosenModeStays)
 
     // A knob drag lands in one step.
     const int before = edit().getUndoManager().getNumActionsInCurrentTransaction();
-    ASSERT_TRUE (view().agentPitchClip ("Audio 1", 0, 1.0, true));
-    ASSERT_TRUE (view().agentPitchClip ("Audio 1", 0, 2.0, true));
+    ASSERT_TRUE (view().clipOps().pitchClip ("Audio 1", 0, 1.0, true));
+    ASSERT_TRUE (view().clipOps().pitchClip ("Audio 1", 0, 2.0, true));
     EXPECT_GT (edit().getUndoManager().getNumActionsInCurrentTransaction(), before);
     EXPECT_FLOAT_EQ (clip.getPitchChange(), 2.0f);
 }

@@ -154,7 +154,7 @@ TEST_F (AppWarpTuning, TheAssistantsPitchIsReappliedWhenItsStampFallsBehind)
 TEST_F (AppWarpTuning, AReapplicationThatBringsThePitchHomeReleasesTheStretcherItArmed)
 {
     auto& clip = vocalAt10();
-    ASSERT_TRUE (view().agentPitchClip ("Audio 1", 0, 1.0, false));
+    ASSERT_TRUE (view().clipOps().pitchClip ("Audio 1", 0, 1.0, false));
     ASSERT_EQ (clip.getTimeStretchMode(), 4);
 
     clip.state.setProperty (ids::agentTransposeCents, -100.0, nullptr);

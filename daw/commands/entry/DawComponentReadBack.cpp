@@ -3,6 +3,7 @@
 // feed, the fold of repeated lines and the glow on what it touched.
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/agent/AgentGlow.h"
+#include "daw/core/ClipOps.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
@@ -189,7 +190,7 @@ agentglow::Before DawComponent::glowBefore (const juce::String& key, const juce:
     const bool clipArea = area == "clip" || area == "midi" || area == "take" || area == "comp";
 
     if (track.isNotEmpty() && clipArea && args.hasProperty ("clip"))
-        if (auto* clip = arrangeView->clipAt (track, (int) (double) args.getProperty ("clip", -1)))
+        if (auto* clip = dawcore::ClipOps (*edit).clip (track, (int) (double) args.getProperty ("clip", -1)))
             before.clipId = clip->itemID.toString();
 
     before.clipIds = arrangeView->allClipIds();

@@ -1,7 +1,8 @@
 // The commands that edit inside one audio clip or a run of clips: fades, gain, reverse,
 // normalise, warp markers, looping, clip effects, takes and comps, consolidate and crop,
 // adding a file and moving a clip into a launcher slot. The named form ({ track, clip })
-// acts on exactly that clip through the arrangement view; the bare form acts on the
+// acts on exactly that clip through the clip operations, with or without a view; the bare
+// form acts on the
 // selection, and where it finds nothing the user gets a plain success and the assistant a
 // refusal that says how to name the target.
 #include "daw/commands/interpreter/ClipCommandArgs.h"
@@ -25,6 +26,7 @@ namespace audio_clip_commands_detail
     using clipargs::noView;
     using clipargs::notAudio;
     using clipargs::viewOf;
+    using clipargs::opsOf;
     using clipargs::trackArg;
     using clipargs::clipIndexArg;
     using clipargs::slotTargetOf;
@@ -59,12 +61,12 @@ namespace audio_clip_commands_detail
     //==============================================================================
     juce::var clipFade (Call& call)
     {
+        auto ops = opsOf (call);
         auto* view = viewOf (call);
-
-        if (view == nullptr)
-            return Call::fail (noView);
-
         const auto track = trackArg (call);
+
+        if (! ops || (track.isEmpty() && view == nullptr))
+            return Call::fail (noView);
 
         if (track.isEmpty())
             return bareForm (call, [view] { view->createFadesOnSelection(); },
@@ -82,9 +84,9 @@ namespace audio_clip_commands_detail
             || (hasOut && ! call.numArg ("fade_out_s", 0.0, timelineEndS, out, error)))
             return Call::fail ("clip.fade: " + error);
 
-        ArrangeView::FadeSet fades;
+        dawcore::ClipOps::FadeSet fades;
 
-        if (! view->agentFadeClip (track, clipIndexArg (call), hasIn, in, hasOut, out, &fades))
+        if (! ops->fadeClip (track, clipIndexArg (call), hasIn, in, hasOut, out, &fades))
             return Call::fail (notAudio);
 
         auto reply = with (Call::ok(), { { "fade_in_s", fades.fadeIn }, { "fade_out_s", fades.fadeOut } });
@@ -99,9 +101,9 @@ namespace audio_clip_commands_detail
 
     juce::var clipGain (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -127,32 +129,32 @@ namespace audio_clip_commands_detail
                        ? Call::ok() : Call::fail ("no audio clip in that slot");
         }
 
-        return view->agentSetClipGain (track, clipIndexArg (call), gain, call.boolArg ("same_gesture", false))
+        return ops->setClipGain (track, clipIndexArg (call), gain, call.boolArg ("same_gesture", false))
                    ? Call::ok() : Call::fail (notAudio);
     }
 
     juce::var clipReverse (Call& call)
     {
+        auto ops = opsOf (call);
         auto* view = viewOf (call);
-
-        if (view == nullptr)
-            return Call::fail (noView);
-
         const auto track = trackArg (call);
+
+        if (! ops || (track.isEmpty() && view == nullptr))
+            return Call::fail (noView);
 
         if (track.isEmpty())
             return bareForm (call, [view] { view->reverseSelectedClip(); },
                              "clip.reverse: no audio clip is selected - name it: { track, clip, reversed? }");
 
-        return view->agentReverseClip (track, clipIndexArg (call), call.boolArg ("reversed", true)) ? Call::ok()
+        return ops->reverseClip (track, clipIndexArg (call), call.boolArg ("reversed", true)) ? Call::ok()
                                                                                                       : Call::fail (notAudio);
     }
 
     juce::var clipNormalize (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -166,7 +168,7 @@ namespace audio_clip_commands_detail
         if (call.hasArg ("target_db") && ! call.numArg ("target_db", -60.0, 0.0, target, error))
             return Call::fail ("clip.normalize: " + error);
 
-        const auto gain = view->agentNormalizeClip (track, clipIndexArg (call), target);
+        const auto gain = ops->normalizeClip (track, clipIndexArg (call), target);
 
         if (! std::isfinite (gain))
             return Call::fail ("clip not found / not audio / silent");
@@ -177,9 +179,9 @@ namespace audio_clip_commands_detail
     //==============================================================================
     juce::var clipWarpMarker (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -192,10 +194,10 @@ namespace audio_clip_commands_detail
 
         const int index = clipIndexArg (call);
 
-        if (auto* clip = view->warpClip (track, index); clip != nullptr && clip->isReversed.get())
+        if (auto* clip = ops->audioClip (track, index); clip != nullptr && clip->isReversed.get())
             return Call::fail ("clip.warp_marker: can't add a warp marker to a reversed clip (clip.reverse {reversed: false} first)");
 
-        const auto added = view->agentAddWarpMarker (track, index, (double) call.args["source_s"], (double) call.args["warp_s"]);
+        const auto added = ops->addWarpMarker (track, index, (double) call.args["source_s"], (double) call.args["warp_s"]);
 
         if (added < 0)
             return Call::fail ("clip not found / not audio");
@@ -205,9 +207,9 @@ namespace audio_clip_commands_detail
 
     juce::var clipWarpMove (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         if (! call.hasArg ("index"))
@@ -220,31 +222,31 @@ namespace audio_clip_commands_detail
             return Call::fail ("clip.warp_move: " + error + " (seconds into the warped clip)");
 
         const int marker = (int) (double) call.args["index"];
-        return view->agentMoveWarpMarker (trackArg (call), clipIndexArg (call), marker, warp) ? Call::ok()
+        return ops->moveWarpMarker (trackArg (call), clipIndexArg (call), marker, warp) ? Call::ok()
                                                                                               : Call::fail ("warp marker not found");
     }
 
     juce::var clipWarpRemove (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const int marker = call.hasArg ("index") ? (int) (double) call.args["index"] : -1;
-        return view->agentRemoveWarpMarker (trackArg (call), clipIndexArg (call), marker)
+        return ops->removeWarpMarker (trackArg (call), clipIndexArg (call), marker)
                    ? Call::ok() : Call::fail ("warp marker not found / no warp");
     }
 
     //==============================================================================
     juce::var clipLoop (Call& call)
     {
+        auto ops = opsOf (call);
         auto* view = viewOf (call);
-
-        if (view == nullptr)
-            return Call::fail (noView);
-
         const auto track = trackArg (call);
+
+        if (! ops || (track.isEmpty() && view == nullptr))
+            return Call::fail (noView);
 
         if (track.isEmpty())
         {
@@ -268,7 +270,7 @@ namespace audio_clip_commands_detail
         auto* reply = new juce::DynamicObject();
         juce::var result (reply);
 
-        if (auto refusal = view->agentLoopClip (track, clipIndexArg (call), on, reply); refusal.isNotEmpty())
+        if (auto refusal = ops->loopClip (track, clipIndexArg (call), on, reply); refusal.isNotEmpty())
             return Call::fail ("clip.loop: " + refusal);
 
         reply->setProperty ("ok", true);
@@ -278,9 +280,9 @@ namespace audio_clip_commands_detail
 
     juce::var clipAddEffect (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -299,15 +301,15 @@ namespace audio_clip_commands_detail
         if (call.hasArg ("freq_hz") && ! call.numArg ("freq_hz", 10.0, 22000.0, frequency, error))
             return Call::fail ("clip.add_effect: " + error);
 
-        return view->agentAddClipEffect (track, clipIndexArg (call), type, frequency, call.boolArg ("highpass", false))
+        return ops->addClipEffect (track, clipIndexArg (call), type, frequency, call.boolArg ("highpass", false))
                    ? Call::ok() : Call::fail ("clip not found / not audio / reversed or warped / unknown type");
     }
 
     juce::var clipRemoveEffect (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -316,47 +318,47 @@ namespace audio_clip_commands_detail
             return Call::fail ("clip.remove_effect needs a track");
 
         const int index = call.hasArg ("index") ? (int) (double) call.args["index"] : 0;
-        return view->agentRemoveClipEffect (track, clipIndexArg (call), index)
+        return ops->removeClipEffect (track, clipIndexArg (call), index)
                    ? Call::ok() : Call::fail ("clip not found / no effects / index out of range");
     }
 
     //==============================================================================
     /** After a take or comp change: the track's assistant source follows the take it plays. */
-    void followTakeOf (Call& call, ArrangeView& view, const juce::String& track)
+    void followTakeOf (Call& call, const dawcore::ClipOps& ops, const juce::String& track)
     {
-        if (auto* t = view.commandTrack (track))
+        if (auto* t = ops.track (track))
             call.window.followTakeChoice (t->getName());
     }
 
-    /** The view and the track of a take or comp command, or the refusal. */
-    ArrangeView* takeView (Call& call, juce::String& track, juce::var& refusal)
+    /** The clip operations and the track of a take or comp command, or the refusal. */
+    std::optional<dawcore::ClipOps> takeOps (Call& call, juce::String& track, juce::var& refusal)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
         track = trackArg (call);
 
-        if (view == nullptr)
+        if (! ops)
             refusal = Call::fail (noView);
         else if (track.isEmpty())
             refusal = Call::fail (call.key + " needs a track");
 
-        return refusal.isVoid() ? view : nullptr;
+        return refusal.isVoid() ? std::move (ops) : std::nullopt;
     }
 
     juce::var takeSelect (Call& call)
     {
         juce::String track, why;
         juce::var refusal;
-        auto* view = takeView (call, track, refusal);
+        auto ops = takeOps (call, track, refusal);
 
-        if (view == nullptr)
+        if (! ops)
             return refusal;
 
         const int take = call.hasArg ("take") ? (int) (double) call.args["take"] : 0;
 
-        if (! view->agentSelectTake (track, clipIndexArg (call), take, &why))
+        if (! ops->selectTake (track, clipIndexArg (call), take, &why))
             return Call::fail (why.isNotEmpty() ? why : juce::String (noTakes));
 
-        followTakeOf (call, *view, track);
+        followTakeOf (call, *ops, track);
         return Call::ok();
     }
 
@@ -364,24 +366,24 @@ namespace audio_clip_commands_detail
     {
         juce::String track;
         juce::var refusal;
-        auto* view = takeView (call, track, refusal);
+        auto ops = takeOps (call, track, refusal);
 
-        if (view == nullptr)
+        if (! ops)
             return refusal;
 
-        return view->agentShowTakes (track, clipIndexArg (call), call.boolArg ("on", true)) ? Call::ok() : Call::fail (noTakes);
+        return ops->showTakes (track, clipIndexArg (call), call.boolArg ("on", true)) ? Call::ok() : Call::fail (noTakes);
     }
 
     juce::var takeDeleteUnused (Call& call)
     {
         juce::String track, why;
         juce::var refusal;
-        auto* view = takeView (call, track, refusal);
+        auto ops = takeOps (call, track, refusal);
 
-        if (view == nullptr)
+        if (! ops)
             return refusal;
 
-        if (! view->agentDeleteUnusedTakes (track, clipIndexArg (call), &why))
+        if (! ops->deleteUnusedTakes (track, clipIndexArg (call), &why))
             return Call::fail (why.isNotEmpty() ? why : juce::String (noTakes));
 
         return Call::ok();
@@ -391,17 +393,17 @@ namespace audio_clip_commands_detail
     {
         juce::String track, why;
         juce::var refusal;
-        auto* view = takeView (call, track, refusal);
+        auto ops = takeOps (call, track, refusal);
 
-        if (view == nullptr)
+        if (! ops)
             return refusal;
 
         if (! call.hasArg ("start_s") || ! call.hasArg ("end_s") || ! call.hasArg ("take"))
             return call.needs ("start_s, end_s and take");
 
         // Seconds from the clip's start, passed on as they are.
-        if (! view->agentCompSetSegment (track, clipIndexArg (call), (double) call.args["start_s"], (double) call.args["end_s"],
-                                         (int) (double) call.args["take"], &why))
+        if (! ops->compSetSegment (track, clipIndexArg (call), (double) call.args["start_s"], (double) call.args["end_s"],
+                                   (int) (double) call.args["take"], &why))
             return Call::fail ("comp.set_segment: " + (why.isNotEmpty() ? why : juce::String ("clip not found, or not an audio clip with takes")));
 
         return Call::ok();
@@ -411,17 +413,17 @@ namespace audio_clip_commands_detail
     {
         juce::String track;
         juce::var refusal;
-        auto* view = takeView (call, track, refusal);
+        auto ops = takeOps (call, track, refusal);
 
-        if (view == nullptr)
+        if (! ops)
             return refusal;
 
         bool pending = false;
 
-        if (! view->agentCompFlatten (track, clipIndexArg (call), &pending))
+        if (! ops->compFlatten (track, clipIndexArg (call), &pending))
             return Call::fail ("clip not found or not a comp");
 
-        followTakeOf (call, *view, track);
+        followTakeOf (call, *ops, track);
 
         auto reply = with (Call::ok(), { { "pending", pending } });
 
@@ -450,7 +452,7 @@ namespace audio_clip_commands_detail
             return bareForm (call, [view] { view->consolidateSelection(); },
                              "clip.consolidate: nothing is selected to consolidate - name it: { track, start_s?, end_s? }");
 
-        auto* track = view->commandTrack (trackText);
+        auto* track = dawcore::ClipOps (*call.edit()).track (trackText);
 
         if (track == nullptr)
             return Call::fail ("no such track: " + trackText);
@@ -496,7 +498,7 @@ namespace audio_clip_commands_detail
             return bareForm (call, [view] { view->cropToSelection(); },
                              "clip.crop: nothing is highlighted to crop to - name it: { track, start_s, end_s }");
 
-        auto* track = view->commandTrack (trackText);
+        auto* track = dawcore::ClipOps (*call.edit()).track (trackText);
 
         if (track == nullptr)
             return Call::fail ("no such track: " + trackText);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/core/ClipOps.h"
 
-class ArrangeView;
+#include <optional>
 
-/** What the clip commands read alike: the arrangement view they act through, the track a
-    named form gives ({ track, clip }) and the clip's index in the track's list. */
+/** What the clip commands read alike: the clip operations a named form ({ track, clip })
+    runs, the arrangement view a bare form acts on the selection of, the track a named form
+    gives and the clip's index in the track's list. */
 namespace clipargs
 {
     using Call = DawComponent::CommandCall;
@@ -14,6 +16,11 @@ namespace clipargs
     inline const char* const notAudio = "clip not found or not audio";
 
     inline ArrangeView* viewOf (Call& call)            { return call.window.arrangeView.get(); }
+    /** The clip operations on the window's edit: they say what they did in the window's
+        status line, and the arrangement view, when there is one, shows what they changed.
+        None without an edit. */
+    std::optional<dawcore::ClipOps> opsOf (DawComponent& window);
+    inline std::optional<dawcore::ClipOps> opsOf (Call& call)   { return opsOf (call.window); }
     inline juce::String trackArg (const Call& call)    { return call.strArg ("track"); }
 
     inline int clipIndexArg (const Call& call, int fallback = 0)

@@ -1,7 +1,7 @@
 // The arrangement's clip commands. A named form ({ track, clip }) acts on exactly that clip
-// through the arrangement view; the bare form (the menu item and the shortcut) acts on the
-// window's selection. Where the bare form finds nothing to do, the user gets a plain
-// success and the assistant a refusal that says how to name the target.
+// through the clip operations, with or without a view; the bare form (the menu item and the
+// shortcut) acts on the window's selection. Where the bare form finds nothing to do, the user
+// gets a plain success and the assistant a refusal that says how to name the target.
 #include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
@@ -14,6 +14,7 @@ namespace clip_commands_detail
     using Call = DawComponent::CommandCall;
     using clipargs::noView;
     using clipargs::viewOf;
+    using clipargs::opsOf;
     using clipargs::trackArg;
     using clipargs::clipIndexArg;
 
@@ -27,13 +28,14 @@ namespace clip_commands_detail
 
     juce::var clipDelete (Call& call)
     {
+        auto ops = opsOf (call);
         auto* view = viewOf (call);
+
+        if (const auto track = trackArg (call); track.isNotEmpty() && ops)
+            return ops->deleteClip (track, clipIndexArg (call)) ? Call::ok() : Call::fail ("clip not found");
 
         if (view == nullptr)
             return Call::fail (noView);
-
-        if (const auto track = trackArg (call); track.isNotEmpty())
-            return view->agentDeleteClip (track, clipIndexArg (call)) ? Call::ok() : Call::fail ("clip not found");
 
         auto& window = call.window;
         const bool errandRuns = window.runThread.isThreadRunning();
@@ -81,12 +83,12 @@ namespace clip_commands_detail
 
     juce::var clipSplit (Call& call)
     {
+        auto ops = opsOf (call);
         auto* view = viewOf (call);
-
-        if (view == nullptr)
-            return Call::fail (noView);
-
         const auto track = trackArg (call);
+
+        if (! ops || (track.isEmpty() && view == nullptr))
+            return Call::fail (noView);
 
         if (track.isEmpty())
         {
@@ -106,7 +108,7 @@ namespace clip_commands_detail
         if (! call.numArg ("at_s", 0.0, timelineEndS, at, error))
             return Call::fail ("clip.split: " + error + " (seconds on the timeline)");
 
-        if (const auto refusal = view->agentSplitClip (track, clipIndexArg (call), at); refusal.isNotEmpty())
+        if (const auto refusal = ops->splitClip (track, clipIndexArg (call), at); refusal.isNotEmpty())
             return Call::fail ("clip.split: " + refusal);
 
         return Call::ok();
@@ -114,9 +116,9 @@ namespace clip_commands_detail
 
     juce::var clipMove (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -130,14 +132,14 @@ namespace clip_commands_detail
         if (! call.numArg ("start_s", 0.0, timelineEndS, start, error))
             return Call::fail ("clip.move: " + error + " (seconds on the timeline)");
 
-        return view->agentMoveClip (track, clipIndexArg (call), start) ? Call::ok() : Call::fail ("clip not found");
+        return ops->moveClip (track, clipIndexArg (call), start) ? Call::ok() : Call::fail ("clip not found");
     }
 
     juce::var clipTrim (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -153,7 +155,7 @@ namespace clip_commands_detail
         const double start = hasStart ? (double) call.args["start_s"] : 0.0;
         const double end = hasEnd ? (double) call.args["end_s"] : 0.0;
         double newStart = 0, newEnd = 0;
-        const auto refusal = view->agentTrimClip (track, clipIndexArg (call), hasStart, start, hasEnd, end, &newStart, &newEnd);
+        const auto refusal = ops->trimClip (track, clipIndexArg (call), hasStart, start, hasEnd, end, &newStart, &newEnd);
 
         if (refusal == "clip not found")
             return Call::fail (refusal);

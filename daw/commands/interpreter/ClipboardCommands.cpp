@@ -2,6 +2,7 @@
 // selected in the device dock) and duplicate. Like the clip commands each has a named form
 // and a bare form that acts on the window's selection; where the bare form finds nothing,
 // the user gets a plain success and the assistant a refusal that says what to name.
+#include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/devices/DawMonitorHost.h"
@@ -119,7 +120,7 @@ namespace clipboard_commands_detail
             TrackClipboard::instance().clear();
             DeviceClipboard::instance().clear();
 
-            if (cut && ! view->agentDeleteClip (track, index))
+            if (cut && ! clipargs::opsOf (call)->deleteClip (track, index))
                 return Call::fail ("clip not found");
 
             return call.clipboardReply ("clip", 1, { track });
@@ -276,7 +277,7 @@ namespace clipboard_commands_detail
 
         if (const auto name = call.strArg ("track"); name.isNotEmpty())
         {
-            target = view->commandTrack (name);
+            target = dawcore::ClipOps (*call.edit()).track (name);
 
             if (target == nullptr)
                 return Call::fail ("no such track: " + name);
@@ -303,13 +304,14 @@ namespace clipboard_commands_detail
     {
         auto& window = call.window;
         auto* view = window.arrangeView.get();
+        auto ops = clipargs::opsOf (call);
+
+        if (const auto track = call.strArg ("track"); track.isNotEmpty() && ops)
+            return ops->duplicateClip (track, (int) (double) call.args.getProperty ("clip", 0)) ? Call::ok()
+                                                                                               : Call::fail ("clip not found");
 
         if (view == nullptr)
             return Call::fail (noView);
-
-        if (const auto track = call.strArg ("track"); track.isNotEmpty())
-            return view->agentDuplicateClip (track, (int) (double) call.args.getProperty ("clip", 0)) ? Call::ok()
-                                                                                                     : Call::fail ("clip not found");
 
         if (view->timeSelection.isLive() && view->duplicateSelectionSpan())
             return Call::ok();

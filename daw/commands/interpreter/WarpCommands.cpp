@@ -29,6 +29,7 @@ namespace warp_commands_detail
     using clipargs::noView;
     using clipargs::notAudio;
     using clipargs::viewOf;
+    using clipargs::opsOf;
     using clipargs::trackArg;
     using clipargs::clipIndexArg;
     using clipargs::slotTargetOf;
@@ -100,9 +101,9 @@ namespace warp_commands_detail
     //==============================================================================
     juce::var clipWarp (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -128,7 +129,7 @@ namespace warp_commands_detail
         auto* reply = new juce::DynamicObject();
         juce::var result (reply);
 
-        if (! view->agentWarpClip (track, clipIndexArg (call), on, sourceBpm, reply))
+        if (! ops->warpClip (track, clipIndexArg (call), on, sourceBpm, reply))
             return Call::fail (notAudio);
 
         reply->setProperty ("ok", true);
@@ -138,12 +139,12 @@ namespace warp_commands_detail
 
     juce::var clipWarpAll (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
-        const auto count = view->agentWarpAll (call.boolArg ("on", true));
+        const auto count = ops->warpAll (call.boolArg ("on", true));
         call.window.markSnapshotOwed (true);
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("clips", count);
@@ -152,9 +153,9 @@ namespace warp_commands_detail
 
     juce::var clipStretchMode (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -169,19 +170,19 @@ namespace warp_commands_detail
 
         const int index = clipIndexArg (call);
 
-        if (auto refusal = view->agentStretchModeClip (track, index, mode); refusal.isNotEmpty())
+        if (auto refusal = ops->setStretchMode (track, index, mode); refusal.isNotEmpty())
             return Call::fail (refusal);
 
         auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("mode", view->clipStretchMode (track, index));
+        reply.getDynamicObject()->setProperty ("mode", ops->stretchModeOf (track, index));
         return reply;
     }
 
     juce::var clipPitch (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -211,15 +212,15 @@ namespace warp_commands_detail
             return Call::ok();
         }
 
-        return view->agentPitchClip (track, clipIndexArg (call), semitones, call.boolArg ("same_gesture", false))
+        return ops->pitchClip (track, clipIndexArg (call), semitones, call.boolArg ("same_gesture", false))
                    ? Call::ok() : Call::fail (notAudio);
     }
 
     juce::var clipAutoPitch (Call& call)
     {
-        auto* view = viewOf (call);
+        auto ops = opsOf (call);
 
-        if (view == nullptr)
+        if (! ops)
             return Call::fail (noView);
 
         const auto track = trackArg (call);
@@ -251,14 +252,14 @@ namespace warp_commands_detail
             }
         }
 
-        const bool on = call.hasArg ("on") ? (bool) call.args["on"] : ! view->clipFollowsKey (track, index);
+        const bool on = call.hasArg ("on") ? (bool) call.args["on"] : ! ops->followsKey (track, index);
 
-        if (auto refusal = view->agentAutoPitchClip (track, index, on, root); refusal.isNotEmpty())
+        if (auto refusal = ops->setFollowKey (track, index, on, root); refusal.isNotEmpty())
             return Call::fail (refusal);
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("follows_key", on);
-        reply.getDynamicObject()->setProperty ("root_note", view->clipRootNote (track, index));
+        reply.getDynamicObject()->setProperty ("root_note", ops->rootNoteOf (track, index));
         return reply;
     }
 

@@ -1,6 +1,7 @@
-// Takes and comping: choosing the take a recorded clip plays, showing its take rows,
-// giving a span of the comp to a take, printing the comp and dropping the unused takes.
-#include "daw/timeline/ArrangeView.h"
+// Takes and comping: choosing the take a recorded clip plays, showing its take rows, giving
+// a span of the comp to a take, printing the comp and dropping the unused takes.
+#include "daw/core/ClipOps.h"
+
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -13,7 +14,7 @@
 
 namespace te = tracktion::engine;
 
-namespace arrange_takes_detail
+namespace clip_ops_takes_detail
 {
     /** Whether a take's source still names audio: a library item that is listed, or a file
         that exists. */
@@ -26,14 +27,16 @@ namespace arrange_takes_detail
     }
 }
 
-juce::String ArrangeView::takeProblem (te::Clip& c, int take)
+namespace dawcore
 {
-    auto* clip = dynamic_cast<te::WaveAudioClip*> (&c);
+juce::String ClipOps::takeProblem (te::Clip& c, int take)
+{
+    auto* wave = dynamic_cast<te::WaveAudioClip*> (&c);
 
-    if (clip == nullptr)
+    if (wave == nullptr)
         return {};
 
-    auto& comps = clip->getCompManager();
+    auto& comps = wave->getCompManager();
     const auto row = comps.getTakeState (take);
 
     if (! row.isValid() || te::CompManager::isTakeComp (row))
@@ -41,11 +44,11 @@ juce::String ArrangeView::takeProblem (te::Clip& c, int take)
 
     const auto source = row[te::IDs::source].toString();
 
-    if (! arrange_takes_detail::sourceIsThere (clip->edit, source))
+    if (! clip_ops_takes_detail::sourceIsThere (wave->edit, source))
         return "take " + juce::String (take) + juce::String::fromUTF8 ("'s audio is no longer in the project's library "
                                                                         "(its file was moved or deleted) \xe2\x80\x94 nothing was changed");
 
-    for (int later = clip->getNumTakes (true); --later > take;)
+    for (int later = wave->getNumTakes (true); --later > take;)
         if (comps.getTakeState (later)[te::IDs::source].toString() == source)
             return "take " + juce::String (take) + " and take " + juce::String (later)
                    + juce::String::fromUTF8 (" are the same audio, and only the later one can be selected \xe2\x80\x94 select take ")
@@ -54,14 +57,14 @@ juce::String ArrangeView::takeProblem (te::Clip& c, int take)
     return {};
 }
 
-bool ArrangeView::agentSelectTake (const juce::String& trackText, int index, int take, juce::String* why)
+bool ClipOps::selectTake (const juce::String& trackText, int index, int take, juce::String* why)
 {
-    auto* clip = clipAt (trackText, index);
+    auto* c = clip (trackText, index);
 
-    if (clip == nullptr || clip->getNumTakes (true) < 1 || ! juce::isPositiveAndBelow (take, clip->getNumTakes (true)))
+    if (c == nullptr || c->getNumTakes (true) < 1 || ! juce::isPositiveAndBelow (take, c->getNumTakes (true)))
         return false;
 
-    if (auto problem = takeProblem (*clip, take); problem.isNotEmpty())
+    if (auto problem = takeProblem (*c, take); problem.isNotEmpty())
     {
         if (why != nullptr)
             *why = problem;
@@ -70,30 +73,30 @@ bool ArrangeView::agentSelectTake (const juce::String& trackText, int index, int
     }
 
     openStep ("select take");
-    clip->setCurrentTake (take);
-    rebuildClips();
+    c->setCurrentTake (take);
+    changed (ClipChange::Rebuild::yes);
     return true;
 }
 
-bool ArrangeView::agentShowTakes (const juce::String& trackText, int index, bool on)
+bool ClipOps::showTakes (const juce::String& trackText, int index, bool on)
 {
-    auto* clip = clipAt (trackText, index);
+    auto* c = clip (trackText, index);
 
-    if (clip == nullptr || clip->getNumTakes (true) < 1)
+    if (c == nullptr || c->getNumTakes (true) < 1)
         return false;
 
     openStep ("show takes");
-    clip->setShowingTakes (on);
-    repaint();
+    c->setShowingTakes (on);
+    changed (ClipChange::Rebuild::no);
     return true;
 }
 
-bool ArrangeView::agentCompSetSegment (const juce::String& trackText, int index, double start, double end, int take, juce::String* why)
+bool ClipOps::compSetSegment (const juce::String& trackText, int index, double start, double end, int take, juce::String* why)
 {
-    return compSetSegment (dynamic_cast<te::WaveAudioClip*> (clipAt (trackText, index)), start, end, take, why);
+    return compSetSegment (dynamic_cast<te::WaveAudioClip*> (clip (trackText, index)), start, end, take, why);
 }
 
-bool ArrangeView::compSetSegment (te::WaveAudioClip* clip, double start, double end, int take, juce::String* why)
+bool ClipOps::compSetSegment (te::WaveAudioClip* c, double start, double end, int take, juce::String* why)
 {
     auto refuse = [why] (const juce::String& text)
     {
@@ -103,10 +106,10 @@ bool ArrangeView::compSetSegment (te::WaveAudioClip* clip, double start, double 
         return false;
     };
 
-    if (clip == nullptr)
+    if (c == nullptr)
         return refuse ("clip not found, or not an audio clip");
 
-    const int recorded = clip->getNumTakes (false);
+    const int recorded = c->getNumTakes (false);
 
     if (recorded == 0)
         return refuse ("the clip has no takes to comp from");
@@ -114,12 +117,12 @@ bool ArrangeView::compSetSegment (te::WaveAudioClip* clip, double start, double 
     if (! juce::isPositiveAndBelow (take, recorded))
         return refuse ("take " + juce::String (take) + " is not one of the clip's " + juce::String (recorded) + " takes (0.."
                        + juce::String (recorded - 1)
-                       + (clip->getNumTakes (true) > recorded ? "; the row after them is the comp itself)" : ")"));
+                       + (c->getNumTakes (true) > recorded ? "; the row after them is the comp itself)" : ")"));
 
     if (start >= end)
         return refuse ("end_s must be after start_s");
 
-    const auto length = clip->getPosition().getLength().inSeconds();
+    const auto length = c->getPosition().getLength().inSeconds();
 
     if (end <= 0.0 || start >= length)
         return refuse ("start_s and end_s are seconds from the clip's start (0.." + juce::String (length, 2)
@@ -127,9 +130,9 @@ bool ArrangeView::compSetSegment (te::WaveAudioClip* clip, double start, double 
                        + " lies outside it");
 
     openStep ("comp segment");
-    auto& comps = clip->getCompManager();
+    auto& comps = c->getCompManager();
 
-    if (! clip->isCurrentTakeComp())
+    if (! c->isCurrentTakeComp())
         comps.addNewComp();
 
     const auto a = std::max (start, 0.0), b = std::min (end, length);
@@ -137,18 +140,18 @@ bool ArrangeView::compSetSegment (te::WaveAudioClip* clip, double start, double 
     comps.splitSectionAtTime (te::TimePosition::fromSeconds (b));
     comps.changeSectionIndexAtTime (te::TimePosition::fromSeconds ((a + b) / 2.0), take);
     comps.triggerCompRender();
-    rebuildClips();
+    changed (ClipChange::Rebuild::yes);
     return true;
 }
 
-bool ArrangeView::agentCompFlatten (const juce::String& trackText, int index, bool* pending)
+bool ClipOps::compFlatten (const juce::String& trackText, int index, bool* pending)
 {
-    auto* clip = dynamic_cast<te::WaveAudioClip*> (clipAt (trackText, index));
+    auto* c = dynamic_cast<te::WaveAudioClip*> (clip (trackText, index));
 
-    if (clip == nullptr || ! clip->hasAnyTakes() || ! clip->isCurrentTakeComp())
+    if (c == nullptr || ! c->hasAnyTakes() || ! c->isCurrentTakeComp())
         return false;
 
-    auto& comps = clip->getCompManager();
+    auto& comps = c->getCompManager();
 
     if (pending != nullptr)
     {
@@ -158,19 +161,19 @@ bool ArrangeView::agentCompFlatten (const juce::String& trackText, int index, bo
     }
 
     openStep ("flatten comp");
-    comps.flattenTake (clip->getCurrentTake(), false);
-    rebuildClips();
+    comps.flattenTake (c->getCurrentTake(), false);
+    changed (ClipChange::Rebuild::yes);
     return true;
 }
 
-bool ArrangeView::agentDeleteUnusedTakes (const juce::String& trackText, int index, juce::String* why)
+bool ClipOps::deleteUnusedTakes (const juce::String& trackText, int index, juce::String* why)
 {
-    auto* clip = dynamic_cast<te::WaveAudioClip*> (clipAt (trackText, index));
+    auto* c = dynamic_cast<te::WaveAudioClip*> (clip (trackText, index));
 
-    if (clip == nullptr || clip->getNumTakes (true) < 1)
+    if (c == nullptr || c->getNumTakes (true) < 1)
         return false;
 
-    if (clip->isCurrentTakeComp())
+    if (c->isCurrentTakeComp())
     {
         if (why != nullptr)
             *why = juce::String::fromUTF8 ("the clip plays a COMP of its takes \xe2\x80\x94 the comp exists only as those takes "
@@ -180,7 +183,8 @@ bool ArrangeView::agentDeleteUnusedTakes (const juce::String& trackText, int ind
     }
 
     openStep ("delete unused takes");
-    clip->getCompManager().deleteAllUnusedTakes (false);
-    rebuildClips();
+    c->getCompManager().deleteAllUnusedTakes (false);
+    changed (ClipChange::Rebuild::yes);
     return true;
+}
 }

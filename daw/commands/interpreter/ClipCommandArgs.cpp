@@ -1,0 +1,26 @@
+// The clip operations as the commands run them: on the window's edit, with the window's
+// status line and its arrangement view (when there is one) told of what changed.
+#include "daw/commands/interpreter/ClipCommandArgs.h"
+
+#include "daw/timeline/ArrangeView.h"
+
+namespace clipargs
+{
+std::optional<dawcore::ClipOps> opsOf (DawComponent& window)
+{
+    auto* edit = window.getEdit();
+
+    if (edit == nullptr)
+        return std::nullopt;
+
+    std::optional<dawcore::ClipOps> ops (std::in_place, *edit);
+    ops->onStatus = [&window] (const juce::String& text) { window.sayStatus (text); };
+    ops->onChange = [&window] (const dawcore::ClipChange& change)
+    {
+        if (auto* view = window.arrangeView.get())
+            view->showClipChange (change);
+    };
+
+    return ops;
+}
+}
