@@ -15,6 +15,7 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/SmallFileSystem.h"
+#include "tests/support/SteadyInput.h"
 
 namespace app_recording_disk_full_tests
 {
@@ -41,11 +42,7 @@ protected:
         ASSERT_TRUE (folder.createDirectory());
         w = std::make_unique<DawComponent> (folder);
         ASSERT_TRUE (qtest::pumpUntil ([this] { return w->getEdit() != nullptr; }, 5000));
-        qtest::FakeAudioDeviceOptions o;
-        o.sampleRate = rate;
-        o.blockSize = 480;
-        o.numInputChannels = 2;
-        fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);
+        fake = qtest::openFakeStereoInputDevice (w->getEngine().getDeviceManager().deviceManager, rate);
         ASSERT_NE (fake, nullptr);
         w->getEdit()->getTransport().ensureContextAllocated (true);
         w->inputsOpened = true;
@@ -70,10 +67,7 @@ protected:
     /** Runs the device for a while with a steady input, and lets the take's writer catch up. */
     void feed (double seconds)
     {
-        auto& in = fake->getInputBuffer();
-        for (int c = 0; c < in.getNumChannels(); ++c)
-            juce::FloatVectorOperations::fill (in.getWritePointer (c), 0.5f, in.getNumSamples());
-        fake->processSamples ((int64_t) (seconds * rate));
+        qtest::runWithSteadyInput (*fake, seconds, rate);
 
         auto& transport = w->getEdit()->getTransport();
         qtest::pumpUntil ([&]
