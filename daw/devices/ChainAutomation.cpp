@@ -431,9 +431,7 @@ void MonitorChainPlugin::clearAutomation (const juce::String& target)
                 }
     }
 
-    if (prepared.load() && chainVar.isObject())
-        monitor.applyMonitorChain (chainToPlay(), false);
-
+    settleLiveValuesToChain();
     commitLanesToState (true);
 }
 

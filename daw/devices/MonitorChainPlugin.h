@@ -599,6 +599,9 @@ namespace tracktion::engine
         /** The description handed to the engine: the live chain, with the held duck hits on
             the track ducks keyed by their stem. */
         juce::var chainToPlay() const;
+        /** After lanes went or changed: the live values go back to what the chain holds (an
+            empty chain's for a track without one), since no lane moves them any more. */
+        void settleLiveValuesToChain();
         /** A fingerprint of the engine's 16 part latencies. */
         std::int64_t latencySignature() const;
         /** The stored value of a live parameter target ("comp#1.threshold_db"); empty when

@@ -466,8 +466,16 @@ void MonitorChainPlugin::rebuildLanesFromState()
         setAutomationFromVar ({});
     }
 
-    if (prepared.load() && chain_storage_detail::isChainObject (chainVar))
-        monitor.applyMonitorChain (chainToPlay(), false);
+    settleLiveValuesToChain();
+}
+
+void MonitorChainPlugin::settleLiveValuesToChain()
+{
+    // A lane's last value stays in the live state until a chain is applied over it: a track
+    // without a chain of its own gets the empty one's values (the fader at 0 dB).
+    if (prepared.load())
+        monitor.applyMonitorChain (chain_storage_detail::isChainObject (chainVar) ? chainToPlay()
+                                                                                  : chain_storage_detail::emptyChain(), false);
 }
 
 void MonitorChainPlugin::rebuildModifiersFromState()

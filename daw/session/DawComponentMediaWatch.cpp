@@ -53,6 +53,17 @@ namespace media_watch_detail
         return first.joinIntoString (", ");
     }
 
+    /** "1.0 s of its 4.0 s are left": what a file cut short still holds. */
+    juce::String cutShortDetail (const te::AudioFileCache::CutShortFile& cut)
+    {
+        auto seconds = [&] (juce::int64 frames)
+        {
+            return juce::String (cut.sampleRate > 0 ? (double) frames / cut.sampleRate : 0.0, 1) + " s";
+        };
+
+        return seconds (cut.framesLeft) + " of its " + seconds (cut.framesBefore) + " are left";
+    }
+
     /** Every file an audio clip of the edit plays, in the arrangement or a launcher slot. */
     juce::StringArray filesClipsPlay (te::Edit& edit)
     {
@@ -202,16 +213,29 @@ void DawComponent::watchLostAudio()
     using namespace media_watch_detail;
 
     // Audio files the engine can no longer read, and those that came back: a file that is
-    // there again is mapped afresh, so that its clips play once it reads.
+    // there again is mapped afresh, so that its clips play once it reads. A file that came
+    // back shorter than it was is said to be cut short, and is back only once it is whole.
     auto& cache = engine.getAudioFileCache();
 
     for (const auto& path : lostPathsSeen)
         if (const juce::File file (path); file.existsAsFile())
             cache.validateFile (file);
 
-    if (const auto lostPaths = cache.getLostFiles(); lostPaths != lostPathsSeen)
+    for (const auto& path : cutPathsSeen)
+        if (const juce::File file (path); file.existsAsFile() && ! lostPathsSeen.contains (path))
+            cache.validateFile (file);
+
+    const auto lostPaths = cache.getLostFiles();
+    const auto cutFiles = cache.getCutShortFiles();
+    juce::StringArray cutPaths;
+
+    for (const auto& cut : cutFiles)
+        cutPaths.add (cut.path);
+
+    if (lostPaths != lostPathsSeen || cutPaths != cutPathsSeen)
     {
         lostPathsSeen = lostPaths;
+        cutPathsSeen = cutPaths;
         juce::StringArray names, played;
         juce::File scratchAudio;
 
@@ -221,15 +245,34 @@ void DawComponent::watchLostAudio()
             played = filesClipsPlay (*edit);
         }
 
-        for (const auto& path : lostPaths)
+        // The edit's own renders nobody plays are no loss to speak of.
+        auto worthSaying = [&] (const juce::String& path)
         {
-            const juce::File file (path);
+            return scratchAudio == juce::File() || ! juce::File (path).isAChildOf (scratchAudio) || played.contains (path);
+        };
 
-            // The edit's own renders nobody plays are no loss to speak of.
-            if (scratchAudio != juce::File() && file.isAChildOf (scratchAudio) && ! played.contains (path))
+        for (const auto& path : lostPaths)
+            if (worthSaying (path))
+                names.addIfNotAlreadyThere (juce::File (path).getFileName());
+
+        // A file that reads again, but only as far as it was cut.
+        juce::StringArray cutNames, newlyCut;
+        juce::String cutDetail;
+
+        for (const auto& cut : cutFiles)
+        {
+            const auto name = juce::File (cut.path).getFileName();
+
+            if (! worthSaying (cut.path) || names.contains (name) || cutNames.contains (name))
                 continue;
 
-            names.addIfNotAlreadyThere (file.getFileName());
+            cutNames.add (name);
+
+            if (! cutFilesSeen.contains (name))
+            {
+                newlyCut.add (name);
+                cutDetail = cutShortDetail (cut);
+            }
         }
 
         juce::StringArray newly, back;
@@ -239,10 +282,15 @@ void DawComponent::watchLostAudio()
                 newly.add (name);
 
         for (const auto& name : lostFilesSeen)
-            if (! names.contains (name))
-                back.add (name);
+            if (! names.contains (name) && ! cutNames.contains (name))
+                back.addIfNotAlreadyThere (name);
+
+        for (const auto& name : cutFilesSeen)
+            if (! names.contains (name) && ! cutNames.contains (name))
+                back.addIfNotAlreadyThere (name);
 
         lostFilesSeen = names;
+        cutFilesSeen = cutNames;
 
         if (! newly.isEmpty())
         {
@@ -254,10 +302,21 @@ void DawComponent::watchLostAudio()
                              + (one ? "it are" : "them are") + " silent until " + (one ? "it is" : "they are") + " back");
         }
 
+        if (! newlyCut.isEmpty())
+        {
+            const bool one = newlyCut.size() == 1;
+            showWatchNotice (juce::String::fromUTF8 ("\xe2\x9a\xa0 ")
+                             + (one ? newlyCut[0] + " was cut short (" + cutDetail + ")"
+                                    : juce::String (newlyCut.size()) + " audio files were cut short (" + listed (newlyCut) + ")")
+                             + juce::String::fromUTF8 (" \xe2\x80\x94 the clips that play ")
+                             + (one ? "it are silent past its end until it is whole again"
+                                    : "them are silent past their ends until they are whole again"));
+        }
+
         if (! back.isEmpty())
             showWatchNotice ("audio is back: " + listed (back));
 
-        if (! newly.isEmpty() || ! back.isEmpty())
+        if (! newly.isEmpty() || ! newlyCut.isEmpty() || ! back.isEmpty())
             markSnapshotOwed (false);
     }
 

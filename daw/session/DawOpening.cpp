@@ -254,8 +254,10 @@ juce::String dawsession::editFileDamage (const juce::File& editFile)
         return {};
     }
 
-    // Binary state: a cut or padded file can still read as a tree; only a whole one writes
-    // back to exactly its own size.
+    // Binary state: the framework's reader takes a file cut at a child's edge for a tree
+    // with fewer children, and stops reading where the tree ends whatever follows it. The
+    // walk says whether every child the file counts is there to its end, and where the
+    // tree ends: only a whole tree that ends with the file is a whole edit.
     juce::MemoryBlock bytes;
 
     if (! editFile.loadFileAsData (bytes))
@@ -263,7 +265,8 @@ juce::String dawsession::editFileDamage (const juce::File& editFile)
 
     // The guard walks the data first: a tree nested past any edit's depth would overflow
     // the framework reader's stack.
-    if (const auto guard = tracktion::engine::checkTreeData (bytes.getData(), bytes.getSize()); guard.failed())
+    tracktion::engine::TreeDataExtent extent;
+    if (const auto guard = tracktion::engine::checkTreeData (bytes.getData(), bytes.getSize(), &extent); guard.failed())
         return "it is not an edit the program can read (" + guard.getErrorMessage() + ")";
 
     auto tree = tracktion::engine::safeReadTreeData (bytes.getData(), bytes.getSize());
@@ -271,11 +274,12 @@ juce::String dawsession::editFileDamage (const juce::File& editFile)
     if (! tree.hasType ("EDIT"))
         return "it holds no edit";
 
-    juce::MemoryOutputStream again;
-    tree.writeToStream (again);
+    if (! extent.whole)
+        return "it ends before the edit does (the file was cut short)";
 
-    if (again.getDataSize() != bytes.getSize())
-        return "it is not a whole edit (the file was cut short or padded)";
+    if (! extent.isAllOf (bytes.getSize()))
+        return "it is not a whole edit (" + juce::String ((juce::int64) (bytes.getSize() - extent.bytesRead))
+                 + " bytes follow the end of its edit)";
 
     return {};
 }

@@ -128,10 +128,14 @@ namespace dawproject_import_detail
 }
 
 juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
-                                                     juce::StringArray* skipped, const juce::StringArray* only)
+                                                     juce::StringArray* skipped, const juce::StringArray* only,
+                                                     juce::int64* bytesWritten)
 {
     using namespace dawproject_import_detail;
     juce::StringArray written;
+
+    if (bytesWritten != nullptr)
+        *bytesWritten = 0;
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
@@ -163,6 +167,8 @@ juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const j
         {
             byteBudget -= bytes;
             written.add (name);
+            if (bytesWritten != nullptr)
+                *bytesWritten += bytes;
         }
     }
 
@@ -316,8 +322,15 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
             structureNames = structureNamesOf (*read.project);
             if (imported.isDirectory() && ! imported.isSymbolicLink())
             {
-                unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit, &said.skippedEntries, &named);
-                said.missingMedia = te::dawproject::copyExternalMedia (*read.project, source.getParentDirectory(), imported);
+                // The media beside the file share the budget of the archive's own, and are
+                // judged by the same checks before they are copied.
+                juce::int64 unpacked = 0;
+                unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit, &said.skippedEntries, &named, &unpacked);
+                auto copied = te::dawproject::copyExternalMedia (*read.project, source.getParentDirectory(), imported,
+                                                                 engine.getAudioFormatManager(),
+                                                                 std::max ((juce::int64) 0, dawprojectUnpackLimit - unpacked));
+                said.missingMedia = std::move (copied.missing);
+                said.refusedMedia = std::move (copied.refused);
             }
         }
     }

@@ -21,6 +21,9 @@ namespace dawsession
         juce::StringArray missingMedia;
         /** Archive entries not unpacked because of their path. */
         juce::StringArray skippedEntries;
+        /** Media the file names beside itself that were not copied, each as "<path> (<why>)":
+            not audio the program reads, or past the import's byte budget. */
+        juce::StringArray refusedMedia;
     };
 
     /** Imports the file into the folder (made when missing; it must not hold an edit yet).
@@ -40,9 +43,11 @@ namespace dawsession
         anything that would land outside the folder or behind a linked folder are skipped,
         as are entries past the byte budget. Answers the archive paths written; the media
         entries skipped for their path or for being links are added to `skipped` (when given).
-        With `only`, an entry not among those archive paths is not unpacked either. */
+        With `only`, an entry not among those archive paths is not unpacked either. The bytes
+        written, all entries together, go to `bytesWritten` (when given). */
     juce::StringArray unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
-                                             juce::StringArray* skipped = nullptr, const juce::StringArray* only = nullptr);
+                                             juce::StringArray* skipped = nullptr, const juce::StringArray* only = nullptr,
+                                             juce::int64* bytesWritten = nullptr);
 
     /** Why the media a project names (archive paths) cannot be unpacked within the byte
         budget, as the end of a sentence; empty when they fit. */

@@ -35,6 +35,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/recording/EditRecording.h"
 #include "engine/io/OutsideText.h"
 
 #include <algorithm>
@@ -264,6 +265,15 @@ void DawComponent::tickRecordingAndPlayback()
         }
 
         takeSeenRunning = true;
+
+        // A take whose file can no longer be written (the disk filled) keeps what it wrote:
+        // the recording stops there rather than run on losing the rest. The engine says
+        // what the take keeps and why as it ends it.
+        if (auto* recording = transport.getCurrentRecording(); recording != nullptr && recording->hasWriteFailure())
+        {
+            transport.stop (false, false);
+            return;
+        }
     }
 
     if (transport.isPlaying())

@@ -42,6 +42,9 @@ namespace dawwindow
         // Lost and returning media
         /** The lost files as last looked at (full paths) and the names said lost, not yet back. */
         juce::StringArray lostPathsSeen, lostFilesSeen;
+        /** The files cut short as last looked at (full paths), and the names said cut short,
+            not yet whole again. */
+        juce::StringArray cutPathsSeen, cutFilesSeen;
         /** The count of volumes that appeared at the last look (-1 before the first). */
         int volumesArrivedSeen = -1;
         /** The application was in front at the last look. */

@@ -83,10 +83,18 @@ bool AudioFileCache::validateFile (const juce::File& file)
                     inUse.push_back (std::move (r));
     }
 
-    // Validating may wait for reads already running: outside the cache's lock.
+    // Validating may wait for reads already running: outside the cache's lock. What a lost
+    // mapping held is kept first, to tell a file cut short from one that is whole again.
     bool ok = true;
     for (auto& r : inUse)
+    {
+        if (r->hasFailed())
+        {
+            std::lock_guard<std::mutex> sl (lock);
+            noteLossOf (*r);
+        }
         ok = r->validate() && ok;
+    }
 
     return ok;
 }
@@ -97,8 +105,13 @@ juce::StringArray AudioFileCache::getLostFiles()
     std::lock_guard<std::mutex> sl (lock);
 
     for (auto& [key, reader] : mappedReaders)
+    {
         if (auto r = reader.lock(); r != nullptr && r->hasFailed())
+        {
             lost.addIfNotAlreadyThere (key.path);
+            noteLossOf (*r);
+        }
+    }
 
     for (auto it = failedDecodes.begin(); it != failedDecodes.end();)
     {
@@ -116,6 +129,51 @@ juce::StringArray AudioFileCache::getLostFiles()
 
     lost.sort (false);
     return lost;
+}
+
+void AudioFileCache::noteLossOf (const GuardedAudioReader& r)
+{
+    auto& before = lengthsBeforeLoss[r.getFile().getFullPathName()];
+    before.path = r.getFile().getFullPathName();
+    before.framesBefore = juce::jmax (before.framesBefore, r.getLengthInSamples());
+    before.sampleRate = r.getSampleRate();
+}
+
+std::vector<AudioFileCache::CutShortFile> AudioFileCache::getCutShortFiles()
+{
+    std::map<juce::String, CutShortFile> lost;
+    {
+        std::lock_guard<std::mutex> sl (lock);
+        lost = lengthsBeforeLoss;
+    }
+
+    // The header is read outside the lock: only the few files that were lost are looked at.
+    std::vector<CutShortFile> cut;
+    std::vector<juce::String> settled;
+
+    for (auto& [path, before] : lost)
+    {
+        const juce::File file (path);
+        const auto now = file.existsAsFile() ? GuardedAudioReader::framesInFile (file) : -1;
+
+        if (now >= 0 && now < before.framesBefore)
+        {
+            auto c = before;
+            c.framesLeft = now;
+            cut.push_back (c);
+        }
+        else if (now >= before.framesBefore)
+        {
+            settled.push_back (path);   // whole again
+        }
+        // A file that is gone, or no audio now, is the lost list's to say.
+    }
+
+    std::lock_guard<std::mutex> sl (lock);
+    for (auto& path : settled)
+        lengthsBeforeLoss.erase (path);
+
+    return cut;
 }
 
 void AudioFileCache::clear()

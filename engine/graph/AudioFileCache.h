@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace tracktion::engine
 {
@@ -46,6 +47,19 @@ public:
         failed to decode and has not changed on disk since. Message thread. */
     juce::StringArray getLostFiles();
 
+    /** A mapped file that lost its data while in use and now holds fewer frames than it did
+        then: it reads again, but only up to where it was cut. */
+    struct CutShortFile
+    {
+        juce::String path;
+        juce::int64 framesLeft = 0, framesBefore = 0;
+        double sampleRate = 0;
+    };
+
+    /** The files cut short since their loss (sorted by path): a file that lost its data is
+        listed until it holds as many frames as before, or is gone. Message thread. */
+    std::vector<CutShortFile> getCutShortFiles();
+
     /** Reads that failed since the engine started. */
     int getNumFailedReads() const noexcept          { return failedReads.load(); }
     /** Counts one failed read (a reader that gave up, a guarded read that faulted). */
@@ -81,6 +95,10 @@ private:
     std::map<Key, std::weak_ptr<GuardedAudioReader>> mappedReaders;
     std::atomic<int> failedReads { 0 };
     std::set<Key> failedDecodes;
+    std::map<juce::String, CutShortFile> lengthsBeforeLoss;   // by path: the frames a lost file held
+
+    /** Keeps the frames a lost reader's mapping held (the cache's lock held). */
+    void noteLossOf (const GuardedAudioReader&);
 
     Buffer load (const juce::File&, double sampleRate);
     void noteFailedDecode (const juce::File&);

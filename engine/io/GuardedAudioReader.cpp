@@ -249,6 +249,7 @@ void GuardedAudioReader::adoptFormatOf (const Mapping& m)
     numChannels = (int) m.reader->numChannels;
     bitsPerSample = (int) m.reader->bitsPerSample;
     lengthInSamples = m.available;
+    mappedFileSize = file.getSize();
 }
 
 void GuardedAudioReader::markFailed() noexcept
@@ -600,7 +601,14 @@ bool GuardedAudioReader::validate()
     const std::lock_guard<std::mutex> lock (ownerLock);
 
     if (! failed.load() && mapping.load() != nullptr)
-        return true;
+    {
+        if (file.getSize() == mappedFileSize)
+            return true;
+
+        // The file changed size under a mapping that still reads: reads are turned away
+        // while it is mapped again as it is now.
+        markFailed();
+    }
 
     if (mapping.load() != nullptr)
     {

@@ -136,8 +136,9 @@ public:
         Answers whether it was dropped (it is asked again on the next call otherwise). */
     bool releaseReaderIfWanted();
 
-    /** Clears the marks: drops a failed mapping, maps the file again as it is now and
-        lets reads through. Answers whether the file is readable again. */
+    /** Clears the marks: drops a failed mapping, or one of a file whose size changed on disk
+        since it was mapped (cut short, then written whole again), maps the file again as it
+        is now and lets reads through. Answers whether the file is readable again. */
     bool validate();
 
 private:
@@ -163,6 +164,7 @@ private:
     double sampleRate = 0.0;
     int numChannels = 0, bitsPerSample = 0;
     juce::int64 lengthInSamples = 0;
+    juce::int64 mappedFileSize = -1;    // the file's size when the mapping in use was made
 
     std::atomic<Mapping*> mapping { nullptr };
     std::uint64_t mappingsMade = 0;     // numbers each mapping, for the copy handles

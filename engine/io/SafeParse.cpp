@@ -34,10 +34,25 @@ namespace
     {
     public:
         TreeDataWalk (const void* data, size_t size)
-            : p (static_cast<const unsigned char*> (data)), end (p + size) {}
+            : start (static_cast<const unsigned char*> (data)), p (start), end (p + size) {}
 
         /** Set by run() when a double in the data is NaN or infinite. */
         bool holdsNonFinite = false;
+
+        /** After run(): whether every tree, property, value and child the data counts was
+            read to its end within the data, and how many bytes that reading took. */
+        TreeDataExtent extent() const
+        {
+            TreeDataExtent e;
+            e.bytesRead = (size_t) (p - start);
+            e.whole = ! ranOut && ! endedEarly && refusal.isEmpty()
+                       && std::all_of (stack.begin(), stack.end(), [] (const Frame& f)
+                                       {
+                                           return f.isArray ? f.items <= 0
+                                                            : f.properties <= 0 && f.childrenRead && f.items <= 0;
+                                       });
+            return e;
+        }
 
         juce::Result run()
         {
@@ -68,9 +83,13 @@ namespace
                 }
                 else if (top.items-- > 0)
                 {
-                    // A child without a type ends its parent's children.
+                    // A child without a type ends its parent's children (the writer never
+                    // writes one: the data does not hold all it counts).
                     if (! startTree())
+                    {
+                        endedEarly = true;
                         stack.pop_back();
+                    }
                 }
                 else
                 {
@@ -93,10 +112,13 @@ namespace
             int items = 0;
         };
 
+        const unsigned char* const start;
         const unsigned char* p;
         const unsigned char* const end;
         std::vector<Frame> stack;
         juce::String refusal;
+        bool ranOut = false;       // a read wanted bytes past the data's end
+        bool endedEarly = false;   // a tree's children ended before their count
 
         juce::Result verdict() const
         {
@@ -136,6 +158,7 @@ namespace
         {
             auto* zero = static_cast<const unsigned char*> (std::memchr (p, 0, left()));
             const bool notEmpty = p < end && *p != 0;
+            ranOut = ranOut || zero == nullptr;
             checkText (p, (size_t) ((zero != nullptr ? zero : end) - p));
             p = zero != nullptr ? zero + 1 : end;
             return notEmpty;
@@ -144,13 +167,17 @@ namespace
         int readCompressedInt()
         {
             if (p >= end)
+            {
+                ranOut = true;
                 return 0;
+            }
             const auto sizeByte = *p++;
             const int n = sizeByte & 0x7f;
             if (sizeByte == 0 || n > 4)
                 return 0;
             if (left() < (size_t) n)
             {
+                ranOut = true;
                 p = end;
                 return 0;
             }
@@ -173,7 +200,11 @@ namespace
             return -number;
         }
 
-        void skip (size_t n)  { p += std::min (n, left()); }
+        void skip (size_t n)
+        {
+            ranOut = ranOut || n > left();
+            p += std::min (n, left());
+        }
 
         /** A double as JUCE's reader reads it (eight bytes, little-endian; zero when fewer
             are left): NaN and the infinities are noted, to be mended once the tree is read. */
@@ -196,15 +227,23 @@ namespace
 
             const auto properties = readCompressedInt();
             if (properties < 0)
-                return true;   // JUCE's reader takes the tree without properties or children
+            {
+                endedEarly = true;   // no writer writes it, and JUCE's reader reads nothing after it
+                return true;         // JUCE's reader takes the tree without properties or children
+            }
             return push ({ false, counted (properties), false, 0 });
         }
 
         void readVar()
         {
             const int numBytes = readCompressedInt();
-            if (numBytes <= 0 || p >= end)
+            if (numBytes <= 0)
                 return;
+            if (p >= end)
+            {
+                ranOut = true;
+                return;
+            }
 
             const auto marker = *p++;
             switch (marker)
@@ -335,9 +374,13 @@ std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::St
     return safeParseXml (text, error, outerElementOnly);
 }
 
-juce::Result checkTreeData (const void* data, size_t numBytes)
+juce::Result checkTreeData (const void* data, size_t numBytes, TreeDataExtent* extent)
 {
-    return TreeDataWalk (data, numBytes).run();
+    TreeDataWalk walk (data, numBytes);
+    const auto result = walk.run();
+    if (extent != nullptr)
+        *extent = walk.extent();
+    return result;
 }
 
 juce::ValueTree safeReadTreeData (const void* data, size_t numBytes)

@@ -53,10 +53,25 @@ namespace tracktion::engine
     std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::String* error = nullptr,
                                                     bool outerElementOnly = false);
 
+    /** How much of a tree in JUCE's binary form its reading takes. */
+    struct TreeDataExtent
+    {
+        /** The bytes from the start that the tree's reading took. */
+        size_t bytesRead = 0;
+
+        /** Every tree, property, value and child the data counts is there, read to its end
+            (JUCE's reader takes a tree cut at a child's edge as a tree with fewer children). */
+        bool whole = false;
+
+        /** A whole tree that is all of the data: nothing missing, nothing after it. */
+        bool isAllOf (size_t numBytes) const noexcept  { return whole && bytesRead == numBytes; }
+    };
+
     /** Whether a tree in JUCE's binary form (ValueTree::writeToStream) nests its trees and
         arrays within maxNestingDepth and counts no more children, properties, items or bytes
-        than the data holds (JUCE's reader reserves room for the count it reads). */
-    juce::Result checkTreeData (const void* data, size_t numBytes);
+        than the data holds (JUCE's reader reserves room for the count it reads). With
+        `extent`, also how much of the data the tree takes and whether it is whole. */
+    juce::Result checkTreeData (const void* data, size_t numBytes, TreeDataExtent* extent = nullptr);
 
     /** As ValueTree::readFromData, after checkTreeData; an invalid tree when refused. */
     juce::ValueTree safeReadTreeData (const void* data, size_t numBytes);

@@ -786,6 +786,12 @@ namespace edit_file_detail
             return {};
         }
 
+        // A binary tree is read only when it is whole and all of the file: the framework's
+        // reader takes a file cut at a child's edge for a smaller edit.
+        TreeDataExtent extent;
+        if (checkTreeData (data.getData(), data.getSize(), &extent).failed() || ! extent.isAllOf (data.getSize()))
+            return {};
+
         return safeReadTreeData (data.getData(), data.getSize());
     }
 }

@@ -300,8 +300,10 @@ void AudioTakeRecorder::writeSamples (const juce::AudioBuffer<float>& source, in
             writeFailed = true;
             samplesNotWritten += numSamples - done;
             if (writeError.isEmpty())
-                writeError = stream != nullptr && stream->getError().isNotEmpty() ? stream->getError()
-                                                                                    : juce::String ("the file could not be written");
+                writeError = stream == nullptr || stream->getError().isEmpty() ? juce::String ("the file could not be written")
+                           : stream->isFull() ? "the disk is full: " + stream->getError()
+                                              : stream->getError();
+            writeStopped.store (true);
             break;
         }
 
@@ -366,6 +368,7 @@ bool AudioTakeRecorder::startNextPass (juce::int64 editStart)
         writeFailed = true;
         if (writeError.isEmpty())
             writeError = why;
+        writeStopped.store (true);
         return false;
     }
 

@@ -88,6 +88,9 @@ public:
     int getNumOverruns() const noexcept                     { return fifo.getNumOverruns(); }
     /** Why writing the take stopped before its end (a full disk), or empty (after finish). */
     const juce::String& getWriteError() const noexcept      { return writeError; }
+    /** Whether a write of the take failed since it started (any thread): the file holds the
+        whole writes before it, and nothing more of the take reaches it. */
+    bool hasWriteFailed() const noexcept                    { return writeStopped.load(); }
     RecordingFifo& getFifo() noexcept                       { return fifo; }
     const Options& getOptions() const noexcept              { return options; }
 
@@ -113,6 +116,7 @@ private:
     juce::int64 passEnd = 0;
     bool writeFailed = false, passHasBlocks = false;
     std::atomic<juce::int64> samplesNotWritten { 0 };
+    std::atomic<bool> writeStopped { false };
     juce::AudioBuffer<float> scratch, silence;
 
     void pushRange (const float* const* inputs, int numInputs, int offset, int numSamples, juce::int64 editStart) noexcept;

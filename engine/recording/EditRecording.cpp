@@ -14,6 +14,8 @@
 #include "../model/tempo/TempoSequence.h"
 #include "../playback/TransportControl.h"
 
+#include <algorithm>
+
 namespace tracktion::engine
 {
 
@@ -172,6 +174,11 @@ void EditRecording::endRecorders()
     }
 
     markDestinations (false);
+}
+
+bool EditRecording::hasWriteFailure() const noexcept
+{
+    return std::any_of (audio.begin(), audio.end(), [] (const auto& a) { return a->recorder->hasWriteFailed(); });
 }
 
 void EditRecording::reportLosses()

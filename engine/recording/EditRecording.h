@@ -43,6 +43,10 @@ public:
         playback stood. Answers the clips made. */
     juce::Array<Clip*> finish (bool discard, TimePosition stopTime);
 
+    /** Whether writing one of the takes failed (a full disk): what it wrote stays, and the
+        rest of it is lost until the recording ends. Message thread. */
+    bool hasWriteFailure() const noexcept;
+
     /** The audio recorders (for tests and views). */
     int getNumAudioRecorders() const noexcept               { return (int) audio.size(); }
     AudioTakeRecorder& getAudioRecorder (int i)             { return *audio[(size_t) i]->recorder; }

@@ -10,6 +10,7 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/SteadyInput.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/Clip.h"
 
@@ -22,11 +23,7 @@ protected:
     void SetUp() override
     {
         AppArrangeViewFixture::SetUp();
-        qtest::FakeAudioDeviceOptions o;
-        o.sampleRate = rate;
-        o.blockSize = 480;
-        o.numInputChannels = 2;
-        fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);
+        fake = qtest::openFakeStereoInputDevice (w->getEngine().getDeviceManager().deviceManager, rate);
         ASSERT_NE (fake, nullptr);
         qtest::pumpFor (20);
         edit().getTransport().ensureContextAllocated (true);
@@ -48,10 +45,7 @@ protected:
     /** Runs the device for a while with the inputs at a steady level. */
     void feed (double seconds)
     {
-        auto& in = fake->getInputBuffer();
-        for (int c = 0; c < in.getNumChannels(); ++c)
-            juce::FloatVectorOperations::fill (in.getWritePointer (c), 0.5f, in.getNumSamples());
-        fake->processSamples ((int64_t) (seconds * rate));
+        qtest::runWithSteadyInput (*fake, seconds, rate);
     }
 
     /** The columns of lane 0's take band that show the take's fill, as times (the first

@@ -198,6 +198,75 @@ TEST_F (AppDamagedFiles, EveryDamagedEditIsKeptAsideByteForByteAndTheProjectRebu
     }
 }
 
+TEST_F (AppDamagedFiles, ABinaryEditThatIsNotAllOfItsFileIsKeptAsideNotOpenedAsWhole)
+{
+    // The saved edit in the framework's binary form, whole and then damaged: cut right after
+    // one of the root's children (the framework reads that as a smaller edit), cut inside a
+    // child, and followed by bytes past the tree's end.
+    const auto source = folderInHome ("Binary source");
+    const auto xml = savedProject (source);
+    const auto tree = juce::ValueTree::fromXml (xml.toString());
+    ASSERT_GE (tree.getNumChildren(), 3);
+
+    auto binaryOf = [] (const juce::ValueTree& t)
+    {
+        juce::MemoryOutputStream out;
+        t.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    const auto whole = binaryOf (tree);
+    auto firstChildOnly = tree.createCopy();
+    while (firstChildOnly.getNumChildren() > 1)
+        firstChildOnly.removeChild (firstChildOnly.getNumChildren() - 1, nullptr);
+    const auto atChildEdge = firstBytes (whole, binaryOf (firstChildOnly).getSize());
+    ASSERT_EQ (juce::ValueTree::readFromData (atChildEdge.getData(), atChildEdge.getSize()).getNumChildren(), 1)
+        << "the framework's reader takes the cut for an edit of one child";
+
+    juce::MemoryBlock followed (whole);
+    followed.append ("\0\0\0\0\0\0", 6);
+
+    struct Case { const char* name; juce::MemoryBlock bytes; const char* cause; };
+    const Case cases[] = {
+        { "whole", whole, nullptr },
+        { "cut at a child's edge", atChildEdge, "the file was cut short" },
+        { "cut inside a child", firstBytes (whole, whole.getSize() * 2 / 3), "the file was cut short" },
+        { "followed by bytes", followed, "6 bytes follow the end of its edit" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = folderInHome (juce::String ("Binary ") + c.name);
+        const auto editFile = folder.getChildFile ("session.tracktionedit");
+        ASSERT_TRUE (editFile.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        if (c.cause == nullptr)
+        {
+            EXPECT_EQ (dawsession::editFileDamage (editFile), "");
+            auto w = std::make_unique<DawComponent> (folder);
+            ASSERT_EQ (te::getAudioTracks (*w->getEdit()).size(), 1);
+            EXPECT_EQ (te::getAudioTracks (*w->getEdit())[0]->getName(), "Keys");
+            EXPECT_TRUE (keptEdits (folder).isEmpty());
+            continue;
+        }
+
+        EXPECT_TRUE (dawsession::editFileDamage (editFile).contains (c.cause)) << dawsession::editFileDamage (editFile);
+
+        qtest::AlertRecord alerts;
+        auto w = std::make_unique<DawComponent> (folder);
+        const auto kept = keptEdits (folder);
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_FALSE (te::loadEditFromFile (w->getEngine(), kept[0], te::ProjectItemID()).isValid())
+            << "the engine's loader does not read it either";
+        EXPECT_EQ (bytesOf (kept[0]), c.bytes) << "kept byte for byte";
+        EXPECT_TRUE (w->heldNotice.contains (c.cause)) << w->heldNotice;
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! alerts.shown.empty(); }, 5000)) << "the alert is shown";
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_EQ (alerts.shown[0].title, "Session file couldn't be read");
+    }
+}
+
 TEST_F (AppDamagedFiles, ADamagedPreferencesFileIsKeptAsideBeforeTheDefaultsAreUsed)
 {
     struct Case { const char* text; bool kept; };

@@ -2,6 +2,7 @@
 // write them: each project description is checked against the format's schema first, then
 // imported into a new project folder whose saved edit is read back.
 #include "tests/app/AppDawprojectForm.h"
+#include "tests/support/LyingWav.h"
 #include "engine/model/PluginManager.h"
 
 #include "engine/graph/TrackMidiSequence.h"
@@ -468,4 +469,63 @@ TEST_F (AppDawprojectForm, APlugInInstalledHereIsHostedAndAStateItCannotTakeIsSa
     EXPECT_EQ (hosted, 1);
     EXPECT_TRUE (report.notes.contains ("QTestGain on Bass is hosted with its own settings: the file's state for it could not be read"))
         << report.notes.joinIntoString ("\n");
+}
+
+TEST_F (AppDawprojectForm, MediaBesideTheFileAreJudgedAndBudgetedAsTheArchivesOwnAre)
+{
+    using namespace dawproject_form_tests;
+
+    // Beside the file: two good takes, chunks that claim gigabytes, and a file of no audio.
+    const auto songs = folderInHome ("Judged");
+    ASSERT_TRUE (songs.getChildFile ("vox.wav").replaceWithData (formWav().getData(), formWav().getSize()));
+    ASSERT_TRUE (songs.getChildFile ("pad.wav").replaceWithData (formWav().getData(), formWav().getSize()));
+    qtest::writeWavWithLyingChunk (songs.getChildFile ("bext.wav"), "bext", 0x80000000u);
+    qtest::writeWavWithLyingChunk (songs.getChildFile ("list.wav"), "LIST", 0xfffffff0u);
+    ASSERT_TRUE (songs.getChildFile ("notes.wav").replaceWithText ("no audio here"));
+
+    struct Case { const char* path; const char* why; };
+    const Case refused[] = {
+        { "bext.wav", "\"bext\" chunk runs past the end" },
+        { "list.wav", "\"LIST\" chunk runs past the end" },
+        { "notes.wav", "" },
+        { "pad.wav", "past what the import may copy" },
+    };
+
+    juce::String clips;
+    double at = 0.0;
+    for (const auto* path : { "vox.wav", "bext.wav", "list.wav", "notes.wav", "pad.wav" })
+    {
+        clips << formAudioClip (at, 1.0, path, true);
+        at += 2.0;
+    }
+
+    const auto xml = formProject (formTrack ("t1", "Vox"), "<Clips track=\"t1\" id=\"k1\">" + clips + "</Clips>");
+    const auto file = formArchive (songs.getChildFile ("Judged.dawproject"), xml);
+
+    // Room for one good take: the second goes past the budget.
+    const auto budgetBefore = dawsession::dawprojectUnpackLimit;
+    dawsession::dawprojectUnpackLimit = (juce::int64) formWav().getSize() * 3 / 2;
+    dawsession::DawprojectImportReport report;
+    juce::File project;
+    {
+        auto edit = importAndOpen (file, project, &report);
+        dawsession::dawprojectUnpackLimit = budgetBefore;
+        ASSERT_NE (edit, nullptr);
+    }
+
+    EXPECT_TRUE (report.missingMedia.isEmpty()) << report.missingMedia.joinIntoString (", ");
+    ASSERT_EQ (report.refusedMedia.size(), (int) std::size (refused)) << report.refusedMedia.joinIntoString ("; ");
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.path);
+        const auto said = report.refusedMedia.joinIntoString ("; ");
+        EXPECT_TRUE (said.contains (juce::String (c.path) + " (" )) << said;
+        EXPECT_TRUE (said.contains (c.why)) << said;
+        EXPECT_FALSE (project.getChildFile ("Imported/external").getChildFile (c.path).exists()) << "not copied";
+    }
+
+    const auto copied = project.getChildFile ("Imported/external/vox.wav");
+    ASSERT_TRUE (copied.existsAsFile());
+    EXPECT_EQ (copied.getSize(), (juce::int64) formWav().getSize());
+    EXPECT_EQ (project.getChildFile ("Imported").findChildFiles (juce::File::findFiles, true).size(), 1);
 }

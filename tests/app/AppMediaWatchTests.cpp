@@ -8,12 +8,17 @@
 #include "daw/window/DawComponent.h"
 
 #include "engine/graph/AudioFileCache.h"
+#include "engine/io/GuardedAudioReader.h"
+#include "engine/io/MappedReadGuard.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginIdentifiers.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace media_watch_tests
 {
@@ -151,4 +156,74 @@ TEST_F (AppMediaWatch, ASampleComesBackOnlyWhenItsDriveOrTheWindowReturns)
     w->watchMissingSamples();
     EXPECT_EQ (w->statusText, "quiet");
     EXPECT_FALSE (w->sampleRetryOwed);
+}
+
+TEST_F (AppMediaWatch, AFileCutShortWhileItPlaysIsSaidCutShortAndBackOnlyOnceWhole)
+{
+    struct sigaction savedBusAction {};
+    sigaction (SIGBUS, nullptr, &savedBusAction);
+    te::mapped_read_guard::install();
+
+    // Four seconds a clip plays, read through the cache's mapped reader as playback reads it.
+    constexpr double rate = 44100.0;
+    const auto pad = home().getChildFile ("media").getChildFile ("Pad.wav");
+    pad.getParentDirectory().createDirectory();
+    const auto sound = qtest::audio::noise (0.5f, 4.0, rate, 2, 7);
+    ASSERT_TRUE (qtest::audio::write (pad, sound, rate, 16));
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (pad.loadFileAsData (whole));
+
+    auto& edit = *w->getEdit();
+    edit.ensureNumberOfAudioTracks (1);
+    ASSERT_NE (te::getAudioTracks (edit)[0]->insertWaveClip ("Pad", pad, { { {}, te::TimePosition::fromSeconds (4.0) }, {} },
+                                                              te::DeleteExistingClips::no), nullptr);
+
+    auto& cache = w->getEngine().getAudioFileCache();
+    auto reader = cache.getMappedReader (pad);
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> block (2, 512);
+    const auto tailAt = (juce::int64) (3.5 * rate);
+    ASSERT_TRUE (reader->read (block, 0, tailAt, block.getNumSamples()));
+
+    // Cut to a quarter of its data while it plays: the next read past the cut loses its page.
+    const auto headerBytes = (juce::int64) whole.getSize() - sound.getNumSamples() * 4;
+    ASSERT_EQ (::truncate (pad.getFullPathName().toRawUTF8(), (off_t) (headerBytes + sound.getNumSamples())), 0);
+    EXPECT_FALSE (reader->read (block, 0, tailAt, block.getNumSamples()));
+
+    w->watchLostAudio();
+    EXPECT_EQ (w->statusText, lostText (1, "Pad.wav"));
+
+    // It reads again, but only a quarter of it: it is cut short, not back.
+    w->watchLostAudio();
+    const auto cutText = juce::String::fromUTF8 ("\xe2\x9a\xa0 Pad.wav was cut short (1.0 s of its 4.0 s are left)") + dash
+                       + "the clips that play it are silent past its end until it is whole again";
+    EXPECT_EQ (w->statusText, cutText);
+    EXPECT_TRUE (inFeed (cutText));
+    EXPECT_FALSE (inFeed ("audio is back: Pad.wav"));
+    EXPECT_TRUE (reader->read (block, 0, 0, block.getNumSamples())) << "what is left plays";
+
+    w->statusText = "other";
+    w->watchLostAudio();
+    EXPECT_EQ (w->statusText, "other") << "said once";
+
+    // Written whole again: it is back, and the reader plays its end again.
+    ASSERT_TRUE (pad.replaceWithData (whole.getData(), whole.getSize()));
+    w->watchLostAudio();
+    EXPECT_EQ (w->statusText, "audio is back: Pad.wav");
+    ASSERT_TRUE (reader->read (block, 0, tailAt, block.getNumSamples()));
+    const auto readBack = qtest::audio::read (pad);
+    float largestDifference = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            largestDifference = juce::jmax (largestDifference, std::abs (block.getSample (ch, i) - readBack.getSample (ch, (int) tailAt + i)));
+    EXPECT_EQ (largestDifference, 0.0f);
+    EXPECT_GT (qtest::audio::rms (block), 0.1f);
+
+    w->statusText = "other";
+    w->watchLostAudio();
+    EXPECT_EQ (w->statusText, "other") << "said once";
+    EXPECT_TRUE (cache.getCutShortFiles().empty());
+
+    reader.reset();
+    sigaction (SIGBUS, &savedBusAction, nullptr);
 }

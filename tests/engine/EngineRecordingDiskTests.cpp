@@ -186,7 +186,8 @@ TEST_F (EngineRecordingDisk, ATakeOntoAFullDiskKeepsWhatWasWrittenWholeAndSaysWh
 
     ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
     const double kept = (double) b.getNumSamples() / recRate;
-    EXPECT_EQ (warnings[0], te::EditRecording::getWriteFailureMessage (file, juce::String (std::strerror (ENOSPC)), kept, 4.0 - kept));
+    EXPECT_EQ (warnings[0], te::EditRecording::getWriteFailureMessage (file, "the disk is full: " + juce::String (std::strerror (ENOSPC)),
+                                                                       kept, 4.0 - kept));
 }
 
 namespace

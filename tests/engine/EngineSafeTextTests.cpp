@@ -327,6 +327,60 @@ TEST (EngineSafeParse, BinaryTreesNestedPastTheLimitOrCountingMoreThanTheyHoldAr
             EXPECT_TRUE (te::safeReadTreeData (whole.getData(), cut).isEquivalentTo (juce::ValueTree::readFromData (whole.getData(), cut))) << cut;
 }
 
+TEST (EngineSafeParse, ABinaryTreeIsWholeOnlyWhenEveryChildItCountsIsReadToItsEnd)
+{
+    juce::ValueTree root ("EDIT");
+    root.setProperty ("name", "Song", nullptr);
+    root.setProperty ("points", juce::Array<juce::var> { 1, 2.5, "three" }, nullptr);
+    for (int i = 0; i < 4; ++i)
+    {
+        juce::ValueTree track ("TRACK");
+        track.setProperty ("index", i, nullptr);
+        track.appendChild (juce::ValueTree ("CLIP").setProperty ("start", i * 1.5, nullptr), nullptr);
+        root.appendChild (track, nullptr);
+    }
+
+    auto bytesOf = [] (const juce::ValueTree& t)
+    {
+        juce::MemoryOutputStream out;
+        t.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    const auto whole = bytesOf (root);
+    te::TreeDataExtent extent;
+    ASSERT_TRUE (te::checkTreeData (whole.getData(), whole.getSize(), &extent).wasOk());
+    EXPECT_TRUE (extent.whole);
+    EXPECT_EQ (extent.bytesRead, whole.getSize());
+
+    // Every cut is short of a whole tree, the cuts at a child's edge included (which the
+    // framework's reader takes for a tree of fewer children).
+    for (size_t cut = 0; cut < whole.getSize(); ++cut)
+    {
+        te::TreeDataExtent e;
+        te::checkTreeData (whole.getData(), cut, &e);
+        EXPECT_FALSE (e.isAllOf (cut)) << cut;
+    }
+
+    auto firstTwo = root.createCopy();
+    firstTwo.removeChild (3, nullptr);
+    firstTwo.removeChild (2, nullptr);
+    const auto edge = bytesOf (firstTwo).getSize();
+    ASSERT_EQ (juce::ValueTree::readFromData (whole.getData(), edge).getNumChildren(), 2);
+    te::TreeDataExtent atEdge;
+    EXPECT_TRUE (te::checkTreeData (whole.getData(), edge, &atEdge).wasOk());
+    EXPECT_FALSE (atEdge.whole);
+
+    // Bytes after a whole tree: the tree is whole, and ends before the data does.
+    juce::MemoryBlock followed (whole);
+    followed.append ("\x01\x02\x03", 3);
+    te::TreeDataExtent after;
+    ASSERT_TRUE (te::checkTreeData (followed.getData(), followed.getSize(), &after).wasOk());
+    EXPECT_TRUE (after.whole);
+    EXPECT_EQ (after.bytesRead, whole.getSize());
+    EXPECT_FALSE (after.isAllOf (followed.getSize()));
+}
+
 TEST (EngineSafeParse, NumbersPastTheSixtyFourBitRangeReadAsDoubles)
 {
     // The largest int64 is no number past the range: it reads as itself.

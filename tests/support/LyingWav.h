@@ -48,4 +48,33 @@ namespace qtest
         return file;
     }
 
+    /** A 16-bit stereo WAV of `frames` frames of silence whose chunk `chunkId` (such as
+        "bext" or "LIST"), placed before the audio with 64 bytes of its own, claims
+        `claimedBytes`. */
+    inline juce::File writeWavWithLyingChunk (const juce::File& file, const char* chunkId, juce::uint32 claimedBytes, int frames = 4410)
+    {
+        juce::MemoryOutputStream out;
+        const int dataBytes = frames * 4;
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 24 + 8 + 64 + 8 + dataBytes);
+        out.write ("WAVE", 4);
+        out.write ("fmt ", 4);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (44100);
+        out.writeInt (44100 * 4);
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write (chunkId, 4);
+        out.writeInt ((int) claimedBytes);
+        out.writeRepeatedByte ('a', 64);
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+        out.writeRepeatedByte (0, (size_t) dataBytes);
+
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        return file;
+    }
 }

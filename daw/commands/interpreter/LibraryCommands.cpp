@@ -547,11 +547,13 @@ namespace library_commands_detail
             status << dash << "missing: " << report.missingMedia.joinIntoString (", ");
         if (! report.skippedEntries.isEmpty())
             status << dash << "not unpacked: " << report.skippedEntries.joinIntoString (", ");
+        if (! report.refusedMedia.isEmpty())
+            status << dash << "not copied: " << report.refusedMedia.joinIntoString (", ");
 
         call.window.sayStatus (status);
 
         const bool said = ! (report.leftBehind.isEmpty() && report.notes.isEmpty() && report.missingMedia.isEmpty()
-                             && report.skippedEntries.isEmpty());
+                             && report.skippedEntries.isEmpty() && report.refusedMedia.isEmpty());
         const bool withNote = said && call.window.onPickProject != nullptr;
 
         if (call.window.onOpenProject != nullptr || withNote)
@@ -582,7 +584,8 @@ namespace library_commands_detail
         {
             const std::pair<const char*, const juce::StringArray*> lists[] = {
                 { "left_behind", &report.leftBehind }, { "notes", &report.notes },
-                { "missing_media", &report.missingMedia }, { "skipped_entries", &report.skippedEntries } };
+                { "missing_media", &report.missingMedia }, { "skipped_entries", &report.skippedEntries },
+                { "refused_media", &report.refusedMedia } };
 
             for (const auto& [key, list] : lists)
                 if (! list->isEmpty())

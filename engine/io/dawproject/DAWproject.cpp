@@ -1,5 +1,6 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
+#include "../AudioFileChecks.h"
 #include "../XmlReader.h"
 #include "../../model/Engine.h"
 #include "../../model/EngineBehaviour.h"
@@ -342,10 +343,13 @@ juce::File externalCopyTarget (const juce::String& relativePath, const juce::Fil
     return path.isEmpty() ? juce::File() : archivePathTarget (path, audioFolder.getChildFile ("external"));
 }
 
-juce::StringArray copyExternalMedia (const juce::XmlElement& project, const juce::File& projectFolder,
-                                     const juce::File& audioFolder)
+ExternalMediaCopy copyExternalMedia (const juce::XmlElement& project, const juce::File& projectFolder,
+                                     const juce::File& audioFolder, juce::AudioFormatManager& formats,
+                                     juce::int64 byteBudget)
 {
-    juce::StringArray missing;
+    ExternalMediaCopy outcome;
+    auto& missing = outcome.missing;
+    juce::StringArray seen;
     juce::Array<const juce::XmlElement*> files;
     dawproject_detail::collectFileElements (project, files);
 
@@ -364,6 +368,26 @@ juce::StringArray copyExternalMedia (const juce::XmlElement& project, const juce
             continue;
         }
 
+        // Each file once, however many clips name it.
+        if (seen.contains (to.getFullPathName()))
+            continue;
+        seen.add (to.getFullPathName());
+
+        // Judged as every audio file from outside is, before anything of it is copied.
+        if (const auto check = audiocheck::checkFile (formats, from); check.failed())
+        {
+            outcome.refused.add (path + " (" + check.getErrorMessage() + ")");
+            continue;
+        }
+
+        const auto left = byteBudget - outcome.bytesCopied;
+        if (from.getSize() > left)
+        {
+            outcome.refused.add (path + " (" + juce::File::descriptionOfSizeInBytes (from.getSize())
+                                 + ", past what the import may copy)");
+            continue;
+        }
+
         const auto parent = to.getParentDirectory();
         if (isLinkOnTheWay (parent, audioFolder) || ! parent.createDirectory().wasOk() || isLinkOnTheWay (parent, audioFolder))
             continue;
@@ -372,13 +396,31 @@ juce::StringArray copyExternalMedia (const juce::XmlElement& project, const juce
         if (to.isSymbolicLink())
             to.deleteFile();
 
+        // The read is bounded by what is left of the budget: the file may grow meanwhile.
         juce::TemporaryFile temp (to);
-        if (from.copyFileTo (temp.getFile()))
-            temp.overwriteTargetFileWithTemporary();
+        juce::int64 bytes = -1;
+        {
+            juce::FileInputStream in (from);
+            juce::FileOutputStream out (temp.getFile(), 0);
+            const auto limit = left < std::numeric_limits<juce::int64>::max() ? left + 1 : (juce::int64) -1;
+            if (in.openedOk() && out.openedOk())
+                bytes = out.writeFromInputStream (in, limit);
+            if (! out.getStatus().wasOk())
+                bytes = -1;
+        }
+
+        if (bytes > left)
+        {
+            outcome.refused.add (path + " (it grew past what the import may copy)");
+            continue;
+        }
+
+        if (bytes >= 0 && temp.overwriteTargetFileWithTemporary())
+            outcome.bytesCopied += bytes;
     }
 
     syncToDisk (audioFolder);
-    return missing;
+    return outcome;
 }
 
 juce::StringArray namedArchiveMedia (const juce::XmlElement& project)
@@ -478,7 +520,10 @@ std::unique_ptr<Edit> parseDAWproject (Engine& engine, const juce::File& file, c
         if (options.unpack)
         {
             dawproject_detail::unpackReferencedAudio (zip, *project, options.audioFolder);
-            report.missingMedia = copyExternalMedia (*project, file.getParentDirectory(), options.audioFolder);
+            auto copied = copyExternalMedia (*project, file.getParentDirectory(), options.audioFolder,
+                                             engine.getAudioFormatManager(), std::numeric_limits<juce::int64>::max());
+            report.missingMedia = std::move (copied.missing);
+            report.refusedMedia = std::move (copied.refused);
         }
     }
     else if (report.failure = projectRefusal (engine, *project); report.failure.isNotEmpty())

@@ -39,6 +39,9 @@ struct ImportReport
     juce::StringArray leftBehind;
     /** Media the file names beside itself that were not there. */
     juce::StringArray missingMedia;
+    /** Media the file names beside itself that were there and not copied, each as
+        "<path> (<why>)": not audio the program reads, or past the import's byte budget. */
+    juce::StringArray refusedMedia;
     /** The project description that was read (root "Project"). One that is here before
         the read is taken as the file's own, and the file's is not read again. */
     std::unique_ptr<juce::XmlElement> project;
@@ -88,11 +91,27 @@ juce::File besideProjectTarget (const juce::String& relativePath, const juce::Fi
     folder: in "external" under its path there. */
 juce::File externalCopyTarget (const juce::String& relativePath, const juce::File& audioFolder);
 
+/** What copyExternalMedia copied and did not. */
+struct ExternalMediaCopy
+{
+    /** The paths that were not there to copy (or not allowed to be read). */
+    juce::StringArray missing;
+    /** "<path> (<why>)" for each file that was there and was not copied: one the formats'
+        checks refuse (audiocheck::checkFile: a header that lies, no audio at all), or one
+        past the byte budget. */
+    juce::StringArray refused;
+    /** The bytes the copies took, all together. */
+    juce::int64 bytesCopied = 0;
+};
+
 /** Copies the media the project names by relative external path from the project file's
     folder into the audio folder ("external" below it), never through a symbolic link.
-    Answers the paths that were not there to copy (or not allowed to be read). */
-juce::StringArray copyExternalMedia (const juce::XmlElement& project, const juce::File& projectFolder,
-                                     const juce::File& audioFolder);
+    Each file is checked first as every audio file from outside is (audiocheck::checkFile
+    through the formats), and the copies together take at most byteBudget bytes (each
+    copy's read is bounded too: a file may grow while it is copied). */
+ExternalMediaCopy copyExternalMedia (const juce::XmlElement& project, const juce::File& projectFolder,
+                                     const juce::File& audioFolder, juce::AudioFormatManager& formats,
+                                     juce::int64 byteBudget);
 
 /** The file an archive path ("audio/kick.wav") names below a folder. None for an empty
     path, one that is absolute or starts with "~", one holding a ".." part, or one that
