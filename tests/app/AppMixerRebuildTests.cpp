@@ -376,7 +376,7 @@ TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt
     {
         juce::StringArray ids;
 
-        if (auto* list = w->brainSendReturns["returns"].getArray())
+        if (auto* list = w->brainRouting["send_returns"]["returns"].getArray())
             for (auto& r : *list)
                 ids.add (r["id"].toString());
 
@@ -430,7 +430,7 @@ TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt
             }
             else
             {
-                EXPECT_TRUE (qtest::pumpUntil ([&] { return w->brainBuses.hasProperty (juce::Identifier (id)); }, 10000)) << what;
+                EXPECT_TRUE (qtest::pumpUntil ([&] { return w->brainRouting["buses"].hasProperty (juce::Identifier (id)); }, 10000)) << what;
                 const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
                 ASSERT_TRUE (plan["buses"].isObject()) << what;
                 EXPECT_EQ (plan["buses"].getDynamicObject()->getProperties().size(), 1) << what;
@@ -459,15 +459,15 @@ TEST_F (AppMixerRebuild, ABusThatUndoTookAwayStaysAwayAfterTheBrainsNextAnswer)
     step ("group.create", R"({"stems": ["A", "B"]})", has ("bus:Bus"));
     step ("bus.remove", R"({"id": "Bus"})", lacks ("bus:Bus"));
     step ("edit.undo", "{}", has ("bus:Bus"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->brainBuses.hasProperty ("Bus"); }, 10000))
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->brainRouting["buses"].hasProperty ("Bus"); }, 10000))
         << "the brain was told of the bus the undo brought back";
     step ("edit.undo", "{}", lacks ("bus:Bus"));
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return idle() && ! w->brainBuses.hasProperty ("Bus"); }, 10000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return idle() && ! w->brainRouting["buses"].hasProperty ("Bus"); }, 10000));
 
     // A later routing answer holds the whole plan: the window realises it.
     step ("return.rename", R"({"id": "reverb", "new_name": "Hall"})", has ("return:Hall"));
     EXPECT_EQ (w->trackByExactName ("bus:Bus"), nullptr) << "the answer brought the bus back";
-    EXPECT_FALSE (w->brainBuses.hasProperty ("Bus"));
+    EXPECT_FALSE (w->brainRouting["buses"].hasProperty ("Bus"));
     const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
     ASSERT_TRUE (plan["buses"].isObject());
     EXPECT_FALSE (plan["buses"].hasProperty ("Bus"));

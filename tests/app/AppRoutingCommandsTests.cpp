@@ -113,7 +113,10 @@ TEST_F (AppRoutingCommands, TheBrainsSendAndReturnLevelsComeBackAsItsOwnCoedits)
     const auto send = replyOf (1);
     EXPECT_TRUE ((bool) send["ok"]) << juce::JSON::toString (send, true);
     ASSERT_TRUE (send["coedits_own"].isArray()) << juce::JSON::toString (send, true);
-    EXPECT_TRUE (send["coedits_own"].getArray()->contains ("/api/set_send?source=Vox&return=A&gain_db=-12.50"));
+    const auto own = send["coedits_own"][0];
+    EXPECT_EQ (own["change"].toString(), "set_send") << "a routing co-edit travels as an object";
+    EXPECT_EQ (own["source"].toString() + ">" + own["return"].toString(), "Vox>A");
+    EXPECT_DOUBLE_EQ ((double) own["gain_db"], -12.5);
     EXPECT_NEAR (sendOf ("Vox", 1)->getGainDb(), -12.5f, 0.05f);
 
     const auto level = replyOf (2);
@@ -232,7 +235,16 @@ TEST_F (AppRoutingCommands, RoutingErrandsStartWithTheirParamsOrRefuse)
         record.deleteFile();
         EXPECT_EQ (errorOf (song.run (s.key, s.args)), "<ok>");
         ASSERT_TRUE (errandEnds());
-        EXPECT_EQ (juce::JSON::toString (heard (s.method), true), juce::JSON::toString (juce::JSON::parse (s.params), true))
+        auto params = heard (s.method);
+        ASSERT_TRUE (params.isObject()) << record.loadFileAsString();
+
+        // Every routing request carries the routing the edit holds (its returns A and B here).
+        const auto routing = params["routing"];
+        EXPECT_EQ (juce::JSON::toString (routing["returns"], true),
+                   R"([{"id": "A", "kind": "blank", "pre_fader": false}, {"id": "B", "kind": "blank", "pre_fader": false}])");
+        EXPECT_TRUE (routing["tracks"].isArray());
+        params.getDynamicObject()->removeProperty ("routing");
+        EXPECT_EQ (juce::JSON::toString (params, true), juce::JSON::toString (juce::JSON::parse (s.params), true))
             << record.loadFileAsString();
     }
 }
