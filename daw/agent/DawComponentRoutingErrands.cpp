@@ -272,7 +272,7 @@ void DawComponent::refuseRoutingErrand (const juce::String& name, const juce::St
 {
     const auto text = juce::String (notMadeText (name.toRawUTF8())) + ": " + why;
     juce::Logger::writeToLog ("routing: " + name + " - " + text);
-    setStatus (text, true);
+    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + text, true, true);
 }
 
 juce::var DawComponent::routingOfEdit()

@@ -421,7 +421,8 @@ TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt
             {
                 EXPECT_EQ (w->stripFor (shown)->displayName, id) << what;
                 EXPECT_TRUE (qtest::pumpUntil ([&] { return brainReturns() == id; }, 10000)) << what << ": " << brainReturns();
-                const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
+                // Asked as the window asks it: with the routing the edit holds.
+                const auto plan = w->brain.request ("boot_sync", w->withEditRouting (juce::var (new juce::DynamicObject())), 30000);
                 ASSERT_TRUE (plan["send_returns"]["returns"].isArray()) << what;
                 EXPECT_EQ (plan["send_returns"]["returns"][0]["id"].toString(), id) << what;
                 EXPECT_EQ (plan["send_returns"]["returns"][0]["kind"].toString(), "reverb") << what;
@@ -431,7 +432,7 @@ TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt
             else
             {
                 EXPECT_TRUE (qtest::pumpUntil ([&] { return w->brainRouting["buses"].hasProperty (juce::Identifier (id)); }, 10000)) << what;
-                const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
+                const auto plan = w->brain.request ("boot_sync", w->withEditRouting (juce::var (new juce::DynamicObject())), 30000);
                 ASSERT_TRUE (plan["buses"].isObject()) << what;
                 EXPECT_EQ (plan["buses"].getDynamicObject()->getProperties().size(), 1) << what;
                 EXPECT_EQ (plan["buses"][juce::Identifier (id)].size(), 2) << what << ": its members stay";

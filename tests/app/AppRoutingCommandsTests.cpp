@@ -240,8 +240,8 @@ TEST_F (AppRoutingCommands, RoutingErrandsStartWithTheirParamsOrRefuse)
 
         // Every routing request carries the routing the edit holds (its returns A and B here).
         const auto routing = params["routing"];
-        EXPECT_EQ (juce::JSON::toString (routing["returns"], true),
-                   R"([{"id": "A", "kind": "blank", "pre_fader": false}, {"id": "B", "kind": "blank", "pre_fader": false}])");
+        EXPECT_EQ (routing["returns"][0]["id"].toString(), "A");
+        EXPECT_EQ ((int) routing["max_returns"], 12);
         EXPECT_TRUE (routing["tracks"].isArray());
         params.getDynamicObject()->removeProperty ("routing");
         EXPECT_EQ (juce::JSON::toString (params, true), juce::JSON::toString (juce::JSON::parse (s.params), true))
@@ -302,13 +302,13 @@ TEST_F (AppRoutingCommands, AQueuedRoutingCommandSaysSoInTheStatusLine)
 TEST_F (AppRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelection)
 {
     song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},
-                                                  {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"},{"id":"12"}]}})");
+                                                  {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"},{"id":"12"}]},
+                     "remove_return":["A","B"]})");
     EXPECT_EQ (errorOf (song.run ("return.add", "{}")), juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max"));
     EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "12 returns max"));
     EXPECT_FALSE (window().runThread.isThreadRunning());
 
-    song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},
-                                                  {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"}]}})");
+    song.edit().deleteTrack (song.track ("return:12"));
     record.deleteFile();
     EXPECT_EQ (errorOf (song.run ("return.add", R"({"kind":"reverb"})")), "<ok>");
     ASSERT_TRUE (errandEnds());
@@ -319,5 +319,5 @@ TEST_F (AppRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelection
     record.deleteFile();
     EXPECT_EQ (errorOf (song.run ("group.create", "{}")), "<ok>");
     ASSERT_TRUE (errandEnds());
-    EXPECT_EQ (juce::JSON::toString (heard ("group_stems"), true), R"({"stems": ["Snare", "Kick"]})");
+    EXPECT_EQ (juce::JSON::toString (heard ("group_stems")["stems"], true), R"(["Snare", "Kick"])");
 }

@@ -4,6 +4,7 @@
 // request is refused saying so, and a brain that cannot save its state says so once.
 #include "tests/app/AppMixResultFixture.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/StatusLines.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
@@ -186,7 +187,7 @@ TEST_F (AppRoutingOwner, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
         SCOPED_TRACE (c.key);
         ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
         ASSERT_TRUE ((bool) run (c.key, c.args)["ok"]);
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->statusText.startsWith (c.status); }, 30000))
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->statusText.contains (c.status); }, 30000))
             << w->statusText;
         EXPECT_TRUE (routingTracks().isEmpty());
     }
@@ -194,21 +195,32 @@ TEST_F (AppRoutingOwner, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
 
 TEST_F (AppRoutingOwner, AStateTheBrainCannotSaveIsShownOnTheStatusLineAndTheWorkGoesOn)
 {
-    // A file where the brain's routing folder belongs: every save of the plan fails.
-    const auto folder = brainStateFolder();
-    ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (folder.getChildFile ("routing").replaceWithText ("not a folder"));
+    // A folder where the project's routing plan file belongs: every save of the plan fails.
+    ASSERT_TRUE (script.replaceWithText ("{}"));        // the brain as it ships
     openWith ({ "kick", "snare" });
+    qtest::StatusLines lines (*w);
+    const auto project = folder.getLinkedTarget().getFullPathName().toStdString();
+    const auto digest = juce::SHA256 (project.data(), project.size()).toHexString().substring (0, 24);
+    const auto blocker = brainStateFolder().getChildFile ("routing/" + digest + ".json");
+    ASSERT_TRUE (blocker.createDirectory());
 
     ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "reverb"})")["ok"]);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName ("return:reverb") != nullptr; }, 60000)) << w->statusText;
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.contains ("could not save its state"); }, 10000)) << w->statusText;
+    EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.contains ("the brain could not save its state"); }, 10000))
+        << lines.all();
 
     // Written again once it can be, and the window hears so.
-    ASSERT_TRUE (folder.getChildFile ("routing").deleteFile());
+    ASSERT_TRUE (blocker.deleteRecursively());
     ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "delay"})")["ok"]);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName ("return:delay") != nullptr; }, 60000)) << w->statusText;
-    EXPECT_EQ (folder.getChildFile ("routing").findChildFiles (juce::File::findFiles, false, "*.json").size(), 1);
+    EXPECT_TRUE (lines.waitFor ("the engineer's state is saved again", 10000)) << lines.all();
+    int reported = 0;
+
+    for (auto& line : lines.settled())
+        reported += line.contains ("could not save its state") ? 1 : 0;
+
+    EXPECT_EQ (reported, 1) << "reported once: " << lines.all();
+    EXPECT_TRUE (blocker.existsAsFile()) << "the plan is written again";
     EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,return:delay");
 }
 
@@ -264,7 +276,8 @@ TEST_F (AppRoutingOwner, ALostBrainStateAndABrainKilledLoseNoRoutingAndOneUndoTa
     // with the reverb return muted is silent.
     auto play = [&] (bool reverbMuted)
     {
-        track ("return:reverb").setMute (reverbMuted);
+        if (track ("return:reverb").isMuted (false) != reverbMuted)
+            track ("return:reverb").setMute (reverbMuted);
         auto& transport = w->getEdit()->getTransport();
         transport.stop (false, true);
         transport.ensureContextAllocated (true);
@@ -290,17 +303,19 @@ TEST_F (AppRoutingOwner, ALostBrainStateAndABrainKilledLoseNoRoutingAndOneUndoTa
         return juce::Decibels::gainToDecibels (rmsOf (heard, (size_t) (rate * 1.1), (size_t) (rate * 1.5)), -150.0f);
     };
 
-    const auto wet = tailOf (play (false)), dry = tailOf (play (true));
+    const auto wet = tailOf (play (false));
     EXPECT_GT (wet, -70.0f) << "the reverb is not heard after the stems end";
-    EXPECT_GT (wet, dry + 20.0f) << "the reverb return adds no tail (muted: " << dry << " dBFS)";
 
     // One undo takes back the delay and nothing else.
-    track ("return:reverb").setMute (false);
     step ("edit.undo", "{}", [this] { return w->trackByExactName ("return:delay") == nullptr; });
     EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,bus:Drums");
     EXPECT_EQ (destinationOf ("kick"), "bus:Drums");
     EXPECT_GT (w->stripSendLevel ("vox", "reverb"), -1.0f);
     EXPECT_GT (tailOf (play (false)), -70.0f) << "the reverb is still heard after the undo";
+
+    // The tail is the reverb's: with its return muted the song ends silent.
+    const auto dry = tailOf (play (true));
+    EXPECT_GT (wet, dry + 20.0f) << "the reverb return adds no tail (muted: " << dry << " dBFS)";
 
     w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
 }
