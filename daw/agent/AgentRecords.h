@@ -36,11 +36,16 @@ namespace dawagent
         juce::Colour renameBusColour;
         juce::StringArray stems;
         bool preFader = false;
+        /** The routing the running request carried (dawsession::editRouting): the answer
+            is held against it. */
+        juce::var sent;
     };
 
     struct MixResultTaken
     {
         juce::var whole, chains, readout, buses, busOutputs, sendReturns, routingUids, strip, tempoMap, moves;
+        /** The returns and buses the answer removes by name: the only ones the window deletes. */
+        juce::StringArray removedReturns, removedBuses;
         bool hasTempoMap = false, showNotice = false, resync = false, commandRequest = false;
         juce::String gesture, stopReason, summary, label;
         juce::var lufsBefore;

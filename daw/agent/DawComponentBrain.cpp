@@ -1,3 +1,4 @@
+#include "daw/session/DawRoutingRead.h"
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
@@ -22,7 +23,8 @@ void DawComponent::queueCoedit (const juce::String& url, bool fromUser)
 
     if (! url.contains ("excluded="))
     {
-        const auto about = coeditParam (url, url.contains ("/api/set_send?") ? "source" : "stem");
+        const auto change = dawsession::routingChangeOf (url);
+        const auto about = change.isObject() ? change["source"].toString() : coeditParam (url, "stem");
         if (trackHasNoBrainStem (about))
             return;
     }
@@ -182,9 +184,8 @@ void DawComponent::flushCoedits (int limitMs)
                 if (weak == nullptr)
                     return;
 
-                if (routing["buses"].isObject())         weak->brainBuses = routing["buses"];
-                if (routing["bus_outputs"].isObject())   weak->brainBusOutputs = routing["bus_outputs"];
-                if (routing["send_returns"].isObject())  weak->brainSendReturns = routing["send_returns"];
+                weak->noteBrainRouting ({ { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
+                                          { "send_returns", routing["send_returns"] } });
                 weak->routingUndoSignature.clear();
             });
         {

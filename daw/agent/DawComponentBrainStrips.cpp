@@ -215,7 +215,7 @@ void DawComponent::noteSendsNotPlaced (const std::vector<dawsession::SendNotPlac
         if (defer)
             sendsNotPlaced.emplace_back (send.trackName, send.returnId);
         else
-            queueCoedit (sendRemovalUrl ({ send.trackName, send.returnId }), false);
+            queueCoedit (sendRemovalCoedit ({ send.trackName, send.returnId }), false);
     }
 
     setStatus ("a track holds at most " + juce::String (mostPluginsOnATrack) + " plug-ins, and a send is one: not made - "

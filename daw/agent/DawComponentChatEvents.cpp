@@ -107,6 +107,21 @@ void DawComponent::handleChatEvent (const juce::var& event)
         f->setProperty ("done", done);
         post (*this, [fields = juce::var (f)] (DawComponent& w) { w.showChatProgress (fields); });
     }
+    else if (name == "brain_state")
+    {
+        // The brain could not save its own state (its routing cache, its stem registry): it
+        // says so once, and once more when everything is written again.
+        const bool saved = (bool) event.getProperty ("saved", true);
+        const auto error = text (event, "error");
+        juce::Logger::writeToLog ("brain: " + (saved ? juce::String ("its state is saved again") : error));
+        post (*this, [saved, error] (DawComponent& w)
+        {
+            w.setStatus (saved ? juce::String ("the engineer's state is saved again")
+                               : juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + (error.isNotEmpty() ? error : juce::String ("the engineer could not save its state"))
+                                     + juce::String::fromUTF8 (" \xe2\x80\x94 it keeps working and saves again when it can"),
+                         false, ! saved);
+        });
+    }
     else if (name == "turn_delta")
     {
         post (*this, [was = text (event, "was"), now = text (event, "now")] (DawComponent& w)

@@ -214,15 +214,13 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
     const auto jsonOf = [] (const juce::var& v) { return tracktion::engine::json::toString (v, true, 15); };
 
     // A changed routing plan makes the next reconciliation after undo run in full.
-    if (t.sendReturns.isObject() && jsonOf (t.sendReturns) != jsonOf (brainSendReturns))
+    if (t.sendReturns.isObject() && jsonOf (t.sendReturns) != jsonOf (brainRouting["send_returns"]))
         routingUndoSignature.clear();
-    else if (t.buses.isObject() && jsonOf (t.buses) != jsonOf (brainBuses))
+    else if (t.buses.isObject() && jsonOf (t.buses) != jsonOf (brainRouting["buses"]))
         routingUndoSignature.clear();
 
-    if (t.sendReturns.isObject())  brainSendReturns = sendReturnsPlan = t.sendReturns;
-    if (t.buses.isObject())        brainBuses = busPlan = t.buses;
-    if (t.busOutputs.isObject())   brainBusOutputs = busRoutes = t.busOutputs;
-    if (t.routingUids.isObject())  brainRoutingUids = t.routingUids;
+    noteBrainRouting ({ { "send_returns", t.sendReturns }, { "buses", t.buses }, { "bus_outputs", t.busOutputs },
+                        { "routing_uids", t.routingUids } });
 
     if (t.readout.isObject())
         applyReadout (t.readout);
@@ -434,7 +432,7 @@ juce::StringArray DawComponent::realizeRouting (const MixResultTaken& t, trackti
     if (busesPlanned)
     {
         clearOutputsTheBrainRouted (t.strip);
-        dawsession::realizeBuses (edit, t.buses, trackedNodes, t.busOutputs);
+        dawsession::realizeBuses (edit, t.buses, trackedNodes, t.busOutputs, t.removedBuses);
         chainNodeCount = (int) trackedNodes.size();
     }
 
@@ -442,7 +440,8 @@ juce::StringArray DawComponent::realizeRouting (const MixResultTaken& t, trackti
     {
         std::vector<dawsession::SendNotPlaced> notPlaced;
         dawsession::realizeReturns (edit, t.sendReturns, trackedNodes,
-                                    [this] (te::AudioTrack& track) { return sendsLiveInEditOnly (track); }, &notPlaced);
+                                    [this] (te::AudioTrack& track) { return sendsLiveInEditOnly (track); }, &notPlaced,
+                                    t.removedReturns);
         chainNodeCount = (int) trackedNodes.size();
         noteSendsNotPlaced (notPlaced, t.commandRequest && t.label.isNotEmpty());
     }
@@ -475,7 +474,7 @@ juce::StringArray DawComponent::realizeRouting (const MixResultTaken& t, trackti
         pendingBusColourName.clear();
     }
 
-    dawsession::stampRoutingUids (edit, brainRoutingUids);
+    dawsession::stampRoutingUids (edit, brainRouting["routing_uids"]);
     ++dawsession::userEditCount();
 
     if (! dawsession::agentTurnActiveFlag().load())
@@ -485,4 +484,19 @@ juce::StringArray DawComponent::realizeRouting (const MixResultTaken& t, trackti
         dawsession::agentTurnActiveFlag() = false;
 
     return removed;
+}
+
+void DawComponent::noteBrainRouting (std::initializer_list<std::pair<const char*, juce::var>> members)
+{
+    auto* record = brainRouting.getDynamicObject();
+
+    if (record == nullptr)
+    {
+        brainRouting = juce::var (new juce::DynamicObject());
+        record = brainRouting.getDynamicObject();
+    }
+
+    for (auto& [key, value] : members)
+        if (value.getDynamicObject() != nullptr)    // only an object is a plan (a list names nothing)
+            record->setProperty (key, value);
 }

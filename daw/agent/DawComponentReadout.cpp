@@ -30,7 +30,7 @@ namespace readout_detail
 void DawComponent::fetchReadout()
 {
     const auto none = [] { return juce::var (new juce::DynamicObject()); };
-    const auto state = brain.request ("boot_sync", none(), bootSyncWaitMs);
+    const auto state = brain.request ("boot_sync", withEditRouting (none()), bootSyncWaitMs);
 
     if (state.isObject())
     {

@@ -1,6 +1,7 @@
 // Catching up between the window and the brain: a stem's live strip, chain and sends told
 // to the brain as co-edits, and the brain's whole state read back as a resync.
 
+#include "daw/session/DawRoutingRead.h"
 #include "daw/devices/ChainReplay.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -59,8 +60,7 @@ void DawComponent::resyncStripStateToBrain (const juce::String& stem, bool withC
 
         if (isNew)
             for (const auto& [returnId, db] : dawsession::trackSendsDb (dawsession::returnIdsByBus (*getEdit()), *track))
-                urls.add ("/api/set_send?source=" + esc (stem) + "&return=" + esc (returnId)
-                          + "&gain_db=" + juce::String (juce::jlimit (-60.0, 0.0, db), 2));
+                urls.add (dawsession::coeditText (dawsession::sendCoedit (stem, returnId, db)));
     }
 
     {
@@ -120,7 +120,7 @@ void DawComponent::resyncChainsFromBrain()
 {
     flushCoedits (30000);
     chainsStale = false;
-    const auto state = brain.request ("boot_sync", juce::var (new juce::DynamicObject()), bootSyncWaitMs);
+    const auto state = brain.request ("boot_sync", withEditRouting (juce::var (new juce::DynamicObject())), bootSyncWaitMs);
 
     if (! state.isObject())
         return;

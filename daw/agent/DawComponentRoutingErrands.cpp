@@ -4,6 +4,9 @@
 // its errand afterwards. Renamed buses and returns carry the window's view state along.
 
 #include "daw/agent/BrainParams.h"
+#include "daw/commands/interpreter/RoutingCommandsLimits.h"
+#include "daw/session/DawRoutingRead.h"
+#include "daw/session/DawUndoSteps.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
@@ -36,6 +39,24 @@ namespace routing_errands_detail
         int limitMs;
         bool slow;
     };
+
+    /** The words of a routing request that did not run, by errand. */
+    const char* notMadeText (const char* errand)
+    {
+        const std::pair<const char*, const char*> texts[] = {
+            { "add_return", "the return was not made" }, { "group_stems", "the bus was not made" },
+            { "route_stem", "the track was not routed" }, { "remove_return", "the return was not removed" },
+            { "remove_bus", "the bus was not removed" }, { "route_bus", "the bus was not routed" },
+            { "rename_bus", "the bus was not renamed" }, { "rename_return", "the return was not renamed" },
+            { "set_return_prefader", "the return was not changed" },
+        };
+
+        for (auto& [name, text] : texts)
+            if (juce::String (name) == errand)
+                return text;
+
+        return "the routing was not changed";
+    }
 
     constexpr RoutingErrand routingErrands[] = {
         { "set_return_prefader", "updating return", "return updated", 180000, true },
@@ -181,9 +202,46 @@ void DawComponent::runRoutingErrand (const juce::String& name)
         return;
 
     setStatus (juce::String (errand->working) + juce::String::fromUTF8 ("\xe2\x80\xa6"));
-    const auto reply = brain.request (name, pendingRoutingParams (name), errand->limitMs);
+    juce::var reply, sent;
+
+    // A brain that died under the request is started again and asked again, once, with the
+    // routing the edit holds then; one that cannot be started refuses the request, saying so.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const auto params = withEditRouting (pendingRoutingParams (name));
+        sent = params["routing"];
+        reply = brain.request (name, params, errand->limitMs);
+
+        if (reply.isObject() || (brain.isConnected() && ! brain.hasDied()) || attempt > 0)
+            break;
+
+        setStatus (juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 starting it again to finish "
+                                           "\xe2\x80\x9c") + errand->working + juce::String::fromUTF8 ("\xe2\x80\x9d\xe2\x80\xa6"));
+
+        if (! ensureBrain())
+        {
+            refuseRoutingErrand (errand->name, "the engineer could not be started again"
+                                        + (brain.lastError.isNotEmpty() ? " (" + brain.lastError + ")" : juce::String()));
+            return;
+        }
+
+        setStatus (juce::String::fromUTF8 ("the engineer started again \xe2\x80\x94 ") + errand->working
+                   + juce::String::fromUTF8 ("\xe2\x80\xa6"));
+        brain.lastError.clear();
+    }
 
     if (errand->slow && routingStillWorking (reply))
+        return;
+
+    if (! reply.isObject())
+    {
+        refuseRoutingErrand (errand->name, brain.isConnected() && ! brain.hasDied()
+                                        ? (brain.lastError.isNotEmpty() ? brain.lastError : juce::String ("no answer"))
+                                        : juce::String ("the engineer is not running"));
+        return;
+    }
+
+    if (! routingAnswerKeepsTheEdit (name, sent, reply))
         return;
 
     const auto& r = pendingRouting;
@@ -208,6 +266,53 @@ void DawComponent::runRoutingErrand (const juce::String& name)
             });
         }
     }
+}
+
+void DawComponent::refuseRoutingErrand (const juce::String& name, const juce::String& why)
+{
+    const auto text = juce::String (notMadeText (name.toRawUTF8())) + ": " + why;
+    juce::Logger::writeToLog ("routing: " + name + " - " + text);
+    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + text, true, true);
+}
+
+juce::var DawComponent::routingOfEdit()
+{
+    auto read = [this]
+    {
+        return edit != nullptr ? dawsession::editRouting (*edit, dawsession::undoStepsTaken().load(), dawcmd::maxReturns)
+                               : juce::var();
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return read();
+
+    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+    return lock.lockWasGained() ? read() : juce::var();
+}
+
+juce::var DawComponent::withEditRouting (juce::var params)
+{
+    if (auto* object = params.getDynamicObject())
+        if (const auto routing = routingOfEdit(); routing.isObject())
+            object->setProperty ("routing", routing);
+
+    return params;
+}
+
+bool DawComponent::routingAnswerKeepsTheEdit (const juce::String& errand, const juce::var& sent, const juce::var& reply)
+{
+    const auto leftOut = dawsession::routingLeftOut (sent, reply);
+
+    if (leftOut.isEmpty())
+        return true;
+
+    // Only what the answer removes by name is deleted: an answer that drops more is a fault
+    // of the brain's, and the project stays as it was.
+    juce::Logger::writeToLog ("routing: the answer to " + errand + " left out " + leftOut.joinIntoString (", ")
+                              + " - refused, nothing changed");
+    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the engineer's answer left out ") + leftOut.joinIntoString (", ")
+               + juce::String::fromUTF8 (" \xe2\x80\x94 refused, the project is kept as it was"), false, true);
+    return false;
 }
 
 juce::var DawComponent::pendingRoutingParams (const juce::String& errand) const

@@ -45,6 +45,12 @@ void DawComponent::performAction()
         if (name == "extract_clip_groove") dropFirst (grooveLock, extractGrooveJobs);
         if (name == "tune_clip_notes")     dropFirst (tuneLock, pitchCorrectJobs);
 
+        // A routing change asked for directly is refused, saying why (a queued one waits in
+        // its queue and runs once the engineer starts).
+        if (errandnames::isRoutingErrand (name))
+            refuseRoutingErrand (name, "the engineer could not be started"
+                                           + (brain.lastError.isNotEmpty() ? " (" + brain.lastError + ")" : juce::String()));
+
         if (name == "set_api_key" || name == "clear_api_key")
         {
             pendingApiKey.clear();

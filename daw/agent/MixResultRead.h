@@ -23,6 +23,12 @@ namespace dawagent
         t.busOutputs = planMember (result["bus_outputs"]);
         t.sendReturns = planMember (result["send_returns"]);
         t.routingUids = planMember (result["routing_uids"]);
+
+        for (auto [key, list] : { std::pair { "remove_return", &t.removedReturns }, std::pair { "remove_bus", &t.removedBuses } })
+            if (auto* ids = result[key].getArray())
+                for (auto& id : *ids)
+                    list->addIfNotAlreadyThere (id.toString());
+
         t.strip = result["strip"];
         t.hasTempoMap = result.hasProperty ("tempo_map");
         t.tempoMap = result["tempo_map"];

@@ -76,6 +76,10 @@ namespace storedids
     inline const juce::Identifier grooveStrength   { "pelvaronGrooveStrength" };
     inline const juce::Identifier grooveWarpWasOn  { "pelvaronPreGrooveWarpOn" };
     inline const juce::Identifier routingUid       { "qorRoutingUid" };
+    // A return track's kind ("reverb", "delay", "convolution"; absent: blank) and the side of
+    // the faders its sends sit on, as the brain planned them
+    inline const juce::Identifier returnKind       { "qorReturnKind" };
+    inline const juce::Identifier returnPreFader   { "qorReturnPreFader" };
 
     // The launcher's deck snapshots on the edit: one JSON array written as text
     inline const juce::Identifier launcherSnaps    { "pelvaronLauncherSnaps" };

@@ -6,6 +6,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/mixer/ChannelStrip.h"
+#include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -21,16 +22,11 @@ namespace
 {
     namespace te = tracktion::engine;
 
-    /** The group names of the plan's members object, in its order; empty when it is none. */
-    juce::StringArray routingGroupNames (const juce::var& members)
+    /** The ids of the edit's group buses, in track order. */
+    juce::StringArray routingGroupNames (const DawComponent& w)
     {
-        juce::StringArray names;
-
-        if (auto* object = members.getDynamicObject())
-            for (const auto& property : object->getProperties())
-                names.add (property.name.toString());
-
-        return names;
+        auto* edit = w.getEdit();
+        return edit != nullptr ? dawsession::editBusIds (*edit) : juce::StringArray();
     }
 
     juce::var routingArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
@@ -56,7 +52,7 @@ namespace
         std::vector<ChannelStrip::OutputTarget> list { { "master", "Master", false } };
         bool first = true;
 
-        for (const auto& group : routingGroupNames (w.busPlan))
+        for (const auto& group : routingGroupNames (w))
         {
             list.push_back ({ group, group.toUpperCase(), first });
             first = false;
@@ -98,17 +94,14 @@ namespace
 //==============================================================================
 juce::String DawComponent::busCurrentTarget (const juce::String& group) const
 {
-    if (auto* object = busRoutes.getDynamicObject())
-        return object->getProperty (group).toString();
-
-    return {};
+    return edit != nullptr ? dawsession::busOutputOf (*edit, group) : juce::String();
 }
 
 juce::StringArray DawComponent::busRouteTargets (const juce::String& group) const
 {
     juce::StringArray targets;
 
-    for (const auto& candidate : routingGroupNames (busPlan))
+    for (const auto& candidate : routingGroupNames (*this))
     {
         if (candidate == group)
             continue;
@@ -191,11 +184,7 @@ void DawComponent::setTrackInputFromUi (const juce::String& name, const juce::St
 
 juce::StringArray DawComponent::stripSendTargets (const juce::String& key) const
 {
-    auto all = editReturnIds();
-
-    if (auto* returns = sendReturnsPlan.getArray())
-        for (const auto& entry : *returns)
-            all.addIfNotAlreadyThere (entry["id"].toString());
+    const auto all = editReturnIds();
 
     if (! key.startsWith ("return:"))
         return all;
@@ -294,7 +283,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     // Track strips.
     strip.currentOutput = [self, key] { return self->currentOutputOf (key); };
     strip.currentOutputValue = [self, key] { return self->currentOutputValueOf (key); };
-    strip.routeTargets = [self] { return routingGroupNames (self->busPlan); };
+    strip.routeTargets = [self] { return routingGroupNames (*self); };
     strip.outputTargets = [self, key] { return trackOutputList (*self, key); };
     strip.onOutput = [self, key] (const juce::String& value)
     {

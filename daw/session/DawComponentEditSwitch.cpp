@@ -305,13 +305,13 @@ void DawComponent::clearPerEditAgentCaches()
     brainTempoFact.clear();
     brainTempoFactKnown = false;
     brainChainsSeen = false;
-    brainChains = brainBuses = brainBusOutputs = brainSendReturns = brainRoutingUids = brainTempoMap = juce::var();
+    brainChains = brainRouting = brainTempoMap = juce::var();
     brainStems.clear();
     stemExcluded.clear();
     takenOutStems.clear();
     stemDwell.clear();
     pendingAfterMaps.clear();
-    busPlan = busRoutes = sendReturnsPlan = lastMixResult = juce::var();
+    lastMixResult = juce::var();
     heldChatReply.clear();
     routingUndoSignature.clear();
     beforeRunChains.clear();

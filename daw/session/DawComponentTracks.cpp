@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawChannelDelays.h"
 #include "daw/session/DawHealing.h"
@@ -213,12 +214,8 @@ int DawComponent::returnBusNumber (const juce::String& returnId) const
 
 bool DawComponent::returnIsPreFader (const juce::String& returnId) const
 {
-    if (auto* returns = sendReturnsPlan.getProperty ("returns", {}).getArray())
-        for (auto& entry : *returns)
-            if (entry.getProperty ("id", {}).toString() == returnId)
-                return (bool) entry.getProperty ("pre_fader", false);
-
-    return false;
+    auto* track = trackByExactName ("return:" + returnId);
+    return track != nullptr && dawsession::returnPreFaderOf (*track);
 }
 
 bool DawComponent::wireAuxSendNative (te::AudioTrack* track, const juce::String& returnId, double gainDb)
@@ -295,9 +292,7 @@ bool DawComponent::setSendLive (const juce::String& source, const juce::String& 
     edit->markAsChanged();
 
     if (dawsession::isAgentTrack (track) || ! sendsLiveInEditOnly (*track))
-        queueCoedit ("/api/set_send?source=" + escapedParam (source) + "&return=" + escapedParam (returnId)
-                         + "&gain_db=" + twoDecimals (juce::jmax (-60.0, gainDb)),
-                     false);
+        queueCoedit (dawsession::coeditText (dawsession::sendCoedit (source, returnId, gainDb)), false);
 
     return true;
 }
@@ -365,14 +360,5 @@ std::map<juce::String, juce::String> DawComponent::stemTrackNames() const
 
 juce::String DawComponent::busOfTrack (const juce::String& stem) const
 {
-    if (auto* plan = busPlan.getDynamicObject())
-    {
-        for (auto& bus : plan->getProperties())
-            if (auto* members = bus.value.getArray())
-                for (auto& member : *members)
-                    if (member.toString() == stem)
-                        return bus.name.toString();
-    }
-
-    return {};
+    return edit != nullptr ? dawsession::busOfTrack (*edit, stem) : juce::String();
 }

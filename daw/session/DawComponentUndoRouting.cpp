@@ -4,6 +4,8 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/StoredIds.h"
+#include "daw/session/DawRoutingRead.h"
+#include "daw/session/DawSaving.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawUndoSteps.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -20,16 +22,31 @@ namespace te = tracktion::engine;
 
 namespace undo_routing_detail
 {
-    juce::String esc (const juce::String& text)    { return juce::URL::addEscapeChars (text, true); }
-
     bool isRoutingTrackName (const juce::String& name)
     {
         return name.startsWith ("bus:") || name.startsWith ("return:");
     }
 
-    juce::String routingCoedit (const char* verb, const juce::String& kind, const juce::String& id, const juce::String& uid)
+    /** One routing co-edit: {"change": verb, field: value …} (dawsession::routingCoedit). */
+    juce::var change (const char* verb, std::initializer_list<std::pair<const char*, juce::var>> fields)
     {
-        return juce::String ("/api/") + verb + "?kind=" + kind + "&id=" + esc (id) + (uid.isNotEmpty() ? "&uid=" + esc (uid) : juce::String());
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("change", verb);
+
+        for (auto& [key, value] : fields)
+            object->setProperty (key, value);
+
+        return juce::var (object);
+    }
+
+    juce::var routingChange (const char* verb, const juce::String& kind, const juce::String& id, const juce::String& uid)
+    {
+        auto entry = change (verb, { { "kind", kind }, { "id", id } });
+
+        if (uid.isNotEmpty())
+            entry.getDynamicObject()->setProperty ("uid", uid);
+
+        return entry;
     }
 
     /** The return ids the brain's send returns list, in their order. */
@@ -55,6 +72,16 @@ namespace undo_routing_detail
                     found = "bus:" + bus.name.toString();
 
         return found;
+    }
+
+    juce::StringArray texts (const juce::Array<juce::var>& changes)
+    {
+        juce::StringArray out;
+
+        for (auto& entry : changes)
+            out.add (dawsession::coeditText (entry));
+
+        return out;
     }
 
     juce::String notice (const juce::StringArray& misrouted)
@@ -88,12 +115,14 @@ void DawComponent::reconcileRoutingAfterUndo()
         if (isRoutingTrackName (track->getName()))
             routingTracks[track->getName()] = track;
 
+    const auto brainBuses = brainRouting["buses"], brainSendReturns = brainRouting["send_returns"];
     const bool brainHasBuses = brainBuses.getDynamicObject() != nullptr;   // a list is no bus record
     const bool brainHasReturns = brainSendReturns["returns"].isArray();
     const auto returnIds = brainReturnIds (brainSendReturns);
-    auto recordedUid = [this] (const juce::String& name) { return brainRoutingUids[juce::Identifier (name)].toString(); };
+    auto recordedUid = [this] (const juce::String& name) { return brainRouting["routing_uids"][juce::Identifier (name)].toString(); };
 
-    juce::StringArray restore, remove, route, sends, misrouted;
+    juce::Array<juce::var> restore, remove, route, sends;
+    juce::StringArray misrouted;
 
     // Buses and returns the edit has and the brain lacks (or knows under another uid).
     for (const auto& [name, track] : routingTracks)
@@ -109,14 +138,21 @@ void DawComponent::reconcileRoutingAfterUndo()
         const auto theirs = recordedUid (name);
 
         if (! known || (uid.isNotEmpty() && theirs.isNotEmpty() && uid != theirs))
-            restore.add (routingCoedit ("restore_routing", bus ? "bus" : "return", id, uid));
+        {
+            auto entry = routingChange ("restore_routing", bus ? "bus" : "return", id, uid);
+
+            if (! bus)
+                entry.getDynamicObject()->setProperty ("return_kind", dawsession::returnKindOf (*track));
+
+            restore.add (entry);
+        }
     }
 
     // Buses and returns the brain lists that the edit no longer has.
     auto removeMissing = [&] (const juce::String& kind, const juce::String& id)
     {
         if (id.isNotEmpty() && routingTracks.count (kind + ":" + id) == 0)
-            remove.add (routingCoedit ("remove_routing", kind, id, recordedUid (kind + ":" + id)));
+            remove.add (routingChange ("remove_routing", kind, id, recordedUid (kind + ":" + id)));
     };
 
     if (auto* buses = brainBuses.getDynamicObject())
@@ -131,12 +167,12 @@ void DawComponent::reconcileRoutingAfterUndo()
     // kind, place and sends.
     for (const juce::String kind : { "bus", "return" })
     {
-        auto ofKind = [&kind] (const juce::StringArray& list)
+        auto ofKind = [&kind] (const juce::Array<juce::var>& list)
         {
-            juce::StringArray found;
+            juce::Array<juce::var> found;
 
             for (auto& entry : list)
-                if (entry.contains ("?kind=" + kind + "&"))
+                if (entry["kind"].toString() == kind)
                     found.add (entry);
 
             return found;
@@ -147,14 +183,9 @@ void DawComponent::reconcileRoutingAfterUndo()
         if (restored.size() != 1 || removedOfKind.size() != 1)
             continue;
 
-        auto idOf = [] (const juce::String& url)
-        {
-            return juce::URL::removeEscapeChars (url.fromFirstOccurrenceOf ("&id=", false, false).upToFirstOccurrenceOf ("&", false, false));
-        };
-
-        restore.removeString (restored[0]);
-        remove.removeString (removedOfKind[0]);
-        restore.add ("/api/rename_routing?kind=" + kind + "&from=" + esc (idOf (removedOfKind[0])) + "&to=" + esc (idOf (restored[0])));
+        restore.removeFirstMatchingValue (restored[0]);
+        remove.removeFirstMatchingValue (removedOfKind[0]);
+        restore.add (change ("rename_routing", { { "kind", kind }, { "from", removedOfKind[0]["id"] }, { "to", restored[0]["id"] } }));
     }
 
     auto isPlainStem = [this] (te::AudioTrack& track)
@@ -188,7 +219,7 @@ void DawComponent::reconcileRoutingAfterUndo()
             const auto now = into != nullptr ? into->getName() : juce::String();
 
             if (now != recordedBusOf (brainBuses, name))
-                route.add ("/api/route_stem?stem=" + esc (name) + "&bus=" + esc (now));
+                route.add (change ("route_stem", { { "stem", name }, { "bus", now } }));
         }
     }
 
@@ -224,7 +255,7 @@ void DawComponent::reconcileRoutingAfterUndo()
                 const double before = theirs.isVoid() ? -60.0 : (double) theirs;
 
                 if (std::abs (now - before) > 0.08)
-                    sends.add ("/api/set_send?source=" + esc (name) + "&return=" + esc (id) + "&gain_db=" + juce::String (now, 2));
+                    sends.add (dawsession::sendCoedit (name, id, now));
             }
         }
     }
@@ -234,9 +265,10 @@ void DawComponent::reconcileRoutingAfterUndo()
 
     juce::StringArray parts;
 
-    for (auto* list : { &restore, &remove, &route, &sends, &misrouted })
-        parts.add (list->joinIntoString ("\n"));
+    for (auto* list : { &restore, &remove, &route, &sends })
+        parts.add (texts (*list).joinIntoString ("\n"));
 
+    parts.add (misrouted.joinIntoString ("\n"));
     const auto signature = parts.joinIntoString ("|");
 
     // The same mismatches were reported after an earlier undo: nothing new to say.
@@ -256,7 +288,7 @@ void DawComponent::reconcileRoutingAfterUndo()
         const juce::ScopedLock sl (coeditLock);
 
         for (auto* list : { &restore, &remove, &route, &sends })
-            coeditQueue.addArray (*list);
+            coeditQueue.addArray (texts (*list));
     }
 
     if (! runThread.isThreadRunning())

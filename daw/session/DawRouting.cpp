@@ -80,15 +80,15 @@ namespace dawrouting_detail
         return stored == "sends_only" || stored.startsWith ("track:") || stored.startsWith ("device:");
     }
 
-    /** Deletes the unwanted tracks with one of the prefixes, forgetting their chains and the
-        rack types only they used. */
-    void deleteUnwanted (te::Edit& edit, const juce::String& prefix, const std::set<juce::String>& wanted,
-                         dawsession::ChainNodeMap& nodes)
+    /** Deletes the tracks with the prefix whose ids the answer removed by name (and only
+        those), forgetting their chains and the rack types only they used. */
+    void deleteRemoved (te::Edit& edit, const juce::String& prefix, const juce::StringArray& removedIds,
+                        dawsession::ChainNodeMap& nodes)
     {
         juce::Array<te::AudioTrack*> doomed;
 
         for (auto* track : te::getAudioTracks (edit))
-            if (track->getName().startsWith (prefix) && wanted.count (track->getName()) == 0)
+            if (track->getName().startsWith (prefix) && removedIds.contains (track->getName().substring (prefix.length())))
                 doomed.add (track);
 
         for (auto* track : doomed)
@@ -100,6 +100,21 @@ namespace dawrouting_detail
         }
     }
 
+    /** The ids of the tracks with the prefix that the plan does not name and the answer does
+        not remove: they stay as the edit holds them. */
+    std::set<juce::String> keptUnplanned (te::Edit& edit, const juce::String& prefix, const std::set<juce::String>& wanted,
+                                          const juce::StringArray& removedIds)
+    {
+        std::set<juce::String> kept;
+
+        for (auto* track : te::getAudioTracks (edit))
+            if (const auto name = track->getName(); name.startsWith (prefix) && wanted.count (name) == 0
+                                                     && ! removedIds.contains (name.substring (prefix.length())))
+                kept.insert (name.substring (prefix.length()));
+
+        return kept;
+    }
+
     //==============================================================================
     // Returns
     struct ReturnPlan
@@ -107,14 +122,27 @@ namespace dawrouting_detail
         std::map<juce::String, int> number;      // return id → bus number
         std::map<juce::String, bool> preFader;
         std::set<juce::String> wanted;           // "return:" + id
+        std::set<juce::String> kept;             // ids the plan does not name and keeps as they are
     };
 
-    void makeReturnTrack (te::Edit& edit, const juce::String& id, int bus, dawsession::ChainNodeMap& nodes)
+    void setIfChanged (te::AudioTrack& track, const juce::Identifier& id, const juce::var& value)
+    {
+        if (! track.state.hasProperty (id) || track.state[id] != value)
+            track.state.setProperty (id, value, &track.edit.getUndoManager());
+    }
+
+    void makeReturnTrack (te::Edit& edit, const juce::String& id, const juce::var& entry, int bus, dawsession::ChainNodeMap& nodes)
     {
         auto* track = findOrAppendTrack (edit, returnPrefix + id);
 
         if (track == nullptr)
             return;
+
+        // The edit holds what the return is, so that a routing request can tell the brain.
+        if (const auto kind = entry.getProperty ("kind", {}).toString(); kind.isNotEmpty() && kind != "blank")
+            setIfChanged (*track, storedids::returnKind, kind);
+
+        setIfChanged (*track, storedids::returnPreFader, (bool) entry.getProperty ("pre_fader", false));
 
         auto* aux = track->pluginList.findFirstPluginOfType<te::AuxReturnPlugin>();
 
@@ -216,8 +244,10 @@ namespace dawrouting_detail
         {
             const auto oldId = oldIds.find (send->getBusNumber());
             const auto planned = oldId != oldIds.end() ? plan.number.find (oldId->second) : plan.number.end();
+            // A send into a return the plan keeps unplanned stays as it is, renumbered only.
+            const bool keptAsIs = planned != plan.number.end() && plan.kept.count (oldId->second) > 0;
 
-            if (planned == plan.number.end() || (! keepLocal && wanted.count (oldId->second) == 0)
+            if (planned == plan.number.end() || (! keepLocal && ! keptAsIs && wanted.count (oldId->second) == 0)
                 || seen.count (planned->second) > 0)
             {
                 send->removeFromParent();
@@ -233,6 +263,9 @@ namespace dawrouting_detail
                 send->setBusNumber (n);
                 renumbered = true;
             }
+
+            if (keptAsIs)
+                continue;
 
             if (! keepLocal && std::abs ((double) send->getGainDb() - wanted[id]) > sendLevelToleranceDb)
                 send->setGainDb ((float) wanted[id]);
@@ -275,7 +308,8 @@ namespace dawrouting_detail
 }
 
 //==============================================================================
-void dawsession::realizeBuses (te::Edit& edit, const juce::var& buses, ChainNodeMap& nodes, const juce::var& busOutputs)
+void dawsession::realizeBuses (te::Edit& edit, const juce::var& buses, ChainNodeMap& nodes, const juce::var& busOutputs,
+                               const juce::StringArray& removedBuses)
 {
     using namespace dawrouting_detail;
     auto* plan = buses.getDynamicObject();
@@ -324,6 +358,9 @@ void dawsession::realizeBuses (te::Edit& edit, const juce::var& buses, ChainNode
     for (auto& property : plan->getProperties())
         wanted.insert (busPrefix + property.name.toString());
 
+    // A bus the plan does not name and the answer does not remove stays, with its members.
+    const auto kept = keptUnplanned (edit, busPrefix, wanted, removedBuses);
+
     // Members the plan no longer puts on a bus go back to the master.
     for (auto& [memberName, track] : candidates)
     {
@@ -332,7 +369,8 @@ void dawsession::realizeBuses (te::Edit& edit, const juce::var& buses, ChainNode
 
         auto* destination = track->getOutput().getDestinationTrack();
 
-        if (destination == nullptr || ! destination->getName().startsWith (busPrefix))
+        if (destination == nullptr || ! destination->getName().startsWith (busPrefix)
+            || kept.count (destination->getName().substring (busPrefix.length())) > 0)
             continue;
 
         if (wanted.count (destination->getName()) == 0)
@@ -366,13 +404,13 @@ void dawsession::realizeBuses (te::Edit& edit, const juce::var& buses, ChainNode
         if (auto* into = target[busName]; into != nullptr && ! into->getOutput().feedsInto (bus))
             bus->getOutput().setOutputToTrack (into);
 
-    deleteUnwanted (edit, busPrefix, wanted, nodes);
+    deleteRemoved (edit, busPrefix, removedBuses, nodes);
 }
 
 //==============================================================================
 std::set<juce::String> dawsession::realizeReturns (te::Edit& edit, const juce::var& sendReturns, ChainNodeMap& nodes,
                                                    const std::function<bool (te::AudioTrack&)>& keepLocal,
-                                                   std::vector<SendNotPlaced>* notPlaced)
+                                                   std::vector<SendNotPlaced>* notPlaced, const juce::StringArray& removedReturns)
 {
     using namespace dawrouting_detail;
 
@@ -402,10 +440,26 @@ std::set<juce::String> dawsession::realizeReturns (te::Edit& edit, const juce::v
 
         for (auto& entry : *entries)
             if (const auto id = entry.getProperty ("id", {}).toString(); id.isNotEmpty() && made.insert (id).second)
-                makeReturnTrack (edit, id, plan.number[id], nodes);
+                makeReturnTrack (edit, id, entry, plan.number[id], nodes);
     }
 
-    deleteUnwanted (edit, returnPrefix, plan.wanted, nodes);
+    // Returns the plan does not name and the answer does not remove stay, numbered after
+    // the planned ones in the order of their buses, their sends as the edit holds them.
+    plan.kept = keptUnplanned (edit, returnPrefix, plan.wanted, removedReturns);
+
+    for (auto& [bus, id] : oldIds)
+    {
+        if (plan.kept.count (id) == 0 || plan.number.count (id) > 0)
+            continue;
+
+        plan.number[id] = ++k;
+
+        if (auto* track = trackNamed (edit, returnPrefix + id))
+            if (auto* aux = track->pluginList.findFirstPluginOfType<te::AuxReturnPlugin>(); aux != nullptr && aux->getBusNumber() != k)
+                aux->setBusNumber (k);
+    }
+
+    deleteRemoved (edit, returnPrefix, removedReturns, nodes);
 
     const auto sends = sendReturns.getProperty ("sends", {});
     bool renumbered = false;

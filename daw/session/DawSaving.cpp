@@ -1,5 +1,6 @@
 #include "DawSaving.h"
 #include "DawRecovery.h"
+#include "daw/session/DawRoutingRead.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/app/WholeFile.h"
@@ -129,6 +130,16 @@ void dawsession::keepFreezeFiles (te::Edit& edit, const juce::File& projectFolde
         frozen.deleteFile();
 }
 
+namespace dawsaving_detail
+{
+    /** A queued co-edit as it travels: a routing change as its object, any other as its URL. */
+    static juce::var wireEntry (const juce::String& queued)
+    {
+        const auto change = dawsession::routingChangeOf (queued);
+        return change.isObject() ? change : juce::var (queued);
+    }
+}
+
 juce::Array<juce::var> dawsession::coeditEntries (const juce::StringArray& queue, const std::vector<CoeditSent>& sent)
 {
     juce::Array<juce::var> entries;
@@ -142,7 +153,7 @@ juce::Array<juce::var> dawsession::coeditEntries (const juce::StringArray& queue
         juce::Array<juce::var> urls;
 
         for (int taken = 0; taken < batch.count && cursor < queue.size(); ++taken)
-            urls.add (queue[cursor++]);
+            urls.add (dawsaving_detail::wireEntry (queue[cursor++]));
 
         if (urls.isEmpty())
             continue;
@@ -154,7 +165,7 @@ juce::Array<juce::var> dawsession::coeditEntries (const juce::StringArray& queue
     }
 
     for (; cursor < queue.size(); ++cursor)
-        entries.add (queue[cursor]);
+        entries.add (dawsaving_detail::wireEntry (queue[cursor]));
 
     return entries;
 }
@@ -165,7 +176,7 @@ bool dawsession::isCoeditEntry (const juce::var& entry)
         return true;
 
     if (auto* object = entry.getDynamicObject())
-        return object->getProperty ("urls").isArray();
+        return object->getProperty ("urls").isArray() || object->getProperty ("change").isString();
 
     return false;
 }

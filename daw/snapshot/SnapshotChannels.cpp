@@ -2,6 +2,7 @@
 
 #include "daw/devices/ClickPlugin.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotAutomation.h"
@@ -41,33 +42,6 @@ namespace editsnapshot
 
     namespace snapshot_channels_detail
     {
-        /** Where the sends into the return sit: before every track's fader (true), after it
-            (false), or nothing when no track sends into it. */
-        static juce::var returnSendsPreFader (te::AudioTrack& returnTrack)
-        {
-            auto* aux = returnTrack.pluginList.findFirstPluginOfType<te::AuxReturnPlugin>();
-
-            if (aux == nullptr)
-                return {};
-
-            int sends = 0, pre = 0;
-
-            for (auto* track : te::getAudioTracks (returnTrack.edit))
-            {
-                auto* volume = track->getVolumePlugin();
-                const int fader = volume != nullptr ? track->pluginList.indexOf (volume) : -1;
-
-                for (int i = 0; i < track->pluginList.size(); ++i)
-                    if (auto* send = dynamic_cast<te::AuxSendPlugin*> (track->pluginList[i]); send != nullptr && send->getBusNumber() == aux->getBusNumber())
-                    {
-                        ++sends;
-                        pre += fader >= 0 && i < fader ? 1 : 0;
-                    }
-            }
-
-            return sends == 0 ? juce::var() : juce::var (pre == sends);
-        }
-
         static juce::var returnVar (te::AudioTrack& track, te::MonitorChainPlugin& chain)
         {
             auto record = channelVar (track.getName(), "return", chain);
@@ -79,7 +53,7 @@ namespace editsnapshot
             trackDelayInto (*object, track);
 
             // The brain keeps each return's side of the fader: it learns it from here.
-            if (const auto pre = returnSendsPreFader (track); ! pre.isVoid())
+            if (const auto pre = dawsession::sendsIntoReturnPreFader (track); ! pre.isVoid())
                 object->setProperty ("pre_fader", pre);
 
             return record;

@@ -763,6 +763,9 @@ public:
         applies its reply; a slow reply while the brain stays connected is left for the next
         chain read. */
     void runRoutingErrand (const juce::String& name);
+    /** A routing errand that could not run says so: "the return was not made: <why>" on the
+        status line (with a retry), and in the log. Any thread. */
+    void refuseRoutingErrand (const juce::String& name, const juce::String& why);
     /** Fills the routing fields from a queued routing job; answers the errand to run, empty
         when the job ends here (its stem is gone, nothing to group, an unknown kind). */
     juce::String routingErrandOfJob (const RoutingJob& job);
@@ -878,6 +881,21 @@ public:
         new buses coloured and routing uids stamped; answers the ids of the routing tracks
         the plans removed. */
     juce::StringArray realizeRouting (const MixResultTaken& taken, tracktion::engine::Edit& edit, int tracksBefore);
+    /** Takes members of the brain's routing answer into brainRouting ("buses",
+        "bus_outputs", "send_returns", "routing_uids"); a member that is no object is left as
+        it was. Message thread. */
+    void noteBrainRouting (std::initializer_list<std::pair<const char*, juce::var>> members);
+    /** The routing the edit holds now, as a routing request carries it (dawsession::editRouting),
+        read on the message thread (from the errand thread under its lock; void when the
+        lock cannot be had or there is no edit). */
+    juce::var routingOfEdit();
+    /** The params with "routing" (routingOfEdit) added: the brain answers from the edit's
+        routing, never from a plan older than the edit. */
+    juce::var withEditRouting (juce::var params);
+    /** Holds a routing answer against the routing its request carried: an answer that leaves
+        out a return or a bus the request held is refused (logged, said on the status line,
+        nothing changed) and false is answered. Errand thread. */
+    bool routingAnswerKeepsTheEdit (const juce::String& errand, const juce::var& sent, const juce::var& reply);
     /** A brain move ("stem", "type", "params", "rationale") as the feed shows it
         (daw/agent/DawComponentMoves.cpp). */
     EngineerPanel::Move moveFromVar (const juce::var& move) const;
@@ -1040,7 +1058,8 @@ public:
     juce::StringArray takeRenamesAndCoeditsInto (juce::var& reply);
     /** Moves the sends not placed into a reply ("sends_not_placed" and their "coedits"). */
     void takeSendsNotPlacedInto (juce::var& reply);
-    static juce::String sendRemovalUrl (const std::pair<juce::String, juce::String>& send);
+    /** The co-edit that tells the brain a send is off (a set_send at -60 dB). */
+    static juce::String sendRemovalCoedit (const std::pair<juce::String, juce::String>& send);
 
     /** The master's chain description as the guards see it; void without a master chain. */
     juce::var masterChainForGuard() const;

@@ -2,6 +2,7 @@
 // window (lanes, clip editors, notices, the render door, drags to and from the launcher),
 // what the header column asks (routing, sends, freeze, mute, solo, arm, group focus) and
 // what the launcher panel asks (commands, selection, notices, previews, chains).
+#include "daw/session/DawRoutingRead.h"
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -163,13 +164,7 @@ void DawComponent::installHeadColumnWindowAnswers (TrackHeadColumn& column)
         if (id.startsWith ("bus:"))
             return busRouteTargets (id.substring (4));
 
-        juce::StringArray names;
-
-        if (auto* buses = busPlan.getDynamicObject())
-            for (const auto& property : buses->getProperties())
-                names.add (property.name.toString());
-
-        return names;
+        return edit != nullptr ? dawsession::editBusIds (*edit) : juce::StringArray();
     };
     column.onRoute = [this] (const juce::String& id, const juce::String& target)
     {

@@ -44,7 +44,11 @@ namespace dawwindow
         int mixResultsApplied = 0;
         std::atomic<bool> chainsStale { false };
 
-        juce::var brainChains, brainBuses, brainBusOutputs, brainSendReturns, brainRoutingUids, brainTempoMap;
+        juce::var brainChains, brainTempoMap;
+        /** The brain's last answer about the routing: its "buses", "bus_outputs",
+            "send_returns" and "routing_uids" (DawComponent::noteBrainRouting). The routing
+            itself is what the edit holds, read from the edit (daw/session/DawRoutingRead.h). */
+        juce::var brainRouting;
         bool brainChainsSeen = false, tempoMapPending = false, trackUiStale = false;
         juce::StringArray brainStems;
         std::atomic<bool> resyncNoticeArmed { false };

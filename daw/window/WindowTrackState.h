@@ -69,10 +69,9 @@ namespace dawwindow
         std::map<juce::String, juce::var> pendingAfterMaps;
 
         /** The stems the brain still holds that left the edit, and the stems it reported
-            excluded; the last "send_returns" of its plan and whether its plan reported stems. */
+            excluded; whether its plan reported stems. */
         juce::StringArray takenOutStems;
         std::map<juce::String, bool> stemExcluded;
-        juce::var sendReturnsPlan;
         bool stemFactsReported = false;
         /** Whether the edit changed for a fresh snapshot. */
         bool editChangedMark = false;
@@ -80,11 +79,6 @@ namespace dawwindow
         juce::String selectionAnchor;
         /** The delay signature last applied by the session timer's slow block. */
         juce::String lastTrackDelaySignature;
-
-        /** The brain's bus plan: bus name → array of member stem names. */
-        juce::var busPlan;
-        /** Where each group bus goes: bus name → its output target text (empty: the master). */
-        juce::var busRoutes;
 
         /** The return-solo signature last acted on. */
         juce::String returnSoloSig;

@@ -194,7 +194,6 @@ TEST_F (AppLivePlayback, AReturnsMuteAndSoloAndTheSoloOfItsSourceAreHeard)
     // The return as the brain's routing step makes it: A sends into it at -6 dB.
     const auto plan = juce::JSON::parse (R"({"returns": [{"id": "R"}], "sends": {"A": {"R": -6}}})");
     edit().getUndoManager().beginNewTransaction ("agent routing");
-    w->sendReturnsPlan = plan;
     auto* window = w.get();
     dawsession::realizeReturns (edit(), plan, w->trackedNodes, [window] (te::AudioTrack& t) { return window->sendsLiveInEditOnly (t); }, nullptr);
     ASSERT_NE (w->trackByExactName ("return:R"), nullptr);

@@ -91,9 +91,11 @@ protected:
                     for (const auto& e : *entries)
                         if (e.isString())
                             urls.add (e.toString());
+                        else if (e["change"].isString())        // a routing change, as the queue writes it
+                            urls.add (juce::JSON::toString (e, true));
                         else if (auto* inner = e["urls"].getArray())
                             for (const auto& u : *inner)
-                                urls.add (u.toString());
+                                urls.add (u.isString() ? u.toString() : juce::JSON::toString (u, true));
 
         return urls;
     }

@@ -559,6 +559,9 @@ TEST_F (AppBrainStrips, AMemberLeavingItsBusGetsItsColourBackUnlessRecoloured)
     const auto blue = juce::Colours::blue;
     track ("a").setColour (blue);
     apply (R"({"buses": {}})");
+    EXPECT_NE (w->trackByExactName ("bus:drums"), nullptr) << "a plan that only leaves the bus out removes nothing";
+    EXPECT_EQ (track ("b").getColour(), red);
+    apply (R"({"buses": {}, "remove_bus": ["drums"]})");
     EXPECT_EQ (w->trackByExactName ("bus:drums"), nullptr);
     EXPECT_EQ (track ("a").getColour(), blue) << "recoloured by the user: kept";
     EXPECT_EQ (track ("b").getColour(), green) << "given back its colour from before";
@@ -586,7 +589,8 @@ TEST_F (AppBrainStrips, ASendWithoutRoomIsReportedAndSwitchedOffAtTheBrain)
     apply (R"({"send_returns": {"returns": [{"id": "A"}], "sends": {"a": {"A": -6}}}})");
     EXPECT_EQ (w->statusText, "a track holds at most 128 plug-ins, and a send is one: not made - 'a' to 'A'. "
                               "Remove a device or a plug-in from the track first.");
-    EXPECT_EQ (queuedStartingWith ("/api/set_send?").joinIntoString ("|"), "/api/set_send?source=a&return=A&gain_db=-60");
+    EXPECT_EQ (queuedStartingWith (R"({"change": "set_send")").joinIntoString ("|"),
+               juce::String (R"({"change": "set_send", "source": "a", "return": "A", "gain_db": -60.0})"));
 }
 
 TEST_F (AppBrainStrips, ACommandRequestsSendsWithoutRoomGoIntoItsReply)
@@ -610,9 +614,12 @@ TEST_F (AppBrainStrips, ACommandRequestsSendsWithoutRoomGoIntoItsReply)
     ASSERT_EQ (reply["sends_not_placed"].size(), 1) << juce::JSON::toString (reply);
     EXPECT_EQ (reply["sends_not_placed"][0]["source"].toString(), "a");
     EXPECT_EQ (reply["sends_not_placed"][0]["return"].toString(), "A");
-    EXPECT_EQ (reply["coedits"][0].toString(), "/api/set_send?source=a&return=A&gain_db=-60");
+    const auto off = reply["coedits"][0];
+    EXPECT_EQ (off["change"].toString(), "set_send") << "a routing co-edit travels as an object";
+    EXPECT_EQ (off["source"].toString() + ">" + off["return"].toString(), "a>A");
+    EXPECT_DOUBLE_EQ ((double) off["gain_db"], -60.0);
     EXPECT_NE (w->trackByExactName ("return:A"), nullptr) << "the return itself is made";
-    EXPECT_TRUE (queuedStartingWith ("/api/set_send?").isEmpty()) << "the reply carries it, not the queue";
+    EXPECT_TRUE (queuedStartingWith (R"({"change": "set_send")").isEmpty()) << "the reply carries it, not the queue";
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
 }
 

@@ -67,7 +67,6 @@ namespace app_mixer_answers
             for (const auto* member : { "Kick", "Snare" })
                 w->trackByExactName (member)->getOutput().setOutputToTrack (w->trackByExactName ("bus:Drums"));
 
-            w->busPlan = juce::JSON::parse (R"({"Drums": ["Kick", "Snare"]})");
             w->buildTrackUI();
             w->onCommandSeen = [this] (const juce::String& key, const juce::var& args)
             {

@@ -376,7 +376,7 @@ TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt
     {
         juce::StringArray ids;
 
-        if (auto* list = w->brainSendReturns["returns"].getArray())
+        if (auto* list = w->brainRouting["send_returns"]["returns"].getArray())
             for (auto& r : *list)
                 ids.add (r["id"].toString());
 
@@ -421,7 +421,8 @@ TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt
             {
                 EXPECT_EQ (w->stripFor (shown)->displayName, id) << what;
                 EXPECT_TRUE (qtest::pumpUntil ([&] { return brainReturns() == id; }, 10000)) << what << ": " << brainReturns();
-                const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
+                // Asked as the window asks it: with the routing the edit holds.
+                const auto plan = w->brain.request ("boot_sync", w->withEditRouting (juce::var (new juce::DynamicObject())), 30000);
                 ASSERT_TRUE (plan["send_returns"]["returns"].isArray()) << what;
                 EXPECT_EQ (plan["send_returns"]["returns"][0]["id"].toString(), id) << what;
                 EXPECT_EQ (plan["send_returns"]["returns"][0]["kind"].toString(), "reverb") << what;
@@ -430,8 +431,8 @@ TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt
             }
             else
             {
-                EXPECT_TRUE (qtest::pumpUntil ([&] { return w->brainBuses.hasProperty (juce::Identifier (id)); }, 10000)) << what;
-                const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
+                EXPECT_TRUE (qtest::pumpUntil ([&] { return w->brainRouting["buses"].hasProperty (juce::Identifier (id)); }, 10000)) << what;
+                const auto plan = w->brain.request ("boot_sync", w->withEditRouting (juce::var (new juce::DynamicObject())), 30000);
                 ASSERT_TRUE (plan["buses"].isObject()) << what;
                 EXPECT_EQ (plan["buses"].getDynamicObject()->getProperties().size(), 1) << what;
                 EXPECT_EQ (plan["buses"][juce::Identifier (id)].size(), 2) << what << ": its members stay";
@@ -459,15 +460,15 @@ TEST_F (AppMixerRebuild, ABusThatUndoTookAwayStaysAwayAfterTheBrainsNextAnswer)
     step ("group.create", R"({"stems": ["A", "B"]})", has ("bus:Bus"));
     step ("bus.remove", R"({"id": "Bus"})", lacks ("bus:Bus"));
     step ("edit.undo", "{}", has ("bus:Bus"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->brainBuses.hasProperty ("Bus"); }, 10000))
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->brainRouting["buses"].hasProperty ("Bus"); }, 10000))
         << "the brain was told of the bus the undo brought back";
     step ("edit.undo", "{}", lacks ("bus:Bus"));
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return idle() && ! w->brainBuses.hasProperty ("Bus"); }, 10000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return idle() && ! w->brainRouting["buses"].hasProperty ("Bus"); }, 10000));
 
     // A later routing answer holds the whole plan: the window realises it.
     step ("return.rename", R"({"id": "reverb", "new_name": "Hall"})", has ("return:Hall"));
     EXPECT_EQ (w->trackByExactName ("bus:Bus"), nullptr) << "the answer brought the bus back";
-    EXPECT_FALSE (w->brainBuses.hasProperty ("Bus"));
+    EXPECT_FALSE (w->brainRouting["buses"].hasProperty ("Bus"));
     const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
     ASSERT_TRUE (plan["buses"].isObject());
     EXPECT_FALSE (plan["buses"].hasProperty ("Bus"));

@@ -10,6 +10,27 @@ class AppMixerRouting : public MixerAnswersWindow {};
 
 namespace
 {
+    /** The edit's buses made anew: one "bus:" track per id, each playing into the bus its
+        route names (a route to a bus that is not there plays into the master). */
+    void makeBuses (DawComponent& w, const juce::StringArray& ids, const juce::var& routes)
+    {
+        auto& edit = *w.getEdit();
+
+        for (auto* track : te::getAudioTracks (edit))
+            if (track->getName().startsWith ("bus:"))
+                edit.deleteTrack (track);
+
+        for (auto& id : ids)
+        {
+            edit.ensureNumberOfAudioTracks (te::getAudioTracks (edit).size() + 1);
+            te::getAudioTracks (edit).getLast()->setName ("bus:" + id);
+        }
+
+        for (auto& id : ids)
+            if (auto* into = w.trackByExactName ("bus:" + routes[juce::Identifier (id)].toString()); into != nullptr)
+                w.trackByExactName ("bus:" + id)->getOutput().setOutputToTrack (into);
+    }
+
     juce::String targetsText (const std::vector<ChannelStrip::OutputTarget>& list)
     {
         juce::StringArray parts;
@@ -21,20 +42,21 @@ namespace
 
 TEST_F (AppMixerRouting, ABusIsOfferedOnlyTheGroupsThatDoNotLeadBackToIt)
 {
-    struct Case { const char* members; const char* routes; const char* group; const char* offered; };
+    // The buses and their routes are the edit's (a loop the engine refuses to close stays open).
+    struct Case { const char* buses; const char* routes; const char* group; const char* offered; };
 
     const Case cases[] = {
-        { R"({"A": [], "B": [], "C": []})", R"({"A": "B", "B": "C"})", "C", "" },
-        { R"({"A": [], "B": [], "C": []})", R"({"A": "B", "B": "C"})", "A", "B,C" },
-        { R"({"A": [], "B": [], "C": []})", R"({"A": "B", "B": "C"})", "B", "C" },
-        { R"({"D": [], "E": [], "F": []})", R"({"D": "E", "E": "D"})", "F", "D,E" },
-        { R"({"A": [], "B": []})", "[]", "A", "B" },
+        { "A,B,C", R"({"A": "B", "B": "C"})", "C", "" },
+        { "A,B,C", R"({"A": "B", "B": "C"})", "A", "B,C" },
+        { "A,B,C", R"({"A": "B", "B": "C"})", "B", "C" },
+        { "D,E,F", R"({"D": "E"})", "F", "D,E" },
+        { "D,E,F", R"({"D": "E"})", "E", "F" },
+        { "A,B", "{}", "A", "B" },
     };
 
     for (const auto& c : cases)
     {
-        w->busPlan = juce::JSON::parse (c.members);
-        w->busRoutes = juce::JSON::parse (c.routes);
+        makeBuses (*w, juce::StringArray::fromTokens (c.buses, ",", ""), juce::JSON::parse (c.routes));
         EXPECT_EQ (joined (w->busRouteTargets (c.group)), c.offered) << c.group << " with " << c.routes;
     }
 }
@@ -79,8 +101,11 @@ TEST_F (AppMixerRouting, TheCurrentOutputComesFromTheStoredTargetThenTheGroupThe
     }
 
     EXPECT_EQ (strip ("bus:Drums").currentOutput(), "Master");
-    w->busRoutes = juce::JSON::parse (R"({"Drums": "Perc"})");
-    EXPECT_EQ (strip ("bus:Drums").currentOutput(), "Perc");
+    auto& edit = *w->getEdit();
+    edit.ensureNumberOfAudioTracks (te::getAudioTracks (edit).size() + 1);
+    te::getAudioTracks (edit).getLast()->setName ("bus:Perc");
+    w->trackByExactName ("bus:Drums")->getOutput().setOutputToTrack (w->trackByExactName ("bus:Perc"));
+    EXPECT_EQ (strip ("bus:Drums").currentOutput(), "Perc") << "read from the edit";
 }
 
 TEST_F (AppMixerRouting, PicksRunTheirCommands)

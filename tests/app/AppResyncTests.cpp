@@ -37,7 +37,7 @@ protected:
         juce::StringArray made;
 
         for (const auto& url : all)
-            if (url.startsWith ("/api/set_stem?") || url.startsWith ("/api/set_send?")
+            if (url.startsWith ("/api/set_stem?") || url.startsWith (R"({"change": "set_send")")
                 || url.startsWith ("/api/add_device?device_type=") || url.startsWith ("/api/device_order?order="))
                 made.add (url);
 
@@ -87,7 +87,7 @@ TEST_F (AppResync, AResetStemAlsoGetsItsChainAndItsSends)
     const juce::StringArray replay { "/api/add_device?device_type=eq&stem=a", "/api/device_order?order=eq#0&after=-&stem=a" };
     EXPECT_EQ (didudad::chainReplayUrls (node->getChainVar(), "a"), replay);
     expected.addArray (replay);
-    expected.add ("/api/set_send?source=a&return=verb&gain_db=-60.00");
+    expected.add (R"({"change": "set_send", "source": "a", "return": "verb", "gain_db": -60.0})");
     EXPECT_EQ (resyncCoedits().joinIntoString ("|"), expected.joinIntoString ("|"));
 }
 
@@ -104,13 +104,24 @@ TEST_F (AppResync, AStemWithoutAChainNodeSendsPanAndMuteOnly)
 }
 
 //==============================================================================
-TEST_F (AppResync, ABootSyncThatRemovesBusesClearsTheUndoHistoryAndSaysWhich)
+TEST_F (AppResync, ABootSyncRemovesOnlyTheBusesItNamesClearingTheUndoHistoryAndSayingWhich)
 {
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"buses": {}, "chains": {"a": {"entries": []}}}}}})"));
+    // A brain that knows no buses (its state lost) answers none: the project keeps its own.
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"results": [
+        {"buses": {}, "chains": {"a": {"entries": []}}},
+        {"buses": {}, "remove_bus": ["drums", "keys"], "chains": {"a": {"entries": []}}}]}}})"));
     openWith ({ "a", "b" });
     apply (R"({"buses": {"drums": ["a"], "keys": ["b"]}})");
     ASSERT_NE (w->trackByExactName ("bus:keys"), nullptr);
     ASSERT_TRUE (w->getEdit()->getUndoManager().canUndo());
+    const int applied = w->mixResultsApplied;
+
+    flushStaleChains();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->mixResultsApplied > applied && ! w->runThread.isThreadRunning(); }, 10000));
+    qtest::pumpFor (20);
+    EXPECT_NE (w->trackByExactName ("bus:drums"), nullptr);
+    EXPECT_NE (w->trackByExactName ("bus:keys"), nullptr);
+    EXPECT_TRUE (w->getEdit()->getUndoManager().canUndo());
 
     flushStaleChains();
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->trackByExactName ("bus:keys") == nullptr; }, 10000));
@@ -122,7 +133,7 @@ TEST_F (AppResync, ABootSyncThatRemovesBusesClearsTheUndoHistoryAndSaysWhich)
     EXPECT_EQ (qtest::lastBlock (*w->engineerPanel)->text, "removed 2 tracks not in the session: drums, keys");
 
     apply (R"({"buses": {"solo": ["a"]}})");
-    apply (R"({"buses": {}})", true);
+    apply (R"({"buses": {}, "remove_bus": ["solo"]})", true);
     EXPECT_EQ (qtest::lastBlock (*w->engineerPanel)->text, "removed 1 track not in the session: solo");
 }
 
@@ -130,7 +141,7 @@ TEST_F (AppResync, WithoutAResyncRemovedRoutingTracksJoinTheSummary)
 {
     openWith ({ "a" });
     apply (R"({"buses": {"drums": ["a"]}})");
-    apply (parsed (R"({"buses": {}})"), false, false, "routing applied");
+    apply (parsed (R"({"buses": {}, "remove_bus": ["drums"]})"), false, false, "routing applied");
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("routing applied  \xc2\xb7  removed drums"));
     EXPECT_TRUE (w->getEdit()->getUndoManager().canUndo()) << "an ordinary result keeps the history";
     EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescription(), "agent routing");

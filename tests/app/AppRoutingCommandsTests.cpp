@@ -113,7 +113,10 @@ TEST_F (AppRoutingCommands, TheBrainsSendAndReturnLevelsComeBackAsItsOwnCoedits)
     const auto send = replyOf (1);
     EXPECT_TRUE ((bool) send["ok"]) << juce::JSON::toString (send, true);
     ASSERT_TRUE (send["coedits_own"].isArray()) << juce::JSON::toString (send, true);
-    EXPECT_TRUE (send["coedits_own"].getArray()->contains ("/api/set_send?source=Vox&return=A&gain_db=-12.50"));
+    const auto own = send["coedits_own"][0];
+    EXPECT_EQ (own["change"].toString(), "set_send") << "a routing co-edit travels as an object";
+    EXPECT_EQ (own["source"].toString() + ">" + own["return"].toString(), "Vox>A");
+    EXPECT_DOUBLE_EQ ((double) own["gain_db"], -12.5);
     EXPECT_NEAR (sendOf ("Vox", 1)->getGainDb(), -12.5f, 0.05f);
 
     const auto level = replyOf (2);
@@ -232,7 +235,16 @@ TEST_F (AppRoutingCommands, RoutingErrandsStartWithTheirParamsOrRefuse)
         record.deleteFile();
         EXPECT_EQ (errorOf (song.run (s.key, s.args)), "<ok>");
         ASSERT_TRUE (errandEnds());
-        EXPECT_EQ (juce::JSON::toString (heard (s.method), true), juce::JSON::toString (juce::JSON::parse (s.params), true))
+        auto params = heard (s.method);
+        ASSERT_TRUE (params.isObject()) << record.loadFileAsString();
+
+        // Every routing request carries the routing the edit holds (its returns A and B here).
+        const auto routing = params["routing"];
+        EXPECT_EQ (routing["returns"][0]["id"].toString(), "A");
+        EXPECT_EQ ((int) routing["max_returns"], 12);
+        EXPECT_TRUE (routing["tracks"].isArray());
+        params.getDynamicObject()->removeProperty ("routing");
+        EXPECT_EQ (juce::JSON::toString (params, true), juce::JSON::toString (juce::JSON::parse (s.params), true))
             << record.loadFileAsString();
     }
 }
@@ -290,13 +302,13 @@ TEST_F (AppRoutingCommands, AQueuedRoutingCommandSaysSoInTheStatusLine)
 TEST_F (AppRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelection)
 {
     song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},
-                                                  {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"},{"id":"12"}]}})");
+                                                  {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"},{"id":"12"}]},
+                     "remove_return":["A","B"]})");
     EXPECT_EQ (errorOf (song.run ("return.add", "{}")), juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max"));
     EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "12 returns max"));
     EXPECT_FALSE (window().runThread.isThreadRunning());
 
-    song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},
-                                                  {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"}]}})");
+    song.edit().deleteTrack (song.track ("return:12"));
     record.deleteFile();
     EXPECT_EQ (errorOf (song.run ("return.add", R"({"kind":"reverb"})")), "<ok>");
     ASSERT_TRUE (errandEnds());
@@ -307,5 +319,5 @@ TEST_F (AppRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelection
     record.deleteFile();
     EXPECT_EQ (errorOf (song.run ("group.create", "{}")), "<ok>");
     ASSERT_TRUE (errandEnds());
-    EXPECT_EQ (juce::JSON::toString (heard ("group_stems"), true), R"({"stems": ["Snare", "Kick"]})");
+    EXPECT_EQ (juce::JSON::toString (heard ("group_stems")["stems"], true), R"(["Snare", "Kick"])");
 }

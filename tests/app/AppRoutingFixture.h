@@ -55,22 +55,35 @@ namespace app_routing
 
         int undoSteps() { return edit().getUndoManager().getUndoDescriptions().size(); }
 
-        /** Realises the plans as the brain's routing step does: one "agent routing" step. */
+        /** Realises the plans as the brain's routing step does: one "agent routing" step,
+            deleting only the returns and buses the answer's "remove_return" and "remove_bus" name. */
         void realize (const juce::String& json, std::vector<dawsession::SendNotPlaced>* notPlaced = nullptr)
         {
             const auto plan = juce::JSON::parse (json);
             auto& um = edit().getUndoManager();
             um.beginNewTransaction ("agent routing");
 
+            // As the answer names them: the only returns and buses deleted.
+            auto ids = [&plan] (const char* key)
+            {
+                juce::StringArray out;
+
+                if (auto* list = plan[key].getArray())
+                    for (auto& id : *list)
+                        out.add (id.toString());
+
+                return out;
+            };
+
             if (plan.hasProperty ("buses"))
-                dawsession::realizeBuses (edit(), plan["buses"], w->trackedNodes, plan["bus_outputs"]);
+                dawsession::realizeBuses (edit(), plan["buses"], w->trackedNodes, plan["bus_outputs"], ids ("remove_bus"));
 
             if (plan.hasProperty ("send_returns"))
             {
-                w->sendReturnsPlan = plan["send_returns"];
                 auto* window = w.get();
                 dawsession::realizeReturns (edit(), plan["send_returns"], w->trackedNodes,
-                                            [window] (te::AudioTrack& t) { return window->sendsLiveInEditOnly (t); }, notPlaced);
+                                            [window] (te::AudioTrack& t) { return window->sendsLiveInEditOnly (t); }, notPlaced,
+                                            ids ("remove_return"));
             }
         }
 

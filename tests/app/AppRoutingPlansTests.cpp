@@ -116,6 +116,9 @@ TEST_F (AppRoutingPlans, MembersLeaveAndBusesGoAsThePlanSays)
     ASSERT_EQ (edit().getRackList().size(), 1);
 
     song.realize (R"({"buses":{}})");
+    EXPECT_NE (song.track ("bus:Drums"), nullptr) << "a plan that only leaves the bus out deletes nothing";
+    EXPECT_EQ (song.destinationOf ("Kick"), "bus:Drums");
+    song.realize (R"({"buses":{}, "remove_bus":["Drums"]})");
     EXPECT_EQ (song.track ("bus:Drums"), nullptr);
     EXPECT_EQ (song.w->trackedNodes.count ("bus:Drums"), 0u);
     EXPECT_EQ (song.destinationOf ("Kick"), "master");
@@ -245,6 +248,8 @@ TEST_F (AppRoutingPlans, ASecondSendToOneReturnGoesAndReturnsLeaveWithThePlan)
     EXPECT_EQ (sends, 1);
 
     song.realize (R"({"send_returns":{"sends":{}}})");
+    EXPECT_NE (song.track ("return:A"), nullptr) << "a plan that only leaves the return out deletes nothing";
+    song.realize (R"({"send_returns":{"sends":{}}, "remove_return":["A"]})");
     EXPECT_EQ (song.track ("return:A"), nullptr);
     EXPECT_EQ (song.w->trackedNodes.count ("return:A"), 0u);
     EXPECT_EQ (vox.pluginList.findFirstPluginOfType<te::AuxSendPlugin>(), nullptr) << "its send went with it";
@@ -294,7 +299,7 @@ TEST_F (AppRoutingPlans, KeptSendsReturnToReturnSendsAndLevelsWithinTolerance)
     // Vox's send is 0.04 dB off the plan: left as it is. C leaves the plan: Keys loses its
     // send to C and keeps its own level on B, now bus 1.
     song.track ("Vox")->pluginList.findFirstPluginOfType<te::AuxSendPlugin>()->setGainDb (-6.04f);
-    song.realize (R"({"send_returns":{"returns":[{"id":"B"},{"id":"A"}],"sends":{"Vox":{"A":-6}}}})");
+    song.realize (R"({"send_returns":{"returns":[{"id":"B"},{"id":"A"}],"sends":{"Vox":{"A":-6}}}, "remove_return":["C"]})");
 
     EXPECT_EQ (sendsOf ("Keys"), "1@-20.00");
     EXPECT_EQ (sendsOf ("Vox"), "2@-6.04");

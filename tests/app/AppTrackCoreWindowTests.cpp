@@ -1,6 +1,7 @@
 // The window's track core on a live session: lane names, adding empty lanes, channel
 // lookups, live sends and the timer's routing pass.
 #include "AppClipFixture.h"
+#include "daw/session/DawRoutingRead.h"
 #include "tests/engine/HostedPluginTestSupport.h"
 
 #include "daw/session/DawBlankTrack.h"
@@ -167,7 +168,7 @@ TEST_F (AppTrackCoreWindow, LiveSendsSetMakeAndRemoveAndTellTheBrain)
     w->queuedCoedits();
     EXPECT_TRUE (w->setSendLive ("Vox", "B", -80.0));
     EXPECT_EQ (sendCount (vox), 0);
-    EXPECT_TRUE (w->queuedCoedits().contains ("/api/set_send?source=Vox&return=B&gain_db=-60.00"))
+    EXPECT_TRUE (w->queuedCoedits().contains (dawsession::coeditText (dawsession::sendCoedit ("Vox", "B", -60.0))))
         << w->queuedCoedits().joinIntoString ("\n");
 
     EXPECT_TRUE (w->setSendLive ("Vox", "B", -60.0));
@@ -286,19 +287,20 @@ TEST_F (AppTrackCoreWindow, StemTrackNamesLeaveOutTheRoutingLanes)
     EXPECT_EQ (w->stemTrackNames(), expected);
 }
 
-TEST_F (AppTrackCoreWindow, BusOfTrackReadsTheBrainsBusPlan)
+TEST_F (AppTrackCoreWindow, BusOfTrackReadsTheEdit)
 {
-    EXPECT_EQ (w->busOfTrack ("Kick"), "") << "no plan";
+    auto& kick = addNamed ("Kick");
+    EXPECT_EQ (w->busOfTrack ("Kick"), "") << "no bus";
 
-    auto* plan = new juce::DynamicObject();
-    plan->setProperty ("Empty", juce::Array<juce::var>());
-    plan->setProperty ("Drums", juce::Array<juce::var> { "Kick", "Snare" });
-    plan->setProperty ("Also", juce::Array<juce::var> { "Kick" });
-    plan->setProperty ("Text", "Vox");
-    w->busPlan = juce::var (plan);
+    addNamed ("bus:Empty");
+    auto& drums = addNamed ("bus:Drums");
+    auto& vox = addNamed ("Vox");
+    kick.getOutput().setOutputToTrack (&drums);
+    addNamed ("Snare").getOutput().setOutputToTrack (&drums);
+    vox.getOutput().setOutputToTrack (&kick);        // into a track that is no bus
 
     const struct { const char* stem; const char* bus; } cases[] = {
-        { "Kick", "Drums" }, { "Snare", "Drums" }, { "kick", "" }, { "Vox", "" }, { "", "" },
+        { "Kick", "Drums" }, { "Snare", "Drums" }, { "kick", "" }, { "Vox", "" }, { "", "" }, { "bus:Empty", "" },
     };
 
     for (auto& c : cases)

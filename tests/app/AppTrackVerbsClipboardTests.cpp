@@ -97,7 +97,6 @@ TEST_F (AppTrackVerbsClipboard, ACutStemComesBackToTheBrainUnderItsOwnName)
 TEST_F (AppTrackVerbsClipboard, ALaneCutAndTakenMeanwhileComesBackNumberedAsANewStem)
 {
     song.realize (R"({"buses":{"Drums":["Kick"]}})");
-    window().busPlan = juce::JSON::parse (R"({"Drums": ["Kick"]})");
     window().copyTracks ({ "Kick" });
     window().deleteTrack ("Kick", true);
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000));

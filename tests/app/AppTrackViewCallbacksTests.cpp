@@ -157,11 +157,12 @@ TEST_F (AppTrackViewCallbacks, HeaderRoutingSendsFreezeAndOutputsAnswerByTheRows
     EXPECT_FLOAT_EQ (column.sendLevelOf ("Kick", "A"), -60.0f) << "no send to that return";
     EXPECT_FLOAT_EQ (column.sendLevelOf ("Kick", "Nope"), -60.0f) << "a return without a bus number";
     EXPECT_EQ (column.routeTargetsOf ("Kick").joinIntoString (","), "Drums");
-    w->busPlan = juce::var();
-    EXPECT_TRUE (column.routeTargetsOf ("Kick").isEmpty()) << "before the brain reported its buses";
 
     for (const auto* id : { "Kick", "Snare", "bus:Drums", "master" })
         EXPECT_FALSE (column.isReceivingMidi (id)) << id;
+
+    w->getEdit()->deleteTrack (w->trackByExactName ("bus:Drums"));
+    EXPECT_TRUE (column.routeTargetsOf ("Kick").isEmpty()) << "the buses are the edit's";
 }
 
 TEST_F (AppTrackViewCallbacks, FoldsAndReordersRunOnALaterTurnAndOnlyWhileTheWindowLives)

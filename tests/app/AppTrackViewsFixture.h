@@ -47,7 +47,6 @@ namespace app_track_views
             for (const auto* member : { "Kick", "Snare" })
                 w->trackByExactName (member)->getOutput().setOutputToTrack (w->trackByExactName ("bus:Drums"));
 
-            w->busPlan = juce::JSON::parse (R"({"Drums": ["Kick", "Snare"]})");
             auto vcaArgs = juce::JSON::parse (R"({"name": "Lead", "members": ["Bass"]})");
             w->invokeCommand (dawcmd::idForKey ("vca.create"), vcaArgs);
             w->buildTrackUI();

@@ -84,12 +84,13 @@ TEST_F (AppTrackViews, TheStripsAndRowsFollowTheEditsTracksInRowOrder)
 
 TEST_F (AppTrackViews, BrainReportedReturnsAndManyReturnsGiveSendTargetsAndWrappingLetters)
 {
-    // A return the brain reported that the edit lacks is offered after the edit's own.
-    w->sendReturnsPlan = juce::JSON::parse (R"([{"id": "A"}, {"id": "Z9"}])");
+    // The sends offered are the edit's returns (a return the brain once reported is no target of its own).
+    w->noteBrainRouting ({ { "send_returns", juce::JSON::parse (R"({"returns": [{"id": "A"}, {"id": "Z9"}]})") } });
     w->buildTrackUI();
-    EXPECT_EQ (strip ("Kick").sendTargets.joinIntoString (","), "A,B,Z9");
-    EXPECT_EQ (strip ("return:B").sendTargets.joinIntoString (","), "Z9");
-    EXPECT_EQ (w->trackHeads->rows[1]->sendIds.joinIntoString (","), "A,B,Z9") << "the header rows offer them too";
+    EXPECT_EQ (strip ("Kick").sendTargets.joinIntoString (","), "A,B");
+    EXPECT_EQ (strip ("return:A").sendTargets.joinIntoString (","), "B");
+    EXPECT_EQ (strip ("return:B").sendTargets.joinIntoString (","), "");
+    EXPECT_EQ (w->trackHeads->rows[1]->sendIds.joinIntoString (","), "A,B") << "the header rows offer them too";
 
     // 28 returns: the 27th is "A" again.
     auto& edit = *w->getEdit();
@@ -99,7 +100,6 @@ TEST_F (AppTrackViews, BrainReportedReturnsAndManyReturnsGiveSendTargetsAndWrapp
     for (int i = 0; i < 26; ++i)
         tracks[tracks.size() - 26 + i]->setName ("return:R" + juce::String (i));
 
-    w->sendReturnsPlan = juce::var();
     w->buildTrackUI();
     juce::StringArray letters;
 
@@ -116,7 +116,6 @@ TEST_F (AppTrackViews, BrainReportedReturnsAndManyReturnsGiveSendTargetsAndWrapp
 TEST_F (AppTrackViews, AnEditWithOnlyTheMasterGivesOneStripAndNoRows)
 {
     auto& edit = *w->getEdit();
-    w->busPlan = juce::var();
 
     for (auto* track : te::getAllTracks (edit))
         if (dynamic_cast<te::AudioTrack*> (track) != nullptr || dynamic_cast<te::FolderTrack*> (track) != nullptr)

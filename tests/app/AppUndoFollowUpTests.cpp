@@ -29,8 +29,9 @@ namespace
                 {
                     juce::StringArray urls;
 
+                    // A routing change arrives as an object: written as the window queues it.
                     for (auto& url : *list)
-                        urls.add (url.toString());
+                        urls.add (url.isObject() ? juce::JSON::toString (url, true) : url.toString());
 
                     requests.push_back (urls);
                 }
@@ -116,16 +117,17 @@ TEST_F (AppUndoFollowUp, TheRoutingReportTellsTheBrainWhatTheUndoChangedInQueueO
     const Case cases[] = {
         { "the creation of a bus the brain still lists was undone", drums, true, "",
           R"({"Drums":["Kick","Snare"]})", R"({"bus:Drums":"u-drums"})", {},
-          { "/api/remove_routing?kind=bus&id=Drums&uid=u-drums",
-            "/api/route_stem?stem=Kick&bus=", "/api/route_stem?stem=Snare&bus=" } },
+          { R"({"change": "remove_routing", "kind": "bus", "id": "Drums", "uid": "u-drums"})",
+            R"({"change": "route_stem", "stem": "Kick", "bus": ""})", R"({"change": "route_stem", "stem": "Snare", "bus": ""})" } },
 
         { "a bus deletion was undone", drums, false, "own-uid", "{}", "{}", {},
-          { "/api/restore_routing?kind=bus&id=Drums&uid=own-uid",
-            "/api/route_stem?stem=Kick&bus=bus%3ADrums", "/api/route_stem?stem=Snare&bus=bus%3ADrums" } },
+          { R"({"change": "restore_routing", "kind": "bus", "id": "Drums", "uid": "own-uid"})",
+            R"({"change": "route_stem", "stem": "Kick", "bus": "bus:Drums"})",
+            R"({"change": "route_stem", "stem": "Snare", "bus": "bus:Drums"})" } },
 
         { "a bus whose uid changed on both sides", drums, false, "new",
           R"({"Drums":["Kick","Snare"]})", R"({"bus:Drums":"old"})", {},
-          { "/api/restore_routing?kind=bus&id=Drums&uid=new" } },
+          { R"({"change": "restore_routing", "kind": "bus", "id": "Drums", "uid": "new"})" } },
 
         { "a send just above the floor and one below it",
           R"({"send_returns":{"returns":[{"id":"A"}],"sends":{"Vox":{"A":-6},"Kick":{"A":-6}}}})", false, "", "", "",
@@ -133,9 +135,9 @@ TEST_F (AppUndoFollowUp, TheRoutingReportTellsTheBrainWhatTheUndoChangedInQueueO
           {
               ASSERT_TRUE (s.w->wireAuxSendNative (s.track ("Vox"), "A", -59.9));
               ASSERT_TRUE (s.w->wireAuxSendNative (s.track ("Kick"), "A", -70.0));
-              s.w->brainSendReturns = undoJson (R"({"returns":[{"id":"A"}],"sends":{"Vox":{"A":-60},"Kick":{"A":-60}}})");
+              s.w->noteBrainRouting ({ { "send_returns", undoJson (R"({"returns":[{"id":"A"}],"sends":{"Vox":{"A":-60},"Kick":{"A":-60}}})") } });
           },
-          { "/api/set_send?source=Vox&return=A&gain_db=-59.90" } },
+          { R"({"change": "set_send", "source": "Vox", "return": "A", "gain_db": -59.9})" } },
 
         { "a track that plays into the null sink is never routed as a stem", drums, false, "",
           R"({"Drums":["Kick","Snare","Vox"]})", "{}",
@@ -145,7 +147,7 @@ TEST_F (AppUndoFollowUp, TheRoutingReportTellsTheBrainWhatTheUndoChangedInQueueO
               dawsession::reconcileTrackOutputs (s.edit());
               ASSERT_EQ (s.destinationOf ("Kick"), dawsession::nullSinkName);
           },
-          { "/api/route_stem?stem=Vox&bus=" } },
+          { R"({"change": "route_stem", "stem": "Vox", "bus": ""})" } },
     };
 
     for (const auto& c : cases)
@@ -161,15 +163,15 @@ TEST_F (AppUndoFollowUp, TheRoutingReportTellsTheBrainWhatTheUndoChangedInQueueO
             song.track ("bus:Drums")->state.setProperty (storedids::routingUid, c.busUid, nullptr);
 
         if (*c.brainBuses != 0)
-            window().brainBuses = undoJson (c.brainBuses);
+            window().noteBrainRouting ({ { "buses", undoJson (c.brainBuses) } });
 
         if (*c.brainUids != 0)
-            window().brainRoutingUids = undoJson (c.brainUids);
+            window().noteBrainRouting ({ { "routing_uids", undoJson (c.brainUids) } });
 
         if (c.more != nullptr)
             c.more (song);
 
-        EXPECT_EQ (coeditsOf ([this] { window().reconcileRoutingAfterUndo(); }), c.expected);
+        EXPECT_EQ (coeditsOf ([this] { window().reconcileRoutingAfterUndo(); }).joinIntoString ("\n"), c.expected.joinIntoString ("\n"));
         EXPECT_TRUE (window().resyncNotice.isEmpty());
         EXPECT_TRUE (window().queuedCoedits().isEmpty());
     }
@@ -184,8 +186,7 @@ TEST_F (AppUndoFollowUp, ATrackLeftPlayingIntoAPlainTrackIsNoticedOnceAndNeverTw
     SharedBrain::instance().discard();
     auto& w = window();
     song.track ("Kick")->getOutput().setOutputToTrack (song.track ("Snare"));
-    w.brainBuses = undoJson (R"({})");
-    w.brainSendReturns = undoJson (R"({})");
+    w.noteBrainRouting ({ { "buses", undoJson (R"({})") }, { "send_returns", undoJson (R"({})") } });
     const auto notice = juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 1 track playing where nothing routed it "
                                                 "(Kick \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has it");
 

@@ -1,4 +1,5 @@
 // Argument texts for the device chain, mixing, library, device parameter and plug-in commands.
+#include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/commands/catalogue/ArgTextLists.h"
 
 namespace dawcmd::argtexts
@@ -47,7 +48,7 @@ const std::vector<Entry>& mixAndDevices()
           "device there" },
         { "return.add",
           "{ kind?: \"blank\"|\"reverb\"|\"delay\"|\"convolution\" (default blank) } - adds an FX return, "
-          "at most 12 (a 13th is refused). The brain builds it: the reply {ok} (or queued:true behind a "
+          "at most " JUCE_STRINGIFY (QUORVEL_MAX_RETURNS) " (one more is refused). The brain builds it: the reply {ok} (or queued:true behind a "
           "running action) comes BEFORE the return exists - the next snapshot's `returns` shows it as "
           "return:<id>. Feed it with send.set" },
         { "return.remove",

@@ -2,6 +2,7 @@
 // guards, the agent turn's undo grouping, the user's yes, the run through the
 // interpreter and the answer with what the command changed. Every step after the first
 // runs on the message thread, in a posted call that first checks that the window lives.
+#include "daw/session/DawRoutingRead.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/CommandChecks.h"
@@ -279,7 +280,7 @@ void DawComponent::takeSendsNotPlacedInto (juce::var& reply)
     for (const auto& send : sendsNotPlaced)
     {
         sends.add (BrainClient::object ({ { "source", send.first }, { "return", send.second } }));
-        coedits.add (sendRemovalUrl (send));
+        coedits.add (dawsession::sendCoedit (send.first, send.second, -60.0));
     }
 
     reply.getDynamicObject()->setProperty ("sends_not_placed", sends);
@@ -287,11 +288,10 @@ void DawComponent::takeSendsNotPlacedInto (juce::var& reply)
     sendsNotPlaced.clear();
 }
 
-juce::String DawComponent::sendRemovalUrl (const std::pair<juce::String, juce::String>& send)
+juce::String DawComponent::sendRemovalCoedit (const std::pair<juce::String, juce::String>& send)
 {
     // A send at -60 dB is off for the brain.
-    return "/api/set_send?source=" + juce::URL::addEscapeChars (send.first, true)
-         + "&return=" + juce::URL::addEscapeChars (send.second, true) + "&gain_db=-60";
+    return dawsession::coeditText (dawsession::sendCoedit (send.first, send.second, -60.0));
 }
 
 void DawComponent::queueTrackRename (const juce::String& oldName, const juce::String& newName)
@@ -716,7 +716,10 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
 
         for (int i = coeditsBefore; i < coeditsAfter; ++i)
             if (! coeditIsFactReport (strings[i]))
-                own.add (strings[i]);
+                if (const auto change = dawsession::routingChangeOf (strings[i]); change.isObject())
+                    own.add (change);           // a routing change travels as its object
+                else
+                    own.add (strings[i]);
 
         if (! own.isEmpty())
             out->setProperty ("coedits_own", own);

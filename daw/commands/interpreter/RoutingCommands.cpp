@@ -4,6 +4,7 @@
 // return levels are written at once; a track's own output is set here, or handed to
 // route.stem when it names the master or a bus.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
@@ -25,7 +26,6 @@ namespace routing_commands_detail
     using Call = DawComponent::CommandCall;
     namespace te = tracktion::engine;
 
-    constexpr int maxReturns = 12;
     constexpr int routeStemId = 10827;
 
     juce::String withoutBusPrefix (const juce::String& text)
@@ -104,10 +104,10 @@ namespace routing_commands_detail
             for (auto* track : te::getAudioTracks (*edit))
                 returns += dawsession::isReturnTrack (track) ? 1 : 0;
 
-            if (returns >= maxReturns)
+            if (returns >= dawcmd::maxReturns)
             {
-                call.window.setStatus ("12 returns max");
-                return Call::fail (juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max"));
+                call.window.setStatus (juce::String (dawcmd::maxReturns) + " returns max");
+                return Call::fail (dawcmd::returnLimitRefusal());
             }
         }
 

@@ -1,27 +1,23 @@
-"""The project's routing plan: returns, sends, buses and where each bus goes.
+"""The project's routing: returns, sends, buses and where each bus goes.
 
-The workstation changes a project's routing only by asking the brain, and makes the edit
-match the plan the brain answers: a bus or a return the plan does not name is deleted, a
-send the plan does not hold is removed. So the plan must always hold what the project
-holds. It is seeded from every edit snapshot the window sends (its returns, its tracks'
-outputs and sends), kept current by the user's co-edits, and changed by the routing
-requests; what the brain itself just changed is kept against older snapshots for a while,
-until a snapshot shows it (the window sends one after each change it makes).
+The edit is the truth. Every routing request the window sends carries the routing the edit
+holds now ("routing": its returns with their kinds, every track's output and sends, its buses
+with their members and outputs, the undo count and the return limit), and the brain answers
+from that and the request alone. The answer names what the request takes away
+("remove_return", "remove_bus"): the window deletes a return or a bus only when the answer
+names it so, and refuses an answer that leaves out anything else it sent.
 
-The plan of each project folder lives in the brain's own state folder beside the stem
-registry, so a restarted brain answers what it answered before."""
+The plan each project last answered (or last saw in a snapshot or a co-edit) is kept in the
+brain's own state folder beside the stem registry: a cache for the requests that carry no
+routing (boot_sync and the like), never a source of deletions."""
 
 import json
 import os
 import threading
-import time
-import urllib.parse
 
 from . import stems as stemstore
 
 KINDS = ("blank", "reverb", "delay", "convolution")
-MAX_RETURNS = 12
-PENDING_S = 15.0        # how long a change of ours outweighs snapshots that do not show it yet
 
 # The device chain a new return of each kind starts with: the return plays only the effect.
 RETURN_CHAINS = {
@@ -51,6 +47,8 @@ def _without_prefix(text, prefix):
 
 
 def _db(value):
+    if isinstance(value, bool):
+        return None
     try:
         db = float(value)
     except (TypeError, ValueError):
@@ -58,22 +56,32 @@ def _db(value):
     return max(-60.0, min(0.0, db)) if db == db else None
 
 
+def _count(value):
+    return value if isinstance(value, int) and not isinstance(value, bool) and value >= 0 else None
+
+
+def _levels(value):
+    """A send map {return id: dB} with the unreadable levels left out."""
+    if not isinstance(value, dict):
+        return {}
+    return {_text(r): d for r, d in ((r, _db(v)) for r, v in value.items()) if d is not None and _text(r)}
+
+
 class Plan:
-    """One project's routing, with what the brain changed and no snapshot showed yet."""
+    """One project's routing: what the edit holds, as a request or a snapshot carried it."""
 
     def __init__(self, stored=None):
         stored = stored if isinstance(stored, dict) else {}
-        self.returns = []       # [{"id", "kind", "pre_fader", "name"}] in plan order
-        self.buses = []         # [{"id", "name", "colour"}] in plan order
+        self.returns = []       # [{"id", "kind", "pre_fader", "name"}] in the edit's order
+        self.buses = []         # [{"id", "name", "colour"}] in the edit's order
         self.member_of = {}     # track name -> bus id
         self.bus_outputs = {}   # bus id -> bus id it plays into (absent: the master)
         self.sends = {}         # track name -> {return id -> dB}
-        self.tracks = []        # the project's track names in order, from the last snapshot
-        self.known = False      # a snapshot was seen (this run or an earlier one)
-        self.chains = {}        # "return:<id>" -> the chain of a return made and not yet shown
-        self.pending = {}       # (kind, key) -> (wanted value, deadline)
-        self.former = {}        # return id -> its record when it went (an undo may bring it back)
-        self.undo_steps = 0     # the window's count of undos and redos in the last snapshot
+        self.tracks = []        # the project's own track names in order (no bus or return)
+        self.known = False      # the plan holds what an edit held (a request, a snapshot, a cache)
+        self.chains = {}        # "return:<id>" -> the chain of the return this request made
+        self.undo_count = None  # the window's count of undos and redos the routing was read at
+        self.max_returns = _count(stored.get("max_returns"))
         for r in stored.get("returns", []) if isinstance(stored.get("returns"), list) else []:
             if isinstance(r, dict) and _text(r.get("id")):
                 self.returns.append(self._return_record(r))
@@ -87,23 +95,66 @@ class Plan:
                 setattr(self, name, {_text(k): _text(v) for k, v in value.items() if _text(v)})
         if isinstance(stored.get("sends"), dict):
             for track, levels in stored["sends"].items():
-                if isinstance(levels, dict):
-                    self.sends[_text(track)] = {_text(r): d for r, d in
-                                                ((r, _db(v)) for r, v in levels.items()) if d is not None}
+                self.sends[_text(track)] = _levels(levels)
         if isinstance(stored.get("tracks"), list):
             self.tracks = [_text(t) for t in stored["tracks"] if _text(t)]
         self.known = bool(stored.get("known"))
+        self.undo_count = _count(stored.get("undo_count"))
+        self.tidy()
 
     @staticmethod
     def _return_record(r):
         kind = _text(r.get("kind")) or "blank"
-        rid = _text(r.get("id"))
+        rid = _without_prefix(r.get("id"), "return:")
         return {"id": rid, "kind": kind if kind in KINDS else "blank", "pre_fader": bool(r.get("pre_fader", False)),
                 "name": _text(r.get("name")) or rid}
 
+    @classmethod
+    def from_routing(cls, routing):
+        """The plan of the routing a request carries: the edit as the window holds it now.
+
+        routing = {"returns": [{"id", "kind", "pre_fader"}], "tracks": [{"name", "output",
+        "sends"}], "buses": [{"id", "members", "output", "colour"}], "undo_count",
+        "max_returns"}; every track of the edit is in "tracks" (its buses and returns too,
+        for their own sends)."""
+        plan = cls()
+        plan.known = True
+        plan.undo_count = _count(routing.get("undo_count"))
+        plan.max_returns = _count(routing.get("max_returns"))
+        seen = set()
+        for r in routing.get("returns", []) if isinstance(routing.get("returns"), list) else []:
+            if isinstance(r, dict):
+                record = cls._return_record(r)
+                if record["id"] and record["id"] not in seen:
+                    seen.add(record["id"])
+                    plan.returns.append(record)
+        for t in routing.get("tracks", []) if isinstance(routing.get("tracks"), list) else []:
+            name = _text(t.get("name")) if isinstance(t, dict) else ""
+            if not name:
+                continue
+            if not name.startswith("bus:") and not name.startswith("return:") and name not in plan.tracks:
+                plan.tracks.append(name)
+            levels = _levels(t.get("sends"))
+            if levels:
+                plan.sends[name] = levels
+        for b in routing.get("buses", []) if isinstance(routing.get("buses"), list) else []:
+            bid = _without_prefix(b.get("id"), "bus:") if isinstance(b, dict) else ""
+            if not bid or plan.find_bus(bid) is not None:
+                continue
+            plan.buses.append({"id": bid, "name": bid, "colour": _text(b.get("colour"))})
+            for member in b.get("members", []) if isinstance(b.get("members"), list) else []:
+                if _text(member):
+                    plan.member_of[_text(member)] = bid
+            output = _without_prefix(b.get("output"), "bus:")
+            if output and output.lower() != "master":
+                plan.bus_outputs[bid] = output
+        plan.tidy()
+        return plan
+
     def stored(self):
         return {"returns": self.returns, "buses": self.buses, "member_of": self.member_of,
-                "bus_outputs": self.bus_outputs, "sends": self.sends, "tracks": self.tracks, "known": self.known}
+                "bus_outputs": self.bus_outputs, "sends": self.sends, "tracks": self.tracks, "known": self.known,
+                "undo_count": self.undo_count, "max_returns": self.max_returns}
 
     # --- lookups
 
@@ -131,139 +182,48 @@ class Plan:
                 return candidate
         raise Refused("no free name for a new %s" % stem)
 
-    # --- what we changed, held against snapshots that do not show it yet
-
-    def hold(self, kind, key, value):
-        self.pending[(kind, key)] = (value, time.monotonic() + PENDING_S)
-
-    def held(self, kind, key, shown):
-        """Answers (True, wanted) while our change outweighs what the snapshot shows."""
-        entry = self.pending.get((kind, key))
-        if entry is None:
-            return False, None
-        wanted, deadline = entry
-        if wanted == shown or time.monotonic() > deadline:
-            del self.pending[(kind, key)]
-            return False, None
-        return True, wanted
-
-    # --- the project as the window shows it
+    # --- the project as a snapshot shows it
 
     def seed(self, snapshot):
-        """Takes in what an edit snapshot holds; answers whether the plan changed."""
+        """Takes in what an edit snapshot holds (the cache follows the edit); answers whether
+        the plan changed. A return's kind the snapshot does not carry stays as the plan knew it."""
         tracks = snapshot.get("tracks") if isinstance(snapshot, dict) else None
         if not isinstance(tracks, list):
             return False                # not a whole snapshot: nothing to learn from it
         before = json.dumps(self.stored(), sort_keys=True)
-        steps = snapshot.get("undo_steps")
-        if isinstance(steps, int) and not isinstance(steps, bool):
-            if steps > self.undo_steps:
-                # The edit after an undo or a redo: what we held against older snapshots was
-                # taken back or kept by the user, and this snapshot shows which.
-                self.pending.clear()
-            self.undo_steps = steps
+        kinds = {r["id"]: r["kind"] for r in self.returns}
         records = [t for t in tracks if isinstance(t, dict) and _text(t.get("name"))]
-        shown_returns, shown_pre = [], {}
+        routing = {"returns": [], "tracks": [], "buses": [], "undo_count": snapshot.get("undo_steps"),
+                   "max_returns": self.max_returns}
         for r in snapshot.get("returns", []) if isinstance(snapshot.get("returns"), list) else []:
             name = _text(r.get("name")) if isinstance(r, dict) else ""
-            if name.startswith("return:") and name[7:] not in shown_returns:
-                shown_returns.append(name[7:])
-                if isinstance(r.get("pre_fader"), bool):
-                    shown_pre[name[7:]] = r["pre_fader"]
-        shown_buses = [(_text(t["name"])[4:], t) for t in records if _text(t["name"]).startswith("bus:")]
-        stems = [t for t in records if not _text(t["name"]).startswith("bus:")]
-        self.tracks = [_text(t["name"]) for t in records]
-        self.known = True
-
-        # Returns: the project's, ours still on their way, never one we just removed.
-        kept = []
-        for r in self.returns:
-            held, wanted = self.held("return", r["id"], r["id"] in shown_returns)
-            if r["id"] in shown_returns or (held and wanted):
-                kept.append(r)
-                if r["id"] in shown_returns:
-                    self.chains.pop("return:" + r["id"], None)
-            else:
-                self.former[r["id"]] = r
-                self.chains.pop("return:" + r["id"], None)
-        for rid in shown_returns:
-            held, wanted = self.held("return", rid, True)
-            if any(r["id"] == rid for r in kept) or (held and not wanted):
-                continue
-            kept.append(dict(self.former.pop(rid, None) or self._return_record({"id": rid})))
-        self.returns = kept
-        for r in self.returns:       # the side of the fader its sends sit on, unless we just moved them
-            if r["id"] in shown_pre:
-                held, wanted = self.held("pre_fader", r["id"], shown_pre[r["id"]])
-                r["pre_fader"] = wanted if held else shown_pre[r["id"]]
-
-        # Buses likewise, with the colour the project gives them.
-        colours = {bid: _text(t.get("colour")) for bid, t in shown_buses}
-        kept = []
-        for b in self.buses:
-            held, wanted = self.held("bus", b["id"], b["id"] in colours)
-            if b["id"] in colours or (held and wanted):
-                if colours.get(b["id"]):
-                    b["colour"] = colours[b["id"]]
-                kept.append(b)
-        for bid, _ in shown_buses:
-            held, wanted = self.held("bus", bid, True)
-            if any(b["id"] == bid for b in kept) or (held and not wanted):
-                continue
-            kept.append({"id": bid, "name": bid, "colour": colours.get(bid, "")})
-        self.buses = kept
-        bus_ids = set(self.bus_ids())
-
-        # Where each stem plays and where each bus goes.
-        def bus_of(record):
-            out = _text(record.get("output"))
-            return out[4:] if record.get("output_kind") == "bus" and out.startswith("bus:") else ""
-
+            if name.startswith("return:"):
+                rid = name[7:]
+                routing["returns"].append({"id": rid, "kind": _text(r.get("return_kind")) or kinds.get(rid, "blank"),
+                                           "pre_fader": r.get("pre_fader") is True})
+                routing["tracks"].append({"name": name, "sends": r.get("sends")})
         members = {}
-        for t in stems:
-            name = _text(t["name"])
-            shown = bus_of(t)
-            held, wanted = self.held("member", name, shown)
-            value = wanted if held else shown
-            if value:
-                members[name] = value
-        for name, value in self.member_of.items():      # a track made by our change, not shown yet
-            if name not in members and name not in self.tracks and self.held("member", name, None)[0]:
-                members[name] = value
-        self.member_of = {k: v for k, v in members.items() if v in bus_ids}
-        outputs = {}
-        for bid, t in shown_buses:
-            shown = bus_of(t)
-            held, wanted = self.held("bus_output", bid, shown)
-            value = wanted if held else shown
-            if value:
-                outputs[bid] = value
-        for bid in bus_ids - {b for b, _ in shown_buses}:
-            if self.bus_outputs.get(bid):
-                outputs[bid] = self.bus_outputs[bid]
-        self.bus_outputs = {k: v for k, v in outputs.items() if k in bus_ids and v in bus_ids and v != k}
-
-        # Sends: every described track's own (a return's are known from co-edits alone).
-        described = set(self.tracks)
-        sends = {k: v for k, v in self.sends.items() if k not in described}
         for t in records:
-            levels = t.get("sends")
-            if isinstance(levels, dict) and levels:
-                sends[_text(t["name"])] = {_text(r): d for r, d in ((r, _db(v)) for r, v in levels.items())
-                                           if d is not None}
-        for (kind, key), (wanted, deadline) in list(self.pending.items()):
-            if kind == "send" and time.monotonic() <= deadline:
-                track, rid = key
-                if wanted is None:
-                    sends.get(track, {}).pop(rid, None)
-                else:
-                    sends.setdefault(track, {})[rid] = wanted
-        self.sends = sends
-        self.tidy()
+            name = _text(t["name"])
+            out = _text(t.get("output"))
+            if t.get("output_kind") == "bus" and out.startswith("bus:"):
+                members.setdefault(out[4:], []).append(name)
+            routing["tracks"].append({"name": name, "sends": t.get("sends")})
+        for t in records:
+            name = _text(t["name"])
+            if name.startswith("bus:"):
+                out = _text(t.get("output"))
+                routing["buses"].append({"id": name[4:], "colour": _text(t.get("colour")),
+                                         "members": [m for m in members.get(name[4:], []) if not m.startswith("bus:")],
+                                         "output": out[4:] if t.get("output_kind") == "bus" and out.startswith("bus:")
+                                         else ""})
+        fresh = Plan.from_routing(routing)
+        fresh.chains = {k: v for k, v in self.chains.items() if fresh.find_return(k[7:]) is None}
+        self.__dict__.update(fresh.__dict__)
         return json.dumps(self.stored(), sort_keys=True) != before
 
     def tidy(self):
-        """Drops what names a return or a bus the plan no longer has."""
+        """Drops what names a return or a bus the plan does not have."""
         rids, bids = set(self.return_ids()), set(self.bus_ids())
         self.sends = {t: {r: d for r, d in levels.items() if r in rids}
                       for t, levels in self.sends.items()
@@ -292,22 +252,23 @@ class Plan:
             "notes": [],
             "cost_usd": 0,
         }
+        if self.undo_count is not None:
+            result["undo_count"] = self.undo_count
         if self.chains:
             result["chains"] = {k: json.loads(json.dumps(v)) for k, v in self.chains.items()}
         result.update(extra)
         return result
 
-    # --- the routing requests
+    # --- the routing requests (each answers what it adds to the answer)
 
     def add_return(self, params):
         kind = _text(params.get("kind")).strip().lower() or "blank"
         if kind not in KINDS:
             raise Refused("add_return: no return kind '%s' (blank, reverb, delay or convolution)" % kind)
-        if len(self.returns) >= MAX_RETURNS:
-            raise Refused("return limit reached \u2014 %d max" % MAX_RETURNS)
+        if self.max_returns is not None and len(self.returns) >= self.max_returns:
+            raise Refused("return limit reached \u2014 %d max" % self.max_returns)
         rid = self.free_id(BLANK_ID if kind == "blank" else kind)
         self.returns.append({"id": rid, "kind": kind, "pre_fader": False, "name": rid})
-        self.hold("return", rid, True)
         if kind in RETURN_CHAINS:
             self.chains["return:" + rid] = {"entries": json.loads(json.dumps(RETURN_CHAINS[kind]))}
         return {"return_id": rid}
@@ -328,16 +289,13 @@ class Plan:
     def remove_return(self, params):
         record = self._return_named(params, "id", "return")
         self.returns.remove(record)
-        self.former[record["id"]] = record
         self.chains.pop("return:" + record["id"], None)
-        self.hold("return", record["id"], False)
         self.tidy()             # its sends go with it: none is left feeding nothing
-        return {}
+        return {"remove_return": [record["id"]]}
 
     def set_return_prefader(self, params):
         record = self._return_named(params, "return", "id")
         record["pre_fader"] = bool(params.get("pre_fader", False))
-        self.hold("pre_fader", record["id"], record["pre_fader"])
         return {}
 
     def rename_return(self, params):
@@ -346,14 +304,13 @@ class Plan:
         if new == record["id"]:
             return {"renamed": False}
         self._check_new_name(new, "return", "return:" + new)
+        old = record["id"]
         self._rename_return(record, new)
-        return {"renamed": True}
+        return {"renamed": True, "rename": {"kind": "return", "from": old, "to": new}}
 
     def _rename_return(self, record, new):
         old = record["id"]
         record["id"], record["name"] = new, new
-        self.hold("return", old, False)
-        self.hold("return", new, True)
         for levels in self.sends.values():
             if old in levels:
                 levels[new] = levels.pop(old)
@@ -361,13 +318,6 @@ class Plan:
             self.sends["return:" + new] = self.sends.pop("return:" + old)
         if "return:" + old in self.chains:
             self.chains["return:" + new] = self.chains.pop("return:" + old)
-        for (kind, key), entry in list(self.pending.items()):
-            if kind == "send" and key[1] == old:
-                del self.pending[(kind, key)]
-                self.pending[(kind, (key[0], new))] = entry
-        for track, levels in self.sends.items():
-            if new in levels:
-                self.hold("send", (track, new), levels[new])
 
     def _check_new_name(self, new, what, full):
         if not new:
@@ -391,10 +341,9 @@ class Plan:
             raise Refused("no track '%s'" % stem)
         return stem
 
-    def _new_bus(self):
-        bid = self.free_id("Bus")
+    def _new_bus(self, bid=None):
+        bid = bid or self.free_id("Bus")
         self.buses.append({"id": bid, "name": bid, "colour": ""})
-        self.hold("bus", bid, True)
         return bid
 
     def _join(self, stem, bid):
@@ -402,7 +351,6 @@ class Plan:
             self.member_of[stem] = bid
         else:
             self.member_of.pop(stem, None)
-        self.hold("member", stem, bid)
 
     def route_stem(self, params):
         stem = self._stem(params.get("stem"))
@@ -414,9 +362,7 @@ class Plan:
             bus = made = self._new_bus()
         elif self.find_bus(bus) is None:
             self._check_new_name(bus, "bus", "bus:" + bus)
-            self.buses.append({"id": bus, "name": bus, "colour": ""})
-            self.hold("bus", bus, True)
-            made = bus
+            made = self._new_bus(bus)
         self._join(stem, bus)
         return {"bus_id": made} if made else {}
 
@@ -446,22 +392,19 @@ class Plan:
     def remove_bus(self, params):
         bid = self._bus_named(params.get("id") or params.get("bus"))
         self.buses = [b for b in self.buses if b["id"] != bid]
-        self.hold("bus", bid, False)
         for stem in [s for s, b in self.member_of.items() if b == bid]:
             self._join(stem, "")
         for other in [b for b, o in self.bus_outputs.items() if o == bid]:
             self.bus_outputs.pop(other)
-            self.hold("bus_output", other, "")
         self.bus_outputs.pop(bid, None)
         self.tidy()
-        return {}
+        return {"remove_bus": [bid]}
 
     def route_bus(self, params):
         bid = self._bus_named(params.get("bus"))
         target = _without_prefix(params.get("target"), "bus:")
         if target.lower() in ("", "master"):
             self.bus_outputs.pop(bid, None)
-            self.hold("bus_output", bid, "")
             return {}
         if self.find_bus(target) is None:
             raise Refused("no bus '%s'" % target)
@@ -472,7 +415,6 @@ class Plan:
             seen.add(step)
             step = self.bus_outputs.get(step, "")
         self.bus_outputs[bid] = target
-        self.hold("bus_output", bid, target)
         return {}
 
     def rename_bus(self, params):
@@ -482,57 +424,50 @@ class Plan:
             return {"renamed": False}
         self._check_new_name(new, "bus", "bus:" + new)
         self._rename_bus(bid, new)
-        return {"renamed": True}
+        return {"renamed": True, "rename": {"kind": "bus", "from": bid, "to": new}}
 
     def _rename_bus(self, bid, new):
         record = self.find_bus(bid)
         record["id"], record["name"] = new, new
-        self.hold("bus", bid, False)
-        self.hold("bus", new, True)
         for stem, bus in list(self.member_of.items()):
             if bus == bid:
                 self._join(stem, new)
         self.bus_outputs = {(new if b == bid else b): (new if o == bid else o) for b, o in self.bus_outputs.items()}
-        for b, o in self.bus_outputs.items():
-            if b == new or o == new:
-                self.hold("bus_output", b, o)
         if "bus:" + bid in self.sends:
             self.sends["bus:" + new] = self.sends.pop("bus:" + bid)
 
     # --- the user's own changes
 
-    def coedit(self, url):
-        """Takes in one co-edit string; answers whether it concerned the routing."""
-        path, _, query = _text(url).partition("?")
-        verb = path.rsplit("/", 1)[-1]
-        q = {k: v[-1] for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
+    def coedit(self, change):
+        """Takes in one co-edit; answers whether it concerned the routing. A routing co-edit is
+        an object {"change": "set_send" | "route_stem" | "rename_routing" | "restore_routing" |
+        "remove_routing", ...}; other co-edits (the stems' own URL strings) are not routing."""
+        if not isinstance(change, dict):
+            return False
+        verb = _text(change.get("change"))
         if verb == "set_send":
-            source, rid, db = q.get("source", ""), _without_prefix(q.get("return", ""), "return:"), _db(q.get("gain_db"))
+            source, rid = _text(change.get("source")), _without_prefix(change.get("return"), "return:")
+            db = _db(change.get("gain_db"))
             if not source or self.find_return(rid) is None or db is None:
                 return False
             if db <= -60.0:
                 self.sends.get(source, {}).pop(rid, None)
-                self.hold("send", (source, rid), None)
             else:
                 self.sends.setdefault(source, {})[rid] = db
-                self.hold("send", (source, rid), db)
             self.tidy()
             return True
         if verb == "route_stem":
-            stem, bus = q.get("stem", ""), _without_prefix(q.get("bus", ""), "bus:")
+            stem, bus = _text(change.get("stem")), _without_prefix(change.get("bus"), "bus:")
             if not stem:
                 return False
+            bus = "" if bus.lower() == "master" else bus
             if bus and self.find_bus(bus) is None:
-                self.buses.append({"id": bus, "name": bus, "colour": ""})
-            self._join(stem, "" if bus.lower() == "master" else bus)
+                self._new_bus(bus)
+            self._join(stem, bus)
             return True
-        if verb == "set_stem" and q.get("output") == "master" and q.get("stem"):
-            if q["stem"] in self.member_of:
-                self._join(q["stem"], "")
-                return True
-            return False
+        kind = _text(change.get("kind"))
         if verb == "rename_routing":
-            kind, old, new = q.get("kind", ""), q.get("from", ""), q.get("to", "")
+            old, new = _text(change.get("from")), _text(change.get("to"))
             if not old or not new:
                 return False
             # The edit already holds the new name: the plan follows it as it is.
@@ -541,11 +476,11 @@ class Plan:
             elif kind == "bus" and self.find_bus(old) and not self.find_bus(new):
                 self._rename_bus(old, new)
             else:
-                self.coedit("/api/remove_routing?" + urllib.parse.urlencode({"kind": kind, "id": old}))
-                self.coedit("/api/restore_routing?" + urllib.parse.urlencode({"kind": kind, "id": new}))
+                self.coedit({"change": "remove_routing", "kind": kind, "id": old})
+                self.coedit({"change": "restore_routing", "kind": kind, "id": new})
             return True
         if verb in ("restore_routing", "remove_routing"):
-            kind, rid = q.get("kind", ""), q.get("id", "")
+            rid = _text(change.get("id"))
             if not rid:
                 return False
             if verb == "remove_routing":
@@ -555,17 +490,17 @@ class Plan:
                     self.remove_bus({"id": rid})
                 return True
             if kind == "return" and self.find_return(rid) is None:
-                self.returns.append(dict(self.former.pop(rid, None) or self._return_record({"id": rid})))
-                self.hold("return", rid, True)
+                self.returns.append(self._return_record({"id": rid, "kind": change.get("return_kind"),
+                                                         "pre_fader": change.get("pre_fader") is True}))
             elif kind == "bus" and self.find_bus(rid) is None:
-                self.buses.append({"id": rid, "name": rid, "colour": ""})
-                self.hold("bus", rid, True)
+                self._new_bus(rid)
             return True
         return False
 
 
 class PlanStore:
-    """Every project's plan, read from disk on first use and written after each change."""
+    """Every project's plan, read from disk on first use and written after each change.
+    A write that fails is reported once (`stemstore.SAVER`) and made again with the next one."""
 
     def __init__(self):
         self.lock = threading.RLock()
@@ -577,9 +512,14 @@ class PlanStore:
             self.plans[project] = Plan(stemstore.read_state(plan_file(project)).get("plan"))
         return self.plans[project]
 
+    def take(self, project, plan):
+        """The plan of a request's routing becomes the project's (the edit is the truth)."""
+        self.plans[os.path.realpath(project or "")] = plan
+        return plan
+
     def store(self, project):
         project = os.path.realpath(project or "")
-        stemstore.write_state(plan_file(project), {"project": project, "plan": self.plans[project].stored()})
+        stemstore.SAVER.write(plan_file(project), {"project": project, "plan": self.plans[project].stored()})
 
 
 PLANS = PlanStore()
@@ -589,42 +529,57 @@ def _project(connection):
     return getattr(connection, "project", "") or ""
 
 
+def request_plan(project, params):
+    """The plan a routing request is answered from: the routing it carries, else the cache."""
+    routing = params.get("routing")
+    if isinstance(routing, dict):
+        return PLANS.take(project, Plan.from_routing(routing))
+    return PLANS.plan(project)
+
+
 def _changing(name):
-    """A routing request: the plan changes, is stored, and the whole of it is the answer."""
+    """A routing request: answered from the routing it carries, with what it removes named."""
     def handler(connection, params):
         project = _project(connection)
+        params = params if isinstance(params, dict) else {}
         with PLANS.lock:
-            plan = PLANS.plan(project)
-            extra = getattr(plan, name)(params if isinstance(params, dict) else {})
+            plan = request_plan(project, params)
+            extra = getattr(plan, name)(params)
             PLANS.store(project)
             return plan.answer(**extra)
     return handler
 
 
-def plan_answer(connection):
-    """The whole plan of the connection's project (for boot_sync and the like)."""
+def plan_answer(connection, params=None):
+    """The whole plan of the connection's project (for boot_sync and the like): from the
+    routing the request carries, else the cache; no routing at all when neither knows the
+    project (an answer that names nothing is no plan)."""
+    params = params if isinstance(params, dict) else {}
     with PLANS.lock:
-        return PLANS.plan(_project(connection)).answer()
+        plan = request_plan(_project(connection), params)
+        if not plan.known:
+            return {"moves": [], "notes": [], "cost_usd": 0}
+        return plan.answer()
 
 
 def get_chains(connection, params):
-    """The chains the brain holds, keyed by channel: the new returns' until the window has them."""
+    """The chains the brain holds, keyed by channel: the new return's until the window has it."""
     with PLANS.lock:
         return dict(PLANS.plan(_project(connection)).answer().get("chains", {}))
 
 
 def coedit(connection, params):
-    """The user's own changes: the routing ones keep the plan current."""
-    urls = []
+    """The user's own changes: the routing ones keep the cached plan current."""
+    changes = []
     for entry in params.get("urls", []) if isinstance(params.get("urls"), list) else []:
-        if isinstance(entry, str):
-            urls.append(entry)
-        elif isinstance(entry, dict) and isinstance(entry.get("urls"), list):
-            urls.extend(u for u in entry["urls"] if isinstance(u, str))
+        if isinstance(entry, dict) and isinstance(entry.get("urls"), list):
+            changes.extend(entry["urls"])
+        else:
+            changes.append(entry)
     project = _project(connection)
     with PLANS.lock:
         plan = PLANS.plan(project)
-        changed = [plan.coedit(url) for url in urls]
+        changed = [plan.coedit(change) for change in changes]
         answer = {"duck_hits": {}, "failed": False, "errors": []}
         if any(changed):
             PLANS.store(project)
@@ -635,7 +590,7 @@ def coedit(connection, params):
 
 def boot_sync(connection, params):
     """The brain's routing state: the whole plan (the brain's ear adds the readout to it)."""
-    result = plan_answer(connection)
+    result = plan_answer(connection, params)
     result["chains"] = dict(result.get("chains", {}))
     result["strip"] = {}
     return result
@@ -649,7 +604,7 @@ METHODS.update({"boot_sync": boot_sync, "get_chains": get_chains, "get_strip": l
 
 
 def on_edit_state(connection, snapshot):
-    """Called with every project snapshot the window sends."""
+    """Called with every project snapshot the window sends: the cache follows the edit."""
     if not isinstance(snapshot, dict):
         return
     project = _project(connection)

@@ -35,15 +35,92 @@ def read_state(path):
 
 def write_state(path, obj):
     """Writes a state file whole (a file beside it moved over it); a failed write leaves the
-    old file and the brain goes on with what it holds."""
+    old file in place and raises OSError."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    temp = path + ".tmp"
     try:
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        temp = path + ".tmp"
         with open(temp, "w", encoding="utf-8") as f:
             json.dump(obj, f)
         os.replace(temp, path)
     except OSError:
-        pass
+        try:
+            os.unlink(temp)
+        except OSError:
+            pass
+        raise
+
+
+class StateSaver:
+    """Writes the brain's state files, and keeps what it could not write (a full disk, a
+    removed or unwritable folder) to write again with the next write. The first failure is
+    reported once to every listener (the window's connections) as a "brain_state" event, and
+    the recovery likewise once everything owed is written."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.owed = {}              # path -> the object still to be written there
+        self.error = ""             # why the last write failed, while anything is owed
+        self.reported = False       # the failure was reported to the listeners
+        self.listeners = []         # callables taking one event object
+
+    def write(self, path, obj):
+        with self.lock:
+            self.owed[path] = obj
+            return self._flush()
+
+    def retry(self):
+        """Writes what is owed (nothing happens when nothing is)."""
+        with self.lock:
+            return self._flush() if self.owed else True
+
+    def _flush(self):
+        error = ""
+        for path, obj in list(self.owed.items()):
+            try:
+                write_state(path, obj)
+                del self.owed[path]
+            except OSError as e:
+                error = error or "%s (%s)" % (e.strerror or type(e).__name__, path)
+        if error:
+            self.error = error
+            if not self.reported:
+                self.reported = True
+                self._tell({"event": "brain_state", "saved": False,
+                            "error": "the brain could not save its state: " + error})
+            return False
+        if self.reported:
+            self.reported = False
+            self._tell({"event": "brain_state", "saved": True})
+        self.error = ""
+        return True
+
+    def _tell(self, event):
+        for listener in list(self.listeners):
+            try:
+                listener(dict(event))
+            except OSError:
+                pass                # a connection that went: the others still hear it
+
+    def listen(self, listener):
+        """Adds a listener; one that comes while a failure stands hears of it at once."""
+        with self.lock:
+            self.listeners.append(listener)
+            if self.reported:
+                self._tell_one(listener)
+
+    def _tell_one(self, listener):
+        try:
+            listener({"event": "brain_state", "saved": False, "error": "the brain could not save its state: " + self.error})
+        except OSError:
+            pass
+
+    def forget(self, listener):
+        with self.lock:
+            if listener in self.listeners:
+                self.listeners.remove(listener)
+
+
+SAVER = StateSaver()
 
 
 COPIES = "Imported"          # where the project keeps its own copies of files from elsewhere
@@ -111,7 +188,7 @@ class StemRegistry:
 
     def _store(self, project):
         project = os.path.realpath(project or "")
-        write_state(registry_file(project), {"project": project, "stems": self.projects.get(project, {})})
+        SAVER.write(registry_file(project), {"project": project, "stems": self.projects.get(project, {})})
 
     def register(self, project, params):
         """Answers the "import" errand: the file must be audio the brain can read."""

@@ -1,0 +1,321 @@
+// The edit owns its routing: every routing request carries what the edit holds, the window
+// deletes only what the brain's answer removes by name, an answer that leaves out a return or
+// a bus is refused with the project kept, a brain that is not running is started again or the
+// request is refused saying so, and a brain that cannot save its state says so once.
+#include "tests/app/AppMixResultFixture.h"
+#include "tests/support/FakeAudioDevice.h"
+#include "tests/support/StatusLines.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/interpreter/RoutingCommandsLimits.h"
+#include "daw/session/DawRouting.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/AuxSendPlugin.h"
+
+#include <csignal>
+
+namespace app_routing_owner
+{
+    namespace te = tracktion::engine;
+
+    class AppRoutingOwner : public AppMixResultStemsTest
+    {
+    protected:
+        juce::var run (const char* key, const juce::String& args)
+        {
+            return w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args));
+        }
+
+        bool idle()
+        {
+            return ! w->runThread.isThreadRunning() && w->queuedCoedits().isEmpty() && ! w->coeditFlushInFlight.load();
+        }
+
+        juce::StringArray routingTracks()
+        {
+            juce::StringArray names;
+
+            for (auto* t : te::getAudioTracks (*w->getEdit()))
+                if (t->getName().startsWith ("bus:") || t->getName().startsWith ("return:"))
+                    names.add (t->getName());
+
+            return names;
+        }
+
+        juce::String destinationOf (const juce::String& name)
+        {
+            auto* into = track (name).getOutput().getDestinationTrack();
+            return into != nullptr ? into->getName() : juce::String ("master");
+        }
+
+        /** The project "verb" return (kick sends into it at -6 dB) and "drums" bus (holding
+            kick), made as an answer of the brain's makes them. */
+        void makeVerbAndDrums()
+        {
+            auto& edit = *w->getEdit();
+            edit.getUndoManager().beginNewTransaction ("agent routing");
+            dawsession::realizeBuses (edit, parsed (R"({"drums": ["kick"]})"), w->trackedNodes, parsed ("{}"));
+            dawsession::realizeReturns (edit, parsed (R"({"returns": [{"id": "verb"}], "sends": {"kick": {"verb": -6}}})"),
+                                        w->trackedNodes, {}, nullptr);
+            edit.getUndoManager().beginNewTransaction();
+            w->buildTrackUI();
+        }
+
+        /** The params of the last request of that method the brain received. */
+        juce::var lastParams (const juce::String& method)
+        {
+            juce::var found;
+
+            for (const auto& line : qtest::standInReceived (record))
+                if (line["method"].toString() == method)
+                    found = line["params"];
+
+            return found;
+        }
+
+        /** The brain's state folder, as the brain the window starts finds it. */
+        juce::File brainStateFolder()
+        {
+            const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_STATE_HOME", {});
+            const auto base = juce::File::isAbsolutePath (xdg) ? juce::File (xdg) : home().getChildFile (".local/state");
+            return base.getChildFile ("Quorvel/brain");
+        }
+    };
+
+    float rmsOf (const std::vector<float>& samples, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        to = juce::jmin (to, samples.size());
+
+        for (auto i = from; i < to; ++i)
+            sum += (double) samples[i] * samples[i];
+
+        return to > from ? (float) std::sqrt (sum / (double) (to - from)) : 0.0f;
+    }
+}
+
+using namespace app_routing_owner;
+
+//==============================================================================
+TEST_F (AppRoutingOwner, ARequestCarriesTheEditsRoutingAndOnlyWhatTheAnswerRemovesByNameIsDeleted)
+{
+    // (what the test brain answers a return.add with, what the project holds after it, the status)
+    struct Case
+    {
+        const char* what;
+        const char* answer;
+        const char* holds;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { "an answer that leaves out the return",
+          R"({"send_returns": {"returns": [{"id": "delay", "kind": "delay"}], "sends": {}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}})",
+          "bus:drums,return:verb", "left out return:verb" },
+        { "an answer that leaves out the bus",
+          R"({"send_returns": {"returns": [{"id": "verb"}, {"id": "delay", "kind": "delay"}], "sends": {"kick": {"verb": -6}}}, "buses": {}, "bus_outputs": {}})",
+          "bus:drums,return:verb", "left out bus:drums" },
+        { "an answer that leaves out both",
+          R"({"send_returns": {"returns": [], "sends": {}}, "buses": {}, "bus_outputs": {}})",
+          "bus:drums,return:verb", "left out return:verb, bus:drums" },
+        { "an answer that removes the return by name",
+          R"({"send_returns": {"returns": [], "sends": {}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}, "remove_return": ["verb"]})",
+          "bus:drums", "return added" },
+        { "an answer that keeps everything and adds the delay",
+          R"({"send_returns": {"returns": [{"id": "verb"}, {"id": "delay", "kind": "delay"}], "sends": {"kick": {"verb": -6}}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}})",
+          "bus:drums,return:verb,return:delay", "return added" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        w.reset();
+        SharedBrain::instance().discard();
+        record.deleteFile();
+        ASSERT_TRUE (script.replaceWithText (juce::String (R"({"methods": {"add_return": {"result": )") + c.answer + "}}}"));
+        openWith ({ "kick", "snare" });
+        makeVerbAndDrums();
+        ASSERT_EQ (routingTracks().joinIntoString (","), "bus:drums,return:verb");
+
+        ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "delay"})")["ok"]);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->statusText.contains (c.status); }, 30000))
+            << w->statusText;
+        qtest::pumpFor (30);
+
+        EXPECT_EQ (routingTracks().joinIntoString (","), c.holds);
+        EXPECT_EQ (destinationOf ("kick"), "bus:drums") << "the member stays on its bus";
+
+        if (juce::String (c.holds).contains ("return:verb"))
+            EXPECT_NE (track ("kick").pluginList.findFirstPluginOfType<te::AuxSendPlugin>(), nullptr) << "kick's send stays";
+
+        // The request carried what the edit held, with the undo count and the return limit.
+        const auto sent = lastParams ("add_return")["routing"];
+        ASSERT_TRUE (sent.isObject());
+        EXPECT_EQ (juce::JSON::toString (sent["returns"], true), R"([{"id": "verb", "kind": "blank", "pre_fader": false}])");
+        EXPECT_EQ (sent["buses"][0]["id"].toString(), "drums");
+        EXPECT_EQ (juce::JSON::toString (sent["buses"][0]["members"], true), R"(["kick"])");
+        EXPECT_EQ ((int) sent["max_returns"], dawcmd::maxReturns);
+        EXPECT_TRUE (sent.hasProperty ("undo_count"));
+        bool kickSends = false;
+
+        for (auto& t : *sent["tracks"].getArray())
+            if (t["name"].toString() == "kick")
+                kickSends = t["output"].toString() == "bus:drums" && std::abs ((double) t["sends"]["verb"] + 6.0) < 0.01;
+
+        EXPECT_TRUE (kickSends) << juce::JSON::toString (sent["tracks"], true);
+    }
+}
+
+TEST_F (AppRoutingOwner, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
+{
+    auto missing = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
+    openWith ({ "kick", "snare" });
+
+    struct Case { const char* key; const char* args; const char* status; };
+    const Case cases[] = {
+        { "return.add", R"({"kind": "reverb"})", "the return was not made: the engineer could not be started" },
+        { "group.create", R"({"stems": ["kick", "snare"]})", "the bus was not made: the engineer could not be started" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
+        ASSERT_TRUE ((bool) run (c.key, c.args)["ok"]);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->statusText.contains (c.status); }, 30000))
+            << w->statusText;
+        EXPECT_TRUE (routingTracks().isEmpty());
+    }
+}
+
+TEST_F (AppRoutingOwner, AStateTheBrainCannotSaveIsShownOnTheStatusLineAndTheWorkGoesOn)
+{
+    // A folder where the project's routing plan file belongs: every save of the plan fails.
+    ASSERT_TRUE (script.replaceWithText ("{}"));        // the brain as it ships
+    openWith ({ "kick", "snare" });
+    qtest::StatusLines lines (*w);
+    const auto project = folder.getLinkedTarget().getFullPathName().toStdString();
+    const auto digest = juce::SHA256 (project.data(), project.size()).toHexString().substring (0, 24);
+    const auto blocker = brainStateFolder().getChildFile ("routing/" + digest + ".json");
+    ASSERT_TRUE (blocker.createDirectory());
+
+    ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "reverb"})")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName ("return:reverb") != nullptr; }, 60000)) << w->statusText;
+    EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.contains ("the brain could not save its state"); }, 10000))
+        << lines.all();
+
+    // Written again once it can be, and the window hears so.
+    ASSERT_TRUE (blocker.deleteRecursively());
+    ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "delay"})")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName ("return:delay") != nullptr; }, 60000)) << w->statusText;
+    EXPECT_TRUE (lines.waitFor ("the engineer's state is saved again", 10000)) << lines.all();
+    int reported = 0;
+
+    for (auto& line : lines.settled())
+        reported += line.contains ("could not save its state") ? 1 : 0;
+
+    EXPECT_EQ (reported, 1) << "reported once: " << lines.all();
+    EXPECT_TRUE (blocker.existsAsFile()) << "the plan is written again";
+    EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,return:delay");
+}
+
+//==============================================================================
+// The whole way through the window with the shipped brain, playing on the fake device: a
+// reverb return and a drum bus, the brain killed with its state folder gone, and a delay
+// return made after it came back.
+TEST_F (AppRoutingOwner, ALostBrainStateAndABrainKilledLoseNoRoutingAndOneUndoTakesBackOnlyTheDelay)
+{
+    ASSERT_TRUE (script.replaceWithText ("{}"));        // the brain as it ships
+    openWith ({ "kick", "snare", "vox" });
+    w->stopSessionTimer();
+    qtest::FakeAudioDeviceOptions o;
+    o.numInputChannels = 0;
+    o.sampleRate = rate;
+    auto* fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);
+    ASSERT_NE (fake, nullptr);
+
+    auto step = [&] (const char* key, const char* args, std::function<bool()> done)
+    {
+        ASSERT_TRUE ((bool) run (key, args)["ok"]) << key;
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && done(); }, 60000)) << key << "; status: " << w->statusText;
+    };
+    auto has = [this] (const char* name) { return [this, name] { return w->trackByExactName (name) != nullptr; }; };
+
+    step ("return.add", R"({"kind": "reverb"})", has ("return:reverb"));
+    step ("group.create", R"({"stems": ["kick", "snare"]})", has ("bus:Bus"));
+    step ("bus.rename", R"({"id": "Bus", "new_name": "Drums"})", has ("bus:Drums"));
+    step ("send.set", R"({"source": "vox", "return": "reverb", "gain_db": 0})",
+          [this] { return w->stripSendLevel ("vox", "reverb") > -1.0f; });
+
+    // The brain loses its state folder and dies.
+    ASSERT_TRUE (brainStateFolder().isDirectory());
+    ASSERT_TRUE (brainStateFolder().deleteRecursively());
+    auto* process = SharedBrain::instance().getProcess();
+    ASSERT_NE (process, nullptr);
+    const int pid = process->getPid();
+    ASSERT_GT (pid, 0);
+    ASSERT_EQ (::kill (pid, SIGKILL), 0);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! SharedBrain::instance().isRunning(); }, 10000));
+    const auto undoSteps = w->getEdit()->getUndoManager().getUndoDescriptions().size();
+
+    step ("return.add", R"({"kind": "delay"})", has ("return:delay"));
+    EXPECT_NE (SharedBrain::instance().getProcess()->getPid(), pid) << "a brain started again";
+
+    EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,bus:Drums,return:delay");
+    EXPECT_EQ (destinationOf ("kick"), "bus:Drums");
+    EXPECT_EQ (destinationOf ("snare"), "bus:Drums");
+    EXPECT_GT (w->stripSendLevel ("vox", "reverb"), -1.0f);
+    EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescriptions().size(), undoSteps + 1) << "the delay is one step";
+
+    // The sends into the reverb are heard: a tail after the stems end (1 s), where the song
+    // with the reverb return muted is silent.
+    auto play = [&] (bool reverbMuted)
+    {
+        if (track ("return:reverb").isMuted (false) != reverbMuted)
+            track ("return:reverb").setMute (reverbMuted);
+        auto& transport = w->getEdit()->getTransport();
+        transport.stop (false, true);
+        transport.ensureContextAllocated (true);
+        transport.setPosition (te::TimePosition());
+        transport.play (false);
+        qtest::pumpFor (20);
+        std::vector<float> heard;
+
+        while (heard.size() < (size_t) (rate * 1.6))
+        {
+            fake->processBlock();
+            const auto& out = fake->getOutputBuffer();
+            for (int i = 0; i < fake->getCurrentBufferSizeSamples(); ++i)
+                heard.push_back (out.getSample (0, i));
+        }
+
+        transport.stop (false, true);
+        return heard;
+    };
+
+    auto tailOf = [&] (const std::vector<float>& heard)
+    {
+        return juce::Decibels::gainToDecibels (rmsOf (heard, (size_t) (rate * 1.1), (size_t) (rate * 1.5)), -150.0f);
+    };
+
+    const auto wet = tailOf (play (false));
+    EXPECT_GT (wet, -70.0f) << "the reverb is not heard after the stems end";
+
+    // One undo takes back the delay and nothing else.
+    step ("edit.undo", "{}", [this] { return w->trackByExactName ("return:delay") == nullptr; });
+    EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,bus:Drums");
+    EXPECT_EQ (destinationOf ("kick"), "bus:Drums");
+    EXPECT_GT (w->stripSendLevel ("vox", "reverb"), -1.0f);
+    EXPECT_GT (tailOf (play (false)), -70.0f) << "the reverb is still heard after the undo";
+
+    // The tail is the reverb's: with its return muted the song ends silent.
+    const auto dry = tailOf (play (true));
+    EXPECT_GT (wet, dry + 20.0f) << "the reverb return adds no tail (muted: " << dry << " dBFS)";
+
+    w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
+}
