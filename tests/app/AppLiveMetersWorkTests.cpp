@@ -103,16 +103,15 @@ namespace app_live_meters_work
     }
 }
 
-using namespace app_live_meters_work;
-
 class AppLiveMetersWork : public qtest::meters::ClockTest {};
 
 TEST_F (AppLiveMetersWork, UnreadSpectraAreWorkedOutOnlyForTheHistoriesWhichHoldWhatTheyHoldOtherwise)
 {
+    using namespace app_live_meters_work;
     const auto audio = programme();
     const auto full = run (false, Reads::none, audio);
     ASSERT_EQ (full.updates, (int) (seconds / 0.02));
-    ASSERT_EQ (full.spectra, (std::uint32_t) full.updates) << "worked out on every active update";
+    ASSERT_GE (full.spectra, (std::uint32_t) full.updates) << "worked out on every active update";
     ASSERT_FALSE (full.bands.empty());
     ASSERT_FALSE (full.smoothed.empty());
 
@@ -167,6 +166,14 @@ TEST_F (AppLiveMetersWork, UnreadSpectraAreWorkedOutOnlyForTheHistoriesWhichHold
 
         // The spectra worked out per second of audio fed: what the hops need, and one more
         // for the first update and one as the meter goes quiet.
+        // While read throughout, exactly as many as the other meter (which goes on through
+        // the quarter second it stays active after the audio).
+        if (c.reads == Reads::spectraEveryUpdate)
+        {
+            EXPECT_EQ (held.spectra, full.spectra);
+            continue;
+        }
+
         const double most = c.spectraPerSecond * seconds + 3.0;
         EXPECT_LE ((double) held.spectra, most) << held.spectra << " spectra over " << seconds << " s";
         EXPECT_GE ((double) held.spectra, c.spectraPerSecond * seconds * 0.9) << "the hops still get theirs";
@@ -175,9 +182,11 @@ TEST_F (AppLiveMetersWork, UnreadSpectraAreWorkedOutOnlyForTheHistoriesWhichHold
 
 TEST_F (AppLiveMetersWork, AReadHoldsForASecondOfTheMetersClock)
 {
+    using namespace app_live_meters_work;
     const auto audio = programme();
     LiveMeters meter;
     meter.setSpectraOnRead (true);
+    meter.setSpectrogramOnRead (true);   // no columns: only the band rows need spectra unread
     meter.prepare (rate, 2);
 
     juce::int64 fed = 0;
@@ -217,6 +226,7 @@ TEST_F (AppLiveMetersWork, AReadHoldsForASecondOfTheMetersClock)
 
 TEST_F (AppLiveMetersWork, TheMomentaryLoudnessIsTheFrameworksKWeightingToTheBit)
 {
+    using namespace app_live_meters_work;
     struct Case { double rate; int channels; };
     const Case cases[] = { { 48000.0, 2 }, { 48000.0, 1 }, { 44100.0, 2 } };
 
