@@ -59,13 +59,28 @@ namespace
             x = 0.0f;
     }
 
-    /** Re-sums a ring exactly, so that the running sum carries no rounding from the past. */
+    /** Re-sums a ring afresh, so that the running sum carries no rounding from the past. Four
+        sums of every fourth square go side by side (one long chain of additions would wait
+        on each one in turn), then add up. */
     double exactSum (const ZeroedPages<float>& ring)
     {
-        double sum = 0.0;
-        for (float q : ring)
-            sum += (double) q;
-        return sum;
+        const float* q = ring.data();
+        const std::size_t n = ring.size();
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        std::size_t i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            s0 += (double) q[i];
+            s1 += (double) q[i + 1];
+            s2 += (double) q[i + 2];
+            s3 += (double) q[i + 3];
+        }
+
+        for (; i < n; ++i)
+            s0 += (double) q[i];
+
+        return (s0 + s1) + (s2 + s3);
     }
 }
 
@@ -489,6 +504,21 @@ namespace
         for (int k = 0; k < 4; ++k)
             history[k] = extended[n - 1 + k];
     }
+
+    /** What `splineSteps` leaves in `history` after n samples, without the estimates. */
+    void keepSplineHistory (float (&history)[4], const float* x, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+
+        const float before[3] { history[1], history[2], history[3] };
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const int j = n - 1 + k;   // the index into the samples after the three before
+            history[k] = j < 3 ? before[j] : x[j - 3];
+        }
+    }
 }
 
 void LiveMeters::accumulateStats (const float* left, const float* right, int n) noexcept
@@ -506,6 +536,15 @@ void LiveMeters::accumulateStats (const float* left, const float* right, int n) 
     sumRR = rr;
     sumLR = lr;
     statCount += n;
+
+    // Unread, a meter whose spectra wait for readers leaves its true peak alone too (nothing
+    // but a detailed view shows it); the spline keeps its last samples for when it is read.
+    if (spectraOnRead && ! spectraReadNow (nowMs()))
+    {
+        keepSplineHistory (historyL, left, n);
+        keepSplineHistory (historyR, right, n);
+        return;
+    }
 
     for (int done = 0; done < n;)
     {

@@ -131,9 +131,9 @@ public:
     /** Computes the spectra on every n-th active update only (1, the default: every one). */
     void setSpectrumEvery (int updates) noexcept       { spectrumEvery = juce::jmax (1, updates); }
 
-    /** With this on, an update works out the live mid and side spectra of the snapshot only
-        while someone reads them (`noteSpectraRead` in the last `spectraReadHoldMs`); between
-        reads the mid spectrum is worked out only where a band row or a spectrogram column
+    /** With this on, the live mid and side spectra and the true peak (with crest and overs)
+        are worked out only while read (`noteSpectraRead` in the last `spectraReadHoldMs`);
+        unread, the mid spectrum is worked out only where a band row or a spectrogram column
         falls due, so the histories hold what they hold with it off, and a meter that goes
         quiet first works out what its last active update would have. Off by default. */
     void setSpectraOnRead (bool onlyWhenRead) noexcept  { spectraOnRead = onlyWhenRead; }

@@ -1,10 +1,10 @@
 // What the live meters work out, and how little. The K-weighting of both channels in one pass
-// weights every sample as the framework's second-order filters do, to the last bit. Meters whose
+// weights every sample as the framework's second-order filters do. Meters whose
 // spectra are worked out only while read (as every chain's feed runs them): fed the same audio
 // on the same clock as a meter that works them out on every update, they hold the same band
 // history, spectrogram columns and levels to the last bit, work the spectra out only as often
 // as the histories' hops need them (counted per second of audio fed, no wall clock), show the
-// same spectra while read, and the same ones once they go quiet.
+// same spectra and true peak while read, and the same spectra once they go quiet.
 #include "daw/mixer/KWeighting.h"
 #include "daw/mixer/LiveMeters.h"
 
@@ -63,6 +63,9 @@ namespace app_live_meters_work
         if (reads != Reads::none)
             meter.readSpectrogram (0, scratch, false);
 
+        if (reads == Reads::spectraEveryUpdate)
+            meter.noteSpectraRead();
+
         juce::int64 fed = 0;
         qtest::meters::feed (meter, audio, fed, [&] (juce::int64)
         {
@@ -92,14 +95,22 @@ namespace app_live_meters_work
         return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0);
     }
 
-    /** The readings that are not spectra, as text, to compare two snapshots whole. */
-    std::string levelsOf (const LiveMeters::Snapshot& s)
+    /** The readings that are not spectra, as text, to compare two snapshots whole; the true
+        peak, crest and overs only when asked for. */
+    std::string levelsOf (const LiveMeters::Snapshot& s, bool truePeak)
     {
         char text[512];
-        std::snprintf (text, sizeof (text), "%a %a %a %a %a %a %d %a %a %a %a %a %a %d %a %a", s.momentaryLufs, s.shortTermLufs,
-                       s.integratedLufs, s.peakDb, s.peakDbL, s.peakDbR, (int) s.active, s.rmsDbL, s.rmsDbR, s.crestDb,
-                       s.truePeakDbL, s.truePeakDbR, s.balance, s.overs, s.correlation, 0.0f);
-        return text;
+        std::snprintf (text, sizeof (text), "%a %a %a %a %a %a %d %a %a %a %a", s.momentaryLufs, s.shortTermLufs, s.integratedLufs,
+                       s.peakDb, s.peakDbL, s.peakDbR, (int) s.active, s.rmsDbL, s.rmsDbR, s.balance, s.correlation);
+        std::string all (text);
+
+        if (truePeak)
+        {
+            std::snprintf (text, sizeof (text), " %a %a %a %d", s.crestDb, s.truePeakDbL, s.truePeakDbR, s.overs);
+            all += text;
+        }
+
+        return all;
     }
 }
 
@@ -143,11 +154,20 @@ TEST_F (AppLiveMetersWork, UnreadSpectraAreWorkedOutOnlyForTheHistoriesWhichHold
             EXPECT_TRUE (held.smoothed.empty()) << "no column kept before the spectrogram was read";
         }
 
-        // Every level of every update, and the spectra shown once the meter went quiet.
-        for (size_t u = 0; u < full.whilePlaying.size(); ++u)
-            ASSERT_EQ (levelsOf (held.whilePlaying[u]), levelsOf (full.whilePlaying[u])) << "update " << u;
+        // Every level of every update (the true peak, crest and overs while read; unread they
+        // are not measured), and the spectra shown once the meter went quiet.
+        const bool read = c.reads == Reads::spectraEveryUpdate;
 
-        EXPECT_EQ (levelsOf (held.quiet), levelsOf (full.quiet));
+        for (size_t u = 0; u < full.whilePlaying.size(); ++u)
+        {
+            ASSERT_EQ (levelsOf (held.whilePlaying[u], read), levelsOf (full.whilePlaying[u], read)) << "update " << u;
+
+            if (! read)
+                ASSERT_EQ (held.whilePlaying[u].truePeakDbL, LiveMeters::Snapshot::silentDb) << "update " << u;
+        }
+
+        EXPECT_EQ (levelsOf (held.quiet, read), levelsOf (full.quiet, read));
+        EXPECT_EQ (held.quiet.overs, read ? full.quiet.overs : 0);
         EXPECT_FALSE (held.quiet.active);
         EXPECT_TRUE (sameBits (held.quiet.spectrum, full.quiet.spectrum)) << "the quiet spectrum falls from the last active one";
         EXPECT_TRUE (sameBits (held.quiet.sideSpectrum, full.quiet.sideSpectrum));
@@ -224,7 +244,7 @@ TEST_F (AppLiveMetersWork, AReadHoldsForASecondOfTheMetersClock)
     EXPECT_LE (after, (std::uint32_t) (((int) countAt.size() - 1 - afterFrom) / 12 + 1)) << "and after";
 }
 
-TEST_F (AppLiveMetersWork, TheMomentaryLoudnessIsTheFrameworksKWeightingToTheBit)
+TEST_F (AppLiveMetersWork, TheMomentaryLoudnessIsThatOfTheFrameworksKWeighting)
 {
     using namespace app_live_meters_work;
     struct Case { double rate; int channels; };
@@ -282,6 +302,8 @@ TEST_F (AppLiveMetersWork, TheMomentaryLoudnessIsTheFrameworksKWeightingToTheBit
             power += sum / window;
         }
 
-        EXPECT_EQ (meter.momentaryLufsDb(), -0.691 + 10.0 * std::log10 (power));
+        // The window's sum is taken afresh in another order than here: it may differ in the
+        // last bits of a double, far below what any difference in the weighting makes.
+        EXPECT_NEAR (meter.momentaryLufsDb(), -0.691 + 10.0 * std::log10 (power), 1.0e-12);
     }
 }
