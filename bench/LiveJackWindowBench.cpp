@@ -105,13 +105,13 @@ namespace live_jack_window_bench
         return taken;
     }
 
-    /** The tracks the saved edit holds. */
+    /** The tone clips the saved edit holds: one on each track the commands added. */
     int tracksIn (const juce::File& editFile)
     {
         const auto text = editFile.loadFileAsString();
         int n = 0;
 
-        for (int at = text.indexOf ("<TRACK "); at >= 0; at = text.indexOf (at + 1, "<TRACK "))
+        for (int at = text.indexOf ("<AUDIOCLIP "); at >= 0; at = text.indexOf (at + 1, "<AUDIOCLIP "))
             ++n;
 
         return n;
@@ -178,8 +178,20 @@ namespace live_jack_window_bench
         if (! osc.connect ("127.0.0.1", port))
             throw std::runtime_error ("cannot reach the OSC remote");
 
+        // The program may open the folder's tone as a track of its own: the commands add the rest.
+        const auto editFile = folder.getChildFile ("session.tracktionedit");
+        Figures f;
+        auto savedTracks = [&]
+        {
+            const auto before = editFile.getLastModificationTime();
+            osc.send ("/cmd/session.save");
+            qtest::sleepUntil ([&] { return editFile.getLastModificationTime() != before; }, 10000);
+            return tracksIn (editFile);
+        };
+        const int opened = savedTracks();
+
         const auto add = "{\"path\": " + juce::JSON::toString (tone.getFullPathName()) + ", \"register\": false}";
-        for (int t = 0; t < numTracks; ++t)
+        for (int t = opened; t < numTracks; ++t)
         {
             osc.send ("/cmd/track.add", add);
             // The remote's thread reads one datagram at a time: the commands are not sent
@@ -188,13 +200,9 @@ namespace live_jack_window_bench
         }
 
         // Saved again until the edit on disk holds every track.
-        const auto editFile = folder.getChildFile ("session.tracktionedit");
-        Figures f;
         qtest::sleepUntil ([&]
         {
-            osc.send ("/cmd/session.save");
-            juce::Thread::sleep (300);
-            f.tracks = tracksIn (editFile);
+            f.tracks = savedTracks();
             return f.tracks >= numTracks;
         }, 120000);
 
