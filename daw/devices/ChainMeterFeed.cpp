@@ -200,7 +200,7 @@ void ChainMeterDrain::run()
 ChainMeterFeed::ChainMeterFeed() : drain (ChainMeterDrain::acquire())
 {
     // Every chain of an edit has a feed, and the drain runs them all: what no view shows
-    // (the live spectra, the main meters' spectrogram) is not worked out.
+    // (the live spectra, the true peak, the main meters' spectrogram) is not worked out.
     meters.setSpectraOnRead (true);
     meters.setSpectrogramOnRead (true);
 }

@@ -140,7 +140,7 @@ public:
     /** With this on, the spectrogram columns are kept only from the first `readSpectrogram`
         on (the band history is kept throughout). Off by default. */
     void setSpectrogramOnRead (bool onlyOnceRead) noexcept  { spectrogramOnRead = onlyOnceRead; }
-    /** Any thread: a view shows the snapshot's spectra (see `setSpectraOnRead`). */
+    /** Any thread: a view shows the snapshot's spectra or true peak (see `setSpectraOnRead`). */
     void noteSpectraRead() const noexcept               { spectraReadMs.store (nowMs(), std::memory_order_relaxed); }
     static constexpr std::int64_t spectraReadHoldMs = 1000;
     /** How many times the mid spectrum was worked out (with the side one, when there is one)
