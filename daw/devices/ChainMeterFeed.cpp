@@ -197,7 +197,13 @@ void ChainMeterDrain::run()
 }
 
 //==============================================================================
-ChainMeterFeed::ChainMeterFeed() : drain (ChainMeterDrain::acquire()) {}
+ChainMeterFeed::ChainMeterFeed() : drain (ChainMeterDrain::acquire())
+{
+    // Every chain of an edit has a feed, and the drain runs them all: what no view shows
+    // (the live spectra, the true peak, the main meters' spectrogram) is not worked out.
+    meters.setSpectraOnRead (true);
+    meters.setSpectrogramOnRead (true);
+}
 
 ChainMeterFeed::~ChainMeterFeed()
 {
@@ -384,6 +390,7 @@ LiveMeters& ChainMeterFeed::tapMetersFor (int tap)
     if (live == nullptr)
     {
         auto made = std::make_unique<LiveMeters>();
+        made->setSpectraOnRead (true);   // a tap's spectrogram and band history are kept throughout
         made->prepare (sampleRate, 2);
         live = made.get();
         tapMetersLive[(size_t) tap].store (nullptr, std::memory_order_release);

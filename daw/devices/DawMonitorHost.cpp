@@ -150,8 +150,12 @@ void DawMonitorHost::handOnParam (const juce::String& deviceType, int occurrence
 
 const LiveMeters::Snapshot& DawMonitorHost::meterSnapshot() const
 {
+    // The chain view draws the snapshot's spectra: the meters work them out while it reads.
     if (auto* plugin = getNode())
+    {
+        plugin->feed.meters.noteSpectraRead();
         return plugin->getMeterSnapshot();
+    }
 
     static const LiveMeters::Snapshot none;
     return none;

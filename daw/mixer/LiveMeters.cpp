@@ -29,19 +29,58 @@ namespace
                                                  : LiveMeters::Snapshot::silentDb;
     }
 
-    juce::dsp::IIR::Coefficients<float>::Ptr coefficientsOf (const kweighting::Section& s)
+    /** A stage's coefficients as single floats (a0 is 1), its state left as it is. */
+    template <typename Stage>
+    void setCoefficients (Stage& stage, const kweighting::Section& s) noexcept
     {
-        return new juce::dsp::IIR::Coefficients<float> ((float) s.b0, (float) s.b1, (float) s.b2,
-                                                        1.0f, (float) s.a1, (float) s.a2);
+        stage.b0 = (float) s.b0;
+        stage.b1 = (float) s.b1;
+        stage.b2 = (float) s.b2;
+        stage.a1 = (float) s.a1;
+        stage.a2 = (float) s.a2;
     }
 
-    /** Re-sums a ring exactly, so that the running sum carries no rounding from the past. */
+    /** One sample through a stage: the same operations, in the same order, as the
+        framework's second-order filter, so the readings do not move by a bit. */
+    template <typename Stage>
+    inline float stageStep (const Stage& c, float& s1, float& s2, float input) noexcept
+    {
+        const float output = (input * c.b0) + s1;
+        s1 = (input * c.b1) - (output * c.a1) + s2;
+        s2 = (input * c.b2) - (output * c.a2);
+        return output;
+    }
+
+    /** What the framework does to a filter's state after each block: a value too small to
+        matter becomes 0, so that decaying state never turns denormal. */
+    inline void snapState (float& x) noexcept
+    {
+        if (! (x < -1.0e-8f || x > 1.0e-8f))
+            x = 0.0f;
+    }
+
+    /** Re-sums a ring afresh, so that the running sum carries no rounding from the past. Four
+        sums of every fourth square go side by side (one long chain of additions would wait
+        on each one in turn), then add up. */
     double exactSum (const ZeroedPages<float>& ring)
     {
-        double sum = 0.0;
-        for (float q : ring)
-            sum += (double) q;
-        return sum;
+        const float* q = ring.data();
+        const std::size_t n = ring.size();
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        std::size_t i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            s0 += (double) q[i];
+            s1 += (double) q[i + 1];
+            s2 += (double) q[i + 2];
+            s3 += (double) q[i + 3];
+        }
+
+        for (; i < n; ++i)
+            s0 += (double) q[i];
+
+        return (s0 + s1) + (s2 + s3);
     }
 }
 
@@ -60,8 +99,8 @@ LiveMeters::LiveMeters()
     const kweighting::Section passThrough;
     for (int ch = 0; ch < 2; ++ch)
     {
-        shelf[ch].coefficients = coefficientsOf (passThrough);
-        highPass[ch].coefficients = coefficientsOf (passThrough);
+        setCoefficients (shelf[ch], passThrough);
+        setCoefficients (highPass[ch], passThrough);
     }
 }
 
@@ -73,8 +112,8 @@ void LiveMeters::prepare (double rate, int numChannels)
     const auto stages = kweighting::design (sampleRate);
     for (int ch = 0; ch < 2; ++ch)
     {
-        shelf[ch].coefficients = coefficientsOf (stages[0]);
-        highPass[ch].coefficients = coefficientsOf (stages[1]);
+        setCoefficients (shelf[ch], stages[0]);
+        setCoefficients (highPass[ch], stages[1]);
     }
 
     momentaryLength = juce::jmax (1, (int) std::round (0.4 * sampleRate));
@@ -151,8 +190,8 @@ void LiveMeters::resetAllButRings() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
     {
-        shelf[ch].reset();
-        highPass[ch].reset();
+        shelf[ch].s1 = shelf[ch].s2 = 0.0f;
+        highPass[ch].s1 = highPass[ch].s2 = 0.0f;
         momentarySum[ch] = shortSum[ch] = 0.0;
     }
 
@@ -240,17 +279,7 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
             r[i] = std::isfinite (right[done + i]) ? right[done + i] : 0.0f;
         }
 
-        // Both stages over the chunk, per meter channel; a mono meter weights the left only.
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            std::copy (plain[ch].begin(), plain[ch].begin() + n, weighted[ch].begin());
-            float* data = weighted[ch].data();
-            juce::dsp::AudioBlock<float> block (&data, 1, (size_t) n);
-            const juce::dsp::ProcessContextReplacing<float> context (block);
-            shelf[ch].process (context);
-            highPass[ch].process (context);
-        }
-
+        weigh (n);
         measureLoudness (n);
         measureLevels (l, r, n);
         done += n;
@@ -259,6 +288,47 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
     clockSeconds += numSamples / sampleRate;
     measured.fetch_add (numSamples, std::memory_order_relaxed);
     pending.store (true, std::memory_order_release);
+}
+
+void LiveMeters::weigh (int n) noexcept
+{
+    // Both stages of both channels in one pass: the four recursions are independent of each
+    // other from one sample to the next, so they run side by side instead of one after another.
+    // A mono meter weights the left only.
+    if (channels == 2)
+    {
+        const float* l = plain[0].data();
+        const float* r = plain[1].data();
+        float* wl = weighted[0].data();
+        float* wr = weighted[1].data();
+        const auto cs = shelf[0], ch = highPass[0];
+        float sl1 = shelf[0].s1, sl2 = shelf[0].s2, sr1 = shelf[1].s1, sr2 = shelf[1].s2;
+        float hl1 = highPass[0].s1, hl2 = highPass[0].s2, hr1 = highPass[1].s1, hr2 = highPass[1].s2;
+
+        for (int i = 0; i < n; ++i)
+        {
+            wl[i] = stageStep (ch, hl1, hl2, stageStep (cs, sl1, sl2, l[i]));
+            wr[i] = stageStep (ch, hr1, hr2, stageStep (cs, sr1, sr2, r[i]));
+        }
+
+        for (auto* x : { &sl1, &sl2, &sr1, &sr2, &hl1, &hl2, &hr1, &hr2 })
+            snapState (*x);
+
+        shelf[0].s1 = sl1;  shelf[0].s2 = sl2;  shelf[1].s1 = sr1;  shelf[1].s2 = sr2;
+        highPass[0].s1 = hl1;  highPass[0].s2 = hl2;  highPass[1].s1 = hr1;  highPass[1].s2 = hr2;
+        return;
+    }
+
+    const float* l = plain[0].data();
+    float* wl = weighted[0].data();
+    auto& a = shelf[0];
+    auto& b = highPass[0];
+
+    for (int i = 0; i < n; ++i)
+        wl[i] = stageStep (b, b.s1, b.s2, stageStep (a, a.s1, a.s2, l[i]));
+
+    for (auto* x : { &a.s1, &a.s2, &b.s1, &b.s2 })
+        snapState (*x);
 }
 
 void LiveMeters::measureLoudness (int n) noexcept
@@ -270,8 +340,39 @@ void LiveMeters::measureLoudness (int n) noexcept
         const int run = juce::jmin (n - done, momentaryLength - momentaryPos, shortLength - shortPos, blockHopLength - blockHop);
 
         // Until the meter first hears a sound it has no rings: what it measured before is
-        // below the silence floor, whose squares leave the sums at zero.
-        for (int ch = 0; ch < (heardSound ? channels : 0); ++ch)
+        // below the silence floor, whose squares leave the sums at zero. Both channels go
+        // through one loop, each summed in its own order: their four running sums are
+        // independent, so they add side by side.
+        if (heardSound && channels == 2)
+        {
+            const float* y0 = weighted[0].data() + done;
+            const float* y1 = weighted[1].data() + done;
+            float* m0 = momentaryRing[0].data() + momentaryPos;
+            float* m1 = momentaryRing[1].data() + momentaryPos;
+            float* s0 = shortRing[0].data() + shortPos;
+            float* s1 = shortRing[1].data() + shortPos;
+            double mSum0 = momentarySum[0], sSum0 = shortSum[0], mSum1 = momentarySum[1], sSum1 = shortSum[1];
+
+            for (int i = 0; i < run; ++i)
+            {
+                const float q0 = y0[i] * y0[i], q1 = y1[i] * y1[i];
+                mSum0 += (double) (q0 - m0[i]);
+                mSum1 += (double) (q1 - m1[i]);
+                m0[i] = q0;
+                m1[i] = q1;
+                sSum0 += (double) (q0 - s0[i]);
+                sSum1 += (double) (q1 - s1[i]);
+                s0[i] = q0;
+                s1[i] = q1;
+            }
+
+            momentarySum[0] = mSum0;
+            momentarySum[1] = mSum1;
+            shortSum[0] = sSum0;
+            shortSum[1] = sSum1;
+        }
+
+        for (int ch = 0; ch < (heardSound && channels == 1 ? 1 : 0); ++ch)
         {
             const float* y = weighted[ch].data() + done;
             float* m = momentaryRing[ch].data() + momentaryPos;
@@ -403,6 +504,21 @@ namespace
         for (int k = 0; k < 4; ++k)
             history[k] = extended[n - 1 + k];
     }
+
+    /** What `splineSteps` leaves in `history` after n samples, without the estimates. */
+    void keepSplineHistory (float (&history)[4], const float* x, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+
+        const float before[3] { history[1], history[2], history[3] };
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const int j = n - 1 + k;   // the index into the samples after the three before
+            history[k] = j < 3 ? before[j] : x[j - 3];
+        }
+    }
 }
 
 void LiveMeters::accumulateStats (const float* left, const float* right, int n) noexcept
@@ -420,6 +536,15 @@ void LiveMeters::accumulateStats (const float* left, const float* right, int n) 
     sumRR = rr;
     sumLR = lr;
     statCount += n;
+
+    // Unread, a meter whose spectra wait for readers leaves its true peak alone too (nothing
+    // but a detailed view shows it); the spline keeps its last samples for when it is read.
+    if (spectraOnRead && ! spectraReadNow (nowMs()))
+    {
+        keepSplineHistory (historyL, left, n);
+        keepSplineHistory (historyR, right, n);
+        return;
+    }
 
     for (int done = 0; done < n;)
     {
@@ -519,13 +644,27 @@ void LiveMeters::updateSnapshot()
     {
         if (++updatesSinceSpectrum >= spectrumEvery || spectrum.empty())
         {
-            updatesSinceSpectrum = 0;
-            spectrumFresh = true;
-            computeSpectrum (spectrum, bands);
-            sideComputed = channels == 2;
+            // Unread spectra are worked out only for the histories, the side one not at all.
+            const bool read = ! spectraOnRead || spectraReadNow (now);
+            const bool mid = read || spectrum.empty() || historyNeedsSpectrum();
+            const bool side = channels == 2 && (read || sideSpectrum.empty());
 
-            if (sideComputed)
+            if (mid)
+            {
+                updatesSinceSpectrum = 0;
+                spectrumFresh = true;
+                computeSpectrum (spectrum, bands);
+                spectrumCount.fetch_add (1, std::memory_order_relaxed);
+            }
+
+            if (side)
+            {
+                sideComputed = true;
                 computeSide (sideSpectrum);
+            }
+
+            spectrumStale = ! mid;
+            sideStale = channels == 2 && ! side;
         }
 
         displayPeak = peakDbOf (updatePeak);
@@ -535,6 +674,21 @@ void LiveMeters::updateSnapshot()
     }
     else
     {
+        // A meter that went quiet while its spectra were unread first works them out as its
+        // last active update would have: nothing was fed since, so its rings hold the same.
+        if (spectrumStale)
+        {
+            computeSpectrum (spectrum, bands);
+            spectrumCount.fetch_add (1, std::memory_order_relaxed);
+            spectrumStale = false;
+        }
+
+        if (sideStale)
+        {
+            computeSide (sideSpectrum);
+            sideStale = false;
+        }
+
         decaySpectra();
         displayPeak += (Snapshot::silentDb - displayPeak) * 0.2f;
         displayPeakL += (Snapshot::silentDb - displayPeakL) * 0.2f;

@@ -131,6 +131,22 @@ public:
     /** Computes the spectra on every n-th active update only (1, the default: every one). */
     void setSpectrumEvery (int updates) noexcept       { spectrumEvery = juce::jmax (1, updates); }
 
+    /** With this on, the live mid and side spectra and the true peak (with crest and overs)
+        are worked out only while read (`noteSpectraRead` in the last `spectraReadHoldMs`);
+        unread, the mid spectrum is worked out only where a band row or a spectrogram column
+        falls due, so the histories hold what they hold with it off, and a meter that goes
+        quiet first works out what its last active update would have. Off by default. */
+    void setSpectraOnRead (bool onlyWhenRead) noexcept  { spectraOnRead = onlyWhenRead; }
+    /** With this on, the spectrogram columns are kept only from the first `readSpectrogram`
+        on (the band history is kept throughout). Off by default. */
+    void setSpectrogramOnRead (bool onlyOnceRead) noexcept  { spectrogramOnRead = onlyOnceRead; }
+    /** Any thread: a view shows the snapshot's spectra or true peak (see `setSpectraOnRead`). */
+    void noteSpectraRead() const noexcept               { spectraReadMs.store (nowMs(), std::memory_order_relaxed); }
+    static constexpr std::int64_t spectraReadHoldMs = 1000;
+    /** How many times the mid spectrum was worked out (with the side one, when there is one)
+        since the meter was made. */
+    std::uint32_t getSpectrumCount() const noexcept     { return spectrumCount.load (std::memory_order_relaxed); }
+
     /** Copies the published readings under the snapshot lock, reusing out's vectors. */
     void readSnapshotInto (Snapshot& out) const;
     Snapshot readSnapshot() const;
@@ -189,7 +205,15 @@ private:
     bool prepared = false;
 
     // Loudness.
-    juce::dsp::IIR::Filter<float> shelf[2], highPass[2];
+    /** One biquad of the K-weighting, transposed direct form II, with its state. */
+    struct WeightingStage
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+    WeightingStage shelf[2], highPass[2];
+    /** Both stages over n samples of each channel, from plain into weighted. */
+    void weigh (int numSamples) noexcept;
     ZeroedPages<float> momentaryRing[2], shortRing[2];
     double momentarySum[2] {}, shortSum[2] {};
     int momentaryLength = 1, shortLength = 1, momentaryPos = 0, shortPos = 0;
@@ -250,6 +274,16 @@ private:
     static SpectrumScratch& scratch();
     int spectrumEvery = 1, updatesSinceSpectrum = 0;
     bool spectrumFresh = false;
+    bool spectraOnRead = false, spectrogramOnRead = false;
+    /** Set when an active update left the spectra as they were (nobody read them). */
+    bool spectrumStale = false, sideStale = false;
+    mutable std::atomic<std::int64_t> spectraReadMs { 0 };
+    mutable std::atomic<bool> spectrogramRead { false };
+    std::atomic<std::uint32_t> spectrumCount { 0 };
+    /** Whether this update's spectra are read, and whether the histories need a spectrum now. */
+    bool spectraReadNow (std::int64_t now) const noexcept;
+    bool keepsColumns() const noexcept;
+    bool historyNeedsSpectrum() const noexcept;
     std::vector<float> reassignedColumn;
     ZeroedPages<std::uint8_t> planeSmoothed, planeReassigned;
     std::vector<double> columnTimes;

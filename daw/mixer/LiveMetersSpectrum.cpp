@@ -441,10 +441,34 @@ void LiveMeters::computeReassignedColumn()
         reassignedColumn[(size_t) j] = clampedDb (rowPower[(size_t) j], 1.0 / reassignedFullScale, spectrumFloorDb);
 }
 
+bool LiveMeters::spectraReadNow (std::int64_t now) const noexcept
+{
+    const auto read = spectraReadMs.load (std::memory_order_relaxed);
+    return read > 0 && now - read < spectraReadHoldMs;
+}
+
+bool LiveMeters::keepsColumns() const noexcept
+{
+    return ! spectrogramOnRead || spectrogramRead.load (std::memory_order_relaxed);
+}
+
+bool LiveMeters::historyNeedsSpectrum() const noexcept
+{
+    // The hops as pushSpectrogramHistory counts them, after this update's samples.
+    const auto columnHop = (std::int64_t) juce::jmax (1.0, std::round (kSgHopS * sampleRate));
+    const auto bandHop = (std::int64_t) juce::jmax (1.0, std::round (kBandHopS * sampleRate));
+    return samplesSinceBandRow >= bandHop || (keepsColumns() && samplesSinceColumn >= columnHop);
+}
+
 void LiveMeters::pushSpectrogramHistory()
 {
     const auto columnHop = (std::int64_t) juce::jmax (1.0, std::round (kSgHopS * sampleRate));
     const auto bandHop = (std::int64_t) juce::jmax (1.0, std::round (kBandHopS * sampleRate));
+
+    // Columns nobody asked for pass unrecorded, and nothing is worked out for them.
+    if (! keepsColumns())
+        samplesSinceColumn %= columnHop;
+
     const bool columnDue = samplesSinceColumn >= columnHop && spectrum.size() == (size_t) kSpecBins;
     const bool rowDue = samplesSinceBandRow >= bandHop && bands.size() == 8;
 
@@ -551,6 +575,7 @@ std::int64_t LiveMeters::readSpectrogram (std::int64_t since, std::vector<std::u
     if (times != nullptr)
         times->clear();
 
+    spectrogramRead.store (true, std::memory_order_relaxed);
     std::int64_t count;
     {
         const juce::SpinLock::ScopedLockType sl (historyLock);
