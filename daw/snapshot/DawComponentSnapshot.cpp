@@ -60,7 +60,6 @@ juce::var DawComponent::buildEditSnapshot (bool fresh)
     appendOpenProjects (snapshot);
     appendSessions (snapshot);
     appendViewState (snapshot);
-    appendDeviceDockView (snapshot);
 
     if (fresh)
         appendMixSum (snapshot);
