@@ -191,15 +191,7 @@ void DawComponent::registerTrackNode (te::AudioTrack* track)
 
 te::AudioTrack* DawComponent::channelById (const juce::String& id) const
 {
-    if (auto* track = trackById (id); track != nullptr || edit == nullptr)
-        return track;
-
-    if (id.startsWith ("bus:") || id.startsWith ("return:"))
-        for (auto* track : te::getAudioTracks (*edit))
-            if (track->getName() == id)
-                return track;
-
-    return nullptr;
+    return trackIndex.channelById (id);
 }
 
 //==============================================================================

@@ -60,7 +60,6 @@ juce::var DawComponent::buildEditSnapshot (bool fresh)
     appendOpenProjects (snapshot);
     appendSessions (snapshot);
     appendViewState (snapshot);
-    appendDeviceDockView (snapshot);
 
     if (fresh)
         appendMixSum (snapshot);
@@ -147,13 +146,7 @@ void DawComponent::tickEditSnapshot()
 tracktion::engine::AudioTrack* DawComponent::trackByExactName (const juce::String& name) const
 {
     // The exact, case-sensitive lookup the freeze refusals use too (indexed during a rebuild).
-    if (rebuildTrackIndex != nullptr && edit != nullptr)
-    {
-        const auto found = rebuildTrackIndex->find (name);
-        return found != rebuildTrackIndex->end() ? found->second : nullptr;
-    }
-
-    return edit != nullptr ? dawsession::freezeTargetByName (*edit, name) : nullptr;
+    return trackIndex.trackByExactName (name);
 }
 
 void DawComponent::stampSnapshotSeq (juce::var& snapshot)

@@ -97,7 +97,6 @@ juce::String DawComponent::panelsHiddenForSpace (bool spoken) const
 
 void DawComponent::appendViewState (juce::var& snapshot)
 {
-    using namespace dawcomponent_view_state_detail;
     auto* obj = snapshot.getDynamicObject();
 
     if (obj == nullptr)
@@ -106,6 +105,19 @@ void DawComponent::appendViewState (juce::var& snapshot)
     // Listening: this window's bridge is bound to a port.
     if (auto* oscState = snapshot["osc"].getDynamicObject())
         oscState->setProperty ("listening", osc != nullptr && osc->getPort() > 0);
+
+    const auto choices = viewChoices();
+
+    if (auto* choiceObject = choices.getDynamicObject())
+        for (const auto& property : choiceObject->getProperties())
+            obj->setProperty (property.name, property.value);
+}
+
+juce::var DawComponent::viewChoices() const
+{
+    using namespace dawcomponent_view_state_detail;
+    auto* obj = new juce::DynamicObject();
+    const juce::var choices (obj);
 
     obj->setProperty ("key", keyVar (projectKeyText(), readoutKeyText));
     obj->setProperty ("engineer_open", chatShown && ! chatHiddenForSpace);
@@ -218,6 +230,12 @@ void DawComponent::appendViewState (juce::var& snapshot)
         obj->setProperty ("device_zoom", expandedDeviceOccurrence >= 0
                                              ? expandedDeviceType + "#" + juce::String (expandedDeviceOccurrence)
                                              : expandedDeviceType);
+
+    // The dock's folded devices.
+    if (deviceView != nullptr)
+        obj->setProperty ("folded_devices", deviceView->foldedDevicesVar());
+
+    return choices;
 }
 
 juce::var DawComponent::arrangeViewVar() const
@@ -240,11 +258,4 @@ juce::var DawComponent::arrangeViewVar() const
         view->setProperty ("automation_edit", true);
 
     return juce::var (view);
-}
-
-void DawComponent::appendDeviceDockView (juce::var& snapshot)
-{
-    if (deviceView != nullptr)
-        if (auto* obj = snapshot.getDynamicObject())
-            obj->setProperty ("folded_devices", deviceView->foldedDevicesVar());
 }

@@ -6,18 +6,6 @@
 
 juce::StringArray DawComponent::editReturnIds() const
 {
-    juce::StringArray ids;
-
-    if (edit == nullptr)
-        return ids;
-
     // One rebuild asks for each strip: the index of the rebuild holds them.
-    if (rebuildTrackIndex != nullptr)
-        return rebuildReturnIds;
-
-    for (auto* track : tracktion::engine::getAudioTracks (*edit))
-        if (track->getName().startsWith ("return:"))
-            ids.add (track->getName().fromFirstOccurrenceOf (":", false, false));
-
-    return ids;
+    return trackIndex.returnIds();
 }

@@ -8,6 +8,8 @@
 #include "daw/app/RescueSave.h"
 #include "daw/app/StoredIds.h"
 #include "daw/app/UiState.h"
+#include "daw/core/SessionHost.h"
+#include "daw/core/TrackIndex.h"
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportStems.h"
@@ -130,7 +132,8 @@ class DawComponent : public juce::Component,
                      public dawwindow::TrackState,
                      public dawwindow::CommandState,
                      public dawwindow::TimerState,
-                     public dawwindow::WatchState
+                     public dawwindow::WatchState,
+                     public dawcore::SessionHost
 {
 public:
     explicit DawComponent (juce::File folder);
@@ -1004,10 +1007,10 @@ public:
     void appendSessionWait (juce::var& snapshot);
     void appendOpenProjects (juce::var& snapshot);
     void appendSessions (juce::var& snapshot);
+    /** The OSC bridge's "listening" and the view choices (viewChoices). */
     void appendViewState (juce::var& snapshot);
     /** The snapshot's "arrange_view": the visible span, follow, draw mode, the grid keys and automation editing. */
     juce::var arrangeViewVar() const;
-    void appendDeviceDockView (juce::var& snapshot);
     void appendMixSum (juce::var& snapshot);
     void stampSnapshotSeq (juce::var& snapshot);
     /** The chat-session listing: the active id, at most 12 sessions and their total. */

@@ -81,7 +81,7 @@ void DawComponent::resized()
         return;
 
     // The strips and header rows ask for their tracks by name (freezing, outputs): one index.
-    const TrackIndexScope indexed (*this);
+    const dawcore::TrackIndex::Scope indexed (trackIndex);
 
     const int topH = std::min (H, topBarHeight);
 

@@ -64,7 +64,7 @@ void DawComponent::buildTrackUI()
 
     {
         // The many name lookups of one rebuild use an index of the tracks as they stand.
-        const TrackIndexScope indexed (*this);
+        const dawcore::TrackIndex::Scope indexed (trackIndex);
 
         buildStrips();
         buildArrangeView();
@@ -329,43 +329,7 @@ void DawComponent::buildLauncherPanel()
     addChildComponent (*launcherPanel);
 }
 
-DawComponent::TrackIndexScope::TrackIndexScope (DawComponent& w) : window (w)
-{
-    if (window.rebuildTrackIndex != nullptr || window.edit == nullptr)
-        return;
-
-    auto index = std::make_unique<std::map<juce::String, te::AudioTrack*>>();
-
-    window.rebuildReturnIds.clear();
-
-    for (auto* track : te::getAudioTracks (*window.edit))
-        if (const auto name = track->getName(); name != "sink:null")
-        {
-            index->emplace (name, track);
-
-            if (name.startsWith ("return:"))
-                window.rebuildReturnIds.add (name.fromFirstOccurrenceOf (":", false, false));
-        }
-
-    window.rebuildTrackIndex = std::move (index);
-    made = true;
-}
-
-DawComponent::TrackIndexScope::~TrackIndexScope()
-{
-    if (made)
-    {
-        window.rebuildTrackIndex.reset();
-        window.rebuildReturnIds.clear();
-    }
-}
-
 te::AudioTrack* DawComponent::trackById (const juce::String& id) const
 {
-    // Buses, returns and the null sink are channels, resolved by channelById.
-    if (id.startsWith ("bus:") || id.startsWith ("return:") || id == "sink:null")
-        return nullptr;
-
-    auto* track = trackByExactName (id);
-    return dawsession::isAgentTrack (track) || dawsession::isSinkTrack (track) ? nullptr : track;
+    return trackIndex.trackById (id);
 }

@@ -51,7 +51,7 @@ namespace dawwindow
         double mixSumDb = 0.0;
         bool mixSumValid = false, mixSumCancel = false;
         /** Rack preset names, read from disk once per window. */
-        std::optional<juce::StringArray> rackPresetNames;
+        mutable std::optional<juce::StringArray> rackPresetNames;
         /** Synth preset ids in listing order (user presets first) and their full count. */
         juce::StringArray synthPresetIds;
         bool shortcutsOpen = false;

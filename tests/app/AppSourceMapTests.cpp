@@ -323,3 +323,35 @@ TEST_F (AppSourceMap, EveryFolderReadmeNamesWhatItsCodeIncludes)
         EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
     }
 }
+
+TEST_F (AppSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
+{
+    // The session's core shows nothing: its code and its README's allowed set name neither
+    // the window nor a folder or header of the views.
+    const auto root = qtest::sourceDir();
+    const juce::StringArray viewFolders { "daw/window", "daw/timeline", "daw/mixer", "daw/launcher", "daw/noteeditors",
+                                          "daw/clipeditor", "daw/look", "daw/prefs" };
+    const juce::StringArray viewPaths { "daw/devices/chainview/", "daw/devices/faces/", "daw/agent/panel/",
+                                        "daw/instruments/sampleredit/", "daw/instruments/drumedit/",
+                                        "daw/instruments/synthedit/", "daw/instruments/arpedit/", "daw/instruments/editkit/" };
+
+    const auto included = sourceMapIncludedFolders (root, "daw/core");
+    EXPECT_FALSE (included.empty()) << "daw/core includes the session's helpers and the engine";
+
+    for (auto& folder : viewFolders)
+        EXPECT_EQ (included.count (folder), (size_t) 0) << "daw/core includes " << folder;
+
+    for (auto& file : root.getChildFile ("daw/core").findChildFiles (juce::File::findFiles, true, "*.cpp;*.h;*.inc"))
+        for (auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            for (auto& path : viewPaths)
+                EXPECT_FALSE (line.trimStart().startsWith ("#include \"" + path))
+                    << file.getRelativePathFrom (root) << ": " << line;
+
+    const auto readme = root.getChildFile ("daw/core/README.md").loadFileAsString();
+    const auto paragraph = readme.fromFirstOccurrenceOf ("\nIncludes:", false, false).upToFirstOccurrenceOf ("\n\n", false, false);
+    ASSERT_TRUE (paragraph.isNotEmpty());
+
+    for (auto& named : sourceMapBackticked (paragraph))
+        for (auto& folder : viewFolders)
+            EXPECT_FALSE (named.trimCharactersAtEnd ("/") == folder) << "daw/core/README.md allows " << named;
+}

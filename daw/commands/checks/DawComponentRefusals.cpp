@@ -37,16 +37,7 @@ bool DawComponent::exportInProgress() const
 
 tracktion::engine::AudioTrack* DawComponent::colourableTrackByName (const juce::String& name) const
 {
-    // The engine keeps the master as a plug-in list, not as a track, so "master" has no
-    // track to colour here.
-    if (edit == nullptr || name == "master")
-        return nullptr;
-
-    // Hidden routing tracks are never found by name.
-    if (name.startsWith ("bus:") || name.startsWith ("return:") || name == "sink:null")
-        return nullptr;
-
-    return dawsession::freezeTargetByName (*edit, name);
+    return trackIndex.colourableTrackByName (name);
 }
 
 juce::String DawComponent::noChannel (const juce::String& name) const

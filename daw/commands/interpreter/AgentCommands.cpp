@@ -109,7 +109,7 @@ namespace agent_commands_detail
 
         // The status line no longer tells of what was just taken back.
         if (! expectAgent && undone.isNotEmpty())
-            w.setStatus ("undid " + undone + agentCmdDash + "Ctrl+Shift+Z to redo");
+            call.host.status ("undid " + undone + agentCmdDash + "Ctrl+Shift+Z to redo");
 
         // A mix mark never sits deeper than the history that is left.
         const int depth = w.undoDepth();
@@ -135,11 +135,11 @@ namespace agent_commands_detail
         aftercare.repairContent();
 
         if (redone.isNotEmpty())
-            w.setStatus ("redid " + redone);
+            call.host.status ("redid " + redone);
 
         if (const int brainTurn = w.turnGate.brainTurnOf (turn); turn != 0 && w.undoneAgentTurns.erase (brainTurn) > 0)
-            w.setStatus ("redo brought the engineer's timeline edit back" + agentCmdDash
-                         + "not the mix moves or levels of that turn (ask for those again)");
+            call.host.status ("redo brought the engineer's timeline edit back" + agentCmdDash
+                              + "not the mix moves or levels of that turn (ask for those again)");
 
         aftercare.repairLinks();
         return Call::ok();
@@ -180,7 +180,7 @@ namespace agent_commands_detail
         if (w.brainUp.load() && w.runThread.isThreadRunning() && w.currentErrand != "drain_chat")
         {
             w.brain.cancelRun();
-            w.sayStatus (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6"));
+            call.host.statusNow (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6"));
         }
 
         return Call::ok();

@@ -288,7 +288,7 @@ namespace arrange_nav_commands_detail
                 text = juce::String ("Draw Mode off") + (autoFollowed ? ", and Automation Mode with it"
                                                          : autoAfter ? " - Automation Mode stays on" : "");
 
-            call.window.sayStatus (text);
+            call.host.statusNow (text);
         }
 
         auto reply = Call::ok();
@@ -371,7 +371,7 @@ namespace arrange_nav_commands_detail
             return Call::fail (result.error);
         }
 
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
         call.window.updateView();
 
         auto reply = Call::ok();

@@ -429,9 +429,9 @@ namespace automation_commands_detail
             view->toggleAutomationEdit();
 
             if (! call.agentTurn)
-                call.window.sayStatus (view->automationEdit
-                                           ? "Automation Mode on" + call.window.modeKeyHint (call.id, " switches it off")
-                                           : juce::String ("Automation Mode off"));
+                call.host.statusNow (view->automationEdit
+                                         ? "Automation Mode on" + call.window.modeKeyHint (call.id, " switches it off")
+                                         : juce::String ("Automation Mode off"));
         }
 
         call.window.markSnapshotOwed (true);

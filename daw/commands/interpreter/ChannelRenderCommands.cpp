@@ -175,7 +175,7 @@ namespace channel_render_detail
             if (track->isFrozen (type))
                 te::track_freeze::unfreezeTrack (*track, type);
 
-            window.sayStatus ("freeze of " + id + juce::String::fromUTF8 (" cancelled \xe2\x80\x94 the track plays as before"));
+            call.host.statusNow ("freeze of " + id + juce::String::fromUTF8 (" cancelled \xe2\x80\x94 the track plays as before"));
             return Call::fail ("the freeze of " + id + " was cancelled");
         }
 
@@ -321,7 +321,7 @@ namespace channel_render_detail
             window.trackedNodes[name] = chain;
 
         window.trackNames.addIfNotAlreadyThere (name);
-        window.buildTrackUI();
+        call.host.tracksChanged();
         window.updateView();
         window.selectNode (name);
         window.arrangeView->revealTrack (name);

@@ -1,12 +1,12 @@
-// The clip operations as the commands run them: on the window's edit, with the window's
-// status line and its arrangement view (when there is one) told of what changed.
+// The clip operations as the commands run them: on the window's edit, with the host's status
+// line and the window's arrangement view (when there is one) told of what changed.
 #include "daw/commands/interpreter/ClipCommandArgs.h"
 
 #include "daw/timeline/ArrangeView.h"
 
 namespace clipargs
 {
-std::optional<dawcore::ClipOps> opsOf (DawComponent& window)
+std::optional<dawcore::ClipOps> opsOf (DawComponent& window, dawcore::SessionHost& host)
 {
     auto* edit = window.getEdit();
 
@@ -14,7 +14,7 @@ std::optional<dawcore::ClipOps> opsOf (DawComponent& window)
         return std::nullopt;
 
     std::optional<dawcore::ClipOps> ops (std::in_place, *edit);
-    ops->onStatus = [&window] (const juce::String& text) { window.sayStatus (text); };
+    ops->onStatus = [&host] (const juce::String& text) { host.statusNow (text); };
     ops->onChange = [&window] (const dawcore::ClipChange& change)
     {
         if (auto* view = window.arrangeView.get())
@@ -22,5 +22,10 @@ std::optional<dawcore::ClipOps> opsOf (DawComponent& window)
     };
 
     return ops;
+}
+
+std::optional<dawcore::ClipOps> opsOf (DawComponent& window)
+{
+    return opsOf (window, window);
 }
 }

@@ -16,11 +16,13 @@ namespace clipargs
     inline const char* const notAudio = "clip not found or not audio";
 
     inline ArrangeView* viewOf (Call& call)            { return call.window.arrangeView.get(); }
-    /** The clip operations on the window's edit: they say what they did in the window's
+    /** The clip operations on the window's edit: they say what they did through the host's
         status line, and the arrangement view, when there is one, shows what they changed.
         None without an edit. */
+    std::optional<dawcore::ClipOps> opsOf (DawComponent& window, dawcore::SessionHost& host);
+    /** The same with the window as its own host. */
     std::optional<dawcore::ClipOps> opsOf (DawComponent& window);
-    inline std::optional<dawcore::ClipOps> opsOf (Call& call)   { return opsOf (call.window); }
+    inline std::optional<dawcore::ClipOps> opsOf (Call& call)   { return opsOf (call.window, call.host); }
     inline juce::String trackArg (const Call& call)    { return call.strArg ("track"); }
 
     inline int clipIndexArg (const Call& call, int fallback = 0)

@@ -77,7 +77,7 @@ namespace clip_commands_detail
         if (call.agentTurn)
             return Call::fail ("clip.delete: nothing is selected - name the clip: { track, clip }");
 
-        window.sayStatus ("nothing selected to delete: click a clip, a device, or a track header first");
+        call.host.statusNow ("nothing selected to delete: click a clip, a device, or a track header first");
         return Call::ok();
     }
 

@@ -51,7 +51,7 @@ namespace clipboard_commands_detail
 
         if (n == 0)
         {
-            window.sayStatus (hostedStateText);
+            call.host.statusNow (hostedStateText);
 
             if (! cut && call.agentTurn)
                 return Call::fail ("clip.copy: nothing copied - a hosted plug-in's state is its own");
@@ -63,7 +63,7 @@ namespace clipboard_commands_detail
 
         if (! cut)
         {
-            window.sayStatus (devicesText (n, "copied"));
+            call.host.statusNow (devicesText (n, "copied"));
             return call.clipboardReply ("device", n, {});
         }
 
@@ -75,7 +75,7 @@ namespace clipboard_commands_detail
         if (! view.deleteSelectedDevice() || shownDeviceCount (view) >= before)
             return Call::fail ("device not removed");
 
-        window.sayStatus (devicesText (n, "cut"));
+        call.host.statusNow (devicesText (n, "cut"));
         return call.clipboardReply ("device", n, {});
     }
 
@@ -96,7 +96,7 @@ namespace clipboard_commands_detail
         if (n < 1)
             return Call::fail ("nothing pasted");
 
-        window.sayStatus (devicesText (n, "pasted"));
+        call.host.statusNow (devicesText (n, "pasted"));
         return call.clipboardReply ("device", n, {}, "pasted");
     }
 
@@ -325,7 +325,7 @@ namespace clipboard_commands_detail
         if (window.trackFocusFlag && window.focusedNode.isNotEmpty() && window.focusedNode != "master")
             return window.invokeCommand (trackDuplicateId, juce::var());
 
-        window.sayStatus ("nothing to duplicate: select a clip or a track header");
+        call.host.statusNow ("nothing to duplicate: select a clip or a track header");
         return Call::ok();
     }
 }

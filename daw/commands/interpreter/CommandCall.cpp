@@ -31,7 +31,13 @@ const char* const DawComponent::CommandCall::afterTurnNote
       "anything else first when it is agent.undo.";
 
 DawComponent::CommandCall::CommandCall (DawComponent& w, int commandId, const juce::var& a, const dawcmd::Spec* r, bool turn)
-    : window (w), id (commandId), args (a), row (r),
+    : CommandCall (w, w, commandId, a, r, turn)
+{
+}
+
+DawComponent::CommandCall::CommandCall (DawComponent& w, dawcore::SessionHost& h, int commandId, const juce::var& a,
+                                        const dawcmd::Spec* r, bool turn)
+    : window (w), host (h), id (commandId), args (a), row (r),
       key (r != nullptr ? dawcmd::keyForId (r->id) : juce::String()),
       argsObject (a.getDynamicObject()),
       agentTurn (turn),
@@ -72,7 +78,7 @@ juce::var DawComponent::CommandCall::queueAfterTurn (const juce::var* withArgs) 
     if (! waiting)
         window.afterTurnJobs.push_back ({ id, queued.clone(), false });
 
-    window.setStatus (key + juce::String::fromUTF8 (" \xe2\x80\x94 runs when this turn ends"));
+    host.status (key + juce::String::fromUTF8 (" \xe2\x80\x94 runs when this turn ends"));
     return queuedReply (afterTurnNote);
 }
 

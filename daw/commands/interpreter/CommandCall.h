@@ -12,15 +12,22 @@ namespace tracktion::engine { class SimplerPlugin; class Clip; class Plugin; str
 namespace soundfactory { struct Plan; struct Rendered; }
 namespace samplepacks { struct AddJob; struct MultiJob; }
 
-/** What a command case gets: the window, the command's id, key and arguments as given,
-    the agent-turn flag as it was when the command started, and the small reply builders
-    and argument readers every case shares. Cases never write into the arguments. */
+/** What a command case gets: the window, the host that shows what the command does, the
+    command's id, key and arguments as given, the agent-turn flag as it was when the command
+    started, and the small reply builders and argument readers every case shares. Cases
+    never write into the arguments. */
 class DawComponent::CommandCall
 {
 public:
+    CommandCall (DawComponent& window, dawcore::SessionHost& host, int commandId, const juce::var& args,
+                 const dawcmd::Spec* row, bool agentTurn);
+    /** The window is the host. */
     CommandCall (DawComponent& window, int commandId, const juce::var& args, const dawcmd::Spec* row, bool agentTurn);
 
     DawComponent& window;
+    /** Where status lines, feed events, "the tracks changed" and questions go; the window
+        when it runs the command itself. */
+    dawcore::SessionHost& host;
     const int id;
     const juce::var& args;
     /** The catalogue row; null for an id without one. */

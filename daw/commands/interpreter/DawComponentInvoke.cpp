@@ -192,7 +192,7 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
     if (handler == nullptr)
         return dawcmd::failReply (dawcmd::keyForId (commandId) + " is not available yet");
 
-    CommandCall call (*this, commandId, args, row, dawsession::agentTurnActiveFlag().load());
+    CommandCall call (*this, *this, commandId, args, row, dawsession::agentTurnActiveFlag().load());
     return handler (call);
 }
 

@@ -339,7 +339,7 @@ namespace device_commands_detail
                                           "(mix.measure reads it)");
         }
 
-        window.sayStatus ("added " + label + arrow() + track);
+        call.host.statusNow ("added " + label + arrow() + track);
         return out;
     }
 
@@ -403,7 +403,7 @@ namespace device_commands_detail
         for (const auto& ref : left)
             leftList.add (ref);
 
-        window.sayStatus ("removed " + label + " from " + track);
+        call.host.statusNow ("removed " + label + " from " + track);
         return reply ({ { "track", track },
                         { "removed", address.wholeBank ? address.type + " (" + juce::String (count) + " bands)" : device },
                         { "left", leftList } });

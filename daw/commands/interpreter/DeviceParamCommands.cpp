@@ -367,7 +367,7 @@ namespace device_param_commands_detail
         if (auto* edit = call.edit())
             edit->markAsChanged();
 
-        window.sayStatus (status);
+        call.host.statusNow (status);
         window.vcaChainsChanged = true;
     }
 

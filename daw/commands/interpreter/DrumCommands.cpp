@@ -109,7 +109,7 @@ namespace drum_commands_detail
         }
 
         sampler->setModeName ("slice");
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
 
         auto reply = Call::ok();
         setKey (reply, "track", track->getName());
@@ -205,7 +205,7 @@ namespace drum_commands_detail
             return Call::fail ("could not add drum track");
 
         call.window.registerTrackNode (track);
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
 
         if (call.window.arrangeView != nullptr)
             call.window.arrangeView->revealTrack (track->getName());
@@ -254,7 +254,7 @@ namespace drum_commands_detail
         if (auto error = dawsession::promoteDrumKit (*edit, *track); error.isNotEmpty())
             return Call::fail (error);
 
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
         call.window.refreshPluginPedal();
         return Call::ok();
     }
@@ -384,7 +384,7 @@ namespace drum_commands_detail
                 return call.failAfterPadChange ("could not add to the pad chain", promoted);
         }
 
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
         call.window.refreshPluginPedal();
         return Call::ok();
     }

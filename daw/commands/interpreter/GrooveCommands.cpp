@@ -93,7 +93,7 @@ namespace groove_commands_detail
         if (written == juce::File())
             return Call::fail ("could not export \"" + name + "\": " + error);
 
-        call.window.setStatus ("exported \"" + name + "\"", false, false);
+        call.host.status ("exported \"" + name + "\"");
         return withField (Call::ok(), "file", written.getFullPathName());
     }
 
@@ -122,7 +122,7 @@ namespace groove_commands_detail
         if (names.isEmpty())
             return Call::fail ("no groove templates found at that path");
 
-        call.window.setStatus ("imported " + juce::String (names.size()) + (names.size() == 1 ? " groove" : " grooves"));
+        call.host.status ("imported " + juce::String (names.size()) + (names.size() == 1 ? " groove" : " grooves"));
         return withField (Call::ok(), "names", names);
     }
 
@@ -145,7 +145,7 @@ namespace groove_commands_detail
         if (auto* view = call.window.arrangeView.get())
             view->repaint();
 
-        call.window.setStatus ("groove amount " + juce::String (juce::roundToInt (amount * 100.0)) + "%");
+        call.host.status ("groove amount " + juce::String (juce::roundToInt (amount * 100.0)) + "%");
         auto reply = withField (Call::ok(), "amount", amount);
         return withField (reply, "clips", clips);
     }

@@ -54,7 +54,7 @@ namespace input_commands_detail
         if (! dawsession::setTrackInput (*edit, *track, input))
             return Call::fail ("no such audio input (see snapshot audio_inputs)");
 
-        call.window.setStatus (input.isEmpty() ? juce::String ("input cleared") : "input: " + input, false, false);
+        call.host.status (input.isEmpty() ? juce::String ("input cleared") : "input: " + input);
         return Call::ok();
     }
 
@@ -80,8 +80,8 @@ namespace input_commands_detail
         if (! dawsession::setTrackMidiInput (*call.edit(), *track, input))
             return Call::fail ("could not route the MIDI input (no playback context?)");
 
-        call.window.setStatus (input.isEmpty() ? juce::String ("MIDI input cleared")
-                                               : "MIDI input: " + (input == "*" ? juce::String ("All Ins") : input));
+        call.host.status (input.isEmpty() ? juce::String ("MIDI input cleared")
+                                          : "MIDI input: " + (input == "*" ? juce::String ("All Ins") : input));
         return Call::ok();
     }
 
@@ -110,7 +110,7 @@ namespace input_commands_detail
         if (dawsession::setTrackMonitorMode (edit, *track, *mode, &edit.getUndoManager()) == 0)
             return Call::fail ("could not set the monitor mode");
 
-        call.window.setStatus (track->getName() + " monitor: " + dawsession::monitorModeName (*mode));
+        call.host.status (track->getName() + " monitor: " + dawsession::monitorModeName (*mode));
         return Call::ok();
     }
 
@@ -133,9 +133,9 @@ namespace input_commands_detail
             return Call::fail (result.getErrorMessage());
 
         if (call.edit() != nullptr)
-            call.window.buildTrackUI();
+            call.host.tracksChanged();
 
-        call.window.setStatus ("Audio inputs reconfigured");
+        call.host.status ("Audio inputs reconfigured");
         return Call::ok();
     }
 }

@@ -72,7 +72,7 @@ namespace instrument_commands_detail
             return Call::fail ("could not set instrument: " + word);
 
         if (! hadInstrument)
-            call.window.buildTrackUI();
+            call.host.tracksChanged();
         else if (call.window.deviceView != nullptr)
             call.window.deviceView->scheduleRebuild();
 
@@ -466,7 +466,7 @@ namespace instrument_commands_detail
         if (auto error = dawsession::loadSampleInstrument (*track, file, rootNote); error.isNotEmpty())
             return Call::fail (error);
 
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
 
         auto reply = Call::ok();
         setKey (reply, "track", track->getName());
@@ -483,9 +483,9 @@ namespace instrument_commands_detail
                 const auto tenths = std::round (seconds * 10.0) / 10.0;
                 setKey (reply, "truncated_to_s", (int) samplerHoldsSeconds);
                 setKey (reply, "source_s", tenths);
-                call.window.setStatus ("Loaded the first " + juce::String ((int) samplerHoldsSeconds) + " s of " + file.getFileName()
-                                       + " (" + juce::String (seconds, 1) + utf8 (" s) \xe2\x80\x94 a sampler holds ")
-                                       + juce::String ((int) samplerHoldsSeconds) + " s");
+                call.host.status ("Loaded the first " + juce::String ((int) samplerHoldsSeconds) + " s of " + file.getFileName()
+                                  + " (" + juce::String (seconds, 1) + utf8 (" s) \xe2\x80\x94 a sampler holds ")
+                                  + juce::String ((int) samplerHoldsSeconds) + " s");
             }
         }
 

@@ -62,7 +62,7 @@ namespace launcher_loop_detail
 
         call.beginStep ("launcher loop length");
         const int clips = dawsession::applyLauncherLoopLength (*edit, bars);
-        call.window.setStatus (loopLengthStatus (bars));
+        call.host.status (loopLengthStatus (bars));
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("bars", bars);

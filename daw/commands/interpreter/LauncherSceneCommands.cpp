@@ -226,7 +226,7 @@ namespace launcher_scene_commands_detail
         window.afterRecordingStopped();
 
         if (window.launcherPlayback)
-            window.setStatus ("scene placed at the playhead" + emDash + juce::String::fromUTF8 ("\xe2\x87\xa4 ARRANGE (or Space) plays the arrangement"));
+            call.host.status ("scene placed at the playhead" + emDash + juce::String::fromUTF8 ("\xe2\x87\xa4 ARRANGE (or Space) plays the arrangement"));
 
         return replyWith ({ { "clips", placed }, { "start_s", start } });
     }
@@ -391,12 +391,12 @@ namespace launcher_scene_commands_detail
             window.captureStartBeat = edit->tempoSequence.toBeats (edit->getTransport().getPosition()).inBeats();
             window.launcherCapture = true;
             window.syncLauncherCapturePreview();
-            window.setStatus ("session record armed" + emDash + "the arrangement is recording live");
+            call.host.status ("session record armed" + emDash + "the arrangement is recording live");
             return replyWith ({ { "capture", true } });
         }
 
         const int placed = window.finishLauncherCapture();
-        window.setStatus (placed > 0 ? "jam captured: " + juce::String (placed) + " clip(s) added to the arrangement"
+        call.host.status (placed > 0 ? "jam captured: " + juce::String (placed) + " clip(s) added to the arrangement"
                                      : juce::String ("session record off (nothing played)"));
         return replyWith ({ { "placed", placed }, { "capture", false } });
     }

@@ -252,7 +252,7 @@ namespace launcher_slot_commands_detail
         window.afterRecordingStopped();
 
         if (window.launcherPlayback)
-            window.setStatus ("clip placed at the playhead" + emDash + juce::String::fromUTF8 ("\xe2\x87\xa4 ARRANGE (or Space) plays the arrangement"));
+            call.host.status ("clip placed at the playhead" + emDash + juce::String::fromUTF8 ("\xe2\x87\xa4 ARRANGE (or Space) plays the arrangement"));
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("clip", placed->getName());
@@ -412,7 +412,7 @@ namespace launcher_slot_commands_detail
         window.noteSlotTakeStart (askedBeat, bars);
 
         if (bars > 0.0)
-            window.setStatus ("recording " + barCountText (bars) + " into the slot");
+            call.host.status ("recording " + barCountText (bars) + " into the slot");
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("inputs", (int) window.pendingSlotTakes.size());

@@ -55,7 +55,7 @@ namespace launcher_snapshot_commands_detail
         if (name.isEmpty())
             return Call::fail ("no loops are playing" + emDash + "launch some, then snapshot the combination");
 
-        call.window.setStatus ("snapshot saved: " + name);
+        call.host.status ("snapshot saved: " + name);
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("name", name);
         return reply;
@@ -91,7 +91,7 @@ namespace launcher_snapshot_commands_detail
             window.syncDeckStemsToLive();
 
         if (const int gone = recalled.missing.size(); gone > 0)
-            window.setStatus ("recalled " + snap + " - " + juce::String (gone) + (gone == 1 ? " pad is" : " pads are") + " gone ("
+            call.host.status ("recalled " + snap + " - " + juce::String (gone) + (gone == 1 ? " pad is" : " pads are") + " gone ("
                               + Call::goneSlotsText (missing) + ")");
 
         auto reply = Call::ok();

@@ -416,7 +416,7 @@ namespace library_commands_detail
             const auto note = "the copy's mix state could not be carried over (" + seedError
                             + juce::String::fromUTF8 (") \xe2\x80\x94 its tracks register again as they are used");
             reply.getDynamicObject()->setProperty ("note", note);
-            window.sayStatus (note);
+            call.host.statusNow (note);
         }
 
         return reply;
@@ -550,7 +550,7 @@ namespace library_commands_detail
         if (! report.refusedMedia.isEmpty())
             status << dash << "not copied: " << report.refusedMedia.joinIntoString (", ");
 
-        call.window.sayStatus (status);
+        call.host.statusNow (status);
 
         const bool said = ! (report.leftBehind.isEmpty() && report.notes.isEmpty() && report.missingMedia.isEmpty()
                              && report.skippedEntries.isEmpty() && report.refusedMedia.isEmpty());

@@ -166,15 +166,15 @@ namespace midi_commands_detail
         window.registerTrackNode (track);
         window.trackNames.addIfNotAlreadyThere (name);
         window.editChangedMark = true;
-        window.buildTrackUI();
+        call.host.tracksChanged();
         window.updateView();
         window.markSnapshotOwed (false);
 
         if (! call.agentTurn)
         {
             window.selectNode (name);
-            window.sayStatus ("added MIDI track \"" + name + "\" " + dash() + " double-click the lane to add notes"
-                              + (withSynth ? "" : "; drop an instrument on it to hear them"));
+            call.host.statusNow ("added MIDI track \"" + name + "\" " + dash() + " double-click the lane to add notes"
+                                 + (withSynth ? "" : "; drop an instrument on it to hear them"));
         }
 
         auto reply = Call::ok();
@@ -215,7 +215,7 @@ namespace midi_commands_detail
 
             if (span.getStart().inSeconds() <= start + spanSlackS && span.getEnd().inSeconds() >= start + length - spanSlackS)
             {
-                call.window.setStatus (track->getName() + " already has a MIDI clip over that span", false, false);
+                call.host.status (track->getName() + " already has a MIDI clip over that span");
                 return Call::midiClipReply (*track, *clip, true, false);
             }
         }
@@ -753,7 +753,7 @@ namespace midi_commands_detail
             return Call::fail ("could not create the arpeggiator on " + id);
 
         if ((arp == nullptr) != (existing == nullptr))
-            call.window.buildTrackUI();
+            call.host.tracksChanged();
 
         auto reply = Call::ok();
         put (reply, "enabled", arp != nullptr);

@@ -204,7 +204,7 @@ namespace midi_device_commands_detail
             return Call::fail ("midi_sync.set: " + listing + ", so there is nothing to send clock, timecode or MMC to");
 
         const int touched = dawsession::setMidiSync (engine, device, clock, timecode, mmc);
-        call.window.setStatus (syncStatus (device, clock, timecode, mmc), false, false);
+        call.host.status (syncStatus (device, clock, timecode, mmc));
         return with (Call::ok(), { { "touched", touched } });
     }
 
@@ -237,8 +237,8 @@ namespace midi_device_commands_detail
             engine.getExternalControllerManager().setCurrentEdit (edit, &call.window.selectionManager);
         }
 
-        call.window.setStatus ("Control surface: " + name
-                               + (midiIn && midiIn->isNotEmpty() ? " -> " + *midiIn : juce::String (" unbound")));
+        call.host.status ("Control surface: " + name
+                          + (midiIn && midiIn->isNotEmpty() ? " -> " + *midiIn : juce::String (" unbound")));
         return Call::ok();
     }
 
@@ -279,7 +279,7 @@ namespace midi_device_commands_detail
 
         if (storeAndApplyOsc (window, applier, asked))
         {
-            window.setStatus ("OSC remote: " + (asked.enabled ? "on, port " + juce::String (asked.port) : juce::String ("off")));
+            call.host.status ("OSC remote: " + (asked.enabled ? "on, port " + juce::String (asked.port) : juce::String ("off")));
             auto reply = Call::ok();
             return &applier != &window ? with (reply, { { "note", backgroundNote } }) : reply;
         }
@@ -289,7 +289,7 @@ namespace midi_device_commands_detail
 
         const auto text = "OSC remote: could not listen on 127.0.0.1:" + juce::String (asked.port) + " (the port is in use) - "
                         + (kept.enabled ? "still listening on port " + juce::String (kept.port) : juce::String ("it stays off"));
-        window.setStatus (text);
+        call.host.status (text);
         return Call::fail ("osc.set: " + text);
     }
 
@@ -371,7 +371,7 @@ namespace midi_device_commands_detail
         window.midiLearnParamText = param;
         window.markSnapshotOwed (true);
 
-        window.setStatus ("MIDI Learn: move a hardware knob to map " + track + " " + param + juce::String::fromUTF8 ("\xe2\x80\xa6"));
+        call.host.status ("MIDI Learn: move a hardware knob to map " + track + " " + param + juce::String::fromUTF8 ("\xe2\x80\xa6"));
         return with (Call::ok(), { { "listening", true }, { "track", track }, { "param", param }, { "note", learnNote } });
     }
 }

@@ -439,7 +439,7 @@ namespace rack_group_commands_detail
             window.deviceView->selectPlugin (index, {});
 
         const int count = (int) taken.size() + plugins.size();
-        window.setStatus ("Grouped " + plural (count, "device") + " into " + rack->getName());
+        call.host.status ("Grouped " + plural (count, "device") + " into " + rack->getName());
 
         auto* o = new juce::DynamicObject();
         o->setProperty ("ok", true);
@@ -566,7 +566,7 @@ namespace rack_group_commands_detail
         if (! parts.isEmpty())
             status << " " << utf8 ("\xe2\x80\x94") << " dropped " << parts.joinIntoString (", ");
 
-        window.setStatus (status);
+        call.host.status (status);
 
         auto* dropped = new juce::DynamicObject();
         dropped->setProperty ("chain_mixers", mixers);

@@ -214,7 +214,7 @@ namespace rack_macro_commands_detail
 
         call.window.rackPresetNames.reset();
         call.window.refreshPluginBrowser();
-        call.window.setStatus ("Saved rack preset \"" + name + "\" " + dash() + " it's in the browser's Plug-Ins tab");
+        call.host.status ("Saved rack preset \"" + name + "\" " + dash() + " it's in the browser's Plug-Ins tab");
         return Call::ok();
     }
 

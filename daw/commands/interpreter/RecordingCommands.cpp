@@ -100,7 +100,7 @@ namespace recording_commands_detail
             input->owner.setMonitorMode (dawsession::preferredMonitorMode());
 
         if (const int armed = audioTracksArmed (edit); on && armed >= 2)
-            window.setStatus ("armed " + name + " " + dash + " " + juce::String (armed) + " tracks are now armed", false, false);
+            call.host.status ("armed " + name + " " + dash + " " + juce::String (armed) + " tracks are now armed");
 
         repaintArrangement (window);
         return Call::recordArmReply (track, on);
@@ -251,7 +251,7 @@ namespace recording_commands_detail
             if (auto* track = clip != nullptr ? clip->getTrack() : nullptr)
                 names.addIfNotAlreadyThere (track->getName());
 
-        window.setStatus ("Captured the last " + juce::String (seconds) + " s onto " + names.joinIntoString (", "));
+        call.host.status ("Captured the last " + juce::String (seconds) + " s onto " + names.joinIntoString (", "));
 
         juce::Array<juce::var> trackNames;
 

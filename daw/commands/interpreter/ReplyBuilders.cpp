@@ -184,7 +184,7 @@ juce::var DawComponent::CommandCall::failAfterPadChange (const juce::String& tex
 {
     if (changed)
     {
-        window.buildTrackUI();
+        host.tracksChanged();
         window.refreshPluginPedal();
     }
 

@@ -106,7 +106,7 @@ namespace routing_commands_detail
 
             if (returns >= dawcmd::maxReturns)
             {
-                call.window.setStatus (juce::String (dawcmd::maxReturns) + " returns max");
+                call.host.status (juce::String (dawcmd::maxReturns) + " returns max");
                 return Call::fail (dawcmd::returnLimitRefusal());
             }
         }
@@ -377,7 +377,7 @@ namespace routing_commands_detail
         call.beginStep (step);
         dawsession::setTrackOutputTarget (track, stored, &call.edit()->getUndoManager());
         dawsession::reconcileTrackOutputs (*call.edit());
-        call.window.setStatus (track.getName() + " -> " + shown);
+        call.host.status (track.getName() + " -> " + shown);
         call.window.updateView();
         // The track heads and strips show the new output once the reply is out.
         call.window.postTrackUIRebuild();
@@ -414,7 +414,7 @@ namespace routing_commands_detail
                 return Call::fail ("no audio output '" + id + "' (read daw_edit_state.audio_outputs)");
 
             engine.getDeviceManager().setDefaultWaveOutDevice (index);
-            call.window.setStatus ("Main out: " + audioOutputName (engine, id));
+            call.host.status ("Main out: " + audioOutputName (engine, id));
             call.window.updateView();
             call.window.postTrackUIRebuild();
             return Call::ok();

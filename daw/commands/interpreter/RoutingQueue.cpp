@@ -15,7 +15,7 @@ juce::var DawComponent::CommandCall::queueRoutingJob (const juce::String& errand
         window.routingJobs.push_back ({ errand, args.isObject() ? args.clone() : juce::var (new juce::DynamicObject()) });
     }
 
-    window.setStatus (errand.replaceCharacter ('_', ' ') + " queued after this pass");
+    host.status (errand.replaceCharacter ('_', ' ') + " queued after this pass");
     return queuedReply (routingQueuedNote);
 }
 

@@ -198,7 +198,7 @@ namespace sampler_commands_detail
             if (auto error = dawsession::drumRackReplacePad (*rack, noteArg (call), path, name); error.isNotEmpty())
                 return Call::fail (error);
 
-            call.window.buildTrackUI();
+            call.host.tracksChanged();
             return Call::ok();
         }
 
@@ -226,7 +226,7 @@ namespace sampler_commands_detail
         kit->setSoundMedia (sound, file.getFullPathName());
         kit->setSoundExcerpt (sound, 0.0, seconds);
         kit->setSoundName (sound, name.isNotEmpty() ? name : file.getFileNameWithoutExtension());
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
 
         auto reply = Call::ok();
         setKey (reply, "sound", sound);
@@ -253,7 +253,7 @@ namespace sampler_commands_detail
             if (auto error = dawsession::drumRackRemovePad (*rack, noteArg (call)); error.isNotEmpty())
                 return Call::fail (error);
 
-            call.window.buildTrackUI();
+            call.host.tracksChanged();
             return Call::ok();
         }
 
@@ -270,7 +270,7 @@ namespace sampler_commands_detail
         const auto removed = kit->getSoundName (sound);
         call.beginStep ("remove pad");
         kit->removeSound (sound);
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
 
         auto reply = Call::ok();
         setKey (reply, "removed", removed);
@@ -404,7 +404,7 @@ namespace sampler_commands_detail
             error.isNotEmpty())
             return Call::fail (error);
 
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
 
         auto reply = Call::ok();
         setKey (reply, "track", track->getName());
@@ -466,7 +466,7 @@ namespace sampler_commands_detail
             error.isNotEmpty())
             return Call::fail (error);
 
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
         return layersReply (*track, *sampler, index);
     }
 
@@ -497,7 +497,7 @@ namespace sampler_commands_detail
         if (auto error = remove ? sampler->removeLayer (index) : sampler->setLayer (index, call.args); error.isNotEmpty())
             return Call::fail (error);
 
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
         return layersReply (*track, *sampler, -1);
     }
 }

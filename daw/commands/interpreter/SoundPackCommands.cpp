@@ -123,7 +123,7 @@ namespace sound_pack_commands_detail
         call.window.markSnapshotOwed (true);
 
         if (! call.agentTurn)
-            call.window.sayStatus ("made the sample pack \"" + folder.getFileName() + "\"");
+            call.host.statusNow ("made the sample pack \"" + folder.getFileName() + "\"");
 
         auto reply = Call::ok();
         setKey (reply, "pack", folder.getFileName());
@@ -290,7 +290,7 @@ namespace sound_pack_commands_detail
 
         trackName = track->getName();
         call.window.registerTrackNode (track);
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
         call.window.updateView();
 
         if (call.window.arrangeView != nullptr)
@@ -301,7 +301,7 @@ namespace sound_pack_commands_detail
         if (! call.agentTurn)
         {
             call.window.selectNode (trackName);
-            call.window.sayStatus ("added \"" + trackName + "\" from the sample pack " + folder.getFileName());
+            call.host.statusNow ("added \"" + trackName + "\" from the sample pack " + folder.getFileName());
         }
 
         setKey (reply, "ok", true);

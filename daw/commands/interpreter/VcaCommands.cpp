@@ -35,7 +35,7 @@ namespace vca_commands_detail
     /** After every change: the mixer and headers show the VCA. */
     juce::var changed (Call& call, juce::var reply)
     {
-        call.window.buildTrackUI();
+        call.host.tracksChanged();
         call.window.vcaChainsChanged = true;
         return reply;
     }

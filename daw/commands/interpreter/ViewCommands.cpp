@@ -86,7 +86,7 @@ namespace view_commands_detail
         call.window.layOutStrips();
         call.window.updateView();
         call.window.repaint();
-        call.window.sayStatus (prefs.*flag ? shown : hidden);
+        call.host.statusNow (prefs.*flag ? shown : hidden);
         call.window.freshSnapshotOwed = true;
         return DawComponent::onReply (prefs.*flag);
     }
@@ -125,8 +125,8 @@ namespace view_commands_detail
         view->setBottomRulerShown (on);
         dawprefs::live().showTimeRuler = on;
         call.window.freshSnapshotOwed = true;
-        call.window.sayStatus (on ? juce::String ("time ruler shown")
-                                  : juce::String::fromUTF8 ("time ruler hidden \xe2\x80\x94 the lanes take those 22 px"));
+        call.host.statusNow (on ? juce::String ("time ruler shown")
+                                : juce::String::fromUTF8 ("time ruler hidden \xe2\x80\x94 the lanes take those 22 px"));
         return DawComponent::onReply (on);
     }
 

@@ -90,7 +90,7 @@ namespace warp_commands_detail
 
         if (running)
         {
-            call.window.setStatus (statusText);
+            call.host.status (statusText);
             return Call::queuedReply (note);
         }
 
@@ -379,7 +379,7 @@ namespace warp_commands_detail
             {
                 const bool removed = dawsession::removeGrooveFromAudioClip (*clip, undo);
                 repaintTimeline (call);
-                call.window.setStatus (removed ? "groove off" : "that clip had no groove");
+                call.host.status (removed ? "groove off" : "that clip had no groove");
                 auto reply = Call::ok();
                 reply.getDynamicObject()->setProperty ("template", juce::String());
                 return reply;
@@ -402,7 +402,7 @@ namespace warp_commands_detail
                 view->repaint();
             }
 
-            call.window.setStatus ("groove: " + name);
+            call.host.status ("groove: " + name);
             auto reply = Call::ok();
             reply.getDynamicObject()->setProperty ("template", name);
             reply.getDynamicObject()->setProperty ("strength", dawsession::audioClipGrooveStrength (*clip));
@@ -480,7 +480,7 @@ namespace warp_commands_detail
                 repaintTimeline (call);
             }
 
-            call.window.setStatus ("extracted \"" + stored + "\" to the Groove Pool" + (apply ? " and gave it to the clip" : ""));
+            call.host.status ("extracted \"" + stored + "\" to the Groove Pool" + (apply ? " and gave it to the clip" : ""));
             auto* reply = new juce::DynamicObject();
             juce::var result (reply);
             reply->setProperty ("ok", true);
