@@ -78,6 +78,7 @@ bool DawComponent::ensureBrain()
     auto& shared = SharedBrain::instance();
     auto shouldCancel = [this] { return errandAskedToExit (brain); };
     juce::String error, token;
+    const int startsBefore = shared.getStartCount();
 
     int port = shared.ensure (projectFolder, env, error, token, shouldCancel);
     if (port <= 0)
@@ -142,6 +143,12 @@ bool DawComponent::ensureBrain()
 
     if (reconnected)
     {
+        // Said once the link is whole again: a brain that died was started again, or the
+        // connection alone came back.
+        setStatus (shared.getStartCount() != startsBefore
+                       ? juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 it was started again")
+                       : juce::String ("the engineer is connected again"));
+
         // What the old connection may have missed: its co-edits, then the brain's chains.
         flushCoedits (30000);
         resyncChainsFromBrain();

@@ -9,6 +9,8 @@
 #include "tests/support/StandInRecord.h"
 #include "tests/support/StatusLines.h"
 
+#include <csignal>
+
 class AppBrainLink : public qtest::TempHomeTest
 {
 protected:
@@ -139,6 +141,7 @@ TEST_F (AppBrainLink, ALostConnectionIsGreetedAgainAndSendsItsCoeditsFirst)
 
     EXPECT_EQ (requestsOf ("hello", 2).size(), 2);
     EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("brain lost \xe2\x80\x94 reconnecting\xe2\x80\xa6"))) << lines.all();
+    EXPECT_TRUE (lines.waitFor ("the engineer is connected again")) << lines.all();
     auto coedits = requestsOf ("coedit");
     ASSERT_EQ (coedits.size(), 1);
     EXPECT_EQ (coedits[0]["params"]["urls"][0].toString(), "/api/set_stem?stem=Bass&gain_db=-3");
@@ -146,6 +149,28 @@ TEST_F (AppBrainLink, ALostConnectionIsGreetedAgainAndSendsItsCoeditsFirst)
     // The window's ids go on counting on the new connection: auth 1, hello 2, recover 3, then auth 4.
     auto auths = requestsOf ("auth", 3);
     EXPECT_EQ (auths.getLast()["id"], juce::var (4));
+}
+
+TEST_F (AppBrainLink, ABrainThatDiedIsStartedAgainAndTheStatusLineSaysSo)
+{
+    auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
+    ASSERT_TRUE (window->ensureBrain());
+    auto* process = SharedBrain::instance().getProcess();
+    ASSERT_NE (process, nullptr);
+    const int pid = process->getPid();
+    const int startsBefore = SharedBrain::instance().getStartCount();
+
+    qtest::StatusLines lines (*window);
+    ASSERT_EQ (::kill (pid, SIGKILL), 0);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! SharedBrain::instance().isRunning(); }, 10000));
+    ASSERT_TRUE (window->ensureBrain());
+
+    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 1);
+    EXPECT_NE (SharedBrain::instance().getProcess()->getPid(), pid);
+    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 it was started again"))) << lines.all();
+    window->brain.stop();
+    window.reset();
+    SharedBrain::instance().discard();
 }
 
 TEST_F (AppBrainLink, ARefusedWindowConnectionRestartsTheBrainOnceThenReports)
