@@ -1084,7 +1084,12 @@ TEST_F (AppAgentProjectImport, QueuedRoutingJobsSendWhatTheyMean)
         runOnly ("routing_job");
         const auto sent = requestsOf (c.method);
         ASSERT_FALSE (sent.isEmpty()) << c.kind;
-        EXPECT_EQ (juce::JSON::toString (sent.getLast(), true), c.sent) << c.kind;
+        // Every routing request carries the routing the edit holds beside what it asks.
+        auto asked = sent.getLast();
+        ASSERT_TRUE (asked["routing"].isObject()) << c.kind;
+        EXPECT_TRUE (asked["routing"]["returns"].isArray() && asked["routing"]["tracks"].isArray()) << c.kind;
+        asked.getDynamicObject()->removeProperty ("routing");
+        EXPECT_EQ (juce::JSON::toString (asked, true), c.sent) << c.kind;
     }
 
     // A rename the brain did not confirm applies the reply but re-keys nothing.

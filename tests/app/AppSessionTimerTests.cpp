@@ -61,11 +61,12 @@ protected:
         return found;
     }
 
-    /** Waits (without ticking) until the stand-in recorded `count` lines of the method;
-        answers how many it holds by then. */
+    /** Waits (without ticking: the window's timer is stopped) until the stand-in recorded
+        `count` lines of the method; answers how many it holds by then. The message loop runs
+        meanwhile: an errand reads the edit's routing on the message thread. */
     int waitForReceived (const juce::String& method, int count, int timeoutMs = 3000)
     {
-        qtest::sleepUntil ([&] { return received (method).size() >= count; }, timeoutMs);
+        qtest::pumpUntil ([&] { return received (method).size() >= count; }, timeoutMs);
         return received (method).size();
     }
 
@@ -89,7 +90,7 @@ TEST_F (AppSessionTimer, TheFirstReadoutStartsOnTheThirtyFirstTickAndNotEarlier)
     tick();
     EXPECT_EQ (w->autoReadoutTicks, -1) << "started on the 31st tick";
     EXPECT_EQ (waitForReceived ("boot_sync", 1, 10000), 1) << "the readout errand brought the brain up";
-    qtest::sleepUntil ([&] { return ! w->runThread.isThreadRunning(); }, 10000);
+    qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 10000);
 
     // Once started it never starts again.
     tick (100);
@@ -109,7 +110,7 @@ TEST_F (AppSessionTimer, NoAutobrainHoldsTheReadoutAndClearingItStartsItOnTheNex
     tick();
     EXPECT_EQ (w->autoReadoutTicks, -1);
     EXPECT_EQ (waitForReceived ("boot_sync", 1, 10000), 1);
-    qtest::sleepUntil ([&] { return ! w->runThread.isThreadRunning(); }, 10000);
+    qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 10000);
 }
 
 TEST_F (AppSessionTimer, ARefusedReadoutIsTriedAgainThirtyOneTicksLater)
@@ -123,14 +124,14 @@ TEST_F (AppSessionTimer, ARefusedReadoutIsTriedAgainThirtyOneTicksLater)
 
     tick (31);
     EXPECT_EQ (w->autoReadoutTicks, 0) << "refused: counted again from 0";
-    ASSERT_TRUE (qtest::sleepUntil ([&] { return ! w->runThread.isThreadRunning(); }, 15000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 15000));
 
     tick (30);
     EXPECT_EQ (w->autoReadoutTicks, 30);
     EXPECT_FALSE (w->runThread.isThreadRunning());
     tick();
     EXPECT_EQ (w->autoReadoutTicks, -1);
-    qtest::sleepUntil ([&] { return ! w->runThread.isThreadRunning(); }, 15000);
+    qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 15000);
 }
 
 //==============================================================================

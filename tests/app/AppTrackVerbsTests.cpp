@@ -322,6 +322,10 @@ TEST_F (AppTrackVerbs, RenamingAReturnLaneRunsItsRenameCommand)
         if (line["method"].toString() == "rename_return")
             params = line["params"];
 
+    // Beside what it asks, the request carries the routing the edit holds.
+    ASSERT_TRUE (params["routing"].isObject()) << record.loadFileAsString();
+    EXPECT_EQ (juce::JSON::toString (params["routing"]["returns"], true), R"([{"id": "2", "kind": "blank", "pre_fader": false}])");
+    params.getDynamicObject()->removeProperty ("routing");
     EXPECT_EQ (juce::JSON::toString (params, true), R"({"return": "2", "new_name": "Verb"})") << record.loadFileAsString();
 }
 
