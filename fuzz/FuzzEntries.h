@@ -13,6 +13,10 @@
     engine and the scratch folder (fuzzscratch), writes only below that folder and opens no
     socket. */
 
+/** Makes what the entries share (the scratch folder and the engine with the framework's
+    message manager) ahead of the first input; each entry also makes them on first use. */
+void fuzz_prepare();
+
 /** An edit file in its XML form as the program opens it: the damage check, the root's
     attributes, then the engine's edit loader. */
 void fuzz_edit_xml (const uint8_t* data, size_t size);

@@ -6,15 +6,18 @@
 #
 # Each harness starts from its seeds (fuzz/corpus/<name>/) and the work corpus of earlier runs
 # (build-fuzz/corpus-work/<name>/, where new coverage is kept; never in the tree). A crash,
-# hang (past 10 s) or memory blow-up (past 2 GB) is copied into fuzz/crashes/<name>/ with a
-# report line naming the sanitizer's verdict and the top of its stack; the test command
+# hang (past 10 s) or memory blow-up (past the limit below) is copied into fuzz/crashes/<name>/
+# with a report line naming the sanitizer's verdict and the top of its stack; the test command
 # replays that folder from then on. QUORVEL_FUZZ_PARALLEL=N runs N harnesses at once;
+# QUORVEL_FUZZ_RSS_MB sets the memory each harness may use before its input counts as a
+# blow-up (2048 unless set; lower it when many run at once on a machine doing other work);
 # QUORVEL_JOBS sets the build's parallel jobs. On a fresh machine it installs what it needs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUORVEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${QUORVEL_JOBS:-$(nproc)}"
 parallel="${QUORVEL_FUZZ_PARALLEL:-1}"
+rss_mb="${QUORVEL_FUZZ_RSS_MB:-2048}"
 
 seconds=60
 if (($# > 0)) && [[ "$1" =~ ^[0-9]+$ ]]; then
@@ -83,7 +86,7 @@ program_of() { find "$build/fuzz" -maxdepth 2 -type f -name "quorvel_fuzz_$1" -p
 # frames left out).
 verdict_of() {
   local out
-  out="$(timeout 60 "$1" -timeout=10 -rss_limit_mb=2048 "$2" 2>&1 || true)"
+  out="$(timeout 60 "$1" -timeout=10 -rss_limit_mb="$rss_mb" "$2" 2>&1 || true)"
   {
     grep -E '^fuzz: |^SUMMARY: |^==[0-9]+==ERROR: ' <<<"$out" | grep -v 'deadly signal' | head -n 2
     grep -E '^    #[0-9]+ ' <<<"$out" \
@@ -105,7 +108,7 @@ run_one() {
 
   # Fork mode: a crash, hang or blow-up is saved and the run goes on to the next.
   "$program" "$work" "$root/fuzz/corpus/$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=10 -rss_limit_mb="$rss_mb" \
     -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1 || true
 
   # The findings, each with the verdict and the stack's top from a run of it alone.
@@ -121,13 +124,18 @@ run_one() {
     echo "finding: fuzz/crashes/$name/$(basename "$f") ($(stat -c %s "$f") bytes): ${verdict:-no report when run alone}" >>"$report"
   done
 
-  # Figures from the last status line of fork mode: "#<execs>: cov: <edges> ft: ... time: <s>s".
-  local status execs cov took
+  # Figures from the last status line of fork mode:
+  # "#<execs>: cov: <edges> ft: <features> corp: <files> exec/s <n> ... time: <s>s".
+  local status execs cov ft corp rate took
   status="$(grep -E '^#[0-9]+: cov: ' "$log" | tail -n 1 || true)"
-  execs="$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$status")"
-  cov="$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$status")"
-  took="$(sed -E 's/.* time: ([0-9]+)s.*/\1/' <<<"$status")"
-  printf '%-22s executions %-10s edges %-7s time %5ss  findings %s\n' "$name" "${execs:-?}" "${cov:-?}" "${took:-?}" "$found" \
+  execs="$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$status")"
+  cov="$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$status")"
+  ft="$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$status")"
+  corp="$(sed -nE 's/.* corp: ([0-9]+).*/\1/p' <<<"$status")"
+  rate="$(sed -nE 's/.* exec\/s:? ([0-9]+).*/\1/p' <<<"$status")"
+  took="$(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$status")"
+  printf '%-22s executions %-10s exec/s %-6s edges %-7s features %-7s corpus %-6s time %5ss  findings %s\n' \
+    "$name" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "${took:-?}" "$found" \
     >"$build/logs/$name.figures"
 }
 

@@ -38,7 +38,7 @@ namespace
                     continue;
 
                 meta.title = s["title"].toString();
-                meta.updated = (juce::int64) s["updated"];
+                meta.updated = tracktion::engine::checked::toInt64 (s["updated"]);
                 meta.count = tracktion::engine::checked::toInt (s["count"], 0);
                 meta.spendUsd = (double) s["spend_usd"];
                 list.add (meta);

@@ -6,6 +6,7 @@
 #include "daw/look/Alerts.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/OutsideText.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <thread>
 
@@ -115,7 +116,7 @@ std::optional<Info> parseAppcast (const juce::String& text)
 
     Info info;
     info.version = object->getProperty ("version").toString();
-    info.build = (juce::int64) object->getProperty ("build");
+    info.build = tracktion::engine::checked::toInt64 (object->getProperty ("build"));
     info.url = object->getProperty ("url").toString();
     info.sha256 = object->getProperty ("sha256").toString();
     info.notes = object->getProperty ("notes").toString();

@@ -2,6 +2,7 @@
 
 #include "engine/model/EditItemID.h"
 #include "engine/model/EngineConstants.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -22,7 +23,7 @@ KeyFilterPlugin::~KeyFilterPlugin() = default;
 //==============================================================================
 int KeyFilterPlugin::getNote() const
 {
-    return juce::jlimit (0, 127, (int) state.getProperty (padNoteID, defaultNote));
+    return juce::jlimit (0, 127, tracktion::engine::checked::toInt (state.getProperty (padNoteID, defaultNote)));
 }
 
 void KeyFilterPlugin::setNote (int note)
@@ -38,7 +39,7 @@ void KeyFilterPlugin::setNote (int note)
 
 int KeyFilterPlugin::getChokeGroup() const
 {
-    return juce::jlimit (0, maxChokeGroup, (int) state.getProperty (chokeID, 0));
+    return juce::jlimit (0, maxChokeGroup, tracktion::engine::checked::toInt (state.getProperty (chokeID, 0)));
 }
 
 void KeyFilterPlugin::setChokeGroup (int group)

@@ -2,6 +2,7 @@
 
 #include "engine/graph/SkippableWhenIdle.h"
 #include "engine/model/Plugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <array>
 #include <atomic>

@@ -8,6 +8,7 @@
 
 #include "engine/model/Edit.h"
 #include "engine/io/SafeParse.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -150,7 +151,7 @@ void MonitorChainPlugin::loadStoredChain()
     if (state.hasProperty (chainProp()))
         if (auto stored = tracktion::engine::safeParseJson (state[chainProp()].toString()); chain_storage_detail::isChainObject (stored))
         {
-            legacyEqLaw = (int) stored.getProperty (eqLawProp(), 0) < 2;
+            legacyEqLaw = tracktion::engine::checked::toInt (stored.getProperty (eqLawProp(), 0)) < 2;
             convertLegacyEq (stored);
             convertLegacyClip (stored);
             convertLegacyOtt (stored);

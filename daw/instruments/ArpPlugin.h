@@ -4,6 +4,7 @@
 
 #include "engine/model/Plugin.h"
 #include "engine/model/PluginRenderContext.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <atomic>
 #include <memory>

@@ -3,6 +3,7 @@
 // once it is complete, so a failed write never leaves a broken crop behind.
 #include "SimplerPlugin.h"
 #include "SamplerOperations.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -143,7 +144,7 @@ juce::String dawsession::cropSampler (te::SimplerPlugin& sampler, const juce::Fi
         return problem;
     }
 
-    const int root = (int) sampler.state.getProperty (te::SimplerPlugin::rootNoteProp(), 60);
+    const int root = tracktion::engine::checked::toInt (sampler.state.getProperty (te::SimplerPlugin::rootNoteProp(), 60));
     if (auto failed = sampler.setSample (target, root); failed.isNotEmpty())
     {
         target.deleteFile();

@@ -13,6 +13,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/plugins/SamplerPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -94,7 +95,7 @@ juce::String dawsession::loadIntoSimpler (te::Edit& edit, te::SimplerPlugin& sam
     if (sampler.isSampleMissing() && file.getFileName() == sampler.getSampleFile().getFileName())
         return sampler.relinkSample (file);
 
-    const int note = rootNote < 0 ? (int) sampler.state.getProperty (te::SimplerPlugin::rootNoteProp(), 60)
+    const int note = rootNote < 0 ? tracktion::engine::checked::toInt (sampler.state.getProperty (te::SimplerPlugin::rootNoteProp(), 60))
                                   : std::min (rootNote, 127);
     if (auto problem = sampler.setSample (file, note); problem.isNotEmpty())
         return problem;

@@ -182,7 +182,7 @@ juce::var SimplerPlugin::getLayersVar() const
         o->setProperty ("source", path);
         for (auto [key, field] : { std::pair { "root_note", lfRoot }, { "lo_note", lfLoNote }, { "hi_note", lfHiNote },
                                    { "lo_vel", lfLoVel }, { "hi_vel", lfHiVel } })
-            o->setProperty (key, (int) layer.getProperty (simplerLayerFields[field].key, simplerLayerFields[field].fallback));
+            o->setProperty (key, tracktion::engine::checked::toInt (layer.getProperty (simplerLayerFields[field].key, simplerLayerFields[field].fallback)));
         o->setProperty ("gain_db", (double) layer.getProperty ("gainDb", 0.0));
         o->setProperty ("key_fade", tracktion::engine::checked::toInt (layer.getProperty ("keyFade", 0)));
         o->setProperty ("vel_fade", tracktion::engine::checked::toInt (layer.getProperty ("velFade", 0)));

@@ -4,6 +4,7 @@
 #include "engine/model/PluginRenderContext.h"
 #include "engine/graph/SkippableWhenIdle.h"
 #include "SimplerVoice.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <array>
 #include <atomic>

@@ -5,6 +5,7 @@
 
 #include "engine/graph/LeanPaths.h"
 #include "engine/model/tempo/TempoFeed.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -704,7 +705,7 @@ double SimplerPlugin::getTailLength() const
 {
     const double release = state.getProperty (releaseProp(), 120.0);
     const double tail = (double) release / 1000.0;
-    const int mode = juce::jlimit (0, 2, (int) state.getProperty (modeProp(), 0));
+    const int mode = juce::jlimit (0, 2, tracktion::engine::checked::toInt (state.getProperty (modeProp(), 0)));
     if (mode == 0)
         return tail;
 

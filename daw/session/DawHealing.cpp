@@ -21,6 +21,7 @@
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -211,7 +212,7 @@ void dawsession::stampColourSlots (te::Edit& edit)
         plain.add (track);
 
         if (track->state.hasProperty (storedids::colourSlot))
-            taken.insert ((int) track->state[storedids::colourSlot]);
+            taken.insert (tracktion::engine::checked::toInt (track->state[storedids::colourSlot]));
     }
 
     for (int j = 0; j < plain.size(); ++j)

@@ -9,6 +9,7 @@
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <limits>
@@ -45,7 +46,7 @@ int dawsession::slotMidiTranspose (te::Clip& clip)
 {
     if (dynamic_cast<te::MidiClip*> (&clip) == nullptr)
         return 0;
-    return (int) clip.state.getProperty (storedids::midiTranspose, 0);
+    return tracktion::engine::checked::toInt (clip.state.getProperty (storedids::midiTranspose, 0));
 }
 
 double dawsession::fullSlotLoopBeats (te::Clip& clip)
@@ -105,7 +106,7 @@ int dawsession::activeAltSlot (te::AudioTrack& track)
             if (auto* clip = slots[i]->getClip(); clip != nullptr && clip->itemID.toString() == storedClip)
                 return i;
     }
-    else if (auto older = (int) track.state.getProperty (storedids::deckAlt, -1); filled (older))
+    else if (auto older = tracktion::engine::checked::toInt (track.state.getProperty (storedids::deckAlt, -1)); filled (older))
     {
         return older;
     }

@@ -141,7 +141,7 @@ void dawsession::remapLauncherSnapshotsForSceneDelete (te::Edit& edit, int delet
             if (object == nullptr || ! object->hasProperty ("scene"))
                 continue;
 
-            const int scene = object->getProperty ("scene");
+            const int scene = tracktion::engine::checked::toInt (object->getProperty ("scene"));
 
             if (scene == deletedScene)
             {
@@ -344,7 +344,7 @@ dawsession::SnapshotRecall dawsession::recallLauncherSnapshot (te::Edit& edit, c
     for (int e = 0; e < entries.size(); ++e)
     {
         const auto& entry = entries[e];
-        const int scene = entry.getProperty ("scene", -1);
+        const int scene = tracktion::engine::checked::toInt (entry.getProperty ("scene", -1));
         auto* track = launcherSnapshotEntryTrack (edit, entry);
         auto* pad = track != nullptr && scene >= 0 ? track->getClipSlotList().getSlot (scene) : nullptr;
 

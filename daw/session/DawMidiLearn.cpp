@@ -3,6 +3,7 @@
 #include "engine/model/AutomatableParameter.h"
 #include "engine/model/Edit.h"
 #include "engine/model/ParameterControlMappings.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -29,7 +30,7 @@ void mapMidiControllerId (te::Edit& edit, te::AutomatableParameter& parameter, i
             continue;
 
         if (row[paramId].toString() == full
-            || ((int) row.getProperty (idId, -1) == controllerId && (int) row.getProperty (channelId, 1) == channel))
+            || (tracktion::engine::checked::toInt (row.getProperty (idId, -1)) == controllerId && tracktion::engine::checked::toInt (row.getProperty (channelId, 1)) == channel))
             mappings.removeChild (i, um);
     }
 

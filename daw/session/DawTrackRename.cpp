@@ -17,6 +17,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/ParameterControlMappings.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -304,7 +305,7 @@ void dawsession::midiMappingRowsFollowNames (te::Edit& edit, juce::UndoManager* 
         const auto fullName = mapping.parameter->getFullName();
 
         for (auto row : rows)
-            if ((int) row.getProperty (idKey, -1) == mapping.controllerID && (int) row.getProperty (channelKey, 1) == mapping.channel
+            if (tracktion::engine::checked::toInt (row.getProperty (idKey, -1)) == mapping.controllerID && tracktion::engine::checked::toInt (row.getProperty (channelKey, 1)) == mapping.channel
                 && row[paramKey].toString() != fullName)
                 row.setProperty (paramKey, fullName, undo);
     }

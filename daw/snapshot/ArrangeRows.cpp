@@ -5,6 +5,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/TrackOutput.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace dawsession
 {
@@ -81,7 +82,7 @@ ArrangeRows arrangeRows (tracktion::engine::Edit& edit, const juce::StringArray&
 int trackColourOrdinal (tracktion::engine::Edit& edit, const tracktion::engine::Track& track)
 {
     if (track.state.hasProperty (storedids::colourSlot))
-        return juce::jmax (0, static_cast<int> (track.state[storedids::colourSlot]));
+        return juce::jmax (0, tracktion::engine::checked::toInt (track.state[storedids::colourSlot]));
 
     int count = 0;
 

@@ -11,6 +11,7 @@
 #include "engine/model/clips/StepChannel.h"
 #include "engine/model/clips/StepClip.h"
 #include "engine/model/clips/StepPattern.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ namespace dawsession
         if (clip.isLooping())
             return loopStart;
 
-        if ((int) clip.state.getProperty (te::IDs::proxyAllowed, 0) != 0)
+        if (tracktion::engine::checked::toInt (clip.state.getProperty (te::IDs::proxyAllowed, 0)) != 0)
             return loopStart + clip.edit.tempoSequence.toBeats (clip.getPosition().getStart()).inBeats()
                              - clip.getContentStartBeat().inBeats();
 

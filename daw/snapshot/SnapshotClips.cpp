@@ -18,6 +18,7 @@
 #include "engine/model/midi/MidiControllerEvent.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/midi/MidiNote.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <map>
 #include <memory>
@@ -436,7 +437,7 @@ namespace snapshot_clips_detail
             auto* row = new Obj();
             row->setProperty ("start_s", times.getStart().inSeconds());
             row->setProperty ("end_s", times.getEnd().inSeconds());
-            row->setProperty ("take", (int) section.getProperty (te::IDs::takeIndex, -1));
+            row->setProperty ("take", tracktion::engine::checked::toInt (section.getProperty (te::IDs::takeIndex, -1)));
             rows.add (juce::var (row));
         }
 

@@ -110,7 +110,7 @@ namespace snapshot_devices_chain_detail
             return;
 
         const auto name = sample.getFileNameWithoutExtension();
-        const int root = (int) device.state.getProperty ("rootNote", 60);
+        const int root = tracktion::engine::checked::toInt (device.state.getProperty ("rootNote", 60));
 
         auto* row = new Obj();
         row->setProperty ("name", name);

@@ -54,7 +54,7 @@ namespace snapshot_pads_detail
         // The key filter and the sampler device keep these in their trees.
         const auto sample = sampler.getSampleFile();
         const auto padName = key.getPadName();
-        const int mode = (int) sampler.state.getProperty (te::SimplerPlugin::modeProp(), 0);
+        const int mode = tracktion::engine::checked::toInt (sampler.state.getProperty (te::SimplerPlugin::modeProp(), 0));
 
         auto* o = new Obj();
         o->setProperty ("chain", chainIndex);

@@ -21,6 +21,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/Identifiers.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cstring>
 
@@ -306,7 +307,7 @@ namespace snapshot_record_cache_detail
 
     juce::int64 idOf (const juce::ValueTree& track)
     {
-        return (juce::int64) track.getProperty (te::IDs::id);
+        return tracktion::engine::checked::toInt64 (track.getProperty (te::IDs::id));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "../devices/InputDevice.h"
 #include "../core/TimeTypes.h"
 #include "../model/EditItemID.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

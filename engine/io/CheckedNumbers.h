@@ -147,3 +147,38 @@ namespace tracktion::engine::checked
         return fallback;
     }
 }
+
+/** What juce::CachedValue (and anything else converting with juce::VariantConverter) reads
+    of a stored tree as an int, a 64-bit integer or a float goes through the checks above: a
+    stored double past the type's range or an infinity is clamped, NaN gives 0, instead of
+    the undefined conversion the framework's own converter makes. Every header declaring a
+    CachedValue of these types includes this one, so that every unit converts alike. */
+namespace juce
+{
+    template <>
+    struct VariantConverter<int>
+    {
+        static int fromVar (const var& v)                 { return tracktion::engine::checked::toInt (v); }
+        static var toVar (const int& t)                   { return t; }
+    };
+
+    template <>
+    struct VariantConverter<int64>
+    {
+        static int64 fromVar (const var& v)               { return tracktion::engine::checked::toInt64 (v); }
+        static var toVar (const int64& t)                 { return t; }
+    };
+
+    template <>
+    struct VariantConverter<float>
+    {
+        static float fromVar (const var& v)
+        {
+            constexpr auto most = (double) std::numeric_limits<float>::max();
+            const auto d = tracktion::engine::checked::toDouble (v);
+            return (float) (d < -most ? -most : (d > most ? most : d));
+        }
+
+        static var toVar (const float& t)                 { return t; }
+    };
+}

@@ -83,6 +83,21 @@ namespace guarded_audio_reader_detail
         return juce::jmin (inFile, juce::jmax ((juce::int64) 0, r.lengthInSamples));
     }
 
+    /** True when every sample of the mapping lies at an address its converter may load from:
+        the framework's converters read 16-bit, 32-bit and 64-bit samples in place as whole
+        words (24-bit and 8-bit ones byte by byte), and the mapping keeps the file's offset
+        within a page. A file whose samples start elsewhere (an AIFF sound offset, a WAV chunk
+        of 2 bytes before 32-bit data) is read through the ordinary reader, which copies. */
+    static bool samplesLieAligned (juce::int64 dataStart, juce::int64 bytesPerFrame, unsigned int numChannels) noexcept
+    {
+        if (numChannels == 0 || bytesPerFrame % (juce::int64) numChannels != 0)
+            return false;
+
+        const auto sampleBytes = bytesPerFrame / (juce::int64) numChannels;
+        const auto wordBytes = juce::jmin ((juce::int64) 8, sampleBytes & -sampleBytes);   // its lowest power of two
+        return wordBytes > 0 && dataStart % wordBytes == 0;
+    }
+
     /** A RIFF or RF64 file: WAV with little-endian samples (not the big-endian RIFX). */
     static bool isLittleEndianWav (const juce::File& f)
     {
@@ -218,7 +233,7 @@ std::unique_ptr<GuardedAudioReader::Mapping> GuardedAudioReader::makeMapping()
     m->bytesPerFrame = MappedReaderAccess::filePositionOf (*m->reader, 1) - m->dataStart;
     m->pageSize = juce::jmax ((juce::int64) 1, (juce::int64) sysconf (_SC_PAGESIZE));
 
-    if (m->bytesPerFrame <= 0)
+    if (m->bytesPerFrame <= 0 || ! samplesLieAligned (m->dataStart, m->bytesPerFrame, m->reader->numChannels))
         return {};
 
     m->plain16 = m->reader->bitsPerSample == 16 && ! m->reader->usesFloatingPointData

@@ -44,7 +44,8 @@ class GuardedAudioReader
 {
 public:
     /** Maps a WAV or AIFF file. Null when the file is not one of those, its header fails the
-        checks, or it cannot be read. */
+        checks, it cannot be read, or its samples start at an offset the converters cannot
+        load from in place (callers then read it through the ordinary reader). */
     static std::unique_ptr<GuardedAudioReader> open (const juce::File&);
 
     /** The frames a WAV or AIFF file really holds: what its header claims, cut to the whole

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -73,8 +75,16 @@ namespace
                 else if (top.properties > 0)
                 {
                     --top.properties;
+                    const std::string_view name (reinterpret_cast<const char*> (p), strnlen (reinterpret_cast<const char*> (p), left()));
+
                     if (readString())   // a property without a name has no value after it
+                    {
+                        // A tree never holds two properties of one name; the framework's
+                        // reader compares their values (two empty blocks: memcmp of null).
+                        if (! namesOfNode.insert (name).second)
+                            refusal = "a node of the data names a property twice";
                         readVar();
+                    }
                 }
                 else if (! top.childrenRead)
                 {
@@ -116,6 +126,7 @@ namespace
         const unsigned char* p;
         const unsigned char* const end;
         std::vector<Frame> stack;
+        std::unordered_set<std::string_view> namesOfNode;
         juce::String refusal;
         bool ranOut = false;       // a read wanted bytes past the data's end
         bool endedEarly = false;   // a tree's children ended before their count
@@ -222,6 +233,10 @@ namespace
 
         bool startTree()
         {
+            // A node's properties are all read before its children and none of them has a
+            // name of its own, so the names seen belong to the node being read.
+            namesOfNode.clear();
+
             if (! readString())
                 return false;
 

@@ -2,6 +2,7 @@
 
 #include "../core/TimeTypes.h"
 #include "EditItemID.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

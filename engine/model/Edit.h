@@ -7,6 +7,7 @@
 #include "Track.h"
 #include "tempo/PitchSequence.h"
 #include "tempo/TempoSequence.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

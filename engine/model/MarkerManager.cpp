@@ -1,6 +1,7 @@
 #include "MarkerManager.h"
 #include "Edit.h"
 #include "EditTracksSpecial.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -49,7 +50,7 @@ int MarkerManager::getNextUniqueID (int start) const
 
 Clip::SyncType MarkerManager::getNewMarkerMode() const
 {
-    return (int) edit.state.getProperty (marker_manager_detail::newMarkerMode, (int) Clip::syncBarsBeats) == (int) Clip::syncAbsolute
+    return checked::toInt (edit.state.getProperty (marker_manager_detail::newMarkerMode, (int) Clip::syncBarsBeats)) == (int) Clip::syncAbsolute
                ? Clip::syncAbsolute : Clip::syncBarsBeats;
 }
 

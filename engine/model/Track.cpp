@@ -5,6 +5,7 @@
 #include "FolderTrack.h"
 #include "Identifiers.h"
 #include "automation/AutomationCurve.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <atomic>
 
@@ -157,7 +158,7 @@ void Track::setFrozen (bool f, FreezeType t)
 
 AutomationMode Track::getAutomationMode() const
 {
-    return (AutomationMode) juce::jlimit (0, 3, (int) state[IDs::automationMode]);
+    return (AutomationMode) juce::jlimit (0, 3, checked::toInt (state[IDs::automationMode]));
 }
 
 void Track::setAutomationMode (AutomationMode m)

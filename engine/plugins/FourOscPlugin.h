@@ -3,6 +3,7 @@
 #include "../model/Plugin.h"
 #include "FourOscEffects.h"
 #include "FourOscVoice.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../model/Plugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <array>
 #include <atomic>

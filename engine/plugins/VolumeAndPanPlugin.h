@@ -2,6 +2,7 @@
 
 #include "../model/EngineConstants.h"
 #include "../model/Plugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {

@@ -1,4 +1,5 @@
 #include "FuzzScratch.h"
+#include "fuzz/FuzzEntries.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 
@@ -103,4 +104,9 @@ void settle()
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
         mm->runDispatchLoopUntil (0);
 }
+}
+
+void fuzz_prepare()
+{
+    fuzzscratch::engine();
 }

@@ -2,10 +2,11 @@
 // a chunked body, a JSON-RPC body, an OAuth form) and the OSC bridge's datagrams.
 //
 // The MCP entries hand the bytes to the server's own request reader (RequestParse) as the
-// accept loop does after each read, and the bodies it makes to the server's JSON-RPC handler
-// and form reader. The routing between them (the token check and the OAuth flows) is left
-// out: it keeps registered clients in the token store, whose state would carry from one input
-// to the next.
+// accept loop does after each read, the bodies it makes to the server's JSON-RPC handler and
+// form reader, and the whole request to the server's routing (the token check, the OAuth
+// flows, the MCP endpoint behind its bearer check). The token store the routing works on is
+// set back before each input to the same few clients, code, grant and access token (those
+// the seeds name), so that nothing carries from one input to the next.
 #include "fuzz/FuzzEntries.h"
 #include "FuzzScratch.h"
 
@@ -41,10 +42,53 @@ namespace fuzz_remote_detail
         return parse.request.complete ? parse.request : mcpbridge::HttpRequest {};
     }
 
-    static std::string headWithLength (const char* requestLine, const char* contentType, size_t size)
+    static std::string headWithLength (const char* requestLine, const char* contentType, size_t size,
+                                       const char* extraLines = "")
     {
-        return std::string (requestLine) + "\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType
+        return std::string (requestLine) + "\r\nHost: 127.0.0.1\r\n" + extraLines + "Content-Type: " + contentType
                + "\r\nContent-Length: " + std::to_string (size) + "\r\n\r\n";
+    }
+
+    /** The token store as the seeds expect it: "seed-client" (no secret) holding the code
+        "abc123" (its verifier 43 'v's, its redirect http://127.0.0.1:9000/callback), the
+        refresh token "r-0123456789abcdef" and the access token "0123abcd"; "seed" with the
+        secret "secret". Everything else an earlier input left is gone. */
+    static void resetTokenStore()
+    {
+        auto& store = mcpauth::store();
+        std::lock_guard<std::mutex> l (store.mutex);
+        const auto now = mcpauth::nowMs();
+
+        store.loaded = true;   // nothing read from the file an earlier input's save wrote
+        store.zrokName = {};
+        store.zrokPid = 0;
+        store.clients.clear();
+        store.grants.clear();
+        store.codes.clear();
+        store.access.clear();
+        store.asks.clear();
+        store.askStarts.clear();
+        store.quietApps.clear();
+
+        mcpauth::Client open;
+        open.id = "seed-client";
+        open.name = "Seed App";
+        open.redirectUris = { "http://127.0.0.1:9000/callback", "https://claude.ai/cb" };
+        open.createdMs = now;
+        store.clients.push_back (open);
+
+        mcpauth::Client confidential = open;
+        confidential.id = "seed";
+        confidential.secretSha256 = mcpauth::sha256Hex ("secret");
+        store.clients.push_back (confidential);
+
+        const auto verifier = mcpauth::sha256 (juce::String::repeatedString ("v", 43));
+        store.codes[mcpauth::sha256Hex ("abc123")] = mcpauth::Code { "seed-client", "http://127.0.0.1:9000/callback",
+                                                                    mcpauth::base64Url (verifier.data(), verifier.size()),
+                                                                    now + 60000, false, {} };
+        store.grants.push_back (mcpauth::Grant { mcpauth::sha256Hex ("r-0123456789abcdef"), "seed-client",
+                                                 now + 3600000, 0, "seed-family" });
+        store.access[mcpauth::sha256Hex ("0123abcd")] = mcpauth::Access { "seed-client", now + 3600000, "seed-family" };
     }
 
     static mcpbridge::Handlers toolHandlers()
@@ -69,6 +113,18 @@ namespace fuzz_remote_detail
         };
         return handlers;
     }
+
+    /** The request through the server's routing, as a connection's job runs it, on a token
+        store set back to the seeds' state. */
+    static void routeRequest (const mcpbridge::HttpRequest& request)
+    {
+        static const auto handlers = toolHandlers();
+        resetTokenStore();
+        mcpbridge::AuthContext auth;
+        auth.localPort = 4711;
+        mcpbridge::PendingCalls calls;
+        mcpbridge::route (request, auth, handlers, &calls);
+    }
 }
 
 void fuzz_mcp_head (const uint8_t* data, size_t size)
@@ -89,6 +145,7 @@ void fuzz_mcp_head (const uint8_t* data, size_t size)
         mcpbridge::AuthContext auth;
         auth.localPort = 4711;
         mcpbridge::baseFor (request, auth);
+        fuzz_remote_detail::routeRequest (request);
     }
 }
 
@@ -116,6 +173,16 @@ void fuzz_mcp_jsonrpc (const uint8_t* data, size_t size)
         bool cancelled = false;
         mcpbridge::handleRpcBody (request.body, handlers, mcpbridge::RpcCaller { &calls, "fuzz" }, cancelled);
     }
+
+    // The same body to the MCP endpoint behind its bearer check, as an authenticated client
+    // sends it.
+    const auto authenticated = fuzz_remote_detail::readRequest (
+        fuzz_remote_detail::headWithLength ("POST /mcp HTTP/1.1", "application/json", size,
+                                            "Authorization: Bearer 0123abcd\r\nMcp-Protocol-Version: 2025-03-26\r\n"),
+        data, size, 1);
+
+    if (authenticated.complete)
+        fuzz_remote_detail::routeRequest (authenticated);
 }
 
 void fuzz_oauth_form (const uint8_t* data, size_t size)
@@ -130,6 +197,10 @@ void fuzz_oauth_form (const uint8_t* data, size_t size)
 
     if (! request.complete)
         return;
+
+    // The token endpoint itself: the form read, the client found, the code or refresh token
+    // exchanged.
+    fuzz_remote_detail::routeRequest (request);
 
     // The token endpoint's form, and the same text as the authorize step's query.
     for (const auto& params : { mcpauth::parseForm (request.body),

@@ -42,6 +42,12 @@ namespace
                 ++written;
         }
 
+        /** Text written as it stands, its CR LF pairs kept (what HTTP requires). */
+        void exact (const char* entry, const char* name, const juce::String& content)
+        {
+            bytes (entry, name, content.toRawUTF8(), content.getNumBytesAsUTF8());
+        }
+
         void bytes (const char* entry, const char* name, const void* data, size_t size)
         {
             if (fileFor (entry, name).replaceWithData (data, size))
@@ -216,16 +222,25 @@ namespace
         w.text ("mcp_jsonrpc", "tools-call.json", call);
         w.text ("mcp_jsonrpc", "batch.json", "[" + list + "," + call + "," + cancel + "]");
 
-        w.text ("mcp_head", "get-metadata.txt", "GET /.well-known/oauth-authorization-server HTTP/1.1\r\nHost: 127.0.0.1:4711\r\nAccept: */*\r\n\r\n");
-        w.text ("mcp_head", "post-mcp.txt", "POST /mcp HTTP/1.1\r\nHost: localhost:4711\r\nAuthorization: Bearer 0123abcd\r\n"
+        w.exact ("mcp_head", "get-metadata.txt", "GET /.well-known/oauth-authorization-server HTTP/1.1\r\nHost: 127.0.0.1:4711\r\nAccept: */*\r\n\r\n");
+        w.exact ("mcp_head", "post-mcp.txt", "POST /mcp HTTP/1.1\r\nHost: localhost:4711\r\nAuthorization: Bearer 0123abcd\r\n"
                                             "Content-Type: application/json\r\nContent-Length: " + juce::String (list.getNumBytesAsUTF8())
                                             + "\r\nMcp-Protocol-Version: 2025-06-18\r\n\r\n" + list);
-        w.text ("mcp_head", "token-basic.txt", "POST /oauth/token HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic c2VlZDpzZWNyZXQ=\r\n"
+        w.exact ("mcp_head", "token-basic.txt", "POST /oauth/token HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic c2VlZDpzZWNyZXQ=\r\n"
                                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 29\r\n\r\ngrant_type=client_credentials");
+        const juce::String exchange ("grant_type=authorization_code&code=abc123&redirect_uri=http%3A%2F%2F127.0.0.1%3A9000%2Fcallback"
+                                     "&client_id=seed-client&code_verifier=" + juce::String::repeatedString ("v", 43));
+        w.exact ("mcp_head", "token-code.txt", "POST /oauth/token HTTP/1.1\r\nHost: 127.0.0.1:4711\r\n"
+                                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                              + juce::String (exchange.getNumBytesAsUTF8()) + "\r\n\r\n" + exchange);
+        w.exact ("mcp_head", "authorize.txt", "GET /oauth/authorize?response_type=code&client_id=seed-client"
+                                             "&redirect_uri=http%3A%2F%2F127.0.0.1%3A9000%2Fcallback"
+                                             "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"
+                                             "&state=xyz HTTP/1.1\r\nHost: 127.0.0.1:4711\r\n\r\n");
 
         const auto chunk = [] (const juce::String& s) { return juce::String::toHexString ((int) s.getNumBytesAsUTF8()) + "\r\n" + s + "\r\n"; };
-        w.text ("mcp_chunked", "two-chunks.txt", chunk (list.substring (0, 10)) + chunk (list.substring (10)) + "0\r\n\r\n");
-        w.text ("mcp_chunked", "extension-and-trailer.txt", juce::String::toHexString ((int) call.getNumBytesAsUTF8()) + ";name=x\r\n" + call
+        w.exact ("mcp_chunked", "two-chunks.txt", chunk (list.substring (0, 10)) + chunk (list.substring (10)) + "0\r\n\r\n");
+        w.exact ("mcp_chunked", "extension-and-trailer.txt", juce::String::toHexString ((int) call.getNumBytesAsUTF8()) + ";name=x\r\n" + call
                                                                + "\r\n0\r\nX-Trailer: 1\r\n\r\n");
 
         w.text ("oauth_form", "token-code.txt", "grant_type=authorization_code&code=abc123&redirect_uri=http%3A%2F%2F127.0.0.1%3A9000%2Fcallback"

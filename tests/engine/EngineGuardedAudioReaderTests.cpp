@@ -6,6 +6,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/engine/BusErrorTest.h"
 #include "engine/io/AudioFormats.h"
+#include "engine/graph/AudioFileCache.h"
 
 #include <thread>
 #include <unistd.h>
@@ -69,6 +70,117 @@ namespace guarded_audio_reader_tests
                 if (a.getSample (c, i) != 0.0f)
                     return i;
         return -1;
+    }
+
+    /** A sample of the test pattern: distinct per frame and channel, spread over the range. */
+    inline double patternSample (int frame, int channel)
+    {
+        return std::sin (0.05 * frame * (channel + 1) + 0.3 * channel) * 0.9;
+    }
+
+    /** One sample's bytes as a file of the kind stores it (WAV little-endian, 8-bit unsigned;
+        AIFF big-endian, 8-bit signed; 32 bits as a float in WAV). */
+    inline void writeSample (juce::MemoryOutputStream& out, double v, int bits, bool aiff)
+    {
+        if (bits == 8)
+        {
+            auto n = (int) std::lround (v * 127.0);
+            out.writeByte ((char) (aiff ? n : n + 128));
+        }
+        else if (bits == 32 && ! aiff)
+        {
+            out.writeFloat ((float) v);
+        }
+        else
+        {
+            auto n = (juce::int64) std::llround (v * (double) ((1LL << (bits - 1)) - 1));
+            for (int i = 0; i < bits / 8; ++i)
+            {
+                auto shift = aiff ? bits - 8 * (i + 1) : 8 * i;
+                out.writeByte ((char) ((n >> shift) & 0xff));
+            }
+        }
+    }
+
+    /** A WAV (a "junk" chunk of `padBytes` before the data, an even number) or AIFF file (an
+        SSND sound offset of `padBytes`) of 500 frames of the pattern, at 44.1 kHz. Answers the
+        file position of the first frame. */
+    inline juce::int64 writeOffsetFile (const juce::File& f, bool aiff, int bits, int channels, int padBytes)
+    {
+        constexpr int frames = 500;
+        const int frameBytes = channels * bits / 8;
+        const int dataBytes = frames * frameBytes;
+        juce::MemoryOutputStream out;
+        juce::int64 dataStart = 0;
+
+        if (aiff)
+        {
+            const unsigned char rate[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+            out.write ("FORM", 4);
+            out.writeIntBigEndian (4 + 26 + 16 + padBytes + dataBytes + (dataBytes & 1));
+            out.write ("AIFF", 4);
+            out.write ("COMM", 4);
+            out.writeIntBigEndian (18);
+            out.writeShortBigEndian ((short) channels);
+            out.writeIntBigEndian (frames);
+            out.writeShortBigEndian ((short) bits);
+            out.write (rate, sizeof (rate));
+            out.write ("SSND", 4);
+            out.writeIntBigEndian (8 + padBytes + dataBytes);
+            out.writeIntBigEndian (padBytes);
+            out.writeIntBigEndian (0);
+            out.writeRepeatedByte (0, (size_t) padBytes);
+        }
+        else
+        {
+            out.write ("RIFF", 4);
+            out.writeInt (4 + 24 + 8 + padBytes + 8 + dataBytes);
+            out.write ("WAVE", 4);
+            out.write ("fmt ", 4);
+            out.writeInt (16);
+            out.writeShort (bits == 32 ? 3 : 1);
+            out.writeShort ((short) channels);
+            out.writeInt (44100);
+            out.writeInt (44100 * frameBytes);
+            out.writeShort ((short) frameBytes);
+            out.writeShort ((short) bits);
+            out.write ("junk", 4);
+            out.writeInt (padBytes);
+            out.writeRepeatedByte (0, (size_t) padBytes);
+            out.write ("data", 4);
+            out.writeInt (dataBytes);
+        }
+
+        dataStart = (juce::int64) out.getPosition();
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                writeSample (out, patternSample (i, c), bits, aiff);
+
+        if (aiff && (dataBytes & 1) != 0)
+            out.writeByte (0);
+
+        EXPECT_TRUE (f.replaceWithData (out.getData(), out.getDataSize()));
+        return dataStart;
+    }
+
+    /** The file through the framework's buffered reader alone (no mapping), each channel as
+        the file has it. */
+    inline juce::AudioBuffer<float> bufferedRead (const juce::File& f)
+    {
+        std::unique_ptr<juce::AudioFormat> format;
+        if (f.hasFileExtension ("aiff"))
+            format = std::make_unique<juce::AiffAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+
+        std::unique_ptr<juce::AudioFormatReader> r (format->createReaderFor (f.createInputStream().release(), true));
+        if (r == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> out ((int) r->numChannels, (int) r->lengthInSamples);
+        r->read (&out, 0, (int) r->lengthInSamples, 0, true, true);
+        return out;
     }
 }
 
@@ -256,4 +368,74 @@ TEST_F (EngineGuardedAudioReader, TouchingALostPageMarksTheFileAndValidateDropsT
     ASSERT_TRUE (reader->validate());
     EXPECT_EQ (reader->getLengthInSamples(), 1000);
     EXPECT_TRUE (reader->touchPages (0, len));
+}
+
+// A file whose samples start where their converter cannot load them in place (an AIFF sound
+// offset, a WAV chunk before 32-bit data) is not mapped: it is read through the buffered
+// reader, and every door gives the samples the buffered reader gives, mapped or not.
+TEST_F (EngineGuardedAudioReader, SamplesAtAnOffsetTheConvertersCannotLoadFromAreReadBufferedAlike)
+{
+    struct Case { bool aiff; int bits; int channels; int pad; bool mapped; };
+    const Case cases[] = {
+        // WAV: the data start is 52 + the chunk before it; chunks keep it even.
+        { false, 8, 1, 2, true },   { false, 8, 2, 4, true },
+        { false, 16, 1, 4, true },  { false, 16, 2, 2, true },
+        { false, 24, 1, 2, true },  { false, 24, 2, 4, true },
+        { false, 32, 1, 4, true },  { false, 32, 2, 4, true },
+        { false, 32, 1, 2, false }, { false, 32, 2, 6, false },
+        // AIFF: the data start is 54 + the sound offset, odd or even as the file says.
+        { true, 8, 1, 1, true },    { true, 8, 2, 3, true },
+        { true, 16, 1, 2, true },   { true, 16, 2, 0, true },
+        { true, 16, 1, 1, false },  { true, 16, 2, 3, false },
+        { true, 24, 1, 1, true },   { true, 24, 2, 2, true },
+        { true, 32, 1, 2, true },   { true, 32, 2, 10, true },
+        { true, 32, 1, 0, false },  { true, 32, 2, 1, false },
+    };
+
+    juce::AudioFormatManager formats;
+    te::registerAudioFormats (formats);
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        const auto name = juce::String (c.aiff ? "aiff" : "wav") + juce::String (c.bits) + "_" + juce::String (c.channels)
+                           + "ch_pad" + juce::String (c.pad) + "_" + juce::String (n++) + (c.aiff ? ".aiff" : ".wav");
+        SCOPED_TRACE (name);
+        auto f = home().getChildFile (name);
+        const auto dataStart = writeOffsetFile (f, c.aiff, c.bits, c.channels, c.pad);
+        const auto wordBytes = c.bits == 24 ? 1 : c.bits / 8;
+        ASSERT_EQ (dataStart % wordBytes == 0, c.mapped) << "the table's case is not what it says, data at " << dataStart;
+
+        auto reference = bufferedRead (f);
+        ASSERT_EQ (reference.getNumChannels(), c.channels);
+        ASSERT_EQ (reference.getNumSamples(), 500);
+        ASSERT_GT (reference.getMagnitude (0, 500), 0.5f);
+
+        // Mapped only where the samples lie aligned; then the mapping reads what the buffered
+        // reader reads.
+        auto mapped = te::GuardedAudioReader::open (f);
+        EXPECT_EQ (mapped != nullptr, c.mapped);
+
+        if (mapped != nullptr)
+        {
+            bool ok = false;
+            auto got = readAll (*mapped, 0, 500, c.channels, &ok);
+            EXPECT_TRUE (ok);
+            EXPECT_EQ (firstDifference (got, 0, reference, 0, 500, 0.0f), -1);
+        }
+
+        // The file's length is what it holds either way.
+        EXPECT_EQ (te::GuardedAudioReader::framesInFile (f), 500);
+
+        // The engine's door (the file cache the render graph reads from): the same samples,
+        // mapped or buffered; a file not mapped is never refused.
+        te::AudioFileCache cache (formats);
+        EXPECT_EQ (cache.getMappedReader (f) != nullptr, c.mapped);
+        auto buffer = cache.getAudioAtRate (f, 44100.0);
+        ASSERT_NE (buffer, nullptr);
+        ASSERT_EQ (buffer->getNumSamples(), 500);
+        ASSERT_EQ (buffer->getNumChannels(), juce::jmin (2, c.channels));
+        EXPECT_EQ (firstDifference (*buffer, 0, reference, 0, 500, 0.0f), -1);
+        EXPECT_EQ (cache.getNumFailedReads(), 0);
+    }
 }

@@ -300,8 +300,32 @@ TEST (EngineSafeParse, BinaryTreesNestedPastTheLimitOrCountingMoreThanTheyHoldAr
     claims.writeCompressedInt (0);
     claims.writeCompressedInt (2000000000);
 
+    // A node naming one property twice, each an empty block (which JUCE's reader compares by
+    // a memcmp of null); a child may reuse its parent's names.
+    const auto namesTwice = [] (bool inChild)
+    {
+        juce::MemoryOutputStream out;
+        const auto emptyBlock = [&out] (const char* name) { out.writeString (name); out.writeCompressedInt (1); out.writeByte (8); };
+        out.writeString ("EDIT");
+        out.writeCompressedInt (inChild ? 1 : 2);
+        emptyBlock ("a");
+        if (! inChild)
+            emptyBlock ("a");
+        out.writeCompressedInt (inChild ? 1 : 0);
+        if (inChild)
+        {
+            out.writeString ("TRACK");
+            out.writeCompressedInt (1);
+            emptyBlock ("a");
+            out.writeCompressedInt (0);
+        }
+        return out.getMemoryBlock();
+    };
+
     struct Case { const char* what; juce::MemoryBlock data; bool accepted; };
     const Case cases[] = {
+        { "a property named twice in one node", namesTwice (false), false },
+        { "a child naming its parent's property", namesTwice (true), true },
         { "trees at the limit", chain (te::maxNestingDepth - 1), true },
         { "trees past the limit", chain (te::maxNestingDepth), false },
         { "arrays within the limit", arrays (100), true },

@@ -6,6 +6,7 @@
 
 #include "daw/look/PelPalette.h"
 #include "daw/look/PopupMenus.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -78,8 +79,8 @@ void EngineerPanel::setSessions (const juce::var& index)
                 continue;
 
             r.title = s[titleKey].toString();
-            r.updated = s.hasProperty (updatedKey) ? (juce::int64) s[updatedKey] : 0;
-            r.count = s.hasProperty (countKey) ? (int) s[countKey] : 0;
+            r.updated = s.hasProperty (updatedKey) ? tracktion::engine::checked::toInt64 (s[updatedKey]) : 0;
+            r.count = s.hasProperty (countKey) ? tracktion::engine::checked::toInt (s[countKey]) : 0;
             r.spendUsd = s.hasProperty (spendKey) ? (double) s[spendKey] : 0.0;
             r.editId = s[editIdKey].toString();
             r.editName = s[editNameKey].toString();

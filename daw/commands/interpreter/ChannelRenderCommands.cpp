@@ -18,6 +18,7 @@
 #include "engine/graph/TrackFreeze.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/WaveAudioClip.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -392,7 +393,7 @@ namespace channel_render_detail
             return deferred.queueAfterTurn();
         }
 
-        const auto stems = call.hasArg ("stems") && (int) call.args.getProperty ("stems", 4) == 2 ? 2 : 4;
+        const auto stems = call.hasArg ("stems") && tracktion::engine::checked::toInt (call.args.getProperty ("stems", 4)) == 2 ? 2 : 4;
         window.separateStems = stems;
         window.separateSource = source->getAudioFile().getFile();
         window.separateClipId = source->itemID.toString();

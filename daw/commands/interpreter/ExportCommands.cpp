@@ -7,6 +7,7 @@
 #include "daw/export/DawLoudness.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportStems.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace export_commands_detail
 {
@@ -71,11 +72,11 @@ namespace export_commands_detail
                 return Call::fail ("session.export: " + error);
         }
 
-        if (call.hasArg ("bit_depth") && ! isOneOf ((int) call.args["bit_depth"], { 16, 24, 32 }))
+        if (call.hasArg ("bit_depth") && ! isOneOf (tracktion::engine::checked::toInt (call.args["bit_depth"]), { 16, 24, 32 }))
             return Call::fail ("session.export: bit_depth is 16, 24 or 32 (32 = float, wav only)");
 
-        if (call.hasArg ("sample_rate") && (int) call.args["sample_rate"] != 0
-            && ! isOneOf ((int) call.args["sample_rate"], { 44100, 48000, 88200, 96000 }))
+        if (call.hasArg ("sample_rate") && tracktion::engine::checked::toInt (call.args["sample_rate"]) != 0
+            && ! isOneOf (tracktion::engine::checked::toInt (call.args["sample_rate"]), { 44100, 48000, 88200, 96000 }))
             return Call::fail ("session.export: sample_rate is 0 (the session's), 44100, 48000, 88200 or 96000");
 
         const auto range = call.strArg ("range");
@@ -104,13 +105,13 @@ namespace export_commands_detail
                                    + dash + "pick another name or folder");
         }
 
-        int bitDepth = call.hasArg ("bit_depth") ? (int) call.args["bit_depth"] : prefs.exportBitDepth;
+        int bitDepth = call.hasArg ("bit_depth") ? tracktion::engine::checked::toInt (call.args["bit_depth"]) : prefs.exportBitDepth;
         if (call.hasArg ("bit_depth") && bitDepth == 32 && format != "wav")
             return Call::fail ("32-bit float is a wav depth: " + format + " is written at 16 or 24 bit");
         if (! isOneOf (bitDepth, { 16, 24, 32 }) || (bitDepth == 32 && format != "wav"))
             bitDepth = 24;
 
-        int rate = call.hasArg ("sample_rate") ? (int) call.args["sample_rate"] : prefs.exportSampleRate;
+        int rate = call.hasArg ("sample_rate") ? tracktion::engine::checked::toInt (call.args["sample_rate"]) : prefs.exportSampleRate;
         if (! isOneOf (rate, { 0, 44100, 48000, 88200, 96000 }))
             rate = 0;
 

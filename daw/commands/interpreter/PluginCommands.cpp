@@ -29,6 +29,7 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -71,7 +72,7 @@ namespace plugin_commands_detail
     /** The plug-in at the `plugin` index of the track; null when outside the list. */
     te::Plugin* pluginAt (Call& call, te::AudioTrack& track, int& index)
     {
-        index = call.hasArg ("plugin") ? (int) call.args["plugin"] : -1;
+        index = call.hasArg ("plugin") ? tracktion::engine::checked::toInt (call.args["plugin"]) : -1;
         return juce::isPositiveAndBelow (index, track.pluginList.size()) ? track.pluginList[index] : nullptr;
     }
 
@@ -304,7 +305,7 @@ namespace plugin_commands_detail
         if (from < 0)
             return Call::fail ("that plug-in is not in the hosted run");
 
-        const int asked = call.hasArg ("to") ? (int) call.args["to"] : from;
+        const int asked = call.hasArg ("to") ? tracktion::engine::checked::toInt (call.args["to"]) : from;
         const int to = juce::jlimit (0, run.size() - 1, asked);
 
         if (to == from)
@@ -358,7 +359,7 @@ namespace plugin_commands_detail
         if (plugin == nullptr)
             return Call::fail (notHosted);
 
-        const int paramIndex = call.hasArg ("param") ? (int) call.args["param"] : -1;
+        const int paramIndex = call.hasArg ("param") ? tracktion::engine::checked::toInt (call.args["param"]) : -1;
         auto params = plugin->getAutomatableParameters();
 
         if (! juce::isPositiveAndBelow (paramIndex, params.size()))
@@ -433,7 +434,7 @@ namespace plugin_commands_detail
             int chain = 0;
 
             if (call.hasArg ("chain"))
-                chain = (int) call.args["chain"];
+                chain = tracktion::engine::checked::toInt (call.args["chain"]);
             else if (chains.size() != 1)
                 return Call::fail ("plugin.params: the rack has " + juce::String ((int) chains.size()) + " chains - give chain");
 
@@ -566,7 +567,7 @@ namespace plugin_commands_detail
             return Call::fail ("'" + plugin->getName() + "' exposes no named factory presets (its own preset browser is inside its editor)");
 
         const auto name = call.strArg ("name");
-        int program = call.hasArg ("program") ? (int) call.args["program"] : -1;
+        int program = call.hasArg ("program") ? tracktion::engine::checked::toInt (call.args["program"]) : -1;
 
         if (program < 0 && name.isNotEmpty())
             for (int i = 0; i < names.size() && program < 0; ++i)

@@ -17,6 +17,7 @@
 #include "engine/model/PluginList.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 
@@ -321,8 +322,8 @@ namespace rack_commands_detail
         if (chainCount >= 2 && ! call.hasArg ("chain"))
             return call.needs ("chain: this rack has " + juce::String (chainCount) + " chains (0-based)");
 
-        const int chain = call.hasArg ("chain") ? (int) call.args["chain"] : 0;
-        const int slot = call.hasArg ("slot") ? (int) call.args["slot"] : -1;
+        const int chain = call.hasArg ("chain") ? tracktion::engine::checked::toInt (call.args["chain"]) : 0;
+        const int slot = call.hasArg ("slot") ? tracktion::engine::checked::toInt (call.args["slot"]) : -1;
 
         call.beginStep ("add plugin to rack chain");
         juce::String why;

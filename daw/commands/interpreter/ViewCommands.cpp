@@ -9,6 +9,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/launcher/LauncherPanel.h"
 #include "daw/timeline/ArrangeView.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace view_commands_detail
 {
@@ -51,7 +52,7 @@ namespace view_commands_detail
         const bool on = wantedState (call, keys.on);
 
         if (call.hasArg ("octave"))
-            keys.setOctave ((int) call.args.getProperty ("octave", 0));
+            keys.setOctave (tracktion::engine::checked::toInt (call.args.getProperty ("octave", 0)));
 
         if (call.hasArg ("velocity"))
         {

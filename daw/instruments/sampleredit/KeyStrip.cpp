@@ -8,6 +8,7 @@
 #include "daw/look/PopupMenus.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -70,12 +71,12 @@ namespace
 {
     bool keyStripSliceMode (te::SimplerPlugin* s)
     {
-        return s != nullptr && (int) s->state.getProperty (te::SimplerPlugin::modeProp(), 0) == 2;
+        return s != nullptr && tracktion::engine::checked::toInt (s->state.getProperty (te::SimplerPlugin::modeProp(), 0)) == 2;
     }
 
     int keyStripRoot (te::SimplerPlugin* s)
     {
-        return s != nullptr ? (int) s->state.getProperty (te::SimplerPlugin::rootNoteProp(), 60) : 60;
+        return s != nullptr ? tracktion::engine::checked::toInt (s->state.getProperty (te::SimplerPlugin::rootNoteProp(), 60)) : 60;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/io/AudioFormats.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -46,7 +47,7 @@ namespace
             loopEnd = juce::jlimit (loopStart, juce::jmax (loopStart, end), s->getLoopEndFrac());
             loopOn = (bool) v.getProperty (P::loopOnProp(), false);
             reverse = (bool) v.getProperty (P::reverseProp(), false);
-            slice = (int) v.getProperty (P::modeProp(), 0) == 2;
+            slice = tracktion::engine::checked::toInt (v.getProperty (P::modeProp(), 0)) == 2;
             sensitivity = (double) v.getProperty (P::sliceSensProp(), 0.5);
             source = v.getProperty (P::sourceProp(), {}).toString();
         }

@@ -6,6 +6,7 @@
 #include "LoopInfo.h"
 #include "SourceFileReference.h"
 #include "WarpTimeManager.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {

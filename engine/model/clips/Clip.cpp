@@ -5,6 +5,7 @@
 #include "../Edit.h"
 #include "../AudioTrack.h"
 #include "../launcher/ClipSlot.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -90,7 +91,7 @@ void Clip::setColour (juce::Colour c)
 
 Clip::SyncType Clip::getSyncType() const
 {
-    return (int) state.getProperty (IDs::sync, (int) syncBarsBeats) == (int) syncAbsolute ? syncAbsolute : syncBarsBeats;
+    return checked::toInt (state.getProperty (IDs::sync, (int) syncBarsBeats)) == (int) syncAbsolute ? syncAbsolute : syncBarsBeats;
 }
 
 void Clip::setSyncType (SyncType t)             { state.setProperty (IDs::sync, (int) t, getUndoManager()); }

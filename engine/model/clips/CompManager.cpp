@@ -2,6 +2,7 @@
 #include "ClipIdentifiers.h"
 #include "CompRender.h"
 #include "WaveAudioClip.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -160,7 +161,7 @@ void CompManager::triggerCompRender()
 
     for (auto section : comp)
     {
-        auto file = SourceFileReference::resolve (getTakeState ((int) section[IDs::takeIndex])[IDs::source].toString(), context);
+        auto file = SourceFileReference::resolve (getTakeState (checked::toInt (section[IDs::takeIndex]))[IDs::source].toString(), context);
 
         if (! file.existsAsFile())
             return;

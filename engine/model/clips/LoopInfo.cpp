@@ -1,6 +1,7 @@
 #include "LoopInfo.h"
 #include "AudioFile.h"
 #include "ClipIdentifiers.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -31,13 +32,13 @@ void LoopInfo::setNumBeats (double b)   { state.setProperty (IDs::numBeats, std:
 bool LoopInfo::isOneShot() const        { return (bool) state.getProperty (IDs::oneShot, false); }
 void LoopInfo::setOneShot (bool b)      { state.setProperty (IDs::oneShot, b, undoManager); }
 
-int LoopInfo::getNumerator() const      { return (int) state.getProperty (IDs::numerator, 0); }
+int LoopInfo::getNumerator() const      { return checked::toInt (state.getProperty (IDs::numerator, 0)); }
 void LoopInfo::setNumerator (int n)     { state.setProperty (IDs::numerator, std::max (0, n), undoManager); }
 
-int LoopInfo::getDenominator() const    { return (int) state.getProperty (IDs::denominator, 0); }
+int LoopInfo::getDenominator() const    { return checked::toInt (state.getProperty (IDs::denominator, 0)); }
 void LoopInfo::setDenominator (int d)   { state.setProperty (IDs::denominator, std::max (0, d), undoManager); }
 
-int LoopInfo::getRootNote() const       { return (int) state.getProperty (IDs::rootNote, -1); }
+int LoopInfo::getRootNote() const       { return checked::toInt (state.getProperty (IDs::rootNote, -1)); }
 
 void LoopInfo::setRootNote (int n)
 {

@@ -1,6 +1,7 @@
 #include "MarkerClip.h"
 #include "ClipIdentifiers.h"
 #include "../ClipTrack.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -12,7 +13,7 @@ MarkerClip::MarkerClip (const juce::ValueTree& v, EditItemID id, ClipTrack& owne
 
 MarkerClip::~MarkerClip() = default;
 
-int MarkerClip::getMarkerID() const     { return (int) state.getProperty (IDs::markerID, -1); }
+int MarkerClip::getMarkerID() const     { return checked::toInt (state.getProperty (IDs::markerID, -1)); }
 void MarkerClip::setMarkerID (int n)    { state.setProperty (IDs::markerID, n, getUndoManager()); }
 
 } // namespace tracktion::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clip.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <memory>
 

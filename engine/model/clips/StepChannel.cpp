@@ -1,5 +1,6 @@
 #include "StepChannel.h"
 #include "ClipIdentifiers.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,7 +12,7 @@ StepChannel::StepChannel (const juce::ValueTree& v, juce::UndoManager* um)
 {
 }
 
-int StepChannel::getNoteNumber() const  { return (int) state.getProperty (IDs::note, defaultNote); }
+int StepChannel::getNoteNumber() const  { return checked::toInt (state.getProperty (IDs::note, defaultNote)); }
 
 void StepChannel::setNoteNumber (int n)
 {
@@ -21,7 +22,7 @@ void StepChannel::setNoteNumber (int n)
         state.setProperty (IDs::note, n, undoManager);
 }
 
-int StepChannel::getMidiChannel() const { return juce::jlimit (1, 16, (int) state.getProperty (IDs::midiChannel, 1)); }
+int StepChannel::getMidiChannel() const { return juce::jlimit (1, 16, checked::toInt (state.getProperty (IDs::midiChannel, 1))); }
 void StepChannel::setMidiChannel (int c) { state.setProperty (IDs::midiChannel, juce::jlimit (1, 16, c), undoManager); }
 
 juce::String StepChannel::getName() const            { return state[IDs::name].toString(); }

@@ -1,5 +1,6 @@
 #include "StepPattern.h"
 #include "ClipIdentifiers.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -11,7 +12,7 @@ StepPattern::StepPattern (const juce::ValueTree& v, juce::UndoManager* um)
 
 int StepPattern::getNumNotes() const
 {
-    return juce::jlimit (1, maxNumNotes, (int) state.getProperty (IDs::numNotes, defaultNumNotes));
+    return juce::jlimit (1, maxNumNotes, checked::toInt (state.getProperty (IDs::numNotes, defaultNumNotes)));
 }
 
 void StepPattern::setNumNotes (int n)

@@ -3,6 +3,7 @@
 #include "ClipStateHelpers.h"
 #include "../ClipTrack.h"
 #include "../Edit.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -37,7 +38,7 @@ int WaveAudioClip::getNumTakes (bool includeComps) const
 
 int WaveAudioClip::getCurrentTake() const
 {
-    return juce::jlimit (0, std::max (0, getNumTakes (true) - 1), (int) state.getProperty (IDs::currentTake, 0));
+    return juce::jlimit (0, std::max (0, getNumTakes (true) - 1), checked::toInt (state.getProperty (IDs::currentTake, 0)));
 }
 
 void WaveAudioClip::setCurrentTake (int takeIndex)

@@ -2,6 +2,7 @@
 
 #include "MidiIdentifiers.h"
 #include "engine/model/EngineConstants.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -9,13 +10,13 @@ namespace tracktion::engine
 {
 MidiControllerEvent::MidiControllerEvent (const juce::ValueTree& v) : state (v) {}
 
-int MidiControllerEvent::getType() const                 { return state.getProperty (modelids::type); }
+int MidiControllerEvent::getType() const                 { return checked::toInt (state.getProperty (modelids::type)); }
 BeatPosition MidiControllerEvent::getBeatPosition() const { return BeatPosition::fromBeats (state.getProperty (modelids::beat)); }
-int MidiControllerEvent::getMetadata() const             { return state.getProperty (modelids::metadata); }
+int MidiControllerEvent::getMetadata() const             { return checked::toInt (state.getProperty (modelids::metadata)); }
 
 int MidiControllerEvent::getControllerValue() const
 {
-    return std::clamp ((int) state.getProperty (modelids::value), 0, constants::maxControllerValue);
+    return std::clamp (checked::toInt (state.getProperty (modelids::value)), 0, constants::maxControllerValue);
 }
 
 void MidiControllerEvent::setBeatPosition (BeatPosition b, juce::UndoManager* um)

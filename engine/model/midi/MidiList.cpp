@@ -2,6 +2,7 @@
 
 #include "MidiIdentifiers.h"
 #include "engine/model/EngineConstants.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 
@@ -120,7 +121,7 @@ void MidiList::sync()
 //==============================================================================
 int MidiList::getMidiChannel() const
 {
-    return juce::jlimit (1, 16, (int) state.getProperty (modelids::channel, 1));
+    return juce::jlimit (1, 16, checked::toInt (state.getProperty (modelids::channel, 1)));
 }
 
 void MidiList::setMidiChannel (int channel, juce::UndoManager* um)

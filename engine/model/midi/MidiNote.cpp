@@ -3,16 +3,17 @@
 #include "MidiIdentifiers.h"
 #include "engine/model/EngineConstants.h"
 #include "engine/model/groove/GrooveTemplate.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
 MidiNote::MidiNote (const juce::ValueTree& v) : state (v) {}
 
-int MidiNote::getNoteNumber() const     { return std::clamp ((int) state.getProperty (modelids::pitch, 60), 0, 127); }
+int MidiNote::getNoteNumber() const     { return std::clamp (checked::toInt (state.getProperty (modelids::pitch, 60)), 0, 127); }
 BeatPosition MidiNote::getStartBeat() const  { return BeatPosition::fromBeats (state.getProperty (modelids::beat)); }
-int MidiNote::getVelocity() const       { return std::clamp ((int) state.getProperty (modelids::velocity, 100), 0, 127); }
-int MidiNote::getReleaseVelocity() const { return std::clamp ((int) state.getProperty (modelids::releaseVelocity, 0), 0, 127); }
-int MidiNote::getColour() const         { return std::max (0, (int) state.getProperty (modelids::colour)); }
+int MidiNote::getVelocity() const       { return std::clamp (checked::toInt (state.getProperty (modelids::velocity, 100)), 0, 127); }
+int MidiNote::getReleaseVelocity() const { return std::clamp (checked::toInt (state.getProperty (modelids::releaseVelocity, 0)), 0, 127); }
+int MidiNote::getColour() const         { return std::max (0, checked::toInt (state.getProperty (modelids::colour))); }
 bool MidiNote::isMute() const           { return state.getProperty (modelids::mute); }
 
 BeatDuration MidiNote::getLengthBeats() const

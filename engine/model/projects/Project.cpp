@@ -5,6 +5,7 @@
 #include "SearchOperation.h"
 #include "../../io/SafeParse.h"
 #include "../../io/XmlWriter.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -44,7 +45,7 @@ bool Project::createDefaultFolders()
 
 int Project::getProjectID() const
 {
-    return (int) state[projectids::projectId];
+    return checked::toInt (state[projectids::projectId]);
 }
 
 void Project::createNewProjectId()
@@ -115,7 +116,7 @@ ProjectItem::Ptr Project::getProjectItemForID (ProjectItemID id) const
         return {};
 
     for (auto* item : items)
-        if ((int) item->state[projectids::id] == id.getItemID())
+        if (checked::toInt (item->state[projectids::id]) == id.getItemID())
             return item;
 
     return {};

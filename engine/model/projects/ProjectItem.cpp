@@ -2,6 +2,7 @@
 #include "../NameLimits.h"
 #include "Project.h"
 #include "ProjectIdentifiers.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -18,7 +19,7 @@ Project* ProjectItem::getProject() const        { return project.get(); }
 ProjectItemID ProjectItem::getID() const
 {
     if (auto* p = project.get())
-        return { p->getProjectID(), (int) state[projectids::id] };
+        return { p->getProjectID(), checked::toInt (state[projectids::id]) };
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../AutomatableParameter.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include "RackInstance.h"
 #include "../Edit.h"
 #include "../PluginCache.h"
+#include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <iterator>
@@ -16,8 +17,8 @@ namespace rack_type_detail
 {
     static RackConnection readConnection (const juce::ValueTree& row)
     {
-        return { EditItemID::fromProperty (row, IDs::src), (int) row[IDs::srcPin],
-                 EditItemID::fromProperty (row, IDs::dst), (int) row[IDs::dstPin] };
+        return { EditItemID::fromProperty (row, IDs::src), checked::toInt (row[IDs::srcPin]),
+                 EditItemID::fromProperty (row, IDs::dst), checked::toInt (row[IDs::dstPin]) };
     }
 
     static void removeCurves (juce::ValueTree v)

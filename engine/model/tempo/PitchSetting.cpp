@@ -2,6 +2,7 @@
 
 #include "PitchSequence.h"
 #include "TempoIdentifiers.h"
+#include "engine/io/CheckedNumbers.h"
 
 namespace tracktion::engine
 {
@@ -17,7 +18,7 @@ BeatPosition PitchSetting::getStartBeat() const
 
 int PitchSetting::getPitch() const
 {
-    return (((int) state.getProperty (modelids::pitch) % 12) + 12) % 12;
+    return ((checked::toInt (state.getProperty (modelids::pitch)) % 12) + 12) % 12;
 }
 
 Scale::ScaleType PitchSetting::getScale() const
