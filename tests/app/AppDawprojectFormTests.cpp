@@ -3,6 +3,7 @@
 // imported into a new project folder whose saved edit is read back.
 #include "tests/app/AppDawprojectForm.h"
 #include "tests/support/LyingWav.h"
+#include "engine/graph/TrackFreeze.h"
 #include "engine/model/PluginManager.h"
 
 #include "engine/graph/TrackMidiSequence.h"
@@ -528,4 +529,41 @@ TEST_F (AppDawprojectForm, MediaBesideTheFileAreJudgedAndBudgetedAsTheArchivesOw
     ASSERT_TRUE (copied.existsAsFile());
     EXPECT_EQ (copied.getSize(), (juce::int64) formWav().getSize());
     EXPECT_EQ (project.getChildFile ("Imported").findChildFiles (juce::File::findFiles, true).size(), 1);
+}
+
+TEST_F (AppDawprojectForm, AFreezeOfAShortTrackBesideFarOutClipsBroughtInRendersItsOwnSpan)
+{
+    using namespace dawproject_form_tests;
+
+    // Another program's project holds a clip 65 536 s out on one track (and 20 000 s out on
+    // another): freezing the 4-s track beside them writes its 4 s, not the edit's length.
+    const auto xml = formProject (formTrack ("t1", "Vox") + formTrack ("t2", "Far") + formTrack ("t3", "Farther"),
+                                  "<Clips track=\"t1\" id=\"k1\">" + formAudioClip (0.0, 8.0, "audio/vox.wav") + "</Clips>"
+                                  "<Clips track=\"t2\" id=\"k2\">" + formAudioClip (40000.0, 2.0, "audio/far.wav") + "</Clips>"
+                                  "<Clips track=\"t3\" id=\"k3\">" + formAudioClip (131072.0, 2.0, "audio/far.wav") + "</Clips>");
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("FarOut.dawproject"), xml,
+                                   { { "audio/vox.wav", formWav (4.0) }, { "audio/far.wav", formWav() } });
+    juce::File project;
+    auto edit = importAndOpen (file, project);
+    ASSERT_NE (edit, nullptr);
+    ASSERT_GE (edit->getLength().inSeconds(), 65536.0) << "the far clip came in where it lies";
+
+    auto* vox = formTrackNamed (*edit, "Vox");
+    ASSERT_NE (vox, nullptr);
+    const auto range = te::track_freeze::freezeContentRange (*vox, te::FreezeType::individualFreeze);
+    EXPECT_NEAR (range.getStart().inSeconds(), 0.0, 1.0e-6);
+    EXPECT_NEAR (range.getEnd().inSeconds(), 4.0, 1.0e-6);
+
+    te::track_freeze::FreezeRender render;
+    ASSERT_TRUE (te::track_freeze::freezeTrack (*vox, te::FreezeType::individualFreeze, &render)) << render.error;
+    const auto frozen = te::track_freeze::getFreezeFile (*vox);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (frozen.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
+    EXPECT_GE (seconds, 4.0 - 0.01);
+    EXPECT_LE (seconds, 4.0 + te::track_freeze::freezeTailCapSeconds) << "never the edit's end";
+    EXPECT_LT (frozen.getSize(), (juce::int64) 64 * 1024 * 1024);
 }
