@@ -158,16 +158,19 @@ TEST_F (AppBrainLink, ABrainThatDiedIsStartedAgainAndTheStatusLineSaysSo)
     auto* process = SharedBrain::instance().getProcess();
     ASSERT_NE (process, nullptr);
     const int pid = process->getPid();
+    ASSERT_GT (pid, 0);
     const int startsBefore = SharedBrain::instance().getStartCount();
 
-    qtest::StatusLines lines (*window);
+    auto lines = std::make_unique<qtest::StatusLines> (*window);
     ASSERT_EQ (::kill (pid, SIGKILL), 0);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! SharedBrain::instance().isRunning(); }, 10000));
     ASSERT_TRUE (window->ensureBrain());
 
     EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 1);
+    ASSERT_NE (SharedBrain::instance().getProcess(), nullptr);
     EXPECT_NE (SharedBrain::instance().getProcess()->getPid(), pid);
-    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 it was started again"))) << lines.all();
+    EXPECT_TRUE (lines->waitFor (juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 it was started again"))) << lines->all();
+    lines.reset();   // it listens to the window: it goes first
     window->brain.stop();
     window.reset();
     SharedBrain::instance().discard();

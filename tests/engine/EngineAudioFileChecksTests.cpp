@@ -448,6 +448,31 @@ TEST_F (EngineAudioFileChecks, KeptCrashInputsAreRefusedOrReadInsideTheLimit)
     }
 }
 
+namespace audio_file_checks_meta
+{
+    /** Where a WAV file's "data" chunk's samples start, walking its chunks; -1 without one. */
+    inline juce::int64 wavDataOffset (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        const auto* b = static_cast<const unsigned char*> (bytes.getData());
+        const auto size = (juce::int64) bytes.getSize();
+
+        for (juce::int64 pos = 12; pos + 8 <= size;)
+        {
+            const auto length = (juce::int64) (b[pos + 4] | (b[pos + 5] << 8) | (b[pos + 6] << 16) | ((juce::uint32) b[pos + 7] << 24));
+
+            if (std::memcmp (b + pos, "data", 4) == 0)
+                return pos + 8;
+
+            pos += 8 + length + (length & 1);
+        }
+
+        return -1;
+    }
+}
+using audio_file_checks_meta::wavDataOffset;
+
 TEST_F (EngineAudioFileChecks, FilesTheFrameworkWritesWithTheirMetadataOpen)
 {
     // Broadcast text, loops, cues, labels, an acid chunk and AIFF markers: what the writers
@@ -509,8 +534,19 @@ TEST_F (EngineAudioFileChecks, FilesTheFrameworkWritesWithTheirMetadataOpen)
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         ASSERT_NE (reader, nullptr) << w.name;
         EXPECT_EQ (reader->lengthInSamples, 1000) << w.name;
+        // Mapped where its samples lie on whole words; a 32-bit WAV whose metadata leaves its
+        // samples 2 bytes off is read through the buffered reader above instead.
+        const bool wordAligned = w.bits != 32 || wavDataOffset (file) % 4 == 0;
         auto mapped = te::GuardedAudioReader::open (file);
-        ASSERT_NE (mapped, nullptr) << w.name;
-        EXPECT_EQ (mapped->getLengthInSamples(), 1000) << w.name;
+
+        if (wordAligned)
+        {
+            ASSERT_NE (mapped, nullptr) << w.name;
+            EXPECT_EQ (mapped->getLengthInSamples(), 1000) << w.name;
+        }
+        else
+        {
+            EXPECT_EQ (mapped, nullptr) << w.name;
+        }
     }
 }
