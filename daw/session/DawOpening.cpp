@@ -267,7 +267,8 @@ juce::String dawsession::editFileDamage (const juce::File& editFile)
     // the framework reader's stack.
     tracktion::engine::TreeDataExtent extent;
     if (const auto guard = tracktion::engine::checkTreeData (bytes.getData(), bytes.getSize(), &extent); guard.failed())
-        return "it is not an edit the program can read (" + guard.getErrorMessage() + ")";
+        return extent.endsInside ? juce::String ("it ends before the edit does (the file was cut short)")
+                                 : "it is not an edit the program can read (" + guard.getErrorMessage() + ")";
 
     auto tree = tracktion::engine::safeReadTreeData (bytes.getData(), bytes.getSize());
 

@@ -47,6 +47,7 @@ namespace
         {
             TreeDataExtent e;
             e.bytesRead = (size_t) (p - start);
+            e.endsInside = ranOut || countedPastEnd;
             e.whole = ! ranOut && ! endedEarly && refusal.isEmpty()
                        && std::all_of (stack.begin(), stack.end(), [] (const Frame& f)
                                        {
@@ -130,6 +131,7 @@ namespace
         juce::String refusal;
         bool ranOut = false;       // a read wanted bytes past the data's end
         bool endedEarly = false;   // a tree's children ended before their count
+        bool countedPastEnd = false;   // a count or length reached past the data's end
 
         juce::Result verdict() const
         {
@@ -142,7 +144,7 @@ namespace
         int counted (int n)
         {
             if (n > 0 && (size_t) n > left())
-                refusal = "the data counts more than it holds";
+                { refusal = "the data counts more than it holds"; countedPastEnd = true; }
             return n;
         }
 
@@ -274,13 +276,13 @@ namespace
                     auto* zero = static_cast<const unsigned char*> (std::memchr (p, 0, length));
                     checkText (p, (size_t) ((zero != nullptr ? zero : p + length) - p));
                     if ((size_t) numBytes - 1 > left())
-                        refusal = "the data counts more than it holds";
+                        { refusal = "the data counts more than it holds"; countedPastEnd = true; }
                     skip ((size_t) numBytes - 1);
                     break;
                 }
                 default:
                     if ((size_t) numBytes - 1 > left())
-                        refusal = "the data counts more than it holds";
+                        { refusal = "the data counts more than it holds"; countedPastEnd = true; }
                     skip ((size_t) numBytes - 1);
                     break;
             }

@@ -63,6 +63,10 @@ namespace tracktion::engine
             (JUCE's reader takes a tree cut at a child's edge as a tree with fewer children). */
         bool whole = false;
 
+        /** The data ends inside something it counts: a read, a count or a length reaches
+            past its end (as in a file cut short). */
+        bool endsInside = false;
+
         /** A whole tree that is all of the data: nothing missing, nothing after it. */
         bool isAllOf (size_t numBytes) const noexcept  { return whole && bytesRead == numBytes; }
     };
