@@ -11,31 +11,6 @@
 
 namespace daw_project_lock_detail
 {
-    /** The process's name (/proc/<pid>/comm, without its line end) into a zero-filled
-        buffer of 33 bytes; false when no name comes back. */
-    static bool processName (pid_t pid, char (&name)[33])
-    {
-        std::memset (name, 0, sizeof (name));
-        char path[64];
-        std::snprintf (path, sizeof (path), "/proc/%d/comm", (int) pid);
-
-        const int fd = ::open (path, O_RDONLY | O_CLOEXEC);
-
-        if (fd < 0)
-            return false;
-
-        const auto got = ::read (fd, name, sizeof (name) - 1);
-        ::close (fd);
-
-        if (got <= 0)
-            return false;
-
-        if (auto* end = std::strchr (name, '\n'))
-            *end = 0;
-
-        return name[0] != 0;
-    }
-
     /** Small /proc files read whole into `text` (at most its size less one byte). */
     static bool readProcFile (const char* path, char* text, size_t size)
     {
@@ -48,6 +23,22 @@ namespace daw_project_lock_detail
         const auto got = ::read (fd, text, size - 1);
         ::close (fd);
         return got > 0;
+    }
+
+    /** The process's name (/proc/<pid>/comm, without its line end) into a zero-filled
+        buffer of 33 bytes; false when no name comes back. */
+    static bool processName (pid_t pid, char (&name)[33])
+    {
+        char path[64];
+        std::snprintf (path, sizeof (path), "/proc/%d/comm", (int) pid);
+
+        if (! readProcFile (path, name, sizeof (name)))
+            return false;
+
+        if (auto* end = std::strchr (name, '\n'))
+            *end = 0;
+
+        return name[0] != 0;
     }
 
     /** The id is a running process's own (its thread group's leader): not another thread of
