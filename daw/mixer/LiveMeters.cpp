@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     constexpr double liveWindowMs = 250.0;
@@ -51,36 +55,43 @@ namespace
         return output;
     }
 
+    /** The sum in double of n squares, each rounded to a float as the weighted sample's
+        square is. Four sums of every fourth square go side by side, then add up: the order
+        moves the result only in the last bits of a double. */
+    inline double sumOfSquares (const float* y, int n) noexcept
+    {
+        int i = 0;
+       #if defined (__SSE2__)
+        __m128d s01 = _mm_setzero_pd(), s23 = _mm_setzero_pd();
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps (y + i);
+            const __m128 q = _mm_mul_ps (v, v);
+            s01 = _mm_add_pd (s01, _mm_cvtps_pd (q));
+            s23 = _mm_add_pd (s23, _mm_cvtps_pd (_mm_movehl_ps (q, q)));
+        }
+
+        double lanes[4];
+        _mm_storeu_pd (lanes, s01);
+        _mm_storeu_pd (lanes + 2, s23);
+        double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+       #else
+        double sum = 0.0;
+       #endif
+
+        for (; i < n; ++i)
+            sum += (double) (y[i] * y[i]);
+
+        return sum;
+    }
+
     /** What the framework does to a filter's state after each block: a value too small to
         matter becomes 0, so that decaying state never turns denormal. */
     inline void snapState (float& x) noexcept
     {
         if (! (x < -1.0e-8f || x > 1.0e-8f))
             x = 0.0f;
-    }
-
-    /** Re-sums a ring afresh, so that the running sum carries no rounding from the past. Four
-        sums of every fourth square go side by side (one long chain of additions would wait
-        on each one in turn), then add up. */
-    double exactSum (const ZeroedPages<float>& ring)
-    {
-        const float* q = ring.data();
-        const std::size_t n = ring.size();
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        std::size_t i = 0;
-
-        for (; i + 4 <= n; i += 4)
-        {
-            s0 += (double) q[i];
-            s1 += (double) q[i + 1];
-            s2 += (double) q[i + 2];
-            s3 += (double) q[i + 3];
-        }
-
-        for (; i < n; ++i)
-            s0 += (double) q[i];
-
-        return (s0 + s1) + (s2 + s3);
     }
 }
 
@@ -116,18 +127,9 @@ void LiveMeters::prepare (double rate, int numChannels)
         setCoefficients (highPass[ch], stages[1]);
     }
 
-    momentaryLength = juce::jmax (1, (int) std::round (0.4 * sampleRate));
-    shortLength = juce::jmax (1, (int) std::round (3.0 * sampleRate));
-    blockHopLength = juce::jmax (1, (int) std::round (0.1 * sampleRate));
-
-    // A meter that has heard something keeps its rings, sized to the new rate; one that has
-    // not makes them when it first does (see makeRingsAndHistories).
-    if (heardSound)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            momentaryRing[ch].assignZeros ((size_t) momentaryLength);
-            shortRing[ch].assignZeros ((size_t) shortLength);
-        }
+    blockLength = juce::jmax (1, (int) std::round (0.02 * sampleRate));
+    momentaryLength = momentaryBlocks * blockLength;
+    shortLength = shortBlocks * blockLength;
 
     binCounts.assign ((size_t) gatingBins, 0);
     binPowers.assign ((size_t) gatingBins, 0.0);
@@ -144,8 +146,7 @@ void LiveMeters::prepare (double rate, int numChannels)
     prepareSpectrum();
     prepared = true;
 
-    // The loudness rings were filled with zeros just above: one pass over them is enough.
-    resetAllButRings();
+    reset();
 
     // A new rate starts every reading afresh.
     displayPeak = displayPeakL = displayPeakR = Snapshot::silentDb;
@@ -179,25 +180,13 @@ void LiveMeters::reset() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
     {
-        std::fill (momentaryRing[ch].begin(), momentaryRing[ch].end(), 0.0f);
-        std::fill (shortRing[ch].begin(), shortRing[ch].end(), 0.0f);
-    }
-
-    resetAllButRings();
-}
-
-void LiveMeters::resetAllButRings() noexcept
-{
-    for (int ch = 0; ch < 2; ++ch)
-    {
         shelf[ch].s1 = shelf[ch].s2 = 0.0f;
         highPass[ch].s1 = highPass[ch].s2 = 0.0f;
-        momentarySum[ch] = shortSum[ch] = 0.0;
+        momentarySum[ch] = shortSum[ch] = blockSum[ch] = 0.0;
+        std::fill (std::begin (blockSums[ch]), std::end (blockSums[ch]), 0.0);
     }
 
-    momentaryPos = shortPos = 0;
-    momentaryFilled = false;
-    blockHop = 0;
+    blockFill = blockRingPos = blocksTaken = blocksSinceGate = 0;
     std::fill (binCounts.begin(), binCounts.end(), 0);
     std::fill (binPowers.begin(), binPowers.end(), 0.0);
     binsChanged = true;
@@ -246,7 +235,7 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
         silentSamples = 0;
 
         if (! heardSound)
-            makeRingsAndHistories();
+            makeHistories();
     }
     else
     {
@@ -333,106 +322,71 @@ void LiveMeters::weigh (int n) noexcept
 
 void LiveMeters::measureLoudness (int n) noexcept
 {
-    // Runs of samples up to the next ring wrap or gating block, so that each channel's squares
-    // go into its rings and sums in one plain loop, in the order the samples came.
+    // Runs of samples up to the end of the current block, each channel's squares (rounded to
+    // a float, as a per-sample ring of them would hold) summed in double.
     for (int done = 0; done < n;)
     {
-        const int run = juce::jmin (n - done, momentaryLength - momentaryPos, shortLength - shortPos, blockHopLength - blockHop);
+        const int run = juce::jmin (n - done, blockLength - blockFill);
 
-        // Until the meter first hears a sound it has no rings: what it measured before is
-        // below the silence floor, whose squares leave the sums at zero. Both channels go
-        // through one loop, each summed in its own order: their four running sums are
-        // independent, so they add side by side.
-        if (heardSound && channels == 2)
-        {
-            const float* y0 = weighted[0].data() + done;
-            const float* y1 = weighted[1].data() + done;
-            float* m0 = momentaryRing[0].data() + momentaryPos;
-            float* m1 = momentaryRing[1].data() + momentaryPos;
-            float* s0 = shortRing[0].data() + shortPos;
-            float* s1 = shortRing[1].data() + shortPos;
-            double mSum0 = momentarySum[0], sSum0 = shortSum[0], mSum1 = momentarySum[1], sSum1 = shortSum[1];
-
-            for (int i = 0; i < run; ++i)
-            {
-                const float q0 = y0[i] * y0[i], q1 = y1[i] * y1[i];
-                mSum0 += (double) (q0 - m0[i]);
-                mSum1 += (double) (q1 - m1[i]);
-                m0[i] = q0;
-                m1[i] = q1;
-                sSum0 += (double) (q0 - s0[i]);
-                sSum1 += (double) (q1 - s1[i]);
-                s0[i] = q0;
-                s1[i] = q1;
-            }
-
-            momentarySum[0] = mSum0;
-            momentarySum[1] = mSum1;
-            shortSum[0] = sSum0;
-            shortSum[1] = sSum1;
-        }
-
-        for (int ch = 0; ch < (heardSound && channels == 1 ? 1 : 0); ++ch)
-        {
-            const float* y = weighted[ch].data() + done;
-            float* m = momentaryRing[ch].data() + momentaryPos;
-            float* s = shortRing[ch].data() + shortPos;
-            double mSum = momentarySum[ch], sSum = shortSum[ch];
-
-            for (int i = 0; i < run; ++i)
-            {
-                const float q = y[i] * y[i];
-                mSum += (double) (q - m[i]);
-                m[i] = q;
-                sSum += (double) (q - s[i]);
-                s[i] = q;
-            }
-
-            momentarySum[ch] = mSum;
-            shortSum[ch] = sSum;
-        }
+        for (int ch = 0; ch < channels; ++ch)
+            blockSum[ch] += sumOfSquares (weighted[ch].data() + done, run);
 
         done += run;
-        momentaryPos += run;
-        shortPos += run;
-        blockHop += run;
+        blockFill += run;
 
-        // Each wrap re-sums the rings exactly, so the rounding of the running differences
-        // never accumulates over a long session.
-        if (momentaryPos >= momentaryLength)
+        if (blockFill >= blockLength)
+            completeBlock();
+    }
+}
+
+void LiveMeters::completeBlock() noexcept
+{
+    blockFill = 0;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        blockSums[ch][blockRingPos] = blockSum[ch];
+        blockSum[ch] = 0.0;
+
+        // Oldest first, afresh from the ring: the newest 20 blocks, then the other 130.
+        double m = 0.0, older = 0.0;
+
+        for (int k = 1; k <= shortBlocks; ++k)
         {
-            momentaryPos = 0;
-            momentaryFilled = true;
-            for (int ch = 0; ch < channels; ++ch)
-                momentarySum[ch] = exactSum (momentaryRing[ch]);
+            const double b = blockSums[ch][(blockRingPos + k) % shortBlocks];
+
+            if (k > shortBlocks - momentaryBlocks)
+                m += b;
+            else
+                older += b;
         }
 
-        if (shortPos >= shortLength)
-        {
-            shortPos = 0;
-            for (int ch = 0; ch < channels; ++ch)
-                shortSum[ch] = exactSum (shortRing[ch]);
-        }
+        momentarySum[ch] = m;
+        shortSum[ch] = older + m;
+    }
 
-        // Gating blocks are whole 400 ms windows: none is taken before the first window is full.
-        if (blockHop >= blockHopLength)
-        {
-            blockHop = 0;
-            double power = 0.0;
-            for (int ch = 0; ch < channels; ++ch)
-                power += momentarySum[ch] / momentaryLength;
+    blockRingPos = (blockRingPos + 1) % shortBlocks;
+    blocksTaken = juce::jmin (blocksTaken + 1, shortBlocks);
 
-            if (momentaryFilled && power > powerFloor)
-            {
-                const double blockLufs = loudnessOffset + 10.0 * std::log10 (power);
-                if (blockLufs >= -70.0)
-                {
-                    const auto bin = (size_t) juce::jlimit (0, gatingBins - 1, (int) ((blockLufs + 70.0) / 0.1));
-                    ++binCounts[bin];
-                    binPowers[bin] += power;
-                    binsChanged = true;
-                }
-            }
+    // Gating blocks are whole 400 ms windows, one every 100 ms: none is taken before the
+    // first window is full.
+    if (++blocksSinceGate < blocksPerGatingStep)
+        return;
+
+    blocksSinceGate = 0;
+    double power = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+        power += momentarySum[ch] / momentaryLength;
+
+    if (blocksTaken >= momentaryBlocks && power > powerFloor)
+    {
+        const double blockLufs = loudnessOffset + 10.0 * std::log10 (power);
+        if (blockLufs >= -70.0)
+        {
+            const auto bin = (size_t) juce::jlimit (0, gatingBins - 1, (int) ((blockLufs + 70.0) / 0.1));
+            ++binCounts[bin];
+            binPowers[bin] += power;
+            binsChanged = true;
         }
     }
 }

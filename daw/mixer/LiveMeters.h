@@ -102,8 +102,8 @@ public:
     LiveMeters();
 
     /** Sets the rate and the channel count (1 or 2), sizes the buffers and resets. The
-        loudness rings and the histories are made when the meter first measures a sound
-        (on the analysing thread), and kept sized to the rate from then on. */
+        histories are made when the meter first measures a sound (on the analysing thread),
+        and kept from then on. */
     void prepare (double sampleRate, int numChannels);
     double getSampleRate() const noexcept               { return sampleRate; }
     int getNumChannels() const noexcept                 { return channels; }
@@ -214,11 +214,19 @@ private:
     WeightingStage shelf[2], highPass[2];
     /** Both stages over n samples of each channel, from plain into weighted. */
     void weigh (int numSamples) noexcept;
-    ZeroedPages<float> momentaryRing[2], shortRing[2];
+    /** The loudness windows are whole numbers of short blocks, each the sum of its K-weighted
+        squares: the momentary window the last 20, the short-term one the last 150, and a
+        gating block (a momentary window) taken after every fifth. The windows move on at the
+        meter's own update rate, which is far above the ten a second loudness is read at. */
+    static constexpr int momentaryBlocks = 20, shortBlocks = 150, blocksPerGatingStep = 5;
+    double blockSums[2][shortBlocks] {};
+    double blockSum[2] {};
+    int blockLength = 1, blockFill = 0, blockRingPos = 0, blocksTaken = 0, blocksSinceGate = 0;
     double momentarySum[2] {}, shortSum[2] {};
-    int momentaryLength = 1, shortLength = 1, momentaryPos = 0, shortPos = 0;
-    bool momentaryFilled = false;
-    int blockHop = 0, blockHopLength = 1;
+    int momentaryLength = 1, shortLength = 1;
+    /** A block is complete: it goes into the ring, the windows are summed afresh from the
+        ring (so no rounding carries over from the past) and a gating block is taken when due. */
+    void completeBlock() noexcept;
     std::vector<int> binCounts;
     std::vector<double> binPowers;
     // The integrated loudness of the bins as they stand, worked out again only once a
@@ -294,13 +302,10 @@ private:
     mutable juce::SpinLock historyLock;
 
     void prepareSpectrum();
-    /** Set once the meter has measured a sample above the silence floor: its loudness rings
-        and histories exist from then on. */
+    /** Set once the meter has measured a sample above the silence floor: its histories
+        exist from then on. */
     bool heardSound = false;
-    void makeRingsAndHistories();
-    /** `reset` of everything but the loudness rings (the large part, which `prepare` has
-        just sized filled with zeros). */
-    void resetAllButRings() noexcept;
+    void makeHistories();
     /** Writes the readings into the published snapshot, under its lock. */
     void publish (float momentary, float shortTerm, float integrated, bool windowHeld);
     /** Counts a wake and has the wake listeners told on the message thread. */
@@ -317,7 +322,7 @@ private:
         the weighted chunk and the levels from the plain one. */
     static constexpr int filterChunk = 1024;
     std::vector<float> plain[2], weighted[2];
-    /** The weighted chunk's squares into the loudness rings and the gating blocks. */
+    /** The weighted chunk's squares into the loudness blocks. */
     void measureLoudness (int numSamples) noexcept;
     /** The plain chunk's peaks, statistics and mid and side rings. */
     void measureLevels (const float* left, const float* right, int numSamples) noexcept;

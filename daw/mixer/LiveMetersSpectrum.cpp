@@ -196,22 +196,14 @@ void LiveMeters::prepareSpectrum()
     // prepare.
 }
 
-void LiveMeters::makeRingsAndHistories()
+void LiveMeters::makeHistories()
 {
     // Most meters of a large edit never hear anything while it is open (tracks with nothing
-    // at the play head, an edit opened and not played): their loudness rings and the sixty
-    // seconds of histories, the largest part of a meter, are made on the analysing thread
-    // the first time a sound reaches the meter. The rings start at zero where the meter
-    // stands, as they would have been filled by the silence measured before. Their pages are
-    // fresh ones, which take memory as the meter writes them, so that a hundred meters that
-    // first hear a sound in the same sweep do not clear 200 MB in it.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        momentaryRing[ch].assignZeros ((size_t) momentaryLength);
-        shortRing[ch].assignZeros ((size_t) shortLength);
-        momentarySum[ch] = shortSum[ch] = 0.0;
-    }
-
+    // at the play head, an edit opened and not played): their sixty seconds of histories,
+    // the largest part of a meter, are made on the analysing thread the first time a sound
+    // reaches the meter. Their pages are fresh ones, which take memory as the meter writes
+    // them, so that a hundred meters that first hear a sound in the same sweep do not clear
+    // a hundred megabytes in it.
     ZeroedPages<std::uint8_t> smoothed, reassigned;
     smoothed.assignZeros ((size_t) (kSgCols * kSpecBins));
     reassigned.assignZeros ((size_t) (kSgCols * kSpecBins));
@@ -534,8 +526,6 @@ std::size_t LiveMeters::heldBytes() const noexcept
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        add (momentaryRing[ch]);
-        add (shortRing[ch]);
         add (plain[ch]);
         add (weighted[ch]);
     }

@@ -11,7 +11,9 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/LiveMeterFeed.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,5 +307,119 @@ TEST_F (AppLiveMetersWork, TheMomentaryLoudnessIsThatOfTheFrameworksKWeighting)
         // The window's sum is taken afresh in another order than here: it may differ in the
         // last bits of a double, far below what any difference in the weighting makes.
         EXPECT_NEAR (meter.momentaryLufsDb(), -0.691 + 10.0 * std::log10 (power), 1.0e-12);
+    }
+}
+
+namespace app_live_meters_work
+{
+    /** The K-weighted signal the slow way: the framework's filters over the pieces the meter
+        weights (each block, in pieces of at most 1024 samples), one channel at a time. */
+    juce::AudioBuffer<float> weightedBySlowFilters (const juce::AudioBuffer<float>& audio, double sampleRate, int block)
+    {
+        const auto stages = kweighting::design (sampleRate);
+        auto coefficients = [] (const kweighting::Section& s)
+        {
+            return new juce::dsp::IIR::Coefficients<float> ((float) s.b0, (float) s.b1, (float) s.b2, 1.0f, (float) s.a1, (float) s.a2);
+        };
+        auto weighted = audio;
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        {
+            juce::dsp::IIR::Filter<float> shelf (coefficients (stages[0])), highPass (coefficients (stages[1]));
+
+            for (int at = 0; at < audio.getNumSamples(); at += block)
+            {
+                for (int piece = at; piece < juce::jmin (at + block, audio.getNumSamples()); piece += 1024)
+                {
+                    float* data = weighted.getWritePointer (ch, piece);
+                    const auto n = (size_t) std::min ({ 1024, at + block - piece, audio.getNumSamples() - piece });
+                    juce::dsp::AudioBlock<float> b (&data, 1, n);
+                    const juce::dsp::ProcessContextReplacing<float> context (b);
+                    shelf.process (context);
+                    highPass.process (context);
+                }
+            }
+        }
+
+        return weighted;
+    }
+
+    /** The loudness of the window of `length` samples that ends before sample `end`, from the
+        squares of every sample in it (zeros before the start), summed one by one. */
+    double slowWindowLufs (const juce::AudioBuffer<float>& weighted, juce::int64 end, int length)
+    {
+        double power = 0.0;
+
+        for (int ch = 0; ch < weighted.getNumChannels(); ++ch)
+        {
+            double sum = 0.0;
+            for (auto i = juce::jmax ((juce::int64) 0, end - length); i < end; ++i)
+            {
+                const float y = weighted.getSample (ch, (int) i);
+                sum += (double) (y * y);
+            }
+            power += sum / length;
+        }
+
+        return power > 1.0e-10 ? -0.691 + 10.0 * std::log10 (power) : (double) LiveMeters::Snapshot::silentDb;
+    }
+}
+
+TEST_F (AppLiveMetersWork, TheLoudnessWindowsAreThoseOfEverySampleUpToTheLastTwentyMilliseconds)
+{
+    // The windows move on in 20 ms steps: after any block, the momentary and short-term
+    // loudness are those of the 400 ms and 3 s of every weighted sample that end on the last
+    // 20 ms step the meter passed, to the last bits of a double (the squares are summed in
+    // another order). Several block sizes that do and do not divide a step; rates, channels.
+    using namespace app_live_meters_work;
+    using namespace qtest::audio;
+    struct Case { const char* name; double rate; int channels; int block; std::function<juce::AudioBuffer<float> (double, int)> make; };
+    const Case cases[] = {
+        { "noise, 256",          48000.0, 2, 256,  [] (double r, int c) { return noise (0.3f, 4.0, r, c, 31); } },
+        { "noise, 441, mono",    44100.0, 1, 441,  [] (double r, int c) { return noise (0.3f, 4.0, r, c, 32); } },
+        { "sine, 100",           96000.0, 2, 100,  [] (double r, int c) { return sine (997.0, 0.7f, 3.5, r, c); } },
+        { "pink and a gap, 1000", 48000.0, 2, 1000, [] (double r, int c) { return joined ({ pink (0.8f, 1.5, r, c, 33), silence (0.5, r, c),
+                                                                                          pink (0.1f, 2.0, r, c, 34) }); } },
+        { "programme, 4096",     48000.0, 2, 4096, [] (double, int) { return programme(); } },
+        { "one sample at a time", 44100.0, 2, 1,   [] (double r, int c) { return noise (0.5f, 0.5, r, c, 35); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto audio = c.make (c.rate, c.channels);
+        const auto weighted = weightedBySlowFilters (audio, c.rate, c.block);
+        const int step = (int) std::round (0.02 * c.rate);
+        const int momentary = 20 * step, shortTerm = 150 * step;
+        ASSERT_EQ (momentary, (int) std::round (0.4 * c.rate));
+        ASSERT_EQ (shortTerm, (int) std::round (3.0 * c.rate));
+
+        LiveMeters meter;
+        meter.prepare (c.rate, c.channels);
+        int compared = 0;
+        double furthest = 0.0;
+
+        for (int at = 0; at < audio.getNumSamples(); at += c.block)
+        {
+            const int n = juce::jmin (c.block, audio.getNumSamples() - at);
+            meter.process (audio, at, n);
+            const auto lastStep = (juce::int64) ((at + n) / step) * step;
+
+            // Every block where the windows moved, and a sample of the others.
+            if (lastStep <= at && (at / c.block) % 7 != 0)
+                continue;
+
+            ASSERT_NEAR (meter.momentaryLufsDb(), slowWindowLufs (weighted, lastStep, momentary), 1.0e-9) << "after sample " << at + n;
+            ASSERT_NEAR (meter.shortTermLufsDb(), slowWindowLufs (weighted, lastStep, shortTerm), 1.0e-9) << "after sample " << at + n;
+            // Against the full window that ends on the block's last sample: what the 20 ms steps move.
+            if (lastStep >= shortTerm)
+                furthest = juce::jmax (furthest, std::abs (meter.shortTermLufsDb() - slowWindowLufs (weighted, at + n, shortTerm)));
+
+            ++compared;
+        }
+
+        EXPECT_GT (compared, 50);
+        // Steepest here as the loud pink leaves the window (about 0.14 dB).
+        EXPECT_LT (furthest, 0.25) << "a 20 ms step of a 3 s window";
     }
 }
