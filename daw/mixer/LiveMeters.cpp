@@ -86,6 +86,95 @@ namespace
         return sum;
     }
 
+    /** The sums in double of n pairs' squares (left, right interleaved), each square rounded
+        to a float; added into left and right. */
+    inline void addPairSquares (const float* y, int n, double& left, double& right) noexcept
+    {
+        int i = 0;
+       #if defined (__SSE2__)
+        __m128d even = _mm_setzero_pd(), odd = _mm_setzero_pd();
+
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128 v = _mm_loadu_ps (y + 2 * i);
+            const __m128 q = _mm_mul_ps (v, v);
+            even = _mm_add_pd (even, _mm_cvtps_pd (q));
+            odd = _mm_add_pd (odd, _mm_cvtps_pd (_mm_movehl_ps (q, q)));
+        }
+
+        double lanes[4];
+        _mm_storeu_pd (lanes, even);
+        _mm_storeu_pd (lanes + 2, odd);
+        double l = lanes[0] + lanes[2], r = lanes[1] + lanes[3];
+       #else
+        double l = 0.0, r = 0.0;
+       #endif
+
+        for (; i < n; ++i)
+        {
+            l += (double) (y[2 * i] * y[2 * i]);
+            r += (double) (y[2 * i + 1] * y[2 * i + 1]);
+        }
+
+        left += l;
+        right += r;
+    }
+
+    /** Copies n samples of both channels into l and r with every value that is not finite made
+        0, and raises the peaks to their magnitudes; answers the largest magnitude of the samples
+        as they came (an infinity counts, a NaN does not). */
+    inline float cleanAndPeak (const float* left, const float* right, float* l, float* r, int n,
+                               float& peakL, float& peakR) noexcept
+    {
+        int i = 0;
+        float magnitude = 0.0f;
+       #if defined (__SSE2__)
+        const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 zero = _mm_setzero_ps();
+        __m128 pl = _mm_set1_ps (peakL), pr = _mm_set1_ps (peakR), most = zero;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 xl = _mm_loadu_ps (left + i), xr = _mm_loadu_ps (right + i);
+            // x - x is 0 for every finite x and NaN otherwise.
+            const __m128 cl = _mm_and_ps (_mm_cmpeq_ps (_mm_sub_ps (xl, xl), zero), xl);
+            const __m128 cr = _mm_and_ps (_mm_cmpeq_ps (_mm_sub_ps (xr, xr), zero), xr);
+            _mm_storeu_ps (l + i, cl);
+            _mm_storeu_ps (r + i, cr);
+            pl = _mm_max_ps (pl, _mm_and_ps (cl, magnitudeBits));
+            pr = _mm_max_ps (pr, _mm_and_ps (cr, magnitudeBits));
+            // The maximum takes its second operand when the first is a NaN.
+            most = _mm_max_ps (_mm_and_ps (xl, magnitudeBits), most);
+            most = _mm_max_ps (_mm_and_ps (xr, magnitudeBits), most);
+        }
+
+        float lanes[12];
+        _mm_storeu_ps (lanes, pl);
+        _mm_storeu_ps (lanes + 4, pr);
+        _mm_storeu_ps (lanes + 8, most);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            peakL = juce::jmax (peakL, lanes[k]);
+            peakR = juce::jmax (peakR, lanes[4 + k]);
+            magnitude = juce::jmax (magnitude, lanes[8 + k]);
+        }
+       #endif
+
+        for (; i < n; ++i)
+        {
+            const float a = left[i], b = right[i];
+            l[i] = std::isfinite (a) ? a : 0.0f;
+            r[i] = std::isfinite (b) ? b : 0.0f;
+            peakL = juce::jmax (peakL, std::abs (l[i]));
+            peakR = juce::jmax (peakR, std::abs (r[i]));
+            magnitude = std::abs (a) > magnitude ? std::abs (a) : magnitude;
+            magnitude = std::abs (b) > magnitude ? std::abs (b) : magnitude;
+        }
+
+        return magnitude;
+    }
+
     /** What the framework does to a filter's state after each block: a value too small to
         matter becomes 0, so that decaying state never turns denormal. */
     inline void snapState (float& x) noexcept
@@ -140,7 +229,7 @@ void LiveMeters::prepare (double rate, int numChannels)
     for (int ch = 0; ch < 2; ++ch)
     {
         plain[ch].assign ((size_t) filterChunk, 0.0f);
-        weighted[ch].assign ((size_t) filterChunk, 0.0f);
+        weighted[ch].assign ((size_t) (ch == 0 ? 2 * filterChunk : 0), 0.0f);
     }
 
     prepareSpectrum();
@@ -228,25 +317,37 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
         || startSample + numSamples > buffer.getNumSamples())
         return;
 
-    const float magnitude = buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (startSample, numSamples);
+    const auto freezeAfter = (std::int64_t) shortLength + sideRingSize;
 
-    if (magnitude >= (float) silenceMagnitude)
+    // Whether the block is sound or silence: a meter that has heard nothing yet, or that
+    // stands frozen in a long silence, looks at the block first (its silence is skipped);
+    // any other measures the block and learns it from the measuring pass.
+    auto countSilence = [&] (float magnitude)
     {
-        silentSamples = 0;
-
-        if (! heardSound)
-            makeHistories();
-    }
-    else
-    {
-        // Long silence freezes the readings instead of spending work on them.
-        if (silentSamples >= (std::int64_t) shortLength + sideRingSize)
+        if (magnitude >= (float) silenceMagnitude)
         {
-            clockSeconds += numSamples / sampleRate;
-            return;
+            silentSamples = 0;
+
+            if (! heardSound)
+                makeHistories();
+
+            return true;
         }
 
+        // Long silence freezes the readings instead of spending work on them.
+        if (silentSamples >= freezeAfter)
+            return false;
+
         silentSamples += numSamples;
+        return true;
+    };
+
+    const bool looksFirst = ! heardSound || silentSamples >= freezeAfter || buffer.hasBeenCleared();
+
+    if (looksFirst && ! countSilence (buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (startSample, numSamples)))
+    {
+        clockSeconds += numSamples / sampleRate;
+        return;
     }
 
     lastFedMs = nowMs();
@@ -255,24 +356,22 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
 
     const float* left = buffer.getReadPointer (0, startSample);
     const float* right = channels == 2 && sourceChannels >= 2 ? buffer.getReadPointer (1, startSample) : left;
+    float magnitude = 0.0f;
 
     for (int done = 0; done < numSamples;)
     {
         const int n = juce::jmin (filterChunk, numSamples - done);
         float* l = plain[0].data();
         float* r = plain[1].data();
-
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = std::isfinite (left[done + i]) ? left[done + i] : 0.0f;
-            r[i] = std::isfinite (right[done + i]) ? right[done + i] : 0.0f;
-        }
-
+        magnitude = juce::jmax (magnitude, cleanAndPeak (left + done, right + done, l, r, n, updatePeakL, updatePeakR));
         weigh (n);
         measureLoudness (n);
         measureLevels (l, r, n);
         done += n;
     }
+
+    if (! looksFirst)
+        countSilence (magnitude);
 
     clockSeconds += numSamples / sampleRate;
     measured.fetch_add (numSamples, std::memory_order_relaxed);
@@ -281,24 +380,74 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
 
 void LiveMeters::weigh (int n) noexcept
 {
-    // Both stages of both channels in one pass: the four recursions are independent of each
-    // other from one sample to the next, so they run side by side instead of one after another.
-    // A mono meter weights the left only.
+    if (n <= 0)
+        return;
+
+    // A stereo meter weights into pairs (left, right) of `weighted[0]`, a mono one the left only.
     if (channels == 2)
     {
         const float* l = plain[0].data();
         const float* r = plain[1].data();
-        float* wl = weighted[0].data();
-        float* wr = weighted[1].data();
+        float* w = weighted[0].data();
         const auto cs = shelf[0], ch = highPass[0];
+
+       #if defined (__SSE2__)
+        // The four recursions (the shelf and the high pass of each channel) go in the four
+        // lanes of one vector, the high pass one sample behind the shelf that feeds it: each
+        // step takes the next sample into the shelf's lanes and the shelf's last output into
+        // the high pass's. Every lane does a stage's operations in its order, so the weighted
+        // samples are those of the stages run one after the other, to the bit.
+        const __m128 b0 = _mm_setr_ps (cs.b0, cs.b0, ch.b0, ch.b0), b1 = _mm_setr_ps (cs.b1, cs.b1, ch.b1, ch.b1);
+        const __m128 b2 = _mm_setr_ps (cs.b2, cs.b2, ch.b2, ch.b2), a1 = _mm_setr_ps (cs.a1, cs.a1, ch.a1, ch.a1);
+        const __m128 a2 = _mm_setr_ps (cs.a2, cs.a2, ch.a2, ch.a2);
+        __m128 s1 = _mm_setr_ps (shelf[0].s1, shelf[1].s1, highPass[0].s1, highPass[1].s1);
+        __m128 s2 = _mm_setr_ps (shelf[0].s2, shelf[1].s2, highPass[0].s2, highPass[1].s2);
+
+        auto step = [&] (__m128 in, __m128& t1, __m128& t2)
+        {
+            const __m128 out = _mm_add_ps (_mm_mul_ps (in, b0), t1);
+            t1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (in, b1), _mm_mul_ps (out, a1)), t2);
+            t2 = _mm_sub_ps (_mm_mul_ps (in, b2), _mm_mul_ps (out, a2));
+            return out;
+        };
+
+        auto sampleAt = [&] (int i) { return _mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)); };
+
+        // The first sample through the shelf only: the high pass's lanes keep their state.
+        __m128 t1 = s1, t2 = s2;
+        __m128 out = step (sampleAt (0), t1, t2);
+        s1 = _mm_shuffle_ps (t1, s1, _MM_SHUFFLE (3, 2, 1, 0));
+        s2 = _mm_shuffle_ps (t2, s2, _MM_SHUFFLE (3, 2, 1, 0));
+
+        for (int i = 1; i < n; ++i)
+        {
+            out = step (_mm_movelh_ps (sampleAt (i), out), s1, s2);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (w + 2 * (i - 1)), out);
+        }
+
+        // The last shelf output through the high pass only.
+        t1 = s1;
+        t2 = s2;
+        out = step (_mm_movelh_ps (_mm_setzero_ps(), out), t1, t2);
+        s1 = _mm_shuffle_ps (s1, t1, _MM_SHUFFLE (3, 2, 1, 0));
+        s2 = _mm_shuffle_ps (s2, t2, _MM_SHUFFLE (3, 2, 1, 0));
+        _mm_storeh_pi (reinterpret_cast<__m64*> (w + 2 * (n - 1)), out);
+
+        float state[8];
+        _mm_storeu_ps (state, s1);
+        _mm_storeu_ps (state + 4, s2);
+        float sl1 = state[0], sr1 = state[1], hl1 = state[2], hr1 = state[3];
+        float sl2 = state[4], sr2 = state[5], hl2 = state[6], hr2 = state[7];
+       #else
         float sl1 = shelf[0].s1, sl2 = shelf[0].s2, sr1 = shelf[1].s1, sr2 = shelf[1].s2;
         float hl1 = highPass[0].s1, hl2 = highPass[0].s2, hr1 = highPass[1].s1, hr2 = highPass[1].s2;
 
         for (int i = 0; i < n; ++i)
         {
-            wl[i] = stageStep (ch, hl1, hl2, stageStep (cs, sl1, sl2, l[i]));
-            wr[i] = stageStep (ch, hr1, hr2, stageStep (cs, sr1, sr2, r[i]));
+            w[2 * i] = stageStep (ch, hl1, hl2, stageStep (cs, sl1, sl2, l[i]));
+            w[2 * i + 1] = stageStep (ch, hr1, hr2, stageStep (cs, sr1, sr2, r[i]));
         }
+       #endif
 
         for (auto* x : { &sl1, &sl2, &sr1, &sr2, &hl1, &hl2, &hr1, &hr2 })
             snapState (*x);
@@ -328,8 +477,10 @@ void LiveMeters::measureLoudness (int n) noexcept
     {
         const int run = juce::jmin (n - done, blockLength - blockFill);
 
-        for (int ch = 0; ch < channels; ++ch)
-            blockSum[ch] += sumOfSquares (weighted[ch].data() + done, run);
+        if (channels == 2)
+            addPairSquares (weighted[0].data() + 2 * done, run, blockSum[0], blockSum[1]);
+        else
+            blockSum[0] += sumOfSquares (weighted[0].data() + done, run);
 
         done += run;
         blockFill += run;
@@ -393,17 +544,8 @@ void LiveMeters::completeBlock() noexcept
 
 void LiveMeters::measureLevels (const float* left, const float* right, int n) noexcept
 {
-    float peakL = updatePeakL, peakR = updatePeakR;
-
-    for (int i = 0; i < n; ++i)
-    {
-        peakL = juce::jmax (peakL, std::abs (left[i]));
-        peakR = juce::jmax (peakR, std::abs (right[i]));
-    }
-
-    updatePeakL = peakL;
-    updatePeakR = peakR;
-    updatePeak = juce::jmax (updatePeak, peakL, peakR);
+    // The channels' peaks were raised as the samples were taken in.
+    updatePeak = juce::jmax (updatePeak, updatePeakL, updatePeakR);
 
     accumulateStats (left, right, n);
 
