@@ -499,21 +499,28 @@ void LiveMeters::completeBlock() noexcept
         blockSums[ch][blockRingPos] = blockSum[ch];
         blockSum[ch] = 0.0;
 
-        // Oldest first, afresh from the ring: the newest 20 blocks, then the other 130.
-        double m = 0.0, older = 0.0;
-
-        for (int k = 1; k <= shortBlocks; ++k)
+        // Afresh from the ring, oldest first: the 130 older blocks, then the newest 20 (the
+        // ring's order from the block after the newest, in two runs up to its end).
+        const double* ring = blockSums[ch];
+        const int oldest = (blockRingPos + 1) % shortBlocks;
+        auto sumRun = [ring] (int from, int count)
         {
-            const double b = blockSums[ch][(blockRingPos + k) % shortBlocks];
+            double sum = 0.0;
+            const int first = juce::jmin (count, shortBlocks - from);
 
-            if (k > shortBlocks - momentaryBlocks)
-                m += b;
-            else
-                older += b;
-        }
+            for (int k = 0; k < first; ++k)
+                sum += ring[from + k];
 
+            for (int k = 0; k < count - first; ++k)
+                sum += ring[k];
+
+            return sum;
+        };
+
+        const int older = shortBlocks - momentaryBlocks;
+        const double m = sumRun ((oldest + older) % shortBlocks, momentaryBlocks);
         momentarySum[ch] = m;
-        shortSum[ch] = older + m;
+        shortSum[ch] = sumRun (oldest, older) + m;
     }
 
     blockRingPos = (blockRingPos + 1) % shortBlocks;
