@@ -86,6 +86,14 @@ namespace
         return sum;
     }
 
+    /** One sample pair into the statistics' sums of squares and products, in double. */
+    inline void addProducts (double& ll, double& rr, double& lr, float left, float right) noexcept
+    {
+        ll += (double) left * left;
+        rr += (double) right * right;
+        lr += (double) left * right;
+    }
+
     /** The sums in double of n pairs' squares (left, right interleaved), each square rounded
         to a float; added into left and right. */
     inline void addPairSquares (const float* y, int n, double& left, double& right) noexcept
@@ -383,6 +391,9 @@ void LiveMeters::weigh (int n) noexcept
     if (n <= 0)
         return;
 
+    // The statistics' sums of the plain samples ride along, in the samples' order.
+    double ll = sumLL, rr = sumRR, lr = sumLR;
+
     // A stereo meter weights into pairs (left, right) of `weighted[0]`, a mono one the left only.
     if (channels == 2)
     {
@@ -416,6 +427,7 @@ void LiveMeters::weigh (int n) noexcept
         // The first sample through the shelf only: the high pass's lanes keep their state.
         __m128 t1 = s1, t2 = s2;
         __m128 out = step (sampleAt (0), t1, t2);
+        addProducts (ll, rr, lr, l[0], r[0]);
         s1 = _mm_shuffle_ps (t1, s1, _MM_SHUFFLE (3, 2, 1, 0));
         s2 = _mm_shuffle_ps (t2, s2, _MM_SHUFFLE (3, 2, 1, 0));
 
@@ -423,6 +435,7 @@ void LiveMeters::weigh (int n) noexcept
         {
             out = step (_mm_movelh_ps (sampleAt (i), out), s1, s2);
             _mm_storeh_pi (reinterpret_cast<__m64*> (w + 2 * (i - 1)), out);
+            addProducts (ll, rr, lr, l[i], r[i]);
         }
 
         // The last shelf output through the high pass only.
@@ -446,6 +459,7 @@ void LiveMeters::weigh (int n) noexcept
         {
             w[2 * i] = stageStep (ch, hl1, hl2, stageStep (cs, sl1, sl2, l[i]));
             w[2 * i + 1] = stageStep (ch, hr1, hr2, stageStep (cs, sr1, sr2, r[i]));
+            addProducts (ll, rr, lr, l[i], r[i]);
         }
        #endif
 
@@ -454,16 +468,29 @@ void LiveMeters::weigh (int n) noexcept
 
         shelf[0].s1 = sl1;  shelf[0].s2 = sl2;  shelf[1].s1 = sr1;  shelf[1].s2 = sr2;
         highPass[0].s1 = hl1;  highPass[0].s2 = hl2;  highPass[1].s1 = hr1;  highPass[1].s2 = hr2;
+        sumLL = ll;
+        sumRR = rr;
+        sumLR = lr;
+        statCount += n;
         return;
     }
 
     const float* l = plain[0].data();
+    const float* r = plain[1].data();
     float* wl = weighted[0].data();
     auto& a = shelf[0];
     auto& b = highPass[0];
 
     for (int i = 0; i < n; ++i)
+    {
         wl[i] = stageStep (b, b.s1, b.s2, stageStep (a, a.s1, a.s2, l[i]));
+        addProducts (ll, rr, lr, l[i], r[i]);
+    }
+
+    sumLL = ll;
+    sumRR = rr;
+    sumLR = lr;
+    statCount += n;
 
     for (auto* x : { &a.s1, &a.s2, &b.s1, &b.s2 })
         snapState (*x);
@@ -549,31 +576,6 @@ void LiveMeters::completeBlock() noexcept
     }
 }
 
-void LiveMeters::measureLevels (const float* left, const float* right, int n) noexcept
-{
-    // The channels' peaks were raised as the samples were taken in.
-    updatePeak = juce::jmax (updatePeak, updatePeakL, updatePeakR);
-
-    accumulateStats (left, right, n);
-
-    // The mid and side rings, in at most two runs up to the ring's end.
-    for (int done = 0; done < n;)
-    {
-        const int run = juce::jmin (n - done, sideRingSize - midSidePos);
-        float* mid = midRing.data() + midSidePos;
-        float* side = sideRing.data() + midSidePos;
-
-        for (int i = 0; i < run; ++i)
-        {
-            mid[i] = (left[done + i] + right[done + i]) * 0.5f;
-            side[i] = (left[done + i] - right[done + i]) * 0.5f;
-        }
-
-        done += run;
-        midSidePos = (midSidePos + run) & (sideRingSize - 1);
-    }
-}
-
 namespace
 {
     /** The 4-point spline's largest magnitude over the step from p1 to p2: at p2 and at the
@@ -624,16 +626,51 @@ namespace
     }
 }
 
+namespace
+{
+    /** The true peak's steps over n samples (only the spline's history when unread). */
+    void stepTruePeak (bool read, float (&historyL)[4], float (&historyR)[4], float& truePeakL, float& truePeakR,
+                       int& overs, const float* left, const float* right, int n) noexcept
+    {
+        if (! read)
+        {
+            keepSplineHistory (historyL, left, n);
+            keepSplineHistory (historyR, right, n);
+            return;
+        }
+
+        constexpr int most = 1024;
+
+        for (int done = 0; done < n;)
+        {
+            const int run = juce::jmin (n - done, most);
+            float estimatesL[most], estimatesR[most];
+            splineSteps (historyL, left + done, run, estimatesL);
+            splineSteps (historyR, right + done, run, estimatesR);
+            float peakL = truePeakL, peakR = truePeakR;
+            int over = 0;
+
+            for (int i = 0; i < run; ++i)
+            {
+                peakL = juce::jmax (peakL, estimatesL[i]);
+                peakR = juce::jmax (peakR, estimatesR[i]);
+                over += (estimatesL[i] > 1.0f || estimatesR[i] > 1.0f) ? 1 : 0;
+            }
+
+            truePeakL = peakL;
+            truePeakR = peakR;
+            overs += over;
+            done += run;
+        }
+    }
+}
+
 void LiveMeters::accumulateStats (const float* left, const float* right, int n) noexcept
 {
     double ll = sumLL, rr = sumRR, lr = sumLR;
 
     for (int i = 0; i < n; ++i)
-    {
-        ll += (double) left[i] * left[i];
-        rr += (double) right[i] * right[i];
-        lr += (double) left[i] * right[i];
-    }
+        addProducts (ll, rr, lr, left[i], right[i]);
 
     sumLL = ll;
     sumRR = rr;
@@ -642,39 +679,38 @@ void LiveMeters::accumulateStats (const float* left, const float* right, int n) 
 
     // Unread, a meter whose spectra wait for readers leaves its true peak alone too (nothing
     // but a detailed view shows it); the spline keeps its last samples for when it is read.
-    if (spectraOnRead && ! spectraReadNow (nowMs()))
-    {
-        keepSplineHistory (historyL, left, n);
-        keepSplineHistory (historyR, right, n);
-        return;
-    }
-
-    for (int done = 0; done < n;)
-    {
-        const int run = juce::jmin (n - done, filterChunk);
-        float estimatesL[filterChunk], estimatesR[filterChunk];
-        splineSteps (historyL, left + done, run, estimatesL);
-        splineSteps (historyR, right + done, run, estimatesR);
-        float peakL = truePeakL, peakR = truePeakR;
-        int over = 0;
-
-        for (int i = 0; i < run; ++i)
-        {
-            peakL = juce::jmax (peakL, estimatesL[i]);
-            peakR = juce::jmax (peakR, estimatesR[i]);
-            over += (estimatesL[i] > 1.0f || estimatesR[i] > 1.0f) ? 1 : 0;
-        }
-
-        truePeakL = peakL;
-        truePeakR = peakR;
-        overs += over;
-        done += run;
-    }
+    stepTruePeak (! spectraOnRead || spectraReadNow (nowMs()), historyL, historyR, truePeakL, truePeakR, overs, left, right, n);
 }
 
 void LiveMeters::accumulateStats (float left, float right) noexcept
 {
     accumulateStats (&left, &right, 1);
+}
+
+void LiveMeters::measureLevels (const float* left, const float* right, int n) noexcept
+{
+    // The channels' peaks were raised as the samples were taken in.
+    updatePeak = juce::jmax (updatePeak, updatePeakL, updatePeakR);
+
+    // The statistics' sums were added as the chunk was weighted (see accumulateStats).
+    stepTruePeak (! spectraOnRead || spectraReadNow (nowMs()), historyL, historyR, truePeakL, truePeakR, overs, left, right, n);
+
+    // The mid and side rings, in at most two runs up to the ring's end.
+    for (int done = 0; done < n;)
+    {
+        const int run = juce::jmin (n - done, sideRingSize - midSidePos);
+        float* mid = midRing.data() + midSidePos;
+        float* side = sideRing.data() + midSidePos;
+
+        for (int i = 0; i < run; ++i)
+        {
+            mid[i] = (left[done + i] + right[done + i]) * 0.5f;
+            side[i] = (left[done + i] - right[done + i]) * 0.5f;
+        }
+
+        done += run;
+        midSidePos = (midSidePos + run) & (sideRingSize - 1);
+    }
 }
 
 double LiveMeters::windowLufs (const double (&sums)[2], int length) const noexcept
