@@ -212,7 +212,7 @@ private:
         float s1 = 0.0f, s2 = 0.0f;
     };
     WeightingStage shelf[2], highPass[2];
-    /** Both stages over n samples of each channel, from plain into weighted. */
+    /** Both stages over n samples of each channel, from plain into weighted; the sums of the statistics too. */
     void weigh (int numSamples) noexcept;
     /** The loudness windows are whole numbers of short blocks, each the sum of its K-weighted
         squares: the momentary window the last 20, the short-term one the last 150, and a
@@ -318,13 +318,13 @@ private:
     void pushSpectrogramHistory();
     void decaySpectra() noexcept;
 
-    /** The K-weighting runs over chunks of a block into these; the loudness is measured from
-        the weighted chunk and the levels from the plain one. */
+    /** The K-weighting runs over chunks of a block into these (on two channels `weighted[0]`
+        holds left and right pairs); the loudness is measured from it, the levels from the plain. */
     static constexpr int filterChunk = 1024;
     std::vector<float> plain[2], weighted[2];
     /** The weighted chunk's squares into the loudness blocks. */
     void measureLoudness (int numSamples) noexcept;
-    /** The plain chunk's peaks, statistics and mid and side rings. */
+    /** The plain chunk's peak and true peak, and the mid and side rings. */
     void measureLevels (const float* left, const float* right, int numSamples) noexcept;
     double windowLufs (const double (&sums)[2], int length) const noexcept;
 };
