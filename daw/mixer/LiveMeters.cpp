@@ -55,10 +55,10 @@ namespace
         return output;
     }
 
-    /** The sum in double of n squares, each rounded to a float as the weighted sample's
-        square is. Four sums of every fourth square go side by side, then add up: the order
-        moves the result only in the last bits of a double. */
-    inline double sumOfSquares (const float* y, int n) noexcept
+    /** The squares of the floats y[0..] in fours, each rounded to a float and summed in double
+        into the lane of its place in the four; answers how many floats (a multiple of 4, at most
+        n) it took. */
+    inline int squaresInLanes (const float* y, int n, double (&lanes)[4]) noexcept
     {
         int i = 0;
        #if defined (__SSE2__)
@@ -72,13 +72,26 @@ namespace
             s23 = _mm_add_pd (s23, _mm_cvtps_pd (_mm_movehl_ps (q, q)));
         }
 
-        double lanes[4];
         _mm_storeu_pd (lanes, s01);
         _mm_storeu_pd (lanes + 2, s23);
-        double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
        #else
-        double sum = 0.0;
+        std::fill (std::begin (lanes), std::end (lanes), 0.0);
+
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k)
+                lanes[k] += (double) (y[i + k] * y[i + k]);
        #endif
+        return i;
+    }
+
+    /** The sum in double of n squares, each rounded to a float as the weighted sample's
+        square is. Four sums of every fourth square go side by side, then add up: the order
+        moves the result only in the last bits of a double. */
+    inline double sumOfSquares (const float* y, int n) noexcept
+    {
+        double lanes[4];
+        int i = squaresInLanes (y, n, lanes);
+        double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 
         for (; i < n; ++i)
             sum += (double) (y[i] * y[i]);
@@ -98,25 +111,9 @@ namespace
         to a float; added into left and right. */
     inline void addPairSquares (const float* y, int n, double& left, double& right) noexcept
     {
-        int i = 0;
-       #if defined (__SSE2__)
-        __m128d even = _mm_setzero_pd(), odd = _mm_setzero_pd();
-
-        for (; i + 2 <= n; i += 2)
-        {
-            const __m128 v = _mm_loadu_ps (y + 2 * i);
-            const __m128 q = _mm_mul_ps (v, v);
-            even = _mm_add_pd (even, _mm_cvtps_pd (q));
-            odd = _mm_add_pd (odd, _mm_cvtps_pd (_mm_movehl_ps (q, q)));
-        }
-
         double lanes[4];
-        _mm_storeu_pd (lanes, even);
-        _mm_storeu_pd (lanes + 2, odd);
+        int i = squaresInLanes (y, 2 * n, lanes) / 2;
         double l = lanes[0] + lanes[2], r = lanes[1] + lanes[3];
-       #else
-        double l = 0.0, r = 0.0;
-       #endif
 
         for (; i < n; ++i)
         {
