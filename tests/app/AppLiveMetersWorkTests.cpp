@@ -1,5 +1,6 @@
 // What the live meters work out, and how little. The K-weighting of both channels in one pass
-// weights every sample as the framework's second-order filters do. Meters whose
+// weights every sample as the framework's second-order filters do, and the loudness windows,
+// summed from 20 ms blocks, are those of every weighted sample up to the last block. Meters whose
 // spectra are worked out only while read (as every chain's feed runs them): fed the same audio
 // on the same clock as a meter that works them out on every update, they hold the same band
 // history, spectrogram columns and levels to the last bit, work the spectra out only as often
