@@ -496,3 +496,39 @@ TEST_F (AppDawprojectFaults, AZipEntryWhoseHeaderLiesIsStoppedAtOnce)
     EXPECT_TRUE (opened->importReportCard->getListText().contains ("not unpacked: audio/tone.wav (it holds more than"));
     closeWindow (opened);
 }
+
+TEST_F (AppDawprojectFaults, AnExportLongerThanItsMusicSaysWhatMakesItLongNotThatTheDiskIsFull)
+{
+    // A clip of a year is left out; one of twenty hours (a second of tone, then nothing)
+    // stays. The export of the new project names that clip, not a full disk.
+    const auto xml = formProject (formTrack ("t1", "Keys"),
+                                  "<Clips track=\"t1\">" + faultAudioClip (0.0, 2.0 * 3600.0 * 24.0 * 365.0, "audio/tone.wav", "Year")
+                                      + faultAudioClip (0.0, 2.0 * 3600.0 * 20.0, "audio/tone.wav", "Long") + "</Clips>");
+    const auto reply = importThroughWindow (formArchive (home().getChildFile ("Long.dawproject"), xml, { { "audio/tone.wav", formWav (1.0) } }));
+    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+    EXPECT_TRUE (dawproject_window::replyStrings (reply["notes"]).contains ("the clip \"Year\" on Keys lasts 6.3072e+07 beats, longer than a day, and was left out"))
+        << juce::JSON::toString (reply["notes"]);
+
+    auto opened = openNewWindow (juce::File (reply["project"].toString()));
+    ASSERT_NE (opened->getEdit(), nullptr);
+
+    // A disk with a gigabyte free: far less than twenty hours of sound take.
+    const auto saved = dawsession::g_freeBytesQuery;
+    dawsession::g_freeBytesQuery = [] (const juce::File&) { return (juce::int64) 1 << 30; };
+    auto got = std::make_shared<juce::var>();
+    opened->exportReply = [got] (const juce::var& r) { *got = r; };
+    opened->exportReplyRequest = 7;
+    const auto started = opened->invokeCommand (dawcmd::idForKey ("session.export"), juce::JSON::parse (R"({"format":"wav"})"));
+    juce::String said = started["error"].toString();
+    if ((bool) started["ok"])
+    {
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! opened->exportThread.isThreadRunning(); }, 60000));
+        said = (*got)["error"].toString();
+    }
+    dawsession::g_freeBytesQuery = saved;
+    opened->exportReply = nullptr;
+
+    EXPECT_TRUE (said.contains ("this render runs 20.0 hours, to the end of the clip \"Long\" (from 0.0 s to 72000.0 s)")) << said;
+    EXPECT_FALSE (said.contains ("disk is full")) << said;
+    closeWindow (opened);
+}
