@@ -83,6 +83,20 @@ namespace render_to_file_detail
 
     static juce::int64 megabytes (juce::int64 bytes)   { return juce::jmax ((juce::int64) 1, bytes / mebibyte); }
 
+    /** The clip (or marker) of the edit that ends last; null for none. */
+    static te::Clip* farthestClip (te::Edit& edit)
+    {
+        te::Clip* farthest = nullptr;
+
+        for (auto* track : te::getAllTracks (edit))
+            if (auto* clips = dynamic_cast<te::ClipTrack*> (track))
+                for (auto* clip : clips->getClips())
+                    if (farthest == nullptr || clip->getEditTimeRange().getEnd() > farthest->getEditTimeRange().getEnd())
+                        farthest = clip;
+
+        return farthest;
+    }
+
     static juce::File siblingWith (const juce::File& file, const juce::String& infix)
     {
         return file.getSiblingFile (file.getFileNameWithoutExtension() + infix + file.getFileExtension());
@@ -312,13 +326,7 @@ juce::String dawsession::renderReachRefusal (te::Edit& edit, double endSeconds)
         return {};
 
     // Named by what lies farthest out: a marker or clip put there by a command or a file.
-    te::Clip* farthest = nullptr;
-
-    for (auto* track : te::getAllTracks (edit))
-        if (auto* clips = dynamic_cast<te::ClipTrack*> (track))
-            for (auto* clip : clips->getClips())
-                if (farthest == nullptr || clip->getEditTimeRange().getEnd() > farthest->getEditTimeRange().getEnd())
-                    farthest = clip;
+    auto* farthest = farthestClip (edit);
 
     const auto reach = juce::String (longestRenderSeconds / 3600.0, 0) + " hours";
 
@@ -338,13 +346,7 @@ juce::String dawsession::lengthRefusal (te::Edit& edit, double rangeSeconds)
     if (! (rangeSeconds >= longRender))
         return {};
 
-    te::Clip* farthest = nullptr;
-    for (auto* track : te::getAllTracks (edit))
-        if (auto* clips = dynamic_cast<te::ClipTrack*> (track))
-            for (auto* clip : clips->getClips())
-                if (farthest == nullptr || clip->getEditTimeRange().getEnd() > farthest->getEditTimeRange().getEnd())
-                    farthest = clip;
-
+    auto* farthest = render_to_file_detail::farthestClip (edit);
     const auto hours = juce::String (rangeSeconds / 3600.0, 1) + " hours";
     if (farthest == nullptr)
         return "this render runs " + hours;
