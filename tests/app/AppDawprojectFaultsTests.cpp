@@ -12,11 +12,14 @@
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/MarkerClip.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "tests/support/PeerMouse.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -287,14 +290,20 @@ TEST_F (AppDawprojectFaults, MixesOfEveryShapeArriveAtTheLevelsTheFileGives)
           } },
         { "folders",
           // Drums is a folder at -10 dB holding Kick and the folder Toms at -5 dB, which holds
-          // Tom; the folders' own channels are the buses.
+          // Tom; the folders' own channels are the buses, Drums' with its send to Verb.
           routedTrack ("t0", "Ref", routedChannel ("c0", "regular", 0.0, {}))
-              + routedTrack ("td", "Drums", routedChannel ("cd", "submix", -10.0, {}),
+              + routedTrack ("tv", "Verb", routedChannel ("cv", "effect", 0.0, {}))
+              + routedTrack ("td", "Drums", routedChannel ("cd", "submix", -10.0, {}).replace (
+                                                "<Volume", "<Sends><Send destination=\"cv\" type=\"post\"><Volume unit=\"linear\" value=\"0.5\"/>"
+                                                           "</Send></Sends><Volume"),
                              routedTrack ("t1", "Kick", routedChannel ("c1", "regular", 0.0, "cd"))
                              + routedTrack ("tt", "Toms", routedChannel ("ct", "submix", -5.0, "cd"),
                                             routedTrack ("t2", "Tom", routedChannel ("c2", "regular", 0.0, "ct")))),
           toneAt ("t0", 0.0) + toneAt ("t1", 2.0) + toneAt ("t2", 4.0),
-          { { 2.0, -10.0, "Kick in Drums" }, { 4.0, -15.0, "Tom in Toms in Drums" } },
+          // The folder's send at half level after its fader comes back through Verb in phase:
+          // what Drums plays is heard half again as loud.
+          { { 2.0, -10.0 + 20.0 * std::log10 (1.5), "Kick in Drums, with Drums' send" },
+            { 4.0, -15.0 + 20.0 * std::log10 (1.5), "Tom in Toms in Drums, with Drums' send" } },
           [] (te::Edit& e)
           {
               auto* drums = formTrackNamed (e, "bus:Drums");
@@ -305,6 +314,11 @@ TEST_F (AppDawprojectFaults, MixesOfEveryShapeArriveAtTheLevelsTheFileGives)
               EXPECT_EQ (formTrackNamed (e, "Tom")->getOutput().getDestinationTrack(), toms);
               EXPECT_EQ (formTrackNamed (e, "Kick")->getOutput().getDestinationTrack(), drums);
               EXPECT_EQ (formTrackNamed (e, "Drums"), nullptr) << "no child track keeps the folder's level";
+              auto* send = drums->pluginList.findFirstPluginOfType<te::AuxSendPlugin>();
+              ASSERT_NE (send, nullptr) << "the folder's send is the bus's";
+              EXPECT_NEAR (send->getGainDb(), -6.02, 0.01);
+              for (const auto* member : { "Kick", "Tom" })
+                  EXPECT_EQ (formTrackNamed (e, member)->pluginList.findFirstPluginOfType<te::AuxSendPlugin>(), nullptr) << member;
           } },
     };
 
