@@ -243,6 +243,19 @@ TEST_F (AppDawprojectFaults, MixesOfEveryShapeArriveAtTheLevelsTheFileGives)
                                   "<Threshold unit=\"decibel\" value=\"0\"/></Compressor></Devices>");
 
     const std::vector<Case> cases {
+        { "channel-by-reference",
+          // Channels kept beside the tracks, each track naming its own by reference (a shape
+          // the schema does not list but writers use): each level on its own track.
+          "<Track contentType=\"audio\" loaded=\"true\" id=\"t0\" name=\"Ref\" channel=\"c0\"/>"
+          "<Track contentType=\"audio\" loaded=\"true\" id=\"t1\" name=\"Bass\" channel=\"c1\"/>"
+              + routedChannel ("c0", "regular", 0.0, "cm") + routedChannel ("c1", "regular", -9.0, "cm")
+              + routedChannel ("cm", "master", 0.0, {}, "Master"),
+          toneAt ("t0", 0.0) + toneAt ("t1", 2.0),
+          { { 2.0, -9.0, "Bass" } },
+          [] (te::Edit& e)
+          {
+              EXPECT_EQ (te::getAudioTracks (e).size(), 2) << "no track of its own for a referenced channel";
+          } },
         { "no-ids",
           // No channel has an id: each track's devices stay on its own channel, the master
           // keeps its own 0 dB, the last track its -20 dB.
@@ -326,7 +339,8 @@ TEST_F (AppDawprojectFaults, MixesOfEveryShapeArriveAtTheLevelsTheFileGives)
     {
         SCOPED_TRACE (c.name);
         const auto xml = formProject (c.structure, c.lanes);
-        QTEST_EXPECT_VALID_DAWPROJECT (xml);
+        if (! c.structure.contains ("channel=\""))
+            QTEST_EXPECT_VALID_DAWPROJECT (xml);
         const auto file = formArchive (home().getChildFile (juce::String (c.name) + ".dawproject"), xml,
                                        { { "audio/tone.wav", formWav (1.0) } });
         const auto reply = importThroughWindow (file);
