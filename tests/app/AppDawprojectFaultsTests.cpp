@@ -560,3 +560,27 @@ TEST_F (AppDawprojectFaults, AnExportLongerThanItsMusicSaysWhatMakesItLongNotTha
     EXPECT_FALSE (said.contains ("disk is full")) << said;
     closeWindow (opened);
 }
+
+TEST_F (AppDawprojectFaults, MediaBesideTheFileThatAreNoFilesAreNotCopied)
+{
+    // The file names a FIFO and a folder beside itself as external media: neither is opened
+    // (a FIFO without a writer would hold the window for ever), both are said.
+    const auto beside = home().getChildFile ("Beside");
+    ASSERT_TRUE (beside.createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (beside.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (beside.getChildFile ("room.wav").createDirectory().wasOk());
+
+    const auto xml = formProject (formTrack ("t1", "Keys"), "<Clips track=\"t1\">" + formAudioClip (0.0, 2.0, "pipe.wav", true)
+                                                                + formAudioClip (4.0, 2.0, "room.wav", true) + "</Clips>");
+    const auto file = formArchive (beside.getChildFile ("External.dawproject"), xml);
+
+    juce::var reply;
+    {
+        HangWatch watch ("the import of a file naming a FIFO beside it");
+        reply = importThroughWindow (file);
+    }
+    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+    const auto refused = dawproject_window::replyStrings (reply["refused_media"]);
+    EXPECT_TRUE (refused.contains ("pipe.wav (it is a pipe (FIFO), not an audio file)")) << juce::JSON::toString (reply);
+    EXPECT_FALSE (juce::File (reply["project"].toString()).getChildFile ("Imported/external/pipe.wav").exists());
+}
