@@ -1,6 +1,7 @@
 // The browser's preview: the choice between raw and tempo-matched playback, the render thread
 // and its hand-over, the player on the audio device, seeking and the playing marks.
 #include "daw/content/FileBrowserPanel.h"
+#include "engine/io/AudioFileChecks.h"
 
 #include <cmath>
 
@@ -130,7 +131,8 @@ void FileBrowserPanel::preview (const juce::File& file, bool play, double semito
     if (file != stripFile)
     {
         stripFile = file;
-        thumbnail->setSource (new juce::FileInputSource (file));
+        // Only a regular file is read: a FIFO or a device would be opened on this thread.
+        thumbnail->setSource (tracktion::engine::audiocheck::isRegularFile (file) ? new juce::FileInputSource (file) : nullptr);
         resized();
         previewStrip.repaint();
     }

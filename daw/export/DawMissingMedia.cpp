@@ -4,6 +4,7 @@
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawTrackKinds.h"
 
+#include "engine/io/AudioFileChecks.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/Engine.h"
@@ -21,15 +22,16 @@ namespace missing_media_detail
 {
     static const juce::Identifier sourceProp { "source" };
 
-    /** Whether files exist, asked of the file system once per path in one walk (an edit
-        plays the same file from many clips). */
+    /** Whether files exist as regular files (a folder, a device or a FIFO plays nothing),
+        asked of the file system once per path in one walk (an edit plays the same file from
+        many clips). */
     struct Existence
     {
         bool operator() (const juce::File& file)
         {
             auto [at, added] = known.try_emplace (file.getFullPathName(), false);
             if (added)
-                at->second = file.existsAsFile();
+                at->second = te::audiocheck::isRegularFile (file);
             return at->second;
         }
 
@@ -83,7 +85,7 @@ namespace missing_media_detail
 
         const juce::File file (path);
 
-        if (! file.existsAsFile())
+        if (! te::audiocheck::isRegularFile (file))
             out.push_back ({ nullptr, nullptr, &simpler, index, file.getFileName(), file.getFullPathName() });
     }
 

@@ -83,6 +83,20 @@ namespace render_to_file_detail
 
     static juce::int64 megabytes (juce::int64 bytes)   { return juce::jmax ((juce::int64) 1, bytes / mebibyte); }
 
+    /** The clip (or marker) of the edit that ends last; null for none. */
+    static te::Clip* farthestClip (te::Edit& edit)
+    {
+        te::Clip* farthest = nullptr;
+
+        for (auto* track : te::getAllTracks (edit))
+            if (auto* clips = dynamic_cast<te::ClipTrack*> (track))
+                for (auto* clip : clips->getClips())
+                    if (farthest == nullptr || clip->getEditTimeRange().getEnd() > farthest->getEditTimeRange().getEnd())
+                        farthest = clip;
+
+        return farthest;
+    }
+
     static juce::File siblingWith (const juce::File& file, const juce::String& infix)
     {
         return file.getSiblingFile (file.getFileNameWithoutExtension() + infix + file.getFileExtension());
@@ -312,13 +326,7 @@ juce::String dawsession::renderReachRefusal (te::Edit& edit, double endSeconds)
         return {};
 
     // Named by what lies farthest out: a marker or clip put there by a command or a file.
-    te::Clip* farthest = nullptr;
-
-    for (auto* track : te::getAllTracks (edit))
-        if (auto* clips = dynamic_cast<te::ClipTrack*> (track))
-            for (auto* clip : clips->getClips())
-                if (farthest == nullptr || clip->getEditTimeRange().getEnd() > farthest->getEditTimeRange().getEnd())
-                    farthest = clip;
+    auto* farthest = farthestClip (edit);
 
     const auto reach = juce::String (longestRenderSeconds / 3600.0, 0) + " hours";
 
@@ -330,6 +338,24 @@ juce::String dawsession::renderReachRefusal (te::Edit& edit, double endSeconds)
                         ? "a marker at " + at + " s"
                         : "the clip \"" + farthest->getName() + "\" at " + at + " s";
     return what + " is past what a render can reach (" + reach + ") - move or delete it";
+}
+
+juce::String dawsession::lengthRefusal (te::Edit& edit, double rangeSeconds)
+{
+    constexpr double longRender = 3600.0;
+    if (! (rangeSeconds >= longRender))
+        return {};
+
+    auto* farthest = render_to_file_detail::farthestClip (edit);
+    const auto hours = juce::String (rangeSeconds / 3600.0, 1) + " hours";
+    if (farthest == nullptr)
+        return "this render runs " + hours;
+
+    const auto range = farthest->getEditTimeRange();
+    const auto what = dynamic_cast<te::MarkerClip*> (farthest) != nullptr ? "the marker \"" + farthest->getName() + "\""
+                                                                          : "the clip \"" + farthest->getName() + "\"";
+    return "this render runs " + hours + ", to the end of " + what + " (from " + juce::String (range.getStart().inSeconds(), 1)
+           + " s to " + juce::String (range.getEnd().inSeconds(), 1) + " s) - shorten or delete it to render the music alone";
 }
 
 juce::String dawsession::diskFilledRefusal (const juce::File& folder)
@@ -509,8 +535,13 @@ bool dawsession::renderEditToFile (te::Engine& engine, te::Edit& edit, const juc
 
     const auto bytesPerSample = (juce::int64) std::max (params.bitDepth / 8, 1);
     const auto frames = (juce::int64) (params.sampleRateForAudio * std::max (rangeSeconds, 0.0));
-    if (const auto refusal = diskSpaceRefusal (folder, bytesPerSample * frames * 4); refusal.isNotEmpty())
+    if (auto refusal = diskSpaceRefusal (folder, bytesPerSample * frames * 4); refusal.isNotEmpty())
     {
+        // A render far longer than its music (a clip that runs for hours) is said as what it
+        // is: what makes it that long, before what the disk holds.
+        if (const auto length = lengthRefusal (edit, rangeSeconds); length.isNotEmpty())
+            refusal = length + " (it needs about " + juce::String (render_to_file_detail::megabytes (bytesPerSample * frames * 4))
+                      + " MB of disk, " + juce::String (render_to_file_detail::megabytes (g_freeBytesQuery (folder))) + " MB are free)";
         setError (o, refusal);
         return false;
     }

@@ -108,6 +108,10 @@ namespace dawsession
         it, naming the marker or clip that lies past what a render reaches (a day). */
     juce::String renderReachRefusal (tracktion::engine::Edit& edit, double endSeconds);
 
+    /** Empty for a render under an hour; else what makes it that long, as a sentence: how
+        long it runs and the clip or marker that ends last. */
+    juce::String lengthRefusal (tracktion::engine::Edit& edit, double rangeSeconds);
+
     /** After a render that failed: the sentence saying the disk filled up during it, when
         the folder's volume is now (nearly) full; else empty. */
     juce::String diskFilledRefusal (const juce::File& folder);

@@ -187,7 +187,7 @@ namespace dawproject_automation_detail
     {
         te::Edit& edit;
         const std::map<juce::String, Parameter>& parameters;
-        const std::map<juce::String, te::AudioTrack*>& tracksByID;
+        const te::dawproject::ImportReport& read;
         dawsession::DawprojectImportReport& report;
 
         juce::String trackNameOf (const juce::XmlElement& channel, te::AudioTrack* track) const
@@ -207,10 +207,10 @@ namespace dawproject_automation_detail
                 return;
 
             const auto& parameter = found->second;
-            // A folder that names its channel the master has a track of its own.
-            auto track = tracksByID.find (parameter.channel->getStringAttribute ("id"));
-            auto* audioTrack = track != tracksByID.end() ? track->second : nullptr;
-            const bool master = audioTrack == nullptr && parameter.channel->getStringAttribute ("role") == "master";
+            // The channel's own track (a folder that names its channel the master has one too).
+            auto track = read.tracksByChannel.find (parameter.channel);
+            auto* audioTrack = track != read.tracksByChannel.end() ? track->second : nullptr;
+            const bool master = audioTrack == nullptr && parameter.channel == read.masterChannel;
             if (! master && audioTrack == nullptr)
                 return;
 
@@ -335,7 +335,7 @@ namespace dawproject_automation_detail
 }
 
 void dawsession::bringDawprojectAutomation (te::Edit& edit, const juce::XmlElement& project,
-                                            const std::map<juce::String, te::AudioTrack*>& tracksByID,
+                                            const te::dawproject::ImportReport& read,
                                             DawprojectImportReport& report)
 {
     using namespace dawproject_automation_detail;
@@ -349,6 +349,6 @@ void dawsession::bringDawprojectAutomation (te::Edit& edit, const juce::XmlEleme
         return;
 
     // Files that never say count in beats.
-    Reader reader { edit, parameters, tracksByID, report };
+    Reader reader { edit, parameters, read, report };
     reader.walk (*arrangement, isBeats (*arrangement, true));
 }

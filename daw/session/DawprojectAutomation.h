@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/session/DawprojectImport.h"
+#include "engine/io/dawproject/DAWproject.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,6 +20,6 @@ class Edit;
 namespace dawsession
 {
     void bringDawprojectAutomation (tracktion::engine::Edit&, const juce::XmlElement& project,
-                                    const std::map<juce::String, tracktion::engine::AudioTrack*>& tracksByID,
+                                    const tracktion::engine::dawproject::ImportReport& read,
                                     DawprojectImportReport&);
 }

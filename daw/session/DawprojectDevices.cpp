@@ -16,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace te = tracktion::engine;
 
@@ -265,13 +266,29 @@ namespace dawproject_devices_detail
                     if (! (value.isDouble() || value.isInt()) || value.isBool())
                         continue;
 
-                    const auto [low, high] = deviceParamRange (type, key.toString(), -1.0e300, 1.0e300);
+                    // The knob's range, else the device's own clamp (the equaliser's bands
+                    // have no knobs, only their clamps).
+                    auto range = deviceParamRange (type, key.toString(), -1.0e300, 1.0e300);
+                    if (range.first <= -1.0e300)
+                        if (const auto* clamp = findDeviceParamClamp (type.toRawUTF8(), key.toString().toRawUTF8()))
+                            range = { (double) clamp->lo, (double) clamp->hi };
+                    const auto [low, high] = range;
                     const auto v = (double) value;
                     if (v >= low && v <= high)
                         continue;
 
                     const auto kept = juce::jlimit (low, high, v);
-                    const auto text = [] (double x) { return juce::String (x, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); };
+                    const auto text = [] (double x)
+                    {
+                        // Far out values as the file would write them ("1e+300"), not 300 digits.
+                        if (std::abs (x) >= 1.0e7)
+                        {
+                            char buffer[32];
+                            std::snprintf (buffer, sizeof (buffer), "%g", x);
+                            return juce::String (buffer);
+                        }
+                        return juce::String (x, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+                    };
                     report.notes.add ("the " + key.toString() + " of the " + type + " on " + trackName + " (" + text (v)
                                       + ") is outside the device's " + text (low) + juce::String::fromUTF8 ("\xe2\x80\x93") + text (high)
                                       + "; it is at " + text (kept));
@@ -291,33 +308,50 @@ namespace dawproject_devices_detail
         chain.setChain (chainVar);
     }
 
-    void bringChannelsBelow (te::Edit& edit, const juce::XmlElement& parent, const std::map<juce::String, te::AudioTrack*>& tracksByID,
-                             const juce::File& archive, dawsession::DawprojectImportReport& report)
+    /** The structure's channels in document order: its own, and each track's (its child, or
+        the one it names by reference), each once. */
+    void collectChannelsInOrder (const juce::XmlElement& parent, juce::Array<const juce::XmlElement*>& out, int depth = 0)
     {
-        // The structure holds tracks and channels; a group track holds its members' tracks.
+        if (depth > 64)
+            return;
+
         for (auto* element : parent.getChildIterator())
         {
-            const auto* channel = element->hasTagName ("Channel") && parent.hasTagName ("Structure") ? element
-                                : element->hasTagName ("Track") ? element->getChildByName ("Channel")
-                                                                : nullptr;
-            if (channel != nullptr)
+            if (element->hasTagName ("Channel") && parent.hasTagName ("Structure"))
+                out.addIfNotAlreadyThere (element);
+            else if (element->hasTagName ("Track"))
             {
-                // A channel with a track of its own (a folder that names its channel the
-                // master, too) brings its devices there; the master's go to the master.
-                if (auto found = tracksByID.find (channel->getStringAttribute ("id")); found != tracksByID.end())
-                {
-                    if (auto* chain = found->second->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
-                        bringChannel (edit, *channel, found->second, *chain, found->second->getName(), archive, report);
-                }
-                else if (channel->getStringAttribute ("role") == "master")
-                {
-                    if (auto* chain = edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
-                        bringChannel (edit, *channel, nullptr, *chain, "the master", archive, report);
-                }
+                if (auto* own = element->getChildByName ("Channel"))
+                    out.addIfNotAlreadyThere (own);
+                collectChannelsInOrder (*element, out, depth + 1);
             }
+        }
+    }
 
-            if (element->hasTagName ("Track"))
-                bringChannelsBelow (edit, *element, tracksByID, archive, report);
+    void bringChannels (te::Edit& edit, const juce::XmlElement& structure, const te::dawproject::ImportReport& read,
+                        const juce::File& archive, dawsession::DawprojectImportReport& report)
+    {
+        juce::Array<const juce::XmlElement*> channels;
+        collectChannelsInOrder (structure, channels);
+
+        // Channels named by reference from a track sit anywhere: they are the tracks' too.
+        for (const auto& [channel, track] : read.tracksByChannel)
+            channels.addIfNotAlreadyThere (channel);
+
+        for (auto* channel : channels)
+        {
+            // Each channel's devices go to the track made for that very channel (ids or
+            // not); the master's to the master.
+            if (auto found = read.tracksByChannel.find (channel); found != read.tracksByChannel.end())
+            {
+                if (auto* chain = found->second->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+                    bringChannel (edit, *channel, found->second, *chain, found->second->getName(), archive, report);
+            }
+            else if (channel == read.masterChannel)
+            {
+                if (auto* chain = edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
+                    bringChannel (edit, *channel, nullptr, *chain, "the master", archive, report);
+            }
         }
     }
 }
@@ -376,9 +410,9 @@ double dawsession::dawprojectParameterValue (const juce::XmlElement* parameter, 
 }
 
 void dawsession::bringDawprojectDevices (te::Edit& edit, const juce::XmlElement& project,
-                                         const std::map<juce::String, te::AudioTrack*>& tracksByID,
+                                         const te::dawproject::ImportReport& read,
                                          const juce::File& archive, DawprojectImportReport& report)
 {
     if (auto* structure = project.getChildByName ("Structure"))
-        dawproject_devices_detail::bringChannelsBelow (edit, *structure, tracksByID, archive, report);
+        dawproject_devices_detail::bringChannels (edit, *structure, read, archive, report);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/session/DawprojectImport.h"
+#include "engine/io/dawproject/DAWproject.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,11 +20,10 @@ class Edit;
 namespace dawsession
 {
     /** Brings each channel's devices into the chain of the track made for it (the master
-        channel's into the master's chain). `tracksByID` holds the tracks by the ids of the
-        project's tracks and channels; a hosted VST3 plug-in's state file is read from the
-        archive. */
+        channel's into the master's chain), as the read found the channels' tracks; a hosted
+        VST3 plug-in's state file is read from the archive. */
     void bringDawprojectDevices (tracktion::engine::Edit&, const juce::XmlElement& project,
-                                 const std::map<juce::String, tracktion::engine::AudioTrack*>& tracksByID,
+                                 const tracktion::engine::dawproject::ImportReport& read,
                                  const juce::File& archive, DawprojectImportReport&);
 
     /** A parameter element's value in the unit asked for ("decibel", "ms", "hertz", "linear",

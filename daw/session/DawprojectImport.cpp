@@ -84,9 +84,9 @@ namespace dawproject_import_detail
     {
         // The file's own volumes, whole: the stage holds them only within its range.
         std::map<te::AudioTrack*, double> whole;
-        for (const auto& [id, dB] : read.volumesDb)
-            if (auto found = read.tracksByID.find (id); found != read.tracksByID.end() && id.isNotEmpty())
-                whole[found->second] = dB;
+        for (const auto& [track, dB] : read.volumesDb)
+            if (track != nullptr)
+                whole[track] = dB;
 
         // The fader goes as low as a level can, and as high as the chain's gain stage.
         const auto highest = deviceParamRange ("gain", "gain_db", -60.0, 6.0).second;
@@ -129,7 +129,7 @@ namespace dawproject_import_detail
 
 juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
                                                      juce::StringArray* skipped, const juce::StringArray* only,
-                                                     juce::int64* bytesWritten)
+                                                     juce::int64* bytesWritten, juce::int64 archiveBytes)
 {
     using namespace dawproject_import_detail;
     juce::StringArray written;
@@ -162,8 +162,22 @@ juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const j
             continue;
         }
 
+        // Judged on its header first: a size the archive cannot hold is a lie.
+        if (const auto refusal = te::dawproject::archiveEntryRefusal (*entry, archiveBytes); refusal.isNotEmpty())
+        {
+            if (skipped != nullptr)
+                skipped->add (entry->filename + " (" + refusal + ")");
+            continue;
+        }
+
         juce::int64 bytes = 0;
-        if (te::dawproject::writeArchiveEntry (zip, *entry, target, folder, byteBudget, &bytes))
+        juce::String why;
+        if (! te::dawproject::writeArchiveEntry (zip, *entry, target, folder, byteBudget, &bytes, &why))
+        {
+            if (why.isNotEmpty() && skipped != nullptr)
+                skipped->add (entry->filename + " (" + why + ")");
+        }
+        else
         {
             byteBudget -= bytes;
             written.add (name);
@@ -257,6 +271,54 @@ juce::StringArray dawsession::settleImportedTrackNames (te::Edit& edit)
     return listed;
 }
 
+juce::StringArray dawsession::importReportLines (const DawprojectImportReport& report)
+{
+    juce::StringArray lines;
+    for (const auto& left : report.leftBehind)
+        lines.add ("left behind: " + left);
+    lines.addArray (report.notes);
+    for (const auto& missing : report.missingMedia)
+        lines.add ("missing: " + missing);
+    for (const auto& skipped : report.skippedEntries)
+        lines.add ("not unpacked: " + skipped);
+    for (const auto& refused : report.refusedMedia)
+        lines.add ("not copied: " + refused);
+    return lines;
+}
+
+juce::File dawsession::importReportFile (const juce::File& projectFolder)
+{
+    return projectFolder.getChildFile (".quorvel-import-report");
+}
+
+void dawsession::keepImportReport (const juce::File& projectFolder, const juce::String& sourceName, const juce::StringArray& lines)
+{
+    // One thing a line: the file's own line breaks inside a name become spaces.
+    juce::StringArray kept { sourceName.replaceCharacters ("\r\n", "  ") };
+    for (const auto& line : lines)
+        kept.add (line.replaceCharacters ("\r\n", "  "));
+    importReportFile (projectFolder).replaceWithText (kept.joinIntoString ("\n") + "\n", false, false, "\n");
+}
+
+bool dawsession::readImportReport (const juce::File& projectFolder, juce::String& sourceName, juce::StringArray& lines)
+{
+    // Written by the import itself, never large: anything past this is not its file.
+    constexpr juce::int64 mostBytes = 16 * 1024 * 1024;
+    const auto file = importReportFile (projectFolder);
+    if (! file.existsAsFile() || file.isSymbolicLink() || file.getSize() > mostBytes)
+        return false;
+
+    auto all = juce::StringArray::fromLines (file.loadFileAsString());
+    all.removeEmptyStrings (false);
+    if (all.size() < 2)
+        return false;
+
+    sourceName = all[0];
+    all.remove (0);
+    lines = all;
+    return true;
+}
+
 juce::File dawsession::freeFolderBeside (const juce::File& file)
 {
     const auto base = file.getFileNameWithoutExtension();
@@ -325,7 +387,8 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
                 // The media beside the file share the budget of the archive's own, and are
                 // judged by the same checks before they are copied.
                 juce::int64 unpacked = 0;
-                unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit, &said.skippedEntries, &named, &unpacked);
+                unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit, &said.skippedEntries, &named, &unpacked,
+                                       source.getSize());
                 auto copied = te::dawproject::copyExternalMedia (*read.project, source.getParentDirectory(), imported,
                                                                  engine.getAudioFormatManager(),
                                                                  std::max ((juce::int64) 0, dawprojectUnpackLimit - unpacked));
@@ -343,6 +406,7 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
         options.unpack = false;
         options.audioFolder = imported;
         options.role = te::Edit::EditRole::forEditing;
+        options.byteBudget = dawprojectUnpackLimit;
         edit = te::dawproject::parseDAWproject (engine, source, options, read);
     }
     catch (...)
@@ -370,7 +434,7 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
     // The master's own stage goes back to 0 dB when it is further off than 0.01 dB; its
     // volume then lives on the master's fader, as every track's does.
     const auto* masterStage = edit->getMasterVolumePlugin();
-    const auto masterWhole = read.volumesDb.find ({});
+    const auto masterWhole = read.volumesDb.find (nullptr);
     const float masterDb = masterWhole != read.volumesDb.end() ? (float) std::min (masterWhole->second, deviceParamRange ("gain", "gain_db", -60.0, 6.0).second)
                          : masterStage != nullptr ? masterStage->getVolumeDb() : 0.0f;
     insertTrackedNodes (*edit, listed);
@@ -378,9 +442,9 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
 
     if (read.project != nullptr)
     {
-        bringDawprojectDevices (*edit, *read.project, read.tracksByID, source, said);
-        bringDawprojectAutomation (*edit, *read.project, read.tracksByID, said);
-        bringDawprojectStructure (*edit, *read.project, read.tracksByID, said);
+        bringDawprojectDevices (*edit, *read.project, read, source, said);
+        bringDawprojectAutomation (*edit, *read.project, read, said);
+        bringDawprojectStructure (*edit, *read.project, read, said);
 
         // Returns and buses carry the workstation's prefixes now: the names are the tracks'.
         listed.clear();
@@ -402,6 +466,23 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
 
     if (! te::EditFileOperations (*edit).saveAs (editFile, true))
         return juce::Result::fail ("couldn't write " + editFile.getFullPathName());
+
+    // Only an edit the program opens is left behind: one past what an edit file may hold
+    // is taken back with the folder, and the refusal names the limit.
+    if (editFile.getSize() > maxEditFileBytes)
+    {
+        const auto megabytes = [] (juce::int64 bytes) { return juce::String (bytes / (1024 * 1024)); };
+        const auto made = editFile.getSize();
+        (existedBefore ? imported : destination).deleteRecursively (false);
+        editFile.deleteFile();
+        return juce::Result::fail ("couldn't import " + source.getFileName() + juce::String::fromUTF8 (" \xe2\x80\x94 ")
+                                   + "the project it makes would be " + megabytes (made) + " MB, more than the "
+                                   + megabytes (maxEditFileBytes) + " MB an edit may be. Nothing was imported.");
+    }
+
+    // What did not come over stays in front of the user in the new project's window.
+    if (const auto lines = importReportLines (said); ! lines.isEmpty())
+        keepImportReport (destination, source.getFileName(), lines);
 
     if (names != nullptr)
         *names = listed;

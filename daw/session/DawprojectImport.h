@@ -44,10 +44,12 @@ namespace dawsession
         as are entries past the byte budget. Answers the archive paths written; the media
         entries skipped for their path or for being links are added to `skipped` (when given).
         With `only`, an entry not among those archive paths is not unpacked either. The bytes
-        written, all entries together, go to `bytesWritten` (when given). */
+        written, all entries together, go to `bytesWritten` (when given). Each entry is judged
+        on its header first (against the archive's size, `archiveBytes`, when known) and stops
+        at the size its header gives: entries refused so are added to `skipped` with why. */
     juce::StringArray unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
                                              juce::StringArray* skipped = nullptr, const juce::StringArray* only = nullptr,
-                                             juce::int64* bytesWritten = nullptr);
+                                             juce::int64* bytesWritten = nullptr, juce::int64 archiveBytes = -1);
 
     /** Why the media a project names (archive paths) cannot be unpacked within the byte
         budget, as the end of a sentence; empty when they fit. */
@@ -67,6 +69,20 @@ namespace dawsession
         empty one "Track <n>", and a name already taken (or "master" in any case) numbered
         " 2", " 3" … within the 64 characters of a track's name. Answers the final names. */
     juce::StringArray settleImportedTrackNames (tracktion::engine::Edit& edit);
+
+    /** What the report says, whole, one thing a line: "left behind: …", each note,
+        "missing: …", "not unpacked: …", "not copied: …". */
+    juce::StringArray importReportLines (const DawprojectImportReport&);
+
+    /** The file in a new project's folder that keeps what its import left out until the
+        user has closed the card the project's window shows it on. */
+    juce::File importReportFile (const juce::File& projectFolder);
+
+    /** Writes the import's lines (and the imported file's name) for the new project's window. */
+    void keepImportReport (const juce::File& projectFolder, const juce::String& sourceName, const juce::StringArray& lines);
+
+    /** Reads what keepImportReport kept; false when there is nothing (or nothing readable). */
+    bool readImportReport (const juce::File& projectFolder, juce::String& sourceName, juce::StringArray& lines);
 
     /** The folder beside the file named like it without its extension, or that name with
         " 2", " 3" … when taken. */

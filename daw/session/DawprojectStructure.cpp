@@ -23,45 +23,73 @@ namespace dawproject_structure_detail
         std::vector<std::pair<te::AudioTrack*, const juce::XmlElement*>> tracks;   // with their channel
         std::map<te::AudioTrack*, juce::Array<te::AudioTrack*>> groups;            // group → members
         std::set<te::AudioTrack*> returns;
+        /** By the channels' ids, where they have one: what destinations name. */
         std::map<juce::String, te::AudioTrack*> byChannel;
+        /** The master channel's id, where it has one: a destination naming it is the master. */
+        juce::String masterID;
     };
 
-    te::AudioTrack* madeFor (const std::map<juce::String, te::AudioTrack*>& tracksByID, const juce::String& id)
+    te::AudioTrack* madeFor (const std::map<const juce::XmlElement*, te::AudioTrack*>& made, const juce::XmlElement* element)
     {
-        const auto found = tracksByID.find (id);
-        return found != tracksByID.end() ? found->second : nullptr;
+        const auto found = element != nullptr ? made.find (element) : made.end();
+        return found != made.end() ? found->second : nullptr;
     }
 
-    void collect (const juce::XmlElement& parent, te::AudioTrack* group, const std::map<juce::String, te::AudioTrack*>& tracksByID,
-                  Found& found)
+    /** A Track's channel as the read took it: its own, else the one it names. */
+    const juce::XmlElement* channelOfTrack (const juce::XmlElement& element, const te::dawproject::ImportReport& read)
     {
+        if (auto* own = element.getChildByName ("Channel"))
+            return own;
+
+        if (auto* track = madeFor (read.tracksByElement, &element))
+            for (const auto& [channel, made] : read.tracksByChannel)
+                if (made == track)
+                    return channel;
+
+        return nullptr;
+    }
+
+    void noteChannel (te::AudioTrack* track, const juce::XmlElement& channel, Found& found)
+    {
+        found.tracks.push_back ({ track, &channel });
+        if (const auto id = channel.getStringAttribute ("id"); id.isNotEmpty())
+            found.byChannel[id] = track;
+    }
+
+    void collect (const juce::XmlElement& parent, te::AudioTrack* group, const te::dawproject::ImportReport& read, Found& found,
+                  int depth = 0)
+    {
+        if (depth > 64)
+            return;
+
         for (auto* element : parent.getChildWithTagNameIterator ("Track"))
         {
-            auto* track = madeFor (tracksByID, element->getStringAttribute ("id"));
-            auto* channel = element->getChildByName ("Channel");
+            auto* track = madeFor (read.tracksByElement, element);
+            auto* channel = channelOfTrack (*element, read);
             const auto role = channel != nullptr ? channel->getStringAttribute ("role") : juce::String();
+            const bool folder = element->getChildByName ("Track") != nullptr;
 
-            if (track != nullptr && channel != nullptr)
+            if (track != nullptr)
             {
-                found.tracks.push_back ({ track, channel });
-                found.byChannel[channel->getStringAttribute ("id")] = track;
+                if (channel != nullptr)
+                    noteChannel (track, *channel, found);
 
                 if (role == "effect")
                     found.returns.insert (track);
                 if (group != nullptr)
                     found.groups[group].addIfNotAlreadyThere (track);
-                if (role == "submix" || element->getChildByName ("Track") != nullptr)
+                if (role == "submix" || folder)
                     found.groups[track];
 
                 if (auto colour = element->getStringAttribute ("color"); colour.startsWithChar ('#') && colour.length() >= 7)
                     track->setColour (dawsession::nearestPaletteColour (juce::Colour::fromString ("ff" + colour.substring (1, 7))));
 
-                if (channel->getBoolAttribute ("solo"))
+                if (channel != nullptr && channel->getBoolAttribute ("solo"))
                     track->setSolo (true);
             }
 
-            // A folder is a group whatever its channel's role says.
-            collect (*element, track != nullptr ? track : group, tracksByID, found);
+            // A folder is a group whatever its channel's role says: its own track is the bus.
+            collect (*element, track != nullptr ? track : group, read, found, depth + 1);
         }
 
         // The structure's own submix and effect channels are buses and returns; the channels
@@ -70,12 +98,11 @@ namespace dawproject_structure_detail
             for (auto* channel : parent.getChildWithTagNameIterator ("Channel"))
             {
                 const auto role = channel->getStringAttribute ("role");
-                auto* track = madeFor (tracksByID, channel->getStringAttribute ("id"));
+                auto* track = madeFor (read.tracksByChannel, channel);
                 if (track == nullptr || (role != "submix" && role != "effect"))
                     continue;
 
-                found.tracks.push_back ({ track, channel });
-                found.byChannel[channel->getStringAttribute ("id")] = track;
+                noteChannel (track, *channel, found);
                 if (role == "effect")
                     found.returns.insert (track);
                 else
@@ -83,13 +110,30 @@ namespace dawproject_structure_detail
             }
     }
 
-    /** A channel whose destination is a group's channel plays into that group. */
+    /** A channel whose destination is a group's channel plays into that group (and leaves
+        the group it sits in); one whose destination is the master plays into the master. */
     void routeByDestination (Found& found)
     {
         for (auto& [track, channel] : found.tracks)
-            if (auto dest = found.byChannel.find (channel->getStringAttribute ("destination")); dest != found.byChannel.end())
-                if (found.groups.count (dest->second) > 0 && dest->second != track)
-                    found.groups[dest->second].addIfNotAlreadyThere (track);
+        {
+            const auto destination = channel->getStringAttribute ("destination");
+            if (destination.isEmpty())
+                continue;
+
+            auto dest = found.byChannel.find (destination);
+            const bool toMaster = destination == found.masterID && found.masterID.isNotEmpty();
+            const bool toGroup = dest != found.byChannel.end() && found.groups.count (dest->second) > 0 && dest->second != track;
+
+            if (! (toMaster || toGroup))
+                continue;
+
+            for (auto& [group, members] : found.groups)
+                if (! toGroup || group != dest->second)
+                    members.removeAllInstancesOf (track);
+
+            if (toGroup)
+                found.groups[dest->second].addIfNotAlreadyThere (track);
+        }
     }
 
     float sendLevelDb (const juce::XmlElement& send)
@@ -123,7 +167,7 @@ juce::Colour dawsession::nearestPaletteColour (juce::Colour colour)
 }
 
 void dawsession::bringDawprojectStructure (te::Edit& edit, const juce::XmlElement& project,
-                                           const std::map<juce::String, te::AudioTrack*>& tracksByID,
+                                           const te::dawproject::ImportReport& read,
                                            DawprojectImportReport& report)
 {
     using namespace dawproject_structure_detail;
@@ -132,7 +176,9 @@ void dawsession::bringDawprojectStructure (te::Edit& edit, const juce::XmlElemen
         return;
 
     Found found;
-    collect (*structure, nullptr, tracksByID, found);
+    if (read.masterChannel != nullptr)
+        found.masterID = read.masterChannel->getStringAttribute ("id");
+    collect (*structure, nullptr, read, found);
     routeByDestination (found);
 
     if (found.groups.empty() && found.returns.empty())
@@ -153,9 +199,19 @@ void dawsession::bringDawprojectStructure (te::Edit& edit, const juce::XmlElemen
         return id;
     };
 
-    // Groups: the group's track is the bus, its members play into it.
+    // Groups: the group's own track is the bus (its level, pan, sends and devices are the
+    // bus's), its members play into it. Every bus is named first, so a bus inside another
+    // is known by its bus name when the plans are made.
+    std::map<te::AudioTrack*, juce::String> busNames;
+    for (auto& [group, members] : found.groups)
+        if (found.returns.count (group) == 0)
+            busNames[group] = renamed (*group, "bus:");
+
     auto* busPlan = new juce::DynamicObject();
     juce::var buses (busPlan);
+    auto* outputPlan = new juce::DynamicObject();
+    juce::var busOutputs (outputPlan);
+
     for (auto& [group, members] : found.groups)
     {
         if (found.returns.count (group) > 0)
@@ -163,14 +219,22 @@ void dawsession::bringDawprojectStructure (te::Edit& edit, const juce::XmlElemen
 
         juce::Array<juce::var> names;
         for (auto* member : members)
-            if (found.returns.count (member) == 0)
-                names.add (member->getName());
+        {
+            if (found.returns.count (member) > 0)
+                continue;
 
-        busPlan->setProperty (renamed (*group, "bus:"), names);
+            // A bus inside a bus plays into it as buses do; a plain member is routed in.
+            if (auto inner = busNames.find (member); inner != busNames.end())
+                outputPlan->setProperty (inner->second, busNames[group]);
+            else
+                names.add (member->getName());
+        }
+
+        busPlan->setProperty (busNames[group], names);
     }
 
     if (busPlan->getProperties().size() > 0)
-        realizeBuses (edit, buses, nodes, {});
+        realizeBuses (edit, buses, nodes, busOutputs);
 
     // Returns, numbered in the file's order, then each channel's sends to them.
     juce::Array<juce::var> returns;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/session/DawprojectImport.h"
+#include "engine/io/dawproject/DAWproject.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,11 +19,13 @@ class Edit;
     takes the palette colour nearest its own. */
 namespace dawsession
 {
-    /** Works on the tracks made for the project's tracks (by the ids of tracks and channels),
-        after they have their chains; returns and buses take the names the workstation gives
-        them ("return:" and "bus:" before the track's name). */
+    /** Works on the tracks the read made for the project's tracks and channels, after they
+        have their chains; returns and buses take the names the workstation gives them
+        ("return:" and "bus:" before the track's name). A folder's own track is its bus, its
+        members (and the channels whose destination names it) play into it, and a bus inside
+        another bus plays into that one. */
     void bringDawprojectStructure (tracktion::engine::Edit&, const juce::XmlElement& project,
-                                   const std::map<juce::String, tracktion::engine::AudioTrack*>& tracksByID,
+                                   const tracktion::engine::dawproject::ImportReport& read,
                                    DawprojectImportReport&);
 
     /** The swatch of the palette nearest a colour. */

@@ -26,6 +26,7 @@
 #include "daw/transport/TransportBar.h"
 #include "daw/window/EditWatcher.h"
 #include "daw/agent/panel/ReferenceCard.h"
+#include "daw/window/ImportReportCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "engine/devices/DeviceManager.h"
@@ -182,6 +183,8 @@ DawComponent::DawComponent (juce::File folder)
 
     // What loading made is not the user's to undo.
     edit->getUndoManager().clearUndoHistory();
+
+    showImportReportIfKept();
 
     juce::MessageManager::callAsync ([weak = weakSelf]
     {

@@ -94,6 +94,7 @@ struct ArrangeDropPlan;
 class ChannelStrip;
 class DeviceChainView;
 class ReferenceCard;
+class ImportReportCard;
 class TransportBar;
 class AudioClipView;
 class PianoRollView;
@@ -1415,6 +1416,13 @@ public:
         notice, else the newer of a fresh status and a fresh top-bar message; empty for none. */
     juce::String idleDisplayText() const;
     juce::String heldNotice;
+    /** What the import that made this project left out, when its report is still kept: the
+        status line holds it and the card lists it whole, until the card is closed
+        (daw/session/DawComponentImportReport.cpp). */
+    void showImportReportIfKept();
+    /** The card is closed: the status line lets the notice go and the report is forgotten. */
+    void closeImportReport();
+    std::unique_ptr<ImportReportCard> importReportCard;
 private:
     struct HeldNoticeWatch : juce::MouseListener, juce::KeyListener
     {

@@ -8,6 +8,7 @@
 #include "daw/noteeditors/StepGridView.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
+#include "daw/window/ImportReportCard.h"
 #include "daw/agent/AgentGlow.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/devices/chainview/DeviceChainView.h"

@@ -1,5 +1,6 @@
 #include "AudioFileCache.h"
 
+#include "../io/AudioFileChecks.h"
 #include "../io/GuardedAudioReader.h"
 
 #include <vector>
@@ -12,7 +13,8 @@ AudioFileCache::~AudioFileCache() = default;
 
 AudioFileCache::Buffer AudioFileCache::getAudioAtRate (const juce::File& file, double sampleRate)
 {
-    if (! file.existsAsFile() || sampleRate <= 0.0)
+    // Only a regular file is read: a folder, a device or a FIFO never ends or never answers.
+    if (! audiocheck::isRegularFile (file) || sampleRate <= 0.0)
         return {};
 
     auto key = keyFor (file, sampleRate);
@@ -42,7 +44,7 @@ AudioFileCache::Key AudioFileCache::keyFor (const juce::File& file, double sampl
 
 std::shared_ptr<GuardedAudioReader> AudioFileCache::getMappedReader (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! audiocheck::isRegularFile (file))
         return {};
 
     // A file changed on disk (cut short, rewritten) has a new key and gets a fresh mapping.

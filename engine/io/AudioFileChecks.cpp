@@ -2,6 +2,8 @@
 
 #include "CheckedAudioFormat.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -595,8 +597,36 @@ juce::Result checkReader (const juce::AudioFormatReader& r, juce::int64 streamBy
     return juce::Result::ok();
 }
 
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    const auto& path = file.getFullPathName();
+    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+juce::String notAFileReason (const juce::File& file)
+{
+    struct stat info;
+    const auto& path = file.getFullPathName();
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode))
+        return {};
+
+    if (S_ISDIR (info.st_mode))
+        return "is a folder";
+    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+        return "is a device";
+    if (S_ISFIFO (info.st_mode))
+        return "is a pipe (FIFO)";
+    if (S_ISSOCK (info.st_mode))
+        return "is a socket";
+    return "is not a regular file";
+}
+
 juce::Result checkFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
+    if (const auto why = notAFileReason (file); why.isNotEmpty())
+        return juce::Result::fail ("it " + why + ", not an audio file");
+
     auto reason = juce::Result::fail ("not a file of a known audio format");
 
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)

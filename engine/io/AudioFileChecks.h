@@ -54,6 +54,17 @@ namespace tracktion::engine::audiocheck
         streamBytes is the size of what the reader reads (-1 when not known). */
     juce::Result checkReader (const juce::AudioFormatReader&, juce::int64 streamBytes, bool compressed);
 
+    /** Whether the file is a regular file (a symbolic link followed): the only kind a reader
+        may open. A folder, a device, a FIFO or a socket is not: opening or reading one can wait
+        for ever (a FIFO without a writer), never end (a device) or never move (a folder reads
+        nothing and never ends either). */
+    bool isRegularFile (const juce::File&);
+
+    /** Why the path names nothing a reader may open, as the end of a sentence ("is a folder",
+        "is a device", "is a pipe (FIFO)", "is a socket"); empty for a regular file and for a
+        path where nothing is. */
+    juce::String notAFileReason (const juce::File&);
+
     /** Why a file would not open through formats (the header's or the reader's reason), or ok
         when it opens. For messages and tests: it reads the header as opening does. */
     juce::Result checkFile (juce::AudioFormatManager& formats, const juce::File&);

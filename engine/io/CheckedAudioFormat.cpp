@@ -46,6 +46,15 @@ juce::Result CheckedAudioFormat::openReader (juce::InputStream* in, bool deleteS
     if (in == nullptr)
         return juce::Result::fail ("the file cannot be read");
 
+    // A stream on a folder or a device is no file: its reads never end or never move.
+    if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (in); fileStream != nullptr && ! audiocheck::isRegularFile (fileStream->getFile()))
+    {
+        if (deleteStreamIfOpeningFails)
+            delete in;
+
+        return juce::Result::fail ("not a regular file");
+    }
+
     const auto start = in->getPosition();
     const auto total = in->getTotalLength();
     const auto streamBytes = total >= 0 ? total - start : (juce::int64) -1;
@@ -95,6 +104,10 @@ juce::AudioFormatReader* CheckedAudioFormat::createReaderFor (juce::InputStream*
 
 juce::MemoryMappedAudioFormatReader* CheckedAudioFormat::createMemoryMappedReader (const juce::File& file)
 {
+    // Checked before it is opened: opening a FIFO waits for a writer.
+    if (! audiocheck::isRegularFile (file))
+        return nullptr;
+
     return createMemoryMappedReader (file.createInputStream().release());
 }
 
@@ -103,7 +116,7 @@ juce::MemoryMappedAudioFormatReader* CheckedAudioFormat::createMemoryMappedReade
     std::unique_ptr<juce::FileInputStream> stream (fin);
     audiocheck::HeaderFacts facts;
 
-    if (stream == nullptr || ! stream->openedOk() || checkHeader (*stream, facts).failed())
+    if (stream == nullptr || ! stream->openedOk() || ! audiocheck::isRegularFile (stream->getFile()) || checkHeader (*stream, facts).failed())
         return nullptr;
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (format->createMemoryMappedReader (stream.release()));
@@ -115,7 +128,9 @@ juce::MemoryMappedAudioFormatReader* CheckedAudioFormat::createMemoryMappedReade
 }
 
 juce::StringArray CheckedAudioFormat::getFileExtensions() const             { return format->getFileExtensions(); }
-bool CheckedAudioFormat::canHandleFile (const juce::File& f)                { return format->canHandleFile (f); }
+// Only a regular file: the manager opens what a format says it handles, and opening a FIFO
+// waits for ever.
+bool CheckedAudioFormat::canHandleFile (const juce::File& f)                { return audiocheck::isRegularFile (f) && format->canHandleFile (f); }
 juce::Array<int> CheckedAudioFormat::getPossibleSampleRates()               { return format->getPossibleSampleRates(); }
 juce::Array<int> CheckedAudioFormat::getPossibleBitDepths()                 { return format->getPossibleBitDepths(); }
 bool CheckedAudioFormat::canDoStereo()                                      { return format->canDoStereo(); }

@@ -1,5 +1,6 @@
 #include "SmartThumbnail.h"
 
+#include "engine/io/AudioFileChecks.h"
 #include "engine/model/Engine.h"
 
 namespace tracktion::engine
@@ -29,15 +30,20 @@ SmartThumbnail::~SmartThumbnail()
 
 void SmartThumbnail::setNewFile (const AudioFile& f)
 {
-    if (f == file && thumb.getNumChannels() > 0 && ! isOutOfDate())
+    // A file that gave no peaks is not tried again until it changes: the reader runs where
+    // the thumbnail is asked for, on the message thread.
+    if (f == file && (thumb.getNumChannels() > 0 || triedWithoutPeaks) && ! isOutOfDate())
         return;
 
     file = f;
     fileTimeWhenRead = file.getFile().getLastModificationTime();
 
-    // The file's time is part of its key in the cache, so peaks of an older version of
-    // the file are never taken for this one.
-    thumb.setSource (file.isNull() ? nullptr : new juce::FileInputSource (file.getFile(), true));
+    // Only a regular file gets a reader: a folder, a device or a FIFO would be opened and
+    // read on this thread, and none of them ever ends. The file's time is part of its key
+    // in the cache, so peaks of an older version of the file are never taken for this one.
+    const bool readable = ! file.isNull() && audiocheck::isRegularFile (file.getFile());
+    thumb.setSource (readable ? new juce::FileInputSource (file.getFile(), true) : nullptr);
+    triedWithoutPeaks = thumb.getNumChannels() <= 0;
 }
 
 bool SmartThumbnail::isOutOfDate() const

@@ -88,6 +88,8 @@ private:
 
     Peaks thumb;
     juce::Time fileTimeWhenRead;
+    /** The file was given to the reader (or refused before it) and gave no peaks. */
+    bool triedWithoutPeaks = false;
     juce::uint64* changeCounter = nullptr;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -1,5 +1,6 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
+#include "DAWprojectValues.h"
 #include "../AudioFileChecks.h"
 #include "../XmlReader.h"
 #include "../../model/Engine.h"
@@ -79,7 +80,8 @@ namespace dawproject_detail
 
     /** Writes the audio entries the project names into the folder; only plain archive
         paths inside it, never through a symbolic link. */
-    static void unpackReferencedAudio (juce::ZipFile& zip, const juce::XmlElement& project, const juce::File& folder)
+    static void unpackReferencedAudio (juce::ZipFile& zip, juce::int64 archiveBytes, const juce::XmlElement& project,
+                                       const juce::File& folder)
     {
         if (folder == juce::File() || ! folder.createDirectory().wasOk())
             return;
@@ -95,7 +97,7 @@ namespace dawproject_detail
             auto target = DAWprojectImporter::resolveAudioFile (*fileElement, folder);
             auto* entry = zip.getEntry (fileElement->getStringAttribute ("path"));
 
-            if (target != juce::File() && entry != nullptr)
+            if (target != juce::File() && entry != nullptr && archiveEntryRefusal (*entry, archiveBytes).isEmpty())
                 writeArchiveEntry (zip, *entry, target, folder, std::numeric_limits<juce::int64>::max());
         }
 
@@ -262,11 +264,29 @@ bool isLinkOnTheWay (const juce::File& target, const juce::File& folder)
     return false;
 }
 
+juce::String archiveEntryRefusal (const juce::ZipFile::ZipEntry& entry, juce::int64 archiveBytes)
+{
+    if (entry.uncompressedSize < 0)
+        return "its header gives no size";
+
+    if (archiveBytes >= 0 && entry.uncompressedSize > archiveBytes * mostInflatedPerByte)
+        return "its header says it holds " + juce::File::descriptionOfSizeInBytes (entry.uncompressedSize)
+               + ", more than an archive of " + juce::File::descriptionOfSizeInBytes (archiveBytes) + " can";
+
+    return {};
+}
+
 bool writeArchiveEntry (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry, const juce::File& target,
-                        const juce::File& folder, juce::int64 maxBytes, juce::int64* written)
+                        const juce::File& folder, juce::int64 maxBytes, juce::int64* written, juce::String* why)
 {
     if (written != nullptr)
         *written = 0;
+
+    // The entry's header says how much it holds: what inflates past that is a lie, stopped
+    // the moment it passes it.
+    const bool headerBounds = entry.uncompressedSize >= 0 && entry.uncompressedSize < maxBytes;
+    if (entry.uncompressedSize >= 0)
+        maxBytes = std::min (maxBytes, entry.uncompressedSize);
 
     const auto parent = target.getParentDirectory();
 
@@ -296,6 +316,8 @@ bool writeArchiveEntry (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry
         // The size in the header may lie, so the read itself is bounded.
         const auto limit = maxBytes < std::numeric_limits<juce::int64>::max() ? maxBytes + 1 : (juce::int64) -1;
         bytes = out.writeFromInputStream (*in, limit);
+        if (bytes > maxBytes && headerBounds && why != nullptr)
+            *why = "it holds more than the " + juce::File::descriptionOfSizeInBytes (entry.uncompressedSize) + " its header says";
         if (bytes < 0 || bytes > maxBytes || ! out.getStatus().wasOk())
             return false;
     }
@@ -454,6 +476,22 @@ namespace dawproject_detail
     }
 }
 
+namespace dawproject_detail
+{
+    /** The notes and clips below an element, however deep. */
+    static void countContent (const juce::XmlElement& e, juce::int64& notes, juce::int64& clips)
+    {
+        for (auto* child : e.getChildIterator())
+        {
+            if (child->hasTagName ("Note"))
+                ++notes;
+            else if (child->hasTagName ("Clip"))
+                ++clips;
+            countContent (*child, notes, clips);
+        }
+    }
+}
+
 juce::String projectRefusal (Engine& engine, const juce::XmlElement& project)
 {
     const auto limits = engine.getEngineBehaviour().getEditLimits();
@@ -466,6 +504,19 @@ juce::String projectRefusal (Engine& engine, const juce::XmlElement& project)
             return "It holds " + juce::String (count) + " tracks; a project holds at most " + juce::String (limits.maxNumTracks)
                    + ". Nothing was imported.";
     }
+
+    // What the edit made of it must be one the program opens again: its notes and clips
+    // are bounded so that the edit stays well within the size an edit file may have.
+    juce::int64 notes = 0, clips = 0;
+    if (auto* arrangement = project.getChildByName ("Arrangement"))
+        dawproject_detail::countContent (*arrangement, notes, clips);
+
+    if (notes > mostImportedNotes)
+        return "It holds " + juce::String (notes) + " notes; a project holds at most " + juce::String (mostImportedNotes)
+               + ". Nothing was imported.";
+    if (clips > mostImportedClips)
+        return "It holds " + juce::String (clips) + " clips; a project holds at most " + juce::String (mostImportedClips)
+               + ". Nothing was imported.";
 
     return {};
 }
@@ -519,9 +570,9 @@ std::unique_ptr<Edit> parseDAWproject (Engine& engine, const juce::File& file, c
 
         if (options.unpack)
         {
-            dawproject_detail::unpackReferencedAudio (zip, *project, options.audioFolder);
+            dawproject_detail::unpackReferencedAudio (zip, file.getSize(), *project, options.audioFolder);
             auto copied = copyExternalMedia (*project, file.getParentDirectory(), options.audioFolder,
-                                             engine.getAudioFormatManager(), std::numeric_limits<juce::int64>::max());
+                                             engine.getAudioFormatManager(), options.byteBudget);
             report.missingMedia = std::move (copied.missing);
             report.refusedMedia = std::move (copied.refused);
         }

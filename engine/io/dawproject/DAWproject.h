@@ -25,6 +25,8 @@ struct ParseOptions
         archive path below this folder. */
     juce::File audioFolder;
     Edit::EditRole role = Edit::EditRole::forEditing;
+    /** The most bytes the media it copies from beside the file may take, all together. */
+    juce::int64 byteBudget = (juce::int64) 8 * 1024 * 1024 * 1024;
 };
 
 /** What a read found on the way, for the caller to say and to carry on with. */
@@ -45,12 +47,20 @@ struct ImportReport
     /** The project description that was read (root "Project"). One that is here before
         the read is taken as the file's own, and the file's is not read again. */
     std::unique_ptr<juce::XmlElement> project;
-    /** The tracks made, by the ids of the project's tracks and of their channels. */
+    /** The tracks made, by the ids of the project's tracks and of their channels (only the
+        ids the file gives: an element without one is found through the maps below). */
     std::map<juce::String, AudioTrack*> tracksByID;
-    /** Each channel's volume in decibels as the file gives it (by the ids of its track and
-        channel; the master's under the empty id): the track's own stage holds it only
-        within its range, so whoever moves it to a fader reads it whole here. */
-    std::map<juce::String, double> volumesDb;
+    /** The track made for each channel of the structure (elements of `project`), whether or
+        not the channel has an id. */
+    std::map<const juce::XmlElement*, AudioTrack*> tracksByChannel;
+    /** The track made for each Track element of the structure. */
+    std::map<const juce::XmlElement*, AudioTrack*> tracksByElement;
+    /** The channel that became the edit's master; null when the file has none. */
+    const juce::XmlElement* masterChannel = nullptr;
+    /** Each channel's volume in decibels as the file gives it, by the track made for it (the
+        master's under null): the track's own stage holds it only within its range, so
+        whoever moves it to a fader reads it whole here. */
+    std::map<AudioTrack*, double> volumesDb;
 };
 
 /** Why a project description is refused before anything of it is made, as a sentence
@@ -128,7 +138,18 @@ bool isLinkOnTheWay (const juce::File& target, const juce::File& folder);
     entry that inflates past maxBytes is not written; `written` (when given) receives the
     bytes written. The data is not forced to the disk: see syncToDisk. */
 bool writeArchiveEntry (juce::ZipFile&, const juce::ZipFile::ZipEntry&, const juce::File& target,
-                        const juce::File& folder, juce::int64 maxBytes, juce::int64* written = nullptr);
+                        const juce::File& folder, juce::int64 maxBytes, juce::int64* written = nullptr,
+                        juce::String* why = nullptr);
+
+/** The most bytes deflate can make of one byte: what an entry may hold, at most, of the
+    archive's own size. */
+inline constexpr juce::int64 mostInflatedPerByte = 1032;
+
+/** Why an archive entry is not unpacked, judged on its header before anything of it is read,
+    as the end of a sentence ("its header says it holds 9 GB, more than an archive of 2 KB
+    can"): a size the header does not give, or one the archive's bytes cannot hold. Empty
+    when it may be unpacked (and its unpacking then stops at the size its header gives). */
+juce::String archiveEntryRefusal (const juce::ZipFile::ZipEntry&, juce::int64 archiveBytes);
 
 /** Forces what was written below the folder to the disk, once for many files. */
 void syncToDisk (const juce::File& folder);

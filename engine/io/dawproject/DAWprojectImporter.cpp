@@ -1,6 +1,7 @@
 #include "DAWprojectImporter.h"
 #include "DAWproject.h"
 #include "DAWprojectValues.h"
+#include "../AudioFileChecks.h"
 
 #include "../../model/AudioTrack.h"
 #include "../../model/MarkerManager.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace tracktion::engine::dawproject
@@ -37,8 +40,13 @@ void DAWprojectImporter::reportInto (ImportReport& report) const
     report.leftBehind.addArray (leftBehind);
     for (const auto& [id, track] : tracksByID)
         report.tracksByID[id] = track;
-    for (const auto& [id, dB] : volumesDb)
-        report.volumesDb[id] = dB;
+    for (const auto& [channel, track] : tracksByChannel)
+        report.tracksByChannel[channel] = track;
+    for (const auto& [element, track] : tracksByElement)
+        report.tracksByElement[element] = track;
+    for (const auto& [track, dB] : volumesDb)
+        report.volumesDb[track] = dB;
+    report.masterChannel = masterChannel;
 }
 
 void DAWprojectImporter::import (const juce::XmlElement& project)
@@ -73,8 +81,15 @@ void DAWprojectImporter::import (const juce::XmlElement& project)
         for (auto* lanes : arrangement->getChildWithTagNameIterator ("Lanes"))
             readLanes (*lanes, beats, Frame(), nullptr);
 
+        // Markers stand beside the lanes, or inside them (as the schema allows, under either
+        // spelling), at any depth: all of them are the edit's markers.
+        juce::Array<std::pair<const juce::XmlElement*, bool>> markerLists;
         if (auto* markers = arrangement->getChildByName ("Markers"))
-            readMarkers (*markers, beats);
+            markerLists.add ({ markers, beats });
+        for (auto* lanes : arrangement->getChildWithTagNameIterator ("Lanes"))
+            collectMarkerLists (*lanes, beats, maxDepth, markerLists);
+        if (! markerLists.isEmpty())
+            readMarkers (markerLists);
     }
 
     for (const auto& [track, count] : clipsRefused)
@@ -114,19 +129,43 @@ void DAWprojectImporter::readTransport (const juce::XmlElement& transport)
 
     if (auto* sig = transport.getChildByName ("TimeSignature"))
     {
-        auto numerator = sig->getIntAttribute ("numerator"), denominator = sig->getIntAttribute ("denominator");
         if (auto* first = edit.tempoSequence.getTimeSig (0))
         {
-            if (numerator > 0 && numerator <= 256)
+            int numerator = 0, denominator = 0;
+            if (readTimeSignature (*sig, numerator, denominator))
+            {
                 first->setNumerator (numerator);
-            if (denominator > 0 && denominator <= 256)
                 first->setDenominator (denominator);
-            if (! (numerator > 0 && numerator <= 256 && denominator > 0 && denominator <= 256))
+            }
+            else
+            {
                 remarks.add ("the file's time signature " + sig->getStringAttribute ("numerator").substring (0, 20) + "/"
-                             + sig->getStringAttribute ("denominator").substring (0, 20) + " is not one a bar can have; the edit is in "
+                             + sig->getStringAttribute ("denominator").substring (0, 20) + " is not one a bar can have (1"
+                             + juce::String::fromUTF8 ("\xe2\x80\x93") + "32 over 1, 2, 4, 8, 16 or 32); it was left out and the edit is in "
                              + juce::String (first->getNumerator()) + "/" + juce::String (first->getDenominator()));
+            }
         }
     }
+}
+
+bool DAWprojectImporter::readTimeSignature (const juce::XmlElement& e, int& numerator, int& denominator)
+{
+    // Whole numbers only: "1e300" or "7.5" is no count of beats (a plain integer read would
+    // take the "1" or the "7").
+    const auto n = readNumber (e, "numerator", 0.0), d = readNumber (e, "denominator", 0.0);
+    if (! n.valid || ! d.valid || n.value != std::floor (n.value) || d.value != std::floor (d.value))
+        return false;
+
+    if (n.value < 1.0 || n.value > 32.0)
+        return false;
+
+    const auto den = (int) d.value;
+    if (d.value < 1.0 || d.value > 32.0 || (den & (den - 1)) != 0)
+        return false;
+
+    numerator = (int) n.value;
+    denominator = den;
+    return true;
 }
 
 double DAWprojectImporter::toBeats (double time, bool beats) const
@@ -186,12 +225,15 @@ void DAWprojectImporter::readTimeSignatureAutomation (const juce::XmlElement& po
 
     for (auto* p : points.getChildWithTagNameIterator ("TimeSignaturePoint"))
     {
-        auto numerator = p->getIntAttribute ("numerator"), denominator = p->getIntAttribute ("denominator");
+        int numerator = 0, denominator = 0;
         const auto time = readNumber (*p, "time", -1.0);
-        if (numerator <= 0 || numerator > 256 || denominator <= 0 || denominator > 256 || ! time.valid || time.value < 0.0
+        if (! readTimeSignature (*p, numerator, denominator) || ! time.valid || time.value < 0.0
+            || (beats ? time.value * 60.0 / highestImportBpm : time.value) > lastImportSeconds
             || toSeconds (time.value, beats, Frame()) > lastImportSeconds)
         {
-            remarks.add ("a time signature change at " + time.text.substring (0, 40) + " that no bar can have was left out");
+            remarks.add ("a time signature change at " + time.text.substring (0, 40) + " that no bar can have ("
+                         + p->getStringAttribute ("numerator").substring (0, 20) + "/" + p->getStringAttribute ("denominator").substring (0, 20)
+                         + ") was left out");
             continue;
         }
 
@@ -206,34 +248,53 @@ void DAWprojectImporter::readTimeSignatureAutomation (const juce::XmlElement& po
     }
 }
 
-void DAWprojectImporter::readMarkers (const juce::XmlElement& markers, bool beats)
+void DAWprojectImporter::collectMarkerLists (const juce::XmlElement& lanes, bool beats, int depthLeft,
+                                             juce::Array<std::pair<const juce::XmlElement*, bool>>& out)
 {
-    beats = isBeats (markers, "timeUnit", beats);
+    if (depthLeft <= 0)
+        return;
+
+    beats = isBeats (lanes, "timeUnit", beats);
+    for (auto* child : lanes.getChildIterator())
+    {
+        if (child->hasTagName ("Markers") || child->hasTagName ("markers"))
+            out.add ({ child, beats });
+        else if (child->hasTagName ("Lanes"))
+            collectMarkerLists (*child, beats, depthLeft - 1, out);
+    }
+}
+
+void DAWprojectImporter::readMarkers (const juce::Array<std::pair<const juce::XmlElement*, bool>>& lists)
+{
     std::vector<std::pair<double, juce::String>> found;
 
-    for (auto* m : markers.getChildWithTagNameIterator ("Marker"))
+    for (const auto& [markers, inheritedBeats] : lists)
     {
-        const auto name = m->getStringAttribute ("name");
-        const auto t = readNumber (*m, "time", -1.0);
-        const auto what = "the marker " + (name.isNotEmpty() ? "\"" + name.substring (0, 64) + "\"" : juce::String ("without a name"));
-
-        if (! t.valid || t.value < 0.0)
+        for (auto* m : markers->getChildWithTagNameIterator ("Marker"))
         {
-            remarks.add (what + " at \"" + t.text.substring (0, 40) + "\" has no time on the timeline and was left out");
-            continue;
-        }
+            const auto beats = isBeats (*markers, "timeUnit", inheritedBeats);
+            const auto name = m->getStringAttribute ("name");
+            const auto t = readNumber (*m, "time", -1.0);
+            const auto what = "the marker " + (name.isNotEmpty() ? "\"" + name.substring (0, 64) + "\"" : juce::String ("without a name"));
 
-        // Beats far out are tested before they go through the tempo map.
-        const auto seconds = beats && t.value * 60.0 / highestImportBpm > lastImportSeconds ? t.value * 60.0 / highestImportBpm
-                                                                                            : toSeconds (t.value, beats, Frame());
-        if (! std::isfinite (seconds) || seconds > lastImportSeconds)
-        {
-            remarks.add (what + " at " + (beats ? "beat " + t.text.substring (0, 40) : spokenSeconds (t.value))
-                         + " lies past the last time an edit holds (a week) and was left out");
-            continue;
-        }
+            if (! t.valid || t.value < 0.0)
+            {
+                remarks.add (what + " at \"" + t.text.substring (0, 40) + "\" has no time on the timeline and was left out");
+                continue;
+            }
 
-        found.emplace_back (seconds, name);
+            // Beats far out are tested before they go through the tempo map.
+            const auto seconds = beats && t.value * 60.0 / highestImportBpm > lastImportSeconds ? t.value * 60.0 / highestImportBpm
+                                                                                                : toSeconds (t.value, beats, Frame());
+            if (! std::isfinite (seconds) || seconds > lastImportSeconds)
+            {
+                remarks.add (what + " at " + (beats ? "beat " + t.text.substring (0, 40) : spokenSeconds (t.value))
+                             + " lies past the last time an edit holds (a week) and was left out");
+                continue;
+            }
+
+            found.emplace_back (seconds, name);
+        }
     }
 
     std::stable_sort (found.begin(), found.end(), [] (auto& a, auto& b) { return a.first < b.first; });
@@ -254,15 +315,111 @@ void DAWprojectImporter::readMarkers (const juce::XmlElement& markers, bool beat
     }
 }
 
+const juce::XmlElement* DAWprojectImporter::channelOf (const juce::XmlElement& trackElement) const
+{
+    if (auto* own = trackElement.getChildByName ("Channel"))
+        return own;
+
+    // Some writers keep the channels beside the tracks and name each track's by reference.
+    if (const auto reference = trackElement.getStringAttribute ("channel"); reference.isNotEmpty())
+        if (auto found = elementsByID.find (reference); found != elementsByID.end() && found->second->hasTagName ("Channel"))
+            return found->second;
+
+    return nullptr;
+}
+
+const juce::XmlElement* DAWprojectImporter::chooseMaster (const juce::XmlElement& structure) const
+{
+    struct Candidate
+    {
+        const juce::XmlElement* channel;
+        bool root;
+        juce::String name;
+    };
+    std::vector<Candidate> candidates;
+    std::map<juce::String, int> routedTo;
+
+    // Every channel of the structure, with how many route to each id.
+    std::function<void (const juce::XmlElement&, int)> walk = [&] (const juce::XmlElement& parent, int level)
+    {
+        if (level > maxDepth)
+            return;
+
+        for (auto* child : parent.getChildIterator())
+        {
+            const juce::XmlElement* channel = nullptr;
+            bool folder = false;
+
+            if (child->hasTagName ("Channel") && parent.hasTagName ("Structure"))
+                channel = child;
+            else if (child->hasTagName ("Track"))
+            {
+                channel = channelOf (*child);
+                folder = child->getChildByName ("Track") != nullptr;
+            }
+
+            if (channel != nullptr)
+            {
+                if (const auto destination = channel->getStringAttribute ("destination"); destination.isNotEmpty())
+                    ++routedTo[destination];
+
+                // A folder naming its channel the master stays a folder.
+                if (channel->getStringAttribute ("role") == "master" && ! folder)
+                    candidates.push_back ({ channel, level == 0, child->getStringAttribute ("name", channel->getStringAttribute ("name")) });
+            }
+
+            if (child->hasTagName ("Track"))
+                walk (*child, level + 1);
+        }
+    };
+    walk (structure, 0);
+
+    const Candidate* best = nullptr;
+    auto rank = [&] (const Candidate& c)
+    {
+        const auto id = c.channel->getStringAttribute ("id");
+        const auto routed = id.isNotEmpty() && routedTo.count (id) > 0 ? routedTo.at (id) : 0;
+        const auto named = c.name.trim().equalsIgnoreCase ("master") || c.name.trim().equalsIgnoreCase ("stereo out");
+        return std::make_tuple (routed, named && c.root, c.root);
+    };
+
+    for (const auto& c : candidates)
+    {
+        // An input routes into another channel: whatever its role says, it is no master.
+        const auto destination = c.channel->getStringAttribute ("destination");
+        if (destination.isNotEmpty() && elementsByID.count (destination) > 0)
+            continue;
+
+        if (best == nullptr || rank (c) > rank (*best))
+            best = &c;
+    }
+
+    return best != nullptr ? best->channel : nullptr;
+}
+
 void DAWprojectImporter::readStructure (const juce::XmlElement& structure)
 {
-    // The structure's master is its first master channel: one of its own, or a track's that
-    // holds no tracks (a folder naming its channel "master" stays a folder).
+    masterChannel = chooseMaster (structure);
+
+    // Channels the tracks name by reference belong to those tracks.
+    std::set<const juce::XmlElement*> referenced;
+    std::function<void (const juce::XmlElement&, int)> note = [&] (const juce::XmlElement& parent, int level)
+    {
+        for (auto* child : parent.getChildWithTagNameIterator ("Track"))
+        {
+            if (auto* channel = channelOf (*child); channel != nullptr && channel != child->getChildByName ("Channel"))
+                referenced.insert (channel);
+            if (level < maxDepth)
+                note (*child, level + 1);
+        }
+    };
+    note (structure, 0);
+
     for (auto* child : structure.getChildIterator())
     {
         if (child->hasTagName ("Track"))
             addTrack (*child);
-        else if (child->hasTagName ("Channel"))
+        else if (child->hasTagName ("Channel") && referenced.count (child) == 0)
             addChannelTrack (*child);
     }
 }
@@ -271,15 +428,15 @@ void DAWprojectImporter::addChannelTrack (const juce::XmlElement& channel)
 {
     const auto role = channel.getStringAttribute ("role");
 
-    if (role == "master" && ! masterTaken)
+    if (&channel == masterChannel)
     {
-        masterTaken = true;
-        applyChannel (channel, edit.getMasterVolumePlugin(), "the master", {});
+        applyChannel (channel, edit.getMasterVolumePlugin(), "the master", nullptr);
         return;
     }
 
     // A submix or effect channel of the structure's own is a track of its own (a bus or a
-    // return, as the channels that play into it say).
+    // return, as the channels that play into it say); so is a master-role channel that is
+    // not the structure's master.
     if (role != "submix" && role != "effect" && role != "master")
         return;
 
@@ -287,8 +444,14 @@ void DAWprojectImporter::addChannelTrack (const juce::XmlElement& channel)
     {
         const auto name = channel.getStringAttribute ("name");
         track->setName (name.isNotEmpty() ? name : (role == "effect" ? juce::String ("Effect") : juce::String ("Submix")));
-        tracksByID[channel.getStringAttribute ("id")] = track.get();
-        applyChannel (channel, track->getVolumePlugin(), track->getName(), channel.getStringAttribute ("id"));
+        if (const auto id = channel.getStringAttribute ("id"); id.isNotEmpty())
+            tracksByID[id] = track.get();
+        tracksByChannel[&channel] = track.get();
+        applyChannel (channel, track->getVolumePlugin(), track->getName(), track.get());
+
+        if (role == "master")
+            remarks.add ("the channel \"" + track->getName() + "\" has the master's role, but the structure's master is "
+                         + (masterChannel != nullptr ? "another" : "the edit's own") + ", so it is a track here");
 
         if (auto* mute = channel.getChildByName ("Mute"); mute != nullptr && mute->getBoolAttribute ("value"))
             track->setMute (true);
@@ -297,31 +460,33 @@ void DAWprojectImporter::addChannelTrack (const juce::XmlElement& channel)
 
 void DAWprojectImporter::addTrack (const juce::XmlElement& trackElement)
 {
-    auto* channel = trackElement.getChildByName ("Channel");
+    auto* channel = channelOf (trackElement);
     const bool folder = trackElement.getChildByName ("Track") != nullptr;
     const bool master = channel != nullptr && channel->getStringAttribute ("role") == "master";
 
     // The master channel is the edit's own master, not a track of its own.
-    if (master && ! folder && ! masterTaken)
+    if (channel != nullptr && channel == masterChannel)
     {
-        masterTaken = true;
-        applyChannel (*channel, edit.getMasterVolumePlugin(), "the master", {});
+        applyChannel (*channel, edit.getMasterVolumePlugin(), "the master", nullptr);
     }
     else if (auto track = edit.insertNewAudioTrack (TrackInsertPoint::getEndOfTracks (edit), nullptr))
     {
         track->setName (trackElement.getStringAttribute ("name"));
-        tracksByID[trackElement.getStringAttribute ("id")] = track.get();
+        if (const auto id = trackElement.getStringAttribute ("id"); id.isNotEmpty())
+            tracksByID[id] = track.get();
+        tracksByElement[&trackElement] = track.get();
 
         if (master)
             remarks.add ("the " + juce::String (folder ? "folder " : "track ") + "\"" + track->getName()
                          + "\" names its channel the master; the structure's master is "
-                         + (masterTaken ? "another" : "the edit's own") + ", so it is a " + (folder ? "group" : "track") + " here");
+                         + (masterChannel != nullptr ? "another" : "the edit's own") + ", so it is a " + (folder ? "group" : "track") + " here");
 
         if (channel != nullptr)
         {
-            tracksByID[channel->getStringAttribute ("id")] = track.get();
-            applyChannel (*channel, track->getVolumePlugin(), track->getName(), trackElement.getStringAttribute ("id"));
-            volumesDb[channel->getStringAttribute ("id")] = volumesDb[trackElement.getStringAttribute ("id")];
+            if (const auto id = channel->getStringAttribute ("id"); id.isNotEmpty())
+                tracksByID[id] = track.get();
+            tracksByChannel[channel] = track.get();
+            applyChannel (*channel, track->getVolumePlugin(), track->getName(), track.get());
 
             if (auto* mute = channel->getChildByName ("Mute"); mute != nullptr && mute->getBoolAttribute ("value"))
                 track->setMute (true);
@@ -334,7 +499,7 @@ void DAWprojectImporter::addTrack (const juce::XmlElement& trackElement)
 }
 
 void DAWprojectImporter::applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin* fader, const juce::String& where,
-                                       const juce::String& key)
+                                       AudioTrack* key)
 {
     if (fader == nullptr)
         return;
@@ -822,6 +987,15 @@ Clip* DAWprojectImporter::makeAudioClip (const juce::XmlElement& audio, TimeRang
     auto file = fileElement != nullptr ? resolveAudioFile (*fileElement, audioFolder) : juce::File();
     if (file == juce::File())
         return nullptr;
+
+    // A path naming a folder, a device or a FIFO is no audio: no clip is made to read it
+    // (a reader would wait for ever or never end), and the reply says so.
+    if (const auto why = audiocheck::notAFileReason (file); why.isNotEmpty())
+    {
+        remarks.add (clipDescription (name, track) + " plays " + fileElement->getStringAttribute ("path").substring (0, 200)
+                     + ", which " + why + ", not an audio file; it was left out");
+        return nullptr;
+    }
 
     // A file outside the archive is only taken when it is of an audio kind the engine reads.
     if (fileElement->getBoolAttribute ("external")

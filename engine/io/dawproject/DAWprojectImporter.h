@@ -50,10 +50,12 @@ private:
     const juce::File audioFolder;
     juce::StringArray remarks, leftBehind;
     /** Each channel's volume in decibels as the file gives it, whole (the fader's stage
-        holds no more than its own range); the master's under the empty id. */
-    std::map<juce::String, double> volumesDb;
-    /** Whether the structure's master channel has been found: only the first is the master. */
-    bool masterTaken = false;
+        holds no more than its own range), by its track; the master's under null. */
+    std::map<AudioTrack*, double> volumesDb;
+    /** The channel chosen as the edit's master before the structure is read. */
+    const juce::XmlElement* masterChannel = nullptr;
+    /** The tracks made for channels and for Track elements, ids or not. */
+    std::map<const juce::XmlElement*, AudioTrack*> tracksByChannel, tracksByElement;
     /** Clips a track had no room for, by track. */
     std::map<AudioTrack*, int> clipsRefused;
     /** Clips that named shared content by reference; each got its own copy. */
@@ -66,14 +68,28 @@ private:
     static constexpr int maxDepth = 32;
 
     void readTransport (const juce::XmlElement&);
+    /** A time signature element's numerator (1 to 32) and denominator (1, 2, 4, 8, 16 or 32);
+        false, nothing set, for anything else. */
+    static bool readTimeSignature (const juce::XmlElement&, int& numerator, int& denominator);
     void readTempoAutomation (const juce::XmlElement&, bool beats);
     void readTimeSignatureAutomation (const juce::XmlElement&, bool beats);
-    void readMarkers (const juce::XmlElement&, bool beats);
+    /** Reads every marker of the lists (each with whether its times inherit beats) as the
+        edit's markers, each running to the next. */
+    void readMarkers (const juce::Array<std::pair<const juce::XmlElement*, bool>>& lists);
+    void collectMarkerLists (const juce::XmlElement& lanes, bool beats, int depthLeft,
+                             juce::Array<std::pair<const juce::XmlElement*, bool>>& out);
     double toBeats (double time, bool beats) const;
     void readStructure (const juce::XmlElement&);
+    /** The structure's master: among its channels of the master role (the structure's own and
+        those of tracks that hold no tracks), the one the other channels route to most, then
+        one named "Master" or "Stereo Out", then one at the root, then the first. A channel
+        that routes to another channel is an input, never the master. */
+    const juce::XmlElement* chooseMaster (const juce::XmlElement& structure) const;
+    /** A Track's channel: its own Channel element, else the one its `channel` attribute names. */
+    const juce::XmlElement* channelOf (const juce::XmlElement& trackElement) const;
     void addTrack (const juce::XmlElement& trackElement);
     void addChannelTrack (const juce::XmlElement& channel);
-    void applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin*, const juce::String& where, const juce::String& key);
+    void applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin*, const juce::String& where, AudioTrack* key);
     /** The attribute as a number, the fallback when it is missing; one that is there but is
         no number is said in the reply as "<what> ... is not a number". */
     double numberOr (const juce::XmlElement&, const char* attribute, double fallback, const juce::String& what);

@@ -12,6 +12,10 @@ namespace tracktion::engine::dawproject
     inline constexpr double lastImportSeconds = 7.0 * 24.0 * 3600.0;
     /** The longest clip an import makes: a day. */
     inline constexpr double longestClipSeconds = 24.0 * 3600.0;
+    /** The most notes and clips an import makes, all tracks together: an edit holding them
+        is a few tens of megabytes, well within what an edit file may be, and opens again. */
+    inline constexpr juce::int64 mostImportedNotes = 500 * 1000;
+    inline constexpr juce::int64 mostImportedClips = 100 * 1000;
     /** The tempi an import takes. */
     inline constexpr double lowestImportBpm = 20.0, highestImportBpm = 999.0;
 

@@ -1,6 +1,7 @@
 #include "AudioFile.h"
 #include "ClipIdentifiers.h"
 #include "../../io/GuardedAudioReader.h"
+#include "engine/io/AudioFileChecks.h"
 #include "engine/io/AudioFormats.h"
 
 #include <cmath>
@@ -114,6 +115,11 @@ AudioFile::AudioFile (const juce::File& f) : file (f)
             i->problem = rateProblem (i->sampleRate);
         else if (i->lengthInSamples <= 0)
             i->problem = noFramesProblem;
+    }
+    else if (const auto why = audiocheck::notAFileReason (f); why.isNotEmpty())
+    {
+        // Never opened: a FIFO waits for a writer, a device or a folder never ends.
+        i->problem = "it " + why + ", not an audio file";
     }
     else if (f.existsAsFile() && f.getSize() < smallestHeaderBytes && startsLikeWavOrAiff (f))
     {
