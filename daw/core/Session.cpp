@@ -155,9 +155,11 @@ juce::var Session::snapshot()
     auto snapshot = editsnapshot::snapshot (*e, nullptr, nullptr, nullptr, false, false, false, false, {}, {}, false, false,
                                             false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
 
+    const auto choices = hostRef.viewChoices();
+
     if (auto* out = snapshot.getDynamicObject())
-        if (auto* choices = hostRef.viewChoices().getDynamicObject())
-            for (const auto& property : choices->getProperties())
+        if (auto* shown = choices.getDynamicObject())
+            for (const auto& property : shown->getProperties())
                 out->setProperty (property.name, property.value);
 
     return snapshot;

@@ -297,3 +297,29 @@ TEST_F (CoreSession, ItsOwnTrackOperationsAnswerFromTheEditAndTellTheHost)
     session->applyGlobalTempo (10, 12.5);
     EXPECT_EQ (host.tempos.joinIntoString (" | "), "0 120>300 | 0 300>20");
 }
+
+TEST_F (CoreSession, TheSnapshotCarriesTheHostsViewChoicesAndAnUnreadableEditOpensNoSession)
+{
+    struct ShowingHost : dawcore::SessionHost
+    {
+        juce::var viewChoices() const override   { return juce::JSON::parse (R"({"mixer_open": true, "zoom_s": 12.5})"); }
+    };
+
+    ShowingHost showing;
+    const auto other = home().getChildFile ("Shown");
+    auto shown = dawcore::Session::open (*engine, other, showing);
+    ASSERT_NE (shown, nullptr);
+    const auto snapshot = shown->snapshot();
+    EXPECT_TRUE ((bool) snapshot["mixer_open"]);
+    EXPECT_EQ ((double) snapshot["zoom_s"], 12.5);
+    EXPECT_TRUE (snapshot["tracks"].isArray());
+    EXPECT_FALSE (session->snapshot().hasProperty ("mixer_open")) << "a host that shows nothing adds nothing";
+
+    // An edit file the loader cannot read is left as it is, and no session opens on it.
+    const auto broken = home().getChildFile ("Broken");
+    ASSERT_TRUE (broken.createDirectory());
+    const auto file = broken.getChildFile ("session.tracktionedit");
+    ASSERT_TRUE (file.replaceWithText ("<EDIT projectID=\"1/2\"><TRACKS><AUDIO"));
+    EXPECT_EQ (dawcore::Session::open (*engine, broken, host), nullptr);
+    EXPECT_EQ (file.loadFileAsString(), "<EDIT projectID=\"1/2\"><TRACKS><AUDIO");
+}
