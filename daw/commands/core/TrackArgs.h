@@ -3,6 +3,10 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
 
+#include <functional>
+
+namespace tracktion::engine { class AudioTrack; }
+
 /** What the track commands check alike, on the session and in the window: the refusal of a
     reserved name and of what track.delete cannot delete. */
 namespace trackargs
@@ -42,4 +46,22 @@ namespace trackargs
 
         return {};
     }
+
+    /** What the session window adds around track.add_midi: the name rule that also counts
+        the brain's stems, what it keeps of the new track before the views rebuild, after
+        they rebuilt, and the selection of the track the user added. Any may be empty. */
+    struct MidiTrackHooks
+    {
+        std::function<juce::String (const juce::String&)> uniqueName;
+        std::function<void (tracktion::engine::AudioTrack&)> added;
+        std::function<void()> shown;
+        std::function<void (const juce::String&)> select;
+    };
+
+    /** track.add_midi: a MIDI track with the four-oscillator synth ("synth", the default) or
+        none, named as asked ("Instrument" when not) and made unique, as one step. The host
+        hears that the tracks changed, that a snapshot is owed and, outside the assistant's
+        turn, the status line. Answers {"ok", "track", "instrument"} or the refusal
+        (daw/commands/core/TrackSessionCommands.cpp). */
+    juce::var addMidiTrack (dawcmd::Call& call, const MidiTrackHooks& hooks);
 }

@@ -53,30 +53,7 @@ namespace track_session_commands_detail
 
     juce::var trackAddMidi (Call& call)
     {
-        bool withSynth = true;
-        juce::String name;
-
-        if (auto refusal = midiTrackAsked (call, withSynth, name); ! refusal.isVoid())
-            return refusal;
-
-        auto* edit = call.edit();
-        call.beginStep ("add MIDI track");
-        name = call.session.uniqueTrackName (name.isEmpty() ? juce::String ("Instrument") : name);
-
-        if (dawsession::addInstrumentTrack (*edit, name, withSynth) == nullptr)
-            return Call::fail ("could not add MIDI track");
-
-        call.host.tracksChanged();
-        call.host.snapshotOwed (false);
-
-        if (! call.agentTurn)
-            call.host.statusNow ("added MIDI track \"" + name + "\" " + dash() + " double-click the lane to add notes"
-                                 + (withSynth ? "" : "; drop an instrument on it to hear them"));
-
-        auto reply = Call::ok();
-        put (reply, "track", name);
-        put (reply, "instrument", withSynth ? "4osc" : "none");
-        return reply;
+        return trackargs::addMidiTrack (call, {});
     }
 
     juce::var trackRename (Call& call)
@@ -150,6 +127,51 @@ namespace track_session_commands_detail
         call.host.statusNow ("deleted " + id);
         return Call::ok();
     }
+}
+
+juce::var trackargs::addMidiTrack (dawcmd::Call& call, const MidiTrackHooks& hooks)
+{
+    using namespace midiargs;
+    using Call = dawcmd::Call;
+
+    bool withSynth = true;
+    juce::String name;
+
+    if (auto refusal = midiTrackAsked (call, withSynth, name); ! refusal.isVoid())
+        return refusal;
+
+    auto* edit = call.edit();
+    call.beginStep ("add MIDI track");
+    const auto asked = name.isEmpty() ? juce::String ("Instrument") : name;
+    name = hooks.uniqueName != nullptr ? hooks.uniqueName (asked) : call.session.uniqueTrackName (asked);
+    auto* track = dawsession::addInstrumentTrack (*edit, name, withSynth);
+
+    if (track == nullptr)
+        return Call::fail ("could not add MIDI track");
+
+    if (hooks.added != nullptr)
+        hooks.added (*track);
+
+    call.host.tracksChanged();
+
+    if (hooks.shown != nullptr)
+        hooks.shown();
+
+    call.host.snapshotOwed (false);
+
+    if (! call.agentTurn)
+    {
+        if (hooks.select != nullptr)
+            hooks.select (name);
+
+        call.host.statusNow ("added MIDI track \"" + name + "\" " + dash() + " double-click the lane to add notes"
+                             + (withSynth ? "" : "; drop an instrument on it to hear them"));
+    }
+
+    auto reply = Call::ok();
+    put (reply, "track", name);
+    put (reply, "instrument", withSynth ? "4osc" : "none");
+    return reply;
 }
 
 namespace dawcmd

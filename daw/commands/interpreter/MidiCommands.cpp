@@ -3,6 +3,7 @@
 // progression, the key and auditioning a note. Each case finds its target, refuses with the
 // exact text and hands the edit work to the session's MIDI operations.
 #include "daw/commands/core/MidiArgs.h"
+#include "daw/commands/core/TrackArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/instruments/ArpPlugin.h"
@@ -77,40 +78,19 @@ namespace midi_commands_detail
     //==============================================================================
     juce::var trackAddMidi (Call& call)
     {
-        bool withSynth = true;
-        juce::String name;
-
-        if (auto refusal = midiTrackAsked (call, withSynth, name); ! refusal.isVoid())
-            return refusal;
-
-        auto* edit = call.edit();
-        call.beginStep ("add MIDI track");
-
+        // The window keeps the track's chain node and name, repaints and selects it.
         auto& window = call.window;
-        name = window.uniqueStemName (name.isEmpty() ? juce::String ("Instrument") : name);
-        auto* track = dawsession::addInstrumentTrack (*edit, name, withSynth);
-
-        if (track == nullptr)
-            return Call::fail ("could not add MIDI track");
-
-        window.registerTrackNode (track);
-        window.trackNames.addIfNotAlreadyThere (name);
-        window.editChangedMark = true;
-        call.host.tracksChanged();
-        window.updateView();
-        window.markSnapshotOwed (false);
-
-        if (! call.agentTurn)
+        trackargs::MidiTrackHooks hooks;
+        hooks.uniqueName = [&window] (const juce::String& name) { return window.uniqueStemName (name); };
+        hooks.added = [&window] (te::AudioTrack& track)
         {
-            window.selectNode (name);
-            call.host.statusNow ("added MIDI track \"" + name + "\" " + dash() + " double-click the lane to add notes"
-                                 + (withSynth ? "" : "; drop an instrument on it to hear them"));
-        }
-
-        auto reply = Call::ok();
-        put (reply, "track", name);
-        put (reply, "instrument", withSynth ? "4osc" : "none");
-        return reply;
+            window.registerTrackNode (&track);
+            window.trackNames.addIfNotAlreadyThere (track.getName());
+            window.editChangedMark = true;
+        };
+        hooks.shown = [&window] { window.updateView(); };
+        hooks.select = [&window] (const juce::String& name) { window.selectNode (name); };
+        return trackargs::addMidiTrack (call, hooks);
     }
 
     juce::var midiAddCc (Call& call)
