@@ -11,7 +11,7 @@
 namespace qtest
 {
     /** A seeded series of commands a session runs on its own: tracks (an empty one, a MIDI
-        one, renamed, deleted), MIDI clips added, moved and trimmed, notes, markers, tempo,
+        one, renamed, deleted), MIDI clips added, moved, trimmed, split and deleted, notes, markers, tempo,
         undo and redo. Each step picks its command and arguments from the random source and
         the edit as it stands (its tracks and their clips), so two edits that answered alike so
         far get the same next command. */
@@ -43,7 +43,7 @@ namespace qtest
 
             static const char* const kinds[] = { "track.add_blank", "track.add_midi", "track.rename", "track.delete",
                                                  "midi.add_clip", "midi.add_clip", "midi.add_note", "midi.add_notes",
-                                                 "clip.move", "clip.trim", "marker.add", "tempo.set", "edit.undo", "edit.redo" };
+                                                 "clip.move", "clip.trim", "clip.split", "clip.delete", "marker.add", "tempo.set", "edit.undo", "edit.redo" };
             const juce::String key = tracks.isEmpty() ? "track.add_midi" : kinds[pick ((int) std::size (kinds))];
             auto* t = tracks[pick (tracks.size())];
             const auto name = t != nullptr ? t->getName() : juce::String();
@@ -109,6 +109,14 @@ namespace qtest
                 args->setProperty ("track", name);
                 args->setProperty ("clip", pick (clips + 1));
                 args->setProperty ("start_s", seconds (30.0));
+            }
+            else if (key == "clip.split" || key == "clip.delete")
+            {
+                args->setProperty ("track", name);
+                args->setProperty ("clip", pick (clips + 1));
+
+                if (key == "clip.split")
+                    args->setProperty ("at_s", seconds (20.0));
             }
             else if (key == "clip.trim")
             {

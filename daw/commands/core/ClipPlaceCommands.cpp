@@ -1,5 +1,6 @@
 // The clip commands that only have a named form ({ track, clip }): moving and trimming a
-// clip through the clip operations, on the session alone.
+// clip through the clip operations, on the session alone; and the named forms of deleting and
+// splitting a clip, which the window's cases share and a session with no window runs alone.
 #include "daw/commands/core/SessionClipOps.h"
 
 #include <cmath>
@@ -80,12 +81,53 @@ namespace clip_place_commands_detail
     }
 }
 
+juce::var clipargs::deleteNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track)
+{
+    return ops.deleteClip (track, clipIndexArg (call)) ? dawcmd::Call::ok() : dawcmd::Call::fail ("clip not found");
+}
+
+juce::var clipargs::splitNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track)
+{
+    using Call = dawcmd::Call;
+    double at = 0;
+    juce::String error;
+
+    if (! call.numArg ("at_s", 0.0, clip_place_commands_detail::timelineEndS, at, error))
+        return Call::fail ("clip.split: " + error + " (seconds on the timeline)");
+
+    if (const auto refusal = ops.splitClip (track, clipIndexArg (call), at); refusal.isNotEmpty())
+        return Call::fail ("clip.split: " + refusal);
+
+    return Call::ok();
+}
+
+namespace clip_place_commands_detail
+{
+    /** The named forms alone: a bare form acts on a view's selection, and a session with no
+        window has none. */
+    juce::var clipDelete (Call& call)
+    {
+        auto ops = opsOf (call);
+        const auto track = trackArg (call);
+        return track.isNotEmpty() && ops ? clipargs::deleteNamedClip (call, *ops, track) : Call::fail (noView);
+    }
+
+    juce::var clipSplit (Call& call)
+    {
+        auto ops = opsOf (call);
+        const auto track = trackArg (call);
+        return track.isNotEmpty() && ops ? clipargs::splitNamedClip (call, *ops, track) : Call::fail (noView);
+    }
+}
+
 namespace dawcmd
 {
 void registerClipSessionCases (SessionCaseTable& table)
 {
     using namespace clip_place_commands_detail;
 
+    table[10780] = clipDelete;
+    table[10782] = clipSplit;
     table[10783] = clipMove;
     table[10784] = clipTrim;
 }

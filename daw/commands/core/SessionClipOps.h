@@ -24,4 +24,11 @@ namespace clipargs
     {
         return call.hasArg ("clip") ? (int) (double) call.args["clip"] : fallback;
     }
+
+    /** clip.delete's named form: deletes the clip at { track, clip }; "clip not found" when
+        there is none (daw/commands/core/ClipPlaceCommands.cpp). */
+    juce::var deleteNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track);
+    /** clip.split's named form: splits the clip at { track, clip } at "at_s"; the refusal
+        when the time is out of range or the clip cannot be split there. */
+    juce::var splitNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track);
 }

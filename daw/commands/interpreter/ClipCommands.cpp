@@ -16,9 +16,7 @@ namespace clip_commands_detail
     using clipargs::viewOf;
     using clipargs::opsOf;
     using clipargs::trackArg;
-    using clipargs::clipIndexArg;
 
-    constexpr double timelineEndS = 10000000.0;
     const char* const recordingText = "stop recording first - this would throw away the take in progress";
 
     juce::var clipDelete (Call& call)
@@ -27,7 +25,7 @@ namespace clip_commands_detail
         auto* view = viewOf (call);
 
         if (const auto track = trackArg (call); track.isNotEmpty() && ops)
-            return ops->deleteClip (track, clipIndexArg (call)) ? Call::ok() : Call::fail ("clip not found");
+            return clipargs::deleteNamedClip (call, *ops, track);
 
         if (view == nullptr)
             return Call::fail (noView);
@@ -97,16 +95,7 @@ namespace clip_commands_detail
             return Call::ok();
         }
 
-        double at = 0;
-        juce::String error;
-
-        if (! call.numArg ("at_s", 0.0, timelineEndS, at, error))
-            return Call::fail ("clip.split: " + error + " (seconds on the timeline)");
-
-        if (const auto refusal = ops->splitClip (track, clipIndexArg (call), at); refusal.isNotEmpty())
-            return Call::fail ("clip.split: " + refusal);
-
-        return Call::ok();
+        return clipargs::splitNamedClip (call, *ops, track);
     }
 }
 
