@@ -40,9 +40,9 @@ namespace dawcore
                  WindowRunner runner);
         ~Session();
 
-        /** Runs the command of that key with the arguments and answers the reply the brain's
-            daw_request gets for it: {"ok": true, …} or {"ok": false, "error": …}. Afterwards
-            every track's clips are in time order (the brain reads clips by index next). */
+        /** Runs the command and answers what a daw_request gets (less the window entry's snapshot number, picture and
+            co-edits): {"ok": true, …} or {"ok": false, "error": …}; a command with no session case, in a session no window
+            holds, needs the session window. Afterwards every track's clips are in time order (the brain reads them by index). */
         juce::var run (const juce::String& commandKey, const juce::var& args);
 
         /** The edit's snapshot as the brain reads it, with the view choices of the host. */
