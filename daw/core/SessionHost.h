@@ -8,6 +8,8 @@
     test's host, or nothing) is reached only through SessionHost. */
 namespace dawcore
 {
+    struct ClipChange;
+
     /** What the session reaches of whatever shows it: status lines, the Engineer feed's
         events, the news that the tracks changed (the views rebuild what they show), questions
         that need the user's yes, and the view choices the snapshot reports. Every method has a
@@ -30,6 +32,21 @@ namespace dawcore
         /** The tracks changed (set, order, names, grouping or what they hold): the views
             rebuild what they show before this returns. */
         virtual void tracksChanged() {}
+
+        /** A clip operation changed what a picture of the clips shows (see ClipChange): the
+            views refresh what they hold. */
+        virtual void clipsChanged (const ClipChange& change) { juce::ignoreUnused (change); }
+
+        /** The song's tempo that starts at `startSeconds` went from `oldBpm` to `newBpm`: the
+            views keep the same music in sight. */
+        virtual void tempoChanged (double startSeconds, double oldBpm, double newBpm)
+        {
+            juce::ignoreUnused (startSeconds, oldBpm, newBpm);
+        }
+
+        /** The edit changed in a way the snapshot shows; with `stamp`, the snapshot's quiet
+            time starts again. */
+        virtual void snapshotOwed (bool stamp) { juce::ignoreUnused (stamp); }
 
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)

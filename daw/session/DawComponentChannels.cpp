@@ -17,8 +17,6 @@ namespace dawcomponent_channels_detail
 {
     namespace te = tracktion::engine;
 
-    constexpr double minBpm = 20.0, maxBpm = 300.0;
-
     /** The lanes for ordering: regular audio tracks in edit order. */
     juce::Array<te::AudioTrack*> orderLanes (te::Edit& edit)
     {
@@ -211,32 +209,7 @@ void DawComponent::syncReturnSolo()
 
 void DawComponent::applyGlobalTempo (double bpm, double atSeconds)
 {
-    namespace te = tracktion::engine;
-
-    if (edit == nullptr)
-        return;
-
-    userTempo = true;
-    edit->state.setProperty ("pelvaronUserTempo", true, nullptr);
-
-    auto& sequence = edit->tempoSequence;
-
-    if (sequence.getNumTempos() == 0)
-        return;
-
-    auto& tempo = atSeconds >= 0 ? sequence.getTempoAt (te::TimePosition::fromSeconds (atSeconds)) : *sequence.getTempo (0);
-    const double oldBpm = tempo.getBpm();
-    tempo.setBpm (juce::jlimit (dawcomponent_channels_detail::minBpm, dawcomponent_channels_detail::maxBpm, bpm));
-
-    // The arrangement keeps the same music in view.
-    if (arrangeView != nullptr)
-        arrangeView->tempoRescaledFrom (tempo.getStartTime().inSeconds(), oldBpm, tempo.getBpm());
-
-    // The browser's tempo chip follows the song.
-    if (browser != nullptr)
-        browser->refreshSessionFilters();
-
-    repaint();
+    session->applyGlobalTempo (bpm, atSeconds);
 }
 
 bool DawComponent::automationArmed() const

@@ -69,26 +69,7 @@ bool DawComponent::stemNameTaken (const juce::String& name) const
 
 juce::String DawComponent::uniqueStemName (const juce::String& name) const
 {
-    auto base = name.trim();
-
-    if (base.isEmpty())
-        base = "Audio";
-
-    base = dawsession::fitTrackName (base.replaceCharacter (':', '-'), {});
-
-    if (base.isEmpty())
-        base = "Audio";
-
-    if (! stemNameTaken (base))
-        return base;
-
-    for (int n = 2;; ++n)
-    {
-        auto candidate = dawsession::fitTrackName (base, " " + juce::String (n));
-
-        if (! stemNameTaken (candidate))
-            return candidate;
-    }
+    return session->uniqueTrackName (name, [this] (const juce::String& candidate) { return stemNameTaken (candidate); });
 }
 
 bool DawComponent::isDefaultLaneName (const juce::String& name)
@@ -123,19 +104,7 @@ juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckCh
     }
     else
     {
-        const auto tracks = te::getAudioTracks (*edit);
-
-        for (int n = 1; name.isEmpty(); ++n)
-        {
-            const auto candidate = "Audio " + juce::String (n);
-            bool used = false;
-
-            for (auto* track : tracks)
-                used = used || track->getName() == candidate;
-
-            if (! used)
-                name = candidate;
-        }
+        name = session->nextDefaultTrackName();
     }
 
     te::MonitorChainPlugin* chain = nullptr;

@@ -216,9 +216,7 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
     dawsession::midiMappingRowsFollowNames (*edit, &undo);
 
     // Tracks that play into this one name it in their stored output target.
-    for (auto* other : te::getAudioTracks (*edit))
-        if (other != lane && other->state.getProperty (storedids::outputTarget).toString() == "track:" + oldName)
-            other->state.setProperty (storedids::outputTarget, "track:" + name, &undo);
+    window.getSession().retargetOutputs (*lane, oldName, name, undo);
 
     // Ducking and auto-filter devices keyed to this lane follow it.
     bool keysMoved = false;

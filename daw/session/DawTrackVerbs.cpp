@@ -171,18 +171,7 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
         dawsession::openUserEditStep (undo, "delete track");
 
     // Tracks that played into this lane go back to the default output, their stored target gone.
-    const auto oldTarget = "track:" + id;
-
-    for (auto* other : te::getAudioTracks (*edit))
-        if (other != lane && other->state.getProperty (storedids::outputTarget).toString() == oldTarget)
-        {
-            other->state.removeProperty (storedids::outputTarget, &undo);
-            other->getOutput().setOutputToDefaultDevice (false);
-        }
-
-    for (auto* other : te::getAudioTracks (*edit))
-        if (other != lane && other->getOutput().getDestinationTrack() == lane)
-            other->getOutput().setOutputToDefaultDevice (false);
+    session->releaseOutputsInto (*lane, undo);
 
     queueCoedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true) + "&excluded=true", true);
     dawsession::noteStemTakenOut (*this, *lane);

@@ -9,7 +9,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/app/UiState.h"
 #include "daw/core/SessionHost.h"
-#include "daw/core/TrackIndex.h"
+#include "daw/core/Session.h"
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportStems.h"

@@ -1,6 +1,10 @@
 // The window as the session's host: the status line, the Engineer feed, the track views'
-// rebuild and the view choices, as the commands reach them.
+// rebuild, the clip and tempo changes the views follow and the view choices, as the commands
+// reach them.
 #include "daw/window/DawComponent.h"
+
+#include "daw/content/FileBrowserPanel.h"
+#include "daw/timeline/ArrangeView.h"
 
 void DawComponent::status (const juce::String& text)
 {
@@ -31,4 +35,30 @@ void DawComponent::ask (const juce::String& question, std::function<void (bool y
 
     if (answer != nullptr)
         answer (false);
+}
+
+void DawComponent::clipsChanged (const dawcore::ClipChange& change)
+{
+    if (arrangeView != nullptr)
+        arrangeView->showClipChange (change);
+}
+
+void DawComponent::tempoChanged (double startSeconds, double oldBpm, double newBpm)
+{
+    userTempo = true;
+
+    // The arrangement keeps the same music in view.
+    if (arrangeView != nullptr)
+        arrangeView->tempoRescaledFrom (startSeconds, oldBpm, newBpm);
+
+    // The browser's tempo chip follows the song.
+    if (browser != nullptr)
+        browser->refreshSessionFilters();
+
+    repaint();
+}
+
+void DawComponent::snapshotOwed (bool stamp)
+{
+    markSnapshotOwed (stamp);
 }

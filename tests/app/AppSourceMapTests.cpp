@@ -341,11 +341,30 @@ TEST_F (AppSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
     for (auto& folder : viewFolders)
         EXPECT_EQ (included.count (folder), (size_t) 0) << "daw/core includes " << folder;
 
-    for (auto& file : root.getChildFile ("daw/core").findChildFiles (juce::File::findFiles, true, "*.cpp;*.h;*.inc"))
+    // The core, the command cases a session runs on its own and the call they take: none of
+    // them includes the window, a view, or the window's own call.
+    juce::Array<juce::File> coreFiles;
+    coreFiles.addArray (root.getChildFile ("daw/core").findChildFiles (juce::File::findFiles, true, "*.cpp;*.h;*.inc"));
+    coreFiles.addArray (root.getChildFile ("daw/commands/core").findChildFiles (juce::File::findFiles, true, "*.cpp;*.h;*.inc"));
+    coreFiles.add (root.getChildFile ("daw/commands/interpreter/Call.h"));
+    coreFiles.add (root.getChildFile ("daw/commands/interpreter/Call.cpp"));
+    EXPECT_GT (coreFiles.size(), 20);
+
+    juce::StringArray forbidden (viewPaths);
+    forbidden.add ("daw/commands/interpreter/CommandCall.h");
+
+    for (auto& folder : viewFolders)
+        forbidden.add (folder + "/");
+
+    for (auto& file : coreFiles)
+    {
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+
         for (auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
-            for (auto& path : viewPaths)
+            for (auto& path : forbidden)
                 EXPECT_FALSE (line.trimStart().startsWith ("#include \"" + path))
                     << file.getRelativePathFrom (root) << ": " << line;
+    }
 
     const auto readme = root.getChildFile ("daw/core/README.md").loadFileAsString();
     const auto paragraph = readme.fromFirstOccurrenceOf ("\nIncludes:", false, false).upToFirstOccurrenceOf ("\n\n", false, false);

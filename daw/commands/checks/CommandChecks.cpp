@@ -1,4 +1,5 @@
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/KeyMappings.h"
 
 #include <cstring>
@@ -522,6 +523,29 @@ bool namesClipByIndex (int commandId)
             return true;
 
     return false;
+}
+
+juce::String clipAddressRefusal (int commandId, const juce::var& args)
+{
+    // The clip commands that also act on a launcher slot named by track and scene.
+    const bool takesScene = commandId == 10786 || commandId == 10793 || commandId == 10993;
+    const auto present = [&args] (const char* name) { return ! args.getProperty (name, {}).isVoid(); };
+
+    if (dawcmd::namesClipByIndex (commandId) && args.getProperty ("track", {}).toString().isNotEmpty() && ! present ("clip"))
+    {
+        if (present ("scene"))
+        {
+            if (! takesScene)
+                return dawcmd::keyForId (commandId) + " acts on an arrangement clip and takes no scene - name it: "
+                                                      "{ track, clip } (tracks[].clips[] in the snapshot)";
+        }
+        else
+        {
+            return dawcmd::keyForId (commandId) + " needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)";
+        }
+    }
+
+    return {};
 }
 
 juce::String automationTrackParam (const juce::String& target, const juce::String& param)

@@ -53,6 +53,10 @@ namespace dawcmd
     /** The command addresses an arrangement clip as { track, clip }. */
     bool namesClipByIndex (int commandId);
 
+    /** The refusal of a clip command that names a track but not its clip: a scene where the
+        command takes none, or no clip index at all; empty when the address is whole. */
+    juce::String clipAddressRefusal (int commandId, const juce::var& args);
+
     /** The track-level automation lane an automation command names. */
     juce::String automationTrackParam (const juce::String& target, const juce::String& param);
 

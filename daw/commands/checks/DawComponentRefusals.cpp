@@ -42,12 +42,7 @@ tracktion::engine::AudioTrack* DawComponent::colourableTrackByName (const juce::
 
 juce::String DawComponent::noChannel (const juce::String& name) const
 {
-    if (edit != nullptr)
-        for (auto* kind : { "bus", "return" })
-            if (dawsession::freezeTargetByName (*edit, juce::String (kind) + ":" + name) != nullptr)
-                return "no track " + name + " (a " + kind + " is addressed as " + kind + ":" + name + ")";
-
-    return "no track " + name;
+    return session->noChannel (name);
 }
 
 bool DawComponent::ensureInputs()

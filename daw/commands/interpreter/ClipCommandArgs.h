@@ -1,7 +1,7 @@
 #pragma once
 
+#include "daw/commands/core/SessionClipOps.h"
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/core/ClipOps.h"
 
 #include <optional>
 
@@ -12,23 +12,13 @@ namespace clipargs
 {
     using Call = DawComponent::CommandCall;
 
-    inline const char* const noView = "no arrange view";
     inline const char* const notAudio = "clip not found or not audio";
 
     inline ArrangeView* viewOf (Call& call)            { return call.window.arrangeView.get(); }
-    /** The clip operations on the window's edit: they say what they did through the host's
-        status line, and the arrangement view, when there is one, shows what they changed.
-        None without an edit. */
-    std::optional<dawcore::ClipOps> opsOf (DawComponent& window, dawcore::SessionHost& host);
-    /** The same with the window as its own host. */
+    /** The clip operations on the window's edit with the window as their host: what they
+        say goes to its status line, and the arrangement view, when there is one, shows what
+        they changed. None without an edit. */
     std::optional<dawcore::ClipOps> opsOf (DawComponent& window);
-    inline std::optional<dawcore::ClipOps> opsOf (Call& call)   { return opsOf (call.window, call.host); }
-    inline juce::String trackArg (const Call& call)    { return call.strArg ("track"); }
-
-    inline int clipIndexArg (const Call& call, int fallback = 0)
-    {
-        return call.hasArg ("clip") ? (int) (double) call.args["clip"] : fallback;
-    }
 
     /** The launcher pad a clip command names with { track, scene }: the track and the scene,
         or, when the edit, the track or the scene is missing, the refusal to answer. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/interpreter/Call.h"
 #include "daw/window/DawComponent.h"
 
 #include <atomic>
@@ -12,11 +13,11 @@ namespace tracktion::engine { class SimplerPlugin; class Clip; class Plugin; str
 namespace soundfactory { struct Plan; struct Rendered; }
 namespace samplepacks { struct AddJob; struct MultiJob; }
 
-/** What a command case gets: the window, the host that shows what the command does, the
-    command's id, key and arguments as given, the agent-turn flag as it was when the command
-    started, and the small reply builders and argument readers every case shares. Cases
-    never write into the arguments. */
-class DawComponent::CommandCall
+/** What a command case of the session window gets: the call (the window's session, the host
+    that shows what the command does, the arguments and their readers) with the window beside
+    it, the after-turn queue, the co-edits waiting for the brain, the routing errands and the
+    reply builders that read the window. Cases never write into the arguments. */
+class DawComponent::CommandCall : public dawcmd::Call
 {
 public:
     CommandCall (DawComponent& window, dawcore::SessionHost& host, int commandId, const juce::var& args,
@@ -25,32 +26,8 @@ public:
     CommandCall (DawComponent& window, int commandId, const juce::var& args, const dawcmd::Spec* row, bool agentTurn);
 
     DawComponent& window;
-    /** Where status lines, feed events, "the tracks changed" and questions go; the window
-        when it runs the command itself. */
-    dawcore::SessionHost& host;
-    const int id;
-    const juce::var& args;
-    /** The catalogue row; null for an id without one. */
-    const dawcmd::Spec* const row;
-    /** The row's key; empty without a row. */
-    const juce::String key;
-    /** The arguments' object; null when they are not one. */
-    juce::DynamicObject* const argsObject;
-    /** An agent turn was active when the command started. */
-    const bool agentTurn;
-
-    /** Refusal texts many cases share. */
-    const juce::String levelRangeError;
-    static const char* const brainBusyText;
-    static const char* const routingBusyText;
 
     //==============================================================================
-    /** {"ok": true}. */
-    static juce::var ok();
-    /** {"ok": false, "error": text}. */
-    static juce::var fail (const juce::String& text);
-    /** {"ok": true, "queued": true, "note": note}. */
-    static juce::var queuedReply (const juce::String& note);
     /** Puts the running command on the after-turn queue (unless the same id with the same
         arguments waits there already), says so in the status line, and answers the
         after-turn reply; with `withArgs`, those arguments instead of the command's. */
@@ -63,51 +40,6 @@ public:
     /** Copies of the co-edits waiting for the brain (as session rows) and of the track
         renames not yet told to it, each read under its lock. */
     void copyWaitingCoedits (juce::Array<juce::var>& rows, juce::StringArray& renames) const;
-    /** The failure "<key> needs <what>". */
-    juce::var needs (const juce::String& what) const;
-
-    /** The argument of that name (void included); null when the arguments hold none. */
-    const juce::var* arg (const char* name) const;
-    /** The arguments are an object with this property, and it is not void (null). */
-    bool hasArg (const char* name) const;
-    /** The argument as text; empty when absent. Numbers give their text, booleans "1"/"0". */
-    juce::String strArg (const char* name) const;
-    /** Reads a whole number within low..high (the default when absent); answers the
-        refusal text ("<name> must be <low>..<high>", "<name> must be a whole number"),
-        empty when fine. */
-    juce::String wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const;
-    /** The same reading as wholeNumberArg, under the name most cases use. */
-    juce::String intArg (const char* name, int fallback, int low, int high, int& out) const
-    {
-        return wholeNumberArg (name, fallback, low, high, out);
-    }
-    /** Reads a number within lower..upper; false with the refusal in `error`. */
-    bool numArg (const char* name, double lower, double upper, double& out, juce::String& error) const;
-    /** The argument as a truth value; the fallback when absent. */
-    bool boolArg (const char* name, bool fallback) const;
-    /** The launcher scene a slot form names ("scene", 0..511); false with the refusal
-        "<key> needs a scene index in 0..511". */
-    bool sceneArg (int& scene, juce::var& refusal) const;
-
-    /** The refusal of a port argument that names no connected MIDI device: "<key>: <arg>
-        \"<text>\" is not a connected MIDI input|output - " and the connected names, or
-        "none is connected". */
-    static juce::String notConnectedRefusal (const juce::String& key, const char* argName, const juce::String& text,
-                                             bool input, const juce::StringArray& connected);
-
-    /** A return id with or without its "return:" prefix, without it. */
-    static juce::String returnIdOf (const juce::String& text);
-
-    //==============================================================================
-    /** The window's open edit, or null. */
-    tracktion::engine::Edit* edit() const noexcept   { return window.getEdit(); }
-    /** Opens a named undo step: one more user edit, and a new transaction unless the
-        assistant's turn holds one open. */
-    void beginStep (const juce::String& name) const;
-    /** The frozen refusal of a track for an edit of its clips or devices; empty for null. */
-    juce::String frozenRefusalOf (const tracktion::engine::Track* track) const;
-    /** The first audio track holding a rack whose id text (its name) is `rackId`; null when none. */
-    tracktion::engine::AudioTrack* trackOfRack (const juce::String& rackId) const;
 
     //==============================================================================
     // Routing through the brain (daw/commands/interpreter/RoutingQueue.cpp)
@@ -155,10 +87,6 @@ public:
     /** The failure of a pad command; when it already changed the edit, the track interface
         is rebuilt and the plug-in guard's pedal refreshed first. */
     juce::var failAfterPadChange (const juce::String& text, bool changed) const;
-    /** {"ok", "track", "clip", "start_s", "length_s"}, then "existing" or the lengthened
-        note, then "silent" when the track plays no MIDI. */
-    static juce::var midiClipReply (tracktion::engine::AudioTrack& track, tracktion::engine::Clip& clip, bool existed,
-                                    bool lengthened);
     /** The editor reply of an open sampler editor, with the sampler's description and
         whether it is enabled. */
     juce::var samplerEditorReply (tracktion::engine::SimplerPlugin* sampler) const;

@@ -3,7 +3,6 @@
 namespace dawcmd
 {
     // The areas' registration functions, one per source unit of cases.
-    void registerMarkerCases (CaseTable&);
     void registerTrackCases (CaseTable&);
     void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
@@ -52,8 +51,7 @@ namespace command_cases_detail
         static const dawcmd::CaseTable cases = []
         {
             // One registration function per area of commands, in any order.
-            const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerMarkerCases,
-                                                                              dawcmd::registerTrackCases,
+            const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerTrackCases,
                                                                               dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerTimeCases,
@@ -115,7 +113,7 @@ std::vector<int> idsWithoutCase()
     std::vector<int> ids;
 
     for (auto& row : specs())
-        if (caseFor (row.id) == nullptr)
+        if (caseFor (row.id) == nullptr && sessionCaseFor (row.id) == nullptr)
             ids.push_back (row.id);
 
     return ids;

@@ -129,12 +129,6 @@ namespace dawcomponent_invoke_detail
 
         return false;
     }
-
-    /** The clip commands that also act on a launcher slot named by track and scene. */
-    bool takesScene (int id)
-    {
-        return isOneOf (id, { 10786, 10793, 10993 });
-    }
 }
 
 //==============================================================================
@@ -187,13 +181,15 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
     if (row == nullptr)
         return dawcmd::failReply ("unknown command");
 
+    // The window's own case first; else the session's, which needs no window.
     auto handler = dawcmd::caseFor (commandId);
+    auto sessionCase = handler == nullptr ? dawcmd::sessionCaseFor (commandId) : nullptr;
 
-    if (handler == nullptr)
+    if (handler == nullptr && sessionCase == nullptr)
         return dawcmd::failReply (dawcmd::keyForId (commandId) + " is not available yet");
 
     CommandCall call (*this, *this, commandId, args, row, dawsession::agentTurnActiveFlag().load());
-    return handler (call);
+    return handler != nullptr ? handler (call) : sessionCase (call);
 }
 
 juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row)
@@ -244,23 +240,7 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
     }
 
     // 13: a clip command must name its clip.
-    const auto present = [&args] (const char* name) { return ! args.getProperty (name, {}).isVoid(); };
-
-    if (dawcmd::namesClipByIndex (commandId) && args.getProperty ("track", {}).toString().isNotEmpty() && ! present ("clip"))
-    {
-        if (present ("scene"))
-        {
-            if (! takesScene (commandId))
-                return dawcmd::keyForId (commandId) + " acts on an arrangement clip and takes no scene - name it: "
-                                                      "{ track, clip } (tracks[].clips[] in the snapshot)";
-        }
-        else
-        {
-            return dawcmd::keyForId (commandId) + " needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)";
-        }
-    }
-
-    return {};
+    return dawcmd::clipAddressRefusal (commandId, args);
 }
 
 juce::String DawComponent::frozenContentRefusal (const juce::String& key, const juce::var& args)

@@ -2,6 +2,8 @@
 // and velocities, the step grid, written arpeggios, the track arpeggiator, the chord
 // progression, the key and auditioning a note. Each case finds its target, refuses with the
 // exact text and hands the edit work to the session's MIDI operations.
+#include "daw/commands/core/MidiArgs.h"
+#include "daw/commands/core/TrackArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/instruments/ArpPlugin.h"
@@ -38,51 +40,7 @@ namespace midi_commands_detail
 {
     namespace te = tracktion::engine;
     using Call = DawComponent::CommandCall;
-
-    constexpr double timelineEndS = 172800.0;
-    constexpr double shortestMidiClipS = 0.5;
-    constexpr double spanSlackS = 0.001;
-    const char* const noEdit = "no edit";
-    const char* const noMidiClip = "no MIDI clip at that track/clip index";
-
-    juce::String dash()     { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
-
-    void put (juce::var& reply, const char* key, const juce::var& value)
-    {
-        reply.getDynamicObject()->setProperty (key, value);
-    }
-
-    /** A value with a default for an absent key; numbers convert as the value converts. */
-    double numberOr (const Call& call, const char* key, double fallback)
-    {
-        const auto v = call.args.getProperty (key, {});
-        const double d = v.isVoid() ? fallback : (double) v;
-        return std::isfinite (d) ? d : fallback;
-    }
-
-    int intOr (const Call& call, const char* key, int fallback)
-    {
-        return (int) std::floor (numberOr (call, key, fallback));
-    }
-
-    bool boolOr (const Call& call, const char* key, bool fallback)
-    {
-        const auto v = call.args.getProperty (key, {});
-        return v.isVoid() ? fallback : (bool) v;
-    }
-
-    /** Opens a step that does not count as a user edit; inside the assistant's turn the
-        change joins the turn's own transaction. */
-    void beginUncountedStep (const Call& call, const char* name)
-    {
-        if (! call.agentTurn)
-            call.edit()->getUndoManager().beginNewTransaction (name);
-    }
-
-    te::MidiClip* namedMidiClip (const Call& call)
-    {
-        return DawComponent::midiClipByIndex (call.window.trackById (call.strArg ("track")), intOr (call, "clip", -1));
-    }
+    using namespace midiargs;
 
     /** Beats of one quarter note at the song's start (an x/8 signature gives 2). */
     int denominatorAtStart (te::Edit& edit)
@@ -99,23 +57,6 @@ namespace midi_commands_detail
     juce::String silentText (te::AudioTrack& track)
     {
         return dawsession::silentClipNote (track);
-    }
-
-    /** The track the call's "track" names, or null with the refusal (no edit, no such track). */
-    te::AudioTrack* namedTrack (Call& call, juce::var& refusal)
-    {
-        if (call.edit() == nullptr)
-        {
-            refusal = Call::fail (noEdit);
-            return nullptr;
-        }
-
-        auto* track = call.window.trackById (call.strArg ("track"));
-
-        if (track == nullptr)
-            refusal = Call::fail ("no track " + call.strArg ("track"));
-
-        return track;
     }
 
     /** The MIDI track a step command names, or none with the refusal to answer (an audio
@@ -137,167 +78,19 @@ namespace midi_commands_detail
     //==============================================================================
     juce::var trackAddMidi (Call& call)
     {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        const auto instrument = call.strArg ("instrument");
-
-        if (call.hasArg ("instrument") && instrument != "synth" && instrument != "none")
-            return Call::fail ("track.add_midi: instrument is \"synth\" (a VESSOM, the default) or \"none\" (an empty MIDI track) "
-                               + dash() + " track.set_instrument swaps one in afterwards");
-
-        const bool withSynth = instrument != "none";
-        auto name = call.strArg ("name").trim();
-
-        if (name.isNotEmpty() && dawsession::isReservedTrackName (name))
-            return Call::fail ("\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved");
-
-        call.beginStep ("add MIDI track");
-
+        // The window keeps the track's chain node and name, repaints and selects it.
         auto& window = call.window;
-        name = window.uniqueStemName (name.isEmpty() ? juce::String ("Instrument") : name);
-        auto* track = dawsession::addInstrumentTrack (*edit, name, withSynth);
-
-        if (track == nullptr)
-            return Call::fail ("could not add MIDI track");
-
-        window.registerTrackNode (track);
-        window.trackNames.addIfNotAlreadyThere (name);
-        window.editChangedMark = true;
-        call.host.tracksChanged();
-        window.updateView();
-        window.markSnapshotOwed (false);
-
-        if (! call.agentTurn)
+        trackargs::MidiTrackHooks hooks;
+        hooks.uniqueName = [&window] (const juce::String& name) { return window.uniqueStemName (name); };
+        hooks.added = [&window] (te::AudioTrack& track)
         {
-            window.selectNode (name);
-            call.host.statusNow ("added MIDI track \"" + name + "\" " + dash() + " double-click the lane to add notes"
-                                 + (withSynth ? "" : "; drop an instrument on it to hear them"));
-        }
-
-        auto reply = Call::ok();
-        put (reply, "track", name);
-        put (reply, "instrument", withSynth ? "4osc" : "none");
-        return reply;
-    }
-
-    juce::var midiAddClip (Call& call)
-    {
-        juce::var refusal;
-        auto* track = namedTrack (call, refusal);
-
-        if (track == nullptr)
-            return refusal;
-
-        if (! dawsession::isMidiTrack (*track))
-            return Call::fail (track->getName() + " is an audio track " + dash() + " MIDI clips go on a MIDI track (track.add_midi)");
-
-        double start = 0.0, length = 4.0;
-        juce::String error;
-
-        if (call.hasArg ("start_s") && ! call.numArg ("start_s", 0.0, timelineEndS, start, error))
-            return Call::fail ("midi.add_clip: " + error);
-
-        if (call.hasArg ("length_s") && ! call.numArg ("length_s", 1e-6, timelineEndS, length, error))
-            return Call::fail ("midi.add_clip: " + error);
-
-        const bool raised = length < shortestMidiClipS;
-        length = std::max (length, shortestMidiClipS);
-
-        for (auto* clip : track->getClips())
-        {
-            if (dynamic_cast<te::MidiClip*> (clip) == nullptr)
-                continue;
-
-            const auto span = clip->getPosition();
-
-            if (span.getStart().inSeconds() <= start + spanSlackS && span.getEnd().inSeconds() >= start + length - spanSlackS)
-            {
-                call.host.status (track->getName() + " already has a MIDI clip over that span");
-                return Call::midiClipReply (*track, *clip, true, false);
-            }
-        }
-
-        if (! boolOr (call, "same_gesture", false))
-            call.beginStep ("add MIDI clip");
-
-        auto clip = track->insertMIDIClip (te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::midi),
-                                           { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (start + length) });
-
-        if (clip == nullptr)
-            return Call::fail ("could not add MIDI clip");
-
-        dawsession::sortClipsNow (*track);
-
-        if (auto* view = call.window.arrangeView.get())
-            view->rebuildClips();
-
-        return Call::midiClipReply (*track, *clip, false, raised);
-    }
-
-    juce::var midiAddNote (Call& call)
-    {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* clip = namedMidiClip (call);
-
-        if (clip == nullptr)
-            return Call::fail (noMidiClip);
-
-        const int pitch = std::clamp (intOr (call, "pitch", 60), 0, 127);
-        const double start = std::max (numberOr (call, "start_beat", 0.0), 0.0);
-        const double length = std::max (numberOr (call, "length_beats", 1.0), 0.01);
-        const int velocity = std::clamp (intOr (call, "velocity", 100), 1, 127);
-
-        call.beginStep ("add MIDI note");
-        auto* um = &call.edit()->getUndoManager();
-
-        if (auto* note = clip->getSequence().addNote (pitch, te::BeatPosition::fromBeats (start), te::BeatDuration::fromBeats (length),
-                                                      velocity, 0, um))
-            dawsession::resolveNoteOverlaps (*clip, { note }, um);
-
-        repaintTimeline (call);
-        return Call::ok();
-    }
-
-    juce::var midiAddNotes (Call& call)
-    {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* clip = namedMidiClip (call);
-
-        if (clip == nullptr)
-            return Call::fail (noMidiClip);
-
-        const auto notes = call.args.getProperty ("notes", {});
-
-        if (! notes.isArray() || notes.size() == 0)
-            return Call::fail ("midi.add_notes needs notes [{pitch, start_beat, length_beats, velocity?}]");
-
-        if (notes.size() > dawsession::maxNotesPerBatch)
-            return Call::fail ("midi.add_notes takes up to " + juce::String (dawsession::maxNotesPerBatch) + " notes a call and was sent "
-                               + juce::String (notes.size())
-                               + ": nothing was written. Send them in calls of that size - replace:true on the first only");
-
-        const bool replace = boolOr (call, "replace", false);
-        const int before = clip->getSequence().getNumNotes();
-
-        beginUncountedStep (call, "compose MIDI");
-        const int added = dawsession::addNotesBatch (*clip, notes, replace, &call.edit()->getUndoManager());
-        repaintTimeline (call);
-
-        auto reply = Call::ok();
-        put (reply, "added", added);
-
-        if (replace)
-            put (reply, "removed", before);
-
-        put (reply, "note_count", clip->getSequence().getNumNotes());
-        return reply;
+            window.registerTrackNode (&track);
+            window.trackNames.addIfNotAlreadyThere (track.getName());
+            window.editChangedMark = true;
+        };
+        hooks.shown = [&window] { window.updateView(); };
+        hooks.select = [&window] (const juce::String& name) { window.selectNode (name); };
+        return trackargs::addMidiTrack (call, hooks);
     }
 
     juce::var midiAddCc (Call& call)
@@ -845,9 +638,6 @@ void registerMidiCases (CaseTable& table)
     using namespace midi_commands_detail;
 
     table[10884] = trackAddMidi;
-    table[10885] = midiAddClip;
-    table[10886] = midiAddNote;
-    table[10887] = midiAddNotes;
     table[10888] = midiAddCc;
     table[10889] = midiRemoveNote;
     table[10890] = midiQuantize;

@@ -191,7 +191,7 @@ juce::var DawComponent::CommandCall::failAfterPadChange (const juce::String& tex
     return fail (text);
 }
 
-juce::var DawComponent::CommandCall::midiClipReply (te::AudioTrack& track, te::Clip& clip, bool existed, bool lengthened)
+juce::var dawcmd::Call::midiClipReply (te::AudioTrack& track, te::Clip& clip, bool existed, bool lengthened)
 {
     auto reply = ok();
     const auto span = clip.getPosition();

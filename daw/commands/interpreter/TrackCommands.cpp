@@ -1,6 +1,7 @@
 // The track commands: adding, duplicating, deleting, renaming, recolouring, selecting and
 // folding tracks. The work is done by the window's track operations; the cases decide
 // which tracks are meant, refuse what is wrong and shape the reply.
+#include "daw/commands/core/TrackArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawFreezeRefusal.h"
@@ -40,7 +41,7 @@ namespace track_commands_detail
         const bool bus = target.startsWith ("bus:"), ret = target.startsWith ("return:");
 
         if (! bus && ! ret && dawsession::isReservedTrackName (name.trim()))
-            return Call::fail ("\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved");
+            return Call::fail (trackargs::reservedNameRefusal (name));
 
         juce::var routingReply;
         const auto settled = dawsession::renameTrack (call.window, target, name, &routingReply);
@@ -62,7 +63,7 @@ namespace track_commands_detail
         const auto name = call.strArg ("name");
 
         if (name.isNotEmpty() && dawsession::isReservedTrackName (name.trim()))
-            return Call::fail ("\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved");
+            return Call::fail (trackargs::reservedNameRefusal (name));
 
         const bool deckChannel = call.hasArg ("deck_channel") && (bool) call.args["deck_channel"];
         const auto added = call.window.addBlankTrack (name, deckChannel);
@@ -86,27 +87,8 @@ namespace track_commands_detail
         if (window.takeInProgress())
             return Call::fail ("stop recording first - this would throw away the take in progress");
 
-        if (id == "master")
-            return Call::fail ("the master cannot be deleted");
-
-        const auto behind = id.fromFirstOccurrenceOf (":", false, false);
-
-        if (id.startsWith ("vca:"))
-            return Call::fail ("track.delete is for tracks - a VCA is removed with vca.remove {name: \"" + behind + "\"}");
-
-        if (id.startsWith ("bus:") || id.startsWith ("return:"))
-        {
-            if (window.channelById (id) == nullptr)
-                return Call::fail (window.noChannel (id));
-
-            return Call::fail ("track.delete is for tracks - "
-                               + juce::String (id.startsWith ("bus:") ? "a group is removed with bus.remove {id: \""
-                                                                      : "a return is removed with return.remove {id: \"")
-                               + behind + "\"}");
-        }
-
-        if (window.trackById (id) == nullptr)
-            return Call::fail (window.noChannel (id));
+        if (const auto refusal = trackargs::deleteTargetRefusal (call, id); refusal.isNotEmpty())
+            return Call::fail (refusal);
 
         window.deleteTrack (id, true);
         return Call::ok();

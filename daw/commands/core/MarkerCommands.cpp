@@ -1,23 +1,28 @@
 // The song's markers, its arrangement sections and its tempo map. Everything is addressed
 // by its index in the list the edit snapshot publishes; every change is one named undo
 // step, opened only after all checks passed.
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/Session.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawWarp.h"
 
 #include "engine/model/ClipTrack.h"
+#include "engine/model/Edit.h"
 #include "engine/model/Engine.h"
 #include "engine/model/EngineBehaviour.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/ArrangerClip.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/model/tempo/TempoSetting.h"
+#include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/TransportControl.h"
 
 #include <cmath>
 
 namespace marker_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     using namespace tracktion::engine;
 
     constexpr double timelineEndS = 172800.0;      // 48 hours
@@ -295,7 +300,7 @@ namespace marker_commands_detail
         if (hasColour)
             section->setColour (defaultColour ? juce::Colours::transparentBlack : juce::Colour::fromString ("ff" + hex));
 
-        call.window.markSnapshotOwed (true);
+        call.host.snapshotOwed (true);
         return Call::ok();
     }
 
@@ -316,7 +321,7 @@ namespace marker_commands_detail
 
         call.beginStep ("set tempo");
         dawsession::prepareClipsForTempoChange (*edit);
-        call.window.applyGlobalTempo (bpm, inForceAt);
+        call.session.applyGlobalTempo (bpm, inForceAt);
         return Call::ok();
     }
 
@@ -486,7 +491,7 @@ namespace marker_commands_detail
 
 namespace dawcmd
 {
-void registerMarkerCases (CaseTable& table)
+void registerMarkerSessionCases (SessionCaseTable& table)
 {
     using namespace marker_commands_detail;
 

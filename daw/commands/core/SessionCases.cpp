@@ -1,0 +1,48 @@
+// The table of the cases that run on a session alone, with no window.
+#include "daw/commands/interpreter/Call.h"
+
+#include <vector>
+
+namespace dawcmd
+{
+    // The registration functions, one per source unit of session cases.
+    void registerMarkerSessionCases (SessionCaseTable&);
+    void registerClipSessionCases (SessionCaseTable&);
+    void registerMidiClipSessionCases (SessionCaseTable&);
+    void registerTrackSessionCases (SessionCaseTable&);
+    void registerEditSessionCases (SessionCaseTable&);
+}
+
+namespace session_cases_detail
+{
+    /** The table, filled once on first use. */
+    const dawcmd::SessionCaseTable& table()
+    {
+        static const dawcmd::SessionCaseTable cases = []
+        {
+            const std::vector<void (*) (dawcmd::SessionCaseTable&)> registrations { dawcmd::registerMarkerSessionCases,
+                                                                                     dawcmd::registerClipSessionCases,
+                                                                                     dawcmd::registerMidiClipSessionCases,
+                                                                                     dawcmd::registerTrackSessionCases,
+                                                                                     dawcmd::registerEditSessionCases };
+            dawcmd::SessionCaseTable t;
+
+            for (auto* fill : registrations)
+                fill (t);
+
+            return t;
+        }();
+
+        return cases;
+    }
+}
+
+namespace dawcmd
+{
+SessionCase sessionCaseFor (int commandId)
+{
+    const auto& cases = session_cases_detail::table();
+    const auto it = cases.find (commandId);
+    return it != cases.end() ? it->second : nullptr;
+}
+}

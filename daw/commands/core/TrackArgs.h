@@ -1,0 +1,67 @@
+#pragma once
+
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/Session.h"
+
+#include <functional>
+
+namespace tracktion::engine { class AudioTrack; }
+
+/** What the track commands check alike, on the session and in the window: the refusal of a
+    reserved name and of what track.delete cannot delete. */
+namespace trackargs
+{
+    /** "\"<name>\" can't be a track's name: …". */
+    inline juce::String reservedNameRefusal (const juce::String& name)
+    {
+        return "\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved";
+    }
+
+    /** The refusal of a track.delete target that is no plain track: the master, a VCA, a
+        group or a return (each removed by its own command, or not found), or a name that
+        names no track; empty when it names a plain track of the session's edit. */
+    inline juce::String deleteTargetRefusal (dawcmd::Call& call, const juce::String& id)
+    {
+        if (id == "master")
+            return "the master cannot be deleted";
+
+        const auto behind = id.fromFirstOccurrenceOf (":", false, false);
+
+        if (id.startsWith ("vca:"))
+            return "track.delete is for tracks - a VCA is removed with vca.remove {name: \"" + behind + "\"}";
+
+        if (id.startsWith ("bus:") || id.startsWith ("return:"))
+        {
+            if (call.session.tracks().channelById (id) == nullptr)
+                return call.session.noChannel (id);
+
+            return "track.delete is for tracks - "
+                 + juce::String (id.startsWith ("bus:") ? "a group is removed with bus.remove {id: \""
+                                                        : "a return is removed with return.remove {id: \"")
+                 + behind + "\"}";
+        }
+
+        if (call.session.tracks().trackById (id) == nullptr)
+            return call.session.noChannel (id);
+
+        return {};
+    }
+
+    /** What the session window adds around track.add_midi: the name rule that also counts
+        the brain's stems, what it keeps of the new track before the views rebuild, after
+        they rebuilt, and the selection of the track the user added. Any may be empty. */
+    struct MidiTrackHooks
+    {
+        std::function<juce::String (const juce::String&)> uniqueName;
+        std::function<void (tracktion::engine::AudioTrack&)> added;
+        std::function<void()> shown;
+        std::function<void (const juce::String&)> select;
+    };
+
+    /** track.add_midi: a MIDI track with the four-oscillator synth ("synth", the default) or
+        none, named as asked ("Instrument" when not) and made unique, as one step. The host
+        hears that the tracks changed, that a snapshot is owed and, outside the assistant's
+        turn, the status line. Answers {"ok", "track", "instrument"} or the refusal
+        (daw/commands/core/TrackSessionCommands.cpp). */
+    juce::var addMidiTrack (dawcmd::Call& call, const MidiTrackHooks& hooks);
+}

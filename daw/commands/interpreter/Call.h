@@ -1,0 +1,119 @@
+#pragma once
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/SessionHost.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace tracktion::engine { class AudioTrack; class Clip; class Edit; class Track; }
+namespace dawcore { class Session; }
+
+namespace dawcmd
+{
+    /** What a command case gets: the session it acts on, the host that shows what the
+        command does, the command's id, key and arguments as given, the agent-turn flag as it
+        was when the command started, and the small reply builders and argument readers every
+        case shares. Cases never write into the arguments. A case that takes a Call alone runs
+        on a session with no window (daw/commands/core/); the session window's own call
+        (DawComponent::CommandCall) is one, with the window beside it. */
+    class Call
+    {
+    public:
+        Call (dawcore::Session& session, dawcore::SessionHost& host, int commandId, const juce::var& args,
+              const Spec* row, bool agentTurn);
+        virtual ~Call() = default;
+
+        /** The session the command acts on. */
+        dawcore::Session& session;
+        /** Where status lines, feed events, "the tracks changed" and questions go. */
+        dawcore::SessionHost& host;
+        const int id;
+        const juce::var& args;
+        /** The catalogue row; null for an id without one. */
+        const Spec* const row;
+        /** The row's key; empty without a row. */
+        const juce::String key;
+        /** The arguments' object; null when they are not one. */
+        juce::DynamicObject* const argsObject;
+        /** An agent turn was active when the command started. */
+        const bool agentTurn;
+
+        /** Refusal texts many cases share. */
+        const juce::String levelRangeError;
+        static const char* const brainBusyText;
+        static const char* const routingBusyText;
+
+        //==============================================================================
+        /** {"ok": true}. */
+        static juce::var ok();
+        /** {"ok": false, "error": text}. */
+        static juce::var fail (const juce::String& text);
+        /** {"ok": true, "queued": true, "note": note}. */
+        static juce::var queuedReply (const juce::String& note);
+        /** The failure "<key> needs <what>". */
+        juce::var needs (const juce::String& what) const;
+
+        /** The argument of that name (void included); null when the arguments hold none. */
+        const juce::var* arg (const char* name) const;
+        /** The arguments are an object with this property, and it is not void (null). */
+        bool hasArg (const char* name) const;
+        /** The argument as text; empty when absent. Numbers give their text, booleans "1"/"0". */
+        juce::String strArg (const char* name) const;
+        /** Reads a whole number within low..high (the default when absent); answers the
+            refusal text ("<name> must be <low>..<high>", "<name> must be a whole number"),
+            empty when fine. */
+        juce::String wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const;
+        /** The same reading as wholeNumberArg, under the name most cases use. */
+        juce::String intArg (const char* name, int fallback, int low, int high, int& out) const
+        {
+            return wholeNumberArg (name, fallback, low, high, out);
+        }
+        /** Reads a number within lower..upper; false with the refusal in `error`. */
+        bool numArg (const char* name, double lower, double upper, double& out, juce::String& error) const;
+        /** The argument as a truth value; the fallback when absent. */
+        bool boolArg (const char* name, bool fallback) const;
+        /** The launcher scene a slot form names ("scene", 0..511); false with the refusal
+            "<key> needs a scene index in 0..511". */
+        bool sceneArg (int& scene, juce::var& refusal) const;
+
+        /** The refusal of a port argument that names no connected MIDI device: "<key>: <arg>
+            \"<text>\" is not a connected MIDI input|output - " and the connected names, or
+            "none is connected". */
+        static juce::String notConnectedRefusal (const juce::String& key, const char* argName, const juce::String& text,
+                                                 bool input, const juce::StringArray& connected);
+
+        /** A return id with or without its "return:" prefix, without it. */
+        static juce::String returnIdOf (const juce::String& text);
+
+        //==============================================================================
+        /** The session's open edit, or null. */
+        tracktion::engine::Edit* edit() const noexcept;
+        /** Opens a named undo step: one more user edit, and a new transaction unless the
+            assistant's turn holds one open. */
+        void beginStep (const juce::String& name) const;
+        /** The frozen refusal of a track for an edit of its clips or devices; empty for null. */
+        juce::String frozenRefusalOf (const tracktion::engine::Track* track) const;
+        /** The first audio track holding a rack whose id text (its name) is `rackId`; null when none. */
+        tracktion::engine::AudioTrack* trackOfRack (const juce::String& rackId) const;
+
+        /** {"ok", "track", "clip", "start_s", "length_s"}, then "existing" or the lengthened
+            note, then "silent" when the track plays no MIDI. */
+        static juce::var midiClipReply (tracktion::engine::AudioTrack& track, tracktion::engine::Clip& clip, bool existed,
+                                        bool lengthened);
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (Call)
+    };
+
+    /** A case that runs on a session alone. */
+    using SessionCase = juce::var (*) (Call&);
+    /** Command id to session case. Each unit of daw/commands/core/ has a function that fills
+        in its cases (`void registerXxxSessionCases (SessionCaseTable&)`), listed once in
+        SessionCases.cpp. */
+    using SessionCaseTable = std::map<int, SessionCase>;
+
+    /** The session case registered for the id, or null when the command has none. */
+    SessionCase sessionCaseFor (int commandId);
+}

@@ -1,0 +1,195 @@
+// One open project without a screen: opening it from its folder, running commands by key
+// through the session's own frame (or the window's, when a window holds the session), its
+// snapshot and its save.
+#include "daw/core/Session.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/checks/CommandChecks.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/instruments/StockDrumKit.h"
+#include "daw/session/DawClipOrder.h"
+#include "daw/session/DawHealing.h"
+#include "daw/session/DawOpenReports.h"
+#include "daw/session/DawOpening.h"
+#include "daw/session/DawSaving.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/snapshot/EditSnapshot.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
+#include "engine/model/EditTracksSpecial.h"
+
+namespace te = tracktion::engine;
+
+namespace session_detail
+{
+    const char* const editFileName = "session.tracktionedit";
+
+    /** The brain reads clips by index after a command: every track's clips (and the
+        arranger's sections) back in time order. */
+    void sortEveryTracksClips (te::Edit& edit)
+    {
+        for (auto* track : te::getAudioTracks (edit))
+            dawsession::sortClipsNow (*track);
+
+        if (auto* arranger = edit.getArrangerTrack())
+            dawsession::sortClipsNow (*arranger);
+    }
+}
+
+namespace dawcore
+{
+std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& projectFolder, SessionHost& host)
+{
+    if (! projectFolder.isDirectory() && ! projectFolder.createDirectory())
+        return {};
+
+    const auto editFile = projectFolder.getChildFile (session_detail::editFileName);
+    std::unique_ptr<te::Edit> edit;
+
+    if (editFile.existsAsFile())
+    {
+        // The stock drum kit is written (when missing or outdated) before the edit loads, so
+        // the healing finds the kit's samples in place.
+        dawsession::synthDrumKit (dawsession::drumKitDir());
+        edit = dawsession::loadEditForProject (engine, editFile, projectFolder, nullptr);
+
+        if (edit == nullptr)
+            return {};
+
+        dawsession::healLoadedEdit (*edit);
+    }
+    else
+    {
+        edit = te::createEmptyEdit (engine, editFile);
+        const auto names = dawsession::loadProjectStems (*edit, projectFolder, nullptr, nullptr);
+
+        // A new project starts with no tracks at all.
+        if (names.isEmpty())
+            dawsession::makeFreshEditTrackless (*edit);
+
+        dawsession::insertTrackedNodes (*edit, names);
+    }
+
+    dawsession::applyUndoPrefs (*edit);
+    return std::unique_ptr<Session> (new Session (engine, std::move (edit), host, projectFolder));
+}
+
+Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h, const juce::File& folder)
+    : engineRef (e), hostRef (h), folderSource ([folder] { return folder; }), ownEdit (std::move (edit)),
+      editSource ([this] { return ownEdit.get(); }), trackIndex (editSource)
+{
+}
+
+Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, std::function<juce::File()> folder,
+                  WindowRunner runner)
+    : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource (std::move (source)), trackIndex (editSource),
+      windowRunner (std::move (runner))
+{
+}
+
+Session::~Session() = default;
+
+te::Edit* Session::edit() const
+{
+    return editSource != nullptr ? editSource() : nullptr;
+}
+
+juce::File Session::editFile() const
+{
+    return folder().getChildFile (session_detail::editFileName);
+}
+
+juce::var Session::run (const juce::String& commandKey, const juce::var& args)
+{
+    const int id = dawcmd::idForKey (commandKey);
+
+    if (id < 0)
+        return dawcmd::failReply ("unknown command: " + commandKey);
+
+    auto reply = windowRunner != nullptr ? windowRunner (id, args) : runHere (id, args);
+
+    if (auto* e = edit())
+        session_detail::sortEveryTracksClips (*e);
+
+    return reply;
+}
+
+juce::var Session::runHere (int commandId, const juce::var& args)
+{
+    const auto* row = dawcmd::specForId (commandId);
+    const auto key = dawcmd::keyForId (commandId);
+
+    if (row == nullptr)
+        return dawcmd::failReply ("unknown command: " + key);
+
+    if (row->user_only)
+        return dawcmd::failReply ("'" + key + "' is a user-only control");
+
+    // The generic argument checks, then the clip address, as the window's frame runs them.
+    juce::String refusal;
+
+    if (dawcmd::badPathArg (args, refusal) || dawcmd::badNumericArg (args, refusal, false) || dawcmd::badScalarArg (args, refusal))
+        return dawcmd::failReply (refusal);
+
+    if (refusal = dawcmd::clipAddressRefusal (commandId, args); refusal.isNotEmpty())
+        return dawcmd::failReply (refusal);
+
+    auto sessionCase = dawcmd::sessionCaseFor (commandId);
+
+    if (sessionCase == nullptr)
+        return dawcmd::failReply (key + " needs the session window: it is not one of the commands a session runs on its own");
+
+    dawcmd::Call call (*this, hostRef, commandId, args, row, dawsession::agentTurnActiveFlag().load());
+    return sessionCase (call);
+}
+
+juce::var Session::snapshot()
+{
+    auto* e = edit();
+
+    if (e == nullptr)
+        return {};
+
+    auto snapshot = editsnapshot::snapshot (*e, nullptr, nullptr, nullptr, false, false, false, false, {}, {}, false, false,
+                                            false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
+
+    const auto choices = hostRef.viewChoices();
+
+    if (auto* out = snapshot.getDynamicObject())
+        if (auto* shown = choices.getDynamicObject())
+            for (const auto& property : shown->getProperties())
+                out->setProperty (property.name, property.value);
+
+    return snapshot;
+}
+
+bool Session::save (juce::String* error)
+{
+    auto* e = edit();
+
+    if (e == nullptr)
+    {
+        if (error != nullptr)
+            *error = "no edit";
+
+        return false;
+    }
+
+    dawsession::keepFreezeFiles (*e, folder());
+    e->flushState();
+    te::EditFileOperations files (*e);
+
+    if (files.save (false, true, false))
+        return true;
+
+    if (error != nullptr)
+    {
+        const auto cause = files.getLastError();
+        *error = "save failed: " + (cause.isNotEmpty() ? cause : "can't write " + folder().getFullPathName());
+    }
+
+    return false;
+}
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "daw/core/SessionHost.h"
+#include "daw/core/TrackIndex.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+
+namespace tracktion::engine { class AudioTrack; class Edit; class Engine; }
+
+namespace dawcore
+{
+    /** One open project without a screen: the edit, the track index, the commands run on it
+        by key, its snapshot and its save. What shows the session is reached only through its
+        SessionHost.
+
+        A session made by `open` owns its edit and runs every command that has a session case
+        (daw/commands/core/) itself, with no window. The session window holds one over the
+        edit it owns, while the rest of its project state moves here: then `run` goes through
+        the window's own command frame, and the window's lookups forward to `tracks()`.
+        Message thread. */
+    class Session
+    {
+    public:
+        /** Opens the project in the folder (made when missing): its "session.tracktionedit"
+            when there is one, else a new edit of the folder's audio (none: no tracks at all),
+            each track with its device chain. Null when the folder cannot be made or its edit
+            file cannot be read. */
+        static std::unique_ptr<Session> open (tracktion::engine::Engine&, const juce::File& projectFolder, SessionHost&);
+
+        /** What runs a command in the window that holds a session: the reply of its frame. */
+        using WindowRunner = std::function<juce::var (int commandId, const juce::var& args)>;
+
+        /** A session over an edit the caller holds (the session window's), with its commands
+            run by `runner`. */
+        Session (tracktion::engine::Engine&, TrackIndex::EditSource, SessionHost&, std::function<juce::File()> projectFolder,
+                 WindowRunner runner);
+        ~Session();
+
+        /** Runs the command and answers what a daw_request gets (less the window entry's snapshot number, picture and
+            co-edits): {"ok": true, …} or {"ok": false, "error": …}; a command with no session case, in a session no window
+            holds, needs the session window. Afterwards every track's clips are in time order (the brain reads them by index). */
+        juce::var run (const juce::String& commandKey, const juce::var& args);
+
+        /** The edit's snapshot as the brain reads it, with the view choices of the host. */
+        juce::var snapshot();
+
+        /** Writes the edit to its file ("session.tracktionedit" in the project folder);
+            false with the reason in `error` when it could not be written. */
+        bool save (juce::String* error = nullptr);
+
+        /** The open edit, or null. */
+        tracktion::engine::Edit* edit() const;
+        tracktion::engine::Engine& engine() const noexcept      { return engineRef; }
+        SessionHost& host() const noexcept                      { return hostRef; }
+        /** The tracks and channels by id and name, from the edit. */
+        TrackIndex& tracks() noexcept                           { return trackIndex; }
+        /** The project folder. */
+        juce::File folder() const                               { return folderSource(); }
+        /** The edit file: "session.tracktionedit" in the project folder. */
+        juce::File editFile() const;
+
+        /** A window holds this session (its frame runs the commands). */
+        bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
+
+        //==============================================================================
+        // The session's own operations on the edit (daw/core/SessionTracks.cpp)
+        /** A track name no track, bus or return has (nor any name `alsoTaken` answers true
+            for): the name itself, else with " 2", " 3" … (fitted to the name length);
+            "Audio" for an empty name, ':' read as '-'. */
+        juce::String uniqueTrackName (const juce::String& name,
+                                      const std::function<bool (const juce::String&)>& alsoTaken = {}) const;
+        /** The name is reserved or a track, bus or return has it. */
+        bool trackNameTaken (const juce::String& name) const;
+        /** The first of "Audio 1", "Audio 2" … no track has. */
+        juce::String nextDefaultTrackName() const;
+        /** The refusal for a name that names no track (pointing at "bus:"/"return:" when it
+            would). */
+        juce::String noChannel (const juce::String& name) const;
+        /** The other tracks that play into the lane (by their stored target or their output)
+            go back to the default output, their stored target gone, as one step of `undo`. */
+        void releaseOutputsInto (tracktion::engine::AudioTrack& lane, juce::UndoManager& undo);
+        /** The other tracks' stored output targets that name the lane "track:<oldName>" name
+            it "track:<newName>". */
+        void retargetOutputs (tracktion::engine::AudioTrack& lane, const juce::String& oldName, const juce::String& newName,
+                              juce::UndoManager& undo);
+
+        /** Sets the song's tempo (the first tempo, or the one in force at `atSeconds` when that
+            is 0 or more) within 20..300 BPM and marks the edit's tempo as the user's; the
+            host hears of it. Opens no undo step. */
+        void applyGlobalTempo (double bpm, double atSeconds);
+
+    private:
+        Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
+
+        juce::var runHere (int commandId, const juce::var& args);
+
+        tracktion::engine::Engine& engineRef;
+        SessionHost& hostRef;
+        std::function<juce::File()> folderSource;
+        std::unique_ptr<tracktion::engine::Edit> ownEdit;
+        TrackIndex::EditSource editSource;
+        TrackIndex trackIndex;
+        WindowRunner windowRunner;
+
+        JUCE_DECLARE_NON_COPYABLE (Session)
+    };
+}
