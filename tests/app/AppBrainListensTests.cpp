@@ -302,3 +302,63 @@ TEST_F (AppBrainListens, TransposeToKeyMovesTheAudioClipsAndTheSongsKeyThroughTh
     EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith (juce::String::fromUTF8 ("transposed C min \xe2\x86\x92 D# min, +3")); },
                                    5000)) << w->statusText;
 }
+
+TEST_F (AppBrainListens, AnIdleProjectAfterADropOfStemsItIsUnsureOfSendsTheBrainNothingForAMinuteOfTicks)
+{
+    // Stems with no key to be sure of (and one with no beat): the readout stays unsure.
+    const auto air = signal ("Air.wav", "S.pinkish(6, seed=1) * 0.2");
+    const auto hats = signal ("Hats.wav", "S.sixteenths(100, bars=2)");
+    const auto wash = signal ("Wash.wav", "S.pinkish(6, seed=2) * 0.1");
+
+    noAutoBrain.reset();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->autoReadoutTicks < 0 && ! w->runThread.isThreadRunning(); }, 30000));
+    w->dropAudioClip (air, {}, 0.0, false, false, nullptr);
+    w->dropAudioClip (hats, {}, 11.0, false, false, nullptr);
+    w->dropAudioClip (wash, {}, 2.0, false, false, nullptr);
+
+    const auto imports = [&] { return qtest::standInRequests (record, "import"); };
+    const auto registered = [&]
+    {
+        const juce::ScopedLock sl (w->registerLock);
+        return w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
+    };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return imports().size() >= 3 && registered() && w->autoReadoutTicks < 0; }, 60000))
+        << w->statusText;
+    EXPECT_FALSE (w->gridKeySettled);
+
+    // Each stem registered with its clip's start.
+    for (const auto& params : imports())
+        EXPECT_NEAR ((double) params.getProperty ("start_s", 0.0),
+                     params["stem_id"].toString() == "Hats" ? 11.0 : params["stem_id"].toString() == "Wash" ? 2.0 : 0.0, 1.0e-6)
+            << juce::JSON::toString (params, true);
+
+    // The session timer driven by hand: the ticks of a span, each errand it starts run to its end.
+    w->stopSessionTimer();
+    const auto tickFor = [&] (int ticks)
+    {
+        for (int counted = 0; counted < ticks; counted += w->tickSpan)
+        {
+            w->timerCallback();
+            qtest::pumpFor (1);
+
+            if (w->runThread.isThreadRunning())
+                ASSERT_TRUE (finish());
+        }
+    };
+
+    tickFor (300);
+    const int before = qtest::standInReceived (record).size();
+    tickFor (1800);
+
+    // A request of the test's own marks the end of what the brain received in that minute.
+    ASSERT_TRUE (w->brain.request ("mcp_tools", juce::var (new juce::DynamicObject()), 10000).isObject());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return qtest::standInReceived (record).size() > before; }, 10000));
+    const auto after = qtest::standInReceived (record);
+    juce::StringArray seen;
+
+    for (int i = before; i < after.size(); ++i)
+        seen.add (after[i].getProperty ("method", "(reply)").toString());
+
+    EXPECT_EQ (seen.joinIntoString (" "), "mcp_tools");
+    EXPECT_EQ (imports().size(), 3);
+}
