@@ -197,12 +197,17 @@ SILENT_READOUT = {"silent": True, "tempo_bpm": None, "tempo_confidence": 0,
 
 
 def mix_profile(connection):
-    """The measures of the registered stems summed at their start times (cached per content)."""
+    """The measures of the registered stems summed at their start times, each at its level
+    and pan as the latest project snapshot has it, the muted ones left out (cached per
+    content and placing)."""
     stems = registered_stems(connection)
     if not stems:
         return None
-    key = tuple((digest(path), round(start, 6)) for _, path, start in stems)
-    return RESULTS.get(("mix",) + key, lambda: listening.profile_of_mix(stems))
+    placing = listening.placing_of(getattr(connection, "snapshot", None))
+    placing = {stem: placing[stem] for stem, _, _ in stems if stem in placing}
+    key = tuple((digest(path), round(start, 6), listening.named_tempo(path), placing.get(stem, ()))
+                for stem, path, start in stems)
+    return RESULTS.get(("mix",) + key, lambda: listening.profile_of_mix(stems, placing))
 
 
 def readout(connection):
