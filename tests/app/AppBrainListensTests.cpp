@@ -362,3 +362,67 @@ TEST_F (AppBrainListens, AnIdleProjectAfterADropOfStemsItIsUnsureOfSendsTheBrain
     EXPECT_EQ (seen.joinIntoString (" "), "mcp_tools");
     EXPECT_EQ (imports().size(), 3);
 }
+
+TEST_F (AppBrainListens, ALoopDroppedOnANewProjectMovesTheSongOnlyToItsTrueTempoAndKey)
+{
+    // Made loops with known answers, each dropped on a new project as a user drops it: the
+    // grid and key move only to the truth (or stay where they were, when the reading is
+    // unsure), never an octave, a fifth or a relative key away.
+    struct Case { const char* file; const char* expression; double bpm; int tonic; bool minor; bool named; };
+    const Case cases[] {
+        { "Beat 96bpm.wav", "S.drum_beat(96)", 96.0, -1, false, true },
+        { "Groove.wav", "S.drum_beat(96)", 96.0, -1, false, false },
+        { "Half.wav", "S.drum_beat(160, half_time=True)", 160.0, -1, false, false },
+        { "Swing.wav", "S.drum_beat(100, swing=0.5)", 100.0, -1, false, false },
+        { "Bed.wav", "S.render_chords([(0, True)])", 120.0, 0, true, false },
+        { "Loop.wav", "S.render_chords([(9, True), (5, False), (0, False), (7, False)])", 120.0, 9, true, false },
+        { "Major.wav", "S.render_chords([(7, False), (2, False), (4, True), (0, False)])", 120.0, 7, false, false },
+    };
+
+    noAutoBrain.reset();
+    int project = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto loop = signal (c.file, c.expression);
+        w = std::make_unique<DawComponent> (folderInHome ("Song " + juce::String (++project)));
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->autoReadoutTicks < 0 && ! w->runThread.isThreadRunning(); }, 30000));
+
+        const auto readouts = [&] { return qtest::standInRequests (record, "boot_sync").size(); };
+        const int before = readouts();
+        w->dropAudioClip (loop, {}, 0.0, false, false, nullptr);
+        ASSERT_TRUE (qtest::pumpUntil ([&]
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            return readouts() > before && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning() && w->autoReadoutTicks < 0;
+        }, 60000)) << w->statusText;
+        qtest::pumpFor (100);
+
+        auto& edit = *w->getEdit();
+        const double grid = edit.tempoSequence.getTempo (0)->getBpm();
+
+        if (c.named)
+            EXPECT_NEAR (grid, c.bpm, 0.01);
+        else
+            EXPECT_TRUE (std::abs (grid - 120.0) < 0.01 || std::abs (grid - c.bpm) < 1.0) << grid;
+
+        auto* key = edit.pitchSequence.getPitch (0);
+        const bool keySet = key->getPitch() % 12 != 0 || (int) key->getScale() != 0;
+
+        if (keySet)
+        {
+            EXPECT_EQ (key->getPitch() % 12, c.tonic);
+            EXPECT_EQ ((int) key->getScale(), (int) (c.minor ? te::Scale::minor : te::Scale::major));
+        }
+
+        // What the readout applied goes back with one Edit > Undo.
+        if (keySet || std::abs (grid - 120.0) > 0.01)
+        {
+            ASSERT_TRUE (edit.getUndoManager().undo());
+            EXPECT_NEAR (edit.tempoSequence.getTempo (0)->getBpm(), 120.0, 0.01);
+            EXPECT_EQ (edit.pitchSequence.getPitch (0)->getPitch() % 12, 0);
+            EXPECT_EQ ((int) edit.pitchSequence.getPitch (0)->getScale(), 0);
+        }
+    }
+}
