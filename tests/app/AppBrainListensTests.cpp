@@ -206,10 +206,21 @@ TEST_F (AppBrainListens, AGrooveExtractedFromASwungDrumLoopMovesAStraightMidiCli
     auto& drums = audioTrack (0, "Drums");
     place (drums, signal ("Drums.wav", "S.sixteenths(120, bars=4, swing=0.4)"), 0.0, 8.0);
 
+    // The song's tempo is not sure yet (no readout set it, nobody typed it): the clip's own
+    // beats time the groove, and the status says so.
     run ("clip.extract_groove", R"({"track": "Drums", "clip": 0, "name": "Drum feel"})");
     ASSERT_TRUE (finish());
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("extracted"); }, 10000)) << w->statusText;
-    EXPECT_EQ (w->statusText, "extracted \"Drum feel\"");
+    EXPECT_TRUE (w->statusText.startsWith ("extracted \"Drum feel\" at 120.")) << w->statusText;
+    EXPECT_TRUE (w->statusText.endsWith (" BPM (the clip's own beats: the song's tempo is not sure yet)")) << w->statusText;
+
+    // Once the song's tempo is the user's own, it times the groove.
+    w->userTempo = true;
+    run ("clip.extract_groove", R"({"track": "Drums", "clip": 0, "name": "Song feel"})");
+    ASSERT_TRUE (finish());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("extracted \"Song feel\""); }, 10000)) << w->statusText;
+    EXPECT_EQ (w->statusText, "extracted \"Song feel\" at 120.0 BPM (the song's tempo)");
+    w->userTempo = false;
 
     // A straight MIDI clip of sixteenths takes the groove.
     w->getEdit()->ensureNumberOfAudioTracks (2);

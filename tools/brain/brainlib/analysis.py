@@ -317,6 +317,9 @@ def tune_clip_notes(connection, params):
     return Later(work)
 
 
+GROOVE_FASTEST_BPM = 160.0
+
+
 def extract_clip_groove(connection, params):
     def work():
         if dsp.MISSING:
@@ -328,13 +331,20 @@ def extract_clip_groove(connection, params):
         length = number(params, "length_s")
         hits = cached("onsets", path, lambda: listening.onsets_of_file(path))
         bpm = number(params, "bpm")
+        source = "given"
         if bpm <= 0:
             bpm = cached("tempo", path, lambda: listening.tempo_of_file(path))[0] or 0.0
+            source = "clip"
+            # A groove is counted in sixteenths of its beat: a faster reading counts eighths.
+            while bpm > GROOVE_FASTEST_BPM:
+                bpm /= 2.0
         if bpm <= 0:
             return {"ok": False, "reason": "no steady beat in that clip to measure a groove against",
                     "notes_per_beat": 0, "latenesses": []}
-        return listening.groove_of_hits(hits, bpm, offset, length if length > 0 else None,
-                                        max(0.0, number(params, "beat_offset_s")), time_signature(connection))
+        answer = listening.groove_of_hits(hits, bpm, offset, length if length > 0 else None,
+                                          max(0.0, number(params, "beat_offset_s")), time_signature(connection))
+        answer.update(bpm=round(bpm, 2), tempo_from=source)
+        return answer
     return Later(work)
 
 
