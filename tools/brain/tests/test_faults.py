@@ -2,6 +2,7 @@
 busy service asked again, a refused key, a refusal, tool input that does not parse or does
 not fit its command, the round limit."""
 
+import json
 import time
 import unittest
 
@@ -44,6 +45,25 @@ class CutAnswers(unittest.TestCase):
             self.assertEqual([a["command"] for a in asked], ["tempo.set"])
             self.assertIn("tempo.set", end["error"])
             self.assertEqual(end["commands_run"], 1)
+
+    def test_the_message_sent_again_after_a_cut_tells_the_model_what_the_cut_attempt_ran(self):
+        add = {"name": "track__add_midi", "input": {"name": "Bass Synth"}}
+        answers = [{"text": "Adding.", "tools": [add]}, {"text": "And now", "cut": "text"}, {"text": "Bass Synth is in."}]
+        with Service(answers) as service, Brain(service=service) as brain:
+            first, _, asked = brain.chat("add a bass synth", CATALOGUE)
+            self.assertEqual(first["event"], "run_failed", first)
+            self.assertEqual([a["command"] for a in asked], ["track.add_midi"])
+            again, _, asked_again = brain.chat("add a bass synth", CATALOGUE)
+            self.assertEqual(again["event"], "chat_done", again)
+            self.assertEqual(asked_again, [])
+            sent = service.bodies()[-1]["messages"][-1]["content"]
+            text = " ".join(b.get("text", "") for b in sent if b.get("type") == "text")
+            self.assertIn("add a bass synth", text)
+            self.assertIn('cut off after it had already run these commands', text)
+            self.assertIn('track.add_midi {"name":"Bass Synth"}', text)
+            # Told once: a further message goes as it is.
+            brain.chat("add a bass synth", CATALOGUE)
+            self.assertNotIn("cut off", json.dumps(service.bodies()[-1]["messages"][-1]))
 
     def test_an_error_event_mid_stream_says_the_service_was_overloaded(self):
         with Service([{"text": "Hm", "stream_error": {"type": "overloaded_error", "message": "Overloaded"}}]) as service, \
