@@ -119,8 +119,9 @@ void DawComponent::runTurnErrand (const juce::String& name)
     }
     else
     {
+        // The chat session goes along: advice is a turn of it, which a later "do it" approves.
         params = brainParams ({ { "brief", turnMessage }, { "agent", "auto" }, { "effort", llmEffort },
-                                { "model", llmModel }, { "fast", llmFast } });
+                                { "model", llmModel }, { "fast", llmFast }, { "session_id", chatSessionId } });
     }
 
     const auto answer = brain.requestTurn (kind.method, params, BrainClient::turnAckMs);

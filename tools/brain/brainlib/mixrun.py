@@ -5,6 +5,8 @@ turn of the chat), measures again, and goes round again up to its passes while t
 still changes something. Advice is an ask-mode turn whose one tool collects proposals; the
 project changes only when the user approves them (the window then sends an agent chat)."""
 
+import json
+
 from . import automix, schemacheck, service, turns
 
 NEEDS_KEY = "A mix run needs the language model, and no Anthropic API key is set here."
@@ -175,4 +177,20 @@ def advise(conn, control, params, snapshot):
         kept = [b for b in answer.get("content") or [] if not (b.get("type") == "text" and not b.get("text"))]
         body["messages"] = body["messages"] + [{"role": "assistant", "content": kept},
                                                {"role": "user", "content": results}]
-    return {"event": "run_done", "advice": "\n\n".join(said), "moves": moves, "cost_usd": round(cost, 6)}
+    advice = "\n\n".join(said)
+    # The advice is a turn of the chat session: a later "do it" reaches the model with the
+    # proposals it approves.
+    session = str(params.get("session_id", "") or "")
+    if session:
+        engineer.remember(session, brief, advice_record(advice, moves))
+    return {"event": "run_done", "advice": advice, "moves": moves, "cost_usd": round(cost, 6)}
+
+
+def advice_record(advice, moves):
+    """The advice turn as the session's history keeps it: the advice and each proposal."""
+    lines = [advice or "(no advice)"]
+    if moves:
+        lines.append("Proposed, for the user to approve (nothing has changed yet):")
+        for m in moves:
+            lines.append("- %s %s %s: %s" % (m["stem"], m["type"], json.dumps(m["params"], sort_keys=True), m["rationale"]))
+    return "\n".join(lines)

@@ -1,6 +1,7 @@
 """The Engineer's own errands: Auto Mix without a model against a window that renders
 generated tracks, the undo of a turn, and mix runs and advice with the stand-in service."""
 
+import json
 import os
 import sys
 import time
@@ -468,6 +469,24 @@ class ModelErrandsTest(unittest.TestCase):
         self.assertEqual([t["name"] for t in bodies[0]["tools"]], ["propose_move"])
         results = bodies[1]["messages"][-1]["content"]
         self.assertEqual([r.get("is_error", False) for r in results], [False, True])
+
+    def test_do_it_after_advice_reaches_the_model_with_the_proposals_it_approves(self):
+        window = FakeWindow({"vox": -12.0})
+        proposal = {"stem": "vox", "type": "comp", "params": {"threshold_db": -18, "ratio": 3},
+                    "rationale": "steadier vocal"}
+        answers = [{"text": "", "tools": [{"name": "propose_move", "input": proposal}], "stop_reason": "tool_use"},
+                   {"text": "Compress the vocal a little."}, {"text": "Done."}]
+        snapshot = window.snapshot()
+        with Service(answers) as service, Brain(service=service) as brain:
+            brain.notify("edit_state", snapshot)
+            brain.turn("advise", {"brief": "vocal?", "effort": "low", "session_id": "s1"}, window.answer)
+            brain.chat("do it", snapshot, session_id="s1")
+            sent = service.bodies()[-1]["messages"]
+        told = json.dumps(sent)
+        self.assertIn("vocal?", told)
+        self.assertIn("Compress the vocal a little.", told)
+        self.assertIn('vox comp {\\"ratio\\": 3, \\"threshold_db\\": -18}: steadier vocal', told)
+        self.assertIn("do it", json.dumps(sent[-1]))
 
 
 if __name__ == "__main__":
