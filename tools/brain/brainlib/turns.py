@@ -337,17 +337,24 @@ class Engineer:
         feed for each wait: the answer, or raises ServiceError / Cancelled."""
         started = time.monotonic()
         tries = 0
+        streamed = 0        # characters of text the feed has from this answer's attempts
         while True:
             stream = service.Stream(self.base_url(), key, round_body(body), self.seconds("silence_s", service.SILENCE_LIMIT_S))
             with control.lock:
                 control.stream = stream
             if control.cancelled.is_set():
                 stream.cancel()
+            attempt = ""
             try:
                 answer = None
                 for kind, value in stream.events():
                     if kind == "text" and value:
-                        on_text(value)
+                        # An attempt after a failed one says again what the feed already
+                        # shows: only what goes beyond it is sent on.
+                        attempt += value
+                        if len(attempt) > streamed:
+                            on_text(attempt[streamed:])
+                            streamed = len(attempt)
                     elif kind == "done":
                         answer = value
                 return answer

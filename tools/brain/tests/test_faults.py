@@ -110,6 +110,14 @@ class BusyService(unittest.TestCase):
             self.assertEqual(len(said), 2, said)
             self.assertTrue(all("retrying in 1 s" in s for s in said), said)
 
+    def test_an_answer_asked_again_after_an_error_mid_stream_shows_its_words_once(self):
+        broken = {"text": "The tempo is now", "stream_error": {"type": "overloaded_error", "message": "Overloaded"}}
+        with Service([broken, {"text": "The tempo is now 98 BPM."}]) as service, Brain(service=service) as brain:
+            end, events, _ = brain.chat("hello", CATALOGUE)
+        self.assertEqual(end["event"], "chat_done", end)
+        streamed = "".join(e["text"] for e in events if e.get("type") == "chat_delta")
+        self.assertEqual(streamed, "The tempo is now 98 BPM.")
+
     def test_an_overloaded_service_is_asked_three_times_more_then_the_turn_fails_retryable(self):
         with Service([{"status": 529, "retry_after": 0, "error": {"type": "overloaded_error",
                                                                   "message": "Overloaded"}}]) as service, \
