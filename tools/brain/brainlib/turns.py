@@ -523,6 +523,9 @@ class Engineer:
         call_id = call.get("id")
 
         def refusal(text):
+            # The feed says so too: a call refused here never reaches the window.
+            conn.send({"event": "chat_progress", "type": "chat_notice", "run_id": control.run_id,
+                       "turn_id": str(control.run_id), "text": "%s was refused: %s" % (name or "a tool call", text)})
             return {"type": "tool_result", "tool_use_id": call_id, "content": text, "is_error": True}, 0, ""
 
         if str(call_id) in bad_inputs:

@@ -85,9 +85,11 @@ class ToolInput(unittest.TestCase):
         for name, answer, why in cases:
             with self.subTest(name), Service([dict(answer, text="Trying."), {"text": "Sorry."}]) as service, \
                     Brain(service=service) as brain:
-                end, _, asked = brain.chat("do it", CATALOGUE)
+                end, events, asked = brain.chat("do it", CATALOGUE)
                 self.assertEqual(end["event"], "chat_done", end)
                 self.assertEqual(asked, [])
+                # The feed has a line for the refused call.
+                self.assertTrue(any("was refused: Nothing ran" in n for n in notices(events)), notices(events))
                 second = service.messages()[1]
                 self.assertEqual(second["refused"], "")
                 result = second["body"]["messages"][-1]["content"][0]
