@@ -11,12 +11,13 @@
 #include "tests/support/TestPaths.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace brain_listens_bench
 {
-    constexpr int runs = 8;             // the check's run, then the warm-up-free timed repeats
+    constexpr int runs = 14;            // each readout comparison's check run and timed repeats, on fresh audio
     constexpr int repeats = 5;
 
     /** The sounds of the runs, made by the brain's own test signals: eight stems of a 60-s
@@ -207,18 +208,24 @@ for r in range(runs):
     }
 
     void add (const std::string& name, std::function<void()> work, std::function<benchcmp::SameResult()> check, double budgetMs,
-              const std::string& budget)
+              const std::string& budget, bool inSeconds = false)
     {
         benchcmp::Comparison c { name, setUp, std::move (work), [] {}, repeats };
         c.peerReportedMs = [budgetMs] { return budgetMs; };
         c.sameResult = std::move (check);
         c.skipReason = skip;
         c.budgetOnly = budget;
+
+        if (inSeconds)
+            c.figures = [name] (double ms, double) { std::printf ("%s %.3f\n", name.c_str(), ms / 1000.0); std::fflush (stdout); };
+
         benchcmp::add (std::move (c));
     }
 
     const bool registered = (add ("brain_readout_8_stems_60s_vs_realtime", readout, readoutHeard, 60000.0,
                                   "against the stems' own length (60 s), which makes no readout"),
+                             add ("readout_8_stems_60s_s", readout, readoutHeard, 3000.0,
+                                  "the readout of eight 60-s stems against a budget of 3 s", true),
                              add ("brain_match_key_30s_clip_ms", matchKey, keyHeard, 1000.0, "against a budget of one second"),
                              add ("brain_tune_notes_30s_clip_ms", tuneNotes, notesHeard, 1000.0, "against a budget of one second"),
                              true);

@@ -7,6 +7,7 @@
 // of one core; beside it, the message thread's own share, and the window's paints and the
 // area they covered in that time.
 #include "bench/BenchDisplay.h"
+#include "bench/BenchMessageLoop.h"
 #include "bench/BenchProjectEdit.h"
 #include "bench/Compare.h"
 #include "daw/app/LostFileMapGuard.h"
@@ -28,13 +29,6 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
-
-namespace juce
-{
-    // The Linux message loop's own step (juce_linux_Messaging.cpp): it sleeps in poll() until
-    // an event or a timer's message arrives, as JUCEApplication's loop does.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace idle_window_bench
 {
@@ -127,21 +121,8 @@ namespace idle_window_bench
         return times;
     }
 
-    double wallMs()
-    {
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-    /** Runs the message loop for the time as the program's loop runs it: asleep until the next
-        event, a timer's message waking it at the end. */
-    void runLoopFor (int ms)
-    {
-        const auto end = wallMs() + ms;
-        juce::Timer::callAfterDelay (ms, [] {});
-
-        while (wallMs() < end)
-            juce::dispatchNextMessageOnSystemQueue (false);
-    }
+    using benchloop::wallMs;
+    using benchloop::runLoopFor;
 
     void run (const char* key, const char* args)
     {

@@ -437,8 +437,17 @@ void DawComponent::registerTracksOfAStemlessBrain (const juce::var& chains, cons
 
             if (const auto file = wave->getOriginalFile(); file.existsAsFile())
             {
-                enqueueRegister (file.getFullPathName(), name, busOfTrack (name), {}, false, false, 0.0);
-                ++told;
+                // A stem the brain was given as it plays now is not given again: its answer
+                // (or its refusal) is what stands.
+                const auto start = juce::jmax (0.0, wave->getPosition().getStart().inSeconds());
+
+                if (const auto known = registeredStems.find (name);
+                    known == registeredStems.end() || known->second != stemRegistration (file.getFullPathName(), start))
+                {
+                    enqueueRegister (file.getFullPathName(), name, busOfTrack (name), {}, false, false, start);
+                    ++told;
+                }
+
                 break;
             }
         }

@@ -143,6 +143,9 @@ bool DawComponent::ensureBrain()
 
     if (reconnected)
     {
+        // A brain started again is told of every stem afresh.
+        onMessageThread (this, [] (DawComponent& w) { w.registeredStems.clear(); });
+
         // Said once the link is whole again: a brain that died was started again, or the
         // connection alone came back.
         setStatus (shared.getStartCount() != startsBefore

@@ -354,6 +354,12 @@ void DawComponent::takeExtractedGroove (const juce::var& reply, const ExtractGro
 
     auto message = "extracted \"" + stored + "\"";
 
+    // Which beat the groove was timed against: the one it was given, or the clip's own.
+    if (const double bpm = reply.getProperty ("bpm", 0.0); bpm > 0.0)
+        message << " at " << juce::String (bpm, 1) << " BPM"
+                << (reply["tempo_from"].toString() == "clip" ? " (the clip's own beats: the song's tempo is not sure yet)"
+                                                              : " (the song's tempo)");
+
     if (job.apply)
     {
         if (auto* clip = sameAudioClip (*edit, job.clipId, job.sourcePath))

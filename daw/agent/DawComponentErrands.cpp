@@ -315,9 +315,17 @@ juce::String DawComponent::registerLine (const juce::String& path, const juce::S
     return fields.joinIntoString ("\n");
 }
 
+juce::String DawComponent::stemRegistration (const juce::String& path, double startS)
+{
+    return path + "\n" + juce::String (juce::jmax (0.0, startS), 4);
+}
+
 void DawComponent::enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,
                                     const juce::String& copySource, bool optional, bool replace, double startS)
 {
+    if (stemId.isNotEmpty() && juce::MessageManager::existsAndIsCurrentThread())
+        registeredStems[stemId] = stemRegistration (path, startS);
+
     {
         const juce::ScopedLock sl (registerLock);
         registerQueue.add (registerLine (path, stemId, bus, copySource, optional, 0, replace, startS));

@@ -98,6 +98,10 @@ void DawComponent::applyReadout (const juce::var& readout)
         readoutTempoBpm = readout["tempo_bpm"].isVoid() ? 0.0 : (double) readout["tempo_bpm"];
 
     readoutTempoConfidence = (float) (double) readout.getProperty ("tempo_confidence", 0.0);
+    // The brain says whether a reading is sure enough to move the song (a brain that does not
+    // say so is taken at its confidence).
+    const bool tempoSure = (bool) readout.getProperty ("tempo_sure", readoutTempoConfidence >= 0.5f);
+    const auto tempoSource = readout.getProperty ("tempo_source", "").toString();
 
     if (readout.hasProperty ("key"))
     {
@@ -147,7 +151,7 @@ void DawComponent::applyReadout (const juce::var& readout)
         opened = true;
     };
 
-    if (! gridTempoSettled && ! userTempo && readoutTempoBpm > 0 && readoutTempoConfidence >= 0.5f)
+    if (! gridTempoSettled && ! userTempo && readoutTempoBpm > 0 && tempoSure)
     {
         auto* first = edit->tempoSequence.getTempo (0);
 
@@ -158,7 +162,9 @@ void DawComponent::applyReadout (const juce::var& readout)
             first->setBpm (readoutTempoBpm);
             gridTempoSettled = true;
             updateView();
-            feedStatusLine ("grid aligned to the detected tempo " + juce::String (readoutTempoBpm, 1)
+            feedStatusLine ((tempoSource == "file name" ? "grid set to the tempo the loop's name states, "
+                                                        : "grid aligned to the detected tempo ")
+                            + juce::String (readoutTempoBpm, 1)
                             + juce::String::fromUTF8 (" BPM \xe2\x80\x94 the BPM cell overrides it"), false);
         }
     }
@@ -166,10 +172,11 @@ void DawComponent::applyReadout (const juce::var& readout)
     if (const auto key = readout["key"]; ! gridKeySettled && key.isObject())
     {
         const auto confidence = (float) (double) key.getProperty ("confidence", 0.0);
+        const bool sure = (bool) key.getProperty ("sure", confidence >= 0.5f);
         const auto tonic = key["tonic"].toString();
         auto* first = edit->pitchSequence.getPitch (0);
 
-        if (confidence >= 0.5f && tonic.isNotEmpty() && first != nullptr)
+        if (sure && tonic.isNotEmpty() && first != nullptr)
         {
             const auto mode = key["mode"].toString();
             const int pitch = dawsession::tonicToPitch (tonic);

@@ -141,15 +141,22 @@ void DawComponent::runRegisterErrand()
             {
                 resyncStripStateToBrain (line.stemId, line.copySource.isEmpty(), (bool) reply.getProperty ("reset", false));
                 const auto wav = reply.getProperty ("wav", juce::String()).toString();
-                postRegistryCall (*this, [stem = line.stemId, path = line.path, wav] (DawComponent& w)
+                // A brain that says the stem is as it held it already heard nothing new.
+                const bool changed = (bool) reply.getProperty ("changed", true);
+                postRegistryCall (*this, [stem = line.stemId, path = line.path, wav, changed,
+                                          startS = line.startS.getDoubleValue()] (DawComponent& w)
                 {
                     w.brainStemNames.addIfNotAlreadyThere (stem);
                     w.brainFacts.try_emplace (stem);
-                    w.repointRegisteredClips (stem, juce::File (path), wav);
+
+                    // Clips moved onto the project's copy play the same audio the brain holds.
+                    const bool repointed = w.repointRegisteredClips (stem, juce::File (path), wav);
+                    w.registeredStems[stem] = stemRegistration (repointed ? dawagent::wavInsideProject (w.projectFolder, wav).getFullPathName()
+                                                                          : path, startS);
 
                     // A stem that comes after the window's readout is heard too, while the grid
                     // still follows the song: the session timer reads the song out again.
-                    if (w.autoReadoutTicks < 0 && ! (w.gridTempoSettled && w.gridKeySettled))
+                    if (changed && w.autoReadoutTicks < 0 && ! (w.gridTempoSettled && w.gridKeySettled))
                         w.autoReadoutTicks = 0;
                 });
             }
@@ -195,6 +202,7 @@ void DawComponent::runRegisterErrand()
         postRegistryCall (*this, [note, stem = line.stemId, path = line.path] (DawComponent& w)
         {
             w.feedLine (note);
+            w.registeredStems.erase (stem);
 
             // The track no longer counts the file as a source the brain holds.
             if (stem.isEmpty() || w.getEdit() == nullptr)
@@ -302,21 +310,21 @@ void DawComponent::runRestoreStemErrand()
 }
 
 //==============================================================================
-void DawComponent::repointRegisteredClips (const juce::String& trackId, const juce::File& oldFile, const juce::String& wav)
+bool DawComponent::repointRegisteredClips (const juce::String& trackId, const juce::File& oldFile, const juce::String& wav)
 {
     if (edit == nullptr || wav.isEmpty() || oldFile == juce::File())
-        return;
+        return false;
 
     // Only the project's own copy, never a path the brain points outside the folder.
     const auto copy = dawagent::wavInsideProject (projectFolder, wav);
 
     if (copy == juce::File() || copy == oldFile || ! copy.existsAsFile() || oldFile.isAChildOf (projectFolder))
-        return;
+        return false;
 
     auto* track = trackById (trackId);
 
     if (track == nullptr)
-        return;
+        return false;
 
     // The copy must be the same audio as the file it stands for.
     if (oldFile.existsAsFile())
@@ -325,12 +333,18 @@ void DawComponent::repointRegisteredClips (const juce::String& trackId, const ju
 
         if (! readRegistryAudioFacts (oldFile, oldRate, oldLength) || ! readRegistryAudioFacts (copy, newRate, newLength)
              || oldRate != newRate || std::abs (oldLength - newLength) > 0.001)
-            return;
+            return false;
     }
 
     const auto source = dawsession::storedSourceFor (*edit, copy, projectFolder);
+    bool moved = false;
 
     for (auto* clip : track->getClips())
         if (auto* wave = dynamic_cast<tracktion::engine::WaveAudioClip*> (clip); wave != nullptr && wave->getOriginalFile() == oldFile)
+        {
             wave->state.setProperty ("source", source, nullptr);
+            moved = true;
+        }
+
+    return moved;
 }

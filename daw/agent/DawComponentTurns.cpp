@@ -119,8 +119,9 @@ void DawComponent::runTurnErrand (const juce::String& name)
     }
     else
     {
+        // The chat session goes along: advice is a turn of it, which a later "do it" approves.
         params = brainParams ({ { "brief", turnMessage }, { "agent", "auto" }, { "effort", llmEffort },
-                                { "model", llmModel }, { "fast", llmFast } });
+                                { "model", llmModel }, { "fast", llmFast }, { "session_id", chatSessionId } });
     }
 
     const auto answer = brain.requestTurn (kind.method, params, BrainClient::turnAckMs);
@@ -158,10 +159,18 @@ void DawComponent::runTurnErrand (const juce::String& name)
         if (forceStopAfterCancel())
             return;
 
-        // The user's own Stop is no failure.
+        // The user's own Stop is no failure: the feed's working line ends, marked stopped.
         if (end.isObject() && (bool) end.getProperty ("cancelled", false))
         {
             setStatus ("stopped", false);
+            postToWindow (*this, [] (DawComponent& w)
+            {
+                w.toFeed ([] (EngineerPanel& p)
+                {
+                    if (p.isLive())
+                        p.endRun ({}, juce::String::fromUTF8 ("Stopped at your \xe2\x96\xa0."), {}, {}, "stopped", false, {});
+                });
+            });
 
             if (kind.resyncOnFailure)
                 resyncChainsFromBrain();

@@ -307,6 +307,7 @@ void DawComponent::clearPerEditAgentCaches()
     brainChainsSeen = false;
     brainChains = brainRouting = brainTempoMap = juce::var();
     brainStems.clear();
+    registeredStems.clear();
     stemExcluded.clear();
     takenOutStems.clear();
     stemDwell.clear();

@@ -206,5 +206,5 @@ dawsession::GrooveWindow dawsession::grooveMeasureWindow (te::Edit& edit, te::Au
 
     const auto firstBeatTime = edit.tempoSequence.toTime (te::BeatPosition::fromBeats (firstBeat)).inSeconds();
     return { edit.tempoSequence.getBpmAt (pos.getStart()) / speed, pos.getOffset().inSeconds() * speed,
-             pos.getLength().inSeconds() * speed, std::max (firstBeatTime - pos.getStart().inSeconds(), 0.0) * speed };
+             pos.getLength().inSeconds() * speed, std::max (firstBeatTime - pos.getStart().inSeconds(), 0.0) * speed, true };
 }

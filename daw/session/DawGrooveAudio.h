@@ -35,6 +35,8 @@ namespace dawsession
     struct GrooveWindow
     {
         double sourceBpm = 0.0, sourceStartS = 0.0, sourceLengthS = 0.0, firstBeatS = 0.0;
+        /** The tempo is the song's (the clip states none of its own). */
+        bool songTempo = false;
     };
 
     /** Puts the named pool template on the warped clip at a strength; empty on success,

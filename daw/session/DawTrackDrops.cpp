@@ -174,7 +174,7 @@ void DawComponent::dropAudioClip (const juce::File& file, const juce::String& ta
     const bool factsLane = factsOnly && ! stack && source.isEmpty();
 
     if (! skipRegistration && ! stack && ! factsLane)
-        enqueueRegister (file.getFullPathName(), name, bus, source, optional, false, 0.0);
+        enqueueRegister (file.getFullPathName(), name, bus, source, optional, false, juce::jmax (0.0, time));
 
     if (reply != nullptr)
     {

@@ -195,13 +195,26 @@ void DawComponent::transportTempoCommit (double bpm)
 
 void DawComponent::transportKeyPick (int item)
 {
+    const bool transposing = item > KeyCell::transposeItemBase;
+
+    if (transposing)
+        item -= KeyCell::transposeItemBase;
+
     if (item < 1 || item > 24)
         return;
 
     const bool major = item <= 12;
     int t = (item - 1) % 12;
 
-    if (readoutKeyText.isEmpty())
+    // Choosing a key names the song's key; only the transpose choice moves the audio, from
+    // the key the song was heard in.
+    if (transposing && readoutKeyText.isEmpty())
+    {
+        sayStatus (juce::String::fromUTF8 ("the song's key has not been heard yet \xe2\x80\x94 nothing to transpose from"));
+        return;
+    }
+
+    if (! transposing)
     {
         // The status says the key only when the command took it; a refusal shows its own error.
         const auto tonic = juce::String (transportbar::kTonics[t]);

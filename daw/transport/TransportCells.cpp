@@ -219,6 +219,14 @@ juce::PopupMenu KeyCell::buildMenu()
     for (int i = 0; i < 12; ++i)
         menu.addItem (i + 13, juce::String (transportbar::kTonics[i]) + " minor");
 
+    // Moving the audio itself is a choice of its own, never a side effect of naming the key.
+    juce::PopupMenu transpose;
+
+    for (int i = 0; i < 24; ++i)
+        transpose.addItem (transposeItemBase + i + 1, juce::String (transportbar::kTonics[i % 12]) + (i < 12 ? " major" : " minor"));
+
+    menu.addSeparator();
+    menu.addSubMenu ("Transpose the Audio To", transpose);
     return menu;
 }
 

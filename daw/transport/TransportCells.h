@@ -66,8 +66,11 @@ public:
     void mouseEnter (const juce::MouseEvent&) override   { repaint(); }
     void mouseExit (const juce::MouseEvent&) override    { repaint(); }
 
-    /** "Major" with 1 … 12 (C major … B major), then "Minor" with 13 … 24. */
+    /** "Major" with 1 … 12 (C major … B major), then "Minor" with 13 … 24 (each sets the
+        song's key), then the submenu "Transpose the Audio To" with the same keys from
+        transposeItemBase + 1 on. */
     static juce::PopupMenu buildMenu();
+    static constexpr int transposeItemBase = 100;
     /** What the menu's result does: calls `onPick` for a result above 0. */
     void takeResult (int result);
 

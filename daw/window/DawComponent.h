@@ -710,6 +710,8 @@ public:
         retries, replace, start seconds, joined by line feeds. */
     static juce::String registerLine (const juce::String& path, const juce::String& stemId, const juce::String& bus,
                                       const juce::String& copySource, bool optional, int retries, bool replace, double startS);
+    /** What a stem's registration names: its file and its clip's start. */
+    static juce::String stemRegistration (const juce::String& path, double startS);
     void enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,
                           const juce::String& copySource, bool optional, bool replace, double startS);
     /** Makes a file the lane's audio source for the assistant: writes it on the lane without
@@ -789,8 +791,9 @@ public:
     void runRestoreStemErrand();
     /** Moves the track's wave clips that play `oldFile` (outside the project) onto the
         project's copy `wav` (a path inside the project folder) when that copy is the same
-        audio; nothing for a "wav" outside the project folder. Message thread. */
-    void repointRegisteredClips (const juce::String& trackId, const juce::File& oldFile, const juce::String& wav);
+        audio; nothing for a "wav" outside the project folder. Answers whether a clip moved.
+        Message thread. */
+    bool repointRegisteredClips (const juce::String& trackId, const juce::File& oldFile, const juce::String& wav);
     /** The brain's answer to a peek into another project (message thread): its stems in the
         file browser with their colours, and the status bar's words; or why it failed. */
     void showPeekedProject (const juce::var& answer, const juce::String& lastError);

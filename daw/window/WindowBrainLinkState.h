@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <map>
 
 namespace dawwindow
 {
@@ -22,6 +23,10 @@ namespace dawwindow
         juce::StringArray duckHitsFor;
         /** Stem names the brain holds (kept by the registration errands). */
         juce::StringArray brainStemNames;
+        /** What each stem was last registered as (its file and its clip's start), from the
+            moment it was queued until the brain refused it: a stem the brain already holds
+            as it is now is not registered again (message thread). */
+        std::map<juce::String, juce::String> registeredStems;
         juce::CriticalSection snapshotLock;
         /** The last edit snapshot built (guarded by snapshotLock). */
         juce::var storedEditSnapshot;

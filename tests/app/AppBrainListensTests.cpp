@@ -6,6 +6,7 @@
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/export/DawLoudness.h"
 #include "daw/snapshot/SnapshotClips.h"
 
 #include "engine/model/AudioTrack.h"
@@ -205,10 +206,21 @@ TEST_F (AppBrainListens, AGrooveExtractedFromASwungDrumLoopMovesAStraightMidiCli
     auto& drums = audioTrack (0, "Drums");
     place (drums, signal ("Drums.wav", "S.sixteenths(120, bars=4, swing=0.4)"), 0.0, 8.0);
 
+    // The song's tempo is not sure yet (no readout set it, nobody typed it): the clip's own
+    // beats time the groove, and the status says so.
     run ("clip.extract_groove", R"({"track": "Drums", "clip": 0, "name": "Drum feel"})");
     ASSERT_TRUE (finish());
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("extracted"); }, 10000)) << w->statusText;
-    EXPECT_EQ (w->statusText, "extracted \"Drum feel\"");
+    EXPECT_TRUE (w->statusText.startsWith ("extracted \"Drum feel\" at 120.")) << w->statusText;
+    EXPECT_TRUE (w->statusText.endsWith (" BPM (the clip's own beats: the song's tempo is not sure yet)")) << w->statusText;
+
+    // Once the song's tempo is the user's own, it times the groove.
+    w->userTempo = true;
+    run ("clip.extract_groove", R"({"track": "Drums", "clip": 0, "name": "Song feel"})");
+    ASSERT_TRUE (finish());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("extracted \"Song feel\""); }, 10000)) << w->statusText;
+    EXPECT_EQ (w->statusText, "extracted \"Song feel\" at 120.0 BPM (the song's tempo)");
+    w->userTempo = false;
 
     // A straight MIDI clip of sixteenths takes the groove.
     w->getEdit()->ensureNumberOfAudioTracks (2);
@@ -301,4 +313,183 @@ TEST_F (AppBrainListens, TransposeToKeyMovesTheAudioClipsAndTheSongsKeyThroughTh
     EXPECT_EQ ((int) edit.pitchSequence.getPitch (0)->getScale(), (int) te::Scale::minor);
     EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith (juce::String::fromUTF8 ("transposed C min \xe2\x86\x92 D# min, +3")); },
                                    5000)) << w->statusText;
+}
+
+TEST_F (AppBrainListens, AnIdleProjectAfterADropOfStemsItIsUnsureOfSendsTheBrainNothingForAMinuteOfTicks)
+{
+    // Stems with no key to be sure of (and one with no beat): the readout stays unsure.
+    const auto air = signal ("Air.wav", "S.pinkish(6, seed=1) * 0.2");
+    const auto hats = signal ("Hats.wav", "S.sixteenths(100, bars=2)");
+    const auto wash = signal ("Wash.wav", "S.pinkish(6, seed=2) * 0.1");
+
+    noAutoBrain.reset();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->autoReadoutTicks < 0 && ! w->runThread.isThreadRunning(); }, 30000));
+    w->dropAudioClip (air, {}, 0.0, false, false, nullptr);
+    w->dropAudioClip (hats, {}, 11.0, false, false, nullptr);
+    w->dropAudioClip (wash, {}, 2.0, false, false, nullptr);
+
+    const auto imports = [&] { return qtest::standInRequests (record, "import"); };
+    const auto registered = [&]
+    {
+        const juce::ScopedLock sl (w->registerLock);
+        return w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
+    };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return imports().size() >= 3 && registered() && w->autoReadoutTicks < 0; }, 60000))
+        << w->statusText;
+    EXPECT_FALSE (w->gridKeySettled);
+
+    // Each stem registered with its clip's start.
+    for (const auto& params : imports())
+        EXPECT_NEAR ((double) params.getProperty ("start_s", 0.0),
+                     params["stem_id"].toString() == "Hats" ? 11.0 : params["stem_id"].toString() == "Wash" ? 2.0 : 0.0, 1.0e-6)
+            << juce::JSON::toString (params, true);
+
+    // The session timer driven by hand: the ticks of a span, each errand it starts run to its end.
+    w->stopSessionTimer();
+    const auto tickFor = [&] (int ticks)
+    {
+        for (int counted = 0; counted < ticks; counted += w->tickSpan)
+        {
+            w->timerCallback();
+            qtest::pumpFor (1);
+
+            if (w->runThread.isThreadRunning())
+                ASSERT_TRUE (finish());
+        }
+    };
+
+    tickFor (300);
+    const int before = qtest::standInReceived (record).size();
+    tickFor (1800);
+
+    // A request of the test's own marks the end of what the brain received in that minute.
+    ASSERT_TRUE (w->brain.request ("mcp_tools", juce::var (new juce::DynamicObject()), 10000).isObject());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return qtest::standInReceived (record).size() > before; }, 10000));
+    const auto after = qtest::standInReceived (record);
+    juce::StringArray seen;
+
+    for (int i = before; i < after.size(); ++i)
+        seen.add (after[i].getProperty ("method", "(reply)").toString());
+
+    EXPECT_EQ (seen.joinIntoString (" "), "mcp_tools");
+    EXPECT_EQ (imports().size(), 3);
+}
+
+TEST_F (AppBrainListens, ALoopDroppedOnANewProjectMovesTheSongOnlyToItsTrueTempoAndKey)
+{
+    // Made loops with known answers, each dropped on a new project as a user drops it: the
+    // grid and key move only to the truth (or stay where they were, when the reading is
+    // unsure), never an octave, a fifth or a relative key away.
+    struct Case { const char* file; const char* expression; double bpm; int tonic; bool minor; bool named; };
+    const Case cases[] {
+        { "Beat 96bpm.wav", "S.drum_beat(96)", 96.0, -1, false, true },
+        { "Groove.wav", "S.drum_beat(96)", 96.0, -1, false, false },
+        { "Half.wav", "S.drum_beat(160, half_time=True)", 160.0, -1, false, false },
+        { "Swing.wav", "S.drum_beat(100, swing=0.5)", 100.0, -1, false, false },
+        { "Bed.wav", "S.render_chords([(0, True)])", 120.0, 0, true, false },
+        { "Loop.wav", "S.render_chords([(9, True), (5, False), (0, False), (7, False)])", 120.0, 9, true, false },
+        { "Major.wav", "S.render_chords([(7, False), (2, False), (4, True), (0, False)])", 120.0, 7, false, false },
+    };
+
+    noAutoBrain.reset();
+    int project = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto loop = signal (c.file, c.expression);
+        w = std::make_unique<DawComponent> (folderInHome ("Song " + juce::String (++project)));
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->autoReadoutTicks < 0 && ! w->runThread.isThreadRunning(); }, 30000));
+
+        const auto readouts = [&] { return qtest::standInRequests (record, "boot_sync").size(); };
+        const int before = readouts();
+        w->dropAudioClip (loop, {}, 0.0, false, false, nullptr);
+        ASSERT_TRUE (qtest::pumpUntil ([&]
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            return readouts() > before && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning() && w->autoReadoutTicks < 0;
+        }, 60000)) << w->statusText;
+        qtest::pumpFor (100);
+
+        auto& edit = *w->getEdit();
+        const double grid = edit.tempoSequence.getTempo (0)->getBpm();
+
+        if (c.named)
+            EXPECT_NEAR (grid, c.bpm, 0.01);
+        else
+            EXPECT_TRUE (std::abs (grid - 120.0) < 0.01 || std::abs (grid - c.bpm) < 1.0) << grid;
+
+        auto* key = edit.pitchSequence.getPitch (0);
+        const bool keySet = key->getPitch() % 12 != 0 || (int) key->getScale() != 0;
+
+        if (keySet)
+        {
+            EXPECT_EQ (key->getPitch() % 12, c.tonic);
+            EXPECT_EQ ((int) key->getScale(), (int) (c.minor ? te::Scale::minor : te::Scale::major));
+        }
+
+        // What the readout applied goes back with one Edit > Undo.
+        if (keySet || std::abs (grid - 120.0) > 0.01)
+        {
+            ASSERT_TRUE (edit.getUndoManager().undo());
+            EXPECT_NEAR (edit.tempoSequence.getTempo (0)->getBpm(), 120.0, 0.01);
+            EXPECT_EQ (edit.pitchSequence.getPitch (0)->getPitch() % 12, 0);
+            EXPECT_EQ ((int) edit.pitchSequence.getPitch (0)->getScale(), 0);
+        }
+    }
+}
+
+TEST_F (AppBrainListens, TheReadoutsLoudnessIsTheMixAsItPlaysWithAMutedStemALateClipAndAMonoStemPannedAndTurnedDown)
+{
+    // Made stems through the drop path: a stereo bed, a mono stem panned left and 6 dB down,
+    // a clip that starts at 11 s, and a loud stem that is muted.
+    const auto bed = signal ("Bed.wav", "np.stack([S.pinkish(8, seed=4), S.pinkish(8, seed=5)], axis=1) * 0.5");
+    const auto mono = signal ("Mono.wav", "S.click_chord_loop(110, bars=3) * 0.5");
+    const auto late = signal ("Late.wav", "S.render_chords([(2, True)], bars=2) * 0.8");
+    const auto loud = signal ("Loud.wav", "S.pinkish(8, seed=6) * 0.9");
+
+    w->dropAudioClip (bed, {}, 0.0, false, false, nullptr);
+    w->dropAudioClip (mono, {}, 0.0, false, false, nullptr);
+    w->dropAudioClip (late, {}, 11.0, false, false, nullptr);
+    w->dropAudioClip (loud, {}, 0.0, false, false, nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        const juce::ScopedLock sl (w->registerLock);
+        return qtest::standInRequests (record, "import").size() >= 4 && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
+    }, 60000)) << w->statusText;
+
+    EXPECT_TRUE ((bool) run ("track.set_gain", R"({"track": "Mono", "gain_db": -6})")["ok"]);
+    EXPECT_TRUE ((bool) run ("track.set_pan", R"({"track": "Mono", "pan": -0.5})")["ok"]);
+    EXPECT_TRUE ((bool) run ("track.set_mute", R"({"track": "Loud", "muted": true})")["ok"]);
+
+    // The brain hears the project as its latest snapshot has it.
+    const auto snapshotShows = [&]
+    {
+        const auto states = qtest::standInRequests (record, "edit_state");
+
+        if (states.isEmpty())
+            return false;
+
+        bool muted = false, panned = false;
+
+        if (auto* tracks = states.getLast()["tracks"].getArray())
+            for (const auto& t : *tracks)
+            {
+                muted = muted || (t["name"].toString() == "Loud" && (bool) t["muted"]);
+                panned = panned || (t["name"].toString() == "Mono" && std::abs ((double) t.getProperty ("pan", 0.0) + 0.5) < 0.01
+                                    && std::abs ((double) t.getProperty ("gain_db", 0.0) + 6.0) < 0.01);
+            }
+
+        return muted && panned;
+    };
+    ASSERT_TRUE (qtest::pumpUntil (snapshotShows, 30000));
+    errand ("readout");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->readoutLufsKnown; }, 10000));
+
+    // The export's own measure of the mix.
+    const auto mixFile = home().getChildFile ("mix.wav");
+    qtest::renderedAudio (*w->getEdit(), nullptr, 0.0, 20.0, mixFile);
+    const auto exported = dawsession::measureLoudnessOfFile (mixFile);
+    ASSERT_TRUE (exported.ok);
+    EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
 }

@@ -2,6 +2,7 @@
 // Reference and Voice buttons.
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/agent/panel/EngineerPanelTexts.h"
+#include "tests/app/AppMenuEntries.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,51 @@ TEST (AppEngineerPanelAutoMix, TheActionButtons)
     panel.referenceButton.triggerClick();
     panel.voiceButton.triggerClick();
     ASSERT_TRUE (qtest::pumpUntil ([&] { return references == 1 && voices == 1; }, 10000));
+}
+
+TEST (AppEngineerPanelAutoMix, TooNarrowForItsErrandButtonsThePanelOffersThemInTheAutoMixMenu)
+{
+    EngineerPanel panel;
+    int references = 0, voices = 0;
+    panel.onReference = [&references] { ++references; };
+    panel.onVoice = [&voices] { ++voices; };
+    panel.onAttach = [] {};
+
+    const auto offered = [&panel]
+    {
+        juce::StringArray texts;
+
+        for (const auto& entry : appmenu::entriesOf (panel.autoMixMenu()))
+            texts.add (entry.text);
+
+        return texts;
+    };
+
+    for (const int width : { 418, 340, 300, 260 })
+    {
+        SCOPED_TRACE (width);
+        panel.setSize (width, 880);
+        panel.resized();
+
+        // Auto Mix keeps its whole caption; the others show whole or are in its menu.
+        EXPECT_TRUE (panel.autoMixButton.isVisible());
+        EXPECT_GE (panel.autoMixButton.getWidth(), 40);
+        const auto menu = offered();
+
+        for (auto* button : { &panel.voiceButton, &panel.referenceButton })
+        {
+            const bool whole = button->isVisible() && button->getWidth() >= EngineerPanel::captionWidth (button->getButtonText()) + 8;
+            const bool inMenu = menu.contains (button == &panel.voiceButton ? juce::String ("Voice")
+                                                                            : juce::String::fromUTF8 ("Reference\xe2\x80\xa6"));
+            EXPECT_NE (whole, inMenu) << button->getButtonText();
+        }
+    }
+
+    // At the narrowest, both come from the menu, and choosing them does what their buttons do.
+    ASSERT_TRUE (offered().contains ("Voice"));
+    ASSERT_TRUE (offered().contains (juce::String::fromUTF8 ("Reference\xe2\x80\xa6")));
+    panel.autoMixResult (101);
+    panel.autoMixResult (102);
+    EXPECT_EQ (voices, 1);
+    EXPECT_EQ (references, 1);
 }

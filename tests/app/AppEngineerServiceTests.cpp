@@ -241,10 +241,15 @@ TEST_F (AppEngineerService, TheUsersStopReadsAsStoppedAndAnAsideIsMarked)
     ASSERT_TRUE (qtest::pumpUntil ([this] { return feed().contains ("A warm pad, yes."); }, 30000)) << feed();
     EXPECT_TRUE (feed().contains (ebt::u8e ("Aside \xe2\x80\x94 A warm pad, yes."))) << feed();
 
+    ASSERT_TRUE (w->engineerPanel->isLive());
     w->invokeCommand (dawcmd::idForKey ("agent.cancel"), juce::var (new juce::DynamicObject()));
     ASSERT_TRUE (finish (20000));
     EXPECT_TRUE (w->statusText.contains ("stopped")) << w->statusText;
     EXPECT_FALSE (w->statusText.contains ("failed")) << w->statusText;
+
+    // The working line ends with the turn, and the turn reads as stopped.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->engineerPanel->isLive(); }, 10000)) << feed();
+    EXPECT_TRUE (feed().contains (ebt::u8e ("Stopped at your \xe2\x96\xa0."))) << feed();
     ASSERT_TRUE (go.create());
 }
 

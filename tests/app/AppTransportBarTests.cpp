@@ -545,7 +545,7 @@ TEST_F (AppTransportBar, TypingATempoCommitsOnlyARealTempo)
 TEST_F (AppTransportBar, TheKeyAndSignatureMenusReportTheirChoice)
 {
     const auto keys = appmenu::entriesOf (KeyCell::buildMenu());
-    ASSERT_EQ (keys.size(), 26u);
+    ASSERT_EQ (keys.size(), 28u);       // the two sections, a separator and the transpose submenu
     EXPECT_TRUE (keys[0].header);
     EXPECT_EQ (keys[0].text, "Major");
     EXPECT_TRUE (keys[13].header);
@@ -562,6 +562,23 @@ TEST_F (AppTransportBar, TheKeyAndSignatureMenusReportTheirChoice)
 
     EXPECT_EQ (keys[12].text, "B major");
     EXPECT_EQ (keys[25].text, "B minor");
+
+    // Moving the audio is a separate, named choice: a submenu of the same 24 keys.
+    const auto menu = KeyCell::buildMenu();
+    juce::PopupMenu::MenuItemIterator items (menu);
+    const juce::PopupMenu* transpose = nullptr;
+
+    while (items.next())
+        if (items.getItem().text == "Transpose the Audio To")
+            transpose = items.getItem().subMenu.get();
+
+    ASSERT_NE (transpose, nullptr);
+    const auto moves = appmenu::entriesOf (*transpose);
+    ASSERT_EQ (moves.size(), 24u);
+    EXPECT_EQ (moves[0].id, KeyCell::transposeItemBase + 1);
+    EXPECT_EQ (moves[0].text, "C major");
+    EXPECT_EQ (moves[21].id, KeyCell::transposeItemBase + 22);
+    EXPECT_EQ (moves[21].text, "A minor");
 
     KeyCell key;
     juce::Array<int> picked;

@@ -153,7 +153,7 @@ TEST_F (AppTransportWiring, AGestureCutShortByANewBarLeavesTheNextItsOwnStep)
 }
 
 //==============================================================================
-TEST_F (AppTransportWiring, AKeyChoiceSetsTheProjectKeyOrTransposesTheSong)
+TEST_F (AppTransportWiring, AKeyChoiceSetsTheProjectKeyAndTheTransposeChoiceMovesTheSong)
 {
     // No measured key: the project key.
     w->readoutKeyText = {};
@@ -164,7 +164,23 @@ TEST_F (AppTransportWiring, AKeyChoiceSetsTheProjectKeyOrTransposesTheSong)
     EXPECT_EQ (bar().keyCell.text, "A min");
     EXPECT_EQ (bar().keyCell.getTooltip(), wiringU8 ("Project key \xe2\x80\x94 click to set the key signature"));
 
-    // A measured key: the song keeps its mode and moves to the chosen key's relative.
+    // A measured key, and a key chosen: the song's key is set, nothing is transposed.
+    w->readoutKeyText = "G maj";
+    w->transposeTonic = {};
+    w->transportKeyPick (13);        // C minor
+    EXPECT_EQ (w->statusText, "project key: C minor");
+    EXPECT_EQ (w->projectKeyText(), "C min");
+    EXPECT_TRUE (w->transposeTonic.isEmpty());
+    EXPECT_FALSE (w->runThread.isThreadRunning());
+
+    // Transposing with no key heard says so and moves nothing.
+    w->readoutKeyText = {};
+    w->transportKeyPick (KeyCell::transposeItemBase + 1);
+    EXPECT_EQ (w->statusText, wiringU8 ("the song's key has not been heard yet \xe2\x80\x94 nothing to transpose from"));
+    EXPECT_TRUE (w->transposeTonic.isEmpty());
+
+    // The transpose choice on a measured key: the song keeps its mode and moves to the chosen
+    // key's relative.
     struct Case { const char* song; int item; const char* tonic; };
     const Case cases[] { { "C maj", 22, "C" }, { "A min", 1, "A" }, { "E dor", 5, "E" } };
     int midPassSeen = 0;
@@ -174,7 +190,7 @@ TEST_F (AppTransportWiring, AKeyChoiceSetsTheProjectKeyOrTransposesTheSong)
         qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 20000);
         w->readoutKeyText = c.song;
         w->transposeTonic = {};
-        w->transportKeyPick (c.item);
+        w->transportKeyPick (KeyCell::transposeItemBase + c.item);
         EXPECT_EQ (w->transposeTonic, c.tonic) << c.song;
         EXPECT_EQ (w->currentErrand, "transpose") << c.song;
 
@@ -182,7 +198,7 @@ TEST_F (AppTransportWiring, AKeyChoiceSetsTheProjectKeyOrTransposesTheSong)
         if (w->runThread.isThreadRunning())
         {
             w->transposeTonic = {};
-            w->transportKeyPick (3);
+            w->transportKeyPick (KeyCell::transposeItemBase + 3);
 
             if (w->runThread.isThreadRunning())
             {

@@ -134,10 +134,20 @@ TEST_F (AppWarpQueued, TuneNotesQueuesItsStrengthAndLeastCentsWithinBounds)
         const auto& job = w->extractGrooveJobs.front();
         EXPECT_EQ (job.templateName, "Vox feel");
         EXPECT_FALSE (job.apply);
-        EXPECT_DOUBLE_EQ (job.bpm, 120.0);              // unwarped: the song's tempo at its start
+        EXPECT_DOUBLE_EQ (job.bpm, 0.0);                // unwarped, the song's tempo not sure: the brain counts the clip's beats
         EXPECT_DOUBLE_EQ (job.sourceOffsetS, 0.25);
         EXPECT_DOUBLE_EQ (job.lengthS, 2.0);
         EXPECT_DOUBLE_EQ (job.beatOffsetS, 0.0);        // 1 s is beat 2 at 120
     }
+
+    // Once the song's tempo is the user's own, it frames the groove.
+    w->userTempo = true;
+    run ("clip.extract_groove", R"({"track": "Vox", "clip": 0, "name": "Vox feel 2"})");
+    {
+        const juce::ScopedLock sl (w->grooveLock);
+        ASSERT_EQ (w->extractGrooveJobs.size(), 2u);
+        EXPECT_DOUBLE_EQ (w->extractGrooveJobs.back().bpm, 120.0);     // the song's tempo at its start
+    }
+    w->userTempo = false;
     release();
 }

@@ -29,6 +29,8 @@ namespace auto_mix_targets
     };
 
     constexpr int targetCount = (int) std::size (targets);
+    /** The menu's items for the errands whose buttons the panel had no room for. */
+    constexpr int voiceItem = 101, referenceItem = 102;
 }
 
 using auto_mix_targets::targets;
@@ -53,6 +55,22 @@ juce::PopupMenu EngineerPanel::autoMixMenu() const
         menu.addItem (r, juce::String::fromUTF8 (targets[r - 1].label), true, r == autoMixChoice + 1);
     }
 
+    // The panel's other errands, when it is too narrow to show their buttons.
+    const auto folded = [] (const juce::TextButton& b) { return ! b.isVisible() || b.getWidth() < captionWidth (b.getButtonText()) + 8; };
+    const bool voiceFolded = onVoice != nullptr && folded (voiceButton);
+    const bool referenceFolded = onReference != nullptr && folded (referenceButton);
+
+    if (voiceFolded || referenceFolded)
+    {
+        menu.addSeparator();
+
+        if (voiceFolded)
+            menu.addItem (auto_mix_targets::voiceItem, voiceButton.getButtonText());
+
+        if (referenceFolded)
+            menu.addItem (auto_mix_targets::referenceItem, juce::String::fromUTF8 ("Reference\xe2\x80\xa6"));
+    }
+
     return menu;
 }
 
@@ -68,6 +86,18 @@ void EngineerPanel::showAutoMixMenu()
 
 void EngineerPanel::autoMixResult (int result)
 {
+    if (result == auto_mix_targets::voiceItem && onVoice)
+    {
+        onVoice();
+        return;
+    }
+
+    if (result == auto_mix_targets::referenceItem && onReference)
+    {
+        onReference();
+        return;
+    }
+
     if (result < 1 || result > targetCount)
         return;
 

@@ -511,7 +511,9 @@ namespace warp_commands_detail
         job.sourcePath = source.getFullPathName();
         job.templateName = name;
         job.apply = apply;
-        job.bpm = window.sourceBpm;
+        // The song's tempo frames the groove only once the song is sure of it; until then the
+        // brain counts the clip's own beats.
+        job.bpm = window.songTempo && ! (call.window.userTempo || call.window.gridTempoSettled) ? 0.0 : window.sourceBpm;
         job.sourceOffsetS = window.sourceStartS;
         job.lengthS = window.sourceLengthS;
         job.beatOffsetS = window.firstBeatS;

@@ -197,12 +197,17 @@ SILENT_READOUT = {"silent": True, "tempo_bpm": None, "tempo_confidence": 0,
 
 
 def mix_profile(connection):
-    """The measures of the registered stems summed at their start times (cached per content)."""
+    """The measures of the registered stems summed at their start times, each at its level
+    and pan as the latest project snapshot has it, the muted ones left out (cached per
+    content and placing)."""
     stems = registered_stems(connection)
     if not stems:
         return None
-    key = tuple((digest(path), round(start, 6)) for _, path, start in stems)
-    return RESULTS.get(("mix",) + key, lambda: listening.profile_of_mix(stems))
+    placing = listening.placing_of(getattr(connection, "snapshot", None))
+    placing = {stem: placing[stem] for stem, _, _ in stems if stem in placing}
+    key = tuple((digest(path), round(start, 6), listening.named_tempo(path), placing.get(stem, ()))
+                for stem, path, start in stems)
+    return RESULTS.get(("mix",) + key, lambda: listening.profile_of_mix(stems, placing))
 
 
 def readout(connection):
@@ -312,6 +317,9 @@ def tune_clip_notes(connection, params):
     return Later(work)
 
 
+GROOVE_FASTEST_BPM = 160.0
+
+
 def extract_clip_groove(connection, params):
     def work():
         if dsp.MISSING:
@@ -323,13 +331,20 @@ def extract_clip_groove(connection, params):
         length = number(params, "length_s")
         hits = cached("onsets", path, lambda: listening.onsets_of_file(path))
         bpm = number(params, "bpm")
+        source = "given"
         if bpm <= 0:
             bpm = cached("tempo", path, lambda: listening.tempo_of_file(path))[0] or 0.0
+            source = "clip"
+            # A groove is counted in sixteenths of its beat: a faster reading counts eighths.
+            while bpm > GROOVE_FASTEST_BPM:
+                bpm /= 2.0
         if bpm <= 0:
             return {"ok": False, "reason": "no steady beat in that clip to measure a groove against",
                     "notes_per_beat": 0, "latenesses": []}
-        return listening.groove_of_hits(hits, bpm, offset, length if length > 0 else None,
-                                        max(0.0, number(params, "beat_offset_s")), time_signature(connection))
+        answer = listening.groove_of_hits(hits, bpm, offset, length if length > 0 else None,
+                                          max(0.0, number(params, "beat_offset_s")), time_signature(connection))
+        answer.update(bpm=round(bpm, 2), tempo_from=source)
+        return answer
     return Later(work)
 
 

@@ -101,16 +101,20 @@ def power_sum(levels):
     return 10.0 * math.log10(sum(10.0 ** (l / 10.0) for l in levels)) if levels else None
 
 
-def fader_plan(levels, gains, target_lufs):
+def fader_plan(levels, gains, target_lufs, makeup_room=None):
     """The new fader of each measured track: {name: (gain_db, aim_lufs, short_db)}.
 
     The aims keep the role distances and sum to the target; when a quiet track would need
-    more than its fader has, every aim comes down together, and the master makes it up."""
+    more than its fader has, every aim comes down together, and the master makes it up, by
+    no more than `makeup_room` dB when given (past it the quiet track stays short instead)."""
     offsets = {n: role_of(n)[1] for n in levels}
-    anchor = target_lufs - 10.0 * math.log10(sum(10.0 ** (o / 10.0) for o in offsets.values()))
+    ideal = target_lufs - 10.0 * math.log10(sum(10.0 ** (o / 10.0) for o in offsets.values()))
+    anchor = ideal
     for name, measured in levels.items():
         headroom = FADER_TOP_DB - gains.get(name, 0.0)
         anchor = min(anchor, measured + headroom - offsets[name])
+    if makeup_room is not None:
+        anchor = max(anchor, ideal - max(0.0, makeup_room))
     plan = {}
     for name, measured in levels.items():
         aim = anchor + offsets[name]
@@ -176,7 +180,10 @@ def auto_mix(conn, control, params, snapshot):
         short = []
         # Without a target the balance keeps the mix as loud as it was.
         aim_sum = target if target is not None else (before_in if before_in is not None else DEFAULT_TARGET_LUFS)
-        for name, (gain, aim, missing) in fader_plan(levels, gains, aim_sum).items():
+        # What the master can make up: the limiter's make-up, else what its fader has left.
+        room = (MAKEUP_TOP_DB if has_limiter and target is not None
+                else FADER_TOP_DB - master_fader(snapshot) if target is not None else None)
+        for name, (gain, aim, missing) in fader_plan(levels, gains, aim_sum, room).items():
             if missing > 0.05:
                 short.append(name)
             if abs(gain - gains[name]) < 0.05:
@@ -206,11 +213,17 @@ def auto_mix(conn, control, params, snapshot):
         stage("measuring the result")
         after = whole_measure(ask)
         master = master_move(ask, snapshot, after, target, ceiling, has_limiter, refused, left_out)
-        now = heard(after, snapshot, limiter_gain_db=0.0 if prepared else None)
         if master is not None:
             moves.append(master)
-            if master["type"] == "gain" and now is not None:
-                now = round(now + master["params"]["delta_db"], 1)
+        # What the master sends out after every move, measured again: the run says whether it
+        # reached its targets, and by how much it missed them.
+        final = whole_measure(ask) if master is not None else after
+        now = heard(final, snapshot, limiter_gain_db=0.0 if prepared else None)
+        if master is not None and master["type"] == "gain" and final is not None and not has_limiter:
+            now = round(float(final["pre_limiter_lufs_i"]), 1)
+        missed = misses(final, now, target, ceiling, has_limiter, prepared)
+        if missed:
+            left_out.append(missed["text"])
     except Cancelled:
         return None
     except Stop as stop:
@@ -218,8 +231,10 @@ def auto_mix(conn, control, params, snapshot):
                 "offer_print": [] if printed else midi, "moves": moves, "refused": refused,
                 "printed": printed, "print_problems": print_problems}
     end = {"event": "run_done", "ok": True, "moves": moves, "refused": refused, "left_out": "; ".join(left_out),
-           "printed": printed, "print_problems": print_problems, "passes": 1, "stop_reason": "targets met",
-           "cost_usd": 0, "notes": []}
+           "printed": printed, "print_problems": print_problems, "passes": 1,
+           "stop_reason": missed["reason"] if missed else "targets met", "cost_usd": 0, "notes": []}
+    if missed:
+        end["missed"] = {k: v for k, v in missed.items() if k not in ("text", "reason")}
     if before is not None:
         end["lufs_before"] = before
     if now is not None:
@@ -359,6 +374,50 @@ def prepare_limiter(ask, snapshot, target, refused):
     return True
 
 
+# The loudness may sit this far from its target and still count as reached.
+TARGET_TOLERANCE_LU = 1.0
+
+
+def master_fader(snapshot):
+    master = (snapshot or {}).get("master") if isinstance((snapshot or {}).get("master"), dict) else {}
+    return number(master.get("gain_db"), 0.0)
+
+
+def misses(measure, lufs, target, ceiling, has_limiter, prepared):
+    """How the mix as the master sends it out misses its targets: None when it reached them
+    (within a loudness unit of the target, its peaks under the ceiling), else the figures,
+    the reason for run_done and the sentence for the feed."""
+    if measure is None:
+        return {"reason": "not measured", "text": "the result could not be measured, so whether it reached its "
+                                                  "targets is not known"}
+    found = {}
+    why = []
+    if target is not None and lufs is not None and abs(lufs - target) > TARGET_TOLERANCE_LU:
+        found.update(lufs_i=lufs, target_lufs_i=target, by_lu=round(lufs - target, 1))
+        under = lufs < target
+        if has_limiter and not prepared:
+            why.append("the master's limiter could not be set for the target")
+        elif has_limiter:
+            why.append("the limiter makes up at most %d dB" % MAKEUP_TOP_DB if under else "the mix is louder than the limiter brings down")
+        else:
+            why.append("the master has no limiter and its fader %s" % ("tops out at +%d dB or its peaks reach the ceiling"
+                                                                     % FADER_TOP_DB if under else "bottoms out"))
+        found["text_lufs"] = "%.1f LUFS, %.1f LU %s the %.1f LUFS target" % (lufs, abs(lufs - target),
+                                                                           "under" if under else "over", target)
+    peak = measure.get("peak_dbfs")
+    if not has_limiter and isinstance(peak, (int, float)) and peak > ceiling:
+        found.update(peak_dbfs=round(float(peak), 2), ceiling_dbtp=ceiling, over_db=round(float(peak) - ceiling, 2))
+        why.append("the master has no limiter to hold its peaks")
+        found["text_peak"] = "peaks at %.1f dBFS, %.1f dB over the %.1f dBTP ceiling" % (peak, peak - ceiling, ceiling)
+    if not found:
+        return None
+    said = "; ".join(found.pop(k) for k in ("text_lufs", "text_peak") if k in found)
+    found["why"] = "; ".join(why)
+    found["text"] = "missed: the mix comes out at %s (%s)" % (said, found["why"])
+    found["reason"] = "missed: " + said
+    return found
+
+
 def master_move(ask, snapshot, measure, target, ceiling, has_limiter, refused, left_out):
     """The master's part: with a limiter, the make-up the last measure wrote toward the target
     (its ceiling holds the peaks); without one, the master fader set for the target. The
@@ -379,13 +438,16 @@ def master_move(ask, snapshot, measure, target, ceiling, has_limiter, refused, l
                                                                 "target_lufs_i": target, "ceiling_dbtp": ceiling},
                 "rationale": "the mix at %.1f LUFS into the limiter, made up %.1f dB for %.1f LUFS under %.1f dBTP"
                              % (loudness, makeup, target, ceiling)}
-    master = (snapshot or {}).get("master") if isinstance((snapshot or {}).get("master"), dict) else {}
-    fader = number(master.get("gain_db"), 0.0)
-    gain = round(max(FADER_FLOOR_DB, min(FADER_TOP_DB, fader + need)), 1)
+    fader = master_fader(snapshot)
+    rise = need
+    # Without a limiter nothing holds the peaks: the fader keeps them under the ceiling first,
+    # and the loudness gets what is left.
+    peak = measure.get("peak_dbfs")
+    if isinstance(peak, (int, float)):
+        rise = min(rise, ceiling - float(peak))
+    gain = round(max(FADER_FLOOR_DB, min(FADER_TOP_DB, fader + rise)), 1)
     if abs(gain - fader) < 0.05:
         return None
-    if gain > fader:
-        left_out.append("the master has no limiter, so its true peak is not held under %.1f dBTP" % ceiling)
     result = ask("track.set_gain", {"track": "master", "gain_db": gain})
     if not ok_of(result):
         refused.append("master: " + error_of(result))

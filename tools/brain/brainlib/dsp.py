@@ -305,8 +305,51 @@ def tempo(samples, rate, low=55.0, high=215.0):
         lag /= 2.0
     period = _refine_period(env, fps, lag / fps)
     bpm = 60.0 / period
-    confidence = float(np.clip(at(period * fps), 0.0, 1.0))
+    confidence = float(np.clip(at(period * fps), 0.0, 1.0)) * _octave_sureness(env, fps, bpm, low, high)
     return round(bpm, 2), round(confidence, 3)
+
+
+def _grid_strength(env, fps, bpm):
+    """(mean, strengths): the envelope's peak near each beat of a grid at that tempo, at the
+    phase where the beats are strongest."""
+    period = 60.0 * fps / bpm
+    reach = 3
+    best = (-1.0, np.zeros(0))
+    for phase in np.linspace(0.0, period, 64, endpoint=False):
+        at = np.arange(phase, len(env) - reach, period).astype(int)
+        if len(at) < 4:
+            break
+        peaks = np.array([env[max(0, i - reach):i + reach + 1].max() for i in at])
+        if peaks.mean() > best[0]:
+            best = (float(peaks.mean()), peaks)
+    return best
+
+
+def _octave_sureness(env, fps, bpm, low, high):
+    """How sure the onsets leave the reading against its octave and fifth neighbours (0..1):
+    beats that alternate strong and weak could as well be counted at half the tempo (a
+    half-time feel, eighth-note hats), and a grid half as fast again that stacks the onsets as
+    well as the reading's own means the beat is counted in threes against twos."""
+    mean, beats = _grid_strength(env, fps, bpm)
+    if mean <= 0 or len(beats) < 8:
+        return 1.0
+    sure = 1.0
+    if bpm / 2.0 >= low:
+        even, odd = float(np.median(beats[0::2])), float(np.median(beats[1::2]))
+        alternation = min(even, odd) / max(even, odd) if max(even, odd) > 0 else 1.0
+        sure = min(sure, float(np.clip((alternation - ALTERNATION_UNSURE) / ALTERNATION_SPAN, 0.0, 1.0)))
+    if bpm * 1.5 <= high:
+        faster = _grid_strength(env, fps, bpm * 1.5)[0] / mean
+        sure = min(sure, float(np.clip((FIFTH_UNSURE - faster) / FIFTH_SPAN, 0.0, 1.0)))
+    return sure
+
+
+# Beats weaker and stronger in turn by more than this share leave the octave open; above it
+# by the span the reading is sure of its octave.
+ALTERNATION_UNSURE, ALTERNATION_SPAN = 0.93, 0.04
+# A grid 1.5 times as fast stacking the onsets this well (against the reading's) leaves the
+# reading open; below it by the span the reading is sure.
+FIFTH_UNSURE, FIFTH_SPAN = 0.9, 0.2
 
 
 def _refine_period(env, fps, period):
@@ -338,14 +381,17 @@ def _refine_period(env, fps, period):
 
 # --- key -------------------------------------------------------------------------------
 
-def chroma(samples, rate):
-    """The twelve pitch classes' share of the sound between 65 Hz and 2 kHz."""
+def chroma(samples, rate, low=65.0, high=2000.0, seconds=None):
+    """The twelve pitch classes' share of the sound between `low` and `high` Hz (of the first
+    `seconds` only, when given)."""
     x = resample(mono(samples).astype(np.float32)[:, None], rate, ENV_RATE)[:, 0].astype(np.float64)
+    if seconds:
+        x = x[:int(seconds * ENV_RATE)]
     n = 8192
     if len(x) < n:
         x = np.pad(x, (0, n - len(x)))
     freqs, power = sps.welch(x, fs=ENV_RATE, nperseg=n, noverlap=n // 2, scaling="spectrum")
-    pick = (freqs >= 65.0) & (freqs <= 2000.0)
+    pick = (freqs >= low) & (freqs <= high)
     magnitude = np.sqrt(power[pick])
     midi = 69.0 + 12.0 * np.log2(freqs[pick] / 440.0)
     classes = np.round(midi).astype(int) % 12
@@ -355,8 +401,11 @@ def chroma(samples, rate):
     return values / total if total > 0 else values
 
 
-def key_of_chroma(values):
-    """{"tonic", "mode", "confidence"}: the best-fitting key profile of the pitch classes."""
+def key_of_chroma(values, tonic_weight=None):
+    """{"tonic", "mode", "confidence"}: the best-fitting key profile of the pitch classes.
+    Keys that fit nearly as well with another tonic on the same notes (the relative major or
+    minor, the keys a fifth away) are told apart by `tonic_weight`, the weight of each pitch
+    class as the song's home note (its bass); the reading is as sure as that weight tells."""
     if not np.any(values > 0):
         return {"tonic": None, "mode": None, "confidence": 0}
     fits = []
@@ -368,11 +417,48 @@ def key_of_chroma(values):
     best, second = fits[0], fits[1]
     gap = best[0] - second[0]
     confidence = float(np.clip(best[0], 0.0, 1.0) * np.clip(0.4 + gap * 6.0, 0.0, 1.0))
+    if tonic_weight is not None and np.any(np.asarray(tonic_weight) > 0):
+        near = [f for f in fits if f[0] >= best[0] - KEY_NEAR_FIT and _kin(f, best)]
+        if len(near) > 1:
+            weight = np.asarray(tonic_weight, dtype=np.float64)
+            near.sort(key=lambda f: (weight[f[1]], f[0]), reverse=True)
+            first, runner = weight[near[0][1]], weight[near[1][1]]
+            best = near[0]
+            if near[1][1] != best[1]:
+                clarity = (first - runner) / (first + runner) if first + runner > 0 else 0.0
+                confidence *= float(np.clip(clarity / TONIC_CLEAR, 0.0, 1.0))
+            else:
+                confidence *= 0.5       # the same home note, the mode is open
     return {"tonic": TONICS[best[1]], "mode": best[2], "confidence": round(confidence, 3)}
 
 
+# Keys whose profile fits within this of the best are weighed by their tonics; a home note
+# that outweighs the other by this share (of the two together) makes the reading sure.
+KEY_NEAR_FIT = 0.2
+TONIC_CLEAR = 0.3
+
+
+def _kin(fit, best):
+    """The fit's key shares most of its notes with the best one's: the same key, its relative,
+    or a key a fifth either way (of either mode)."""
+    home = best[1] if best[2] == "maj" else (best[1] + 3) % 12
+    other = fit[1] if fit[2] == "maj" else (fit[1] + 3) % 12
+    return (other - home) % 12 in (0, 5, 7)
+
+
+def home_weight(samples, rate):
+    """Each pitch class's weight as the home note: its share of the bass (40 to 260 Hz) over
+    the whole sound and again over its first bars, where a song or loop states its home."""
+    whole = chroma(samples, rate, 40.0, 260.0)
+    start = chroma(samples, rate, 40.0, 260.0, seconds=HOME_SECONDS)
+    return whole + start
+
+
+HOME_SECONDS = 2.5
+
+
 def key(samples, rate):
-    return key_of_chroma(chroma(samples, rate))
+    return key_of_chroma(chroma(samples, rate), home_weight(samples, rate))
 
 
 # --- pitch and notes -------------------------------------------------------------------

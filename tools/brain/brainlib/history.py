@@ -113,8 +113,11 @@ def messages_for(turns, budget_tokens):
 def rebuilt(brain_folder, session, current_message, budget_tokens):
     """The session's messages from its transcript (none when there is none). A last user
     message that is the one now being sent, still without an answer, is not repeated."""
+    from .turns import NO_MODEL
     path = transcript_path(brain_folder, session)
     turns = turns_from(read_entries(path)) if path else []
+    # A turn answered by the brain alone, without a key, is no turn of the model's.
+    turns = [t for t in turns if not (t[1] and not t[2] and all(p.startswith(NO_MODEL) for p in t[1]))]
     if turns and not turns[-1][1] and not turns[-1][2] and turns[-1][0].strip() == (current_message or "").strip():
         turns.pop()
     return messages_for(turns, budget_tokens)

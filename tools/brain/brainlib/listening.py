@@ -3,6 +3,7 @@ key and the shift onto the song's, the off notes of a clip, a groove, a referenc
 the hit times of a key stem. Works on files and sample arrays; the caching is analysis.py's."""
 
 import os
+import re
 
 from . import dsp
 
@@ -18,12 +19,42 @@ LEAST_LATENESS = 0.05       # a groove whose steps all lie closer to the grid is
 NEAR_FULL_SCALE = 0.7        # a stem peaking below this (-3 dBFS) cannot clip between its samples
 
 
-def mix_of(stems):
+def placing_of(snapshot):
+    """How each track of the project snapshot plays into the mix, {name: (left gain, right
+    gain)} of its level (its channel gain and its first clip's gain) and its pan (the
+    workstation's balance law: the far side turned down, both sides at full level in the
+    centre), or None for a track that is not heard (muted, or not soloed while another is);
+    {} without a snapshot."""
+    tracks = [t for t in (snapshot or {}).get("tracks") or [] if isinstance(t, dict) and t.get("name")]
+    soloed = any(t.get("solo") for t in tracks)
+    placing = {}
+    for t in tracks:
+        if t.get("muted") or (soloed and not t.get("solo")):
+            placing[str(t["name"])] = None
+            continue
+        level = _number(t.get("gain_db"))
+        clips = [c for c in t.get("clips") or [] if isinstance(c, dict)]
+        if clips:
+            level += _number(clips[0].get("gain_db"))
+        pan = max(-1.0, min(1.0, _number(t.get("pan"))))
+        gain = 10.0 ** (level / 20.0)
+        placing[str(t["name"])] = (round(gain * min(1.0, 1.0 - pan), 6), round(gain * min(1.0, 1.0 + pan), 6))
+    return placing
+
+
+def _number(value):
+    return float(value) if isinstance(value, (int, float)) and not isinstance(value, bool) and value == value else 0.0
+
+
+def mix_of(stems, placing=None):
     """(stereo samples, rate, {stem: its true peak}) of the stems summed at their start times, at
-    the highest rate among them. The stems are read one at a time and added into the mix, so what
-    is held at once is the mix and one stem, however many stems there are; the true peak is
-    measured only of the stems that peak near full scale (the others cannot clip)."""
-    stems = list(stems)
+    the highest rate among them, each at its level and pan and without the ones not heard
+    (`placing`, as placing_of gives it; a stem it does not name plays as it is). The stems are
+    read one at a time and added into the mix, so what is held at once is the mix and one stem,
+    however many stems there are; the true peak is measured only of the stems that peak near
+    full scale (the others cannot clip)."""
+    placing = placing or {}
+    stems = [s for s in stems if not (s[0] in placing and placing[s[0]] is None)]
     if not stems:
         return np.zeros((0, 2), dtype=np.float32), dsp.DEFAULT_RATE, {}
     rate = max(dsp.audio_rate(path) for _, path, _ in stems)
@@ -32,6 +63,10 @@ def mix_of(stems):
     for stem, path, start in stems:
         samples, own_rate = dsp.read_audio(path)
         samples = samples[:, :2]
+        if samples.shape[1] == 1:
+            samples = np.repeat(samples, 2, axis=1)         # a mono stem plays on both sides
+        if placing.get(stem):
+            samples = samples * np.asarray(placing[stem], dtype=np.float32)[None, :]
         if len(samples) and float(np.max(np.abs(samples))) >= NEAR_FULL_SCALE:
             loud[stem] = dsp.loudness(samples, own_rate)[1]
         samples = dsp.resample(samples, own_rate, rate)
@@ -41,7 +76,7 @@ def mix_of(stems):
             grown = np.zeros((end, 2), dtype=np.float32)
             grown[:len(mix)] = mix
             mix = grown
-        mix[at:end] += samples                      # a mono stem plays on both sides
+        mix[at:end] += samples
         del samples
     return mix, rate, loud
 
@@ -58,17 +93,50 @@ def rounded(value, places=2):
     return None if value is None else round(float(value), places)
 
 
-def profile_of_mix(stems):
-    mix, rate, loud = mix_of(stems)
+# A reading is sure enough to move the song's grid or set its key at these confidences: on the
+# held-out signals of the brain's tests (tools/brain/tests/test_sureness.py) no reading an octave,
+# a fifth or a relative key away from the truth reaches them.
+TEMPO_SURE = 0.5
+KEY_SURE = 0.5
+
+NAMED_TEMPO = re.compile(r"(?<![0-9.])([0-9]{2,3}(?:\.[0-9]+)?)[ _-]*bpm", re.IGNORECASE)
+
+
+def named_tempo(path):
+    """The tempo a file's name states ("Beat 96bpm.wav", "loop_140_bpm", "120BPM"), or None."""
+    for found in NAMED_TEMPO.finditer(os.path.basename(path or "")):
+        bpm = float(found.group(1))
+        if 40.0 <= bpm <= 220.0:
+            return bpm
+    return None
+
+
+def stems_named_tempo(stems):
+    """The tempo the stems' file names state, when those that state one agree (else None)."""
+    named = {round(bpm, 2) for bpm in (named_tempo(path) for _, path, _ in stems) if bpm}
+    return named.pop() if len(named) == 1 else None
+
+
+def profile_of_mix(stems, placing=None):
+    stems = list(stems)
+    mix, rate, loud = mix_of(stems, placing)
     profile = profile_of(mix, rate)
     if profile["silent"]:
-        readout = {"silent": True, "tempo_bpm": None, "tempo_confidence": 0,
-                   "key": {"tonic": None, "mode": None, "confidence": 0}, "lufs_i": None,
+        readout = {"silent": True, "tempo_bpm": None, "tempo_confidence": 0, "tempo_sure": False,
+                   "key": {"tonic": None, "mode": None, "confidence": 0, "sure": False}, "lufs_i": None,
                    "true_peak_dbtp": None, "spectral_tilt_db_per_oct": None}
     else:
-        bpm, confidence = dsp.tempo(mix, rate)
+        named = stems_named_tempo(stems)
+        if named:
+            bpm, confidence, source = named, 1.0, "file name"
+        else:
+            bpm, confidence = dsp.tempo(mix, rate)
+            source = "heard"
+        key = dsp.key(mix, rate)
+        key["sure"] = bool(key.get("tonic")) and key.get("confidence", 0) >= KEY_SURE
         readout = {"silent": False, "tempo_bpm": bpm, "tempo_confidence": confidence if bpm else 0,
-                   "key": dsp.key(mix, rate), "lufs_i": rounded(profile["lufs_i"]),
+                   "tempo_sure": bool(bpm) and confidence >= TEMPO_SURE, "tempo_source": source,
+                   "key": key, "lufs_i": rounded(profile["lufs_i"]),
                    "true_peak_dbtp": rounded(profile["true_peak_dbtp"]),
                    "spectral_tilt_db_per_oct": rounded(dsp.tilt_of_levels(profile["bands"]))}
     profile["readout"] = readout

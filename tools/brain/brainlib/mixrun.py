@@ -5,6 +5,8 @@ turn of the chat), measures again, and goes round again up to its passes while t
 still changes something. Advice is an ask-mode turn whose one tool collects proposals; the
 project changes only when the user approves them (the window then sends an agent chat)."""
 
+import json
+
 from . import automix, schemacheck, service, turns
 
 NEEDS_KEY = "A mix run needs the language model, and no Anthropic API key is set here."
@@ -81,14 +83,18 @@ def run(conn, control, params, snapshot):
             if end.get("reply"):
                 said.append(str(end["reply"]))
             made = conn.moves()[landed:]
+            heard_change = [m for m in made if audible(m)]
             if made:
                 measure = automix.whole_measure(ask)
             conn.send({"event": "run_progress", "run_id": control.run_id, "moves": made,
                        "pass_number": number, "max_passes": passes_wanted, "cost_usd": round(cost, 6)})
             conn.send({"event": "chat_progress", "type": "chat_notice", "run_id": control.run_id,
-                       "turn_id": str(control.run_id), "text": pass_line(number, passes_wanted, made, measure, snapshot)})
+                       "turn_id": str(control.run_id), "text": pass_line(number, passes_wanted, made, measure, snapshot,
+                                                                        len(heard_change))})
             stop = str(end.get("stop_reason") or "targets met")
-            if not made:
+            # A pass whose moves change nothing one can hear (a level moved by under 0.1 dB)
+            # ends the run as a pass without moves does.
+            if not heard_change:
                 break
     except automix.Cancelled:
         return None
@@ -102,10 +108,27 @@ def run(conn, control, params, snapshot):
     return done
 
 
-def pass_line(number, passes, made, measure, snapshot):
+# A level move smaller than this changes nothing one hears.
+LEAST_AUDIBLE_DB = 0.1
+
+
+def audible(move):
+    """Whether a move changes what is heard: a level moved by at least LEAST_AUDIBLE_DB, or
+    any other change."""
+    params = move.get("params") if isinstance(move.get("params"), dict) else {}
+    delta = params.get("delta_db")
+    if isinstance(delta, (int, float)) and not isinstance(delta, bool):
+        return abs(delta) >= LEAST_AUDIBLE_DB
+    return True
+
+
+def pass_line(number, passes, made, measure, snapshot, heard_moves=None):
     """The feed's line for a pass: its number, what it changed and the mix's loudness."""
     line = "pass %d of %d: " % (number, passes)
-    line += ("%d move%s" % (len(made), "" if len(made) == 1 else "s")) if made else "nothing more to change"
+    if made and heard_moves == 0:
+        line += "nothing audible changed"
+    else:
+        line += ("%d move%s" % (len(made), "" if len(made) == 1 else "s")) if made else "nothing more to change"
     loudness = automix.heard(measure, snapshot)
     if loudness is not None:
         line += " \u00b7 the mix at %.1f LUFS" % loudness
@@ -154,4 +177,20 @@ def advise(conn, control, params, snapshot):
         kept = [b for b in answer.get("content") or [] if not (b.get("type") == "text" and not b.get("text"))]
         body["messages"] = body["messages"] + [{"role": "assistant", "content": kept},
                                                {"role": "user", "content": results}]
-    return {"event": "run_done", "advice": "\n\n".join(said), "moves": moves, "cost_usd": round(cost, 6)}
+    advice = "\n\n".join(said)
+    # The advice is a turn of the chat session: a later "do it" reaches the model with the
+    # proposals it approves.
+    session = str(params.get("session_id", "") or "")
+    if session:
+        engineer.remember(session, brief, advice_record(advice, moves))
+    return {"event": "run_done", "advice": advice, "moves": moves, "cost_usd": round(cost, 6)}
+
+
+def advice_record(advice, moves):
+    """The advice turn as the session's history keeps it: the advice and each proposal."""
+    lines = [advice or "(no advice)"]
+    if moves:
+        lines.append("Proposed, for the user to approve (nothing has changed yet):")
+        for m in moves:
+            lines.append("- %s %s %s: %s" % (m["stem"], m["type"], json.dumps(m["params"], sort_keys=True), m["rationale"]))
+    return "\n".join(lines)

@@ -198,20 +198,26 @@ class StemRegistry:
         if not os.path.isfile(path):
             return {"ok": False, "reset": False, "error": "the file is not there any more"}
         stem = str(params.get("stem_id", "") or "")
+        changed = True
         with self.lock:
             stems = self._stems(project)
             if stem:
                 known = stems.get(stem)
+                info = os.stat(path)
                 record = {"path": path, "bus": str(params.get("bus", "") or ""),
                           "start_s": float(params.get("start_s", 0) or 0), "registered": time.time(),
-                          "excluded": False}
+                          "excluded": False, "file_stamp": [info.st_size, info.st_mtime_ns]}
+                # The same file, unchanged, at the same place: nothing the brain hears moved.
+                changed = not (isinstance(known, dict) and not known.get("excluded")
+                               and all(known.get(k) == record[k] for k in ("path", "bus", "start_s", "file_stamp")))
                 if known and not params.get("replace"):
                     record.update({k: v for k, v in known.items() if k not in record})
-                stems[stem] = record
-                self._store(project)
+                if changed:
+                    stems[stem] = record
+                    self._store(project)
             else:
                 stems.setdefault("", {})
-        return {"ok": True, "reset": False, "wav": project_copy(project, path) if stem else ""}
+        return {"ok": True, "reset": False, "changed": changed, "wav": project_copy(project, path) if stem else ""}
 
     def copy_state(self, project, params):
         source = str(params.get("src", "") or "")

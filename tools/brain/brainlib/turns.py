@@ -210,6 +210,11 @@ class TurnControl:
             waiter.set()
 
 
+# Added to a message sent again after its attempt was cut off.
+CUT_ATTEMPT_NOTE = ("\n\n(An earlier attempt at this message was cut off after it had already run these commands, "
+                    "which stay in the project: %s. Do not run them again; carry on from there.)")
+
+
 class Engineer:
     """What every connection shares: the key, the settings, the chosen model and each chat
     session's recent messages."""
@@ -221,6 +226,7 @@ class Engineer:
         self.histories = {}
         self.model = ""
         self.effort = ""
+        self.cut_attempts = {}      # session -> (message, the commands its cut attempt ran)
 
     def base_url(self):
         return keystore.service_base_url(self.settings)
@@ -331,17 +337,24 @@ class Engineer:
         feed for each wait: the answer, or raises ServiceError / Cancelled."""
         started = time.monotonic()
         tries = 0
+        streamed = 0        # characters of text the feed has from this answer's attempts
         while True:
             stream = service.Stream(self.base_url(), key, round_body(body), self.seconds("silence_s", service.SILENCE_LIMIT_S))
             with control.lock:
                 control.stream = stream
             if control.cancelled.is_set():
                 stream.cancel()
+            attempt = ""
             try:
                 answer = None
                 for kind, value in stream.events():
                     if kind == "text" and value:
-                        on_text(value)
+                        # An attempt after a failed one says again what the feed already
+                        # shows: only what goes beyond it is sent on.
+                        attempt += value
+                        if len(attempt) > streamed:
+                            on_text(attempt[streamed:])
+                            streamed = len(attempt)
                     elif kind == "done":
                         answer = value
                 return answer
@@ -393,6 +406,12 @@ class Engineer:
         agent = params.get("mode", "agent") != "ask"
         session = str(params.get("session_id", "") or "")
         message = str(params.get("message", "") or "")
+        # The same message again after an attempt that was cut off: the model hears what that
+        # attempt already ran, so that it does not run it twice.
+        with self.lock:
+            cut = self.cut_attempts.pop(session, None)
+        if cut and cut[0] == message and cut[1]:
+            params = dict(params, message=message + CUT_ATTEMPT_NOTE % "; ".join(cut[1]))
         rounds = self.setting("max_tool_rounds", 40)
         body, tool_keys, model, notes = self.request_body(params, snapshot, agent,
                                                           guide.AGENT_TEXT if agent else guide.ASK_TEXT, brain_folder)
@@ -405,7 +424,7 @@ class Engineer:
             conn.send({"event": "chat_progress", "type": "chat_delta", "run_id": run_id, "turn_id": str(run_id),
                        "text": value})
 
-        said, cost, ran, stop, keys_run = [], 0.0, 0, None, []
+        said, cost, ran, stop, keys_run, calls_run = [], 0.0, 0, None, [], []
         out_of_rounds = False
         planned, plan_said = None, ""
         for round_number in range(rounds + 1):
@@ -431,6 +450,8 @@ class Engineer:
                 if keys_run:
                     failed["error"] += " (the commands already run stay: %s)" % ", ".join(keys_run)
                     failed["commands_run"] = ran
+                    with self.lock:
+                        self.cut_attempts[session] = (message, list(calls_run))
                 return failed
             cost += service.cost_of(model, answer.get("usage"), fast)
             stop = answer.get("stop_reason")
@@ -462,6 +483,8 @@ class Engineer:
                 ran += outcome[1]
                 if outcome[1]:
                     keys_run.append(outcome[2])
+                    calls_run.append("%s %s" % (outcome[2], json.dumps(call.get("input"), separators=(",", ":"),
+                                                                         sort_keys=True)[:300]))
                 results.append(outcome[0])
             # An empty text block goes back as nothing: the service refuses empty text.
             said_back = [b for b in blocks if not (b.get("type") == "text" and not b.get("text"))]
@@ -500,6 +523,9 @@ class Engineer:
         call_id = call.get("id")
 
         def refusal(text):
+            # The feed says so too: a call refused here never reaches the window.
+            conn.send({"event": "chat_progress", "type": "chat_notice", "run_id": control.run_id,
+                       "turn_id": str(control.run_id), "text": "%s was refused: %s" % (name or "a tool call", text)})
             return {"type": "tool_result", "tool_use_id": call_id, "content": text, "is_error": True}, 0, ""
 
         if str(call_id) in bad_inputs:

@@ -112,3 +112,52 @@ def write(path, x, rate=RATE, bits=16):
     else:
         wavfile.write(path, rate, x.astype(np.float32))
     return path
+
+
+def kick(rate=RATE):
+    t = np.arange(int(0.25 * rate)) / rate
+    return np.sin(2 * np.pi * (50 + 90 * np.exp(-t * 40)) * t) * np.exp(-t * 14)
+
+
+def snare(rate=RATE, seed=11):
+    t = np.arange(int(0.15 * rate)) / rate
+    rng = np.random.default_rng(seed)
+    return (rng.standard_normal(len(t)) * 0.7 + np.sin(2 * np.pi * 190 * t) * 0.5) * np.exp(-t * 30)
+
+
+def drum_beat(bpm, bars=8, swing=0.0, half_time=False, rate=RATE):
+    """A kick, snare and eighth-note hat beat: the kick on 1 and 3 and the snare on 2 and 4, or
+    in a half-time feel the kick on 1 and the snare on 3 only; the off-beat hats late by
+    `swing` of half an eighth."""
+    beat = 60.0 / bpm
+    out = np.zeros(int((bars * 4 + 1) * beat * rate))
+
+    def put(sound, at, level):
+        start = int(round(at * rate))
+        piece = sound[:max(0, len(out) - start)]
+        out[start:start + len(piece)] += piece * level
+
+    for b in range(bars * 4):
+        at, place = b * beat, b % 4
+        if place == 0 or (place == 2 and not half_time):
+            put(kick(rate), at, 0.8)
+        if (place in (1, 3) and not half_time) or (place == 2 and half_time):
+            put(snare(rate), at, 0.5)
+        put(click(rate, 0.5), at, 0.3)
+        put(click(rate, 0.35), at + beat / 2 * (1 + swing / 2.0), 0.3)
+    return out
+
+
+def render_chords(chords, bars=8, bpm=120.0, rate=RATE, bass=True):
+    """A bar of each chord in turn, ((root pitch class, minor) …), voiced from C3, with the
+    root an octave below in the bass."""
+    bar_s = 4 * 60.0 / bpm
+    out = np.zeros(int(bars * bar_s * rate) + rate)
+    for i in range(bars):
+        root, minor = chords[i % len(chords)]
+        notes = triad(48 + root % 12, minor) + ([36 + root % 12] if bass else [])
+        start = int(i * bar_s * rate)
+        for note in notes:
+            piece = tone(midi_hz(note + 12), bar_s, rate) * (0.25 if note < 48 else 0.15)
+            out[start:start + len(piece)] += piece
+    return out

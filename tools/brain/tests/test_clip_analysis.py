@@ -114,8 +114,13 @@ class Groove(Files):
         with Brain() as brain:
             path = self.file("drums.wav", S.sixteenths(100, bars=8, swing=0.4))
             answer = brain.request("extract_clip_groove", {"path": path, "source_offset_s": 0, "beat_offset_s": 0})
+            given = brain.request("extract_clip_groove", {"path": path, "bpm": 100, "source_offset_s": 0, "beat_offset_s": 0})
         self.assertTrue(answer["ok"], answer)
         self.assertAlmostEqual(answer["latenesses"][1], 0.4, delta=0.05)
+        # The answer says which beat it was timed against.
+        self.assertEqual(answer["tempo_from"], "clip")
+        self.assertAlmostEqual(answer["bpm"], 100.0, delta=0.5)
+        self.assertEqual((given["tempo_from"], given["bpm"]), ("given", 100.0))
 
 
 class Reference(Files):

@@ -1,6 +1,7 @@
 """The Engineer's own errands: Auto Mix without a model against a window that renders
 generated tracks, the undo of a turn, and mix runs and advice with the stand-in service."""
 
+import json
 import os
 import sys
 import time
@@ -31,7 +32,7 @@ class FakeWindow:
     fader, mute, print and master limiter commands, and edit.undo of a turn (its edits taken
     back together)."""
 
-    def __init__(self, levels_db, refuse_undo=False):
+    def __init__(self, levels_db, refuse_undo=False, limiter=True):
         self.signals = {}
         for k, (name, level) in enumerate(levels_db.items()):
             x = signals.tone(110.0 * (k + 2), SECONDS) + 0.2 * signals.pinkish(SECONDS, seed=k + 1)
@@ -46,13 +47,15 @@ class FakeWindow:
         self.turns = {}         # turn -> the state before its first edit
         self.asked = []
         self.refuse_undo = refuse_undo
+        self.has_limiter = limiter
 
     def snapshot(self):
         tracks = [{"index": i, "name": n, "kind": "stem", "track_kind": "midi" if n in self.midi else "audio",
                    "output": "master", "gain_db": self.gains[n], "muted": n in self.muted}
                   for i, n in enumerate(self.signals)]
+        devices = [{"type": "limiter", "params": dict(self.limiter)}] if self.has_limiter else []
         return {"tracks": tracks, "master": {"name": "master", "kind": "master", "gain_db": self.master_gain,
-                                             "devices": [{"type": "limiter", "params": dict(self.limiter)}]}}
+                                             "devices": devices}}
 
     def state(self):
         return dict(self.gains), self.master_gain, dict(self.limiter), set(self.muted)
@@ -64,6 +67,8 @@ class FakeWindow:
         return sum(self.alone(n) for n in self.signals if n not in self.muted) * db(self.master_gain)
 
     def rendered(self):
+        if not self.has_limiter:
+            return self.pre_limiter()
         x = self.pre_limiter() * db(self.limiter["gain_db"] + self.makeup)
         top = db(self.limiter["ceiling_dbtp"] - 0.3)
         return np.tanh(x / top) * top          # a soft limiter that keeps true peaks under its ceiling
@@ -77,8 +82,9 @@ class FakeWindow:
                          for p in args["parts"]]
                 return {"ok": True, "parts": parts}
             lufs = round(dsp.loudness(self.pre_limiter(), signals.RATE)[0], 1)
-            if "target_lufs_i" not in self.limiter:
-                return {"ok": True, "pre_limiter_lufs_i": lufs}
+            peak = round(20.0 * np.log10(np.max(np.abs(self.pre_limiter()))), 2)
+            if not self.has_limiter or "target_lufs_i" not in self.limiter:
+                return {"ok": True, "pre_limiter_lufs_i": lufs, "peak_dbfs": peak}
             self.makeup = round(max(-24.0, min(24.0, self.limiter["target_lufs_i"] - lufs)), 1)
             return {"ok": True, "pre_limiter_lufs_i": lufs, "target_lufs_i": self.limiter["target_lufs_i"],
                     "makeup_db": self.makeup}
@@ -346,6 +352,33 @@ class AutoMixTest(unittest.TestCase):
             self.assertLess(abs(level - measured["lead vox"] - automix.role_of(name)[1]), 3.0, measured)
         self.assertEqual({m["stem"] for m in end["moves"]}, set(LEVELS))
 
+    def test_six_tracks_20_db_apart_reach_the_target_or_the_run_names_the_miss_in_figures(self):
+        six = {"lead vox": -6.0, "kick": -10.0, "bass": -14.0, "keys": -18.0, "pad": -22.0, "fx noise": -26.0}
+        # The third asks for more than a master without a limiter can give under its ceiling.
+        for limiter, target in ((False, TARGET), (True, TARGET), (False, -5.0)):
+            with self.subTest(limiter=limiter, target=target):
+                window = FakeWindow(six, limiter=limiter)
+                with Brain() as brain:
+                    end, _, _ = self.auto_mix(brain, window, brief="master to %g LUFS" % target)
+                self.assertTrue(end["ok"], end)
+                loudness, peak = dsp.loudness(window.rendered(), signals.RATE)
+                reached = abs(loudness - target) <= 1.0 and peak <= CEILING
+                self.assertEqual(reached, target == TARGET, (loudness, peak, end))
+                if reached:
+                    self.assertEqual(end["stop_reason"], "targets met")
+                    self.assertNotIn("missed", end)
+                else:
+                    self.assertTrue(end["stop_reason"].startswith("missed: "), end["stop_reason"])
+                    self.assertIn("missed", end["left_out"])
+                    missed = end["missed"]
+                    self.assertAlmostEqual(missed["lufs_i"], loudness, delta=0.2)
+                    self.assertAlmostEqual(missed["by_lu"], loudness - target, delta=0.2)
+                    self.assertIn("no limiter", missed["why"])
+                    self.assertIn("%.1f LUFS, %.1f LU under" % (missed["lufs_i"], -missed["by_lu"]), end["stop_reason"])
+                if not limiter:
+                    # No limiter: the master never goes over the ceiling to reach loudness.
+                    self.assertLessEqual(20.0 * np.log10(np.max(np.abs(window.rendered()))), CEILING + 0.05)
+
     def test_fader_plan_keeps_role_distances_within_the_fader_range(self):
         levels = {"vox": -10.0, "pad": -40.0}
         plan = automix.fader_plan(levels, {"vox": 0.0, "pad": 0.0}, -14.0)
@@ -399,6 +432,24 @@ class ModelErrandsTest(unittest.TestCase):
             self.assertEqual(answer["undone"]["levels"], 1)
             self.assertEqual(window.gains["drums"], 0.0)
 
+    def test_a_pass_whose_moves_change_nothing_audible_ends_the_run(self):
+        window = FakeWindow({"vox": -12.0, "drums": -18.0})
+        same = {"name": "track__set_gain", "input": {"track": "drums", "gain_db": 3.0}}
+        answers = [{"text": "", "tools": [same], "stop_reason": "tool_use"}, {"text": "Drums up 3 dB."},
+                   {"text": "", "tools": [same], "stop_reason": "tool_use"}, {"text": "Drums held at +3 dB."},
+                   {"text": "A third pass would not be asked for."}]
+        snapshot = window.snapshot()
+        snapshot["commands"] = [{"key": "track.set_gain", "name": "Set Track Gain", "args": "{ track, gain_db }"}]
+        with Service(answers) as service, Brain(service=service) as brain:
+            brain.notify("edit_state", snapshot)
+            end, seen, _ = brain.turn("run", {"brief": "drums louder", "effort": "low",
+                                              "model": "claude-sonnet-5-5"}, window.answer)
+            self.assertEqual(end["event"], "run_done", end)
+            self.assertEqual(end["passes"], 2)
+            self.assertEqual(len(service.bodies()), 4)
+        lines = [e["text"] for e in seen if e.get("type") == "chat_notice"]
+        self.assertTrue(lines[-1].startswith("pass 2 of %d: nothing audible changed" % mixrun.MAX_PASSES), lines)
+
     def test_advice_collects_proposals_and_changes_nothing(self):
         window = FakeWindow({"vox": -12.0})
         proposal = {"stem": "vox", "type": "comp", "params": {"threshold_db": -18, "ratio": 3},
@@ -418,6 +469,24 @@ class ModelErrandsTest(unittest.TestCase):
         self.assertEqual([t["name"] for t in bodies[0]["tools"]], ["propose_move"])
         results = bodies[1]["messages"][-1]["content"]
         self.assertEqual([r.get("is_error", False) for r in results], [False, True])
+
+    def test_do_it_after_advice_reaches_the_model_with_the_proposals_it_approves(self):
+        window = FakeWindow({"vox": -12.0})
+        proposal = {"stem": "vox", "type": "comp", "params": {"threshold_db": -18, "ratio": 3},
+                    "rationale": "steadier vocal"}
+        answers = [{"text": "", "tools": [{"name": "propose_move", "input": proposal}], "stop_reason": "tool_use"},
+                   {"text": "Compress the vocal a little."}, {"text": "Done."}]
+        snapshot = window.snapshot()
+        with Service(answers) as service, Brain(service=service) as brain:
+            brain.notify("edit_state", snapshot)
+            brain.turn("advise", {"brief": "vocal?", "effort": "low", "session_id": "s1"}, window.answer)
+            brain.chat("do it", snapshot, session_id="s1")
+            sent = service.bodies()[-1]["messages"]
+        told = json.dumps(sent)
+        self.assertIn("vocal?", told)
+        self.assertIn("Compress the vocal a little.", told)
+        self.assertIn('vox comp {\\"ratio\\": 3, \\"threshold_db\\": -18}: steadier vocal', told)
+        self.assertIn("do it", json.dumps(sent[-1]))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 busy service asked again, a refused key, a refusal, tool input that does not parse or does
 not fit its command, the round limit."""
 
+import json
 import time
 import unittest
 
@@ -45,6 +46,25 @@ class CutAnswers(unittest.TestCase):
             self.assertIn("tempo.set", end["error"])
             self.assertEqual(end["commands_run"], 1)
 
+    def test_the_message_sent_again_after_a_cut_tells_the_model_what_the_cut_attempt_ran(self):
+        add = {"name": "track__add_midi", "input": {"name": "Bass Synth"}}
+        answers = [{"text": "Adding.", "tools": [add]}, {"text": "And now", "cut": "text"}, {"text": "Bass Synth is in."}]
+        with Service(answers) as service, Brain(service=service) as brain:
+            first, _, asked = brain.chat("add a bass synth", CATALOGUE)
+            self.assertEqual(first["event"], "run_failed", first)
+            self.assertEqual([a["command"] for a in asked], ["track.add_midi"])
+            again, _, asked_again = brain.chat("add a bass synth", CATALOGUE)
+            self.assertEqual(again["event"], "chat_done", again)
+            self.assertEqual(asked_again, [])
+            sent = service.bodies()[-1]["messages"][-1]["content"]
+            text = " ".join(b.get("text", "") for b in sent if b.get("type") == "text")
+            self.assertIn("add a bass synth", text)
+            self.assertIn('cut off after it had already run these commands', text)
+            self.assertIn('track.add_midi {"name":"Bass Synth"}', text)
+            # Told once: a further message goes as it is.
+            brain.chat("add a bass synth", CATALOGUE)
+            self.assertNotIn("cut off", json.dumps(service.bodies()[-1]["messages"][-1]))
+
     def test_an_error_event_mid_stream_says_the_service_was_overloaded(self):
         with Service([{"text": "Hm", "stream_error": {"type": "overloaded_error", "message": "Overloaded"}}]) as service, \
                 Brain(service=service) as brain:
@@ -65,9 +85,11 @@ class ToolInput(unittest.TestCase):
         for name, answer, why in cases:
             with self.subTest(name), Service([dict(answer, text="Trying."), {"text": "Sorry."}]) as service, \
                     Brain(service=service) as brain:
-                end, _, asked = brain.chat("do it", CATALOGUE)
+                end, events, asked = brain.chat("do it", CATALOGUE)
                 self.assertEqual(end["event"], "chat_done", end)
                 self.assertEqual(asked, [])
+                # The feed has a line for the refused call.
+                self.assertTrue(any("was refused: Nothing ran" in n for n in notices(events)), notices(events))
                 second = service.messages()[1]
                 self.assertEqual(second["refused"], "")
                 result = second["body"]["messages"][-1]["content"][0]
@@ -89,6 +111,14 @@ class BusyService(unittest.TestCase):
             said = notices(events)
             self.assertEqual(len(said), 2, said)
             self.assertTrue(all("retrying in 1 s" in s for s in said), said)
+
+    def test_an_answer_asked_again_after_an_error_mid_stream_shows_its_words_once(self):
+        broken = {"text": "The tempo is now", "stream_error": {"type": "overloaded_error", "message": "Overloaded"}}
+        with Service([broken, {"text": "The tempo is now 98 BPM."}]) as service, Brain(service=service) as brain:
+            end, events, _ = brain.chat("hello", CATALOGUE)
+        self.assertEqual(end["event"], "chat_done", end)
+        streamed = "".join(e["text"] for e in events if e.get("type") == "chat_delta")
+        self.assertEqual(streamed, "The tempo is now 98 BPM.")
 
     def test_an_overloaded_service_is_asked_three_times_more_then_the_turn_fails_retryable(self):
         with Service([{"status": 529, "retry_after": 0, "error": {"type": "overloaded_error",

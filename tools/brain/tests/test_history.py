@@ -41,6 +41,16 @@ class Rebuilt(unittest.TestCase):
         self.assertIn("I raised the drums by 3 dB.", messages[1]["content"])
         self.assertEqual(messages[3]["content"], "Renamed Bass to Sub.")
 
+    def test_a_turn_the_brain_answered_without_a_key_is_not_the_models(self):
+        from brainlib import turns
+        saved = [{"k": "user", "t": "Hello?"}, {"k": "prose", "t": turns.NO_MODEL + turns.KEY_HINT}] + SAVED
+        with Brain() as brain:
+            write_transcript(brain.project, "s18", saved)
+            messages = history.rebuilt(brain.project, "s18", "next", 10000)
+        self.assertEqual(messages[0]["content"], "Make the drums punchier")
+        self.assertNotIn(turns.NO_MODEL, json.dumps(messages))
+        self.assertEqual(len(messages), 4)
+
     def test_the_budget_condenses_the_oldest_turns_first_then_leaves_them_out(self):
         long_turns = []
         for i in range(30):

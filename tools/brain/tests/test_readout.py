@@ -80,6 +80,15 @@ class Readout(unittest.TestCase):
             self.assertEqual(readout["tempo_confidence"], 0)
             self.assertIsNone(readout["tempo_bpm"])
 
+    def test_a_stem_registered_again_as_it_was_is_no_change(self):
+        loop = self.file("loop.wav", S.click_chord_loop(98, bars=2))
+        with Brain() as brain:
+            answers = [brain.request("import", {"path": loop, "stem_id": "Loop", "start_s": start})["changed"]
+                       for start in (0.0, 0.0, 11.0, 11.0)]
+            self.assertEqual(answers, [True, False, True, False])
+            os.utime(loop, ns=(1, 1))
+            self.assertTrue(brain.request("import", {"path": loop, "stem_id": "Loop", "start_s": 11.0})["changed"])
+
     def test_the_readout_of_a_98_bpm_loop_in_a_minor(self):
         with Brain() as brain:
             brain.register("Loop", self.file("loop.wav", S.click_chord_loop(98, bars=8, tonic=9, minor=True)))
@@ -107,6 +116,36 @@ class Readout(unittest.TestCase):
             readout = brain.request("analyze")["readout"]
         self.assertAlmostEqual(readout["lufs_i"], expected_lufs, delta=0.1)
         self.assertAlmostEqual(readout["true_peak_dbtp"], expected_peak, delta=0.1)
+
+    def test_the_readout_hears_each_stem_at_its_level_and_pan_and_not_the_muted_ones(self):
+        drums = S.click_chord_loop(126, bars=4) * 0.6
+        pad = S.pinkish(6) * 0.5
+        loud = S.pinkish(6, seed=9) * 0.8
+        start = 11.0
+        # As the engine plays them: the drums 6 dB down and panned half left (the far side
+        # turned down), the pad from 11 s at its level, the loud stem muted.
+        left, right = drums * 10 ** (-6 / 20.0), drums * 10 ** (-6 / 20.0) * 0.5
+        mix = np.zeros((int(start * S.RATE) + len(pad), 2))
+        mix[:len(drums), 0] += left
+        mix[:len(drums), 1] += right
+        mix[int(start * S.RATE):, :] += pad[:, None]
+        expected_lufs, expected_peak = dsp.loudness(*dsp.read_audio(self.file("heard.wav", mix, bits=32)))
+        snapshot = {"tracks": [{"name": "Drums", "gain_db": -6.0, "pan": -0.5, "clips": [{"start_s": 0.0}]},
+                               {"name": "Pad", "gain_db": 0.0, "clips": [{"start_s": start, "gain_db": 0.0}]},
+                               {"name": "Loud", "muted": True, "clips": [{"start_s": 0.0}]}]}
+        with Brain() as brain:
+            brain.register("Drums", self.file("drums.wav", drums, bits=32))
+            brain.register("Pad", self.file("pad.wav", pad, bits=32), start_s=start)
+            brain.register("Loud", self.file("loud.wav", loud, bits=32))
+            brain.notify("edit_state", snapshot)
+            readout = brain.request("analyze")["readout"]
+            # Unmuted, the loud stem is heard again (the readout follows the snapshot).
+            snapshot["tracks"][2]["muted"] = False
+            brain.notify("edit_state", snapshot)
+            louder = brain.request("analyze")["readout"]
+        self.assertAlmostEqual(readout["lufs_i"], expected_lufs, delta=0.1)
+        self.assertAlmostEqual(readout["true_peak_dbtp"], expected_peak, delta=0.1)
+        self.assertGreater(louder["lufs_i"], readout["lufs_i"] + 1.0)
 
     def test_observations_name_a_stem_that_clips_on_its_own(self):
         loud = np.clip(S.click_chord_loop(98, bars=2) * 4.0, -1.0, 1.0)
