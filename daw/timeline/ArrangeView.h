@@ -1073,6 +1073,11 @@ public:
     void tempoMenuChosen (int id, const TempoMenuTarget&, double t);
     void showTempoMenu (int index, int x);
     void removeTempoFromMenu (const TempoMenuTarget&);
+    /** Opens a box beside the tempo point to type its tempo in; Return sets it. */
+    void openTempoTypeIn (const TempoMenuTarget&);
+    /** Sets a tempo point to a typed tempo as one undo step; false (said) when the point is
+        gone or the tempo lies outside 20 … 300 BPM. */
+    bool setTypedTempo (const TempoMenuTarget&, double bpm);
     void showClipMenu (tracktion::engine::Clip*, int lane);
 
     //==============================================================================
