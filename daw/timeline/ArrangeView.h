@@ -295,6 +295,11 @@ public:
     juce::String frozenRefusalInSelection (const juce::String& verb) const;
     bool hasClipOrTimeSelection() const;
     void clearClipSelection();
+    /** Selects every clip of the edit, the members of folded groups included (Select All);
+        a press in the view or another selection ends it. Answers how many there are. */
+    int selectAllClips();
+    /** Set by selectAllClips: every clip is selected and a duplicate repeats them all. */
+    bool allClipsSelected = false;
     std::vector<GroupSib> selectedLaneClips() const;
     bool clipSetChanged() const;
     void toggleAutomationEdit();
@@ -334,6 +339,9 @@ public:
     void duplicateSelectedClip();
     bool hasDuplicatableClip() const;
     void duplicateClips (const std::vector<GroupSib>&);
+    /** Repeats every clip of the edit right after the last one ends, each on its own track
+        (shown or inside a folded group), as one undo step; answers how many were made. */
+    int duplicateAllClips();
     std::vector<GroupSib> liveLastDuplicated() const;
     bool duplicateSelectionSpan();
 
