@@ -551,6 +551,7 @@ public:
     std::function<void (const juce::String& track, int scene, double start, bool copy)> onSlotDroppedOnArrangement;
     std::function<void (const juce::String& track, int clipIndex)> onExtractGroove;
     std::function<void (const juce::String& track, int clipIndex)> onTuneNotes;
+    std::function<void (const juce::String& track, int clipIndex)> onMatchKey;
     std::function<void (const juce::String& grooveName, const juce::String& track, int clipIndex)> onGrooveDropped;
     std::function<void (const juce::String& track)> onTrackSelected;
     std::function<void (double seconds)> onAddMarker;
