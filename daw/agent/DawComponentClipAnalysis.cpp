@@ -53,6 +53,19 @@ namespace clip_analysis_detail
         });
     }
 
+    /** An analysis's answer, on the status line and in the feed (message thread). */
+    void sayAnalysis (DawComponent& window, const juce::String& text)
+    {
+        window.setStatus (text);
+        window.feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + text);
+    }
+
+    /** An analysis's failure found on the worker: said on the message thread. */
+    void postAnalysisFailure (DawComponent& window, const juce::String& text)
+    {
+        postAnalysisResult (window, [text] (DawComponent& w) { sayAnalysis (w, text); });
+    }
+
     /** The audio clip with that id, only while it still plays the file it was measured on. */
     te::AudioClipBase* sameAudioClip (te::Edit& edit, juce::int64 clipId, const juce::String& path)
     {
@@ -122,7 +135,7 @@ void DawComponent::runClipErrand (const juce::String& name)
 
         if (! reply.isObject())
         {
-            setStatus ("match key failed: " + brain.lastError);
+            postAnalysisFailure (*this, "match key failed: " + brain.lastError);
             return;
         }
 
@@ -148,7 +161,7 @@ void DawComponent::runClipErrand (const juce::String& name)
 
         if (! reply.isObject())
         {
-            setStatus ("tune notes failed: " + brain.lastError);
+            postAnalysisFailure (*this, "tune notes failed: " + brain.lastError);
             return;
         }
 
@@ -180,7 +193,7 @@ void DawComponent::runClipErrand (const juce::String& name)
 
         if (! reply.isObject())
         {
-            setStatus ("extract groove failed: " + brain.lastError);
+            postAnalysisFailure (*this, "extract groove failed: " + brain.lastError);
             return;
         }
 
@@ -272,7 +285,7 @@ void DawComponent::takeKeyMatch (const juce::var& reply, const MatchKeyJob& job)
         freshSnapshotOwed = true;
     }
 
-    setStatus (message);
+    sayAnalysis (*this, message);
     showKeyMatchInClipEditor (message, job.clipId);
 }
 
@@ -281,7 +294,7 @@ void DawComponent::takeNoteTuning (const juce::var& reply, const PitchCorrectJob
     if (! (bool) reply.getProperty ("ok", false))
     {
         const auto reason = reply.getProperty ("reason", juce::String()).toString();
-        setStatus (reason.isNotEmpty() ? reason : juce::String ("no notes to correct on that clip"));
+        sayAnalysis (*this, reason.isNotEmpty() ? reason : juce::String ("no notes to correct on that clip"));
         return;
     }
 
@@ -290,7 +303,7 @@ void DawComponent::takeNoteTuning (const juce::var& reply, const PitchCorrectJob
 
     if (clip == nullptr || track == nullptr)
     {
-        setStatus ("the clip changed while it was being analysed" + analysisDash + "nothing was tuned");
+        sayAnalysis (*this, "the clip changed while it was being analysed" + analysisDash + "nothing was tuned");
         return;
     }
 
@@ -316,7 +329,7 @@ void DawComponent::takeNoteTuning (const juce::var& reply, const PitchCorrectJob
 
     if (refusal.isNotEmpty())
     {
-        setStatus (refusal);
+        sayAnalysis (*this, refusal);
         return;
     }
 
@@ -327,7 +340,7 @@ void DawComponent::takeNoteTuning (const juce::var& reply, const PitchCorrectJob
     }
 
     freshSnapshotOwed = true;
-    setStatus ("tuned " + juce::String (tuned) + " of " + juce::String (tracktion::engine::checked::toInt (reply.getProperty ("notes_found", 0))) + " notes (worst "
+    sayAnalysis (*this, "tuned " + juce::String (tuned) + " of " + juce::String (tracktion::engine::checked::toInt (reply.getProperty ("notes_found", 0))) + " notes (worst "
                + streamNumber (worst) + juce::String::fromUTF8 (" cents) \xc2\xb7 Ctrl+Z to undo"));
 }
 
@@ -336,7 +349,7 @@ void DawComponent::takeExtractedGroove (const juce::var& reply, const ExtractGro
     if (! (bool) reply.getProperty ("ok", false))
     {
         const auto reason = reply.getProperty ("reason", juce::String()).toString();
-        setStatus (reason.isNotEmpty() ? reason : juce::String ("no groove to extract from that clip"));
+        sayAnalysis (*this, reason.isNotEmpty() ? reason : juce::String ("no groove to extract from that clip"));
         return;
     }
 
@@ -345,7 +358,7 @@ void DawComponent::takeExtractedGroove (const juce::var& reply, const ExtractGro
 
     if (stored.isEmpty())
     {
-        setStatus ("could not store that groove in the pool");
+        sayAnalysis (*this, "could not store that groove in the pool");
         return;
     }
 
@@ -390,5 +403,5 @@ void DawComponent::takeExtractedGroove (const juce::var& reply, const ExtractGro
     }
 
     freshSnapshotOwed = true;
-    setStatus (message);
+    sayAnalysis (*this, message);
 }

@@ -139,6 +139,8 @@ juce::String dawsession::loadSampleInstrument (te::AudioTrack& track, const juce
     if (sampler == nullptr)
         return "could not create sampler";
 
+    sampler->state.setProperty (te::SimplerPlugin::gainDbProp(), te::SimplerPlugin::newSamplerGainDb, nullptr);
+
     if (auto problem = loadIntoSimpler (edit, *sampler, file, rootNote); problem.isNotEmpty())
         return problem;
 

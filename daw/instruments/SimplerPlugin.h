@@ -105,6 +105,10 @@ namespace tracktion::engine
         static const juce::Identifier& lfoSyncProp();
         static const juce::Identifier& lfoRateBeatsProp();
         static const juce::Identifier& gainDbProp();
+        /** The gain a new sampler starts at, stored in it: three notes of a full-scale sample
+            at velocity 100 peak more than 6 dB under full scale at a 0 dB fader. A sampler
+            stored without a gain plays at 0 dB, as it was made. */
+        static constexpr float newSamplerGainDb = -15.0f;
         static const juce::Identifier& attackProp();
         static const juce::Identifier& decayProp();
         static const juce::Identifier& sustainProp();

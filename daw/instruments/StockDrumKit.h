@@ -35,8 +35,9 @@ namespace dawsession
     constexpr int drumKitVersion = 2;
 
     /** Each stock pad plays this much under its file's level: the loudest piece is written
-        at full scale, and a kit at a 0 dB fader keeps headroom with several pads at once. */
-    constexpr float kitPadGainDb = -6.0f;
+        at full scale, and a kit at a 0 dB fader keeps headroom with several pads at once:
+        kick, snare and hat struck together peak more than 6 dB under full scale. */
+    constexpr float kitPadGainDb = -9.0f;
 
     /** Brings the folder up to the current kit: renders every piece that is missing or
         damaged (every piece when "kit.version" is not current), then, after a full pass,

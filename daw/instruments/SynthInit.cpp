@@ -52,6 +52,7 @@ juce::ValueTree defaultSynthState()
     v.setProperty ("bendSemitones", 12, nullptr);
     v.setProperty ("lfoDepth1", 0.0, nullptr);
     v.setProperty ("lfoRate1", 5.5, nullptr);
+    v.setProperty ("masterLevel", newSynthLevelDb, nullptr);
 
     juce::ValueTree matrix ("MODMATRIX");
     for (auto& r : synth_init_detail::initRoutes)
@@ -135,7 +136,7 @@ void synthResetToInit (te::FourOscPlugin& s)
     sw (s.pitchModSmoothValue, false);
     sw (s.phaseResetValue, false);
     knob (s.legato, 0.0f);
-    knob (s.masterLevel, -3.0f);
+    knob (s.masterLevel, newSynthLevelDb);
 
     sw (s.distortionOnValue, false);
     sw (s.chorusOnValue, false);

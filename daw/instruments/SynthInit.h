@@ -14,6 +14,11 @@ namespace dawsession
         nothing. The caller inserts it. Every caller that makes a synth uses this. */
     tracktion::engine::Plugin::Ptr newSynth (tracktion::engine::Edit&);
 
+    /** The master level of a new synth and of INIT: a chord of three notes at velocity 100
+        peaks more than 6 dB under full scale at a 0 dB fader. A synth whose level is stored
+        keeps it; one stored without (made before this level) plays the engine's default. */
+    inline constexpr float newSynthLevelDb = -13.0f;
+
     /** The state a new synth is created from. */
     juce::ValueTree defaultSynthState();
 

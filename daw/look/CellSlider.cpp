@@ -1,5 +1,6 @@
 #include "CellSlider.h"
 
+#include "KnobBehaviour.h"
 #include "PelPalette.h"
 
 CellSlider::CellSlider()
@@ -42,8 +43,16 @@ void CellSlider::mouseUp (const juce::MouseEvent&)
         onDragEnd();
 }
 
-void CellSlider::mouseDoubleClick (const juce::MouseEvent&)
+void CellSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    // A cell that takes typed values opens its type-in box; Alt-double-click resets it.
+    if ((bool) getProperties()["typeIn"] && ! e.mods.isAltDown())
+    {
+        dragging = false;
+        hw::openTypeIn (*this);
+        return;
+    }
+
     if (isDoubleClickReturnEnabled())
         setValue (getDoubleClickReturnValue(), juce::sendNotificationSync);
 }

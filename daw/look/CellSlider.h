@@ -7,7 +7,8 @@
 /** A small value cell: a lit number dragged up or down, with an optional caption under it.
     It replaces the slider's own mouse handling and drawing; the slider underneath supplies
     the range, interval, value text, double-click value and change notification. A colour
-    under the component property "tint" (an ARGB integer) replaces the accent. */
+    under the component property "tint" (an ARGB integer) replaces the accent. With the
+    property "typeIn" a double-click opens the type-in box and Alt-double-click resets. */
 class CellSlider : public juce::Slider
 {
 public:

@@ -30,7 +30,8 @@ juce::String knobText (const juce::Slider& s, double value)
 
 double knobValue (const juce::Slider& s, const juce::String& typed)
 {
-    auto text = typed.trim().toLowerCase().removeCharacters ("+ ");
+    // A typed or pasted minus sign (U+2212) reads as the hyphen.
+    auto text = typed.trim().toLowerCase().replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-").removeCharacters ("+ ");
 
     if (text == "off")
         return hasOff (s) ? offValue (s) : s.getValue();
@@ -89,33 +90,41 @@ void attachKnobUX (juce::Slider& slider, juce::Component* popupParent)
     slider.addComponentListener (typeIn);
 }
 
+void openTypeIn (juce::Slider& slider)
+{
+    if (auto* top = slider.getTopLevelComponent())
+    {
+        auto content = std::make_unique<KnobTypeInContent> (slider);
+        const auto target = top->getLocalArea (nullptr, slider.getScreenBounds());
+        juce::CallOutBox::launchAsynchronously (std::move (content), target, top);
+    }
+}
+
+bool resetToDefault (juce::Slider& slider)
+{
+    const auto& props = slider.getProperties();
+
+    if (! props.contains ("uxResetVal"))
+        return false;
+
+    juce::Component::SafePointer<juce::Slider> safe (&slider);
+    slider.setValue ((double) props["uxResetVal"], juce::sendNotificationSync);
+
+    if (safe != nullptr && safe->onDragEnd != nullptr)
+        safe->onDragEnd();
+
+    return true;
+}
+
 void KnobTypeIn::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (slider == nullptr || e.eventComponent != slider || ! slider->isEnabled())
         return;
 
     if (e.mods.isAltDown())
-    {
-        const auto& props = slider->getProperties();
-
-        if (! props.contains ("uxResetVal"))
-            return;
-
-        juce::Component::SafePointer<juce::Slider> safe (slider);
-        slider->setValue ((double) props["uxResetVal"], juce::sendNotificationSync);
-
-        if (safe != nullptr && safe->onDragEnd != nullptr)
-            safe->onDragEnd();
-
-        return;
-    }
-
-    if (auto* top = slider->getTopLevelComponent())
-    {
-        auto content = std::make_unique<KnobTypeInContent> (*slider);
-        const auto target = top->getLocalArea (nullptr, slider->getScreenBounds());
-        juce::CallOutBox::launchAsynchronously (std::move (content), target, top);
-    }
+        resetToDefault (*slider);
+    else
+        openTypeIn (*slider);
 }
 
 void KnobTypeIn::componentBeingDeleted (juce::Component& c)

@@ -17,6 +17,12 @@ namespace hw
         installed earlier stay. */
     void attachKnobUX (juce::Slider& slider, juce::Component* popupParent);
 
+    /** Opens the slider's type-in box (what a double-click opens) beside it. */
+    void openTypeIn (juce::Slider& slider);
+
+    /** Sets the slider to its reset value (what Alt-double-click does); false without one. */
+    bool resetToDefault (juce::Slider& slider);
+
     /** The value text of the shared formatter. */
     juce::String knobText (const juce::Slider&, double value);
 

@@ -27,6 +27,11 @@ namespace channel_strip_detail
         "track listening to the same keyboard shares it, so changing it here changes it for all of them. It is not an "
         "undo step.");
 
+    /** The pixels of drag that move the fader over its whole range (66 dB): a quarter dB a pixel. */
+    constexpr int faderDragPixels = 264;
+    /** The pixels of drag that move the pan from hard left to hard right: half a step a pixel. */
+    constexpr int panDragPixels = 200;
+
     void hideAndAdd (ChannelStrip& strip, juce::Component& c)
     {
         strip.addChildComponent (c);
@@ -74,7 +79,12 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
     fader.setLookAndFeel (&faderLook);
     fader.setValue (faderSource(), juce::dontSendNotification);
     fader.setTooltip (levelTip());
+    // A drag moves the fader from where it is by a quarter dB a pixel (Shift: a twentieth),
+    // whatever the fader's height; a click does not jump it to the pointer.
+    fader.setSliderSnapsToMousePosition (false);
+    fader.setMouseDragSensitivity (channel_strip_detail::faderDragPixels);
     addAndMakeVisible (fader);
+    hw::attachKnobUX (fader, nullptr);
 
     // 4. The pan knob.
     pan.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -84,6 +94,8 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
     pan.setLookAndFeel (&faderLook);
     pan.setValue (volumePlugin != nullptr ? (double) volumePlugin->getPan() : 0.0, juce::dontSendNotification);
     pan.setDoubleClickReturnValue (true, 0.0);
+    pan.setSliderSnapsToMousePosition (false);
+    pan.setMouseDragSensitivity (channel_strip_detail::panDragPixels);
     pan.getProperties().set ("tint", (juce::int64) headColour.getARGB());
     pan.textFromValueFunction = [] (double v) { return panText (v); };
     pan.valueFromTextFunction = [] (const juce::String& s) { return parsePan (s); };
@@ -258,7 +270,9 @@ juce::String ChannelStrip::levelStageText() const
 juce::String ChannelStrip::levelTip() const
 {
     return levelStageTitle() + "\n" + levelStageText()
-         + " Shift-drag for fine moves, double-click for unity. While automation is armed, moves record as rides.";
+         + " Shift-drag for fine moves, double-click or right-click to type a value, "
+         + dawui::modifierText (juce::ModifierKeys::altModifier)
+         + "+double-click for unity. While automation is armed, moves record as rides.";
 }
 
 double ChannelStrip::faderSource() const
@@ -287,7 +301,8 @@ void ChannelStrip::setVcaControls (std::function<float()> getter, std::function<
     faderLook.vca = true;
     fader.setRange (-60.0, 6.0, 0.1);
     fader.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-    fader.setTooltip ("VCA fader\nTrims every member of this group together without moving their own faders. Double-click for unity.");
+    fader.setTooltip ("VCA fader\nTrims every member of this group together without moving their own faders. Double-click to type "
+                      "a value, " + dawui::modifierText (juce::ModifierKeys::altModifier) + "+double-click for unity.");
     fader.setValue (vcaGain != nullptr ? (double) vcaGain() : 0.0, juce::dontSendNotification);
     pan.setVisible (false);
 }
@@ -340,6 +355,9 @@ void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce:
         auto* knob = new FineSlider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
         knob->setScrollWheelEnabled (false);
         knob->setRange (-60.0, 0.0, 0.1);
+        // The knob's travel follows the ear: half its turn is -12 dB, so the levels a send is
+        // set to have most of the travel (a tenth of a dB a pixel around -6 dB).
+        knob->setSkewFactorFromMidPoint (-12.0);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         knob->setLookAndFeel (&sendLook);
         knob->getProperties().set ("tint", (juce::int64) PelPalette::trackColour (target.hashCode()).getARGB());

@@ -53,7 +53,7 @@ juce::String ChannelStrip::panText (double value)
 
 double ChannelStrip::parsePan (const juce::String& typed)
 {
-    const auto text = typed.trim();
+    const auto text = typed.trim().replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-");
 
     if (text.startsWithIgnoreCase ("c"))
         return 0.0;

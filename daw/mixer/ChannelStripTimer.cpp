@@ -357,7 +357,10 @@ bool ChannelStrip::runMeters()
 
     if (! live)
     {
+        // Stopped, the strip shows no levels: its numbers and the over latch clear with the bars.
         peakL = peakR = rmsL = rmsR = silentDb;
+        inPeak = outPeak = heldPeak = silentDb;
+        clipLatched = false;
         gainReductionDb += (0.0f - gainReductionDb) * fallCoeff;
         const bool once = metersWereActive;
         metersWereActive = false;

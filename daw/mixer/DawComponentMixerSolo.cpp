@@ -76,6 +76,8 @@ void DawComponent::fanOutTrackFlag (const juce::String& key, bool mute, bool on)
         }
     }
 
+    // The statuses are worked out first: the graph a soloed return rebuilds must hear them.
+    batch.reset();
     syncReturnSolo();
     repaint();
 }
@@ -97,6 +99,7 @@ void DawComponent::soloFromUi (const juce::String& key, bool on, bool keepOthers
         clearSolosExcept (keep);
     }
 
+    batch.reset();
     fanOutTrackFlag (key, false, on);
 }
 

@@ -1,6 +1,7 @@
 #include "daw/mixer/StripWidgets.h"
 
 #include "daw/look/HardwareLook.h"
+#include "daw/look/KnobBehaviour.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 
@@ -8,6 +9,30 @@
 void FineSlider::mouseDown (const juce::MouseEvent& e)
 {
     downPosition = e.position;
+
+    // A right-click on a control that takes typed values offers the type-in and the reset.
+    if (e.mods.isPopupMenu() && (bool) getProperties()["uxAttached"] && isEnabled())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, juce::String::fromUTF8 ("Type a Value\xe2\x80\xa6"));
+
+        if (getProperties().contains ("uxResetVal"))
+            menu.addItem (2, "Reset to " + getTextFromValue ((double) getProperties()["uxResetVal"]).trim());
+
+        juce::Component::SafePointer<FineSlider> safe (this);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe] (int id)
+        {
+            if (safe == nullptr)
+                return;
+
+            if (id == 1)
+                hw::openTypeIn (*safe);
+            else if (id == 2)
+                hw::resetToDefault (*safe);
+        });
+        return;
+    }
+
     juce::Slider::mouseDown (e);
 }
 

@@ -63,7 +63,12 @@ te::Plugin* dawsession::setTrackInstrument (te::Edit& edit, te::AudioTrack& trac
     if (instrument == "drums")
         made = edit.getPluginCache().createNewPlugin (te::SamplerPlugin::xmlTypeName, {});
     else if (instrument == "sampler")
+    {
         made = edit.getPluginCache().createNewPlugin (te::SimplerPlugin::xmlTypeName, {});
+
+        if (made != nullptr)
+            made->state.setProperty (te::SimplerPlugin::gainDbProp(), te::SimplerPlugin::newSamplerGainDb, nullptr);
+    }
     else
         made = newSynth (edit);
 

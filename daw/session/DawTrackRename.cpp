@@ -259,12 +259,28 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
     return name;
 }
 
+namespace rename_detail
+{
+    /** Whether the strip's name bar shows inside the mixer's scrolled view (a strip scrolled
+        away still counts as showing to its component). */
+    bool inView (const juce::Component& strip)
+    {
+        const auto head = strip.getScreenBounds().withHeight (std::min (strip.getHeight(), 24));
+
+        for (auto* p = strip.getParentComponent(); p != nullptr; p = p->getParentComponent())
+            if (auto* view = dynamic_cast<juce::Viewport*> (p))
+                return view->getScreenBounds().contains (head);
+
+        return true;
+    }
+}
+
 void dawsession::promptRenameTrack (DawComponent& window, const juce::String& name)
 {
     // The shown mixer strip's name field, else the row's own, takes the new name in place.
     if (window.mixerStripsShown())
         for (auto* strip : window.strips)
-            if (strip->key == name && strip->isShowing() && strip->onRename != nullptr)
+            if (strip->key == name && strip->isShowing() && strip->onRename != nullptr && rename_detail::inView (*strip))
             {
                 strip->startRename();
                 return;

@@ -295,6 +295,11 @@ public:
     juce::String frozenRefusalInSelection (const juce::String& verb) const;
     bool hasClipOrTimeSelection() const;
     void clearClipSelection();
+    /** Selects every clip of the edit, the members of folded groups included (Select All);
+        a press in the view or another selection ends it. Answers how many there are. */
+    int selectAllClips();
+    /** Set by selectAllClips: every clip is selected and a duplicate repeats them all. */
+    bool allClipsSelected = false;
     std::vector<GroupSib> selectedLaneClips() const;
     bool clipSetChanged() const;
     void toggleAutomationEdit();
@@ -334,6 +339,9 @@ public:
     void duplicateSelectedClip();
     bool hasDuplicatableClip() const;
     void duplicateClips (const std::vector<GroupSib>&);
+    /** Repeats every clip of the edit right after the last one ends, each on its own track
+        (shown or inside a folded group), as one undo step; answers how many were made. */
+    int duplicateAllClips();
     std::vector<GroupSib> liveLastDuplicated() const;
     bool duplicateSelectionSpan();
 
@@ -543,6 +551,7 @@ public:
     std::function<void (const juce::String& track, int scene, double start, bool copy)> onSlotDroppedOnArrangement;
     std::function<void (const juce::String& track, int clipIndex)> onExtractGroove;
     std::function<void (const juce::String& track, int clipIndex)> onTuneNotes;
+    std::function<void (const juce::String& track, int clipIndex)> onMatchKey;
     std::function<void (const juce::String& grooveName, const juce::String& track, int clipIndex)> onGrooveDropped;
     std::function<void (const juce::String& track)> onTrackSelected;
     std::function<void (double seconds)> onAddMarker;
@@ -1073,6 +1082,11 @@ public:
     void tempoMenuChosen (int id, const TempoMenuTarget&, double t);
     void showTempoMenu (int index, int x);
     void removeTempoFromMenu (const TempoMenuTarget&);
+    /** Opens a box beside the tempo point to type its tempo in; Return sets it. */
+    void openTempoTypeIn (const TempoMenuTarget&);
+    /** Sets a tempo point to a typed tempo as one undo step; false (said) when the point is
+        gone or the tempo lies outside 20 … 300 BPM. */
+    bool setTypedTempo (const TempoMenuTarget&, double bpm);
     void showClipMenu (tracktion::engine::Clip*, int lane);
 
     //==============================================================================

@@ -13,6 +13,7 @@
 #include "engine/model/clips/AudioClipBase.h"
 
 #include <unordered_set>
+#include <utility>
 
 namespace te = tracktion::engine;
 
@@ -225,6 +226,9 @@ bool ArrangeView::hasClipOrTimeSelection() const
 void ArrangeView::clearClipSelection()
 {
     lastDuplicated.clear();
+
+    if (std::exchange (allClipsSelected, false))
+        repaint();
 
     if (selectedBox != nullptr || selectedNoteClip != nullptr)
     {

@@ -49,7 +49,7 @@ void ArrangeView::paintClipHeader (juce::Graphics& g, ClipBox& box, double lengt
 
     const auto r = drawnClipRect (box, length);
     const int chip = fxChipWidth (*box.clip, r.getWidth());
-    paintHeaderStrip (g, r, box.lane, arrange_clip_headers_detail::headerTitle (*box.clip), &box == selectedBox,
+    paintHeaderStrip (g, r, box.lane, arrange_clip_headers_detail::headerTitle (*box.clip), &box == selectedBox || allClipsSelected,
                       dawsession::clipGrooveName (*box.clip), chip > 0 ? chip + 6 : 0);
 }
 

@@ -117,6 +117,7 @@ juce::PopupMenu ArrangeView::buildClipMenu (te::Clip* clip, int lane)
         menu.addSeparator();
         menu.addItem (ids::extractGroove, "Extract Groove");
         menu.addItem (ids::tuneNotes, "Tune Notes");
+        menu.addItem (ids::matchKey, "Match Key");
     }
 
     if (const int takes = clip->getNumTakes (true); takes > 0)

@@ -22,6 +22,7 @@ namespace clipmenu
         firstVelocity = 120,    // 120..123
         extractGroove = 124,
         tuneNotes = 125,
+        matchKey = 126,
         grooveOff = 130,
         firstGrooveAmount = 140, // 140..143: 25, 50, 75 and 100 %
         firstStretch = 300,

@@ -204,7 +204,7 @@ void ArrangeView::noteMenuChosen (int id, te::Clip& clip, int lane)
         return;
     }
 
-    if (id == ids::extractGroove || id == ids::tuneNotes)
+    if (id == ids::extractGroove || id == ids::tuneNotes || id == ids::matchKey)
     {
         if (lane < 0 || lane >= laneTracks.size() || laneTracks[lane] == nullptr)
             return;
@@ -214,7 +214,7 @@ void ArrangeView::noteMenuChosen (int id, te::Clip& clip, int lane)
         if (index < 0)
             return;
 
-        if (auto& call = id == ids::extractGroove ? onExtractGroove : onTuneNotes)
+        if (auto& call = id == ids::extractGroove ? onExtractGroove : id == ids::tuneNotes ? onTuneNotes : onMatchKey)
             call (trackAtLane (lane), index);
     }
 }

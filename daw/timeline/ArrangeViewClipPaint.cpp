@@ -406,7 +406,7 @@ void ArrangeView::paintClipBody (juce::Graphics& g, ClipBox& box, double length)
 
     const bool selectedTrack = laneTrackSelected (box.lane);
     const auto c = clipLaneColour (box.lane);
-    const auto body = clipBodyColour (box.lane, &box == selectedBox);
+    const auto body = clipBodyColour (box.lane, &box == selectedBox || allClipsSelected);
     g.setColour (body);
     g.fillRect (r);
 

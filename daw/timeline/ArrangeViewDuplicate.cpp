@@ -35,11 +35,75 @@ void ArrangeView::revealTime (double t)
 
 bool ArrangeView::hasDuplicatableClip() const
 {
-    return selectedBox != nullptr || selectedNoteClip != nullptr;
+    return selectedBox != nullptr || selectedNoteClip != nullptr || allClipsSelected;
+}
+
+int ArrangeView::selectAllClips()
+{
+    int count = 0;
+
+    for (auto* track : te::getAudioTracks (edit))
+        count += track->getClips().size();
+
+    lastDuplicated.clear();
+    selectedBox = nullptr;
+    selectedNoteClip = nullptr;
+    allClipsSelected = count > 0;
+    repaint();
+    return count;
+}
+
+int ArrangeView::duplicateAllClips()
+{
+    std::vector<std::pair<te::AudioTrack*, te::Clip*>> all;
+    double first = 0.0, last = 0.0;
+
+    for (auto* track : te::getAudioTracks (edit))
+        for (auto* clip : track->getClips())
+        {
+            const auto range = clip->getPosition().time;
+            first = all.empty() ? range.getStart().inSeconds() : std::min (first, range.getStart().inSeconds());
+            last = all.empty() ? range.getEnd().inSeconds() : std::max (last, range.getEnd().inSeconds());
+            all.emplace_back (track, clip);
+        }
+
+    if (all.empty())
+    {
+        say ("nothing to duplicate: there are no clips");
+        return 0;
+    }
+
+    const double offset = std::max (last - first, 0.05);
+    openStep ("duplicate clips");
+    int made = 0;
+
+    for (auto& [track, clip] : all)
+    {
+        const double start = clip->getPosition().getStart().inSeconds();
+
+        if (auto* copy = dawsession::cloneClipInto (*track, *clip))
+        {
+            copy->setStart (arrange_duplicate_detail::at (start + offset), false, true);
+            dawsession::clearClipOverlaps (*track, copy);
+            ++made;
+        }
+    }
+
+    rebuildClips();
+    allClipsSelected = false;
+    revealTime (first + offset);
+    say ("duplicated " + juce::String (made) + (made == 1 ? " clip" : " clips"));
+    return made;
 }
 
 void ArrangeView::duplicateSelectedClip()
 {
+    if (allClipsSelected)
+    {
+        duplicateAllClips();
+        return;
+    }
+
     if (selectedTracks.size() >= 2 && hasDuplicatableClip())
     {
         auto list = liveLastDuplicated();

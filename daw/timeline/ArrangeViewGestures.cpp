@@ -12,6 +12,8 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
 
+#include <utility>
+
 namespace te = tracktion::engine;
 
 juce::String ArrangeView::frozenLine (const juce::String& lockName, const juce::String& what)
@@ -82,6 +84,9 @@ void ArrangeView::mouseDown (const juce::MouseEvent& e)
     // The view leaves the keyboard focus with the window (a click would take its keys away).
     resyncIfEditChanged();
     pressStartedAutoEdit = false;
+
+    if (std::exchange (allClipsSelected, false))
+        repaint();
 
     const auto p = e.getPosition();
     const bool popup = e.mods.isPopupMenu();

@@ -333,7 +333,7 @@ void ArrangeView::paintNoteClip (juce::Graphics& g, const MidiBox& box, double l
         return;
 
     const auto c = clipLaneColour (box.lane);
-    g.setColour (clipBodyColour (box.lane, box.clip == selectedNoteClip));
+    g.setColour (clipBodyColour (box.lane, box.clip == selectedNoteClip || allClipsSelected));
     g.fillRect (r);
     clippaint::outline (g, r, c.darker (0.55f), edgesMet (box.lane, r, length));
     // One path for all of them, filled in one pass.

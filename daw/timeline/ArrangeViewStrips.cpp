@@ -305,8 +305,17 @@ void ArrangeView::paintTempoLane (juce::Graphics& g, double length)
         g.setColour (PelPalette::accent);
         g.fillRect (x - 5.0f, y - 5.0f, 10.0f, 10.0f);
 
+        // Each point says its tempo beside it; the dragged one in its box below.
         if (i != tempoDragIndex)
+        {
+            const auto bpm = tempos[i]->getBpm();
+            const auto text = std::abs (bpm - std::round (bpm)) < 0.05 ? juce::String ((int) std::round (bpm)) : juce::String (bpm, 1);
+            const float ly = y - 6.0f > (float) lane.getY() + 10.0f ? y - 16.0f : y + 6.0f;
+            g.setColour (PelPalette::lcdText.withAlpha (0.85f));
+            g.setFont (juce::Font (8.5f, juce::Font::bold));
+            g.drawText (text, juce::Rectangle<float> (x + 7.0f, ly, 40.0f, 10.0f), juce::Justification::centredLeft, false);
             continue;
+        }
 
         g.setColour (PelPalette::text);
         g.drawRect (x - 6.0f, y - 6.0f, 12.0f, 12.0f, 1.0f);

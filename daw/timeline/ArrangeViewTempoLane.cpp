@@ -4,6 +4,7 @@
 // that adds and removes tempo changes.
 #include "daw/timeline/ArrangeView.h"
 
+#include "daw/look/PelPalette.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/session/DawWarp.h"
 
@@ -15,6 +16,53 @@
 #include <cmath>
 
 namespace te = tracktion::engine;
+
+namespace arrange_tempo_lane_detail
+{
+    /** A tempo as the lane writes it: whole numbers without decimals, else one. */
+    juce::String bpmText (double bpm)
+    {
+        return std::abs (bpm - std::round (bpm)) < 0.05 ? juce::String ((int) std::round (bpm)) : juce::String (bpm, 1);
+    }
+
+    /** The box a tempo point's tempo is typed into: Return sets it, Escape leaves it. */
+    class TempoTypeIn : public juce::Component
+    {
+    public:
+        explicit TempoTypeIn (double bpm)
+        {
+            setSize (72, 24);
+            editor.setJustification (juce::Justification::centred);
+            editor.setInputRestrictions (7, "0123456789.,");
+            editor.setColour (juce::TextEditor::backgroundColourId, PelPalette::lcd);
+            editor.setColour (juce::TextEditor::textColourId, PelPalette::lcdText);
+            editor.setSelectAllWhenFocused (true);
+            editor.setText (bpmText (bpm), false);
+            editor.setTitle ("Tempo (BPM)");
+            editor.onReturnKey = [this]
+            {
+                if (onTyped != nullptr && onTyped (editor.getText().replaceCharacter (',', '.').getDoubleValue()))
+                    close();
+            };
+            editor.onEscapeKey = [this] { close(); };
+            addAndMakeVisible (editor);
+        }
+
+        void resized() override                { editor.setBounds (getLocalBounds()); }
+        void parentHierarchyChanged() override { if (isShowing()) editor.grabKeyboardFocus(); }
+
+        /** Sets the typed tempo; true when it was taken (the box then closes). */
+        std::function<bool (double)> onTyped;
+        juce::TextEditor editor;
+
+    private:
+        void close()
+        {
+            if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+                box->dismiss();
+        }
+    };
+}
 
 float ArrangeView::tempoYOf (double bpm) const
 {
@@ -218,6 +266,9 @@ void ArrangeView::buildTempoMenu (juce::PopupMenu& menu, int index) const
 {
     menu.addItem (1, "Add tempo change here");
 
+    if (auto* tempo = index >= 0 ? edit.tempoSequence.getTempo (index) : nullptr)
+        menu.addItem (3, "Type tempo (" + arrange_tempo_lane_detail::bpmText (tempo->getBpm()) + juce::String::fromUTF8 (" BPM)\xe2\x80\xa6"));
+
     if (index > 0)
         menu.addItem (2, "Remove tempo change");
 }
@@ -228,6 +279,50 @@ void ArrangeView::tempoMenuChosen (int id, const TempoMenuTarget& target, double
         addTempoAt (t);
     else if (id == 2)
         removeTempoFromMenu (target);
+    else if (id == 3)
+        openTempoTypeIn (target);
+}
+
+bool ArrangeView::setTypedTempo (const TempoMenuTarget& target, double bpm)
+{
+    const int k = target.tempo != nullptr ? edit.tempoSequence.getTempos().indexOf (target.tempo.get()) : -1;
+
+    if (k < 0)
+    {
+        say ("that tempo change is no longer there");
+        return false;
+    }
+
+    if (! std::isfinite (bpm) || bpm < 20.0 || bpm > 300.0)
+    {
+        say ("a tempo is 20 to 300 BPM");
+        return false;
+    }
+
+    openStep ("change tempo");
+    dawsession::prepareClipsForTempoChange (edit);
+    target.tempo->setBpm (bpm);
+    say ("tempo " + arrange_tempo_lane_detail::bpmText (bpm) + " BPM");
+    repaint();
+    return true;
+}
+
+void ArrangeView::openTempoTypeIn (const TempoMenuTarget& target)
+{
+    if (target.tempo == nullptr)
+        return;
+
+    auto box = std::make_unique<arrange_tempo_lane_detail::TempoTypeIn> (target.tempo->getBpm());
+    juce::Component::SafePointer<ArrangeView> safe (this);
+    box->onTyped = [safe, target] (double bpm) { return safe != nullptr && safe->setTypedTempo (target, bpm); };
+
+    const double length = std::max (viewLen, 1.0);
+    const int x = timeToX (target.tempo->getStartTime().inSeconds(), length);
+    const int y = (int) tempoYOf (target.tempo->getBpm());
+    const auto at = localAreaToGlobal (juce::Rectangle<int> (x - 5, y - 5, 10, 10));
+
+    if (auto* top = getTopLevelComponent())
+        juce::CallOutBox::launchAsynchronously (std::move (box), top->getLocalArea (nullptr, at), top);
 }
 
 void ArrangeView::showTempoMenu (int index, int x)

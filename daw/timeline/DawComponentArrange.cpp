@@ -132,6 +132,10 @@ void DawComponent::installArrangeAnswers (ArrangeView& view)
     {
         arrangeClipCommand ("clip.pitch_correct", track, index, "tune notes failed");
     };
+    view.onMatchKey = [this] (const juce::String& track, int index)
+    {
+        arrangeClipCommand ("clip.match_key", track, index, "match key failed");
+    };
     view.onGrooveDropped = [this] (const juce::String& groove, const juce::String& track, int index)
     {
         arrangeGrooveDropped (groove, track, index);
@@ -307,6 +311,7 @@ void DawComponent::arrangeClipCommand (const juce::String& key, const juce::Stri
     {
         const auto error = reply.getProperty ("error", {}).toString();
         sayStatus (error.isNotEmpty() ? error : fallback);
+        feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + (error.isNotEmpty() ? error : fallback));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "daw/timeline/TrackHeadColumn.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/look/KnobBehaviour.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/session/DawFreezeRefusal.h"
@@ -19,13 +20,13 @@ namespace te = tracktion::engine;
 
 namespace head_column_detail
 {
-    const juce::String panTip = juce::String::fromUTF8 ("Pan \xe2\x80\x94 drag to adjust, double-click to centre");
+    const juce::String panTip = juce::String::fromUTF8 ("Pan \xe2\x80\x94 drag to adjust, double-click to type a value (\"20L\", \"C\"), Alt+double-click to centre");
     /** The gain cell is the chain's track gain, before the devices, on a track with a device
         chain, and the volume after them on one without. */
     juce::String gainTipFor (const TrackHeadColumn::Spec& spec)
     {
-        return spec.chain != nullptr ? juce::String::fromUTF8 ("Track gain, before this track's devices \xe2\x80\x94 drag to adjust, double-click for 0 dB")
-                                     : juce::String::fromUTF8 ("Volume, after this track's devices \xe2\x80\x94 drag to adjust, double-click for 0 dB");
+        return spec.chain != nullptr ? juce::String::fromUTF8 ("Track gain, before this track's devices \xe2\x80\x94 drag to adjust, double-click to type a value, Alt+double-click for 0 dB")
+                                     : juce::String::fromUTF8 ("Volume, after this track's devices \xe2\x80\x94 drag to adjust, double-click to type a value, Alt+double-click for 0 dB");
     }
     const juce::String widthTip = juce::String::fromUTF8 ("Stereo width \xe2\x80\x94 click: mono \xe2\x86\x94 100%, drag: fine");
     const juce::String armTip = "Arm for recording";
@@ -78,6 +79,7 @@ void TrackHeadColumn::setUpPanCell (CellSlider& cell)
     cell.isNeutral = [] (double v) { return std::abs (v) < 0.005; };
     cell.textFromValueFunction = [] (double v) { return TrackHeadColumn::panText (v); };
     cell.valueFromTextFunction = [] (const juce::String& text) { return TrackHeadColumn::panFromText (text); };
+    cell.getProperties().set ("typeIn", true);
 }
 
 void TrackHeadColumn::setUpGainCell (CellSlider& cell)
@@ -87,6 +89,8 @@ void TrackHeadColumn::setUpGainCell (CellSlider& cell)
     cell.setRange (-60.0, 6.0, 0.1);
     cell.setDoubleClickReturnValue (true, 0.0);
     cell.textFromValueFunction = [] (double v) { return mixerlooks::levelText (v); };
+    cell.valueFromTextFunction = [&cell] (const juce::String& text) { return hw::knobValue (cell, text); };
+    cell.getProperties().set ("typeIn", true);
 }
 
 void TrackHeadColumn::setUpChooser (juce::TextButton& chooser)
@@ -399,13 +403,13 @@ juce::String TrackHeadColumn::panText (double value)
 
 double TrackHeadColumn::panFromText (const juce::String& typed)
 {
-    const auto text = typed.trim();
+    const auto text = typed.trim().replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-");
 
     if (text.startsWithIgnoreCase ("c"))
         return 0.0;
 
-    const double value = text.retainCharacters ("0123456789.").getDoubleValue() / 50.0;
-    return text.endsWithIgnoreCase ("l") ? -value : value;
+    const double value = juce::jlimit (0.0, 1.0, text.retainCharacters ("0123456789.").getDoubleValue() / 50.0);
+    return text.startsWith ("-") || text.containsIgnoreCase ("l") ? -value : value;
 }
 
 juce::String TrackHeadColumn::widthText (double value)

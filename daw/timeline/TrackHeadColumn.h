@@ -241,8 +241,12 @@ public:
     bool isLaneFolded (int row) const;
     /** The row's name bar, in column coordinates. */
     juce::Rectangle<int> nameBarRect (int row) const;
-    /** Opens the inline name field over the row's name bar; false for no row or "master". */
+    /** Opens the inline name field over the row's name bar, scrolling the row into view
+        first; false for no row, "master" or a row that cannot be shown. */
     bool startRename (const juce::String& id);
+    /** Scrolls the lanes (or the pinned band) so the row's name bar shows whole; false when
+        the column has no room to show it. */
+    bool revealRow (int row);
 
     //==============================================================================
     // Geometry and hit testing (column coordinates).

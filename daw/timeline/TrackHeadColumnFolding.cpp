@@ -133,11 +133,38 @@ juce::Rectangle<int> TrackHeadColumn::nameBarRect (int row) const
     return { m + 2, rowTop + 1, (w - m) - std::min (w - m, 18), 19 };
 }
 
+bool TrackHeadColumn::revealRow (int row)
+{
+    const bool pinned = layout.isPinned (row);
+    const auto area = (pinned ? pinnedArea : scrollArea).getBounds();
+    const auto bar = nameBarRect (row);
+
+    if (area.getHeight() < bar.getHeight() || bar.isEmpty())
+        return false;
+
+    if (area.contains (bar))
+        return true;
+
+    // The lane's top edge comes to the area's top when it lies above, its bar's bottom to the
+    // area's bottom when it lies below.
+    const int top = layout.top (row);
+    const int change = top < area.getY() ? top - area.getY() : bar.getBottom() - area.getBottom();
+    auto& offset = pinned ? layout.pinnedScroll : layout.scroll;
+    offset += change;
+    layout.clampScroll();
+    relayout();
+
+    if (onLayoutChanged != nullptr)
+        onLayoutChanged();
+
+    return area.contains (nameBarRect (row));
+}
+
 bool TrackHeadColumn::startRename (const juce::String& id)
 {
     const int row = orderedIds().indexOf (id);
 
-    if (row < 0 || id == "master")
+    if (row < 0 || id == "master" || ! revealRow (row))
         return false;
 
     renamingId = id;

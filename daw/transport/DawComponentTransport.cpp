@@ -46,6 +46,16 @@ namespace dawtransport_detail
     {
         return reply.isObject() && (bool) reply.getProperty ("ok", false);
     }
+
+    /** The start of the bar the playhead is in, in seconds, and that bar's number from 1. */
+    std::pair<double, int> barAtPlayhead (tracktion::engine::Edit& edit)
+    {
+        auto& sequence = edit.tempoSequence;
+        const auto now = tracktion::engine::TimePosition::fromSeconds (std::max (0.0, edit.getTransport().getPosition().inSeconds()));
+        auto bar = sequence.toBarsAndBeats (now);
+        bar.beats = tracktion::engine::BeatDuration::fromBeats (0.0);
+        return { sequence.toTime (bar).inSeconds(), bar.bars + 1 };
+    }
 }
 
 dawsession::TakeHold DawComponent::takeHoldForViews()
@@ -101,6 +111,40 @@ void DawComponent::rebuildTransport()
     bar.gridOrigin = [this] { return laneLayout.gridOriginS; };
     bar.onTempoLive = [this] (double bpm) { transportTempoLive (bpm); };
     bar.onTempoCommit = [this] (double bpm) { transportTempoCommit (bpm); };
+    bar.tempoHereText = [this]
+    {
+        return edit != nullptr ? "bar " + juce::String (dawtransport_detail::barAtPlayhead (*edit).second) : juce::String();
+    };
+    bar.onTempoChangeHere = [this] (double bpm)
+    {
+        if (edit == nullptr)
+            return;
+
+        // A change at the playhead's bar: the bars before it keep their timing. At the first
+        // bar it is the song's tempo; on a bar that has a change already, that change moves.
+        const auto [at, number] = dawtransport_detail::barAtPlayhead (*edit);
+        auto& sequence = edit->tempoSequence;
+        juce::var reply;
+
+        if (at <= 0.0005)
+        {
+            reply = invokeChecked (dawcmd::idForKey ("tempo.set"), dawtransport_detail::args ({ { "bpm", bpm } }));
+        }
+        else
+        {
+            int existing = -1;
+
+            for (int i = 1; i < sequence.getNumTempos(); ++i)
+                if (std::abs (sequence.getTempo (i)->getStartTime().inSeconds() - at) < 0.0005)
+                    existing = i;
+
+            reply = existing > 0 ? invokeChecked (dawcmd::idForKey ("tempo.move"), dawtransport_detail::args ({ { "index", existing }, { "bpm", bpm } }))
+                                 : invokeChecked (dawcmd::idForKey ("tempo.add"), dawtransport_detail::args ({ { "bpm", bpm }, { "at_s", at } }));
+        }
+
+        if (dawtransport_detail::replyOk (reply))
+            sayStatus ("tempo " + juce::String (bpm, bpm == std::round (bpm) ? 0 : 1) + " BPM from bar " + juce::String (number));
+    };
     bar.onKeyPick = [this] (int item) { transportKeyPick (item); };
     bar.onMetronome = [this] { invokeCommand (dawcmd::idForKey ("metronome.set"), {}); };
     bar.onMetronomeMenu = [this] (juce::Rectangle<int> screenBounds)

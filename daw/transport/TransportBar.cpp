@@ -55,6 +55,8 @@ TransportBar::TransportBar (te::Edit& e) : edit (e)
 
     tempoCell.onCommit = [this] (double bpm) { if (onTempoCommit != nullptr) onTempoCommit (bpm); };
     tempoCell.onLive = [this] (double bpm) { if (onTempoLive != nullptr) onTempoLive (bpm); };
+    tempoCell.onChangeHere = [this] (double bpm) { if (onTempoChangeHere != nullptr) onTempoChangeHere (bpm); };
+    tempoCell.hereText = [this] { return tempoHereText != nullptr ? tempoHereText() : juce::String(); };
     keyCell.onPick = [this] (int item) { if (onKeyPick != nullptr) onKeyPick (item); };
     sigCell.onPick = [this] (int n, int d) { if (onSignaturePick != nullptr) onSignaturePick (n, d); };
     autoLamp.onClick = [this] { if (onReenableAutomation != nullptr) onReenableAutomation(); };

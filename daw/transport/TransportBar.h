@@ -42,6 +42,9 @@ public:
     std::function<double()> gridOrigin;
     std::function<void()> onRecord, onPlayPause, onStop, onLeaveLauncher;
     std::function<void (double)> onTempoCommit, onTempoLive;
+    /** A tempo typed from the tempo cell's "Change Tempo Here", and where it would go. */
+    std::function<void (double)> onTempoChangeHere;
+    std::function<juce::String()> tempoHereText;
     std::function<void (int)> onKeyPick;
     std::function<void()> onMetronome;
     std::function<void (juce::Rectangle<int>)> onMetronomeMenu;

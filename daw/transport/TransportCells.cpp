@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace transportcells_detail
 {
@@ -20,7 +21,7 @@ namespace transportcells_detail
 TempoCell::TempoCell()
 {
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    setTooltip (transportcells_detail::u8 ("Song tempo (BPM) \xe2\x80\x94 drag/scroll to nudge, double-click to type"));
+    setTooltip (transportcells_detail::u8 ("Song tempo (BPM) \xe2\x80\x94 drag/scroll to nudge, double-click to type, right-click for a tempo change at the playhead"));
 }
 
 TempoCell::~TempoCell()
@@ -52,10 +53,16 @@ void TempoCell::resized()
         editor->setBounds (0, 4, getWidth(), std::max (0, getHeight() - 8));
 }
 
-void TempoCell::mouseDown (const juce::MouseEvent&)
+void TempoCell::mouseDown (const juce::MouseEvent& e)
 {
     if (! isEnabled() || editor != nullptr)
         return;
+
+    if (e.mods.isPopupMenu())
+    {
+        showMenu();
+        return;
+    }
 
     dragging = true;
     dragStartBpm = bpm;
@@ -98,11 +105,29 @@ void TempoCell::mouseDoubleClick (const juce::MouseEvent&)
         openEditor();
 }
 
-void TempoCell::openEditor()
+void TempoCell::showMenu()
+{
+    const auto here = hereText != nullptr ? hereText() : juce::String();
+    juce::PopupMenu menu;
+    menu.addItem (1, transportcells_detail::u8 ("Set Song Tempo\xe2\x80\xa6"));
+    menu.addItem (2, transportcells_detail::u8 ("Change Tempo Here") + (here.isNotEmpty() ? " (" + here + ")" : juce::String())
+                         + transportcells_detail::u8 ("\xe2\x80\xa6"),
+                  here.isNotEmpty() && onChangeHere != nullptr);
+
+    juce::Component::SafePointer<TempoCell> safe (this);
+    menu.showMenuAsync (menus::base().withTargetComponent (this), [safe] (int id)
+    {
+        if (safe != nullptr && (id == 1 || id == 2))
+            safe->openEditor (id == 2);
+    });
+}
+
+void TempoCell::openEditor (bool here)
 {
     dragging = false;
     closeEditor();
     closedEditor.reset();
+    editingHere = here;
 
     editor = std::make_unique<juce::TextEditor>();
     auto& ed = *editor;
@@ -116,7 +141,7 @@ void TempoCell::openEditor()
     // A closed editor's late callbacks find another editor (or none) current and do nothing.
     ed.onReturnKey = [this, opened = &ed] { if (editor.get() == opened) commitEdit(); };
     ed.onFocusLost = [this, opened = &ed] { if (editor.get() == opened) commitEdit(); };
-    ed.onEscapeKey = [this, opened = &ed] { if (editor.get() == opened) { closeEditor(); repaint(); } };
+    ed.onEscapeKey = [this, opened = &ed] { if (editor.get() == opened) { editingHere = false; closeEditor(); repaint(); } };
     addAndMakeVisible (ed);
     resized();
 
@@ -143,14 +168,23 @@ void TempoCell::commitEdit()
         return;
 
     const auto typed = editor->getText().retainCharacters ("0123456789.").getDoubleValue();
+    const bool here = std::exchange (editingHere, false);
     closeEditor();
 
     if (typed >= transportcells_detail::minBpm && typed <= transportcells_detail::maxBpm)
     {
-        bpm = typed;
+        if (here)
+        {
+            if (onChangeHere != nullptr)
+                onChangeHere (typed);
+        }
+        else
+        {
+            bpm = typed;
 
-        if (onCommit != nullptr)
-            onCommit (bpm);
+            if (onCommit != nullptr)
+                onCommit (bpm);
+        }
     }
 
     repaint();

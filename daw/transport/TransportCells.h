@@ -27,14 +27,23 @@ public:
 
     /** Reads the typed text and commits it when it lies in 20 … 300 BPM; closes the editor. */
     void commitEdit();
-    /** Opens the inline editor on the shown tempo (what a double-click does). */
-    void openEditor();
+    /** Opens the inline editor on the shown tempo (what a double-click does). With `here`
+        the typed tempo goes to onChangeHere: a tempo change at the playhead's bar. */
+    void openEditor (bool here = false);
+    /** The right-click menu: type the song's tempo, or a change of tempo at the playhead. */
+    void showMenu();
     /** True while a drag runs, the editor is open or a wheel change waits to be committed:
         the session timer then leaves `bpm` alone. */
     bool busy() const                                { return dragging || editor != nullptr || isTimerRunning(); }
     bool wheelCommitPending() const                  { return isTimerRunning(); }
 
     std::function<void (double)> onCommit, onLive;
+    /** A typed tempo from "Change Tempo Here": the window places it at the playhead's bar. */
+    std::function<void (double)> onChangeHere;
+    /** Where "Change Tempo Here" would place the change ("bar 9"); empty: not offered. */
+    std::function<juce::String()> hereText;
+    /** True while the open editor types a change at the playhead rather than the tempo. */
+    bool editingHere = false;
     double bpm = 120.0;
     bool dragging = false;
     double dragStartBpm = 120.0;

@@ -412,8 +412,21 @@ namespace app_arrange_strip_edit_tests
         juce::PopupMenu firstMenu, secondMenu;
         v.buildTempoMenu (firstMenu, 0);
         v.buildTempoMenu (secondMenu, 1);
-        EXPECT_EQ (itemsOf (firstMenu), juce::StringArray ("Add tempo change here"));
-        EXPECT_EQ (itemsOf (secondMenu), juce::StringArray ({ "Add tempo change here", "Remove tempo change" }));
+        const auto typeTempo = [] (const char* bpm) { return "Type tempo (" + juce::String (bpm) + juce::String::fromUTF8 (" BPM)\xe2\x80\xa6"); };
+        EXPECT_EQ (itemsOf (firstMenu).joinIntoString ("|"), "Add tempo change here|" + typeTempo ("120"));
+        EXPECT_EQ (itemsOf (secondMenu).joinIntoString ("|"), "Add tempo change here|" + typeTempo ("100") + "|Remove tempo change");
+        juce::PopupMenu lineMenu;
+        v.buildTempoMenu (lineMenu, -1);
+        EXPECT_EQ (itemsOf (lineMenu), juce::StringArray ("Add tempo change here"));
+
+        // A point's tempo typed: one undo step, refused outside 20 ... 300 BPM.
+        ArrangeView::TempoMenuTarget typed { 1, seq.getTempo (1) };
+        EXPECT_TRUE (v.setTypedTempo (typed, 96.5));
+        EXPECT_NEAR (seq.getTempo (1)->getBpm(), 96.5, 1e-9);
+        EXPECT_EQ (undoNames()[0], "change tempo");
+        EXPECT_FALSE (v.setTypedTempo (typed, 400.0));
+        EXPECT_NEAR (seq.getTempo (1)->getBpm(), 96.5, 1e-9);
+        statuses.clear();
 
         ArrangeView::TempoMenuTarget target { 1, seq.getTempo (1) };
         v.tempoMenuChosen (2, target, 0.0);

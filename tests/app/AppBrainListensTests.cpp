@@ -8,6 +8,8 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/snapshot/SnapshotClips.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangeViewClipMenuIds.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Engine.h"
@@ -20,6 +22,7 @@
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/model/tempo/TempoSetting.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/FeedListing.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/RenderedAudio.h"
@@ -492,4 +495,42 @@ TEST_F (AppBrainListens, TheReadoutsLoudnessIsTheMixAsItPlaysWithAMutedStemALate
     const auto exported = dawsession::measureLoudnessOfFile (mixFile);
     ASSERT_TRUE (exported.ok);
     EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
+}
+
+TEST_F (AppBrainListens, TuneNotesAndMatchKeyFromTheAudioClipsMenuAnswerOnTheStatusLineAndInTheFeed)
+{
+    w->getEdit()->pitchSequence.getPitch (0)->setPitch (60);
+    w->getEdit()->pitchSequence.getPitch (0)->setScaleID (te::Scale::minor);
+    auto& track = audioTrack (0, "Vox");
+    auto& clip = place (track, signal ("Vox.wav", "S.notes_with_cents([0, -40, 0])[0]"), 0.0, 2.6);
+    w->buildTrackUI();
+    ASSERT_NE (w->arrangeView, nullptr);
+    auto& view = *w->arrangeView;
+    ASSERT_NE (w->engineerPanel, nullptr);
+
+    // The audio clip's menu offers both.
+    juce::PopupMenu menu = view.buildClipMenu (&clip, 0);
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        items.add (it.getItem().text);
+    EXPECT_TRUE (items.contains ("Tune Notes")) << items.joinIntoString ("|");
+    EXPECT_TRUE (items.contains ("Match Key")) << items.joinIntoString ("|");
+
+    struct Case { int id; const char* answerStart; };
+    for (const auto& c : { Case { clipmenu::tuneNotes, "tuned " }, Case { clipmenu::matchKey, "Match Key" } })
+    {
+        SCOPED_TRACE (c.answerStart);
+        const int fedBefore = qtest::feedTexts (*w->engineerPanel).size();
+        view.noteMenuChosen (c.id, clip, 0);
+        ASSERT_TRUE (finish());
+        // An answer with a result or a reason: the status line says it and the feed keeps it.
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return qtest::feedTexts (*w->engineerPanel).size() > fedBefore; }, 20000))
+            << w->statusText;
+        const auto fed = qtest::feedTexts (*w->engineerPanel);
+        EXPECT_TRUE (fed[fed.size() - 1].contains (w->statusText)) << fed[fed.size() - 1] << " / " << w->statusText;
+        EXPECT_FALSE (w->statusText.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6"))) << "an answer, not the progress: " << w->statusText;
+
+        if (c.id == clipmenu::tuneNotes)
+            EXPECT_TRUE (w->statusText.startsWith (c.answerStart)) << w->statusText;
+    }
 }

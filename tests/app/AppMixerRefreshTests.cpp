@@ -794,3 +794,25 @@ TEST_F (AppMixerRefreshFeed, APlayingTrackReachesItsStripsMeterAndMutingEmptiesI
     EXPECT_NEAR (strip->peakR, -100.0f, 0.1f);
     holder.removeFromDesktop();
 }
+
+TEST_F (AppMixerRefresh, AStoppedStripClearsItsNumbersAndItsOverLatch)
+{
+    auto& s = show (leadStrip());
+    bool live = true;
+    s.metersLive = [&live] { return live; };
+
+    // Playing: an over and the IN and OUT numbers hold.
+    inputPeak (leadChain, 2.4f);
+    level (leadChain, gainOf (0.5f), gainOf (0.5f));
+    tickAt (s, 10000);
+    ASSERT_TRUE (s.clipLatched);
+    ASSERT_GT (s.inPeak, 0.0f);
+    ASSERT_GT (s.outPeak, 0.0f);
+
+    // Stopped: nothing stale is left to read.
+    live = false;
+    tickAt (s, 10016);
+    EXPECT_FALSE (s.clipLatched);
+    EXPECT_LE (s.inPeak, -100.0f);
+    EXPECT_LE (s.outPeak, -100.0f);
+}

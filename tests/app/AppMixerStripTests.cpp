@@ -63,7 +63,7 @@ TEST_F (AppMixerStrip, EachKindIsBuiltWithItsControls)
     EXPECT_TRUE (track->faderIsTrackGain());
     EXPECT_EQ (track->fader.getTooltip(), u8 ("Track gain\nThe gain before this channel's devices, \xe2\x88\x92" "60 to +6 dB: a compressor or "
                                               "limiter after it hears the change, so the channel's output can move by less. Shift-drag for "
-                                              "fine moves, double-click for unity. While automation is armed, moves record as rides."));
+                                              "fine moves, double-click or right-click to type a value, Alt+double-click for unity. While automation is armed, moves record as rides."));
 
     // The master's keys are there but dead, its output reads the hardware pair.
     for (auto* k : { &master->muteKey, &master->soloKey, &master->armKey, &master->freezeKey })
@@ -75,7 +75,7 @@ TEST_F (AppMixerStrip, EachKindIsBuiltWithItsControls)
     EXPECT_DOUBLE_EQ (vca->fader.getValue(), -7.5);
     EXPECT_DOUBLE_EQ (vca->fader.getMinimum(), -60.0);
     EXPECT_DOUBLE_EQ (vca->fader.getMaximum(), 6.0);
-    EXPECT_EQ (vca->fader.getTooltip(), "VCA fader\nTrims every member of this group together without moving their own faders. Double-click for unity.");
+    EXPECT_EQ (vca->fader.getTooltip(), "VCA fader\nTrims every member of this group together without moving their own faders. Double-click to type a value, Alt+double-click for unity.");
 }
 
 TEST_F (AppMixerStrip, AVcaFaderTrimsItsVcaAndNothingElse)
@@ -172,7 +172,7 @@ TEST_F (AppMixerStrip, AStripWhoseChainIsGoneFollowsTheVolumePlugin)
     // Without a chain the fader is the volume after the devices, and says so.
     EXPECT_FALSE (s->faderIsTrackGain());
     EXPECT_EQ (s->fader.getTooltip(), u8 ("Volume\nThis channel's level after its devices, \xe2\x88\x92" "60 to +6 dB. Shift-drag for fine "
-                                          "moves, double-click for unity. While automation is armed, moves record as rides."));
+                                          "moves, double-click or right-click to type a value, Alt+double-click for unity. While automation is armed, moves record as rides."));
     lead->getVolumePlugin()->setVolumeDb (-12.0f);
     EXPECT_NEAR (s->faderSource(), -12.0, 0.01);
 

@@ -118,11 +118,12 @@ TEST_F (AppSynthPatch, CreationStateHoldsItsPropertiesAndRoutesInOrder)
 {
     auto v = dawsession::defaultSynthState();
     EXPECT_EQ (v.getType().toString(), "PLUGIN");
-    const char* names[] = { "type", "ccRest", "filterType", "filterFreq", "bendSemitones", "lfoDepth1", "lfoRate1" };
-    ASSERT_EQ (v.getNumProperties(), 7);
-    for (int i = 0; i < 7; ++i)
+    const char* names[] = { "type", "ccRest", "filterType", "filterFreq", "bendSemitones", "lfoDepth1", "lfoRate1", "masterLevel" };
+    ASSERT_EQ (v.getNumProperties(), 8);
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ (v.getPropertyName (i).toString(), names[i]);
     EXPECT_EQ (v["type"].toString(), "4osc");
+    EXPECT_EQ ((double) v["masterLevel"], (double) dawsession::newSynthLevelDb) << "a new synth stores its level";
     EXPECT_EQ ((double) v["filterFreq"], 135.07623291015625);
 
     auto mm = v.getChildWithName ("MODMATRIX");

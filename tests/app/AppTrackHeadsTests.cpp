@@ -67,8 +67,8 @@ TEST_F (AppTrackHeads, RowsCarryTheirTooltipsFromTheStart)
         { &row.arm, "Arm for recording" },
         { &row.freeze, "Freeze: commit this track's processing to audio" },
         { &row.power, "Track on / off" },
-        { &row.pan, "Pan " + dash + " drag to adjust, double-click to centre" },
-        { &row.gain, "Track gain, before this track's devices " + dash + " drag to adjust, double-click for 0 dB" },
+        { &row.pan, "Pan " + dash + " drag to adjust, double-click to type a value (\"20L\", \"C\"), Alt+double-click to centre" },
+        { &row.gain, "Track gain, before this track's devices " + dash + " drag to adjust, double-click to type a value, Alt+double-click for 0 dB" },
         { &row.width, "Stereo width " + dash + juce::String::fromUTF8 (" click: mono \xe2\x86\x94 100%, drag: fine") },
     };
 
@@ -79,7 +79,7 @@ TEST_F (AppTrackHeads, RowsCarryTheirTooltipsFromTheStart)
     ASSERT_NE (specs[0].chain, nullptr);
     juce::Array<TrackHeadColumn::Spec> loose { plain ("Loose") };
     TrackHeadColumn chainless (loose, layout);
-    EXPECT_EQ (chainless.rows[0]->gain.getTooltip(), "Volume, after this track's devices " + dash + " drag to adjust, double-click for 0 dB");
+    EXPECT_EQ (chainless.rows[0]->gain.getTooltip(), "Volume, after this track's devices " + dash + " drag to adjust, double-click to type a value, Alt+double-click for 0 dB");
 
     EXPECT_EQ (row.getButtonText(), "Master");
     EXPECT_FALSE (row.autoTarget.isVisible());

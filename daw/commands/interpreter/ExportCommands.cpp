@@ -8,6 +8,8 @@
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportStems.h"
 #include "engine/io/CheckedNumbers.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
 
 namespace export_commands_detail
 {
@@ -26,6 +28,22 @@ namespace export_commands_detail
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("deferred", true);
         return reply;
+    }
+
+    /** Whether the song plays now: the render that follows takes the edit's plug-ins to
+        itself, so playback stops for it. */
+    bool songPlays (Call& call)
+    {
+        auto* edit = call.edit();
+        return edit != nullptr && edit->getTransport().isPlaying();
+    }
+
+    /** Says, on the status line and in the feed, that the render stopped what played. */
+    void sayPlaybackStopped (Call& call, const juce::String& what)
+    {
+        const auto line = "playback stopped for the " + what + dash + "the song renders on its own; press Space to play on when it is done";
+        call.window.sayStatus (line);
+        call.window.feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + line);
     }
 
     juce::var sessionExport (Call& call)
@@ -128,10 +146,14 @@ namespace export_commands_detail
         w.requestMeasure = false;
         w.requestMeasureParts.clear();
 
+        const bool wasPlaying = songPlays (call);
         w.refreshStandingCopy (true);
 
         if (! w.startExportThread())
             return Call::fail ("an export is already running" + dash + "wait for it to finish");
+
+        if (wasPlaying)
+            sayPlaybackStopped (call, "export");
 
         return deferred();
     }
@@ -232,10 +254,14 @@ namespace export_commands_detail
         w.requestMeasure = true;
         w.requestMeasureParts = std::move (parts);
 
+        const bool wasPlaying = songPlays (call);
         w.refreshStandingCopy (true);
 
         if (! w.startExportThread())
             return Call::fail ("an export or a measure is rendering - wait for it");
+
+        if (wasPlaying)
+            sayPlaybackStopped (call, "measure");
 
         return deferred();
     }

@@ -247,8 +247,15 @@ namespace track_commands_detail
                 window.arrangeView->setSelectedTrack (ids[0]);
         }
 
+        // Every clip with them, those inside folded groups too: a duplicate repeats them all.
         if (window.arrangeView != nullptr)
-            window.arrangeView->clearClipSelection();
+        {
+            const int clips = window.arrangeView->selectAllClips();
+
+            if (clips > 0)
+                call.host.status ("selected " + juce::String (ids.size()) + " tracks and " + juce::String (clips)
+                                  + (clips == 1 ? " clip" : " clips"));
+        }
 
         return Call::ok();
     }

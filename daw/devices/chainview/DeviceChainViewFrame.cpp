@@ -202,7 +202,10 @@ void DeviceChainView::AddTile::paintButton (juce::Graphics& g, bool highlighted,
     juce::Graphics::ScopedSaveState keep (g);
     g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));
     g.setFont (juce::Font (12.5f, juce::Font::bold));
-    g.drawText (view.nodeId.toUpperCase(),
+    // A bus or a return reads by its name, as its lane and strip show it, not by its key.
+    const auto& id = view.nodeId;
+    const auto shown = id.startsWith ("bus:") || id.startsWith ("return:") ? id.fromFirstOccurrenceOf (":", false, false) : id;
+    g.drawText (shown.toUpperCase(),
                 juce::Rectangle<float> ((float) length, (float) getWidth()).withCentre (centre).toNearestInt(),
                 juce::Justification::centred, true);
 }

@@ -1,0 +1,124 @@
+// Values typed into a strip's send, fader and pan while the song plays: each goes through
+// the control's own path, is heard from the next block on as the offline render of the same
+// edit plays it, and still holds (heard and shown) five seconds of playing later, with the
+// window's session timer and the strip's refresh running all along. What a musician types
+// is read as meant, and drags place a level to half a dB.
+
+#include "tests/app/AppMixerLiveFixture.h"
+
+class AppMixerTypedLive : public AppMixerLive
+{
+};
+
+//==============================================================================
+TEST_F (AppMixerTypedLive, FadersAndPansReadWhatAMusicianTypes)
+{
+    addAudioTrack ("A");
+    showWindow();
+    auto& a = stripOf ("A");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { clock->tick (*w); return ! w->trackHeads->rows.isEmpty(); }, 10000));
+    auto& row = *w->trackHeads->rows[0];
+
+    struct Case { juce::String typed; double db, pan; };
+    const Case cases[] = {
+        { juce::String::fromUTF8 ("\xe2\x88\x92" "6"), -6.0, -0.12 },
+        { "-6", -6.0, -0.12 },
+        { "+1.5", 1.5, 0.03 },
+        { "-4.5 dB", -4.5, -0.09 },
+        { "20L", 20.0, -0.4 },
+        { "30R", 30.0, 0.6 },
+        { "C", 0.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        EXPECT_NEAR (a.pan.getValueFromText (c.typed), c.pan, 1.0e-6) << "the strip's pan";
+        EXPECT_NEAR (row.pan.getValueFromText (c.typed), c.pan, 1.0e-6) << "the header's pan";
+
+        if (! c.typed.containsAnyOf ("LRC"))
+        {
+            EXPECT_NEAR (a.fader.getValueFromText (c.typed), c.db, 1.0e-6) << "the strip's fader";
+            EXPECT_NEAR (row.gain.getValueFromText (c.typed), c.db, 1.0e-6) << "the header's level";
+        }
+    }
+
+    // The fader shows what it holds as it is typed back.
+    typeInto (a.fader, "-4.5");
+    EXPECT_EQ (a.fader.getTextFromValue (a.fader.getValue()), "-4.5 dB");
+    EXPECT_NEAR (row.gain.getValueFromText (row.gain.getTextFromValue (-4.5)), -4.5, 1.0e-6);
+
+    // A drag places the fader to a quarter dB a pixel, the pan to half a step, and Shift
+    // is five times finer: half a dB is within two pixels' reach.
+    w->setMixerShown (true, nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { clock->tick (*w); return stripOf ("A").fader.isShowing()
+                                                              && stripOf ("A").fader.getHeight() > 40; }, 10000));
+    auto& shown = stripOf ("A");
+    shown.fader.setValue (0.0, juce::sendNotificationSync);
+    qtest::PeerMouse mouse (*w);
+    const auto centre = shown.fader.getLocalBounds().getCentre();
+    mouse.dragFromTo (shown.fader, centre, centre + juce::Point<int> (0, 20));
+    EXPECT_NEAR (shown.fader.getValue(), -5.0, 0.11) << "20 px down";
+    mouse.dragFromTo (shown.fader, centre, centre + juce::Point<int> (0, -10), 4, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (shown.fader.getValue(), -4.5, 0.11) << "10 px up with Shift";
+
+    const auto panCentre = shown.pan.getLocalBounds().getCentre();
+    shown.pan.setValue (0.0, juce::sendNotificationSync);
+    mouse.dragFromTo (shown.pan, panCentre, panCentre + juce::Point<int> (25, 0));
+    EXPECT_NEAR (std::abs (shown.pan.getValue()), 0.25, 0.02) << "25 px moves the pan a quarter of its way, not to the side";
+}
+
+class AppMixerTypedLiveModes : public AppMixerTypedLive, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (AppMixerTypedLiveModes, ASendAFaderAndAPanTypedWhilePlayingHoldAndAreHeard)
+{
+    addTwoPlayingTracks();
+    runOk ("automation.record", juce::String (R"({"track": "A", "mode": ")") + GetParam() + "\"}");
+    runOk ("track.set_mute", R"({"track": "B", "muted": true})");
+    showWindow();
+
+    addBlankReturn();
+
+    playFrom (0.0);
+    playOn (0.5);
+
+    // The window may make its strips again (a new send is a new device on the track): each
+    // control is looked up afresh whenever it is used.
+    ASSERT_NE (sendKnobOf (stripOf ("A"), "fx"), nullptr);
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Slider*()> control;
+        juce::String typed;
+        double shown;
+        std::function<double()> stored;
+    };
+
+    const Case cases[] = {
+        { "a send", [this] { return sendKnobOf (stripOf ("A"), "fx"); }, juce::String::fromUTF8 ("\xe2\x88\x92" "6"), -6.0,
+          [this] { return (double) sendDbOf ("A"); } },
+        { "a fader", [this] { return &stripOf ("A").fader; }, "-4.5", -4.5, [this] { return stripOf ("A").faderSource(); } },
+        { "a pan", [this] { return &stripOf ("A").pan; }, "20L", -0.4,
+          [this] { return (double) w->trackByExactName ("A")->getVolumePlugin()->getPan(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* control = c.control();
+        ASSERT_NE (control, nullptr);
+        typeInto (*control, c.typed);
+        EXPECT_NEAR (c.stored(), c.shown, 0.01) << "the typed value is the edit's at once";
+        expectHeardAsRendered (juce::String (c.what) + " typed");
+
+        playOn (5.0);
+        EXPECT_NEAR (c.stored(), c.shown, 0.01) << "the typed value holds while playing";
+        EXPECT_NEAR (c.control()->getValue(), c.shown, 0.01) << "the control shows the typed value";
+        expectHeardAsRendered (juce::String (c.what) + " typed, five seconds later");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AutomationModes, AppMixerTypedLiveModes, ::testing::Values ("read", "touch", "latch", "write"));
