@@ -11,7 +11,7 @@ HEAVY_MEMBERS = (
     "sample_packs", "control_surfaces", "midi_inputs", "midi_outputs", "midi_sync", "midi_mappings",
     "audio_device", "audio_outputs", "audio_inputs", "audio_in_channels", "chat_sessions", "edits", "projects",
     "plugin_guard", "osc", "tooltips", "meter_style", "mixer_width", "spectrogram_under", "spectrogram_picture",
-    "folded_devices", "arrange_view", "seq", "undo_steps")
+    "folded_devices", "arrange_view", "seq", "undo_steps", "engineer_undos")
 
 # What a track keeps when nothing else fits: who it is, where it goes, what it holds.
 TRACK_CORE = ("index", "name", "kind", "track_kind", "output", "muted", "solo", "armed", "frozen", "colour")
@@ -237,7 +237,7 @@ def condensed_snapshot(snapshot, limit):
 
 READ_TRACK_TOOL = {
     "name": "read_track",
-    "description": ("Read one track of the project in full, as the snapshot would show it uncondensed: its "
+    "description": ("Read one track, return, bus or the master (\"master\") of the project in full, as the snapshot would show it uncondensed: its "
                     "devices with every parameter, its sends and automation and its clips; with \"clip\" "
                     "(the clip's index) just that clip, with every note. Reads the project as it is now."),
     "input_schema": {"type": "object", "properties": {
@@ -247,9 +247,19 @@ READ_TRACK_TOOL = {
 }
 
 
+def channels(snapshot):
+    """Every channel read_track reads: the tracks (buses among them), the returns, the master."""
+    found = []
+    for field in ("tracks", "returns", "buses"):
+        rows = snapshot.get(field) if isinstance(snapshot, dict) else None
+        found += [t for t in rows if isinstance(t, dict)] if isinstance(rows, list) else []
+    if isinstance(snapshot, dict) and isinstance(snapshot.get("master"), dict):
+        found.append(dict({"name": "master"}, **snapshot["master"]))
+    return found
+
+
 def find_track(snapshot, wanted):
-    tracks = snapshot.get("tracks") if isinstance(snapshot, dict) else None
-    tracks = tracks if isinstance(tracks, list) else []
+    tracks = channels(snapshot)
     wanted = str(wanted).strip()
     for track in tracks:
         if isinstance(track, dict) and str(track.get("name", "")) == wanted:
@@ -270,7 +280,7 @@ def read_track(snapshot, args):
         return "no snapshot of the project has arrived yet", False
     track = find_track(snapshot, args.get("track", ""))
     if track is None:
-        names = [str(t.get("name", "")) for t in snapshot.get("tracks", []) if isinstance(t, dict)]
+        names = [str(t.get("name", "")) for t in channels(snapshot)]
         return "there is no track named %s; the tracks are: %s" % (compact(args.get("track", "")),
                                                                    ", ".join(names) or "(none)"), False
     track = readable_track(track)

@@ -192,7 +192,7 @@ def outcome_text(steps, results, answers):
         elif not entry.get("ok"):
             lines.append("%s: refused, %s" % (head, entry.get("error", "") or "no reason given"))
         else:
-            answer = condense.compact(answers.get(number - 1, {"ok": True}))
+            answer = condense.compact(condense.rounded(answers.get(number - 1, {"ok": True})))
             if len(answer) > STEP_ANSWER_CHARS:
                 answer = answer[:STEP_ANSWER_CHARS] + "\u2026"
             lines.append("%s: done, %s" % (head, answer))
@@ -274,6 +274,7 @@ def apply_plan(conn, control, params, snapshot):
     engineer = getattr(getattr(conn, "shared", None), "engineer", None)
     if engineer is not None and steps:
         engineer.plan_outcome(plan, outcome_text(steps, results, answers))
+        engineer.note_turn(run_id, "the plan you proposed", [m["type"] for m in moves])
     reply = "applied %d of %d step%s" % (ran, len(steps), "" if len(steps) == 1 else "s")
     if stale:
         reply += " (%d stale)" % stale

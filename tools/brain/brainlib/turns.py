@@ -184,6 +184,8 @@ class Engineer:
         self.histories = {}
         self.model = ""
         self.effort = ""
+        self.turn_runs = {}         # brain turn -> (what the user asked, the command keys that ran)
+        self.undos_told = {}        # chat session -> the newest undo of the user's the model was told of
 
     def base_url(self):
         return keystore.service_base_url(self.settings)
@@ -257,6 +259,45 @@ class Engineer:
             kept.append({"role": "assistant", "content": said})
             del kept[:-HISTORY_MESSAGES]
 
+    def note_turn(self, run_id, asked, keys):
+        """Remembers what a turn ran, to tell the model in plain words when the user undoes it."""
+        if not keys:
+            return
+        with self.lock:
+            self.turn_runs[run_id] = (asked, list(keys))
+            while len(self.turn_runs) > 256:
+                del self.turn_runs[min(self.turn_runs)]
+
+    def undo_words(self, session, snapshot):
+        """The user's undos and redos of the Engineer's turns since the model was last told, in
+        plain words (empty when there were none)."""
+        notes = snapshot.get("engineer_undos") if isinstance(snapshot, dict) else None
+        notes = [n for n in notes if isinstance(n, dict) and isinstance(n.get("seq"), int)] \
+            if isinstance(notes, list) else []
+        if not notes:
+            return ""
+        newest = max(n["seq"] for n in notes)
+        with self.lock:
+            told = self.undos_told.get(session, 0)
+            if told > newest:           # another window numbers its own from 1
+                told = 0
+            self.undos_told[session] = newest
+            runs = dict(self.turn_runs)
+        said = []
+        for note in sorted((n for n in notes if n["seq"] > told), key=lambda n: n["seq"]):
+            asked, keys = runs.get(note.get("turn"), ("", []))
+            what = "your turn" + (" for \"%s\"" % asked[:120] if asked else "")
+            step = str(note.get("step", "") or "")
+            ran = ", ".join(keys[:12]) + (" and %d more" % (len(keys) - 12) if len(keys) > 12 else "")
+            if note.get("redo"):
+                said.append("the user redid %s with Edit \u25b8 Redo%s: %s back in the project" % (
+                    what, " (the step \"%s\")" % step if step else "", "what it ran (" + ran + ") is" if ran else "its changes are"))
+            else:
+                said.append("the user undid %s with Edit \u25b8 Undo%s: it took back %s; those changes are no longer in the "
+                            "project" % (what, " (the step \"%s\")" % step if step else "",
+                                         "what it ran (" + ran + ")" if ran else "everything that turn changed"))
+        return ("(Since your last turn, " + "; ".join(said) + ".)") if said else ""
+
     def request_body(self, params, snapshot, agent, mode_text, brain_folder=""):
         """The first request of a turn: (body, tool name -> (command key, schema), model,
         notes on the pictures)."""
@@ -270,6 +311,9 @@ class Engineer:
                   {"type": "text", "text": mode_text, "cache_control": {"type": "ephemeral"}}]
         content = [{"type": "text", "text": "<project_snapshot>\n" + condensed_snapshot(snapshot, limit)
                     + "\n</project_snapshot>"}]
+        undone = self.undo_words(str(params.get("session_id", "") or ""), snapshot) if agent else ""
+        if undone:
+            content.append({"type": "text", "text": undone})
         images, notes = picture_blocks(params.get("images"))
         content += images
         if notes:
@@ -438,6 +482,7 @@ class Engineer:
             reply += ("\n\n" if reply else "") + "(the answer reached its length limit)"
         if out_of_rounds:
             reply += ("\n\n" if reply else "") + ROUND_LIMIT % rounds
+        self.note_turn(run_id, message, keys_run)
         if planned is not None:
             if plan_said and plan_said not in reply:
                 reply += ("\n\n" if reply else "") + plan_said
@@ -522,7 +567,7 @@ class Engineer:
         ok, error = result_ok(result)
         conn.send({"event": "chat_progress", "type": "chat_tool_done", "run_id": control.run_id,
                    "call": str(call_id or ""), "ok": ok, "error": error})
-        text = compact(result)
+        text = compact(condense.rounded(result))
         changes = control.take_coedits()
         if changes:
             text += ("\n(Changes the project reported meanwhile, the user's own edits among them: " + "; ".join(changes[:20])

@@ -10,7 +10,7 @@ import unittest
 from brainproc import Brain, Service
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
-from brainlib import placing, toolset  # noqa: E402
+from brainlib import condense, placing, toolset  # noqa: E402
 
 CLIP_ARGS = {"type": "object", "properties": {
     "track": {}, "start_s": {"type": "number", "minimum": 0}, "length_s": {"type": "number"}},
@@ -125,6 +125,63 @@ class BarsAndBeats(unittest.TestCase):
             self.assertIn("find_commands", results[2]["content"])
             for sent in svc.messages():
                 self.assertEqual(sent["refused"], "")
+
+
+class UndoneTurns(unittest.TestCase):
+    def test_the_users_undo_and_redo_of_a_turn_reach_the_next_request_in_plain_words_once(self):
+        snapshot = dict(tempo_map(120), commands=catalogue())
+        calls = [{"name": "midi__add_clip", "input": {"track": "Bass", "start_s": 0}}]
+        with Service([{"text": "Adding.", "tools": calls}, {"text": "Done."}, {"text": "I see."}, {"text": "Yes."},
+                      {"text": "Back."}]) as svc, Brain(service=svc) as brain:
+            _, _, asked = brain.chat("a bass clip", snapshot)
+            turn = asked[0]["turn"]
+            undone = dict(snapshot, engineer_undos=[{"seq": 1, "turn": turn, "redo": False, "step": "Agent: midi.add_clip"}])
+            brain.chat("what did I do?", undone)
+            brain.chat("and now?", undone)
+            redone = dict(undone, engineer_undos=undone["engineer_undos"] + [
+                {"seq": 2, "turn": turn, "redo": True, "step": "Agent: midi.add_clip"}])
+            brain.chat("and now?", redone)
+            told = [json.dumps(b["messages"][-1]) for b in svc.bodies()]
+        self.assertIn("the user undid your turn for \\\"a bass clip\\\" with Edit", told[2])
+        self.assertIn("midi.add_clip", told[2])
+        self.assertIn("no longer in the project", told[2])
+        self.assertNotIn("the user undid", told[3], "told once")
+        self.assertIn("the user redid your turn", told[4])
+        self.assertNotIn("the user undid", told[4])
+
+
+class Answers(unittest.TestCase):
+    def test_a_commands_answer_reaches_the_model_with_its_numbers_rounded_to_what_they_mean(self):
+        snapshot = dict(tempo_map(120), commands=catalogue())
+        calls = [{"name": "midi__add_clip", "input": {"track": "Bass"}}]
+        noisy = {"ok": True, "gain_db": -12.60000038146973, "attack_ms": 10.04999, "start_s": 1.23456789,
+                 "first_beat": 0.12345678, "ratio": 3.999999761581421, "gain_dbs": [0.1000000015, -3.30000001]}
+        with Service([{"text": "Adding.", "tools": calls}, {"text": "Done."}]) as svc, Brain(service=svc) as brain:
+            brain.chat("a bass clip", snapshot, answer=lambda request: noisy)
+            result = [b for b in svc.bodies()[1]["messages"][-1]["content"] if b.get("type") == "tool_result"][0]
+        seen = json.loads(result["content"])
+        self.assertEqual((seen["gain_db"], seen["attack_ms"], seen["start_s"], seen["first_beat"], seen["ratio"]),
+                         (-12.6, 10.0, 1.235, 0.123, 4.0))
+        self.assertNotIn("0000000", result["content"])
+
+
+class SeenWhole(unittest.TestCase):
+    def test_read_track_reads_the_master_a_return_and_a_bus_with_their_devices_settings(self):
+        limiter = {"type": "limiter", "occ": 0, "params": {"type": "limiter", "ceiling_db": -1.0000000149011612}}
+        snapshot = {"tracks": [{"name": "Keys", "kind": "stem"}, {"name": "Drum Bus", "kind": "bus"}],
+                    "returns": [{"name": "Reverb", "kind": "return", "devices": [{"type": "reverb", "occ": 0,
+                                                                                    "params": {"size": 0.7}}]}],
+                    "master": {"kind": "master", "devices": [limiter]}}
+        for wanted, holds in (("master", "ceiling_db"), ("Reverb", "size"), ("Drum Bus", "bus")):
+            with self.subTest(wanted=wanted):
+                text, ok = condense.read_track(snapshot, {"track": wanted})
+                self.assertTrue(ok, text)
+                self.assertIn(holds, text)
+        text, _ = condense.read_track(snapshot, {"track": "master"})
+        self.assertEqual(json.loads(text)["devices"][0]["params"]["ceiling_db"], -1.0)
+        text, ok = condense.read_track(snapshot, {"track": "Strings"})
+        self.assertFalse(ok)
+        self.assertIn("master", text)
 
 
 if __name__ == "__main__":
