@@ -180,6 +180,15 @@ TEST_F (AppEngineerTurnUndo, ATurnOfFaderAndPanMovesIsOneUndoStepHeardTheTurnBef
     expectSame (heard(), muted, "the faders are back");
     EXPECT_TRUE (w->trackByExactName ("Bass")->isMuted (false)) << "the turn before stays";
 
+    // Redo brings the turn's levels back, and each answer says what it took back or brought.
+    const auto redone = w->invokeCommand (dawcmd::idForKey ("edit.redo"), juce::var (new juce::DynamicObject()));
+    EXPECT_EQ (redone["redone"].toString(), "Agent: track.set_gain") << juce::JSON::toString (redone, true);
+    EXPECT_NEAR (fader ("Keys"), -12.0, 0.01);
+    EXPECT_NEAR (pan ("Keys"), 1.0, 0.01);
+    const auto undone = w->invokeCommand (dawcmd::idForKey ("edit.undo"), juce::var (new juce::DynamicObject()));
+    EXPECT_EQ (undone["undone"].toString(), "Agent: track.set_gain") << juce::JSON::toString (undone, true);
+    EXPECT_NEAR (fader ("Keys"), 0.0, 0.01);
+
     say ("what changed?");
     ASSERT_TRUE (finish()) << feed();
     const auto bodies = service->messageBodies();

@@ -140,7 +140,19 @@ namespace agent_commands_detail
             mark.undoCount = juce::jmin (mark.undoCount, depth);
 
         aftercare.repairLinks();
-        return Call::ok();
+
+        // The answer says what was taken back, and what the next undo would take.
+        auto reply = Call::ok();
+
+        if (undone.isNotEmpty())
+        {
+            reply.getDynamicObject()->setProperty ("undone", undone);
+
+            if (edit != nullptr && edit->getUndoManager().canUndo())
+                reply.getDynamicObject()->setProperty ("next_undo", edit->getUndoManager().getUndoDescription());
+        }
+
+        return reply;
     }
 
     juce::var editRedo (Call& call)
@@ -167,7 +179,12 @@ namespace agent_commands_detail
                               + "not the mix moves or levels of that turn (ask for those again)");
 
         aftercare.repairLinks();
-        return Call::ok();
+        auto reply = Call::ok();
+
+        if (redone.isNotEmpty())
+            reply.getDynamicObject()->setProperty ("redone", redone);
+
+        return reply;
     }
 
     //==============================================================================
