@@ -52,15 +52,6 @@ namespace
             return l;
         }
 
-        double fader (const juce::String& track)
-        {
-            if (auto* t = w->trackByExactName (track))
-                if (auto* chain = t->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
-                    return (double) chain->getStemGainDb();
-
-            return std::numeric_limits<double>::quiet_NaN();
-        }
-
         double pan (const juce::String& track)
         {
             if (auto* t = w->trackByExactName (track))

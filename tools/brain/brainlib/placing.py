@@ -32,21 +32,23 @@ def _maps(snapshot):
     return sorted(tempos, key=lambda t: t["beat"]), sorted(sigs, key=lambda s: s["beat"])
 
 
-def seconds_at(beat, snapshot):
+def _tempo_in_force(snapshot, field, value):
+    """The tempo point in force at a beat ("beat") or a time ("at_s")."""
     tempos, _ = _maps(snapshot)
     point = tempos[0]
     for t in tempos:
-        if t["beat"] <= beat:
+        if t[field] <= value:
             point = t
+    return point
+
+
+def seconds_at(beat, snapshot):
+    point = _tempo_in_force(snapshot, "beat", beat)
     return point["at_s"] + (beat - point["beat"]) * 60.0 / point["bpm"]
 
 
 def beat_at(seconds, snapshot):
-    tempos, _ = _maps(snapshot)
-    point = tempos[0]
-    for t in tempos:
-        if t["at_s"] <= seconds:
-            point = t
+    point = _tempo_in_force(snapshot, "at_s", seconds)
     return point["beat"] + (seconds - point["at_s"]) * point["bpm"] / 60.0
 
 
