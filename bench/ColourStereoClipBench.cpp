@@ -5,12 +5,11 @@
 
 namespace
 {
-    constexpr const char* kSaturatorUri = "http://calf.sourceforge.net/plugins/Saturator";
     constexpr const char* kNoClipper = "the peer is Calf Saturator, the nearest static shaper in Debian's LV2 sets (none has a clipper)";
 
     const devicebench::PeerCase kClipCases[] = {
-        { "device_clip_vs_calf_saturator", kSaturatorUri, R"({"type": "clip", "gain_db": 6, "clip_pct": 70, "softness": 0.5})", kNoClipper },
-        { "device_clip_os2_vs_calf_saturator", kSaturatorUri,
+        { "device_clip_vs_calf_saturator", devicebench::calfSaturatorUri, R"({"type": "clip", "gain_db": 6, "clip_pct": 70, "softness": 0.5})", kNoClipper },
+        { "device_clip_os2_vs_calf_saturator", devicebench::calfSaturatorUri,
           R"({"type": "clip", "gain_db": 6, "clip_pct": 70, "softness": 0.5, "oversample": 2})", kNoClipper },
     };
 

@@ -6,15 +6,14 @@
 
 namespace
 {
-    constexpr const char* kSaturatorUri = "http://calf.sourceforge.net/plugins/Saturator";
     constexpr const char* kXover3Uri = "http://calf.sourceforge.net/plugins/XOver3Band";
     constexpr const char* kBandsEntry
         = R"({"type": "saturation", "curve": "tube", "drive_db": 9, "mix": 0.8, "oversample": 4, "low": {"curve": "warm"}, "mid": {}, "high": {"curve": "hard", "mix": 0.5}})";
 
     const devicebench::PeerCase kSatCases[] = {
-        { "device_saturation_vs_calf_saturator", kSaturatorUri,
+        { "device_saturation_vs_calf_saturator", devicebench::calfSaturatorUri,
           R"({"type": "saturation", "curve": "tube", "drive_db": 9, "mix": 0.8, "oversample": 4})", nullptr },
-        { "device_saturation_bands_vs_calf_saturator", kSaturatorUri, kBandsEntry, nullptr },
+        { "device_saturation_bands_vs_calf_saturator", devicebench::calfSaturatorUri, kBandsEntry, nullptr },
     };
 
     [[maybe_unused]] const bool saturationRegistered = devicebench::registerPeerCases (kSatCases);
@@ -38,11 +37,11 @@ namespace
             (*engine)->rendering = true;
         };
         c.quorvel = [engine] { runChain (**engine, kPeerBlock, devicePinkNoise()); };
-        c.peerReportedMs = [] { return lv2benchMs (kXover3Uri, kPeerBlock) + 3.0 * lv2benchMs (kSaturatorUri, kPeerBlock); };
+        c.peerReportedMs = [] { return lv2benchMs (kXover3Uri, kPeerBlock) + 3.0 * lv2benchMs (devicebench::calfSaturatorUri, kPeerBlock); };
         c.skipReason = []
         {
             auto reason = lv2SkipReason (kXover3Uri);
-            return reason.empty() ? lv2SkipReason (kSaturatorUri) : reason;
+            return reason.empty() ? lv2SkipReason (devicebench::calfSaturatorUri) : reason;
         };
         c.repeats = 5;
         c.budgetOnly = "lv2bench runs each LV2 plug-in in its own process and reports only its time, so there is no peer "

@@ -16,6 +16,9 @@
 
 namespace devicebench
 {
+    /** Calf Saturator, the peer of the chain's saturation and clipper. */
+    inline constexpr const char* calfSaturatorUri = "http://calf.sourceforge.net/plugins/Saturator";
+
     struct PeerCase
     {
         const char* name;       // the comparison's name

@@ -155,6 +155,9 @@ void DawComponent::stampSnapshotSeq (juce::var& snapshot)
     {
         obj->setProperty ("seq", ++snapshotSeq);
         obj->setProperty ("undo_steps", dawsession::undoStepsTaken().load());
+
+        if (! engineerUndos.isEmpty())
+            obj->setProperty ("engineer_undos", juce::var (engineerUndos));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "daw/snapshot/SnapshotAutomation.h"
 #include "daw/snapshot/SnapshotDevicesChain.h"
 
+#include "engine/io/CheckedNumbers.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
@@ -30,7 +31,19 @@ namespace editsnapshot
         record->setProperty ("kind", kind);
         record->setProperty ("gain_db", (double) chain.getStemGainDb());
         record->setProperty ("device_count", chain.getChainEntryCount());
-        record->setProperty ("devices", chain.getDeviceLevelsVar());
+        // Each device with its settings beside its meters, as a track's devices are given.
+        auto devices = chain.getDeviceLevelsVar();
+        const auto described = chain.getChainVar();
+
+        if (auto* rows = devices.getArray())
+            for (auto& row : *rows)
+                if (auto* object = row.getDynamicObject())
+                    if (const auto entry = chainEntryFor (described, row["type"].toString(),
+                                                          te::checked::toInt (row.getProperty ("occ", 0)));
+                        entry.isObject())
+                        object->setProperty ("params", entry.clone());
+
+        record->setProperty ("devices", devices);
 
         if (const int runs = chain.eqRunCount(); runs >= 2)
             record->setProperty ("eq_bank_runs", runs);

@@ -20,6 +20,11 @@ namespace dawwindow
 
         /** The brain turns whose timeline edit edit.undo took back at the assistant's request. */
         std::set<int> undoneAgentTurns;
+        /** The user's own undos and redos of the Engineer's turns, newest last (at most 16):
+            {"seq", "turn" (the brain's turn number, 0 when unknown), "redo", "step"}; the
+            snapshot carries them as "engineer_undos" so the brain can tell the model. */
+        juce::Array<juce::var> engineerUndos;
+        int engineerUndoSeq = 0;
 
         int afterTurnIdleTicks = 0;
 

@@ -108,7 +108,10 @@ TEST_F (AppDeviceParamCommands, RefusalsNameWhatToSendAndChangeNothing)
         { R"({"target": "comp.ratio", "value": 2})", "device.set needs a track" },
         { R"({"track": "Nobody", "target": "comp.ratio", "value": 2})", "no device chain on Nobody" },
         { R"({"track": "Vox", "target": "comp#1.ratio", "value": 2})", "no comp #1 on Vox" },
-        { R"({"track": "Vox", "target": "comp.wobble", "value": 2})", "comp has no param \"wobble\" on Vox" },
+        { R"({"track": "Vox", "target": "comp.wobble", "value": 2})",
+          "comp has no param \"wobble\" on Vox - its fields: attack_ms, knee_db, makeup_db, mid_attack_ms, mid_knee_db, "
+          "mid_makeup_db, mid_mix, mid_ratio, mid_release_ms, mid_threshold_db, mix, ratio, release_ms, side_attack_ms, "
+          "side_knee_db, side_makeup_db, side_mix, side_ratio, side_release_ms, side_threshold_db, style, threshold_db" },
         { R"({"track": "Vox", "target": "limiter.target_lufs_i", "value": -10})",
           "limiter.target_lufs_i on Vox: a limiter's loudness target is the master's - on a track the limiter is a ceiling only; "
           "nothing was changed" },

@@ -8,7 +8,10 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ModelServiceStandIn.h"
 
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/PluginList.h"
 #include "engine/model/Edit.h"
 
 namespace engineer_brain_tests
@@ -117,6 +120,16 @@ protected:
             return ! requestsOf ("import").isEmpty() && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
         }, 60000)) << feed();
         qtest::pumpFor (200);
+    }
+
+    /** The track's fader, in dB (NaN when it has no chain). */
+    double fader (const juce::String& track)
+    {
+        if (auto* t = w->trackByExactName (track))
+            if (auto* chain = t->pluginList.findFirstPluginOfType<tracktion::engine::MonitorChainPlugin>())
+                return (double) chain->getStemGainDb();
+
+        return std::numeric_limits<double>::quiet_NaN();
     }
 
     int brainLines (const juce::String& field)

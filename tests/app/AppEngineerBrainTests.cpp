@@ -63,7 +63,7 @@ TEST_F (AppEngineerBrainTurn, AMessageTypedInThePanelActsThroughTheCommandsAndOn
     for (const auto& tool : *first["tools"].getArray())
         tools.add (tool["name"].toString());
     EXPECT_TRUE (tools.contains ("track__add_midi") && tools.contains ("tempo__set")) << tools.joinIntoString (",");
-    EXPECT_GT (tools.size(), 50) << "the whole catalogue";
+    EXPECT_TRUE (tools.contains ("find_commands") && tools.contains ("run_command")) << "the whole catalogue, the rest by words";
     const auto answers = juce::JSON::toString (bodies[1]["messages"]);
     EXPECT_TRUE (answers.contains ("tool_result")) << answers.substring (0, 400);
     EXPECT_TRUE (answers.contains ("toolu_1_0") && answers.contains ("toolu_1_1"));

@@ -49,16 +49,6 @@ namespace
             return types;
         }
 
-        /** The track's fader, in dB (NaN when it has no chain). */
-        double fader (const juce::String& track)
-        {
-            if (auto* t = w->trackByExactName (track))
-                if (auto* chain = t->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
-                    return (double) chain->getStemGainDb();
-
-            return std::numeric_limits<double>::quiet_NaN();
-        }
-
         /** The first entry of that type in the track's chain (void when none). */
         juce::var chainEntry (const juce::String& track, const juce::String& type)
         {

@@ -235,11 +235,13 @@ TEST_F (AppSnapshotDevicesChain, MasterAndReturnsCarryBankRunsAndNoAutomationKey
     editsnapshot::masterAndReturnsInto (*root, *edit, &chains);
 
     EXPECT_EQ (json (root->getProperty ("master")), expected (R"({"name": "master", "kind": "master", "gain_db": 0.0,
-        "device_count": 3, "devices": [{)" + levels ("eq", 0) + "}, {" + levels ("limiter", 0) + "}, {" + levels ("tilt", 0) + R"(}],
+        "device_count": 3, "devices": [{)" + levels ("eq", 0) + R"(, "params": {"type": "eq"}}, {)" + levels ("limiter", 0)
+        + R"(, "params": {"type": "limiter"}}, {)" + levels ("tilt", 0) + R"(, "params": {"type": "tilt"}}],
         "eq_bank_runs": 2, "devices_render_only": ["limiter#0"]})"));
 
     EXPECT_EQ (json (root->getProperty ("returns")), expected (R"([{"name": "return:verb", "kind": "return", "gain_db": 0.0,
-        "device_count": 2, "devices": [{)" + levels ("eq", 0) + "}, {" + levels ("eq", 1) + R"(}],
+        "device_count": 2, "devices": [{)" + levels ("eq", 0) + R"(, "params": {"type": "eq"}}, {)" + levels ("eq", 1)
+        + R"(, "params": {"type": "eq"}}],
         "muted": false, "solo": false, "pan": 0.0, "pan_shown": "C"}])"));
 }
 

@@ -499,11 +499,15 @@ TEST_F (AppSnapshotTopLevel, MasterRecordReadsItsStoredChain)
     a.chains = &chains;
 
     // The gain entry is the stem gain, not a device; an entry without a type is no device
-    // either. Without a level slot of its own a device reads no change (delta 0).
+    // either. Without a level slot of its own a device reads no change (delta 0). Each
+    // device carries its settings, as a track's devices do.
     expectJson (R"({"name": "master", "kind": "master", "gain_db": -3.5, "device_count": 3, "devices": [
-        {"type": "eq", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0},
-        {"type": "comp", "occ": 0, "enabled": false, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0},
-        {"type": "eq", "occ": 1, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0}],
+        {"type": "eq", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0,
+         "params": {"type": "eq"}},
+        {"type": "comp", "occ": 0, "enabled": false, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0,
+         "params": {"type": "comp", "enabled": false}},
+        {"type": "eq", "occ": 1, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0,
+         "params": {"type": "eq"}}],
         "eq_bank_runs": 2})",
                 build (a)["master"]);
 }

@@ -157,7 +157,7 @@ const std::vector<Entry>& sessionAndMidi()
         { "groove.list",
           "{ } - lists the groove templates: grooves [{name, notes_per_beat, num_notes, parameterized, latenesses}]; clip.set_groove gives one to a clip by name" },
         { "groove.create",
-          "{ name, latenesses:[-1..1, at least 2, the first 64 used], notes_per_beat?: 1..8=4 } - makes a groove template: one lateness per grid cell (positive late, negative early; all zeroes is no groove). Templates are kept across projects. Reply: name (the name it was STORED under - use that one)" },
+          "{ name, latenesses:[-1..1, at least 2, the first 64 used], notes_per_beat?: 1..8=4 } - makes a groove template: one lateness per grid cell (positive late, negative early; all zeroes is no groove). A lateness counts in HALF cells: 1 moves a note half a grid cell late, 0.3 moves it 0.15 of a cell. A swing of S % (50 % straight) is [0, (S-50)/25] repeated: 54 % = 0.16, 58 % = 0.32, 62 % = 0.48, 66 % = 0.64 (notes_per_beat 2 swings 8ths, 4 swings 16ths). Templates are kept across projects. Reply: name (the name it was STORED under - use that one)" },
         { "groove.export",
           "{ name, path? } - writes the template to a .trkgroove file: path is a new absolute path ending .trkgroove (default: the Grooves folder). An existing file is never overwritten. The user confirms it. Reply: file" },
         { "groove.import",

@@ -3,6 +3,7 @@
 // interpreter and the answer with what the command changed. Every step after the first
 // runs on the message thread, in a posted call that first checks that the window lives.
 #include "daw/session/DawRoutingRead.h"
+#include "daw/agent/AgentLiveSteps.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/CommandChecks.h"
@@ -19,6 +20,8 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/io/CheckedNumbers.h"
+
+#include <optional>
 
 namespace brain_entry_detail
 {
@@ -619,8 +622,18 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
     };
 
     const int coeditsBefore = queueLength();
+    std::optional<agentsteps::Before> live;
+
+    // A chat turn's (and an approved plan's) live moves become steps of its transaction; an
+    // Auto Mix or mix run keeps its levels out of the history and is taken back as a run.
+    if (auto* e = getEdit(); e != nullptr && request.turn != 0 && (currentErrand == "chat" || currentErrand == "apply_plan"))
+        live = agentsteps::take (*e);
+
     const auto reply = invokeCommand (request.id, request.args);
     const int coeditsAfter = queueLength();
+
+    if (auto* e = getEdit(); e != nullptr && live.has_value())
+        agentsteps::joinTurn (*e, *live);
 
     // Record the turn's transaction now: a user edit before the turn's next command
     // starts a new transaction, and this one must still count as the turn's.

@@ -44,6 +44,25 @@ namespace agent_commands_detail
         w.arrangeView->rebuildClips();
     }
 
+    /** Notes the user's own undo or redo of an Engineer turn for the model's next request. */
+    void noteEngineerUndo (Call& call, int turn, bool redo, const juce::String& step)
+    {
+        auto& w = call.window;
+
+        if (turn == 0 || call.agentTurn)
+            return;
+
+        auto* note = new juce::DynamicObject();
+        note->setProperty ("seq", ++w.engineerUndoSeq);
+        note->setProperty ("turn", w.turnGate.brainTurnOf (turn));
+        note->setProperty ("redo", redo);
+        note->setProperty ("step", step);
+        w.engineerUndos.add (juce::var (note));
+
+        while (w.engineerUndos.size() > 16)
+            w.engineerUndos.remove (0);
+    }
+
     //==============================================================================
     juce::var editUndo (Call& call)
     {
@@ -103,7 +122,10 @@ namespace agent_commands_detail
         const auto undone = edit != nullptr ? edit->getUndoManager().getUndoDescription() : juce::String();
 
         if (w.arrangeView != nullptr && edit != nullptr)
+        {
             agentStepWholeTurn (w, false, topTurn);
+            noteEngineerUndo (call, topTurn, false, undone);
+        }
 
         aftercare.repairContent();
 
@@ -118,7 +140,19 @@ namespace agent_commands_detail
             mark.undoCount = juce::jmin (mark.undoCount, depth);
 
         aftercare.repairLinks();
-        return Call::ok();
+
+        // The answer says what was taken back, and what the next undo would take.
+        auto reply = Call::ok();
+
+        if (undone.isNotEmpty())
+        {
+            reply.getDynamicObject()->setProperty ("undone", undone);
+
+            if (edit != nullptr && edit->getUndoManager().canUndo())
+                reply.getDynamicObject()->setProperty ("next_undo", edit->getUndoManager().getUndoDescription());
+        }
+
+        return reply;
     }
 
     juce::var editRedo (Call& call)
@@ -130,7 +164,10 @@ namespace agent_commands_detail
         const auto redone = edit != nullptr ? edit->getUndoManager().getRedoDescription() : juce::String();
 
         if (w.arrangeView != nullptr && edit != nullptr)
+        {
             agentStepWholeTurn (w, true, turn);
+            noteEngineerUndo (call, turn, true, redone);
+        }
 
         aftercare.repairContent();
 
@@ -142,7 +179,12 @@ namespace agent_commands_detail
                               + "not the mix moves or levels of that turn (ask for those again)");
 
         aftercare.repairLinks();
-        return Call::ok();
+        auto reply = Call::ok();
+
+        if (redone.isNotEmpty())
+            reply.getDynamicObject()->setProperty ("redone", redone);
+
+        return reply;
     }
 
     //==============================================================================

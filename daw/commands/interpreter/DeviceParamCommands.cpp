@@ -8,6 +8,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ChainParams.h"
 #include "daw/devices/DeviceLabels.h"
+#include "daw/devices/DeviceParamClamps.h"
 #include "daw/devices/DeviceParamSpecs.h"
 #include "daw/devices/DeviceParamWrites.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -19,6 +20,27 @@
 
 #include <cmath>
 #include <vector>
+
+namespace device_param_fields_detail
+{
+    /** The fields of a device a write can set: its number fields, then the others its
+        stored entry holds. */
+    juce::String deviceParamFieldsOf (const juce::String& type, const juce::var& entry)
+    {
+        juce::StringArray names;
+
+        for (const auto& row : kDeviceParamClamps)
+            if (type == row.type)
+                names.addIfNotAlreadyThere (row.param);
+
+        if (auto* object = entry.getDynamicObject())
+            for (const auto& p : object->getProperties())
+                if (p.name.toString() != "type" && ! p.value.isObject() && ! p.value.isArray())
+                    names.addIfNotAlreadyThere (p.name.toString());
+
+        return names.joinIntoString (", ");
+    }
+}
 
 namespace device_param_commands_detail
 {
@@ -105,7 +127,15 @@ namespace device_param_commands_detail
             sent.push_back (w.value);
 
         if (! clampDeviceWrites (writes, error))
+        {
+            // A field the device does not have: the refusal names the ones it has.
+            for (size_t i = 0; i < writes.size() && i < entries.size(); ++i)
+                if (! writes[i].isWord() && findDeviceParamClamp (writes[i].type.toRawUTF8(), writes[i].field.toRawUTF8()) == nullptr)
+                    if (const auto fields = device_param_fields_detail::deviceParamFieldsOf (writes[i].type, entries[i]); fields.isNotEmpty())
+                        return Call::fail (error + " on " + track + " - its fields: " + fields);
+
             return Call::fail (error + " on " + track);
+        }
 
         // The assistant ducks by at most 12 dB.
         if (call.agentTurn)

@@ -11,7 +11,7 @@ HEAVY_MEMBERS = (
     "sample_packs", "control_surfaces", "midi_inputs", "midi_outputs", "midi_sync", "midi_mappings",
     "audio_device", "audio_outputs", "audio_inputs", "audio_in_channels", "chat_sessions", "edits", "projects",
     "plugin_guard", "osc", "tooltips", "meter_style", "mixer_width", "spectrogram_under", "spectrogram_picture",
-    "folded_devices", "arrange_view", "seq", "undo_steps")
+    "folded_devices", "arrange_view", "seq", "undo_steps", "engineer_undos")
 
 # What a track keeps when nothing else fits: who it is, where it goes, what it holds.
 TRACK_CORE = ("index", "name", "kind", "track_kind", "output", "muted", "solo", "armed", "frozen", "colour")
@@ -26,12 +26,95 @@ def compact(value):
     return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
 
 
+# Numbers rounded to what they mean, by the ending of their name: 0.01 dB, 0.1 ms, 0.001 of a
+# beat, a millisecond of seconds, 0.1 Hz; any other to four places (no float noise).
+ROUNDING = (("_db", 2), ("_lufs", 2), ("_lu", 2), ("_dbtp", 2), ("_dbfs", 2), ("_ms", 1), ("beat", 3),
+            ("beats", 3), ("_s", 3), ("_hz", 1), ("_pct", 1))
+NOTE_FIELDS = ("pitch", "start_beat", "length_beats", "velocity")
+
+
+def rounded(value, name=""):
+    """The value with every float rounded as its name says, at any depth."""
+    if isinstance(value, float):
+        places = next((p for end, p in ROUNDING if name.endswith(end)), 4)
+        tidy = round(value, places)
+        return 0.0 if tidy == 0 else tidy
+    if isinstance(value, dict):
+        return {k: rounded(v, str(k)) for k, v in value.items()}
+    if isinstance(value, list):
+        return [rounded(v, name) for v in value]
+    return value
+
+
+def note_rows(clip):
+    """A clip's notes as rows (a note's index is its row), in the order "note_fields" names."""
+    notes = clip.get("notes")
+    if not isinstance(notes, list) or not all(isinstance(n, dict) for n in notes):
+        return clip
+    fields = list(NOTE_FIELDS)
+    for note in notes:
+        fields += [k for k in note if k not in fields and k != "index"]
+    out = dict(clip, note_fields=fields)
+    out["notes"] = [[n.get(f) for f in fields] for n in notes]
+    return out
+
+
+def note_dicts(clip):
+    """The notes of a clip in rows back as objects with their indexes."""
+    fields = clip.get("note_fields")
+    notes = clip.get("notes")
+    if not isinstance(fields, list) or not isinstance(notes, list):
+        return notes
+    return [dict({"index": i}, **{f: v for f, v in zip(fields, row) if v is not None}) for i, row in enumerate(notes)]
+
+
+def keyed_params(rows):
+    """An instrument's parameter list as {id: [value, min, max, ...]} in "fields" order."""
+    if not isinstance(rows, list) or not rows or not all(isinstance(r, dict) and r.get("id") for r in rows):
+        return None, None
+    fields = ["value", "min", "max"]
+    for row in rows:
+        fields += [k for k in row if k not in fields and k not in ("id", "name")]
+    return {str(r["id"]): [r.get(f) for f in fields] for r in rows}, fields
+
+
+def readable_track(track):
+    """A track in the form a model reads fastest: notes as rows, the instrument's parameters
+    by id, the modulation matrix without display names, numbers rounded."""
+    if not isinstance(track, dict):
+        return track
+    out = dict(track)
+    if isinstance(out.get("clips"), list):
+        out["clips"] = [note_rows(c) if isinstance(c, dict) else c for c in out["clips"]]
+    params, fields = keyed_params(out.get("instrument_params"))
+    if params is not None:
+        out["instrument_params"] = params
+        out["instrument_param_fields"] = fields
+        if isinstance(out.get("mod_targets"), list) and all(t in params for t in out["mod_targets"]):
+            out["mod_targets"] = "(every instrument_params id)"
+    if isinstance(out.get("mod_matrix"), list):
+        out["mod_matrix"] = [{k: v for k, v in m.items() if not k.endswith("_name")} if isinstance(m, dict) else m
+                             for m in out["mod_matrix"]]
+    return rounded(out)
+
+
+def readable(snapshot):
+    out = rounded(dict(snapshot))
+    for field in ("tracks", "returns", "buses"):
+        if isinstance(out.get(field), list):
+            out[field] = [readable_track(t) for t in out[field]]
+    if isinstance(out.get("master"), dict):
+        out["master"] = readable_track(out["master"])
+    return out
+
+
 def note_digest(notes):
     """A clip's notes in a few figures: how many, the pitch range and a digest that changes
-    whenever any note does."""
-    rows = [n for n in notes if isinstance(n, dict)] if isinstance(notes, list) else []
-    pitches = [n.get("pitch") for n in rows if isinstance(n.get("pitch"), (int, float))]
-    summary = {"notes": len(rows), "digest": hashlib.sha1(compact(rows).encode("utf-8")).hexdigest()[:10]}
+    whenever any note does (the notes as objects, or as rows with the pitch first)."""
+    notes = notes if isinstance(notes, list) else []
+    pitches = [n.get("pitch") if isinstance(n, dict) else n[0] if isinstance(n, list) and n else None for n in notes]
+    pitches = [p for p in pitches if isinstance(p, (int, float)) and not isinstance(p, bool)]
+    summary = {"notes": len(notes), "digest": hashlib.sha1(compact(notes).encode("utf-8")).hexdigest()[:10]}
     if pitches:
         summary["pitch_range"] = [min(pitches), max(pitches)]
     return summary
@@ -45,6 +128,8 @@ def condensed_clip(clip):
     for key, value in clip.items():
         if key == "notes" and isinstance(value, list):
             out["notes"] = note_digest(value)
+        elif key == "note_fields":
+            continue
         elif isinstance(value, list) and len(compact(value)) > 160:
             out[key] = "(%d entries)" % len(value)
         else:
@@ -57,7 +142,10 @@ def trimmed_params(value):
     if isinstance(value, dict):
         out = {}
         for key, inner in value.items():
-            if key in PARAM_LISTS and isinstance(inner, list) and len(inner) > FIRST_PARAMS:
+            if key in PARAM_LISTS and isinstance(inner, dict) and len(inner) > FIRST_PARAMS:
+                first = list(inner.items())[:FIRST_PARAMS]
+                out[key] = dict(first, more="(%d more)" % (len(inner) - FIRST_PARAMS))
+            elif key in PARAM_LISTS and isinstance(inner, list) and len(inner) > FIRST_PARAMS:
                 out[key] = [trimmed_params(v) for v in inner[:FIRST_PARAMS]] + [
                     "(%d more)" % (len(inner) - FIRST_PARAMS)]
             else:
@@ -125,7 +213,7 @@ def condensed_snapshot(snapshot, limit):
     other members are named as left out. The track list itself is never cut."""
     if not isinstance(snapshot, dict):
         return "(no snapshot of the project has arrived yet)"
-    kept = {k: v for k, v in snapshot.items() if k not in HEAVY_MEMBERS}
+    kept = readable({k: v for k, v in snapshot.items() if k not in HEAVY_MEMBERS})
     text = compact(kept)
     if len(text) <= limit:
         return text
@@ -149,7 +237,7 @@ def condensed_snapshot(snapshot, limit):
 
 READ_TRACK_TOOL = {
     "name": "read_track",
-    "description": ("Read one track of the project in full, as the snapshot would show it uncondensed: its "
+    "description": ("Read one track, return, bus or the master (\"master\") of the project in full, as the snapshot would show it uncondensed: its "
                     "devices with every parameter, its sends and automation and its clips; with \"clip\" "
                     "(the clip's index) just that clip, with every note. Reads the project as it is now."),
     "input_schema": {"type": "object", "properties": {
@@ -159,9 +247,19 @@ READ_TRACK_TOOL = {
 }
 
 
+def channels(snapshot):
+    """Every channel read_track reads: the tracks (buses among them), the returns, the master."""
+    found = []
+    for field in ("tracks", "returns", "buses"):
+        rows = snapshot.get(field) if isinstance(snapshot, dict) else None
+        found += [t for t in rows if isinstance(t, dict)] if isinstance(rows, list) else []
+    if isinstance(snapshot, dict) and isinstance(snapshot.get("master"), dict):
+        found.append(dict({"name": "master"}, **snapshot["master"]))
+    return found
+
+
 def find_track(snapshot, wanted):
-    tracks = snapshot.get("tracks") if isinstance(snapshot, dict) else None
-    tracks = tracks if isinstance(tracks, list) else []
+    tracks = channels(snapshot)
     wanted = str(wanted).strip()
     for track in tracks:
         if isinstance(track, dict) and str(track.get("name", "")) == wanted:
@@ -182,9 +280,10 @@ def read_track(snapshot, args):
         return "no snapshot of the project has arrived yet", False
     track = find_track(snapshot, args.get("track", ""))
     if track is None:
-        names = [str(t.get("name", "")) for t in snapshot.get("tracks", []) if isinstance(t, dict)]
+        names = [str(t.get("name", "")) for t in channels(snapshot)]
         return "there is no track named %s; the tracks are: %s" % (compact(args.get("track", "")),
                                                                    ", ".join(names) or "(none)"), False
+    track = readable_track(track)
     if "clip" not in args:
         return compact(track), True
     clips = track.get("clips") if isinstance(track.get("clips"), list) else []

@@ -16,6 +16,7 @@ import hashlib
 import json
 
 from . import condense
+from . import placing
 from . import schemacheck
 
 TARGET_ARGS = ("track", "stem", "source", "id")     # the argument naming what a command acts on
@@ -29,11 +30,12 @@ PLAN_TOOL_NAME = "propose_plan"
 PROPOSE = object()              # the tool key of propose_plan (no command runs it)
 PLAN_TOOL = {
     "name": PLAN_TOOL_NAME,
-    "description": ("Propose a plan instead of acting: the commands you would run, in order, for the user to "
-                    "look over and approve. Nothing runs now and this turn ends; when the user approves, "
-                    "Quorvel runs the steps as given. Use it when a request takes many commands or changes "
-                    "a lot at once. Each step is a command key from your command tools (e.g. "
-                    "\"track.set_gain\") with the arguments that tool takes."),
+    "description": ("Propose a fixed list of changes for the user to look over and approve before anything "
+                    "changes (e.g. level and device moves across the mix). Nothing runs now and this turn ends; "
+                    "when the user approves, Quorvel runs the steps as given and you get each step's result in "
+                    "the next message. Never for making a song or for work whose steps depend on earlier "
+                    "answers: do that yourself, step by step. Each step is a command key (e.g. "
+                    "\"track.set_gain\") with the arguments that command takes."),
     "input_schema": {"type": "object", "properties": {
         "summary": {"type": "string", "description": "One or two sentences for the user: what the plan does."},
         "steps": {"type": "array", "minItems": 1, "maxItems": MAX_STEPS, "items": {
@@ -116,6 +118,8 @@ def proposal(call, tool_keys, snapshot, bad_inputs):
 
 def plan_from_call(given, tool_keys, snapshot):
     commands = {}
+    for key, (_, schema, _) in getattr(tool_keys, "catalogue", {}).items():
+        commands[key] = (key, schema)
     for name, (key, schema) in tool_keys.items():
         if isinstance(key, str) and key:
             commands[key] = (key, schema)
@@ -125,9 +129,13 @@ def plan_from_call(given, tool_keys, snapshot):
         wanted = _text(step.get("command")).strip()
         args = step.get("args") if isinstance(step.get("args"), dict) else {}
         if wanted not in commands:
-            faults.append("step %d: no command %s among your command tools" % (number, wanted or "(none)"))
+            faults.append("step %d: no command %s among the commands you may run (find_commands finds them by words)" % (number, wanted or "(none)"))
             continue
         key, schema = commands[wanted]
+        args, why = placing.placed(args, schema, snapshot)
+        if why:
+            faults.append("step %d (%s): %s" % (number, key, why))
+            continue
         wrong = schemacheck.problems(args, schema)
         if wrong:
             faults.append("step %d (%s): %s" % (number, key, "; ".join(wrong[:4])))
@@ -147,6 +155,50 @@ def plan_event(run_id, plan, current=0, done=()):
              for s in plan["steps"]]
     return {"event": "chat_progress", "type": "chat_plan", "run_id": run_id, "turn_id": str(run_id),
             "steps": texts, "current": current, "done": list(done)}
+
+
+STEP_ANSWER_CHARS = 400
+
+
+def waiting_mark(plan_id):
+    return "(proposed the plan %s" % plan_id
+
+
+def waiting_line(run_id, plan):
+    """The line the model's history holds while a proposed plan waits for the user."""
+    return waiting_mark(plan.get("id") or "plan-%d" % run_id) + " of %d steps, waiting for the user's approval: %s)" % (
+        len(plan["steps"]), "; ".join(plan_event(run_id, plan)["steps"]))
+
+
+def replace_waiting(said, plan_id, outcome):
+    """The history's text with the plan's waiting line (one line) replaced by its outcome."""
+    start = said.find(waiting_mark(plan_id))
+    if start < 0:
+        return said + "\n" + outcome
+    end = said.find("\n", start)
+    return said[:start] + outcome + (said[end:] if end >= 0 else "")
+
+
+def outcome_text(steps, results, answers):
+    """The applied plan as the model reads it next: each step with its answer or refusal."""
+    lines = []
+    for number, (step, entry) in enumerate(zip(steps, results), 1):
+        payload = step.get("payload") if isinstance(step.get("payload"), dict) else {}
+        key = _text(payload.get("command")) or _text(step.get("kind"))
+        target = step_target(payload.get("args") if isinstance(payload.get("args"), dict) else {})
+        head = "%d. %s%s" % (number, key, " " + target if target else "")
+        if entry.get("stale"):
+            lines.append("%s: skipped, %s" % (head, entry.get("error", "")))
+        elif not entry.get("ok"):
+            lines.append("%s: refused, %s" % (head, entry.get("error", "") or "no reason given"))
+        else:
+            answer = condense.compact(condense.rounded(answers.get(number - 1, {"ok": True})))
+            if len(answer) > STEP_ANSWER_CHARS:
+                answer = answer[:STEP_ANSWER_CHARS] + "\u2026"
+            lines.append("%s: done, %s" % (head, answer))
+    ran = sum(1 for e in results if e.get("ok"))
+    return ("(the user approved the plan; %d of %d steps ran, all of them one undo step:\n" % (ran, len(steps))
+            + "\n".join(lines) + ")")
 
 
 def _made_by(key, args, result):
@@ -176,7 +228,7 @@ def apply_plan(conn, control, params, snapshot):
         if isinstance(plan.get("tracks"), list) else None
     changed = bool(plan.get("advised")) and plan.get("advised") != mix_digest(conn.snapshot or snapshot)
     run_id = control.run_id
-    results, moves, made, done = [], [], set(), []
+    results, moves, made, done, answers = [], [], set(), [], {}
     failed = stale = 0
     for number, step in enumerate(steps):
         conn.send(plan_event(run_id, {"steps": steps}, number, done))
@@ -210,6 +262,7 @@ def apply_plan(conn, control, params, snapshot):
             failed += 1
         else:
             done.append(number)
+            answers[number] = result
             moves.append({"stem": target or "master", "type": key, "params": args,
                           "rationale": _text(step.get("why") or payload.get("why"))})
             if _made_by(key, args, result):
@@ -218,6 +271,10 @@ def apply_plan(conn, control, params, snapshot):
     if steps:
         conn.send(plan_event(run_id, {"steps": steps}, len(steps), done))
     ran = len(steps) - failed
+    engineer = getattr(getattr(conn, "shared", None), "engineer", None)
+    if engineer is not None and steps:
+        engineer.plan_outcome(plan, outcome_text(steps, results, answers))
+        engineer.note_turn(run_id, "the plan you proposed", [m["type"] for m in moves])
     reply = "applied %d of %d step%s" % (ran, len(steps), "" if len(steps) == 1 else "s")
     if stale:
         reply += " (%d stale)" % stale

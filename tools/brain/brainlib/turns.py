@@ -18,6 +18,8 @@ from . import pictures
 from . import plans
 from . import schemacheck
 from . import service
+from . import placing
+from . import toolset
 
 NO_MODEL = "No language model is configured here, so I can't answer that."
 KEY_HINT = (" Add your Anthropic API key in Preferences \u25b8 Agent and the Engineer can answer "
@@ -90,55 +92,16 @@ compact = condense.compact
 condensed_snapshot = condense.condensed_snapshot
 
 
-def tool_name_for(key):
-    return re.sub(r"[^A-Za-z0-9_-]", "_", key.replace(".", "__"))[:64]
-
-
-FREE_ARGS = {"type": "object", "additionalProperties": True}
-
-# Commands that start a run of the Engineer's own: the window refuses them from inside a
-# turn, so the model is not offered them (it does their work with the commands themselves).
-OWN_RUNS = ("agent.run", "agent.auto_mix")
+tool_name_for = toolset.tool_name_for
+OWN_RUNS = toolset.OWN_RUNS
 
 
 def command_tools(snapshot):
-    """The catalogue's commands as tools, and the map from tool name to (command key, the
-    schema its input is checked against). Each tool's input schema is the catalogue row's
-    "schema"; a row without one takes any object. The last tool carries a cache breakpoint,
-    so that every later request of a conversation reads the tools from the cache."""
-    rows = snapshot.get("commands") if isinstance(snapshot, dict) else None
-    tools, keys = [], {}
-    for row in rows if isinstance(rows, list) else []:
-        if not isinstance(row, dict) or row.get("user_only"):
-            continue
-        key = str(row.get("key", ""))
-        if not key or key in OWN_RUNS:
-            continue
-        name = tool_name_for(key)
-        if name in keys:
-            continue
-        text = "%s (%s)." % (row.get("name", key), key)
-        if row.get("args"):
-            text += " Arguments: " + str(row["args"])
-        if row.get("needs_confirm"):
-            text += " The user is asked to confirm before it runs."
-        if row.get("enabled") is False:
-            text += " Not available in the project's present state."
-        schema = row.get("schema")
-        if not isinstance(schema, dict) or schema.get("type") != "object" or schemacheck.schema_faults(schema):
-            schema = FREE_ARGS
-        keys[name] = (key, schema)
-        tools.append({"name": name, "description": text, "input_schema": schema})
-    if not tools:
-        keys["daw_command"] = (None, DAW_COMMAND_TOOL["inputSchema"])
-        tools.append({"name": "daw_command", "description": DAW_COMMAND_TOOL["description"],
-                      "input_schema": DAW_COMMAND_TOOL["inputSchema"]})
-    keys[plans.PLAN_TOOL_NAME] = (plans.PROPOSE, plans.PLAN_TOOL["input_schema"])
-    tools.append(dict(plans.PLAN_TOOL))
-    keys[condense.READ_TRACK_TOOL["name"]] = ("", condense.READ_TRACK_TOOL["input_schema"])
-    tools.append(dict(condense.READ_TRACK_TOOL))
-    tools[-1]["cache_control"] = {"type": "ephemeral"}
-    return tools, keys
+    """The tools of an agent turn (see toolset): the song's commands, find_commands and
+    run_command, propose_plan and read_track; the map from tool name to (command key, the
+    schema its input is checked against), with the whole catalogue beside it."""
+    return toolset.command_tools(snapshot, ((plans.PLAN_TOOL, plans.PROPOSE),
+                                            (condense.READ_TRACK_TOOL, "")))
 
 
 def picture_blocks(paths):
@@ -227,6 +190,8 @@ class Engineer:
         self.model = ""
         self.effort = ""
         self.cut_attempts = {}      # session -> (message, the commands its cut attempt ran)
+        self.turn_runs = {}         # brain turn -> (what the user asked, the command keys that ran)
+        self.undos_told = {}        # chat session -> the newest undo of the user's the model was told of
 
     def base_url(self):
         return keystore.service_base_url(self.settings)
@@ -300,6 +265,45 @@ class Engineer:
             kept.append({"role": "assistant", "content": said})
             del kept[:-HISTORY_MESSAGES]
 
+    def note_turn(self, run_id, asked, keys):
+        """Remembers what a turn ran, to tell the model in plain words when the user undoes it."""
+        if not keys:
+            return
+        with self.lock:
+            self.turn_runs[run_id] = (asked, list(keys))
+            while len(self.turn_runs) > 256:
+                del self.turn_runs[min(self.turn_runs)]
+
+    def undo_words(self, session, snapshot):
+        """The user's undos and redos of the Engineer's turns since the model was last told, in
+        plain words (empty when there were none)."""
+        notes = snapshot.get("engineer_undos") if isinstance(snapshot, dict) else None
+        notes = [n for n in notes if isinstance(n, dict) and isinstance(n.get("seq"), int)] \
+            if isinstance(notes, list) else []
+        if not notes:
+            return ""
+        newest = max(n["seq"] for n in notes)
+        with self.lock:
+            told = self.undos_told.get(session, 0)
+            if told > newest:           # another window numbers its own from 1
+                told = 0
+            self.undos_told[session] = newest
+            runs = dict(self.turn_runs)
+        said = []
+        for note in sorted((n for n in notes if n["seq"] > told), key=lambda n: n["seq"]):
+            asked, keys = runs.get(note.get("turn"), ("", []))
+            what = "your turn" + (" for \"%s\"" % asked[:120] if asked else "")
+            step = str(note.get("step", "") or "")
+            ran = ", ".join(keys[:12]) + (" and %d more" % (len(keys) - 12) if len(keys) > 12 else "")
+            if note.get("redo"):
+                said.append("the user redid %s with Edit \u25b8 Redo%s: %s back in the project" % (
+                    what, " (the step \"%s\")" % step if step else "", "what it ran (" + ran + ") is" if ran else "its changes are"))
+            else:
+                said.append("the user undid %s with Edit \u25b8 Undo%s: it took back %s; those changes are no longer in the "
+                            "project" % (what, " (the step \"%s\")" % step if step else "",
+                                         "what it ran (" + ran + ")" if ran else "everything that turn changed"))
+        return ("(Since your last turn, " + "; ".join(said) + ".)") if said else ""
+
     def request_body(self, params, snapshot, agent, mode_text, brain_folder=""):
         """The first request of a turn: (body, tool name -> (command key, schema), model,
         notes on the pictures)."""
@@ -313,6 +317,9 @@ class Engineer:
                   {"type": "text", "text": mode_text, "cache_control": {"type": "ephemeral"}}]
         content = [{"type": "text", "text": "<project_snapshot>\n" + condensed_snapshot(snapshot, limit)
                     + "\n</project_snapshot>"}]
+        undone = self.undo_words(str(params.get("session_id", "") or ""), snapshot) if agent else ""
+        if undone:
+            content.append({"type": "text", "text": undone})
         images, notes = picture_blocks(params.get("images"))
         content += images
         if notes:
@@ -468,6 +475,7 @@ class Engineer:
                 planned, plan_said = plans.proposal(proposal, tool_keys, conn.snapshot or snapshot or {},
                                                     answer.get("bad_inputs") or {})
                 if planned is not None:
+                    planned.update({"id": "plan-%d" % run_id, "session_id": session})
                     conn.send(plans.plan_event(run_id, planned))
                     break
             results = []
@@ -497,16 +505,18 @@ class Engineer:
             reply += ("\n\n" if reply else "") + "(the answer reached its length limit)"
         if out_of_rounds:
             reply += ("\n\n" if reply else "") + ROUND_LIMIT % rounds
+        self.note_turn(run_id, message, keys_run)
         if planned is not None:
             if plan_said and plan_said not in reply:
                 reply += ("\n\n" if reply else "") + plan_said
-            self.remember(session, message, reply + "\n(proposed a plan of %d steps, waiting for the user's approval: %s)"
-                          % (len(planned["steps"]), "; ".join(plans.plan_event(run_id, planned)["steps"])), keys_run)
+            self.remember(session, message, reply + "\n" + plans.waiting_line(run_id, planned), keys_run)
         else:
             self.remember(session, message, reply, keys_run)
         end = {"event": "chat_done", "reply": reply, "plan": planned or {"steps": []}, "moves": [], "turn_delta": None,
                "gesture": None, "cost_usd": round(cost, 6), "commands_run": ran}
-        if ran:
+        if ran and planned is None:
+            # A turn that ends with a plan has applied nothing the user is asked about: its end
+            # says no "applied" until the plan's steps have run.
             if out_of_rounds:
                 end["stop_reason"] = "round limit"
             elif stop == "refusal":
@@ -536,24 +546,45 @@ class Engineer:
         if name not in tool_keys:
             return refusal("no command is named " + name)
         key, schema = tool_keys[name]
-        faults = schemacheck.problems(given, schema)
-        if faults:
-            return refusal("Nothing ran: the input does not match %s's arguments: %s." % (name, "; ".join(faults[:6])))
+        if key is toolset.FIND:
+            faults = schemacheck.problems(given, schema)
+            if faults:
+                return refusal("Nothing was looked up: %s." % "; ".join(faults[:6]))
+            text, ok = toolset.found_commands(tool_keys, given.get("words", ""))
+            block = {"type": "tool_result", "tool_use_id": call_id, "content": text}
+            if not ok:
+                block["is_error"] = True
+            return block, 0, ""
+        if key is toolset.RUN or key is None:
+            key = str(given.get("command", "") or "").strip()
+            if not isinstance(given.get("args", {}), dict):
+                return refusal("Nothing ran: \"args\" must be an object of the command's arguments.")
+            given = given.get("args") or {}
+            catalogue = getattr(tool_keys, "catalogue", {})
+            if catalogue and key not in catalogue:
+                return refusal("Nothing ran: there is no command %s; find_commands finds commands by words." % (
+                    compact(key) if key else "(no key given)"))
+            schema = catalogue[key][1] if key in catalogue else toolset.FREE_ARGS
+            name = key
         if key == "":
+            faults = schemacheck.problems(given, schema)
+            if faults:
+                return refusal("Nothing ran: the input does not match %s's arguments: %s." % (name, "; ".join(faults[:6])))
             text, ok = condense.read_track(conn.snapshot or {}, given)
             block = {"type": "tool_result", "tool_use_id": call_id, "content": text}
             if not ok:
                 block["is_error"] = True
             return block, 0, ""
-        if key is None:
-            key = str(given.get("command", ""))
-            args = given.get("args") if isinstance(given.get("args"), dict) else {}
-        else:
-            args = given
+        args, why = placing.placed(given, schema, conn.snapshot or {})
+        if why:
+            return refusal("Nothing ran: %s." % why)
+        faults = schemacheck.problems(args, schema)
+        if faults:
+            return refusal("Nothing ran: the input does not match %s's arguments: %s." % (name, "; ".join(faults[:6])))
         if not agent:
             return refusal("ask mode: no command runs in this turn")
         if not key:
-            return refusal("daw_command needs a \"command\"")
+            return refusal("run_command needs a \"command\" (a key find_commands gives)")
         conn.send({"event": "chat_progress", "type": "chat_tool", "run_id": control.run_id, "name": "daw_command",
                    "args": compact({"command": key, "args": args}), "key": key, "call": str(call_id or "")})
         result = conn.ask_daw(control, key, args, control.run_id, control.run_id)
@@ -562,7 +593,7 @@ class Engineer:
         ok, error = result_ok(result)
         conn.send({"event": "chat_progress", "type": "chat_tool_done", "run_id": control.run_id,
                    "call": str(call_id or ""), "ok": ok, "error": error})
-        text = compact(result)
+        text = compact(condense.rounded(result))
         changes = control.take_coedits()
         if changes:
             text += ("\n(Changes the project reported meanwhile, the user's own edits among them: " + "; ".join(changes[:20])
@@ -577,6 +608,24 @@ class Engineer:
         if not ok:
             block["is_error"] = True
         return block, 1 if ok else 0, key
+
+    def plan_outcome(self, plan, outcome):
+        """Puts an applied plan's outcome, step by step, in place of its "waiting" line in
+        the session's history (or after it, when the line is no longer held)."""
+        session, plan_id = str(plan.get("session_id", "") or ""), str(plan.get("id", "") or "")
+        if not session:
+            return
+        with self.lock:
+            kept = self.histories.setdefault(session, [])
+            for message in reversed(kept):
+                said = message.get("content")
+                if message.get("role") == "assistant" and isinstance(said, str) and plan_id \
+                        and plans.waiting_mark(plan_id) in said:
+                    message["content"] = plans.replace_waiting(said, plan_id, outcome)
+                    return
+            kept.append({"role": "user", "content": "(the user approved the plan)"})
+            kept.append({"role": "assistant", "content": outcome})
+            del kept[:-HISTORY_MESSAGES]
 
     # --- the MCP tools
 

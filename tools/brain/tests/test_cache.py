@@ -1,6 +1,7 @@
 """A turn's later rounds read the tools, the system text, the earlier turns and the
 snapshot from the prompt cache; the spend counts cache reads and writes at their prices."""
 
+import json
 import os
 import sys
 import unittest
@@ -26,6 +27,10 @@ def big_catalogue(n=300):
     return rows
 
 
+def service_json(value):
+    return json.dumps(value, sort_keys=True)
+
+
 def cached_share(usage):
     read = usage["cache_read_input_tokens"]
     return read / float(read + usage["cache_creation_input_tokens"] + usage["input_tokens"])
@@ -43,13 +48,20 @@ class PromptCache(unittest.TestCase):
             for sent in (first, second, third):
                 self.assertEqual(sent["refused"], "")
             self.assertEqual(first["usage"]["cache_read_input_tokens"], 0)
-            self.assertGreater(first["usage"]["cache_creation_input_tokens"], 10000)
+            # The whole first request is written to the cache (the tools, the system text, the
+            # snapshot and the message): it is not all new input for the next round.
+            self.assertGreater(first["usage"]["cache_creation_input_tokens"], 4000)
+            self.assertGreaterEqual(first["usage"]["cache_creation_input_tokens"], 0.9 * (
+                first["usage"]["cache_creation_input_tokens"] + first["usage"]["input_tokens"]), first["usage"])
             self.assertGreaterEqual(cached_share(second["usage"]), 0.8, second["usage"])
             self.assertGreaterEqual(cached_share(third["usage"]), 0.8, third["usage"])
             # The next message of the conversation reads the tools and system from the cache too.
             end, _, _ = brain.chat("thanks", snapshot)
             fourth = svc.messages()[3]
-            self.assertGreater(fourth["usage"]["cache_read_input_tokens"], 10000)
+            self.assertEqual(fourth["body"]["tools"], first["body"]["tools"])
+            self.assertEqual(fourth["body"]["system"], first["body"]["system"])
+            tools_and_system = len(service_json(first["body"]["tools"]) + service_json(first["body"]["system"])) // 4
+            self.assertGreaterEqual(fourth["usage"]["cache_read_input_tokens"], 0.8 * tools_and_system, fourth["usage"])
 
     def test_the_spend_counts_each_kind_of_token_at_its_price(self):
         usage = {"input_tokens": 1000000, "cache_creation_input_tokens": 1000000, "cache_read_input_tokens": 1000000,

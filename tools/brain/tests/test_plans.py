@@ -159,6 +159,26 @@ class ProposedPlans(unittest.TestCase):
         self.assertEqual([r["stale"] for r in applied["results"]], [False, True, False])
         self.assertTrue(applied["changed_since_advised"], "a track went since the plan was advised")
 
+    def test_the_next_request_carries_each_applied_step_in_place_of_the_waiting_line(self):
+        answers = [{"text": "Here is the plan.", "tools": [{"name": "propose_plan", "input": PROPOSED}]},
+                   {"text": "Glad it helps."}]
+        window = FakeWindow(refuse={"track.set_mute": "vox is frozen"})
+        with Service(answers) as service, Brain(service=service) as brain:
+            end, _, _ = brain.chat("rebalance the drums and the vocal", SNAPSHOT)
+            self.assertNotIn("stop_reason", end, "nothing is applied before the user approves")
+            waiting = service.bodies()[0]
+            apply(brain, end["plan"], TRACKS, window)
+            brain.chat("thanks", SNAPSHOT)
+            later = service.bodies()[1]
+        self.assertEqual(len(later["messages"]), len(waiting["messages"]) + 2)
+        said = later["messages"][-2]["content"]
+        said = said if isinstance(said, str) else "".join(b.get("text", "") for b in said)
+        self.assertNotIn("waiting for the user's approval", said)
+        self.assertIn("2 of 3 steps ran", said)
+        self.assertIn("1. track.set_gain kick: done", said)
+        self.assertIn("2. track.set_pan snare: done", said)
+        self.assertIn("3. track.set_mute vox: refused, vox is frozen", said)
+
     def test_a_plan_the_turn_cannot_carry_out_goes_back_to_the_model(self):
         bad = {"steps": [{"command": "track.set_gain", "args": {"track": "kick", "gain_db": 12}},
                          {"command": "agent.auto_mix", "args": {}}]}

@@ -50,9 +50,12 @@ class Condenser(unittest.TestCase):
                 for track in seen["tracks"]:
                     self.assertEqual(len(track["clips"]), clips)
                     self.assertIn("output", track)
-                whole = len(condense.compact({k: v for k, v in snapshot.items() if k != "commands"})) <= cap
+                # The notes go as rows, so a project fits whole further than its raw size says.
+                whole = len(condense.compact(condense.readable({k: v for k, v in snapshot.items()
+                                                                if k != "commands"}))) <= cap
                 if whole:
-                    self.assertEqual(seen["tracks"][0]["clips"][0]["notes"], snapshot["tracks"][0]["clips"][0]["notes"])
+                    self.assertEqual(condense.note_dicts(seen["tracks"][0]["clips"][0]),
+                                     snapshot["tracks"][0]["clips"][0]["notes"])
                 else:
                     self.assertIn("read_track", seen["note"])
 
@@ -68,7 +71,7 @@ class Condenser(unittest.TestCase):
         snapshot = project(3, 64)
         text, ok = condense.read_track(snapshot, {"track": "Track 02", "clip": 0})
         self.assertTrue(ok)
-        self.assertEqual(json.loads(text)["notes"], snapshot["tracks"][1]["clips"][0]["notes"])
+        self.assertEqual(condense.note_dicts(json.loads(text)), snapshot["tracks"][1]["clips"][0]["notes"])
         text, ok = condense.read_track(snapshot, {"track": "track 03"})
         self.assertTrue(ok)
         self.assertEqual(len(json.loads(text)["plugins"][0]["params"]), 10)
@@ -95,7 +98,7 @@ class ThroughTheBrain(unittest.TestCase):
             self.assertIn("read_track", [t["name"] for t in first["body"]["tools"]])
             result = second["body"]["messages"][-1]["content"][0]
             self.assertNotIn("is_error", result)
-            self.assertEqual(json.loads(result["content"])["notes"], snapshot["tracks"][6]["clips"][3]["notes"])
+            self.assertEqual(condense.note_dicts(json.loads(result["content"])), snapshot["tracks"][6]["clips"][3]["notes"])
 
 
 def png(width, height):
