@@ -1,4 +1,5 @@
 #include "DawprojectImport.h"
+#include "daw/app/StoredIds.h"
 
 #include "DawHealing.h"
 #include "daw/devices/DeviceParamSpecs.h"
@@ -459,6 +460,21 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
             said.notes.add ("the master's volume (" + decibelText (masterDb) + ") is on the master fader; "
                             "the master's own stage was set to 0 dB");
         }
+
+    // A tempo the file states and the edit took is the song's as its maker set it: the
+    // program's own tempo reading of the audio never moves the grid of such a project.
+    if (read.project != nullptr && edit->tempoSequence.getTempo (0) != nullptr)
+    {
+        const auto* transport = read.project->getChildByName ("Transport");
+        const auto* tempo = transport != nullptr ? transport->getChildByName ("Tempo") : nullptr;
+        const auto* arrangement = read.project->getChildByName ("Arrangement");
+        const auto* automation = arrangement != nullptr ? arrangement->getChildByName ("TempoAutomation") : nullptr;
+        const bool stated = (tempo != nullptr && std::abs (tempo->getDoubleAttribute ("value", -1.0) - edit->tempoSequence.getTempo (0)->getBpm()) < 1.0e-3)
+                         || (automation != nullptr && automation->getNumChildElements() > 0);
+
+        if (stated)
+            edit->state.setProperty (storedids::userTempo, true, nullptr);
+    }
 
     // 10: the new project's edit.
     const auto editFile = destination.getChildFile ("session.tracktionedit");

@@ -388,6 +388,29 @@ TEST_F (AppDawprojectFaults, MarkersInsideLanesAreTheEditsMarkers)
     closeWindow (opened);
 }
 
+TEST_F (AppDawprojectFaults, ATempoTheFileStatesIsNotMovedByTheProgramsOwnReading)
+{
+    // A file at 120 BPM (the program's default tempo too), and one that states none: a sure
+    // tempo reading of the audio moves the grid only of the second.
+    struct Case { const char* name; bool statesTempo; double expected; };
+    for (const auto& c : { Case { "Stated", true, 120.0 }, Case { "Unstated", false, 150.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        auto xml = formProject (formTrack ("t1", "Keys"), toneAt ("t1", 0.0));
+        if (! c.statesTempo)
+            xml = xml.replace ("<Tempo unit=\"bpm\" value=\"120\" id=\"tempo\"/>", "");
+        const auto file = formArchive (home().getChildFile (juce::String (c.name) + ".dawproject"), xml, { { "audio/tone.wav", formWav (1.0) } });
+        const auto reply = importThroughWindow (file);
+        ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+
+        auto opened = openNewWindow (juce::File (reply["project"].toString()));
+        ASSERT_NE (opened->getEdit(), nullptr);
+        opened->applyReadout (juce::JSON::parse (R"({"tempo_bpm": 150, "tempo_confidence": 0.95, "tempo_sure": true})"));
+        EXPECT_NEAR (opened->getEdit()->tempoSequence.getTempo (0)->getBpm(), c.expected, 1.0e-9);
+        closeWindow (opened);
+    }
+}
+
 TEST_F (AppDawprojectFaults, WhatAnImportLeavesOutStaysInTheNewWindowUntilItsCardIsClosed)
 {
     // An EQ band of 1e300 and a signature numerator of 1e300: the export still sounds, the
