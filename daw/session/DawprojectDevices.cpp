@@ -282,11 +282,7 @@ namespace dawproject_devices_detail
                     {
                         // Far out values as the file would write them ("1e+300"), not 300 digits.
                         if (std::abs (x) >= 1.0e7)
-                        {
-                            char buffer[32];
-                            std::snprintf (buffer, sizeof (buffer), "%g", x);
-                            return juce::String (buffer);
-                        }
+                            return juce::String::formatted ("%g", x);
                         return juce::String (x, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
                     };
                     report.notes.add ("the " + key.toString() + " of the " + type + " on " + trackName + " (" + text (v)

@@ -10,6 +10,7 @@
 #include "DawTrackNames.h"
 
 #include "engine/io/dawproject/DAWproject.h"
+#include "engine/io/OutsideText.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
@@ -309,7 +310,11 @@ bool dawsession::readImportReport (const juce::File& projectFolder, juce::String
     if (! file.existsAsFile() || file.isSymbolicLink() || file.getSize() > mostBytes)
         return false;
 
-    auto all = juce::StringArray::fromLines (file.loadFileAsString());
+    juce::String text;
+    if (! te::readOutsideFile (file, text, mostBytes))
+        return false;
+
+    auto all = juce::StringArray::fromLines (text);
     all.removeEmptyStrings (false);
     if (all.size() < 2)
         return false;

@@ -121,4 +121,4 @@ TEST_P (AppMixerTypedLiveModes, ASendAFaderAndAPanTypedWhilePlayingHoldAndAreHea
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (AutomationModes, AppMixerTypedLiveModes, ::testing::Values ("read", "touch", "latch", "write"));
+INSTANTIATE_TEST_SUITE_P (AppMixerAutomationModes, AppMixerTypedLiveModes, ::testing::Values ("read", "touch", "latch", "write"));

@@ -43,7 +43,7 @@ namespace edit_session_commands_detail
         if (! expectAgent && undone.isNotEmpty())
             call.host.status ("undid " + undone + dash() + "Ctrl+Shift+Z to redo");
 
-        return Call::ok();
+        return Call::historyStepReply (false, undone, &edit->getUndoManager());
     }
 
     juce::var editRedo (Call& call)
@@ -60,7 +60,7 @@ namespace edit_session_commands_detail
         if (redone.isNotEmpty())
             call.host.status ("redid " + redone);
 
-        return Call::ok();
+        return Call::historyStepReply (true, redone, nullptr);
     }
 
     juce::var sessionSave (Call& call)

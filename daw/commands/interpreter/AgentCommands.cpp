@@ -142,17 +142,7 @@ namespace agent_commands_detail
         aftercare.repairLinks();
 
         // The answer says what was taken back, and what the next undo would take.
-        auto reply = Call::ok();
-
-        if (undone.isNotEmpty())
-        {
-            reply.getDynamicObject()->setProperty ("undone", undone);
-
-            if (edit != nullptr && edit->getUndoManager().canUndo())
-                reply.getDynamicObject()->setProperty ("next_undo", edit->getUndoManager().getUndoDescription());
-        }
-
-        return reply;
+        return Call::historyStepReply (false, undone, edit != nullptr ? &edit->getUndoManager() : nullptr);
     }
 
     juce::var editRedo (Call& call)
@@ -179,12 +169,7 @@ namespace agent_commands_detail
                               + "not the mix moves or levels of that turn (ask for those again)");
 
         aftercare.repairLinks();
-        auto reply = Call::ok();
-
-        if (redone.isNotEmpty())
-            reply.getDynamicObject()->setProperty ("redone", redone);
-
-        return reply;
+        return Call::historyStepReply (true, redone, nullptr);
     }
 
     //==============================================================================

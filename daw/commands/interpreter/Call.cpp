@@ -61,6 +61,21 @@ juce::var dawcmd::Call::queuedReply (const juce::String& note)
     return reply;
 }
 
+juce::var dawcmd::Call::historyStepReply (bool redo, const juce::String& stepName, const juce::UndoManager* undo)
+{
+    auto reply = ok();
+
+    if (stepName.isNotEmpty())
+    {
+        reply.getDynamicObject()->setProperty (redo ? "redone" : "undone", stepName);
+
+        if (! redo && undo != nullptr && undo->canUndo())
+            reply.getDynamicObject()->setProperty ("next_undo", undo->getUndoDescription());
+    }
+
+    return reply;
+}
+
 juce::var dawcmd::Call::needs (const juce::String& what) const
 {
     return fail (dawcmd::keyForId (id) + " needs " + what);

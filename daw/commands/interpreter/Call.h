@@ -4,6 +4,7 @@
 #include "daw/core/SessionHost.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <map>
 
@@ -52,6 +53,10 @@ namespace dawcmd
         static juce::var fail (const juce::String& text);
         /** {"ok": true, "queued": true, "note": note}. */
         static juce::var queuedReply (const juce::String& note);
+        /** The answer of an undo or redo: {"ok": true}, with what the step took back
+            ("undone") or brought again ("redone") when there was one, and after an undo the
+            step the next one would take ("next_undo") when one is left. */
+        static juce::var historyStepReply (bool redo, const juce::String& stepName, const juce::UndoManager* undo);
         /** The failure "<key> needs <what>". */
         juce::var needs (const juce::String& what) const;
 
