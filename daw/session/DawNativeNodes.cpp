@@ -14,6 +14,8 @@
 #include "engine/model/groove/GrooveTemplateManager.h"
 #include "engine/io/SafeParse.h"
 
+#include <utility>
+
 namespace te = tracktion::engine;
 
 namespace dawsession
@@ -65,7 +67,31 @@ int registerNativeNodes (te::Engine& engine)
     plugins.createBuiltInType<te::KeyFilterPlugin>();
 
     engine.getGrooveTemplateManager().useParameterizedGrooves (true);
-    return loadGrooveFolder (engine);
+    const int loaded = loadGrooveFolder (engine);
+    addShippedSwings (engine);
+    return loaded;
+}
+
+int addShippedSwings (te::Engine& engine)
+{
+    auto& pool = engine.getGrooveTemplateManager();
+    int added = 0;
+
+    for (const auto& grid : { std::pair { 2, "8ths" }, std::pair { 4, "16ths" } })
+        for (const int percent : { 54, 58, 62, 66 })
+        {
+            const auto name = "Swing " + juce::String (percent) + "% " + grid.second;
+
+            if (pool.getTemplateByName (name) != nullptr)
+                continue;
+
+            const juce::Array<juce::var> latenesses { 0.0, (percent - 50) / 25.0 };
+
+            if (createGrooveTemplate (engine, name, grid.first, latenesses).isNotEmpty())
+                ++added;
+        }
+
+    return added;
 }
 
 int loadGrooveFolder (te::Engine& engine)

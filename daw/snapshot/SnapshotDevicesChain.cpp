@@ -59,6 +59,14 @@ namespace snapshot_devices_chain_detail
             row->setProperty ("value", editsnapshot::roundEven (param->getCurrentValue(), 3));
             row->setProperty ("min", editsnapshot::roundEven (range.getStart(), 3));
             row->setProperty ("max", editsnapshot::roundEven (juce::jmax (range.getStart(), range.getEnd()), 3));
+
+            // The unit the value counts in and the value as the instrument shows it.
+            if (const auto unit = param->getLabel(); unit.isNotEmpty())
+            {
+                row->setProperty ("unit", unit);
+                row->setProperty ("shows", param->getCurrentValueAsString());
+            }
+
             rows.add (juce::var (row));
         }
 

@@ -3,6 +3,7 @@
 #include "../model/PluginIdentifiers.h"
 #include "../model/tempo/TempoFeed.h"
 
+#include <cmath>
 #include <random>
 
 namespace tracktion::engine
@@ -12,6 +13,58 @@ namespace fourosc
 {
     static const juce::Identifier modMatrixType ("MODMATRIX"), modMatrixItemType ("MODMATRIXITEM");
     static const juce::Identifier modParamID ("modParam"), modItemID ("modItem"), modDepthID ("modDepth");
+
+    /** What a knob's value counts in, and the decimals its shown text keeps; the units are
+        those of the knob table (an empty unit: a plain amount or position). The cut-off
+        counts in note numbers and is shown in hertz. */
+    struct KnobUnit
+    {
+        const char* unit;
+        int decimals;
+    };
+
+    KnobUnit knobUnitOf (const juce::String& id)
+    {
+        const auto has = [&id] (const char* word) { return id.startsWith (word); };
+
+        if (id == "filterFreq")                                   return { "note", 1 };
+        if (id == "legato" || id == "chorusDepth")                return { "ms", 1 };
+        if (id == "chorusSpeed" || has ("lfoRate"))               return { "Hz", 2 };
+        if (has ("level") || id == "masterLevel" || has ("delayFeedback") || has ("delayCrossfeed"))
+            return { "dB", 1 };
+        if (has ("fineTune"))                                     return { "ct", 0 };
+        if (has ("tune"))                                         return { "st", 0 };
+        if (has ("detune"))                                       return { "st", 2 };
+        if (has ("spread") || id.endsWith ("Sustain") || id.endsWith ("Velocity")
+            || id == "filterResonance" || id == "filterKey")
+            return { "%", 0 };
+        if (id.endsWith ("Attack") || id.endsWith ("Decay") || id.endsWith ("Release"))
+            return { "s", 3 };
+        return { "", 3 };
+    }
+
+    /** The hertz of a note number (A 440 at note 69). */
+    double hertzOfNote (double note)
+    {
+        return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
+    }
+
+    /** Gives the knob its unit as its label and a shown text with the unit ("1396.9 Hz" for
+        the cut-off at note 90, "-6.0 dB", "0.250 s"). */
+    void labelKnob (AutomatableParameter& knob)
+    {
+        const auto unit = knobUnitOf (knob.paramID);
+        knob.setLabel (unit.unit);
+
+        if (juce::String (unit.unit) == "note")
+            knob.valueToStringFunction = [] (float value) { return juce::String (hertzOfNote (value), 1) + " Hz"; };
+        else
+            knob.valueToStringFunction = [unit] (float value)
+            {
+                const auto number = unit.decimals > 0 ? juce::String (value, unit.decimals) : juce::String (juce::roundToInt (value));
+                return juce::String (unit.unit).isEmpty() ? number : number + " " + unit.unit;
+            };
+    }
 
     /** The switches as the audio thread reads them, held to their tables. */
     struct Switches
@@ -323,6 +376,7 @@ FourOscPlugin::FourOscPlugin (PluginCreationInfo info) : Plugin (info)
         auto value = std::make_unique<juce::CachedValue<float>> (state, juce::Identifier (k.id), um, k.defaultValue);
         auto p = addParam (k.id, k.name, range);   // names are looked up by callers: never translated
         p->attachToCurrentValue (*value);
+        labelKnob (*p);
         knobs[(size_t) i] = p;
         knobValues[(size_t) i] = std::move (value);
     }

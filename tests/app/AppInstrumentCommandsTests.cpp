@@ -74,6 +74,8 @@ namespace instrument_commands_tests
 
         auto reply = runOk ("instrument.set_param", R"({"track": "Keys", "param": "filterFreq", "value": 60})");
         EXPECT_FALSE (reply.hasProperty ("applied"));
+        EXPECT_EQ (reply["unit"].toString(), "note") << "the cut-off counts in note numbers";
+        EXPECT_EQ (reply["reads"].toString(), "261.6 Hz") << "and reads as the synth shows it";
         EXPECT_EQ (reply["range"].size(), 2);
         EXPECT_EQ (undoName(), "set instrument param");
 
@@ -110,6 +112,8 @@ namespace instrument_commands_tests
 
         reply = runOk ("instrument.set_param", R"({"track": "Keys", "param": "reverbSize", "value": 0.3})");
         EXPECT_EQ (reply["switched_on"].toString(), "fx.reverb");
+        EXPECT_FALSE (reply.hasProperty ("unit")) << "an amount has no unit";
+        EXPECT_EQ (reply["reads"].toString(), "0.300");
         EXPECT_TRUE ((bool) reverbOn());
 
         reply = runOk ("instrument.set_param", R"({"track": "Keys", "param": "waveShape2", "value": "saw"})");

@@ -96,13 +96,50 @@ TEST_F (AppNativeNodes, GrooveFolderLoadsTopLevelFilesOncePerName)
     EXPECT_EQ (dawsession::registerNativeNodes (*engine), 2);
 
     auto& pool = engine->getGrooveTemplateManager();
-    EXPECT_EQ (pool.getTemplateNames(), juce::StringArray ("a-first", "Shuffle"));
+    auto names = pool.getTemplateNames();
+    names.removeRange (2, names.size());
+    EXPECT_EQ (names, juce::StringArray ("a-first", "Shuffle")) << "the folder's grooves come first, the shipped swings after";
     auto* first = pool.getTemplateByName ("a-first");
     ASSERT_NE (first, nullptr);
     EXPECT_NEAR (first->getLatenessProportion (1, 1.0f), 0.5f, 1e-6f) << "the first file's template, not the second's";
     EXPECT_NEAR (pool.getTemplateByName ("Shuffle")->getLatenessProportion (1, 1.0f), -0.4f, 1e-6f);
 
     EXPECT_EQ (dawsession::loadGrooveFolder (*engine), 0) << "every name is held already";
+}
+
+TEST_F (AppNativeNodes, TheShippedSwingsPutTheSecondCellAtTheirAmount)
+{
+    // A user's file of a shipped name keeps its own template.
+    ASSERT_TRUE (grooves().createDirectory());
+    ASSERT_TRUE (grooves().getChildFile ("mine.trkgroove").replaceWithText (grooveXml ("Swing 58% 8ths", -0.2f)));
+    dawsession::registerNativeNodes (*engine);
+    EXPECT_EQ (dawsession::addShippedSwings (*engine), 0) << "every shipped name is held already";
+
+    auto& pool = engine->getGrooveTemplateManager();
+    EXPECT_NEAR (pool.getTemplateByName ("Swing 58% 8ths")->getLatenessProportion (1, 1.0f), -0.2f, 1e-6f);
+
+    // Each swing moves the second 8th (or 16th) of a pair to its percentage of the pair, at
+    // full strength; the first stays on the grid. Checked on the quantised positions.
+    const struct { const char* name; double cellBeats, secondAt; } swings[] {
+        { "Swing 54% 8ths", 0.5, 0.54 },   { "Swing 62% 8ths", 0.5, 0.62 },   { "Swing 66% 8ths", 0.5, 0.66 },
+        { "Swing 54% 16ths", 0.25, 0.27 }, { "Swing 58% 16ths", 0.25, 0.29 }, { "Swing 62% 16ths", 0.25, 0.31 },
+        { "Swing 66% 16ths", 0.25, 0.33 },
+    };
+
+    for (auto& s : swings)
+    {
+        const auto* groove = pool.getTemplateByName (s.name);
+        ASSERT_NE (groove, nullptr) << s.name;
+        EXPECT_EQ (groove->getNumberOfNotes(), 2) << s.name;
+
+        for (const double pairStart : { 0.0, 3.0 * 2.0 * s.cellBeats })
+        {
+            const auto first = groove->beatsTimeToGroovyTime (te::BeatPosition::fromBeats (pairStart), 1.0f).inBeats();
+            const auto second = groove->beatsTimeToGroovyTime (te::BeatPosition::fromBeats (pairStart + s.cellBeats), 1.0f).inBeats();
+            EXPECT_NEAR (first, pairStart, 1e-6) << s.name;
+            EXPECT_NEAR (second - pairStart, s.secondAt, 1e-6) << s.name << " at " << pairStart;
+        }
+    }
 }
 
 TEST_F (AppNativeNodes, MissingGrooveFolderLoadsNothing)

@@ -47,7 +47,16 @@ namespace instrument_commands_tests
         EXPECT_FALSE (canUndo());
 
         runOk ("sampler.set_sound", R"({"track": "Keys", "note": 36, "gain_db": -6, "pan": -0.5})");
-        runOk ("sampler.set_sound", R"({"track": "Keys", "note": 36, "tune": 3})");
+        const auto tuned = runOk ("sampler.set_sound", R"({"track": "Keys", "note": 36, "tune": 3})");
+
+        // The answer is the pad as it now stands: its level and pan kept, its tune set.
+        EXPECT_EQ ((int) tuned["sound"], 0);
+        EXPECT_EQ ((int) tuned["note"], 36);
+        EXPECT_EQ ((double) tuned["gain_db"], -6.0);
+        EXPECT_EQ ((double) tuned["pan"], -0.5);
+        EXPECT_EQ ((double) tuned["tune"], 3.0);
+        EXPECT_EQ ((int) tuned["choke"], 0);
+        EXPECT_FALSE (tuned.hasProperty ("chain")) << juce::JSON::toString (tuned, true);
         EXPECT_EQ (kit.getSoundGainDb (0), -6.0f) << "only tune changes";
         EXPECT_EQ (kit.getSoundPan (0), -0.5f);
         EXPECT_EQ (kit.getSoundFineTune (0), 3.0f);
@@ -100,7 +109,10 @@ namespace instrument_commands_tests
             EXPECT_EQ (errorOf (run (key, "{\"track\": \"Keys\", \"index\": 0, \"gain_db\": -3, \"path\": " + path + "}")),
                        "a promoted drum rack addresses pads by note") << key;
 
-        runOk ("sampler.set_sound", R"({"track": "Keys", "note": 38, "gain_db": -3, "choke": 3})");
+        const auto pad = runOk ("sampler.set_sound", R"({"track": "Keys", "note": 38, "gain_db": -3, "choke": 3})");
+        EXPECT_EQ ((int) pad["note"], 38);
+        EXPECT_EQ ((double) pad["gain_db"], -3.0);
+        EXPECT_EQ ((int) pad["choke"], 3);
         EXPECT_EQ (errorOf (run ("sampler.set_sound", R"({"track": "Keys", "note": 37, "gain_db": -3})")), "no pad at note 37");
         EXPECT_EQ ((int) runOk ("sampler.add_sound", "{\"track\": \"Keys\", \"note\": 40, \"path\": " + path + "}")["note"], 40);
         EXPECT_EQ (errorOf (run ("sampler.add_sound", "{\"track\": \"Keys\", \"note\": 40, \"path\": " + path + "}")),

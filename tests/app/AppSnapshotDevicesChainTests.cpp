@@ -266,7 +266,34 @@ TEST_F (AppSnapshotDevicesChain, TheSynthNamesEveryParameterByIdAndTheListIsCapp
     row->setProperty ("value", editsnapshot::roundEven (first->getCurrentValue(), 3));
     row->setProperty ("min", editsnapshot::roundEven (range.getStart(), 3));
     row->setProperty ("max", editsnapshot::roundEven (juce::jmax (range.getStart(), range.getEnd()), 3));
+    row->setProperty ("unit", "st");
+    row->setProperty ("shows", "0 st");
     EXPECT_EQ (json (r["instrument_params"][0]), json (juce::var (row)));
+
+    // Each knob carries the unit its value counts in and the text the synth shows; a plain
+    // amount has neither. The cut-off counts in note numbers and shows its hertz.
+    synth->getAutomatableParameterByID ("filterFreq")->setParameter (90.0f, juce::dontSendNotification);
+    synth->getAutomatableParameterByID ("ampAttack")->setParameter (0.25f, juce::dontSendNotification);
+    synth->getAutomatableParameterByID ("level2")->setParameter (-6.0f, juce::dontSendNotification);
+    const auto shown = record();
+    const struct { const char* id; const char* unit; const char* shows; } units[] {
+        { "filterFreq", "note", "1480.0 Hz" }, { "ampAttack", "s", "0.250 s" },  { "level2", "dB", "-6.0 dB" },
+        { "ampSustain", "%", "80 %" },          { "chorusDepth", "ms", "3.0 ms" }, { "lfoRate1", "Hz", "5.50 Hz" },
+        { "fineTune3", "ct", "0 ct" },          { "reverbMix", "", "" },
+    };
+
+    for (auto& u : units)
+    {
+        juce::var found;
+        for (auto& p : *shown["instrument_params"].getArray())
+            if (p["id"].toString() == u.id)
+                found = p;
+
+        ASSERT_TRUE (found.isObject()) << u.id;
+        EXPECT_EQ (found["unit"].toString(), u.unit) << u.id;
+        EXPECT_EQ (found["shows"].toString(), u.shows) << u.id;
+        EXPECT_EQ (found.hasProperty ("unit"), juce::String (u.unit).isNotEmpty()) << u.id;
+    }
 
     // The synth's own records stand right after the parameters, then the MIDI keys.
     juce::StringArray keys;

@@ -155,7 +155,7 @@ const std::vector<Entry>& sessionAndMidi()
         { "key.set",
           "{ tonic: \"C\"|\"F#\"|\"Bb\"…, scale?: =major (major, minor or a mode such as dorian), at_s?: 0..172800=0 } - sets the key from at_s: a key change already there (or, at 0 s, the first one) is changed, otherwise one is inserted. Reply: keys (key changes now); reads back as key and key_changes [{tonic, scale, start_beat, at_s}]" },
         { "groove.list",
-          "{ } - lists the groove templates: grooves [{name, notes_per_beat, num_notes, parameterized, latenesses}]; clip.set_groove gives one to a clip by name" },
+          "{ } - lists the groove templates: grooves [{name, notes_per_beat, num_notes, parameterized, latenesses}]; clip.set_groove gives one to a clip by name. Shipped swings: \"Swing 54% 8ths\", \"Swing 58% 8ths\", \"Swing 62% 8ths\", \"Swing 66% 8ths\" and the same at 16ths (\"Swing 54% 16ths\" ...)" },
         { "groove.create",
           "{ name, latenesses:[-1..1, at least 2, the first 64 used], notes_per_beat?: 1..8=4 } - makes a groove template: one lateness per grid cell (positive late, negative early; all zeroes is no groove). A lateness counts in HALF cells: 1 moves a note half a grid cell late, 0.3 moves it 0.15 of a cell. A swing of S % (50 % straight) is [0, (S-50)/25] repeated: 54 % = 0.16, 58 % = 0.32, 62 % = 0.48, 66 % = 0.64 (notes_per_beat 2 swings 8ths, 4 swings 16ths). Templates are kept across projects. Reply: name (the name it was STORED under - use that one)" },
         { "groove.export",

@@ -160,6 +160,9 @@ namespace instrument_commands_detail
         setKey (reply, "range", juce::Array<juce::var> { range.getStart(), high });
         setKey (reply, "reads", knob.getCurrentValueAsString());
 
+        if (const auto unit = knob.getLabel(); unit.isNotEmpty())
+            setKey (reply, "unit", unit);
+
         juce::String note;
 
         if (hosted == nullptr)

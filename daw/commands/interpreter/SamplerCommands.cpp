@@ -69,6 +69,46 @@ namespace sampler_commands_detail
         return "(the kit has " + juce::String (kit.getNumSounds()) + " pads)";
     }
 
+    /** A decibel or pan figure rounded to what it means (0.01). */
+    double hundredths (double value)
+    {
+        return std::round (value * 100.0) / 100.0;
+    }
+
+    /** The kit pad's settings as they now stand, read back from the kit. */
+    juce::var kitPadReply (const te::SamplerPlugin& kit, int sound)
+    {
+        auto reply = Call::ok();
+        setKey (reply, "sound", sound);
+        setKey (reply, "note", kit.getKeyNote (sound));
+        setKey (reply, "gain_db", hundredths (kit.getSoundGainDb (sound)));
+        setKey (reply, "pan", hundredths (kit.getSoundPan (sound)));
+        setKey (reply, "tune", hundredths (kit.getSoundFineTune (sound)));
+        setKey (reply, "choke", kit.getSoundChokeGroup (sound));
+        setKey (reply, "open_ended", kit.isSoundOpenEnded (sound));
+        return reply;
+    }
+
+    /** A drum rack pad's answer: its note and each setting the call wrote, as written (the
+        ranges are checked before, so the values stand as given). */
+    juce::var rackPadReply (const Call& call)
+    {
+        auto reply = Call::ok();
+        setKey (reply, "note", noteArg (call));
+
+        for (const char* key : { "gain_db", "pan", "tune" })
+            if (call.hasArg (key))
+                setKey (reply, key, hundredths ((double) call.args[key]));
+
+        if (call.hasArg ("choke"))
+            setKey (reply, "choke", (int) (double) call.args["choke"]);
+
+        if (call.hasArg ("open_ended"))
+            setKey (reply, "open_ended", (bool) call.args["open_ended"]);
+
+        return reply;
+    }
+
     //==============================================================================
     juce::var addSound (Call& call)
     {
@@ -143,7 +183,7 @@ namespace sampler_commands_detail
             if (auto error = dawsession::drumRackSetPad (*rack, noteArg (call), call.args); error.isNotEmpty())
                 return Call::fail (error);
 
-            return Call::ok();
+            return rackPadReply (call);
         }
 
         auto* kit = kitOf (*track);
@@ -171,7 +211,7 @@ namespace sampler_commands_detail
         if (call.hasArg ("tune"))
             kit->setSoundFineTune (sound, (float) (double) call.args["tune"]);
 
-        return Call::ok();
+        return kitPadReply (*kit, sound);
     }
 
     juce::var replaceSound (Call& call)
