@@ -229,7 +229,8 @@ void ArrangeView::findTarget (juce::Point<int> p, ClipBox*& box, Mode& mode) con
 
         const int toStart = std::abs (p.x - x), toEnd = std::abs (p.x - right);
 
-        if (p.y <= top + titleBand && p.x >= x && p.x <= right + reach && std::min (toStart, toEnd) <= 6)
+        // An edge trims at any height of the clip, not only beside its title.
+        if (p.y >= top && p.y < bottom && p.x >= x && p.x <= right + reach && std::min (toStart, toEnd) <= 6)
         {
             mode = toEnd <= toStart ? Mode::trimEnd : Mode::trimStart;
             return true;
