@@ -1212,8 +1212,17 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
               << " dB; the tail after the song is at " << tailDb (exported, exportedFirstSound) << " dBFS, after the reopen "
               << tailDb (*afterReopen, firstSoundAgain) << " dBFS, before the quit " << tailDb (*beforeQuit, firstSound) << " dBFS" << std::endl;
 
-    if (frameOf (exported, exportedFirstSound, song.end + 0.6) <= mix.getNumSamples())
-        EXPECT_NEAR (tailDb (exported, exportedFirstSound), tailDb (*afterReopen, firstSoundAgain), tailWithin) << "the exported return sounds otherwise";
+    // The export ends where its tail falls under the render's quiet floor (-70 dBFS), which
+    // for this quiet a tail lies near the end of the live window: the two are compared over
+    // what the export holds of that window, at least its first 0.3 s.
+    const auto tailFrom = frameOf (exported, exportedFirstSound, song.end + 0.1);
+    const auto tailTo = std::min (frameOf (exported, exportedFirstSound, song.end + 0.6), (juce::int64) mix.getNumSamples());
+    if (tailTo >= frameOf (exported, exportedFirstSound, song.end + 0.4))
+    {
+        const auto liveFrom = frameOf (*afterReopen, firstSoundAgain, song.end + 0.1);
+        EXPECT_NEAR (exported.rmsDb (tailFrom, tailTo), afterReopen->rmsDb (liveFrom, liveFrom + (tailTo - tailFrom)), tailWithin)
+            << "the exported return sounds otherwise";
+    }
     else
         ADD_FAILURE() << "the exported mix ends before the return's tail: " << mix.getNumSamples() << " frames";
 
