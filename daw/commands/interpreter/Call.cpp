@@ -69,7 +69,8 @@ juce::var dawcmd::Call::historyStepReply (bool redo, const juce::String& stepNam
     {
         reply.getDynamicObject()->setProperty (redo ? "redone" : "undone", stepName);
 
-        if (! redo && undo != nullptr && undo->canUndo())
+        // A step with no name (the edit's own housekeeping) is no step the user could take.
+        if (! redo && undo != nullptr && undo->canUndo() && undo->getUndoDescription().isNotEmpty())
             reply.getDynamicObject()->setProperty ("next_undo", undo->getUndoDescription());
     }
 
