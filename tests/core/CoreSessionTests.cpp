@@ -12,7 +12,7 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/tempo/TempoSequence.h"
-#include "tests/support/GtestFixtures.h"
+#include "tests/support/CoreSessionFixture.h"
 #include "tests/support/SessionSeries.h"
 
 #include <algorithm>
@@ -22,21 +22,7 @@ namespace core_session_tests_detail
 {
     namespace te = tracktion::engine;
 
-    /** A host that keeps what the session showed it. */
-    struct KeepingHost : dawcore::SessionHost
-    {
-        void status (const juce::String& text) override       { lines.add (text); }
-        void statusNow (const juce::String& text) override    { lines.add (text); }
-        void tracksChanged() override                         { ++trackRebuilds; }
-
-        void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
-        {
-            tempos.add (juce::String (startSeconds) + " " + juce::String (oldBpm) + ">" + juce::String (newBpm));
-        }
-
-        juce::StringArray lines, tempos;
-        int trackRebuilds = 0;
-    };
+    using qtest::KeepingHost;
 
     juce::String textOf (const juce::var& v)   { return juce::JSON::toString (v, true); }
 
@@ -107,40 +93,9 @@ namespace core_session_tests_detail
 
 using namespace core_session_tests_detail;
 
-class CoreSession : public qtest::TempHomeTest
+class CoreSession : public qtest::SessionTest
 {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        dawsession::agentTurnActiveFlag() = false;
-        engine = std::make_unique<te::Engine> ("QuorvelTests");
-        folder = home().getChildFile ("Song");
-        session = dawcore::Session::open (*engine, folder, host);
-        ASSERT_NE (session, nullptr);
-        ASSERT_NE (session->edit(), nullptr);
-    }
-
-    void TearDown() override
-    {
-        session.reset();
-        engine.reset();
-        TempHomeTest::TearDown();
-    }
-
-    juce::var run (const juce::String& key, const juce::String& args)
-    {
-        return session->run (key, juce::JSON::parse (args));
-    }
-
-    /** Runs the command and expects it to succeed; answers its reply. */
-    juce::var ok (const juce::String& key, const juce::String& args)
-    {
-        const auto reply = run (key, args);
-        EXPECT_TRUE ((bool) reply.getProperty ("ok", false)) << key << " " << args << " -> " << textOf (reply);
-        return reply;
-    }
-
     /** The saved edit, opened in a second session: its snapshot is the first one's, part by
         part (numbers to a billionth), but for the undo history, which belongs to the session that made the steps and
         is not saved. */
@@ -169,10 +124,6 @@ protected:
         EXPECT_EQ (textOf (after["undo"]), R"({"can_undo": false, "can_redo": false, "depth": 0, "history": []})");
     }
 
-    KeepingHost host;
-    std::unique_ptr<te::Engine> engine;
-    juce::File folder;
-    std::unique_ptr<dawcore::Session> session;
 };
 
 TEST_F (CoreSession, ACommandSeriesOnAFreshFolderIsSavedAndReopensToTheSameSnapshot)

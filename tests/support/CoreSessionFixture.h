@@ -1,0 +1,147 @@
+#pragma once
+
+// A headless session for the core's tests: a fresh project folder in a temporary home, an
+// engine, and a Session opened on the folder with a host that keeps what it was shown. No
+// window is made and no display is needed.
+#include "daw/core/Session.h"
+#include "daw/core/ClipOps.h"
+#include "daw/session/DawTurnState.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/Engine.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace qtest
+{
+    /** A host that keeps what the session showed it and answers its questions as told. */
+    struct KeepingHost : dawcore::SessionHost
+    {
+        void status (const juce::String& text) override       { const juce::ScopedLock sl (lock); lines.add (text); }
+        void statusNow (const juce::String& text) override    { const juce::ScopedLock sl (lock); lines.add (text); }
+        void feed (const juce::var& event) override           { feedEvents.add (event); }
+        void tracksChanged() override                         { ++trackRebuilds; }
+        void clipsChanged (const dawcore::ClipChange&) override { ++clipRefreshes; }
+        void snapshotOwed (bool) override                     { ++snapshotsOwed; }
+
+        void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
+        {
+            tempos.add (juce::String (startSeconds) + " " + juce::String (oldBpm) + ">" + juce::String (newBpm));
+        }
+
+        /** Keeps the question; answers it with the next of `answers` (no when none is left). */
+        void ask (const juce::String& question, std::function<void (bool)> answer) override
+        {
+            questions.add (question);
+            const bool yes = ! answers.empty() && answers.front();
+
+            if (! answers.empty())
+                answers.pop_front();
+
+            if (answer != nullptr)
+                answer (yes);
+        }
+
+        juce::var viewChoices() const override { return choices; }
+
+        /** The status lines so far, joined with " | " (for failure messages). */
+        juce::String statusText() const { const juce::ScopedLock sl (lock); return lines.joinIntoString (" | "); }
+        /** A status line shown so far contains the text. */
+        bool saw (const juce::String& text) const
+        {
+            const juce::ScopedLock sl (lock);
+
+            for (auto& line : lines)
+                if (line.contains (text))
+                    return true;
+
+            return false;
+        }
+
+        juce::CriticalSection lock;
+        juce::StringArray lines, tempos, questions;
+        juce::Array<juce::var> feedEvents;
+        std::deque<bool> answers;
+        juce::var choices;
+        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0;
+    };
+
+    /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */
+    class SessionTest : public TempHomeTest
+    {
+    protected:
+        void SetUp() override
+        {
+            TempHomeTest::SetUp();
+            dawsession::agentTurnActiveFlag() = false;
+            engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
+            folder = home().getChildFile ("Song");
+            session = dawcore::Session::open (*engine, folder, host);
+            ASSERT_NE (session, nullptr);
+            ASSERT_NE (session->edit(), nullptr);
+        }
+
+        void TearDown() override
+        {
+            session.reset();
+            engine.reset();
+            TempHomeTest::TearDown();
+        }
+
+        tracktion::engine::Edit& edit() const { return *session->edit(); }
+
+        /** Runs the command by key with the arguments as JSON text. */
+        juce::var run (const juce::String& key, const juce::String& args = "{}")
+        {
+            return session->run (key, juce::JSON::parse (args));
+        }
+
+        /** Runs the command and expects it to succeed; answers its reply. */
+        juce::var ok (const juce::String& key, const juce::String& args = "{}")
+        {
+            const auto reply = run (key, args);
+            EXPECT_TRUE ((bool) reply.getProperty ("ok", false)) << key << " " << args << " -> " << juce::JSON::toString (reply, true);
+            return reply;
+        }
+
+        /** Runs the command and expects it to be refused; answers the refusal's text. */
+        juce::String refused (const juce::String& key, const juce::String& args = "{}")
+        {
+            const auto reply = run (key, args);
+            EXPECT_FALSE ((bool) reply.getProperty ("ok", true)) << key << " " << args << " -> " << juce::JSON::toString (reply, true);
+            return reply.getProperty ("error", {}).toString();
+        }
+
+        /** The audio track of that name; null when none. */
+        tracktion::engine::AudioTrack* trackNamed (const juce::String& name) const
+        {
+            for (auto* t : tracktion::engine::getAudioTracks (edit()))
+                if (t->getName() == name)
+                    return t;
+
+            return nullptr;
+        }
+
+        /** Closes the session (its edit saved first when `save`) and opens the folder again. */
+        void reopen (bool save = true)
+        {
+            if (save)
+                ASSERT_TRUE (session->save());
+
+            session.reset();
+            session = dawcore::Session::open (*engine, folder, host);
+            ASSERT_NE (session, nullptr);
+        }
+
+        KeepingHost host;
+        std::unique_ptr<tracktion::engine::Engine> engine;
+        juce::File folder;
+        std::unique_ptr<dawcore::Session> session;
+    };
+}
