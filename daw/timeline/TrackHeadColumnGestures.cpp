@@ -103,7 +103,8 @@ void TrackHeadColumn::mouseDown (const juce::MouseEvent& e)
     dragRow = -1;
     dropIndex = -1;
     rowDragMoving = false;
-    dragBoundary = layout.boundaryAt (p.y, 7, 3);
+    // A popup click opens a menu and never starts a drag.
+    dragBoundary = popup ? -1 : layout.boundaryAt (p.y, 7, 3);
 
     if (dragBoundary >= 0)
     {
@@ -113,6 +114,14 @@ void TrackHeadColumn::mouseDown (const juce::MouseEvent& e)
 
     if (p.y > bottom ? p.y - bottom < 4 : bottom - p.y < 8)
     {
+        // The edge above the master is the one place between the rows and the master that
+        // is left once the rows fill the column: a popup click there inserts a track.
+        if (popup)
+        {
+            showInsertTrackMenu();
+            return;
+        }
+
         draggingMaster = true;
         masterDragOrigin = bottom + layout.masterHeight;
         return;

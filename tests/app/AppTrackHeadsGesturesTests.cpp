@@ -368,6 +368,19 @@ TEST_F (AppTrackHeadsGestures, RowsThatDoNotFitAboveTheMasterShowAScrollBarThatS
     const int furthest = 9 * 150 - (layout.lanesBottom - layout.lanesTop);
     EXPECT_TRUE (qtest::pumpUntil ([this, furthest] { return layout.scroll == furthest; }, 3000)) << layout.scroll;
 
+    // Scrolled to the end, the rows reach the master: a popup click on the edge above it
+    // offers the insert-track menu and drags nothing.
+    c.onMenu = [&changes] (const juce::String&) { changes = -1000; };
+    const int before = changes;
+    const int masterHeight = layout.masterHeight;
+    press ({ 60, layout.lanesBottom - 3 }, rightButton());
+    EXPECT_FALSE (c.draggingMaster);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the insert-track menu opened";
+    EXPECT_EQ (changes, before) << "no row's menu opened instead";
+    drag ({ 60, layout.lanesBottom - 3 }, { 60, layout.lanesBottom - 40 });
+    release ({ 60, layout.lanesBottom - 3 }, { 60, layout.lanesBottom - 40 });
+    EXPECT_EQ (layout.masterHeight, masterHeight);
+
     // A scroll from elsewhere (the wheel, the arrangement) moves the bar along.
     layout.scroll = 0;
     c.relayout();
