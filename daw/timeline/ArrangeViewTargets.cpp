@@ -305,7 +305,8 @@ te::Clip* ArrangeView::noteClipEdgeAt (juce::Point<int> p, int& lane, bool& star
             const auto r = midiClipRect (box, length);
             const int x = r.getX(), w = r.getWidth(), right = x + w;
 
-            if (p.y < r.getY() || p.y > r.getY() + arrange_targets_detail::titleBand)
+            // An edge trims at any height of the clip, as an audio clip's does.
+            if (p.y < r.getY() || p.y >= r.getBottom())
                 continue;
 
             if (box.lane != laneTracks.size() && ! laneRowVisibleAt (box.lane, p.y))

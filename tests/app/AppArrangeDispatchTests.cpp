@@ -180,6 +180,14 @@ TEST_F (AppArrangeDispatch, EveryReleaseResetsAndKeepsTheSelections)
     EXPECT_EQ (v.selectedNoteClip, note);
     EXPECT_NEAR (endOf (note), 9.0, 0.02);
 
+    // The start edge pressed at the clip's mid-height trims too, and Edit > Undo takes it back.
+    hand.gesture ({ x (6.0) + 2, mid (midiLane) }, { { x (7.0), mid (midiLane) } });
+    expectReset ("note trim at mid-height");
+    EXPECT_NEAR (startOf (note), 7.0, 0.02);
+    EXPECT_NEAR (endOf (note), 9.0, 0.02) << "trimmed, not moved";
+    edit().getUndoManager().undo();
+    EXPECT_NEAR (startOf (note), 6.0, 0.02);
+
     hand.gesture ({ x (10.0), mid (lane2) }, { { x (12.0), mid (lane3) } });
     expectReset ("marquee");
     EXPECT_TRUE (v.timeSelection.active);

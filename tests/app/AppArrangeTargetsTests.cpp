@@ -138,7 +138,8 @@ TEST_F (AppArrangeTargets, NoteClipEdgesMidiBeforeStepAndThePinnedCover)
         { "6 px into a 20 px clip: no edge", { x20 + 6, top + 4 }, nullptr, false },
         { "5 px beyond a 12 px clip's end", { x12Right + 5, top + 4 }, twelve, false },
         { "the middle of a 12 px clip goes to the end", { x12 + 6, top + 4 }, twelve, false },
-        { "below the title band", { x20 + 1, top + 20 }, nullptr, false },
+        { "the start edge below the title band", { x20 + 1, top + 20 }, twenty, true },
+        { "6 px inside, below the title band: no edge", { x20 + 6, top + 20 }, nullptr, false },
     };
 
     for (const auto& c : cases)
