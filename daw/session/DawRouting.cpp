@@ -16,6 +16,7 @@
 #include "engine/model/PluginList.h"
 #include "engine/model/TrackOutput.h"
 #include "engine/model/racks/RackType.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -80,10 +81,30 @@ namespace dawrouting_detail
         return stored == "sends_only" || stored.startsWith ("track:") || stored.startsWith ("device:");
     }
 
+    void deleteWithRacks (te::Edit& edit, te::AudioTrack& track)
+    {
+        const auto racks = dawsession::racksOnTrack (track);
+        edit.deleteTrack (&track);
+        dawsession::dropUnplacedRacks (edit, racks);
+    }
+
+    /** Deletes the track at once (in the change's undo step); a track removed while it
+        plays (a return's tail) first has its fader fade out over the next block, which the
+        playback renders before it takes the graph without the track, so its sound ends
+        without a click. */
+    void deleteAfterFade (te::Edit& edit, te::AudioTrack& track)
+    {
+        if (auto* volume = track.getVolumePlugin(); volume != nullptr && edit.getTransport().isPlaying())
+            volume->fadeOutForRemoval();
+
+        deleteWithRacks (edit, track);
+    }
+
     /** Deletes the tracks with the prefix whose ids the answer removed by name (and only
-        those), forgetting their chains and the rack types only they used. */
+        those), forgetting their chains and the rack types only they used. With fadeFirst a
+        track playing at the time fades out first (a return's tail). */
     void deleteRemoved (te::Edit& edit, const juce::String& prefix, const juce::StringArray& removedIds,
-                        dawsession::ChainNodeMap& nodes)
+                        dawsession::ChainNodeMap& nodes, bool fadeFirst)
     {
         juce::Array<te::AudioTrack*> doomed;
 
@@ -94,9 +115,11 @@ namespace dawrouting_detail
         for (auto* track : doomed)
         {
             nodes.erase (track->getName());
-            const auto racks = dawsession::racksOnTrack (*track);
-            edit.deleteTrack (track);
-            dawsession::dropUnplacedRacks (edit, racks);
+
+            if (fadeFirst)
+                deleteAfterFade (edit, *track);
+            else
+                deleteWithRacks (edit, *track);
         }
     }
 
@@ -404,7 +427,7 @@ void dawsession::realizeBuses (te::Edit& edit, const juce::var& buses, ChainNode
         if (auto* into = target[busName]; into != nullptr && ! into->getOutput().feedsInto (bus))
             bus->getOutput().setOutputToTrack (into);
 
-    deleteRemoved (edit, busPrefix, removedBuses, nodes);
+    deleteRemoved (edit, busPrefix, removedBuses, nodes, false);
 }
 
 //==============================================================================
@@ -459,7 +482,7 @@ std::set<juce::String> dawsession::realizeReturns (te::Edit& edit, const juce::v
                 aux->setBusNumber (k);
     }
 
-    deleteRemoved (edit, returnPrefix, removedReturns, nodes);
+    deleteRemoved (edit, returnPrefix, removedReturns, nodes, true);
 
     const auto sends = sendReturns.getProperty ("sends", {});
     bool renumbered = false;

@@ -297,6 +297,13 @@ public:
     juce::uint32 getLiveMidiQueuedCount() const noexcept    { return liveMidiQueued.load (std::memory_order_acquire); }
     void noteLiveMidiQueued() noexcept                      { liveMidiQueued.fetch_add (1, std::memory_order_release); }
 
+    /** How many of the edit's tracks were removed while playing and have not yet rendered the
+        block that fades them out (VolumeAndPanPlugin::fadeOutForRemoval): while any has not,
+        the playback graph keeps the one that still has their sources feeding them. Any thread. */
+    bool isRemovalFadeOwed() const noexcept                  { return removalFadesOwed->load (std::memory_order_acquire) > 0; }
+    /** The count itself, which the faders step (and hold on to). */
+    const std::shared_ptr<std::atomic<int>>& getRemovalFadesOwedHandle() const noexcept  { return removalFadesOwed; }
+
 private:
     EditRole role;
     ProjectItemID projectItemID;
@@ -308,6 +315,7 @@ private:
     // Before every member that makes items: they take the count as they are made.
     const std::shared_ptr<std::atomic<juce::uint32>> valuesMoved = std::make_shared<std::atomic<juce::uint32>> (0);
     std::atomic<juce::uint32> liveMidiQueued { 0 };
+    const std::shared_ptr<std::atomic<int>> removalFadesOwed = std::make_shared<std::atomic<int>> (0);
 
     std::unique_ptr<PluginCache> pluginCache;
     std::shared_ptr<MessageThreadReleases> messageThreadReleases;

@@ -119,7 +119,9 @@ void EditPlaybackContext::rebuildIfDue()
     if (! rebuildOwed)
         return;
 
-    const bool held = edit.engine.getEngineBehaviour().shouldHoldPlaybackRebuilds (edit)
+    // A removal's fade plays in the graph that still has the track's sources feeding it.
+    const bool fadePending = transport.isPlaying() && edit.isRemovalFadeOwed();
+    const bool held = (edit.engine.getEngineBehaviour().shouldHoldPlaybackRebuilds (edit) || fadePending)
                        && juce::Time::getMillisecondCounterHiRes() - rebuildOwedSinceMs < longestRebuildHoldMs;
 
     // Looked at again soon: a render lends the edit's plug-ins, a hold gathers a burst.

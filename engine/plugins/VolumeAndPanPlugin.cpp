@@ -1,6 +1,7 @@
 #include "VolumeAndPanPlugin.h"
 #include "FaderText.h"
 #include "../model/PluginIdentifiers.h"
+#include "../model/Edit.h"
 
 namespace tracktion::engine
 {
@@ -33,7 +34,7 @@ namespace volume_plugin_detail
     }
 }
 
-VolumeAndPanPlugin::VolumeAndPanPlugin (PluginCreationInfo info) : Plugin (info)
+VolumeAndPanPlugin::VolumeAndPanPlugin (PluginCreationInfo info) : Plugin (info), fadesOwed (info.edit.getRemovalFadesOwedHandle())
 {
     using namespace volume_plugin_detail;
     auto* um = getUndoManager();
@@ -54,6 +55,10 @@ VolumeAndPanPlugin::VolumeAndPanPlugin (PluginCreationInfo info) : Plugin (info)
 
 VolumeAndPanPlugin::~VolumeAndPanPlugin()
 {
+    // A fade never rendered is owed no longer.
+    if (fadingOut)
+        markFadeRendered();
+
     volParam->detachFromCurrentValue();
     panParam->detachFromCurrentValue();
 }
@@ -85,9 +90,32 @@ PanLaw VolumeAndPanPlugin::getPanLaw() const
     return getDefaultPanLaw();
 }
 
+void VolumeAndPanPlugin::fadeOutForRemoval() noexcept
+{
+    if (! fadingOut.exchange (true))
+        fadesOwed->fetch_add (1, std::memory_order_acq_rel);
+}
+
+void VolumeAndPanPlugin::markFadeRendered() noexcept
+{
+    if (! fadedOut.exchange (true))
+        fadesOwed->fetch_sub (1, std::memory_order_acq_rel);
+}
+
 void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&)
 {
-    auto gains = getPanGains (getPanLaw(), getPan(), volume_plugin_detail::faderGain (*this));
+    // A graph that has the fader again (its track's removal undone) plays it at its level,
+    // and rises to it from silence when the removal's fade went through.
+    const bool wasFaded = fadedOut.load();
+
+    if (fadingOut.load())
+    {
+        markFadeRendered();
+        fadingOut = false;
+        fadedOut = false;
+    }
+
+    auto gains = getPanGains (getPanLaw(), getPan(), wasFaded ? 0.0f : volume_plugin_detail::faderGain (*this));
     lastGainL = gains.left;
     lastGainR = gains.right;
 }
@@ -97,7 +125,8 @@ void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& rc)
     if (rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
         return;
 
-    auto gain = volume_plugin_detail::faderGain (*this);
+    const bool fading = fadingOut.load();
+    auto gain = fading ? 0.0f : volume_plugin_detail::faderGain (*this);
     auto gains = getPanGains (getPanLaw(), getPan(), gain);
     auto& buf = *rc.destBuffer;
 
@@ -114,6 +143,9 @@ void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& rc)
 
     lastGainL = gains.left;
     lastGainR = gains.right;
+
+    if (fading)
+        markFadeRendered();
 }
 
 } // namespace tracktion::engine

@@ -4,6 +4,8 @@
 #include "../model/Plugin.h"
 #include "engine/io/CheckedNumbers.h"
 
+#include <atomic>
+
 namespace tracktion::engine
 {
 
@@ -38,6 +40,15 @@ public:
     /** Mutes, remembering the level; a second call brings the level back. */
     void muteOrUnmute();
 
+    /** Fades the output to silence over the next block the audio thread renders, without
+        touching the stored level: for a track removed while it plays, so its sound ends
+        without a click. The edit's playback waits for that block before it takes a graph
+        without the track (Edit::isRemovalFadeOwed); a graph that has the fader again (the
+        removal undone) plays it at its level. */
+    void fadeOutForRemoval() noexcept;
+    /** Whether a block faded to silence has been rendered since fadeOutForRemoval(). */
+    bool hasFadedOut() const noexcept                   { return fadedOut.load(); }
+
     /** The pan law of this plug-in: its stored choice, or the process-wide default. */
     PanLaw getPanLaw() const;
 
@@ -50,6 +61,11 @@ public:
 
 private:
     float lastGainL = 1.0f, lastGainR = 1.0f;
+    std::atomic<bool> fadingOut { false }, fadedOut { false };
+    /** The edit's count of removal fades not yet rendered. */
+    const std::shared_ptr<std::atomic<int>> fadesOwed;
+
+    void markFadeRendered() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (VolumeAndPanPlugin)
 };

@@ -312,3 +312,69 @@ TEST_F (AppRoutingLive, ARoutingRequestTheBrainRefusesChangesNothingAndSaysWhy)
     EXPECT_EQ (destinationOf ("A"), "bus:Bus");
     EXPECT_EQ (destinationOf ("bus:Bus"), "master");
 }
+
+TEST_F (AppRoutingLive, AReturnRemovedWhileItsSendPlaysFadesOutInsteadOfStopping)
+{
+    // The tone plays through its send alone: what is heard is the return.
+    addTwoPlayingTracks();
+    runOk ("track.set_mute", R"({"track": "B", "muted": true})");
+    runOk ("return.add", R"({"kind": "blank"})");
+    waitForRouting ("the return", [this] { return track ("return:fx") != nullptr; });
+    runOk ("send.set", R"({"source": "A", "return": "fx", "gain_db": 0})");
+    runOk ("track.set_output", R"({"track": "A", "output": "sends_only"})");
+    playFrom (0.0);
+    expectHeardAsRendered ("the tone through the return");
+
+    // The largest step between neighbouring samples while the tone plays steadily.
+    auto largestStep = [] (const juce::AudioBuffer<float>& b, int from, int to)
+    {
+        float most = 0.0f;
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = juce::jmax (1, from); i < to; ++i)
+                most = juce::jmax (most, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
+        return most;
+    };
+
+    const auto before = pull (12288);
+    const float steady = largestStep (before, 0, before.getNumSamples());
+    const float level = qtest::audio::peak (before);
+    ASSERT_GT (level, 0.1f) << "the return plays the tone";
+
+    runOk ("return.remove", R"({"id": "fx"})");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
+    ASSERT_EQ (track ("return:fx"), nullptr) << "the return goes at once, inside the removal's undo step";
+
+    // Blocks pulled while the playback follows, each after the message thread had its turn:
+    // one sequence as heard.
+    juce::AudioBuffer<float> heard (2, 0);
+    auto append = [&heard] (const juce::AudioBuffer<float>& more)
+    {
+        const int at = heard.getNumSamples();
+        heard.setSize (2, at + more.getNumSamples(), true);
+        for (int ch = 0; ch < 2; ++ch)
+            heard.copyFrom (ch, at, more, ch, 0, more.getNumSamples());
+    };
+
+    append (juce::AudioBuffer<float> (before));
+    for (int b = 0; b < 64; ++b)
+    {
+        append (pull (lpBlock));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    settle();
+    append (pull (12288));
+
+    const auto tail = pull (4096);
+    EXPECT_LT (qtest::audio::peak (tail), 0.001f) << "the return is silent once removed";
+
+    // No click: no step where the sound ends is larger than the tone's own steps allow.
+    EXPECT_LE (largestStep (heard, before.getNumSamples() - 1, heard.getNumSamples()), steady * 1.5f)
+        << "the return's sound is cut rather than faded (tone level " << level << ")";
+
+    // Edit > Undo brings the return back, heard at its level again.
+    runOk ("edit.undo", "{}");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return track ("return:fx") != nullptr; }, 10000));
+    expectHeardAsRendered ("the return back after the undo");
+    EXPECT_GT (qtest::audio::peak (pull (12288)), level * 0.9f) << "the removal's fade does not outlive its undo";
+}
