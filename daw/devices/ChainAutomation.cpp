@@ -9,7 +9,13 @@
 #include "daw/devices/MonitorChain.h"
 
 #include "engine/io/SafeParse.h"
+#include "daw/session/DawHostedParams.h"
+#include "daw/session/DawTrackRouting.h"
+#include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/PluginList.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 #include "engine/model/automation/CurveLaw.h"
 #include "engine/model/tempo/TempoSequence.h"
 
@@ -518,6 +524,7 @@ void MonitorChainPlugin::setOverride (const juce::String& target, bool on)
             overrides.add (target);
     }
 
+    holdEngineLanes();
     chainoverrides::store (*this, true);
 }
 
@@ -528,7 +535,33 @@ void MonitorChainPlugin::clearOverrides()
         overrides.clear();
     }
 
+    holdEngineLanes();
     chainoverrides::store (*this, false);
+}
+
+void MonitorChainPlugin::holdEngineLanes()
+{
+    auto* track = dynamic_cast<AudioTrack*> (getOwnerTrack());
+
+    if (track == nullptr)
+        return;
+
+    const auto held = overriddenTargets();
+
+    if (auto* volume = track->getVolumePlugin())
+    {
+        volume->panParam->setHeldByHand (held.contains ("pan"));
+        volume->volParam->setHeldByHand (held.contains ("post_volume"));
+    }
+
+    for (auto* plugin : track->pluginList)
+        if (auto* send = dynamic_cast<AuxSendPlugin*> (plugin))
+            send->gainParam->setHeldByHand (false);
+
+    for (const auto& target : held)
+        if (dawsession::isSendTarget (target))
+            if (auto* param = dawsession::sendParameterFor (*track, target))
+                param->setHeldByHand (true);
 }
 
 //==============================================================================

@@ -416,6 +416,10 @@ namespace tracktion::engine
         juce::String handOnParam (const juce::String& type, int occ, const juce::String& param, double value, bool commit);
         void setOverride (const juce::String& target, bool on);
         void clearOverrides();
+        /** The track's engine parameters that a target of the list names ("pan",
+            "post_volume", "send:<return>") are held by hand while it lists them, and follow
+            their lanes again once it does not. */
+        void holdEngineLanes();
         /** The message thread's id, taken once at the first call (null for good when no
             message manager exists then). */
         static juce::Thread::ThreadID messageThreadIdOnce();

@@ -90,6 +90,10 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
         volumePluginRef = volumePlugin;
     }
 
+    // The track's sends and fader exist by now (an edit just opened restored its held
+    // targets before them): the engine's lanes the track holds by hand stay held.
+    holdEngineLanes();
+
     delayLine.prepare (info.sampleRate, info.blockSizeSamples, 2);
 
     const int holdLength = juce::jmax (info.blockSizeSamples, minimumHoldSamples);

@@ -87,8 +87,12 @@ public:
     static void restoreOverrides (MonitorChainPlugin& p)
     {
         auto stored = chainoverrides::storedTargets (p.state);
-        const juce::SpinLock::ScopedLockType lock (p.laneLock);
-        p.overrides = std::move (stored);
+        {
+            const juce::SpinLock::ScopedLockType lock (p.laneLock);
+            p.overrides = std::move (stored);
+        }
+
+        p.holdEngineLanes();
     }
 
     MonitorChainPlugin& plugin;

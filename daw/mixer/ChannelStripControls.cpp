@@ -270,6 +270,11 @@ void ChannelStrip::panMoved()
 
         volumePlugin->state.setProperty (volumePlugin->pan.getPropertyID(), p, nullptr);
         volumePlugin->panParam->updateFromAttachedValue();
+
+        // A pan set by hand over its lane holds until automation.reenable, as the fader does.
+        if (volumePlugin->panParam->hasAutomationPoints())
+            if (auto* chain = liveChain())
+                chain->setTargetOverridden ("pan", true);
     }
 
     if (key != "master")

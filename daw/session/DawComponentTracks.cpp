@@ -2,6 +2,7 @@
 // the tracked-node map's entries, channel lookups, live sends and return levels, and the
 // session timer's routing pass.
 #include "daw/window/DawComponent.h"
+#include "daw/session/DawHostedParams.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawRoutingRead.h"
@@ -249,6 +250,13 @@ bool DawComponent::setSendLive (const juce::String& source, const juce::String& 
 
     if (! wireAuxSendNative (track, returnId, gainDb))
         return false;
+
+    // A send set by hand over its lane holds until automation.reenable, as the fader does.
+    const auto target = "send:" + returnId;
+
+    if (auto* param = dawsession::sendParameterFor (*track, target); param != nullptr && param->hasAutomationPoints())
+        if (auto* chain = nodeForTrack (source))
+            chain->setTargetOverridden (target, true);
 
     edit->markAsChanged();
 

@@ -195,7 +195,7 @@ bool AutomatableParameter::hasAutomationPoints() const
 
 void AutomatableParameter::updateToFollowCurve (TimePosition t)
 {
-    if (hasAutomationPoints())
+    if (hasAutomationPoints() && ! isHeldByHand())
         setValueInternal (valueRange.snapToLegalValue (getCurve().getValueAt (t, baseValue)), juce::sendNotificationSync, true);
 }
 

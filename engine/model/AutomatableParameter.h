@@ -143,9 +143,18 @@ public:
         nothing stored. */
     void setValueFromAutomation (float value) noexcept
     {
+        if (heldByHand.load (std::memory_order_relaxed))
+            return;
+
         if (currentValue.exchange (value, std::memory_order_relaxed) != value)
             moves->step();
     }
+
+    /** A value set by hand holds over the parameter's automation: while held, neither the
+        render graph's automation nor updateToFollowCurve moves it, until it is handed back
+        to its lane. Any thread. */
+    void setHeldByHand (bool held) noexcept         { heldByHand.store (held, std::memory_order_relaxed); }
+    bool isHeldByHand() const noexcept              { return heldByHand.load (std::memory_order_relaxed); }
 
     /** Binds the parameter to a stored float property: the property's value becomes the
         parameter's base value and default, and writes go into the property. */
@@ -211,6 +220,7 @@ private:
     const EditItemID ownerID;
     juce::String paramName, label;
     std::atomic<float> currentValue { 0.0f };
+    std::atomic<bool> heldByHand { false };
     /** The owner's count of moved values (AutomatableEditItem::getValuesMovedStamp). */
     const std::shared_ptr<ParameterValueMoves> moves;
     float baseValue = 0.0f;

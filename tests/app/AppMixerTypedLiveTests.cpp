@@ -122,3 +122,49 @@ TEST_P (AppMixerTypedLiveModes, ASendAFaderAndAPanTypedWhilePlayingHoldAndAreHea
 }
 
 INSTANTIATE_TEST_SUITE_P (AppMixerAutomationModes, AppMixerTypedLiveModes, ::testing::Values ("read", "touch", "latch", "write"));
+
+TEST_F (AppMixerTypedLive, ASendTypedWhilePlayingOverItsAutomationHoldsAsAHandOverride)
+{
+    addTwoPlayingTracks();
+    runOk ("track.set_mute", R"({"track": "B", "muted": true})");
+    showWindow();
+    addBlankReturn();
+    runOk ("send.set", R"({"source": "A", "return": "fx", "gain_db": -20})");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { clock->tick (*w); return ! w->runThread.isThreadRunning() && sendDbOf ("A") > -21.0f; }, 60000));
+    runOk ("automation.write", R"({"track": "A", "target": "send:fx", "points": [{"t_s": 0, "value": -20}, {"t_s": 30, "value": -20}]})");
+
+    playFrom (0.0);
+    playOn (0.5);
+    EXPECT_NEAR (sendDbOf ("A"), -20.0, 0.05) << "the lane plays";
+
+    auto* knob = sendKnobOf (stripOf ("A"), "fx");
+    ASSERT_NE (knob, nullptr);
+    typeInto (*knob, "-6");
+    EXPECT_NEAR (sendDbOf ("A"), -6.0, 0.05) << "the typed value is the edit's at once";
+    expectHeardAsRendered ("the send typed over its lane");
+
+    playOn (5.0);
+    EXPECT_NEAR (sendDbOf ("A"), -6.0, 0.05) << "the typed value holds over the lane while playing";
+    EXPECT_NEAR (sendKnobOf (stripOf ("A"), "fx")->getValue(), -6.0, 0.05) << "the knob shows the typed value";
+    expectHeardAsRendered ("the send typed over its lane, five seconds later");
+
+    // The pan over its own lane holds alike.
+    runOk ("automation.write", R"({"track": "A", "param": "pan", "points": [{"t_s": 0, "value": 0.5}, {"t_s": 30, "value": 0.5}]})");
+    playOn (0.5);
+    auto& pan = stripOf ("A").pan;
+    typeInto (pan, "20L");
+    playOn (5.0);
+    EXPECT_NEAR (w->trackByExactName ("A")->getVolumePlugin()->getPan(), -0.4, 0.01) << "the typed pan holds over its lane";
+    expectHeardAsRendered ("the pan typed over its lane, five seconds later");
+
+    // The track lists both as held by hand (the snapshot's "automation_overridden"), and
+    // automation.reenable hands both back to their lanes.
+    ASSERT_NE (w->nodeForTrack ("A"), nullptr);
+    const auto overridden = w->nodeForTrack ("A")->overriddenTargets();
+    EXPECT_TRUE (overridden.contains ("send:fx") && overridden.contains ("pan")) << overridden.joinIntoString (", ");
+    runOk ("automation.reenable", R"({"track": "A"})");
+    playOn (1.0);
+    EXPECT_NEAR (sendDbOf ("A"), -20.0, 0.05) << "the send plays its lane again";
+    EXPECT_NEAR (w->trackByExactName ("A")->getVolumePlugin()->getPan(), 0.5, 0.01) << "the pan plays its lane again";
+    expectHeardAsRendered ("the lanes handed back");
+}
