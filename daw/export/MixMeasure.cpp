@@ -5,6 +5,7 @@
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportLock.h"
 #include "daw/export/ExportStems.h"
+#include "daw/export/MixHearing.h"
 
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/tempo/TimeSigSetting.h"
@@ -69,6 +70,14 @@ namespace mix_measure_detail
 
         return sections;
     }
+
+    /** A render's leftovers when it failed, beside its destination. */
+    void deleteRenderLeftovers (const juce::File& file)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        file.getSiblingFile (name + ".exporting.wav").deleteFile();
+        file.getSiblingFile (name + ".exporting.tail.wav").deleteFile();
+    }
 }
 
 juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& base, const juce::File& masterFile, bool forExport)
@@ -91,13 +100,21 @@ juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& b
                                                               .getNonexistentSibling (false)
                                 : masterFile;
 
-    // 3-6. Render with the limiter and what follows it off.
+    // 3-6. Render with the limiter and what follows it off. A whole-mix measure renders
+    //      twice more (after the master's devices and before them), so each render reports
+    //      its third of the progress.
     juce::String error;
-    const auto options = measureOptions (base, error);
+    auto options = measureOptions (base, error);
+    const int renders = forExport ? 1 : 3;
+    options.progressSpan = base.progressSpan / (float) renders;
+    bool limiterCut = false;
     {
         const dawexport::WorkerLock lock;
         if (lock.held())
+        {
             cutMasterChainForMeasure();
+            limiterCut = measureCutChain != nullptr;
+        }
     }
 
     if (afterMeasureCutForTest != nullptr)
@@ -112,8 +129,11 @@ juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& b
 
     // 7-8. Measure; an export's render goes, a measure's is kept.
     dawsession::FileLoudness loudness;
-    if (rendered)
+    dawsession::MixHearing intoLimiter;
+    if (rendered && forExport)
         loudness = dawsession::measureLoudnessOfFile (file);
+    else if (rendered)
+        loudness = (intoLimiter = dawsession::hearMixFile (file, ! limiterCut)).loudness;
 
     if (forExport)
     {
@@ -151,6 +171,9 @@ juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& b
             object->setProperty ("target_lufs_i", target.first);
             object->setProperty ("makeup_db", dawexport::roundTo (makeup, 0.1));
         }
+
+        if (! forExport)
+            hearStages (*object, base, intoLimiter, limiterCut);
     }
     else
     {
@@ -159,6 +182,56 @@ juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& b
     }
 
     return result;
+}
+
+void DawComponent::hearStages (juce::DynamicObject& object, const dawsession::RenderOptions& base,
+                                const dawsession::MixHearing& intoLimiter, bool limiterCut)
+{
+    using namespace mix_measure_detail;
+
+    object.setProperty ("peak_dbfs_stage", limiterCut
+                            ? "into the master's limiter: pre_limiter_lufs_i and peak_dbfs are read with the limiter and what follows it off"
+                            : "after the master's devices: the master has no limiter, so pre_limiter_lufs_i and peak_dbfs are the finished mix's");
+
+    // One more render of the mix, heard and then deleted: its stage object, or {"error"}.
+    const auto hearRender = [this, &base] (bool noMasterDevices, int slice)
+    {
+        const auto failed = [] (const juce::String& text)
+        {
+            auto* o = new juce::DynamicObject();
+            o->setProperty ("error", text);
+            return juce::var (o);
+        };
+
+        if (exportCancel.load())
+            return failed ("the measure was cancelled");
+
+        juce::String error;
+        auto options = measureOptions (base, error);
+        options.noMasterDevices = noMasterDevices;
+        options.progressSpan = base.progressSpan / 3.0f;
+        options.progressBase = base.progressBase + options.progressSpan * (float) slice;
+
+        const auto file = dawsession::mixMeasureDir().getChildFile (noMasterDevices ? "stage before.wav" : "stage after.wav")
+                                                     .getNonexistentSibling (false);
+        dawsession::MixHearing hearing;
+
+        if (exportBorrow.held && edit != nullptr && dawsession::renderEditToFile (engine, *edit, file, options))
+            hearing = dawsession::hearMixFile (file, ! noMasterDevices);
+
+        file.deleteFile();
+        deleteRenderLeftovers (file);
+
+        if (! hearing.ok)
+            return failed (error.isNotEmpty() ? "it could not be rendered: " + error : juce::String ("it could not be rendered"));
+
+        return dawsession::stageVar (hearing);
+    };
+
+    // After the master's devices, with the make-up just written: what an export renders. With
+    // nothing cut, the render already heard is that one.
+    object.setProperty ("after_master", limiterCut ? hearRender (false, 1) : dawsession::stageVar (intoLimiter));
+    object.setProperty ("before_master", hearRender (true, 2));
 }
 
 void DawComponent::runWholeMixMeasure (const dawsession::RenderOptions& base, const juce::File& file)

@@ -2,6 +2,7 @@
 
 #include "daw/snapshot/ClipQueries.h"
 #include "daw/snapshot/EditSnapshot.h"
+#include "daw/snapshot/NotesInKey.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -351,6 +352,38 @@ namespace snapshot_clips_detail
         return arrayOf (std::move (rows));
     }
 
+    /** "out_of_key": the notes outside the song's key where they play, when there are any
+        (at most maxOutOfKey of them, with "out_of_key_count" when more). */
+    void writeOutOfKey (Obj& o, const te::MidiClip& clip)
+    {
+        constexpr int maxOutOfKey = 32;
+        const auto outside = dawsession::notesOutOfKey (clip);
+
+        if (outside.empty())
+            return;
+
+        juce::Array<juce::var> rows;
+
+        for (const auto& note : outside)
+        {
+            if (rows.size() == maxOutOfKey)
+                break;
+
+            auto* row = new Obj();
+            row->setProperty ("index", note.index);
+            row->setProperty ("pitch", note.pitch);
+            row->setProperty ("name", juce::MidiMessage::getMidiNoteName (note.pitch, true, true, 4));
+            row->setProperty ("start_beat", editsnapshot::roundAway (note.startBeat, 3));
+            row->setProperty ("key", note.key);
+            rows.add (juce::var (row));
+        }
+
+        o.setProperty ("out_of_key", arrayOf (std::move (rows)));
+
+        if ((int) outside.size() > maxOutOfKey)
+            o.setProperty ("out_of_key_count", (int) outside.size());
+    }
+
     void writeMidi (Obj& o, te::MidiClip& clip)
     {
         static const juce::Identifier kindId ("kind"), firstBeatId ("first_beat"), noteCountId ("note_count"),
@@ -385,6 +418,8 @@ namespace snapshot_clips_detail
 
         if (sequence.getNumControllerEvents() > 0)
             o.setProperty ("controllers", controllerRecords (sequence));
+
+        writeOutOfKey (o, clip);
     }
 
     juce::var channelRecord (const dawsession::StepChannelInfo& info)
@@ -482,7 +517,7 @@ namespace snapshot_clips_detail
     /** The clip records written for a track's clips, kept between snapshots while nothing
         they read changes: anything inside the clip's state (its notes, effects, takes and
         warp markers live there), its place in the tree, the edit's tempo map (times in
-        beats), the track's name for a clip shown by it, and an audio clip's file and its
+        beats) and keys (notes outside the key), the track's name for a clip shown by it, and an audio clip's file and its
         length. A MIDI clip with a groove template is not kept (the templates lie outside
         the edit). A record kept at another index is copied with the new index. Message
         thread only. */
@@ -500,7 +535,11 @@ namespace snapshot_clips_detail
         {
         public:
             explicit EditWatch (te::Edit& e)
-                : edit (&e), editState (e.state), tempoState (e.tempoSequence.state)    { editState.addListener (this); }
+                : edit (&e), editState (e.state), tempoState (e.tempoSequence.state), keyState (e.pitchSequence.state)
+            {
+                editState.addListener (this);
+            }
+
             ~EditWatch() override                                                       { editState.removeListener (this); }
 
             bool watches (const te::Edit& e) const
@@ -508,12 +547,14 @@ namespace snapshot_clips_detail
                 return edit == &e && editState == e.state;
             }
 
-            /** Counts the tempo map's changes (a new map counts as one). */
+            /** Counts the changes of the tempo map and of the song's keys, which a MIDI
+                clip's notes outside the key read (a new map counts as one). */
             juce::uint64 tempoStamp (const te::Edit& e)
             {
-                if (tempoState != e.tempoSequence.state)
+                if (tempoState != e.tempoSequence.state || keyState != e.pitchSequence.state)
                 {
                     tempoState = e.tempoSequence.state;
+                    keyState = e.pitchSequence.state;
                     ++tempoChanges;
                 }
 
@@ -525,12 +566,12 @@ namespace snapshot_clips_detail
 
         private:
             const te::Edit* edit;
-            juce::ValueTree editState, tempoState;
+            juce::ValueTree editState, tempoState, keyState;
             juce::uint64 tempoChanges = 0, nameChanges = 0;
 
             bool inTempo (const juce::ValueTree& tree) const
             {
-                return tree == tempoState || tree.isAChildOf (tempoState);
+                return tree == tempoState || tree.isAChildOf (tempoState) || tree == keyState || tree.isAChildOf (keyState);
             }
 
             void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override

@@ -13,6 +13,7 @@
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportStems.h"
+#include "daw/export/MixHearing.h"
 #include "daw/prefs/PanelData.h"
 #include "daw/session/DawNameTempoKey.h"
 #include "daw/session/DawOpening.h"
@@ -616,6 +617,11 @@ public:
         pre-limiter measure answers its measure object, void when it did not run. */
     juce::var runPreLimiterMeasure (const dawsession::RenderOptions& base, const juce::File& file, bool forExport);
     void runWholeMixMeasure (const dawsession::RenderOptions& base, const juce::File& file);
+    /** Export thread, whole-mix measure: adds the stages the measure names to its object
+        ("peak_dbfs_stage", "after_master" with the octave balance and tilt, "before_master"),
+        rendering the mix again where the render into the limiter is not that stage. */
+    void hearStages (juce::DynamicObject& object, const dawsession::RenderOptions& base,
+                     const dawsession::MixHearing& intoLimiter, bool limiterCut);
     void runPartsMeasure (const dawsession::RenderOptions& base, std::vector<MeasurePart> parts);
     /** Export thread: puts the borrow back under the lock, or posts it to the message
         thread when the lock cannot be had (the window is closing). */

@@ -5,6 +5,12 @@
 #include "tests/support/MessageLoop.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
+#include "engine/model/tempo/PitchSequence.h"
+#include "engine/model/tempo/PitchSetting.h"
+#include "engine/model/tempo/Scale.h"
 
 namespace
 {
@@ -89,4 +95,42 @@ TEST_F (AppEngineerToolList, TheFirstRequestAffordsItsToolsACommandNotOfferedIsF
     EXPECT_EQ (juce::JSON::toString (bodies[3]["system"], true), juce::JSON::toString (bodies[0]["system"], true));
     const auto usage = service->requests()[service->requests().size() - 1]["usage"];
     EXPECT_GT ((int) usage["cache_read_input_tokens"], 0) << juce::JSON::toString (usage, true);
+}
+
+TEST_F (AppEngineerToolList, TheSongReadoutToolNamesTheBassNoteOutsideTheSongsKey)
+{
+    namespace te = tracktion::engine;
+    serve (R"({"keys": [")" + ebt::goodKey + R"("], "answers": [
+        {"text": "Checking the bass against the key.", "tools": [{"name": "song_readout", "input": {"track": "Bass"}}]},
+        {"text": "One note is off the key."}]})");
+    open();
+
+    // A minor, and a bass line of A, E-flat, C: the E-flat (63) lies outside the key.
+    auto& edit = *w->getEdit();
+    edit.pitchSequence.getPitch (0)->setPitch (9);
+    edit.pitchSequence.getPitch (0)->setScaleID (te::Scale::minor);
+    edit.ensureNumberOfAudioTracks (1);
+    auto* bass = te::getAudioTracks (edit)[0];
+    bass->setName ("Bass");
+    auto clip = bass->insertMIDIClip ("Line", { te::TimePosition(), te::TimePosition::fromSeconds (4.0) });
+    int beat = 0;
+    for (int pitch : { 57, 63, 60 })
+        clip->getSequence().addNote (pitch, te::BeatPosition::fromBeats (beat++), te::BeatDuration::fromBeats (1.0), 100, 0, nullptr);
+
+    say ("is the bass in key?");
+    ASSERT_TRUE (finish()) << feed();
+
+    const auto bodies = service->messageBodies();
+    ASSERT_EQ (bodies.size(), 2) << feed();
+    EXPECT_TRUE (toolNames (bodies[0]).contains ("song_readout"));
+    // The tool's result is its JSON text.
+    const auto answer = juce::JSON::parse ("[" + lastResults (bodies[1]) + "]")[0];
+    const auto read = juce::JSON::parse (answer.toString());
+    EXPECT_EQ (read["key"].toString(), "A Minor") << lastResults (bodies[1]);
+    const auto rows = read["out_of_key"];
+    ASSERT_EQ (rows.size(), 1) << lastResults (bodies[1]);
+    ASSERT_EQ (rows[0]["notes"].size(), 1) << lastResults (bodies[1]);
+    EXPECT_EQ ((int) rows[0]["notes"][0]["pitch"], 63);
+    EXPECT_EQ ((int) rows[0]["notes"][0]["index"], 1);
+    EXPECT_EQ (rows[0]["notes"][0]["name"].toString(), "D#4");
 }

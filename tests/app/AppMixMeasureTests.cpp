@@ -9,7 +9,11 @@
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "tests/support/SoundFileTools.h"
 #include "engine/io/AudioFormats.h"
+#include "daw/content/SampleFinish.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -24,6 +28,76 @@ namespace app_mix_measure
                 s << ((bool) e.getProperty ("enabled", true) ? "1" : "0");
         return s;
     }
+
+    /** The test's own octave balance of a file: one zero-padded transform of the whole file,
+        every channel's energy added, each band's share of the whole in dB. */
+    std::array<double, 10> ownBandsOf (const juce::File& file)
+    {
+        double rate = 0.0;
+        const auto samples = qtest::audio::read (file, &rate);
+        int order = 1;
+        while ((1 << order) < samples.getNumSamples())
+            ++order;
+        const int size = 1 << order;
+        juce::dsp::FFT fft (order);
+        std::vector<double> power ((size_t) size / 2 + 1, 0.0);
+        std::vector<float> work ((size_t) size * 2);
+
+        for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+        {
+            std::fill (work.begin(), work.end(), 0.0f);
+            std::copy (samples.getReadPointer (ch), samples.getReadPointer (ch) + samples.getNumSamples(), work.begin());
+            fft.performRealOnlyForwardTransform (work.data(), true);
+            for (int k = 0; k <= size / 2; ++k)
+                power[(size_t) k] += (k == 0 || k == size / 2 ? 1.0 : 2.0)
+                                     * ((double) work[(size_t) (2 * k)] * work[(size_t) (2 * k)]
+                                        + (double) work[(size_t) (2 * k + 1)] * work[(size_t) (2 * k + 1)]);
+        }
+
+        double whole = 0.0;
+        for (auto p : power)
+            whole += p;
+
+        std::array<double, 10> bands {};
+        for (int b = 0; b < 10; ++b)
+        {
+            const double centre = 1000.0 * std::pow (2.0, b - 5);
+            double energy = 0.0;
+            for (int k = 0; k <= size / 2; ++k)
+                if (const double f = k * rate / size; f >= centre / std::sqrt (2.0) && f < centre * std::sqrt (2.0))
+                    energy += power[(size_t) k];
+            bands[(size_t) b] = energy > 0.0 ? std::max (10.0 * std::log10 (energy / whole), -100.0) : -100.0;
+        }
+
+        return bands;
+    }
+
+    /** The least-squares slope of band figures over their octave, in dB per octave. */
+    double ownTiltOf (const std::array<double, 10>& bands)
+    {
+        double mx = 4.5, my = 0.0;
+        for (auto b : bands)
+            my += b / 10.0;
+        double sxy = 0.0, sxx = 0.0;
+        for (int b = 0; b < 10; ++b)
+        {
+            sxy += (b - mx) * (bands[(size_t) b] - my);
+            sxx += (b - mx) * (b - mx);
+        }
+        return sxy / sxx;
+    }
+
+    /** The four times oversampled peak of a file in dBTP. */
+    double ownTruePeakOf (const juce::File& file)
+    {
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        if (! samplefinish::readWhole (file, buffer, rate))
+            return -1000.0;
+        return 20.0 * std::log10 (std::max (samplefinish::peakBetweenSamples (buffer, false), 1.0e-10));
+    }
+
+    const char* const bandNames[] = { "31.5", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };
 }
 
 using namespace app_mix_measure;
@@ -114,6 +188,88 @@ TEST_F (AppMixMeasure, TheWholeMixIsMeasuredBeforeTheLimiterAndTheMakeUpWritten)
     measureWith ("mix.measure", "{}");
     measureWith ("mix.measure", "{}");
     EXPECT_EQ (dawsession::mixMeasureDir().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2);
+}
+
+TEST_F (AppMixMeasure, TheMeasureHearsTheMixAfterAndBeforeTheMastersDevicesAsTheExportDoes)
+{
+    // A known spectrum on the first track: pink noise, then a sine at 1 kHz; the master's
+    // neutral EQ and its limiter toward -14 LUFS.
+    struct Case { const char* name; juce::AudioBuffer<float> sound; bool pink; };
+    const Case cases[] = { { "pink", qtest::audio::pink (0.3f, 3.0, 44100.0), true },
+                           { "sine", qtest::audio::sine (1000.0, 0.1f, 3.0, 44100.0), false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        wav = home().getChildFile (juce::String (c.name) + ".wav");
+        ASSERT_TRUE (qtest::audio::write (wav, c.sound, 44100.0));
+        track (0).deleteRegion ({ te::TimePosition(), te::TimePosition::fromSeconds (10.0) }, nullptr);
+        addWave (0, 0.0, 3.0, 0.0, c.name);
+        masterChain().setChain (juce::JSON::parse (R"({"entries":[{"type":"eq","enabled":true},)"
+                                                   R"({"type":"limiter","enabled":true,"target_lufs_i":-14}]})"));
+
+        const auto reply = measureWith ("mix.measure", "{}");
+        ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+        const auto after = reply["after_master"], before = reply["before_master"];
+        ASSERT_TRUE (after.isObject() && ! after.hasProperty ("error")) << juce::JSON::toString (reply);
+        ASSERT_TRUE (before.isObject() && ! before.hasProperty ("error")) << juce::JSON::toString (reply);
+        EXPECT_TRUE (reply["peak_dbfs_stage"].toString().startsWith ("into the master's limiter")) << juce::JSON::toString (reply);
+
+        // Nothing ahead of the limiter but a neutral EQ: before the master is what went into
+        // its limiter, and well below the limiter's target.
+        EXPECT_NEAR ((double) before["lufs_i"], (double) reply["pre_limiter_lufs_i"], 0.11);
+        EXPECT_NEAR ((double) before["peak_dbfs"], (double) reply["peak_dbfs"], 0.011);
+        EXPECT_LT ((double) before["lufs_i"], -17.0);
+
+        // After the master: what the export of the same mix holds.
+        const auto exported = measureWith ("session.export", R"({"format":"wav","bit_depth":32})");
+        ASSERT_TRUE ((bool) exported["ok"]) << juce::JSON::toString (exported);
+        const juce::File file (exported["file"].toString());
+        ASSERT_TRUE (file.existsAsFile()) << juce::JSON::toString (exported);
+        const auto loudness = dawsession::measureLoudnessOfFile (file);
+        ASSERT_TRUE (loudness.ok);
+        EXPECT_NEAR ((double) after["lufs_i"], loudness.integratedLufs, 0.1);
+        EXPECT_NEAR ((double) after["lufs_i"], -14.0, 0.5) << "the limiter brings the mix to its target";
+        EXPECT_NEAR ((double) after["true_peak_dbtp"], ownTruePeakOf (file), 0.1);
+        EXPECT_NEAR ((double) after["peak_dbfs"], loudness.peakDbfs, 0.1);
+        if (qtest::tools::hasLoudnessReference())
+            EXPECT_NEAR ((double) after["lufs_i"], qtest::tools::loudnessReference (file).lufs, 0.1);
+
+        // The octave balance against the test's own analysis of the exported samples.
+        const auto own = ownBandsOf (file);
+        ASSERT_TRUE (after["bands_db"].isObject()) << juce::JSON::toString (reply);
+        for (int b = 0; b < 10; ++b)
+        {
+            const double heard = after["bands_db"][bandNames[b]];
+            if (c.pink || own[(size_t) b] > -30.0)
+                EXPECT_NEAR (heard, own[(size_t) b], 0.5) << bandNames[b];
+            else
+                EXPECT_LT (heard, -30.0) << bandNames[b] << ": a sine at 1 kHz leaves this band empty";
+        }
+
+        if (c.pink)
+        {
+            // Pink noise: every octave alike, so no tilt to speak of.
+            EXPECT_NEAR ((double) after["tilt_db_per_oct"], ownTiltOf (own), 0.2);
+            EXPECT_NEAR ((double) after["tilt_db_per_oct"], 0.0, 0.6);
+        }
+        else
+        {
+            EXPECT_NEAR ((double) after["bands_db"]["1k"], 0.0, 0.2);
+        }
+    }
+}
+
+TEST_F (AppMixMeasure, WithoutALimiterTheMeasureNamesThePeakAfterTheMaster)
+{
+    addWave (0, 0.0, 2.0);
+    const auto reply = measureWith ("mix.measure", "{}");
+    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+    EXPECT_TRUE (reply["peak_dbfs_stage"].toString().startsWith ("after the master's devices")) << juce::JSON::toString (reply);
+    EXPECT_NEAR ((double) reply["after_master"]["lufs_i"], (double) reply["pre_limiter_lufs_i"], 0.051);
+    EXPECT_NEAR ((double) reply["after_master"]["peak_dbfs"], (double) reply["peak_dbfs"], 0.0051);
+    EXPECT_TRUE (reply["before_master"].isObject());
+    EXPECT_FALSE (reply["before_master"].hasProperty ("bands_db"));
 }
 
 TEST_F (AppMixMeasure, TheBrainIsToldOnlyTheNetChangeOfTheMeasure)

@@ -129,8 +129,11 @@ const std::vector<Entry>& mixAndDevices()
           "parts, each part is rendered ALONE (at most 8, names unique, tracks named one by one - a group "
           "or a return is not a part's track, and a track that plays into another track needs that track "
           "in the same part). Answers deferred:true at once: the measure comes LATER, when the render has "
-          "finished, so report no number before it arrives. Refused while a take records, while an export "
-          "or another measure renders, and on an empty timeline" },
+          "finished, so report no number before it arrives. The whole mix answers pre_limiter_lufs_i and "
+          "peak_dbfs into the master's limiter (peak_dbfs_stage says so), after_master {lufs_i, true_peak_dbtp, "
+          "peak_dbfs, bands_db: octave bands 31.5..16k in dB against the whole, tilt_db_per_oct} as an export "
+          "renders it, and before_master (none of the master's devices). Refused while a take records, while "
+          "an export or another measure renders, and on an empty timeline" },
         { "reference.listen",
           "{ on?: bool } - omitted = SWITCH between hearing the mix and hearing the loaded reference "
           "(agent.reference loads one), played at the mix's loudness (within -24..+12 dB) from the "

@@ -10,6 +10,7 @@ import re
 import threading
 import time
 
+from . import analysis
 from . import condense
 from . import guide
 from . import history
@@ -18,6 +19,7 @@ from . import pictures
 from . import plans
 from . import schemacheck
 from . import service
+from . import songread
 from . import placing
 from . import toolset
 
@@ -64,8 +66,9 @@ ENGINEER_GUIDE_TOOL = mcp_tool_definition(
 
 ANALYZE_SESSION_TOOL = mcp_tool_definition(
     "analyze_session", "Measure the mix",
-    "Render the whole mix and read its loudness (integrated LUFS before the limiter, peak and the other figures "
-    "Quorvel's mix.measure gives). The answer comes when the render has finished.")
+    "Render the whole mix and read it as Quorvel's mix.measure does: the integrated loudness into the master's "
+    "limiter, and after the master's devices and before them the loudness, true peak and sample peak, with the "
+    "octave balance and spectral tilt of the finished mix. The answer comes when the render has finished.")
 
 ANALYZE_STEM_TOOL = mcp_tool_definition(
     "analyze_stem", "Measure one track alone",
@@ -98,10 +101,11 @@ OWN_RUNS = toolset.OWN_RUNS
 
 def command_tools(snapshot):
     """The tools of an agent turn (see toolset): the song's commands, find_commands and
-    run_command, propose_plan and read_track; the map from tool name to (command key, the
+    run_command, propose_plan, read_track and song_readout; the map from tool name to (command key, the
     schema its input is checked against), with the whole catalogue beside it."""
     return toolset.command_tools(snapshot, ((plans.PLAN_TOOL, plans.PROPOSE),
-                                            (condense.READ_TRACK_TOOL, "")))
+                                            (condense.READ_TRACK_TOOL, ""),
+                                            (songread.SONG_READOUT_TOOL, songread.READOUT)))
 
 
 def picture_blocks(paths):
@@ -566,6 +570,15 @@ class Engineer:
                     compact(key) if key else "(no key given)"))
             schema = catalogue[key][1] if key in catalogue else toolset.FREE_ARGS
             name = key
+        if key is songread.READOUT:
+            faults = schemacheck.problems(given, schema)
+            if faults:
+                return refusal("Nothing was read: %s." % "; ".join(faults[:6]))
+            text, ok = songread.song_readout(conn.snapshot or {}, analysis.last_readout(conn), given)
+            block = {"type": "tool_result", "tool_use_id": call_id, "content": text}
+            if not ok:
+                block["is_error"] = True
+            return block, 0, ""
         if key == "":
             faults = schemacheck.problems(given, schema)
             if faults:
