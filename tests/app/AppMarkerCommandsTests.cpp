@@ -238,6 +238,10 @@ TEST_F (AppMarkerCommands, TrackRenameSettlesOnAFreeNameAndTellsTheBrain)
     EXPECT_EQ (te::getAudioTracks (edit())[0]->getName(), "Drums");
     EXPECT_EQ (w->focusedNode, "Drums");
     EXPECT_EQ (undoName(), "rename track");
+
+    // The rename starts the co-edit flush, which takes the pending renames while it tries the
+    // brain and puts back what no brain heard: the record is read once the flush has ended.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
     EXPECT_TRUE (w->getPendingRenames().contains ("Audio 1\nDrums"));
 
     // A name another track has: made unique.
