@@ -240,9 +240,12 @@ TEST_F (AppMarkerCommands, TrackRenameSettlesOnAFreeNameAndTellsTheBrain)
     EXPECT_EQ (undoName(), "rename track");
 
     // The rename starts the co-edit flush, which takes the pending renames while it tries the
-    // brain and puts back what no brain heard: the record is read once the flush has ended.
+    // brain and puts back what no brain heard: once the flush has ended, the brain that was up
+    // heard the rename, or it is still owed.
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
-    EXPECT_TRUE (w->getPendingRenames().contains ("Audio 1\nDrums"));
+    EXPECT_TRUE (w->getPendingRenames().contains ("Audio 1\nDrums") || w->brainUp.load())
+        << w->getPendingRenames().joinIntoString (" | ");
+    EXPECT_FALSE (w->statusText.contains ("couldn't follow the rename")) << w->statusText;
 
     // A name another track has: made unique.
     reply = run ("track.rename", R"({"track":"Drums","name":"Audio 2"})");
