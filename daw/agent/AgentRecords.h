@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/core/TurnGate.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -70,11 +72,7 @@ namespace dawagent
         bool userWords = false;
     };
 
-    struct AgentMixMark
-    {
-        juce::String name;
-        int undoCount = 0;
-    };
+    using AgentMixMark = dawcore::RunMark;
 
     /** A stem's strip as the brain last held it. */
     struct BrainStrip

@@ -141,7 +141,7 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     if (sessionCase == nullptr)
         return dawcmd::failReply (key + " needs the session window: it is not one of the commands a session runs on its own");
 
-    dawcmd::Call call (*this, hostRef, commandId, args, row, dawsession::agentTurnActiveFlag().load());
+    dawcmd::Call call (*this, hostRef, commandId, args, row, TurnState::active().load());
     return sessionCase (call);
 }
 
@@ -167,6 +167,16 @@ juce::var Session::snapshot()
 
 bool Session::save (juce::String* error)
 {
+    juce::String hostError;
+
+    if (const auto hosted = hostRef.saveProject (hostError))
+    {
+        if (! *hosted && error != nullptr)
+            *error = hostError;
+
+        return *hosted;
+    }
+
     auto* e = edit();
 
     if (e == nullptr)
@@ -182,7 +192,10 @@ bool Session::save (juce::String* error)
     te::EditFileOperations files (*e);
 
     if (files.save (false, true, false))
+    {
+        hostRef.status ("session saved");
         return true;
+    }
 
     if (error != nullptr)
     {

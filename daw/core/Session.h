@@ -1,15 +1,20 @@
 #pragma once
 
+#include "daw/core/BrainLinkState.h"
 #include "daw/core/SessionHost.h"
+#include "daw/core/SessionUndo.h"
+#include "daw/core/SnapshotOwed.h"
 #include "daw/core/TrackIndex.h"
+#include "daw/core/TurnGate.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
-namespace tracktion::engine { class AudioTrack; class Edit; class Engine; }
+namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; class Engine; }
 
 namespace dawcore
 {
@@ -48,9 +53,14 @@ namespace dawcore
         /** The edit's snapshot as the brain reads it, with the view choices of the host. */
         juce::var snapshot();
 
-        /** Writes the edit to its file ("session.tracktionedit" in the project folder);
-            false with the reason in `error` when it could not be written. */
+        /** Saves the project: the host's own way when it has one (SessionHost::saveProject),
+            else writes the edit to its file ("session.tracktionedit" in the project folder)
+            and says "session saved". False with the reason in `error` when it could not be
+            written. */
         bool save (juce::String* error = nullptr);
+        /** Set while a save waits for an export to give back the mutes and routing it
+            borrowed: the export's end writes it. */
+        bool& saveOwedAfterExport() noexcept                    { return saveOwed; }
 
         /** The open edit, or null. */
         tracktion::engine::Edit* edit() const;
@@ -62,6 +72,13 @@ namespace dawcore
         juce::File folder() const                               { return folderSource(); }
         /** The edit file: "session.tracktionedit" in the project folder. */
         juce::File editFile() const;
+
+        /** The assistant's turns: the gate on the undo history and what undos did to them. */
+        TurnState& turns() noexcept                             { return turnState; }
+        /** What the session keeps of its link to the brain. */
+        BrainLinkState& brainLink() noexcept                    { return brainLinkState; }
+        /** The fresh snapshot the brain is owed, and its quiet time. */
+        SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -88,6 +105,47 @@ namespace dawcore
         void retargetOutputs (tracktion::engine::AudioTrack& lane, const juce::String& oldName, const juce::String& newName,
                               juce::UndoManager& undo);
 
+        //==============================================================================
+        // Adding, renaming and deleting tracks (daw/core/SessionTrackVerbs.cpp); the host
+        // keeps what it holds of the tracks in step (trackAdded, trackRenamed, trackRemoving,
+        // trackRemoved). Message thread.
+        /** Adds an empty audio track with its device chain as one step ("add track", "add Rizu
+            Vuva channel" for a deck channel), named as asked and made unique (no name the host
+            holds either), or the next default name; the host hears trackAdded, a snapshot owed,
+            the status line and the feed line. The track's name; empty when none was added (a
+            reserved name is refused on the status line). */
+        juce::String addBlankTrack (const juce::String& asked, bool deckChannel);
+        /** Renames a track: a group or return through its own rename command (its reply goes
+            into `reply` when given, its refusal to the status line); a plain track, fitted and
+            made unique, with its outputs, MIDI mappings and launcher snapshots following, as
+            the step "rename track", then the host's trackRenamed and the status line. Answers
+            the name the track has afterwards (`oldName` when nothing was renamed). */
+        juce::String renameTrack (const juce::String& oldName, const juce::String& asked, juce::var* reply);
+        /** Deletes one track ("master" is ignored): a group or return through its remove
+            command; a plain track as the step "delete track" when `openTransaction` (else
+            inside the caller's step), the tracks playing into it back on the default output,
+            its racks that nothing else holds and a null sink nothing uses gone; the host hears
+            trackRemoving, trackRemoved and the status line. Refused on the status line while a
+            take is being recorded. */
+        void deleteTrack (const juce::String& id, bool openTransaction);
+
+        //==============================================================================
+        // What an undo leaves sounding (daw/core/SessionUndo.cpp); message thread.
+        /** Every arpeggiator on every audio track, in track and plug-in order. */
+        std::vector<ArpOnTrack> arpsOnTracks() const;
+        /** Silences the arpeggiators an undo took off tracks that are still there; answers how
+            many were handled. */
+        int cutNotesOfArpsTheUndoTook (const std::vector<ArpOnTrack>& before);
+        /** Ends the notes the arpeggiator is sounding on the track: a note-off for each at once,
+            and again on each of the session timer's next twelve ticks (pendingOffs), the last
+            with an all-notes-off on its channel. Nothing when it sounds no note. */
+        void cutNotesLeftBy (tracktion::engine::ArpPlugin& arp, tracktion::engine::AudioTrack& track);
+        /** One tick of the owed note-offs: each is sent again (with an all-notes-off on its
+            last), and those done or whose track went are dropped. */
+        void drainPendingNoteOffs();
+        /** The note-offs still owed, oldest first: the session timer sends and counts them down. */
+        std::deque<PendingOff>& pendingOffs() noexcept          { return notesOwedOff; }
+
         /** Sets the song's tempo (the first tempo, or the one in force at `atSeconds` when that
             is 0 or more) within 20..300 BPM and marks the edit's tempo as the user's; the
             host hears of it. Opens no undo step. */
@@ -105,6 +163,11 @@ namespace dawcore
         TrackIndex::EditSource editSource;
         TrackIndex trackIndex;
         WindowRunner windowRunner;
+        TurnState turnState;
+        BrainLinkState brainLinkState;
+        SnapshotOwed snapshotOwedState;
+        bool saveOwed = false;
+        std::deque<PendingOff> notesOwedOff;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

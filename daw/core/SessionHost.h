@@ -3,9 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 
 /** The project's operations without a screen. What shows a session (the session window, a
     test's host, or nothing) is reached only through SessionHost. */
+namespace tracktion::engine { class AudioTrack; }
+
 namespace dawcore
 {
     struct ClipChange;
@@ -32,6 +35,88 @@ namespace dawcore
         /** The tracks changed (set, order, names, grouping or what they hold): the views
             rebuild what they show before this returns. */
         virtual void tracksChanged() {}
+
+        /** A track was added to the edit (its name and device chain in place): what the
+            host keeps of the tracks takes it in, and the views rebuild and show it chosen. */
+        virtual void trackAdded (tracktion::engine::AudioTrack& track)
+        {
+            juce::ignoreUnused (track);
+            tracksChanged();
+        }
+
+        /** A track was renamed from `oldName` (its outputs, mappings and snapshots already
+            follow): what names it beyond the edit follows, and the views rebuild. */
+        virtual void trackRenamed (tracktion::engine::AudioTrack& track, const juce::String& oldName)
+        {
+            juce::ignoreUnused (track, oldName);
+            tracksChanged();
+        }
+
+        /** The track `id` is about to leave the edit (`track` is null for a group or return
+            lane, which its own command removes): what the host keeps of it goes. */
+        virtual void trackRemoving (const juce::String& id, tracktion::engine::AudioTrack* track)
+        {
+            juce::ignoreUnused (id, track);
+        }
+
+        /** The track `id` left the edit: the views rebuild. */
+        virtual void trackRemoved (const juce::String& id)
+        {
+            juce::ignoreUnused (id);
+            tracksChanged();
+        }
+
+        /** A name the host holds for a track beyond the edit (a stem the brain keeps out of
+            its mix): a new or renamed track does not take it. */
+        virtual bool trackNameHeld (const juce::String& name) const
+        {
+            juce::ignoreUnused (name);
+            return false;
+        }
+
+        /** The track the user works on, for a command that names none; empty when nothing
+            shows one. */
+        virtual juce::String focusedTrack() const { return {}; }
+
+        /** Opens the user's own way of naming the track (a rename field in place); false when
+            the host has none. */
+        virtual bool startRename (const juce::String& track)
+        {
+            juce::ignoreUnused (track);
+            return false;
+        }
+
+        /** A take is being recorded: what would throw it away waits. */
+        virtual bool takeInProgress() const { return false; }
+
+        /** An undo or redo is about to step the edit's history: the host notes what it will
+            bring back in line afterwards. */
+        virtual void historyStepping() {}
+
+        /** The undo or redo stepped (the edit's own follow-ups done): what the host keeps
+            beside the edit follows it, and the views rebuild. */
+        virtual void historyStepped() { tracksChanged(); }
+
+        /** The brain's errand worker is running a job. */
+        virtual bool brainBusy() const { return false; }
+
+        /** Takes the engineer's last run back through the brain (which also undoes the run's
+            timeline edits); false when it could not start. */
+        virtual bool takeBackRun (const juce::String& gesture)
+        {
+            juce::ignoreUnused (gesture);
+            return false;
+        }
+
+        /** Saves the project the host's own way (the session window: its view state, the
+            recovery copies, an export's borrowed mutes, its status line): true when it was
+            written or is owed, false with the reason in `error`; nothing when the host has no
+            save of its own and the session writes the edit file itself. */
+        virtual std::optional<bool> saveProject (juce::String& error)
+        {
+            juce::ignoreUnused (error);
+            return std::nullopt;
+        }
 
         /** A clip operation changed what a picture of the clips shows (see ClipChange): the
             views refresh what they hold. */

@@ -420,28 +420,3 @@ void DawComponent::syncDeckStems()
     deckSources.clear();
 }
 
-//==============================================================================
-void DawComponent::drainPendingNoteOffs()
-{
-    for (auto& off : pendingOffs)
-    {
-        auto* track = dynamic_cast<te::AudioTrack*> (off.track.get());
-
-        if (track == nullptr)
-        {
-            off.ticksLeft = 0;
-            continue;
-        }
-
-        track->injectLiveMidiMessage (juce::MidiMessage::noteOff (off.channel, off.note));
-
-        if (off.ticksLeft <= 1)
-            track->injectLiveMidiMessage (juce::MidiMessage::allNotesOff (off.channel));
-
-        --off.ticksLeft;
-    }
-
-    pendingOffs.erase (std::remove_if (pendingOffs.begin(), pendingOffs.end(),
-                                       [] (const dawwindow::PendingOff& off) { return off.ticksLeft <= 0; }),
-                       pendingOffs.end());
-}

@@ -87,34 +87,14 @@ bool DawComponent::isDefaultLaneName (const juce::String& name)
 
 juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckChannel)
 {
-    if (edit == nullptr)
-        return {};
+    return session->addBlankTrack (asked, deckChannel);
+}
 
-    dawsession::openUserEditStep (edit->getUndoManager(), deckChannel ? "add Rizu Vuva channel" : "add track");
-    juce::String name;
+void DawComponent::trackAdded (te::AudioTrack& track)
+{
+    const auto name = track.getName();
 
-    if (asked.isNotEmpty())
-    {
-        if (dawsession::isReservedTrackName (asked))
-        {
-            setStatus ("\"" + asked + "\" is a reserved name (bus: / return: are the routing lanes)", false, false);
-            return {};
-        }
-
-        name = uniqueStemName (asked);
-    }
-    else
-    {
-        name = session->nextDefaultTrackName();
-    }
-
-    te::MonitorChainPlugin* chain = nullptr;
-    auto* track = dawsession::addBlankAudioTrack (*edit, name, &chain);
-
-    if (track == nullptr)
-        return {};
-
-    if (chain != nullptr)
+    if (auto* chain = track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
         trackedNodes[name] = chain;
 
     chainNodeCount = (int) trackedNodes.size();
@@ -137,14 +117,12 @@ juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckCh
     trackFocusFlag = true;
 
     editChangedMark = true;
-    markSnapshotOwed (true);
-
-    sayStatus (deckChannel ? "added \"" + name + "\" to the Rizu Vuva"
-                           : "added empty track \"" + name + "\" " + juce::String::fromUTF8 ("\xe2\x80\x94")
-                                 + " drop audio onto it to fill it");
-    feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + (deckChannel ? "added Rizu Vuva channel " : "added empty track ") + name);
     repaint();
-    return name;
+}
+
+bool DawComponent::trackNameHeld (const juce::String& name) const
+{
+    return stemNameTaken (name);
 }
 
 void DawComponent::registerTrackNode (te::AudioTrack* track)

@@ -1,7 +1,7 @@
-// What an undo or redo leaves beside the edit, brought back in line: the notes of
-// arpeggiators the step took out, the stems the brain holds, the chain nodes, the focus and
-// selection, the MIDI mappings, the automation-arm button and the timeline views. The
-// routing report lives in DawComponentUndoRouting.cpp.
+// What an undo or redo leaves beside the edit in the window, brought back in line once the
+// session's own repairs ran (daw/core/SessionUndo.cpp): the stems the brain holds, the chain
+// nodes, the focus and selection, the MIDI mappings, the automation-arm button and the
+// timeline views. The routing report lives in DawComponentUndoRouting.cpp.
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -32,68 +32,37 @@ namespace undo_follow_up_detail
         to.addIfNotAlreadyThere (name);
     }
 
-    bool trackIsInEdit (te::Edit& edit, te::AudioTrack* track)
-    {
-        return track != nullptr && te::getAudioTracks (edit).contains (track);
-    }
 }
 
 //==============================================================================
-std::vector<DawComponent::ArpOnTrack> DawComponent::arpsOnTracks() const
+void DawComponent::historyStepping()
 {
-    std::vector<ArpOnTrack> arps;
-
-    if (edit == nullptr)
-        return arps;
-
-    for (auto* track : te::getAudioTracks (*edit))
-        for (auto* plugin : track->pluginList.getPlugins())
-            if (dynamic_cast<te::ArpPlugin*> (plugin) != nullptr)
-                arps.push_back ({ te::Plugin::Ptr (plugin), te::Selectable::WeakRef (track) });
-
-    return arps;
+    structureBeforeStep = trackStructureSig();
+    stemsBeforeStep = stemTrackNames();
 }
 
-int DawComponent::cutNotesOfArpsTheUndoTook (const std::vector<ArpOnTrack>& before)
+void DawComponent::historyStepped()
 {
-    if (edit == nullptr)
-        return 0;
+    if (trackStructureSig() != structureBeforeStep)
+        healAndTellBrainAfterUndo (stemsBeforeStep);
+    else
+        reconcileRoutingAfterUndo();
 
-    int handled = 0;
-
-    for (const auto& seen : before)
-    {
-        auto* track = dynamic_cast<te::AudioTrack*> (seen.track.get());
-        auto* arp = dynamic_cast<te::ArpPlugin*> (seen.arp.get());
-
-        // A track the undo removed takes its notes along; an arpeggiator still in place plays on.
-        if (arp == nullptr || ! undo_follow_up_detail::trackIsInEdit (*edit, track)
-            || track->pluginList.getPlugins().contains (arp))
-            continue;
-
-        cutNotesLeftBy (*arp, *track);
-        ++handled;
-    }
-
-    return handled;
+    syncRackChainNodes();
+    resyncMidiMappingsAfterUndo();
+    refreshAutoArmButton();
+    repaintTimeline();
 }
 
-void DawComponent::cutNotesLeftBy (te::ArpPlugin& arp, te::AudioTrack& track)
+bool DawComponent::brainBusy() const
 {
-    int pitches[te::ArpPlugin::maxSounding], channels[te::ArpPlugin::maxSounding];
-    const int count = arp.readSoundingNotes (pitches, te::ArpPlugin::maxSounding, channels);
+    return runThread.isThreadRunning();
+}
 
-    for (int i = 0; i < count; ++i)
-    {
-        track.injectLiveMidiMessage (juce::MidiMessage::noteOff (channels[i], pitches[i]));
-
-        dawwindow::PendingOff off;
-        off.track = &track;
-        off.note = pitches[i];
-        off.channel = channels[i];
-        off.ticksLeft = 12;
-        pendingOffs.push_back (off);
-    }
+bool DawComponent::takeBackRun (const juce::String& gesture)
+{
+    undoGesture = gesture;
+    return startAction ("undo");
 }
 
 //==============================================================================

@@ -167,61 +167,21 @@ void DawComponent::renameInCoedits (const juce::String& oldName, const juce::Str
 
 juce::String dawsession::renameTrack (DawComponent& window, const juce::String& oldName, const juce::String& asked, juce::var* reply)
 {
-    auto* edit = window.getEdit();
+    return window.getSession().renameTrack (oldName, asked, reply);
+}
 
-    if (edit == nullptr || oldName == "master")
-        return oldName;
+void DawComponent::trackRenamed (te::AudioTrack& lane, const juce::String& oldName)
+{
+    const auto name = lane.getName();
+    dawsession::moveNamedEntry (trackedNodes, oldName, name);
 
-    auto name = asked.trim();
-
-    if (oldName.startsWith ("bus:") || oldName.startsWith ("return:"))
-    {
-        const bool bus = oldName.startsWith ("bus:");
-        auto* args = new juce::DynamicObject();
-        args->setProperty (bus ? "bus" : "id", oldName.fromFirstOccurrenceOf (":", false, false));
-        args->setProperty ("new_name", name);
-        const auto answer = window.invokeChecked (dawcmd::idForKey (bus ? "bus.rename" : "return.rename"), juce::var (args));
-
-        if (reply != nullptr)
-            *reply = answer;
-
-        return (bool) answer.getProperty ("ok", false) ? name : oldName;
-    }
-
-    name = dawsession::fitTrackName (name, {});
-    auto* lane = window.trackById (oldName);
-
-    if (lane == nullptr || name.isEmpty() || name == oldName)
-        return oldName;
-
-    if (dawsession::isReservedTrackName (name))
-    {
-        window.sayStatus ("\"" + name + "\" can't be a track's name (\"master\""
-                          + juce::String::fromUTF8 (", and any name with a ':' \xe2\x80\x94 the routing lanes' mark \xe2\x80\x94 are reserved) \xe2\x80\x94 pick another"));
-        return oldName;
-    }
-
-    if (window.stemNameTaken (name))
-        name = window.uniqueStemName (name);
-
-    auto& undo = edit->getUndoManager();
-    dawsession::openUserEditStep (undo, "rename track");
-
-    dawsession::moveNamedEntry (window.trackedNodes, oldName, name);
-
-    if (const int listed = window.trackNames.indexOf (oldName); listed >= 0)
-        window.trackNames.set (listed, name);
-
-    lane->setName (name);
-    dawsession::midiMappingRowsFollowNames (*edit, &undo);
-
-    // Tracks that play into this one name it in their stored output target.
-    window.getSession().retargetOutputs (*lane, oldName, name, undo);
+    if (const int listed = trackNames.indexOf (oldName); listed >= 0)
+        trackNames.set (listed, name);
 
     // Ducking and auto-filter devices keyed to this lane follow it.
     bool keysMoved = false;
 
-    for (auto& [node, chain] : window.trackedNodes)
+    for (auto& [node, chain] : trackedNodes)
         if (chain != nullptr && chain->getTriggerStemId() == oldName)
             if (const auto changed = track_rename_detail::chainWithKeyStem (*chain, oldName, name); ! changed.isVoid())
             {
@@ -230,33 +190,35 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
             }
 
     if (keysMoved)
-        window.wireDuckSidechains();
+        wireDuckSidechains();
 
-    if (window.focusedNode == oldName)
-        window.focusedNode = name;
+    if (focusedNode == oldName)
+        focusedNode = name;
 
-    if (window.focusedTrackName == oldName)
-        window.focusedTrackName = name;
+    if (focusedTrackName == oldName)
+        focusedTrackName = name;
 
-    if (const int selected = window.selectedTrackNames.indexOf (oldName); selected >= 0)
-        window.selectedTrackNames.set (selected, name);
+    if (const int selected = selectedTrackNames.indexOf (oldName); selected >= 0)
+        selectedTrackNames.set (selected, name);
 
-    dawsession::carryRenameOutsideEdit (window, oldName, name);
+    dawsession::carryRenameOutsideEdit (*this, oldName, name);
 
-    if (! window.runThread.isThreadRunning())
-        window.startAction ("flush_coedits");
+    if (! runThread.isThreadRunning())
+        startAction ("flush_coedits");
 
-    dawsession::renameTrackInLauncherSnapshots (*edit, oldName, name);
+    buildTrackUI();
 
-    window.buildTrackUI();
+    if (arrangeView != nullptr)
+        arrangeView->setSelectedTrack (focusedNode);
 
-    if (window.arrangeView != nullptr)
-        window.arrangeView->setSelectedTrack (window.focusedNode);
+    editChangedMark = true;
+    repaint();
+}
 
-    window.editChangedMark = true;
-    window.sayStatus ("renamed to " + name);
-    window.repaint();
-    return name;
+bool DawComponent::startRename (const juce::String& track)
+{
+    dawsession::promptRenameTrack (*this, track);
+    return true;
 }
 
 namespace rename_detail

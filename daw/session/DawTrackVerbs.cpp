@@ -125,16 +125,12 @@ void dawsession::noteStemTakenOut (DawComponent& window, te::AudioTrack& lane)
 
 void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
 {
-    if (edit == nullptr || id == "master")
-        return;
+    session->deleteTrack (id, openTransaction);
+}
 
-    if (takeInProgress())
-    {
-        setStatus ("stop recording first - this would throw away the take in progress");
-        return;
-    }
-
-    if (track_verbs_detail::isRoutingLane (id))
+void DawComponent::trackRemoving (const juce::String& id, te::AudioTrack* lane)
+{
+    if (lane == nullptr)
     {
         if (focusedNode == id)
         {
@@ -143,41 +139,14 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
             selectNode ("master");
         }
 
-        // The routing commands own their undo steps and their messages.
-        auto* args = new juce::DynamicObject();
-
-        if (id.startsWith ("bus:"))
-        {
-            args->setProperty ("id", id);
-            invokeCommand (dawcmd::idForKey ("bus.remove"), juce::var (args));
-        }
-        else
-        {
-            args->setProperty ("id", id.fromFirstOccurrenceOf (":", false, false));
-            invokeChecked (dawcmd::idForKey ("return.remove"), juce::var (args));
-        }
-
         return;
     }
-
-    auto* lane = trackById (id);
-
-    if (lane == nullptr)
-        return;
-
-    auto& undo = edit->getUndoManager();
-
-    if (openTransaction)
-        dawsession::openUserEditStep (undo, "delete track");
-
-    // Tracks that played into this lane go back to the default output, their stored target gone.
-    session->releaseOutputsInto (*lane, undo);
 
     queueCoedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true) + "&excluded=true", true);
     dawsession::noteStemTakenOut (*this, *lane);
 
-    const bool wasFocused = focusedNode == id;
-    const int position = track_verbs_detail::regularLaneNames (*edit).indexOf (id);
+    removedLaneFocused = focusedNode == id;
+    removedLanePosition = edit != nullptr ? track_verbs_detail::regularLaneNames (*edit).indexOf (id) : -1;
 
     // The lane's height goes with its key: the track's address must not lend it to a later one.
     if (const int key = laneLayout.laneTracks.indexOf (lane); key >= 0)
@@ -192,8 +161,6 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
     trackNames.removeString (id);
     selectedTrackNames.removeString (id);
 
-    const auto racks = dawsession::racksOnTrack (*lane);
-
     if (deviceView != nullptr)
         deviceView->forgetFolds (id);
 
@@ -202,19 +169,20 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
 
     if (pianoRollOnTrack (lane))
         closePianoRoll();
+}
 
-    edit->deleteTrack (lane);
-    dawsession::dropUnplacedRacks (*edit, racks);
-    dawsession::pruneNullSink (*edit);
+void DawComponent::trackRemoved (const juce::String& id)
+{
+    juce::ignoreUnused (id);
     chainNodeCount = (int) trackedNodes.size();
 
     // The track's hosted plug-ins left with it.
     refreshPluginPedal();
 
-    if (wasFocused)
+    if (removedLaneFocused && edit != nullptr)
     {
         const auto left = track_verbs_detail::regularLaneNames (*edit);
-        const auto next = left.isEmpty() ? juce::String ("master") : left[juce::jmin (position, left.size() - 1)];
+        const auto next = left.isEmpty() ? juce::String ("master") : left[juce::jmin (removedLanePosition, left.size() - 1)];
         focusedNode = next;
         focusedTrackName = next;
         selectedTrackNames.addIfNotAlreadyThere (next);
@@ -223,9 +191,10 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
             arrangeView->setSelectedTrack (next);
     }
 
+    removedLaneFocused = false;
+    removedLanePosition = -1;
     buildTrackUI();
     editChangedMark = true;
-    sayStatus ("deleted " + id);
     repaint();
 }
 

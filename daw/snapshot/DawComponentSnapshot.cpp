@@ -96,10 +96,7 @@ void DawComponent::refreshStoredSnapshotIfBehind()
 
 void DawComponent::markSnapshotOwed (bool stamp)
 {
-    if (stamp)
-        snapshotStampMs = nowMs();
-
-    freshSnapshotOwed = true;
+    session->owedSnapshot().mark (stamp, nowMs());
     wakeSession();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "daw/agent/AgentRecords.h"
-#include "daw/agent/AgentTurnGate.h"
+#include "daw/core/TurnGate.h"
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/agent/AgentGlow.h"
 #include "daw/agent/BrainClient.h"
@@ -30,7 +30,6 @@
 #include "daw/look/PelvaronLookAndFeel.h"
 #include "daw/window/ComputerKeyboard.h"
 #include "daw/window/RenderScope.h"
-#include "daw/window/WindowBrainLinkState.h"
 #include "daw/window/WindowCommandState.h"
 #include "daw/window/WindowEntryState.h"
 #include "daw/window/WindowErrandState.h"
@@ -125,7 +124,6 @@ class DawComponent : public juce::Component,
                      public dawwindow::FocusState,
                      public dawwindow::ProjectState,
                      public dawwindow::ExportState,
-                     public dawwindow::BrainLinkState,
                      public dawwindow::ErrandState,
                      public dawwindow::MixState,
                      public dawwindow::SnapshotState,

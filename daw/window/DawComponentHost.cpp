@@ -58,6 +58,15 @@ void DawComponent::tempoChanged (double startSeconds, double oldBpm, double newB
     repaint();
 }
 
+std::optional<bool> DawComponent::saveProject (juce::String& error)
+{
+    if (saveSession())
+        return true;
+
+    error = statusText;
+    return false;
+}
+
 void DawComponent::snapshotOwed (bool stamp)
 {
     markSnapshotOwed (stamp);

@@ -23,9 +23,6 @@ namespace dawwindow
     {
         static constexpr int statusStripHeight = 38;
 
-        /** The second note-offs owed to notes arpeggiators held when they went. */
-        std::deque<PendingOff> pendingOffs;
-
         /** The open keyboard-shortcuts dialog and preferences window, if any. */
         juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
         juce::Component::SafePointer<juce::DialogWindow> preferencesWindow;
@@ -53,7 +50,6 @@ namespace dawwindow
 
         /** The engineer's mix moves: a name and the undo steps the edit had then. */
         using AgentMixMark = dawagent::AgentMixMark;
-        std::vector<AgentMixMark> agentMixMarks;
 
         /** The track the typing keys play: kept while a chord is held. */
         tracktion::engine::Selectable::WeakRef keysTarget;

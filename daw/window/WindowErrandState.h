@@ -1,7 +1,6 @@
 #pragma once
 
 #include "daw/agent/AgentRecords.h"
-#include "daw/agent/AgentTurnGate.h"
 
 #include <juce_core/juce_core.h>
 
@@ -99,8 +98,6 @@ namespace dawwindow
 
         /** The key typed in the preferences; the errand set_api_key takes it at once. */
         juce::String pendingApiKey;
-
-        dawsession::AgentTurnGate turnGate;
 
         std::shared_ptr<RemoteCall> pendingRemoteCall;
         juce::CriticalSection remoteCallLock;

@@ -18,14 +18,6 @@ namespace dawwindow
     {
         static inline int bootSyncWaitMs = 180000;
 
-        /** The brain turns whose timeline edit edit.undo took back at the assistant's request. */
-        std::set<int> undoneAgentTurns;
-        /** The user's own undos and redos of the Engineer's turns, newest last (at most 16):
-            {"seq", "turn" (the brain's turn number, 0 when unknown), "redo", "step"}; the
-            snapshot carries them as "engineer_undos" so the brain can tell the model. */
-        juce::Array<juce::var> engineerUndos;
-        int engineerUndoSeq = 0;
-
         int afterTurnIdleTicks = 0;
 
         /** Inputs of those errands, set by the panels and commands that start them. */
@@ -62,9 +54,6 @@ namespace dawwindow
         std::map<juce::String, juce::var> beforeRunChains;
         /** The run gestures kept in agentMixMarks, at most this many. */
         static constexpr int mostMixMarks = 64;
-
-        /** A fresh edit snapshot is owed to the brain. */
-        std::atomic<bool> freshSnapshotOwed { false };
 
         using BrainStrip = dawagent::BrainStrip;
 

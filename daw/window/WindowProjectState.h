@@ -47,7 +47,7 @@ namespace dawwindow
         juce::String becameProjectReason;
         std::atomic<bool> coeditFlushInFlight { false }, checkpointOwed { false };
         std::atomic<bool> tempCopyWritten { false };
-        bool saveAfterExport = false, keepEditChanged = false;
+        bool keepEditChanged = false;
         std::vector<dawsession::CoeditSent> coeditSent;
 
         /** Set at opening when the project has recovery snapshots to offer. */

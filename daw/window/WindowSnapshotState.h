@@ -12,10 +12,6 @@ namespace dawwindow
         static inline int snapshotQuietMs = 201;
         /** The counter every build draws "seq" from (message thread); it only grows. */
         int snapshotSeq = 0;
-        /** When the snapshot was last marked owed with a stamp (millisecond counter), and the
-            edit version the timer last saw. */
-        juce::uint32 snapshotStampMs = 0;
-        juce::int64 snapshotSeenVersion = -1;
         /** Launcher state the snapshot reports. */
         bool launcherCapture = false, launcherPlayback = false, launcherPlaybackPending = false;
         bool launcherHiddenForSpace = false;

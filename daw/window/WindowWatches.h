@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/SessionUndo.h"
 #include "engine/model/Engine.h"
 #include "engine/model/MidiLearnState.h"
 #include "engine/model/Selectable.h"
@@ -159,10 +160,6 @@ namespace dawwindow
         std::unique_ptr<InstanceWatch> instanceWatch;
     };
 
-    /** A second note-off owed to a note an arpeggiator held when it went. */
-    struct PendingOff
-    {
-        tracktion::engine::Selectable::WeakRef track;
-        int note = 0, channel = 1, ticksLeft = 12;
-    };
+    /** A second note-off owed to a note an arpeggiator held when it went (the session's). */
+    using PendingOff = dawcore::PendingOff;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/agent/AgentTurnGate.h"
+#include "daw/core/TurnGate.h"
 #include "tests/support/FeedListing.h"
 #include "daw/session/DawTurnState.h"
 #include "engine/model/AudioTrack.h"

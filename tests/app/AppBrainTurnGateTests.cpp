@@ -2,7 +2,7 @@
 // named after its first command, the steps remembered per turn, and what a reconnection
 // forgets.
 
-#include "daw/agent/AgentTurnGate.h"
+#include "daw/core/TurnGate.h"
 #include "daw/session/DawTurnState.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// Window-side refusals and lookups the command cases share.
+// Window-side refusals and lookups the command cases share (the session's own are the core's
+// tests: tests/core/CoreCommandRefusalsTests.cpp).
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawFreezeRefusal.h"
@@ -29,27 +30,6 @@ protected:
 
     static juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 };
-
-TEST_F (AppCommandRefusals, NoChannelPointsAtTheBusOrReturnOfThatName)
-{
-    auto w = openWith ({ "Drums", "bus:x", "return:x", "return:fx" });
-
-    struct Case { const char* name; const char* text; };
-    const Case cases[] = {
-        { "x",     "no track x (a bus is addressed as bus:x)" },
-        { "fx",    "no track fx (a return is addressed as return:fx)" },
-        { "nope",  "no track nope" },
-        { "X",     "no track X" },
-    };
-
-    for (auto& c : cases)
-        EXPECT_EQ (w->noChannel (c.name), c.text) << c.name;
-
-    EXPECT_EQ (w->freezeTargetById ("Drums"), track (*w, 0));
-    EXPECT_EQ (w->freezeTargetById ("drums"), nullptr) << "names are exact";
-    EXPECT_EQ (w->colourableTrackByName ("Drums"), track (*w, 0));
-    EXPECT_EQ (w->colourableTrackByName ("bus:x"), nullptr) << "hidden routing tracks are never found by name";
-}
 
 TEST_F (AppCommandRefusals, FrozenRefusalsNameTheFrozenTrack)
 {

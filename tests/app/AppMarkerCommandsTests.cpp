@@ -238,7 +238,14 @@ TEST_F (AppMarkerCommands, TrackRenameSettlesOnAFreeNameAndTellsTheBrain)
     EXPECT_EQ (te::getAudioTracks (edit())[0]->getName(), "Drums");
     EXPECT_EQ (w->focusedNode, "Drums");
     EXPECT_EQ (undoName(), "rename track");
-    EXPECT_TRUE (w->getPendingRenames().contains ("Audio 1\nDrums"));
+
+    // The rename starts the co-edit flush, which takes the pending renames while it tries the
+    // brain and puts back what no brain heard: once the flush has ended, the brain that was up
+    // heard the rename, or it is still owed.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
+    EXPECT_TRUE (w->getPendingRenames().contains ("Audio 1\nDrums") || w->brainUp.load())
+        << w->getPendingRenames().joinIntoString (" | ");
+    EXPECT_FALSE (w->statusText.contains ("couldn't follow the rename")) << w->statusText;
 
     // A name another track has: made unique.
     reply = run ("track.rename", R"({"track":"Drums","name":"Audio 2"})");

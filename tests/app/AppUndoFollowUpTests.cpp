@@ -1,18 +1,12 @@
 // What an undo or redo leaves beside the edit, called directly as the undo command calls
 // it: the routing report the real stand-in brain receives as one "coedit" request, the
 // notice about tracks playing where nothing routed them, the stems taken out and brought
-// back, the focus and the chain nodes after a track went, and the arpeggiator's notes
-// ended over twelve ticks.
+// back, and the focus and the chain nodes after a track went.
 #include "daw/app/StoredIds.h"
-#include "daw/instruments/ArpPlugin.h"
 #include "daw/session/DawTrackRouting.h"
-#include "engine/model/PluginIdentifiers.h"
-#include "engine/model/PluginManager.h"
 #include "tests/app/AppRoutingFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"
-
-#include <set>
 
 namespace
 {
@@ -191,7 +185,7 @@ TEST_F (AppUndoFollowUp, ATrackLeftPlayingIntoAPlainTrackIsNoticedOnceAndNeverTw
                                                 "(Kick \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has it");
 
     EXPECT_TRUE (coeditsOf ([&w] { w.reconcileRoutingAfterUndo(); }).isEmpty());
-    qtest::pumpFor (50);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w.statusText == notice; }, 5000)) << w.statusText;
     EXPECT_EQ (w.statusText, notice) << "shown with the brain's next readout";
     EXPECT_TRUE (w.resyncNotice.isEmpty());
 
@@ -275,97 +269,4 @@ TEST_F (AppUndoFollowUp, AnUndoneRenameToAStemTakenOutBringsItBackAndTakesTheOth
     EXPECT_FALSE (w.takenOutStems.contains ("Vox"));
     EXPECT_EQ (w.focusedNode, "Vox") << "the focus follows the track to its name";
     EXPECT_EQ (w.selectionManager.getSelectedObject (0), song.track ("Vox"));
-}
-
-//==============================================================================
-TEST_F (AppUndoFollowUp, AnArpeggiatorTheUndoTookEndsItsNotesNowAndOnTwelveTicks)
-{
-    auto& w = window();
-    auto& edit = song.edit();
-    auto& kick = *song.track ("Kick");
-    edit.engine.getPluginManager().createBuiltInType<te::ArpPlugin>();
-
-    edit.getUndoManager().beginNewTransaction ("add arpeggiator");
-    auto state = juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::ArpPlugin::xmlTypeName, nullptr);
-    auto* arp = dynamic_cast<te::ArpPlugin*> (kick.pluginList.insertPlugin (state, 0).get());
-    ASSERT_NE (arp, nullptr);
-    arp->setStyleIndex (11);   // the held chord at once
-
-    // Three keys down on channel 3: the device sounds them.
-    constexpr double rate = 48000.0;
-    constexpr int block = 480;
-    arp->initialise ({ te::TimePosition(), rate, block });
-    te::MidiMessageArray midi;
-
-    for (int b = 0; b < 2; ++b)
-    {
-        midi.clear();
-
-        if (b == 0)
-            for (int note : { 60, 64, 67 })
-                midi.addMidiMessage (juce::MidiMessage::noteOn (3, note, (juce::uint8) 100), 0.0);
-
-        te::PluginRenderContext rc;
-        rc.bufferForMidiMessages = &midi;
-        rc.bufferNumSamples = block;
-        rc.isPlaying = true;
-        rc.editTime = { te::TimePosition::fromSeconds (b * block / rate), te::TimePosition::fromSeconds ((b + 1) * block / rate) };
-        arp->applyToBuffer (rc);
-    }
-
-    ASSERT_EQ (arp->getNumSoundingNotes(), 3);
-
-    const auto arps = w.arpsOnTracks();
-    ASSERT_EQ (arps.size(), 1u);
-    EXPECT_EQ (w.cutNotesOfArpsTheUndoTook (arps), 0) << "an arpeggiator still in place plays on";
-
-    edit.getUndoManager().beginNewTransaction();
-    edit.undo();
-    ASSERT_EQ (kick.pluginList.indexOf (arp), -1);
-
-    te::MidiMessageArray taken;
-    kick.takeLiveMidiMessages (taken);
-    taken.clear();
-
-    auto offsOf = [] (const te::MidiMessageArray& messages, bool allNotesOff)
-    {
-        std::multiset<int> notes;
-
-        for (auto& m : messages)
-        {
-            EXPECT_EQ (m.message.getChannel(), 3);
-
-            if (allNotesOff ? m.message.isAllNotesOff() : m.message.isNoteOff())
-                notes.insert (allNotesOff ? -1 : m.message.getNoteNumber());
-        }
-
-        return notes;
-    };
-
-    EXPECT_EQ (w.cutNotesOfArpsTheUndoTook (arps), 1);
-    kick.takeLiveMidiMessages (taken);
-    EXPECT_EQ (offsOf (taken, false), (std::multiset<int> { 60, 64, 67 })) << "at once";
-    EXPECT_TRUE (offsOf (taken, true).empty());
-
-    for (int tick = 1; tick <= 12; ++tick)
-    {
-        taken.clear();
-        w.drainPendingNoteOffs();
-        kick.takeLiveMidiMessages (taken);
-        EXPECT_EQ (offsOf (taken, false), (std::multiset<int> { 60, 64, 67 })) << tick;
-        EXPECT_EQ (offsOf (taken, true).size(), tick == 12 ? 3u : 0u) << tick;
-    }
-
-    taken.clear();
-    w.drainPendingNoteOffs();
-    kick.takeLiveMidiMessages (taken);
-    EXPECT_EQ (taken.size(), 0) << "twelve ticks and no more";
-
-    // An arpeggiator whose whole track went is not followed: its notes went with the track.
-    edit.redo();
-    const auto again = w.arpsOnTracks();
-    ASSERT_EQ (again.size(), 1u);
-    edit.deleteTrack (&kick);
-    EXPECT_EQ (w.cutNotesOfArpsTheUndoTook (again), 0);
-    EXPECT_TRUE (w.pendingOffs.empty());
 }

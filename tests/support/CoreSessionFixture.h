@@ -82,13 +82,17 @@ namespace qtest
             dawsession::agentTurnActiveFlag() = false;
             engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
             folder = home().getChildFile ("Song");
-            session = dawcore::Session::open (*engine, folder, host);
+            session = dawcore::Session::open (*engine, folder, hostForSession());
             ASSERT_NE (session, nullptr);
             ASSERT_NE (session->edit(), nullptr);
         }
 
+        /** The host the session is opened with: `host`, unless a fixture brings its own. */
+        virtual dawcore::SessionHost& hostForSession() { return host; }
+
         void TearDown() override
         {
+            dawsession::agentTurnActiveFlag() = false;
             session.reset();
             engine.reset();
             TempHomeTest::TearDown();
@@ -128,6 +132,17 @@ namespace qtest
             return nullptr;
         }
 
+        /** The audio tracks' names in edit order, joined with commas. */
+        juce::String trackNames() const
+        {
+            juce::StringArray out;
+
+            for (auto* t : tracktion::engine::getAudioTracks (edit()))
+                out.add (t->getName());
+
+            return out.joinIntoString (",");
+        }
+
         /** Closes the session (its edit saved first when `save`) and opens the folder again. */
         void reopen (bool save = true)
         {
@@ -135,7 +150,7 @@ namespace qtest
                 ASSERT_TRUE (session->save());
 
             session.reset();
-            session = dawcore::Session::open (*engine, folder, host);
+            session = dawcore::Session::open (*engine, folder, hostForSession());
             ASSERT_NE (session, nullptr);
         }
 
@@ -143,5 +158,16 @@ namespace qtest
         std::unique_ptr<tracktion::engine::Engine> engine;
         juce::File folder;
         std::unique_ptr<dawcore::Session> session;
+    };
+
+    /** A SessionTest whose session is opened with a host of the test's own type, `host`
+        (the base's stands unused). */
+    template <typename Host>
+    class SessionTestWith : public SessionTest
+    {
+    protected:
+        dawcore::SessionHost& hostForSession() override { return host; }
+
+        Host host;
     };
 }

@@ -1,7 +1,7 @@
-// The track commands as a session with no window runs them: adding an empty or a MIDI track,
-// renaming a track and deleting one, on the edit alone. The session window runs its own cases
-// of these (daw/commands/interpreter/TrackCommands.cpp, MidiCommands.cpp), which also keep the
-// window's selection, lanes and the brain's stems in step; the replies and refusals are alike.
+// The track commands that run on a session, with or without a window: adding an empty or a
+// MIDI track, renaming a track and deleting one. The session does the work on the edit
+// (daw/core/SessionTrackVerbs.cpp); what a window keeps of the tracks follows through the
+// host's track hooks. The window runs its own case of track.add_midi (MidiCommands.cpp).
 #include "daw/commands/core/MidiArgs.h"
 #include "daw/commands/core/TrackArgs.h"
 #include "daw/session/DawBlankTrack.h"
@@ -28,23 +28,11 @@ namespace track_session_commands_detail
         if (asked.isNotEmpty() && dawsession::isReservedTrackName (asked.trim()))
             return Call::fail (reservedNameRefusal (asked));
 
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("could not add the track");
-
         const bool deckChannel = call.hasArg ("deck_channel") && (bool) call.args["deck_channel"];
-        dawsession::openUserEditStep (edit->getUndoManager(), deckChannel ? "add Rizu Vuva channel" : "add track");
-        const auto name = asked.isNotEmpty() ? call.session.uniqueTrackName (asked) : call.session.nextDefaultTrackName();
+        const auto name = call.session.addBlankTrack (asked, deckChannel);
 
-        if (dawsession::addBlankAudioTrack (*edit, name, nullptr) == nullptr)
+        if (name.isEmpty())
             return Call::fail ("could not add the track");
-
-        call.host.tracksChanged();
-        call.host.snapshotOwed (true);
-        call.host.statusNow (deckChannel ? "added \"" + name + "\" to the Rizu Vuva"
-                                         : "added empty track \"" + name + "\" " + dash() + " drop audio onto it to fill it");
-        call.host.feed (juce::String::fromUTF8 ("\xc2\xb7 ") + (deckChannel ? "added Rizu Vuva channel " : "added empty track ") + name);
 
         auto reply = Call::ok();
         put (reply, "track", name);
@@ -58,45 +46,37 @@ namespace track_session_commands_detail
 
     juce::var trackRename (Call& call)
     {
-        const auto target = call.strArg ("track");
+        auto target = call.strArg ("track");
+
+        if (target.isEmpty())
+            target = call.host.focusedTrack();
 
         if (target.isEmpty() || target == "master")
             return Call::fail ("no track selected");
 
         const auto asked = call.strArg ("name");
 
+        // Without a name, the user's own door: the host's rename field.
         if (asked.isEmpty())
-            return call.needs ("name: the track's new name");
+            return ! call.agentTurn && call.host.startRename (target) ? Call::ok() : call.needs ("name: the track's new name");
 
         const bool routing = target.startsWith ("bus:") || target.startsWith ("return:");
 
         if (! routing && dawsession::isReservedTrackName (asked.trim()))
             return Call::fail (reservedNameRefusal (asked));
 
-        if (routing)
-            return Call::fail ("track.rename of a group or a return needs the session window (bus.rename, return.rename)");
+        juce::var routingReply;
+        const auto settled = call.session.renameTrack (target, asked, &routingReply);
 
-        auto* edit = call.edit();
-        auto* lane = call.session.tracks().trackById (target);
-        auto name = dawsession::fitTrackName (asked.trim(), {});
+        // A refusal, or a rename waiting for the running brain action, is the answer.
+        if (routingReply.isObject() && (! (bool) routingReply.getProperty ("ok", true) || (bool) routingReply.getProperty ("queued", false)))
+            return routingReply;
 
-        if (edit == nullptr || lane == nullptr || name.isEmpty() || name == target || dawsession::isReservedTrackName (name))
+        if (settled == target)
             return Call::fail ("could not rename '" + target + "' to '" + asked + "'");
 
-        if (call.session.trackNameTaken (name))
-            name = call.session.uniqueTrackName (name);
-
-        auto& undo = edit->getUndoManager();
-        dawsession::openUserEditStep (undo, "rename track");
-        lane->setName (name);
-        dawsession::midiMappingRowsFollowNames (*edit, &undo);
-        call.session.retargetOutputs (*lane, target, name, undo);
-        dawsession::renameTrackInLauncherSnapshots (*edit, target, name);
-        call.host.tracksChanged();
-        call.host.statusNow ("renamed to " + name);
-
         auto reply = Call::ok();
-        put (reply, "name", name);
+        put (reply, "name", routingReply.isObject() ? routingReply.getProperty ("name", settled) : juce::var (settled));
         return reply;
     }
 
@@ -107,24 +87,13 @@ namespace track_session_commands_detail
         if (id.isEmpty())
             return Call::fail ("delete needs a track");
 
+        if (call.host.takeInProgress())
+            return Call::fail ("stop recording first - this would throw away the take in progress");
+
         if (const auto refusal = trackargs::deleteTargetRefusal (call, id); refusal.isNotEmpty())
             return Call::fail (refusal);
 
-        auto* lane = call.session.tracks().trackById (id);
-        auto* edit = call.edit();
-
-        if (lane == nullptr || edit == nullptr)
-            return Call::fail (call.session.noChannel (id));
-
-        auto& undo = edit->getUndoManager();
-        dawsession::openUserEditStep (undo, "delete track");
-        call.session.releaseOutputsInto (*lane, undo);
-        const auto racks = dawsession::racksOnTrack (*lane);
-        edit->deleteTrack (lane);
-        dawsession::dropUnplacedRacks (*edit, racks);
-        dawsession::pruneNullSink (*edit);
-        call.host.tracksChanged();
-        call.host.statusNow ("deleted " + id);
+        call.session.deleteTrack (id, true);
         return Call::ok();
     }
 }

@@ -1,10 +1,9 @@
-// Undo and redo (an agent turn's steps as one block, with the repairs that follow every
-// step), saving, and the commands that start, cancel or queue the assistant's errands.
+// The commands that start, cancel or queue the assistant's errands (undo, redo and saving run
+// on the session: daw/commands/core/EditSessionCommands.cpp).
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/agent/ReferenceDoors.h"
-#include "daw/session/DawUndoAftercare.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/playback/TransportControl.h"
@@ -26,165 +25,6 @@ namespace agent_commands_detail
     bool agentTransportRecords (Call& call)
     {
         return call.edit() != nullptr && call.edit()->getTransport().isRecording();
-    }
-
-    /** Undoes (or redoes) one step, then every further step of the same agent turn. */
-    void agentStepWholeTurn (DawComponent& w, bool redo, int turn)
-    {
-        auto& edit = *w.getEdit();
-        auto& undo = edit.getUndoManager();
-        auto& gate = w.turnGate;
-
-        redo ? edit.redo() : edit.undo();
-
-        while (turn != 0 && (redo ? undo.canRedo() && gate.turnOfRedo (undo) == turn
-                                  : undo.canUndo() && gate.turnOfUndo (undo) == turn))
-            redo ? edit.redo() : edit.undo();
-
-        w.arrangeView->rebuildClips();
-    }
-
-    /** Notes the user's own undo or redo of an Engineer turn for the model's next request. */
-    void noteEngineerUndo (Call& call, int turn, bool redo, const juce::String& step)
-    {
-        auto& w = call.window;
-
-        if (turn == 0 || call.agentTurn)
-            return;
-
-        auto* note = new juce::DynamicObject();
-        note->setProperty ("seq", ++w.engineerUndoSeq);
-        note->setProperty ("turn", w.turnGate.brainTurnOf (turn));
-        note->setProperty ("redo", redo);
-        note->setProperty ("step", step);
-        w.engineerUndos.add (juce::var (note));
-
-        while (w.engineerUndos.size() > 16)
-            w.engineerUndos.remove (0);
-    }
-
-    //==============================================================================
-    juce::var editUndo (Call& call)
-    {
-        auto& w = call.window;
-        auto* edit = call.edit();
-        int topTurn = 0;
-
-        if (edit != nullptr)
-        {
-            w.turnGate.note (edit->getUndoManager());
-            topTurn = w.turnGate.turnOfUndo (edit->getUndoManager());
-        }
-
-        const auto turnArg = call.args["turn"];
-        const int turn = turnArg.isInt() || turnArg.isInt64() || turnArg.isDouble() ? (int) turnArg : 0;
-        const bool expectAgent = call.args.getProperty ("expect_agent", false);
-
-        if (expectAgent && edit != nullptr && turn != 0)
-        {
-            if (! w.turnGate.knowsBrainTurn (turn))
-            {
-                auto reply = Call::ok();
-                reply.getDynamicObject()->setProperty ("timeline", "none");
-                return reply;
-            }
-
-            if (topTurn == 0 || w.turnGate.brainTurnOf (topTurn) != turn)
-                return Call::fail ("that turn's timeline edit is not the last one any more (already undone with Ctrl+Z, or "
-                                   "something was edited or redone on top of it)" + agentCmdDash + "the timeline was left as it is");
-
-            w.undoneAgentTurns.insert (turn);
-        }
-        else if (expectAgent && edit != nullptr && turn == 0 && topTurn == 0
-                 && ! edit->getUndoManager().getUndoDescription().startsWith ("Agent: "))
-        {
-            return Call::fail ("the agent's timeline edit is no longer the last one (already undone with Ctrl+Z, or edited since)"
-                               + agentCmdDash + "the timeline was left as it is");
-        }
-        else if (! expectAgent && ! call.agentTurn && edit != nullptr && ! w.agentMixMarks.empty()
-                 && w.agentMixMarks.back().undoCount == w.undoDepth() && ! w.runThread.isThreadRunning())
-        {
-            // The engineer's run landed last and nothing undoable came after it (its levels
-            // are no step of the history): the undo takes that whole run back, through the
-            // brain, which also undoes the run's timeline edits.
-            const auto gesture = w.agentMixMarks.back().name;
-            w.undoGesture = gesture;
-
-            if (w.startAction ("undo"))
-            {
-                auto reply = Call::ok();
-                reply.getDynamicObject()->setProperty ("undoing_run", gesture);
-                return reply;
-            }
-        }
-
-        dawsession::UndoAftercare aftercare (w);
-        const auto undone = edit != nullptr ? edit->getUndoManager().getUndoDescription() : juce::String();
-
-        if (w.arrangeView != nullptr && edit != nullptr)
-        {
-            agentStepWholeTurn (w, false, topTurn);
-            noteEngineerUndo (call, topTurn, false, undone);
-        }
-
-        aftercare.repairContent();
-
-        // The status line no longer tells of what was just taken back.
-        if (! expectAgent && undone.isNotEmpty())
-            call.host.status ("undid " + undone + agentCmdDash + "Ctrl+Shift+Z to redo");
-
-        // A mix mark never sits deeper than the history that is left.
-        const int depth = w.undoDepth();
-
-        for (auto& mark : w.agentMixMarks)
-            mark.undoCount = juce::jmin (mark.undoCount, depth);
-
-        aftercare.repairLinks();
-
-        // The answer says what was taken back, and what the next undo would take.
-        return Call::historyStepReply (false, undone, edit != nullptr ? &edit->getUndoManager() : nullptr);
-    }
-
-    juce::var editRedo (Call& call)
-    {
-        auto& w = call.window;
-        auto* edit = call.edit();
-        dawsession::UndoAftercare aftercare (w);
-        const int turn = edit != nullptr ? w.turnGate.turnOfRedo (edit->getUndoManager()) : 0;
-        const auto redone = edit != nullptr ? edit->getUndoManager().getRedoDescription() : juce::String();
-
-        if (w.arrangeView != nullptr && edit != nullptr)
-        {
-            agentStepWholeTurn (w, true, turn);
-            noteEngineerUndo (call, turn, true, redone);
-        }
-
-        aftercare.repairContent();
-
-        if (redone.isNotEmpty())
-            call.host.status ("redid " + redone);
-
-        if (const int brainTurn = w.turnGate.brainTurnOf (turn); turn != 0 && w.undoneAgentTurns.erase (brainTurn) > 0)
-            call.host.status ("redo brought the engineer's timeline edit back" + agentCmdDash
-                              + "not the mix moves or levels of that turn (ask for those again)");
-
-        aftercare.repairLinks();
-        return Call::historyStepReply (true, redone, nullptr);
-    }
-
-    //==============================================================================
-    juce::var sessionSave (Call& call)
-    {
-        auto& w = call.window;
-
-        if (! w.saveSession())
-            return Call::fail (w.statusText);
-
-        if (w.saveAfterExport)
-            return Call::queuedReply ("an export is rendering with this project's mutes and solos borrowed: the save is owed, "
-                                      "and is written when the export ends");
-
-        return Call::ok();
     }
 
     //==============================================================================
@@ -340,9 +180,6 @@ namespace dawcmd
 void registerAgentCases (CaseTable& table)
 {
     using namespace agent_commands_detail;
-    table[10778] = editUndo;
-    table[10779] = editRedo;
-    table[10763] = sessionSave;
     table[10756] = agentRun;
     table[10757] = agentCancel;
     table[10758] = agentUndo;

@@ -1,5 +1,6 @@
-// The track commands: adding, duplicating, deleting, renaming, recolouring, selecting and
-// folding tracks. The work is done by the window's track operations; the cases decide
+// The track commands the window runs: adding a track from a file, duplicating, recolouring,
+// selecting and folding tracks (an empty track, a rename and a delete run on the session:
+// daw/commands/core/TrackSessionCommands.cpp). The window does the work; the cases decide
 // which tracks are meant, refuse what is wrong and shape the reply.
 #include "daw/commands/core/TrackArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
@@ -15,84 +16,6 @@
 namespace track_commands_detail
 {
     using Call = DawComponent::CommandCall;
-
-    juce::var trackRename (Call& call)
-    {
-        auto target = call.strArg ("track");
-
-        if (target.isEmpty())
-            target = call.window.focusedNode;
-
-        if (target.isEmpty() || target == "master")
-            return Call::fail ("no track selected");
-
-        const auto name = call.strArg ("name");
-
-        if (name.isEmpty())
-        {
-            if (call.agentTurn)
-                return call.needs ("name: the track's new name");
-
-            // The user's own door: the inline rename field.
-            dawsession::promptRenameTrack (call.window, target);
-            return Call::ok();
-        }
-
-        const bool bus = target.startsWith ("bus:"), ret = target.startsWith ("return:");
-
-        if (! bus && ! ret && dawsession::isReservedTrackName (name.trim()))
-            return Call::fail (trackargs::reservedNameRefusal (name));
-
-        juce::var routingReply;
-        const auto settled = dawsession::renameTrack (call.window, target, name, &routingReply);
-
-        // A refusal, or a rename waiting for the running brain action, is the answer.
-        if (routingReply.isObject() && (! (bool) routingReply.getProperty ("ok", true) || (bool) routingReply.getProperty ("queued", false)))
-            return routingReply;
-
-        if (settled == target)
-            return Call::fail ("could not rename '" + target + "' to '" + name + "'");
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("name", routingReply.isObject() ? routingReply.getProperty ("name", settled) : juce::var (settled));
-        return reply;
-    }
-
-    juce::var trackAddBlank (Call& call)
-    {
-        const auto name = call.strArg ("name");
-
-        if (name.isNotEmpty() && dawsession::isReservedTrackName (name.trim()))
-            return Call::fail (trackargs::reservedNameRefusal (name));
-
-        const bool deckChannel = call.hasArg ("deck_channel") && (bool) call.args["deck_channel"];
-        const auto added = call.window.addBlankTrack (name, deckChannel);
-
-        if (added.isEmpty())
-            return Call::fail ("could not add the track");
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("track", added);
-        return reply;
-    }
-
-    juce::var trackDelete (Call& call)
-    {
-        auto& window = call.window;
-        const auto id = call.strArg ("track");
-
-        if (id.isEmpty())
-            return Call::fail ("delete needs a track");
-
-        if (window.takeInProgress())
-            return Call::fail ("stop recording first - this would throw away the take in progress");
-
-        if (const auto refusal = trackargs::deleteTargetRefusal (call, id); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        window.deleteTrack (id, true);
-        return Call::ok();
-    }
 
     juce::var trackDuplicate (Call& call)
     {
@@ -339,14 +262,11 @@ namespace dawcmd
 void registerTrackCases (CaseTable& table)
 {
     table[10765] = track_commands_detail::trackAdd;
-    table[10766] = track_commands_detail::trackAddBlank;
     table[10767] = track_commands_detail::trackDuplicate;
-    table[10768] = track_commands_detail::trackDelete;
     table[10769] = track_commands_detail::trackSetColour;
     table[10770] = track_commands_detail::trackSelect;
     table[10771] = track_commands_detail::trackSelectAll;
     table[10772] = track_commands_detail::trackFoldHeight;
-    table[10927] = track_commands_detail::trackRename;
     table[10973] = track_commands_detail::trackFoldToggle;
     table[10974] = track_commands_detail::trackUnfoldAll;
 }

@@ -1,4 +1,4 @@
-#include "AgentTurnGate.h"
+#include "daw/core/TurnGate.h"
 
 #include "daw/session/DawTurnState.h"
 
@@ -171,4 +171,37 @@ namespace dawsession
 
         return 0;
     }
+}
+
+namespace dawcore
+{
+std::atomic<bool>& TurnState::active()
+{
+    return dawsession::agentTurnActiveFlag();
+}
+
+void TurnState::noteUserHistoryStep (int turn, bool redo, const juce::String& step)
+{
+    if (turn == 0)
+        return;
+
+    auto* note = new juce::DynamicObject();
+    note->setProperty ("seq", ++engineerUndoSeq);
+    note->setProperty ("turn", gate.brainTurnOf (turn));
+    note->setProperty ("redo", redo);
+    note->setProperty ("step", step);
+    engineerUndos.add (juce::var (note));
+
+    while (engineerUndos.size() > 16)
+        engineerUndos.remove (0);
+}
+
+void TurnState::stepWholeTurn (juce::UndoManager& undo, bool redo, int turn, const std::function<void()>& step) const
+{
+    step();
+
+    while (turn != 0 && (redo ? undo.canRedo() && gate.turnOfRedo (undo) == turn
+                              : undo.canUndo() && gate.turnOfUndo (undo) == turn))
+        step();
+}
 }

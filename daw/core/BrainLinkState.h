@@ -5,10 +5,12 @@
 #include <atomic>
 #include <map>
 
-namespace dawwindow
+namespace dawcore
 {
-    /** The link to the brain: whether it is up, its key, the stored snapshot and the
-        timer's counts towards the readout and the co-edit flush. */
+    /** What the session keeps of its link to the brain: whether it is up, its key, the stems
+        it holds, the stored snapshot and the timer's counts towards the readout and the
+        co-edit flush. The flags are read from any thread; the snapshot under snapshotLock;
+        the rest is the message thread's. */
     struct BrainLinkState
     {
         static inline int coeditCap = 2000;

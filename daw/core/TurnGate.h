@@ -2,7 +2,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+#include <functional>
 #include <deque>
+#include <set>
 #include <vector>
 
 namespace dawsession
@@ -12,7 +15,7 @@ namespace dawsession
         gate remembers which transactions belong to which turn, so that an undo of the
         agent's turn can check that the step it is about to undo really is that turn's.
         A transaction is recognised by its (description, time) pair as the undo manager
-        reports it. Message thread only; the window owns one. */
+        reports it. Message thread only; the session owns one (TurnState). */
     class AgentTurnGate
     {
     public:
@@ -74,5 +77,47 @@ namespace dawsession
         bool recorded (const SetId& id) const;
         void trim();
         int turnOwning (const juce::String& description, juce::int64 time) const;
+    };
+}
+
+namespace dawcore
+{
+    /** The engineer's mix moves of one run: the run's name and the undo steps the edit had
+        when it landed (an undo at that depth takes the whole run back through the brain). */
+    struct RunMark
+    {
+        juce::String name;
+        int undoCount = 0;
+    };
+
+    /** The session's record of the assistant's turns: the gate tying them to the undo
+        history, the turns whose timeline edit an undo took back at the assistant's request,
+        the user's own undos and redos of the Engineer's turns, and the runs' mix marks.
+        Message thread, but for the turn flag. */
+    struct TurnState
+    {
+        /** The turns' undo transactions. */
+        dawsession::AgentTurnGate gate;
+        /** The brain turns whose timeline edit edit.undo took back at the assistant's request. */
+        std::set<int> undoneAgentTurns;
+        /** The user's own undos and redos of the Engineer's turns, newest last (at most 16):
+            {"seq", "turn" (the brain's turn number, 0 when unknown), "redo", "step"}; the
+            snapshot carries them as "engineer_undos" so the brain can tell the model. */
+        juce::Array<juce::var> engineerUndos;
+        int engineerUndoSeq = 0;
+        /** The engineer's runs, oldest first. */
+        std::vector<RunMark> runMarks;
+
+        /** Set while the assistant's turn holds an undo transaction open (the brain link's
+            threads read it too): one flag for the program, dawsession::agentTurnActiveFlag. */
+        static std::atomic<bool>& active();
+
+        /** Notes the user's own undo or redo of a turn of the gate (0: none) for the model's
+            next request; nothing for the assistant's own. */
+        void noteUserHistoryStep (int turn, bool redo, const juce::String& step);
+
+        /** Undoes (or redoes) one step of the edit's history, then every further step of the
+            same gate turn (0: that one step only). */
+        void stepWholeTurn (juce::UndoManager& undo, bool redo, int turn, const std::function<void()>& step) const;
     };
 }

@@ -1,0 +1,189 @@
+// Adding, renaming and deleting tracks on the edit: what the track commands and the views'
+// own gestures ask of the session. What the host keeps of the tracks (chain nodes, the
+// brain's stems, focus and selection, the views) follows through its track hooks.
+#include "daw/core/Session.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawLauncherSnapshots.h"
+#include "daw/session/DawTrackNames.h"
+#include "daw/session/DawTrackRouting.h"
+#include "daw/session/DawTrackSnapshot.h"
+#include "daw/session/DawTrackVerbs.h"
+#include "daw/session/DawTurnState.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/racks/RackType.h"
+
+namespace te = tracktion::engine;
+
+namespace session_track_verbs_detail
+{
+    juce::String dash()     { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
+
+    /** A command's failed reply goes to the status line, as the window's checked runs show it. */
+    void sayFailure (dawcore::SessionHost& host, const juce::var& reply)
+    {
+        if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok"))
+        {
+            const auto error = object->getProperty ("error");
+            host.status (error.isVoid() ? juce::String ("that didn't apply") : error.toString());
+        }
+    }
+}
+
+namespace dawcore
+{
+juce::String Session::addBlankTrack (const juce::String& asked, bool deckChannel)
+{
+    using namespace session_track_verbs_detail;
+    auto* e = edit();
+
+    if (e == nullptr)
+        return {};
+
+    dawsession::openUserEditStep (e->getUndoManager(), deckChannel ? "add Rizu Vuva channel" : "add track");
+    juce::String name;
+
+    if (asked.isNotEmpty())
+    {
+        if (dawsession::isReservedTrackName (asked))
+        {
+            hostRef.status ("\"" + asked + "\" is a reserved name (bus: / return: are the routing lanes)");
+            return {};
+        }
+
+        name = uniqueTrackName (asked, [this] (const juce::String& candidate) { return hostRef.trackNameHeld (candidate); });
+    }
+    else
+    {
+        name = nextDefaultTrackName();
+    }
+
+    auto* track = dawsession::addBlankAudioTrack (*e, name, nullptr);
+
+    if (track == nullptr)
+        return {};
+
+    hostRef.trackAdded (*track);
+    hostRef.snapshotOwed (true);
+    hostRef.statusNow (deckChannel ? "added \"" + name + "\" to the Rizu Vuva"
+                                   : "added empty track \"" + name + "\" " + dash() + " drop audio onto it to fill it");
+    hostRef.feed (juce::String::fromUTF8 ("\xc2\xb7 ") + (deckChannel ? "added Rizu Vuva channel " : "added empty track ") + name);
+    return name;
+}
+
+juce::String Session::renameTrack (const juce::String& oldName, const juce::String& asked, juce::var* reply)
+{
+    using namespace session_track_verbs_detail;
+    auto* e = edit();
+
+    if (e == nullptr || oldName == "master")
+        return oldName;
+
+    auto name = asked.trim();
+
+    if (oldName.startsWith ("bus:") || oldName.startsWith ("return:"))
+    {
+        const bool bus = oldName.startsWith ("bus:");
+        auto* args = new juce::DynamicObject();
+        args->setProperty (bus ? "bus" : "id", oldName.fromFirstOccurrenceOf (":", false, false));
+        args->setProperty ("new_name", name);
+        const auto answer = run (bus ? "bus.rename" : "return.rename", juce::var (args));
+        sayFailure (hostRef, answer);
+
+        if (reply != nullptr)
+            *reply = answer;
+
+        return (bool) answer.getProperty ("ok", false) ? name : oldName;
+    }
+
+    name = dawsession::fitTrackName (name, {});
+    auto* lane = trackIndex.trackById (oldName);
+
+    if (lane == nullptr || name.isEmpty() || name == oldName)
+        return oldName;
+
+    if (dawsession::isReservedTrackName (name))
+    {
+        hostRef.statusNow ("\"" + name + "\" can't be a track's name (\"master\""
+                           + juce::String::fromUTF8 (", and any name with a ':' \xe2\x80\x94 the routing lanes' mark \xe2\x80\x94 are reserved) \xe2\x80\x94 pick another"));
+        return oldName;
+    }
+
+    const auto held = [this] (const juce::String& candidate) { return hostRef.trackNameHeld (candidate); };
+
+    if (trackNameTaken (name) || held (name))
+        name = uniqueTrackName (name, held);
+
+    auto& undo = e->getUndoManager();
+    dawsession::openUserEditStep (undo, "rename track");
+    lane->setName (name);
+    dawsession::midiMappingRowsFollowNames (*e, &undo);
+
+    // Tracks that play into this one name it in their stored output target.
+    retargetOutputs (*lane, oldName, name, undo);
+    dawsession::renameTrackInLauncherSnapshots (*e, oldName, name);
+    hostRef.trackRenamed (*lane, oldName);
+    hostRef.statusNow ("renamed to " + name);
+    return name;
+}
+
+void Session::deleteTrack (const juce::String& id, bool openTransaction)
+{
+    using namespace session_track_verbs_detail;
+    auto* e = edit();
+
+    if (e == nullptr || id == "master")
+        return;
+
+    if (hostRef.takeInProgress())
+    {
+        hostRef.status ("stop recording first - this would throw away the take in progress");
+        return;
+    }
+
+    if (id.startsWith ("bus:") || id.startsWith ("return:"))
+    {
+        hostRef.trackRemoving (id, nullptr);
+
+        // The routing commands own their undo steps and their messages.
+        auto* args = new juce::DynamicObject();
+
+        if (id.startsWith ("bus:"))
+        {
+            args->setProperty ("id", id);
+            run ("bus.remove", juce::var (args));
+        }
+        else
+        {
+            args->setProperty ("id", id.fromFirstOccurrenceOf (":", false, false));
+            sayFailure (hostRef, run ("return.remove", juce::var (args)));
+        }
+
+        return;
+    }
+
+    auto* lane = trackIndex.trackById (id);
+
+    if (lane == nullptr)
+        return;
+
+    auto& undo = e->getUndoManager();
+
+    if (openTransaction)
+        dawsession::openUserEditStep (undo, "delete track");
+
+    // Tracks that played into this lane go back to the default output, their stored target gone.
+    releaseOutputsInto (*lane, undo);
+    hostRef.trackRemoving (id, lane);
+
+    const auto racks = dawsession::racksOnTrack (*lane);
+    e->deleteTrack (lane);
+    dawsession::dropUnplacedRacks (*e, racks);
+    dawsession::pruneNullSink (*e);
+    hostRef.trackRemoved (id);
+    hostRef.statusNow ("deleted " + id);
+}
+}

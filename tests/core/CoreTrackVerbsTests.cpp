@@ -1,0 +1,158 @@
+// Adding, renaming and deleting tracks on a session with no window, as the one case of each
+// command runs them for a window too: the names a host holds are not taken, a command that
+// names no track takes the host's focused one, the user's rename door is the host's, a take
+// in progress refuses a delete, and the host hears of each track before and after; and a
+// save that is the host's own, failing or owed to an export.
+#include "daw/core/Session.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "tests/support/CoreSessionFixture.h"
+
+namespace core_track_verbs_detail
+{
+    namespace te = tracktion::engine;
+
+    /** A host that holds names, shows a focused track, has a rename field and records what
+        it heard of the tracks, in order. */
+    struct TrackHost : qtest::KeepingHost
+    {
+        void trackAdded (te::AudioTrack& track) override              { heard.add ("added " + track.getName()); }
+        void trackRenamed (te::AudioTrack& track, const juce::String& oldName) override
+        {
+            heard.add ("renamed " + oldName + ">" + track.getName());
+        }
+        void trackRemoving (const juce::String& id, te::AudioTrack* track) override
+        {
+            heard.add ("removing " + id + (track != nullptr ? " (" + track->getName() + ")" : juce::String (" (lane)")));
+        }
+        void trackRemoved (const juce::String& id) override           { heard.add ("removed " + id); }
+        bool trackNameHeld (const juce::String& name) const override  { return held.contains (name); }
+        juce::String focusedTrack() const override                    { return focused; }
+        bool takeInProgress() const override                          { return recording; }
+
+        bool startRename (const juce::String& track) override
+        {
+            heard.add ("rename field " + track);
+            return renameField;
+        }
+
+        std::optional<bool> saveProject (juce::String& error) override
+        {
+            if (! ownSave.has_value())
+                return std::nullopt;
+
+            heard.add ("own save");
+            error = "the disk is full";
+            return ownSave;
+        }
+
+        juce::StringArray heard, held;
+        juce::String focused;
+        bool recording = false, renameField = true;
+        std::optional<bool> ownSave;
+    };
+
+    class CoreTrackVerbs : public qtest::SessionTestWith<TrackHost> {};
+}
+
+using namespace core_track_verbs_detail;
+
+//==============================================================================
+TEST_F (CoreTrackVerbs, ANameTheHostHoldsIsNotTakenAndTheHostHearsOfEachTrack)
+{
+    host.held.add ("Vox");
+
+    struct Step { const char* key; const char* args; const char* field; const char* answer; const char* heard; };
+    const Step steps[] = {
+        { "track.add_blank", R"({"name": "Vox"})",                    "track", "Vox 2",  "added Vox 2" },
+        { "track.add_blank", R"({"name": "Keys"})",                   "track", "Keys",   "added Keys" },
+        { "track.rename",    R"({"track": "Keys", "name": "Vox"})",   "name",  "Vox 3",  "renamed Keys>Vox 3" },
+        { "track.rename",    R"({"track": "Vox 3", "name": "Bass"})", "name",  "Bass",   "renamed Vox 3>Bass" },
+    };
+
+    for (const auto& step : steps)
+    {
+        host.heard.clear();
+        const auto reply = run (step.key, step.args);
+        EXPECT_EQ (reply[step.field].toString(), step.answer) << step.key << " " << step.args << juce::JSON::toString (reply, true);
+        EXPECT_EQ (host.heard, juce::StringArray (step.heard)) << step.key << " " << step.args;
+    }
+
+    EXPECT_EQ (trackNames(), "Vox 2,Bass");
+
+    host.heard.clear();
+    ASSERT_TRUE ((bool) run ("track.delete", R"({"track": "Vox 2"})")["ok"]);
+    EXPECT_EQ (host.heard, juce::StringArray ({ "removing Vox 2 (Vox 2)", "removed Vox 2" }));
+    EXPECT_TRUE (host.saw ("deleted Vox 2")) << host.statusText();
+    EXPECT_EQ (trackNames(), "Bass");
+    EXPECT_EQ (session->edit()->getUndoManager().getUndoDescription(), "delete track");
+}
+
+TEST_F (CoreTrackVerbs, ARenameWithoutATrackOrANameGoesToTheHostsFocusAndItsRenameField)
+{
+    ASSERT_TRUE ((bool) run ("track.add_blank", R"({"name": "Drums"})")["ok"]);
+
+    // No track named: the focused one; nothing focused: nothing selected.
+    EXPECT_EQ (run ("track.rename", R"({"name": "Kit"})")["error"].toString(), "no track selected");
+    host.focused = "Drums";
+    EXPECT_EQ (run ("track.rename", R"({"name": "Kit"})")["name"].toString(), "Kit");
+    host.focused = "Kit";
+
+    // No name: the user's own door is the host's rename field; the assistant must give one.
+    host.heard.clear();
+    EXPECT_TRUE ((bool) run ("track.rename")["ok"]);
+    EXPECT_EQ (host.heard, juce::StringArray ("rename field Kit"));
+    host.renameField = false;
+    EXPECT_EQ (run ("track.rename")["error"].toString(), "track.rename needs name: the track's new name") << "no field to open";
+    host.renameField = true;
+    dawsession::agentTurnActiveFlag() = true;
+    host.heard.clear();
+    EXPECT_EQ (run ("track.rename")["error"].toString(), "track.rename needs name: the track's new name");
+    EXPECT_TRUE (host.heard.isEmpty()) << "the assistant's turn opens no field";
+    dawsession::agentTurnActiveFlag() = false;
+    EXPECT_EQ (trackNames(), "Kit");
+}
+
+TEST_F (CoreTrackVerbs, ATakeInProgressRefusesADeleteAndTheSessionsOwnDeleteSaysSo)
+{
+    ASSERT_TRUE ((bool) run ("track.add_blank", R"({"name": "Drums"})")["ok"]);
+    host.recording = true;
+    EXPECT_EQ (run ("track.delete", R"({"track": "Drums"})")["error"].toString(),
+               "stop recording first - this would throw away the take in progress");
+
+    session->deleteTrack ("Drums", true);
+    EXPECT_TRUE (host.saw ("stop recording first - this would throw away the take in progress")) << host.statusText();
+    EXPECT_EQ (trackNames(), "Drums");
+
+    host.recording = false;
+    session->deleteTrack ("master", true);
+    session->deleteTrack ("Nowhere", true);
+    EXPECT_EQ (trackNames(), "Drums") << "the master and a name no track has are left alone";
+}
+
+TEST_F (CoreTrackVerbs, ASaveIsTheHostsOwnWhenItHasOneAndAnOwedSaveIsQueued)
+{
+    ASSERT_TRUE ((bool) run ("track.add_blank", R"({"name": "Drums"})")["ok"]);
+
+    // The session's own save writes the edit and says so.
+    EXPECT_TRUE ((bool) run ("session.save")["ok"]);
+    EXPECT_TRUE (folder.getChildFile ("session.tracktionedit").existsAsFile());
+    EXPECT_TRUE (host.saw ("session saved")) << host.statusText();
+
+    // A save waiting for an export is owed: the reply says so.
+    session->saveOwedAfterExport() = true;
+    const auto owed = run ("session.save");
+    EXPECT_TRUE ((bool) owed["ok"]);
+    EXPECT_TRUE ((bool) owed["queued"]) << juce::JSON::toString (owed, true);
+    session->saveOwedAfterExport() = false;
+
+    // The host's own save answers instead, its failure with its reason.
+    host.ownSave = false;
+    host.heard.clear();
+    EXPECT_EQ (run ("session.save")["error"].toString(), "the disk is full");
+    EXPECT_EQ (host.heard, juce::StringArray ("own save"));
+    host.ownSave = true;
+    EXPECT_TRUE ((bool) run ("session.save")["ok"]);
+}
