@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/ChannelState.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/TrackIndex.h"
 
@@ -58,6 +59,8 @@ namespace dawcore
         SessionHost& host() const noexcept                      { return hostRef; }
         /** The tracks and channels by id and name, from the edit. */
         TrackIndex& tracks() noexcept                           { return trackIndex; }
+        /** What the channel and VCA commands keep between calls. */
+        ChannelState& channels() noexcept                       { return channelState; }
         /** The project folder. */
         juce::File folder() const                               { return folderSource(); }
         /** The edit file: "session.tracktionedit" in the project folder. */
@@ -105,6 +108,7 @@ namespace dawcore
         TrackIndex::EditSource editSource;
         TrackIndex trackIndex;
         WindowRunner windowRunner;
+        ChannelState channelState;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };
