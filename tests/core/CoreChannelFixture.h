@@ -5,7 +5,6 @@
 // "bus:Drums" is a group; each has its device chain.
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
-#include "daw/session/DawNativeNodes.h"
 
 #include "engine/model/PluginCache.h"
 #include "engine/plugins/AuxReturnPlugin.h"
@@ -76,13 +75,6 @@ namespace core_channel
             sources.createDirectory();
             clip (*vox, source (sources, "vox", qtest::audio::sine (440.0, 0.25f, clipSeconds, rate, 2, juce::MathConstants<double>::halfPi)));
             clip (*kick, source (sources, "kick", qtest::audio::sine (110.0, 0.25f, clipSeconds, rate, 2, juce::MathConstants<double>::halfPi)));
-        }
-
-        /** The device chain's plug-in types, as the session window registers them on its
-            engine: the master and every track get their chain. */
-        void prepareEngine (te::Engine& e) override
-        {
-            dawsession::registerNativeNodes (e);
         }
 
         te::AudioTrack* lane (const juce::String& name)

@@ -243,3 +243,23 @@ TEST_F (CoreChannelCommands, KeepLatencyIsOneUndoStep)
     EXPECT_FALSE (vox->state.hasProperty ("keepLatency"));
     EXPECT_EQ (errorOf (run ("track.keep_latency", R"({"track": "Nope"})")), "needs a track");
 }
+
+namespace core_channel_tests
+{
+    class CoreChannelChains : public qtest::SessionTest {};
+}
+
+TEST_F (CoreChannelChains, AHeadlessSessionGivesTheMasterAndANewTrackTheirDeviceChains)
+{
+    ok ("track.add_blank", R"({"name": "Gtr"})");
+    EXPECT_EQ (juce::JSON::toString (ok ("track.set_gain", R"({"track": "Gtr", "gain_db": -3})"), true), R"({"ok": true, "gain_db": -3.0})");
+    EXPECT_EQ (juce::JSON::toString (ok ("track.set_gain", R"({"track": "master", "gain_db": -1.5})"), true), R"({"ok": true, "gain_db": -1.5})");
+    EXPECT_TRUE (host.coedits.contains ("/api/chain_param?stem=master&device_type=gain&occurrence=0&value=-1.5000"));
+
+    // The level is the chain's, kept in the saved edit.
+    reopen();
+    ASSERT_NE (trackNamed ("Gtr"), nullptr);
+    auto* chain = trackNamed ("Gtr")->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    ASSERT_NE (chain, nullptr);
+    EXPECT_FLOAT_EQ (chain->getStemGainDb(), -3.0f);
+}

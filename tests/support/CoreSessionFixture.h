@@ -94,7 +94,6 @@ namespace qtest
             TempHomeTest::SetUp();
             dawsession::agentTurnActiveFlag() = false;
             engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
-            prepareEngine (*engine);
             folder = home().getChildFile ("Song");
             session = dawcore::Session::open (*engine, folder, host);
             ASSERT_NE (session, nullptr);
@@ -107,9 +106,6 @@ namespace qtest
             engine.reset();
             TempHomeTest::TearDown();
         }
-
-        /** Called with the engine before the session opens (plug-in types to register …). */
-        virtual void prepareEngine (tracktion::engine::Engine&) {}
 
         tracktion::engine::Edit& edit() const { return *session->edit(); }
 
