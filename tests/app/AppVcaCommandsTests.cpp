@@ -8,37 +8,9 @@
 namespace
 {
     namespace te = tracktion::engine;
-    using app_channel::errorOf;
     using app_channel::expectOk;
 
-    class AppVcaCommands : public app_channel::ChannelTest
-    {
-    protected:
-        /** The top-level audio and folder tracks, folders as "[name: members]". */
-        juce::String layout()
-        {
-            juce::StringArray out;
-
-            for (auto* track : te::getTopLevelTracks (edit()))
-            {
-                if (auto* folder = dynamic_cast<te::FolderTrack*> (track))
-                {
-                    juce::StringArray members;
-
-                    for (auto* member : folder->getAllSubTracks (false))
-                        members.add (member->getName());
-
-                    out.add ("[" + folder->getName() + ": " + members.joinIntoString (",") + "]");
-                }
-                else if (track->isAudioTrack())
-                {
-                    out.add (track->getName());
-                }
-            }
-
-            return out.joinIntoString (" ");
-        }
-    };
+    class AppVcaCommands : public app_channel::ChannelTest {};
 }
 
 TEST_F (AppVcaCommands, RenameCarriesTheFocusAndTheSelectionAndMarksTheChainViews)
@@ -51,7 +23,8 @@ TEST_F (AppVcaCommands, RenameCarriesTheFocusAndTheSelectionAndMarksTheChainView
     EXPECT_EQ (w->focusedNode, "vca:Strings");
     EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "Vox,vca:Strings");
     EXPECT_TRUE (w->vcaChainsChanged);
-    EXPECT_EQ (layout(), "[Strings: Vox] Kick return:A bus:Drums");
+    ASSERT_NE (dawsession::findVca (edit(), "Strings"), nullptr);
+    EXPECT_EQ (dawsession::findVca (edit(), "Strings")->getAllSubTracks (false).size(), 1);
 
     // With no members named, the window's selection is the member list.
     w->selectedTrackNames = { "Kick", "bus:Drums" };

@@ -14,6 +14,7 @@
 #include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/ReplyChecks.h"
 
 #include <map>
 
@@ -25,18 +26,9 @@ namespace core_channel
     constexpr double clipSeconds = 2.0;
     constexpr float sendDb = -6.0f;
 
-    inline juce::String errorOf (const juce::var& reply)
-    {
-        EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-        return reply["error"].toString();
-    }
-
-    inline void expectOk (const juce::var& reply)
-    {
-        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-    }
-
-    inline juce::String text (const char* utf8)   { return juce::String::fromUTF8 (utf8); }
+    using qtest::replies::errorOf;
+    using qtest::replies::expectOk;
+    using qtest::replies::text;
 
     /** A headless session holding the channel tracks. */
     class ChannelSessionTest : public qtest::SessionTest
