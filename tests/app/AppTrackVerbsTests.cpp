@@ -144,10 +144,10 @@ TEST_F (AppTrackVerbs, ASelectionDeletesItsRegularLanesInOneStepAndLeavesRouting
             window().selectedTrackNames.add (s);
 
         window().deleteTracksFrom (c.from);
-        qtest::pumpFor (50);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return window().statusText == juce::String::fromUTF8 (c.status); }, 2000))
+            << window().statusText;
         EXPECT_EQ (laneOrder().joinIntoString (","), c.left);
         EXPECT_EQ (undo.getUndoDescriptions().joinIntoString ("|"), c.step);
-        EXPECT_EQ (window().statusText, juce::String::fromUTF8 (c.status));
     }
 }
 
