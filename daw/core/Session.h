@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/core/BrainLinkState.h"
+#include "daw/core/ChannelState.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SessionUndo.h"
 #include "daw/core/SnapshotOwed.h"
@@ -68,6 +69,8 @@ namespace dawcore
         SessionHost& host() const noexcept                      { return hostRef; }
         /** The tracks and channels by id and name, from the edit. */
         TrackIndex& tracks() noexcept                           { return trackIndex; }
+        /** What the channel and VCA commands keep between calls. */
+        ChannelState& channels() noexcept                       { return channelState; }
         /** The project folder. */
         juce::File folder() const                               { return folderSource(); }
         /** The edit file: "session.tracktionedit" in the project folder. */
@@ -168,6 +171,7 @@ namespace dawcore
         SnapshotOwed snapshotOwedState;
         bool saveOwed = false;
         std::deque<PendingOff> notesOwedOff;
+        ChannelState channelState;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

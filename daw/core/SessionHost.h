@@ -117,6 +117,44 @@ namespace dawcore
             juce::ignoreUnused (error);
             return std::nullopt;
         }
+        /** The VCA groups changed (made, filled, emptied, renamed or removed): the views that
+            show a chain's VCA look again. */
+        virtual void vcasChanged() {}
+
+        /** A track, group or VCA is now addressed as `newId` instead of `oldId`: what the
+            views hold of it (the focus, the selection) follows. */
+        virtual void idRenamed (const juce::String& oldId, const juce::String& newId) { juce::ignoreUnused (oldId, newId); }
+
+
+        /** The ids of the tracks the user has selected, in order; empty when nothing shows
+            the session. */
+        virtual juce::StringArray selectedTracks() const { return {}; }
+
+        /** A channel's mute or solo changed: the views that show it look again. */
+        virtual void mixChanged() {}
+
+        /** A track's or a group's colour changed: every view that shows the colours repaints. */
+        virtual void coloursChanged() {}
+
+        /** A change of the user's that the brain hears of, as a co-edit request
+            ("/api/set_stem?stem=…&…"). */
+        virtual void coedit (const juce::String& request) { juce::ignoreUnused (request); }
+
+        /** The co-edit of a channel's mute (an unmute also brings back a stem the brain
+            holds out of the mix). */
+        virtual juce::String muteCoedit (const juce::String& stem, bool muted)
+        {
+            return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&muted=" + (muted ? "true" : "false");
+        }
+
+
+        /** A take, an export or a render holds the playback graph: what would rebuild it
+            waits. */
+        virtual bool graphHeld() const { return takeInProgress(); }
+
+        /** Opens the audio inputs the way the host keeps them (once) and answers whether they
+            are open; no answer from a host that keeps none (the session opens the engine's). */
+        virtual std::optional<bool> openInputs() { return std::nullopt; }
 
         /** A clip operation changed what a picture of the clips shows (see ClipChange): the
             views refresh what they hold. */

@@ -1,6 +1,7 @@
 // The window's small track-list operations: moving a lane in the track order, exclusive
 // solo, the returns' solo safety, the project tempo and three read-only queries.
 #include "daw/window/DawComponent.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/app/Prefs.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawTrackRouting.h"
@@ -168,43 +169,12 @@ void DawComponent::reorderTrack (const juce::String& name, const juce::String& t
 
 int DawComponent::clearSolosExcept (const juce::Array<tracktion::engine::Track*>& keep)
 {
-    if (edit == nullptr)
-        return 0;
-
-    int cleared = 0;
-
-    for (auto* track : tracktion::engine::getAllTracks (*edit))
-        if (! keep.contains (track) && track->isSolo (false))
-        {
-            track->setSolo (false);
-            ++cleared;
-        }
-
-    return cleared;
+    return edit != nullptr ? dawcore::channelops::clearSolosExcept (*edit, keep) : 0;
 }
 
 void DawComponent::syncReturnSolo()
 {
-    if (edit == nullptr)
-        return;
-
-    dawsession::makeReturnsSoloSafe (*edit);
-
-    // A take, an export or a freeze keeps the graph it has.
-    if (takeFlag || edit->getTransport().isRecording() || exportInProgress() || freezeRendering)
-        return;
-
-    const auto signature = dawsession::returnSoloSignature (*edit);
-
-    if (signature == returnSoloSig)
-        return;
-
-    returnSoloSig = signature;
-
-    if (auto* behaviour = dynamic_cast<dawsession::DawEngineBehaviour*> (&engine.getEngineBehaviour()))
-        behaviour->returnSoloActive = signature.isNotEmpty();
-
-    edit->restartPlayback();
+    dawcore::channelops::syncReturnSolo (*session, graphHeld());
 }
 
 void DawComponent::applyGlobalTempo (double bpm, double atSeconds)

@@ -1,79 +1,21 @@
-// Track colours: a lane recoloured alone, a group bus with every lane of its group, as one
-// undoable step, and one refresh of whatever shows the colours.
+// Track colours in the session window: the session recolours (a lane alone, a group bus with
+// every lane of its group, as one undoable step), and the window refreshes whatever shows the
+// colours.
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/window/DawComponent.h"
 
-#include "daw/session/DawTurnState.h"
-#include "daw/snapshot/ArrangeRows.h"
-#include "daw/session/DawFreezeRefusal.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/timeline/ArrangeView.h"
-
-#include "engine/model/AudioTrack.h"
 
 juce::StringArray dawsession::groupFamilyNames (DawComponent& window, const juce::String& name)
 {
     auto* edit = window.getEdit();
-
-    if (edit == nullptr)
-        return {};
-
-    juce::StringArray family;
-    bool found = false;
-
-    for (const auto& row : dawsession::arrangeRows (*edit, {}))
-    {
-        const auto rowName = row.track != nullptr ? row.track->getName() : juce::String();
-
-        if (row.isBusHeader || row.indent <= 0)
-        {
-            if (found)
-                return family;
-
-            family.clear();
-
-            if (row.isBusHeader)
-                family.add (rowName);
-        }
-        else
-        {
-            family.add (rowName);
-        }
-
-        found = found || rowName == name;
-    }
-
-    return found ? family : juce::StringArray();
+    return edit != nullptr ? dawcore::channelops::groupFamilyNames (*edit, name) : juce::StringArray();
 }
 
 void dawsession::recolourTrack (DawComponent& window, const juce::String& name, juce::Colour colour, bool openTransaction)
 {
-    auto* edit = window.getEdit();
-
-    if (edit == nullptr)
-        return;
-
-    auto* target = dawsession::freezeTargetByName (*edit, name);
-
-    if (target == nullptr)
-        return;
-
-    if (openTransaction)
-        dawsession::openUserEditStep (edit->getUndoManager(), "recolour track");
-
-    if (name.startsWith ("bus:"))
-    {
-        for (const auto& member : groupFamilyNames (window, name))
-            if (auto* track = dawsession::freezeTargetByName (*edit, member))
-                track->setColour (colour);
-
-        target->setColour (colour);
-    }
-    else
-    {
-        target->setColour (colour);
-    }
-
-    recolourRepaint (window);
+    dawcore::channelops::recolourTrack (window.getSession(), name, colour, openTransaction);
 }
 
 void dawsession::recolourRepaint (DawComponent& window)

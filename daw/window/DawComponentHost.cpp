@@ -4,7 +4,10 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/session/DawTrackVerbs.h"
 #include "daw/timeline/ArrangeView.h"
+
+#include "engine/playback/TransportControl.h"
 
 void DawComponent::status (const juce::String& text)
 {
@@ -70,4 +73,52 @@ std::optional<bool> DawComponent::saveProject (juce::String& error)
 void DawComponent::snapshotOwed (bool stamp)
 {
     markSnapshotOwed (stamp);
+}
+
+void DawComponent::vcasChanged()
+{
+    vcaChainsChanged = true;
+}
+
+void DawComponent::idRenamed (const juce::String& oldId, const juce::String& newId)
+{
+    if (focusedNode == oldId)
+        focusedNode = newId;
+
+    if (focusedTrackName == oldId)
+        focusedTrackName = newId;
+
+    for (auto& selected : selectedTrackNames)
+        if (selected == oldId)
+            selected = newId;
+}
+
+juce::StringArray DawComponent::selectedTracks() const
+{
+    return selectedTrackNames;
+}
+
+void DawComponent::mixChanged()
+{
+    repaint();
+}
+
+void DawComponent::coedit (const juce::String& request)
+{
+    queueCoedit (request, true);
+}
+
+bool DawComponent::graphHeld() const
+{
+    return takeFlag || (edit != nullptr && edit->getTransport().isRecording()) || exportInProgress() || freezeRendering;
+}
+
+std::optional<bool> DawComponent::openInputs()
+{
+    return ensureInputs();
+}
+
+void DawComponent::coloursChanged()
+{
+    dawsession::recolourRepaint (*this);
 }

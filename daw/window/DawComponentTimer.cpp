@@ -300,9 +300,9 @@ void DawComponent::tickSlowBlock()
         return;
 
     // 1. Track delays, when their signature moved.
-    if (auto signature = dawsession::trackDelaySignature (*edit); signature != lastTrackDelaySignature)
+    if (auto signature = dawsession::trackDelaySignature (*edit); signature != session->channels().lastTrackDelaySignature)
     {
-        lastTrackDelaySignature = signature;
+        session->channels().lastTrackDelaySignature = signature;
         dawsession::applyTrackDelays (*edit);
         dawsession::applyKeepLatency (*edit, {});
     }

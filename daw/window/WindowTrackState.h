@@ -77,16 +77,10 @@ namespace dawwindow
         bool editChangedMark = false;
         /** The selection anchor. */
         juce::String selectionAnchor;
-        /** The delay signature last applied by the session timer's slow block. */
-        juce::String lastTrackDelaySignature;
 
-        /** The return-solo signature last acted on. */
-        juce::String returnSoloSig;
         /** Where the transport last started by play/pause, last paused, and last stopped. */
         double transportPlayStartS = 0.0, transportContinueS = 0.0, transportLastStopS = 0.0;
-        /** When vca.set last ran (millisecond counter), and the VCAs changed since the chain
-            views last looked. */
-        juce::uint32 vcaSetAtMs = 0;
+        /** The VCAs changed since the chain views last looked. */
         bool vcaChainsChanged = false;
         /** The clip a stem split works on: its item id and a copy of its state. */
         juce::String separateClipId;

@@ -17,6 +17,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ReplyChecks.h"
 
 /** The channel commands' session: "Vox" and "Kick" hold a 2 s generated clip each from
     0 s, "return:A" is a return (bus 1) that Vox sends to at -6 dB after its chain, and
@@ -103,18 +104,9 @@ namespace app_channel
         }
     };
 
-    inline juce::String errorOf (const juce::var& reply)
-    {
-        EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-        return reply["error"].toString();
-    }
-
-    inline void expectOk (const juce::var& reply)
-    {
-        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-    }
-
-    inline juce::String text (const char* utf8)   { return juce::String::fromUTF8 (utf8); }
+    using qtest::replies::errorOf;
+    using qtest::replies::expectOk;
+    using qtest::replies::text;
 
     /** A session window with the channel session on it, its edit saved in its folder. */
     class ChannelTest : public qtest::TempHomeTest

@@ -31,10 +31,10 @@ protected:
         return dawsession::trackInputName (*w->getEdit(), *w->trackByExactName (name));
     }
 
-    juce::String status()
+    /** The status line shows the text (once the posted status has been shown). */
+    bool shows (const juce::String& text)
     {
-        qtest::pumpFor (20);
-        return w->statusText;
+        return qtest::pumpUntil ([&] { return w->statusText == text; }, 2000);
     }
 
     juce::StringArray enabledWaveInputs()
@@ -88,7 +88,7 @@ TEST_F (AppMixerRoutingInputs, ExtInSaysWhyItCannotGiveAnInput)
     w->takeFlag = true;
     takeCommands();
     snare.onInputSource ("Ext. In");
-    EXPECT_EQ (status(), "stop recording first - this would throw away the take in progress");
+    EXPECT_TRUE (shows ("stop recording first - this would throw away the take in progress")) << w->statusText;
     EXPECT_TRUE (takeCommands().isEmpty());
     w->takeFlag = false;
 
@@ -97,7 +97,7 @@ TEST_F (AppMixerRoutingInputs, ExtInSaysWhyItCannotGiveAnInput)
         dm().getWaveInDevice (i)->setEnabled (false);
 
     snare.onInputSource ("Ext. In");
-    EXPECT_EQ (status(), "No enabled audio input - use Configure...");
+    EXPECT_TRUE (shows ("No enabled audio input - use Configure...")) << w->statusText;
     EXPECT_EQ (inputOf ("Snare"), "");
 }
 
@@ -108,7 +108,7 @@ TEST_F (AppMixerRoutingInputs, WithoutAudioInputsThePickAsksForTheMicrophone)
     ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, none), nullptr);
 
     strip ("Kick").onInputSource ("Ext. In");
-    EXPECT_EQ (status(), "no audio input (grant mic permission)");
+    EXPECT_TRUE (shows ("no audio input (grant mic permission)")) << w->statusText;
     EXPECT_EQ (inputOf ("Kick"), "");
 }
 

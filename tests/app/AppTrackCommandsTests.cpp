@@ -122,8 +122,8 @@ TEST_F (AppTrackCommands, FoldHeightFoldsARowAndAGroupHeadFoldsItsGroup)
 
     EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"bus:Drums"})")), "<ok>");
     EXPECT_TRUE (window().foldedGroups.contains ("Drums"));
-    qtest::pumpFor (50);
-    EXPECT_EQ (window().trackHeads->orderedIds().joinIntoString (","), "bus:Drums,Vox");
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return window().trackHeads->orderedIds().joinIntoString (",") == "bus:Drums,Vox"; }, 2000))
+        << window().trackHeads->orderedIds().joinIntoString (",");
     EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"Kick"})")),
                "track.fold_height: no track head for 'Kick' (a member of a folded group has none: track.fold_toggle opens the group)");
 }

@@ -134,9 +134,9 @@ TEST_F (AppTrackCoreWindow, ReservedNamesAddNothingAndDeckChannelsTakeTheirOwnSt
 {
     const int before = te::getAudioTracks (edit()).size();
     EXPECT_EQ (w->addBlankTrack ("return:1", false), juce::String());
-    qtest::pumpFor (20);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "\"return:1\" is a reserved name (bus: / return: are the routing lanes)"; }, 2000))
+        << w->statusText;
     EXPECT_EQ (te::getAudioTracks (edit()).size(), before);
-    EXPECT_EQ (w->statusText, "\"return:1\" is a reserved name (bus: / return: are the routing lanes)");
 
     EXPECT_EQ (w->addBlankTrack ("Pads", true), "Pads");
     EXPECT_EQ (w->statusText, "added \"Pads\" to the Rizu Vuva");

@@ -1,6 +1,6 @@
 // The lane verbs through the interpreter and the window: deleting lanes (alone, the focused
 // one, a mixed selection), duplicating them (names, place, colour, the rendered sum) and
-// recolouring lanes and groups, read from replies, the edit, the undo history and the sound.
+// renaming them, read from replies, the edit, the undo history and the sound.
 #include "tests/app/AppTrackVerbsFixture.h"
 #include "tests/support/FeedListing.h"
 
@@ -144,10 +144,10 @@ TEST_F (AppTrackVerbs, ASelectionDeletesItsRegularLanesInOneStepAndLeavesRouting
             window().selectedTrackNames.add (s);
 
         window().deleteTracksFrom (c.from);
-        qtest::pumpFor (50);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return window().statusText == juce::String::fromUTF8 (c.status); }, 2000))
+            << window().statusText;
         EXPECT_EQ (laneOrder().joinIntoString (","), c.left);
         EXPECT_EQ (undo.getUndoDescriptions().joinIntoString ("|"), c.step);
-        EXPECT_EQ (window().statusText, juce::String::fromUTF8 (c.status));
     }
 }
 
@@ -196,35 +196,6 @@ TEST_F (AppTrackVerbs, DuplicatingTheSelectionCopiesItsRegularLanesInOneStep)
     te::MonitorChainPlugin* chain = nullptr;
     dawsession::addBlankAudioTrack (song.edit(), "master copy", &chain);
     EXPECT_EQ (song.run ("track.duplicate", R"({"track":"master copy"})")["track"].toString(), "master 2");
-}
-
-TEST_F (AppTrackVerbs, ColoursAreCheckedAndAGroupRecoloursItsFamilyInOneStep)
-{
-    song.realize (R"({"buses":{"Drums":["Kick","Snare"]}})");
-    auto& um = song.edit().getUndoManager();
-    um.clearUndoHistory();
-
-    for (auto* colour : { "#12AB9f", "12ab9F" })
-    {
-        EXPECT_EQ (errorOf (song.run ("track.set_colour", juce::String (R"({"track":"Vox","colour":")") + colour + "\"}")), "<ok>");
-        EXPECT_EQ (song.track ("Vox")->getColour(), juce::Colour (0xff12ab9f)) << colour;
-    }
-
-    EXPECT_EQ (errorOf (song.run ("track.set_colour", R"({"track":"Vox","colour":"#12ab9"})")),
-               "track.set_colour: colour must be \"#rrggbb\" (got \"#12ab9\")");
-    EXPECT_EQ (errorOf (song.run ("track.set_colour", R"({"colour":"#123456"})")), "needs a track");
-    EXPECT_EQ (errorOf (song.run ("track.set_colour", R"({"track":"Nope","colour":"#123456"})")), "no track Nope");
-
-    um.clearUndoHistory();
-    EXPECT_EQ (errorOf (song.run ("track.set_colour", R"({"track":"bus:Drums","colour":"#ff0000"})")), "<ok>");
-
-    for (auto* name : { "bus:Drums", "Kick", "Snare" })
-        EXPECT_EQ (dawsession::freezeTargetByName (song.edit(), name)->getColour(), juce::Colour (0xffff0000)) << name;
-
-    EXPECT_EQ (song.track ("Vox")->getColour(), juce::Colour (0xff12ab9f));
-    EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "recolour track");
-    EXPECT_EQ (dawsession::groupFamilyNames (window(), "Snare").joinIntoString (","), "bus:Drums,Kick,Snare");
-    EXPECT_TRUE (dawsession::groupFamilyNames (window(), "Vox").isEmpty());
 }
 
 TEST_F (AppTrackVerbs, ARenameCarriesTheNameIntoRoutingKeysAndWhatWaitsForTheBrain)

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qtest
 {
@@ -29,6 +30,14 @@ namespace qtest
         void tracksChanged() override                         { ++trackRebuilds; }
         void clipsChanged (const dawcore::ClipChange&) override { ++clipRefreshes; }
         void snapshotOwed (bool) override                     { ++snapshotsOwed; }
+        void vcasChanged() override                           { ++vcaChanges; }
+        void coloursChanged() override                        { ++colourChanges; }
+        void idRenamed (const juce::String& from, const juce::String& to) override { renames.add (from + ">" + to); }
+        juce::StringArray selectedTracks() const override     { return selection; }
+        juce::String focusedTrack() const override            { return focus; }
+        void coedit (const juce::String& request) override    { coedits.add (request); }
+        bool takeInProgress() const override                  { return taking; }
+        std::optional<bool> openInputs() override             { return inputsOpen; }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -65,11 +74,15 @@ namespace qtest
         }
 
         juce::CriticalSection lock;
-        juce::StringArray lines, tempos, questions;
+        juce::StringArray lines, tempos, questions, renames, selection, coedits;
+        juce::String focus;
+        bool taking = false;
+        /** What openInputs answers (none: the session opens the engine's inputs). */
+        std::optional<bool> inputsOpen;
         juce::Array<juce::var> feedEvents;
         std::deque<bool> answers;
         juce::var choices;
-        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0;
+        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

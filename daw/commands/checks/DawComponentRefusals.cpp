@@ -1,5 +1,6 @@
 // Window-side refusals and lookups that the interpreter and the command cases share.
 #include "daw/window/DawComponent.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawSessionDevices.h"
@@ -12,8 +13,6 @@ namespace te = tracktion::engine;
 
 namespace dawcomponent_refusals_detail
 {
-    const char* const stopRecordingFirst = "stop recording first - this would throw away the take in progress";
-
     juce::var reply (std::initializer_list<std::pair<const char*, juce::var>> properties)
     {
         auto* o = new juce::DynamicObject();
@@ -56,27 +55,16 @@ bool DawComponent::ensureInputs()
     if (inputsOpened)
         return true;
 
-    if (takeInProgress())
+    if (takeInProgress() || ! dawcore::channelops::openEngineInputs (engine, edit.get()))
         return false;
 
-    auto& devices = engine.getDeviceManager();
-    devices.initialise (64, 2);
-
-    if (edit != nullptr && ! edit->isRendering())
-        edit->getTransport().ensureContextAllocated();
-
-    if (devices.getNumWaveInDevices() == 0)
-        return false;
-
-    dawsession::applyRecordPrefs (engine);
     inputsOpened = true;
     return true;
 }
 
 juce::String DawComponent::noInputsWhy() const
 {
-    return takeInProgress() ? juce::String (dawcomponent_refusals_detail::stopRecordingFirst)
-                            : juce::String ("no audio input (grant mic permission)");
+    return dawcore::channelops::noInputsWhy (*session);
 }
 
 tracktion::engine::AudioTrack* DawComponent::freezeTargetById (const juce::String& id) const
@@ -87,14 +75,13 @@ tracktion::engine::AudioTrack* DawComponent::freezeTargetById (const juce::Strin
 
 juce::String DawComponent::frozenRefusalFor (const juce::String& id, const juce::String& what) const
 {
-    auto* track = freezeTargetById (id);
-    return track != nullptr ? dawsession::frozenRefusal (*track, what) : juce::String();
+    return dawcore::channelops::frozenRefusalFor (*session, id, what);
 }
 
 juce::String DawComponent::renderDoorRefusal() const
 {
     if (takeInProgress())
-        return dawcomponent_refusals_detail::stopRecordingFirst;
+        return dawcore::channelops::stopRecordingFirst;
 
     if (exportInProgress())
         return juce::String::fromUTF8 ("an export is rendering this project \xe2\x80\x94 try again when it has finished");

@@ -11,6 +11,10 @@ namespace dawcmd
     void registerMidiClipSessionCases (SessionCaseTable&);
     void registerTrackSessionCases (SessionCaseTable&);
     void registerEditSessionCases (SessionCaseTable&);
+    void registerVcaSessionCases (SessionCaseTable&);
+    void registerChannelSessionCases (SessionCaseTable&);
+    void registerInputSessionCases (SessionCaseTable&);
+    void registerTrackColourSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -24,7 +28,11 @@ namespace session_cases_detail
                                                                                      dawcmd::registerClipSessionCases,
                                                                                      dawcmd::registerMidiClipSessionCases,
                                                                                      dawcmd::registerTrackSessionCases,
-                                                                                     dawcmd::registerEditSessionCases };
+                                                                                     dawcmd::registerEditSessionCases,
+                                                                                     dawcmd::registerVcaSessionCases,
+                                                                                     dawcmd::registerChannelSessionCases,
+                                                                                     dawcmd::registerInputSessionCases,
+                                                                                     dawcmd::registerTrackColourSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

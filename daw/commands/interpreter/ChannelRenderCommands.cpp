@@ -3,6 +3,7 @@
 // and a channel's recent spectrum.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/FreezeOps.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawMissingMedia.h"
@@ -70,61 +71,29 @@ namespace channel_render_detail
     //==============================================================================
     juce::var freeze (Call& call)
     {
-        const auto id = call.strArg ("track");
-
-        if (id.isEmpty())
-            return Call::fail ("needs a track");
-
+        using namespace dawcore::freezeops;
         auto& window = call.window;
-        auto* track = window.freezeTargetById (id);
-        auto* edit = call.edit();
-
-        if (track == nullptr || edit == nullptr)
-            return Call::fail ("no track " + id);
-
         const bool on = call.hasArg ("on") ? (bool) call.args.getProperty ("on", true) : true;
-        const bool group = id.startsWith ("bus:");
-        const auto type = group ? te::FreezeType::groupFreeze : te::FreezeType::individualFreeze;
-        juce::Array<juce::File> files;
+        FreezePlan plan;
+
+        if (const auto refusal = targetRefusal (call.session, call.strArg ("track"), on, plan); refusal.isNotEmpty())
+            return Call::fail (refusal);
 
         if (on)
-        {
-            if (! dawsession::canFreezeTrack (track))
-                return Call::fail ("cannot freeze " + id + juce::String::fromUTF8 (": its output feeds another track \xe2\x80\x94 freeze the bus it plays into instead"));
-
             if (const auto door = window.renderDoorRefusal(); door.isNotEmpty())
                 return Call::fail (door);
 
-            auto* played = group ? nullptr : track;
-
-            if (const auto missing = dawsession::missingArrangementAudio (*edit, played, nullptr); ! missing.isEmpty())
-                return Call::fail ("cannot freeze " + id + ": " + dawsession::missingAudioRefusal (missing));
-
-            files = dawsession::arrangementAudioFiles (*edit, played, nullptr);
-        }
-
-        // What the freeze renders: the track's own sound from its first to its last clip and
-        // its tail, never the rest of the edit, with room for it checked first.
         te::track_freeze::FreezeRender render;
 
-        if (on)
-        {
-            auto range = te::track_freeze::freezeContentRange (*track, type);
-            range = range.isEmpty() ? te::TimeRange (te::TimePosition(), te::TimePosition::fromSeconds (0.1))
-                                    : range.withEnd (range.getEnd() + te::TimeDuration::fromSeconds (dawsession::freezeTailSeconds (*track, type)));
-            render.range = range;
-
-            if (const auto far = dawsession::renderReachRefusal (*edit, range.getEnd().inSeconds()); far.isNotEmpty())
-                return Call::fail ("could not freeze " + id + ": " + far);
-
-            const auto folder = edit->getTempDirectory (true);
-            if (const auto refusal = dawsession::diskSpaceRefusal (folder, te::track_freeze::freezeBytesNeeded (*track, type, range));
-                refusal.isNotEmpty())
-                return Call::fail ("could not freeze " + id + ": " + refusal);
-        }
+        if (const auto refusal = renderRefusal (call.session, plan, render); refusal.isNotEmpty())
+            return Call::fail (refusal);
 
         call.beginStep ("freeze track");
         auto& engine = window.getEngine();
+        auto* edit = call.edit();
+        auto* track = plan.track;
+        const auto& id = plan.id;
+        const auto type = plan.type;
         dawsession::RenderWatch watch (engine, on ? std::max (render.range.getLength().inSeconds(), 0.001) : 0.001);
         bool cancelled = false;
 
@@ -166,53 +135,12 @@ namespace channel_render_detail
             scope = nullptr;
         }
 
-        track = window.freezeTargetById (id);
+        auto verdict = watch.verdict;
 
-        if (track == nullptr)
-            return Call::fail ("could not freeze " + id);
+        if (on && verdict == dawsession::RenderWatch::Verdict::none && engine.getAudioFileCache().getNumFailedReads() != watch.failedReadsAtStart)
+            verdict = dawsession::RenderWatch::Verdict::readFailed;
 
-        if (on && cancelled)
-        {
-            if (track->isFrozen (type))
-                te::track_freeze::unfreezeTrack (*track, type);
-
-            call.host.statusNow ("freeze of " + id + juce::String::fromUTF8 (" cancelled \xe2\x80\x94 the track plays as before"));
-            return Call::fail ("the freeze of " + id + " was cancelled");
-        }
-
-        if (on)
-        {
-            auto verdict = watch.verdict;
-
-            if (verdict == dawsession::RenderWatch::Verdict::none
-                && engine.getAudioFileCache().getNumFailedReads() != watch.failedReadsAtStart)
-                verdict = dawsession::RenderWatch::Verdict::readFailed;
-
-            if (verdict != dawsession::RenderWatch::Verdict::none)
-            {
-                if (track->isFrozen (type))
-                    te::track_freeze::unfreezeTrack (*track, type);
-
-                return Call::fail ("could not freeze " + id + ": " + dawsession::renderWatchFailure (engine, verdict, files));
-            }
-        }
-
-        dawsession::keepFreezeFiles (*edit, window.getProjectFolder());
-
-        if (track->isFrozen (type) == on)
-            return Call::ok();
-
-        if (on)
-        {
-            auto reason = dawsession::diskFilledRefusal (edit->getTempDirectory (false));
-
-            if (reason.isEmpty())
-                reason = render.error.isNotEmpty() ? render.error : juce::String ("the render did not finish");
-
-            return Call::fail ("could not freeze " + id + ": " + reason);
-        }
-
-        return Call::fail ("could not freeze " + id);
+        return finish (call.session, plan, render, cancelled, verdict);
     }
 
     //==============================================================================

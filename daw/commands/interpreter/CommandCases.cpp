@@ -14,9 +14,7 @@ namespace dawcmd
     void registerExportCases (CaseTable&);
     void registerWarpCases (CaseTable&);
     void registerRoutingCases (CaseTable&);
-    void registerInputCases (CaseTable&);
-    void registerChannelCases (CaseTable&);
-    void registerVcaCases (CaseTable&);
+    void registerChannelRenderCases (CaseTable&);
     void registerTransportCases (CaseTable&);
     void registerMidiDeviceCases (CaseTable&);
     void registerAgentCases (CaseTable&);
@@ -62,9 +60,7 @@ namespace command_cases_detail
                                                                               dawcmd::registerExportCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerRoutingCases,
-                                                                              dawcmd::registerInputCases,
-                                                                              dawcmd::registerChannelCases,
-                                                                              dawcmd::registerVcaCases,
+                                                                              dawcmd::registerChannelRenderCases,
                                                                               dawcmd::registerTransportCases,
                                                                               dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,

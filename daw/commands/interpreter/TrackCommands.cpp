@@ -4,6 +4,7 @@
 // which tracks are meant, refuse what is wrong and shape the reply.
 #include "daw/commands/core/TrackArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackNames.h"
@@ -72,39 +73,18 @@ namespace track_commands_detail
 
     juce::var trackSetColour (Call& call)
     {
-        auto& window = call.window;
         const auto name = call.strArg ("track");
 
-        if (name.isEmpty())
-            return Call::fail ("needs a track");
-
-        const bool routing = name.startsWith ("bus:") || name.startsWith ("return:");
-        auto* edit = call.edit();
-        const bool found = routing ? edit != nullptr && dawsession::freezeTargetByName (*edit, name) != nullptr
-                                   : window.colourableTrackByName (name) != nullptr;
-
-        if (! found)
-            return Call::fail (window.noChannel (name));
-
-        const auto colour = call.strArg ("colour").trim();
-
-        if (colour.isEmpty())
+        // The user's own door: a track named without a colour, outside the assistant's turn,
+        // opens the palette. Everything else is the session's case.
+        if (! call.agentTurn && call.strArg ("colour").trim().isEmpty() && name.isNotEmpty()
+            && dawcore::channelops::colourTargetRefusal (call.session, name).isEmpty())
         {
-            if (call.agentTurn)
-                return call.needs ("colour: \"#rrggbb\"");
-
-            // The user's own door: the palette.
-            dawsession::chooseTrackColour (window, name);
+            dawsession::chooseTrackColour (call.window, name);
             return Call::ok();
         }
 
-        const auto hex = colour.startsWith ("#") ? colour.substring (1) : colour;
-
-        if (hex.length() != 6 || ! hex.containsOnly ("0123456789abcdefABCDEF"))
-            return Call::fail ("track.set_colour: colour must be \"#rrggbb\" (got \"" + colour + "\")");
-
-        dawsession::recolourTrack (window, name, juce::Colour ((juce::uint32) (0xff000000u | (juce::uint32) hex.getHexValue32())), true);
-        return Call::ok();
+        return dawcmd::sessionCaseFor (call.id) (call);
     }
 
     juce::var trackAdd (Call& call)

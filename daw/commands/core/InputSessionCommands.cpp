@@ -1,18 +1,23 @@
 // What a track records from and whether it is heard: its audio input, its MIDI inputs, its
-// input monitoring, and the audio device's input channels. None of these arms a track.
-#include "daw/commands/interpreter/CommandCall.h"
+// input monitoring, and the audio device's input channels, on the session's edit and engine.
+// None of these arms a track.
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/ChannelOps.h"
+#include "daw/core/Session.h"
 #include "daw/session/DawInputs.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
 
 namespace input_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
-    const char* const takeRefusal = "stop recording first - this would throw away the take in progress";
+    using dawcore::channelops::stopRecordingFirst;
+    using dawcore::channelops::takeInProgress;
 
     /** The track argument of the MIDI-input and monitor commands: needed, and found by its
         exact name in the open edit; the refusal otherwise. */
@@ -23,7 +28,7 @@ namespace input_commands_detail
         if (name.isEmpty())
             return "needs a track";
 
-        track = call.window.trackByExactName (name);
+        track = call.session.tracks().trackByExactName (name);
         return track == nullptr ? "no track '" + name + "'" : juce::String();
     }
 
@@ -34,7 +39,7 @@ namespace input_commands_detail
         if (edit == nullptr)
             return Call::fail ("no edit");
 
-        auto* track = call.window.trackById (call.strArg ("track"));
+        auto* track = call.session.tracks().trackById (call.strArg ("track"));
 
         if (track == nullptr)
             return Call::fail ("no such track");
@@ -45,10 +50,10 @@ namespace input_commands_detail
             return Call::fail (track->getName()
                                + juce::String::fromUTF8 (" is a MIDI track \xe2\x80\x94 it records MIDI (record.arm); an audio input goes on an audio track"));
 
-        if (call.window.takeInProgress())
-            return Call::fail (takeRefusal);
+        if (takeInProgress (call.session))
+            return Call::fail (stopRecordingFirst);
 
-        call.window.ensureInputs();
+        dawcore::channelops::ensureInputs (call.session);
         call.beginStep ("set track input");
 
         if (! dawsession::setTrackInput (*edit, *track, input))
@@ -74,7 +79,7 @@ namespace input_commands_detail
             input = {};
         else if (input.equalsIgnoreCase ("all"))
             input = "*";
-        else if (input.isNotEmpty() && dawsession::findMidiInput (call.window.getEngine(), input) == nullptr)
+        else if (input.isNotEmpty() && dawsession::findMidiInput (call.session.engine(), input) == nullptr)
             return Call::fail ("no MIDI input '" + input + "' (read daw_edit_state.midi_inputs)");
 
         if (! dawsession::setTrackMidiInput (*call.edit(), *track, input))
@@ -102,8 +107,8 @@ namespace input_commands_detail
         if (! dawsession::trackCanMonitor (edit, *track))
             return Call::fail ("'" + call.strArg ("track") + "' has no input routed - nothing to monitor");
 
-        if (call.window.takeInProgress())
-            return Call::fail (takeRefusal);
+        if (takeInProgress (call.session))
+            return Call::fail (stopRecordingFirst);
 
         call.beginStep ("monitor");
 
@@ -119,15 +124,15 @@ namespace input_commands_detail
         if (! call.hasArg ("channel"))
             return Call::fail ("needs a channel index");
 
-        if (call.window.takeInProgress())
-            return Call::fail (takeRefusal);
+        if (takeInProgress (call.session))
+            return Call::fail (stopRecordingFirst);
 
-        if (! call.window.ensureInputs())
-            return Call::fail (call.window.noInputsWhy());
+        if (! dawcore::channelops::ensureInputs (call.session))
+            return Call::fail (dawcore::channelops::noInputsWhy (call.session));
 
         const auto channelArg = call.args.getProperty ("channel", 0);
         const int channel = channelArg.isInt() || channelArg.isInt64() || channelArg.isDouble() ? (int) channelArg : 0;
-        const auto result = dawsession::setAudioInChannel (call.window.getEngine(), channel, call.args);
+        const auto result = dawsession::setAudioInChannel (call.session.engine(), channel, call.args);
 
         if (! result.wasOk())
             return Call::fail (result.getErrorMessage());
@@ -142,7 +147,7 @@ namespace input_commands_detail
 
 namespace dawcmd
 {
-void registerInputCases (CaseTable& table)
+void registerInputSessionCases (SessionCaseTable& table)
 {
     using namespace input_commands_detail;
     table[10792] = trackSetInput;

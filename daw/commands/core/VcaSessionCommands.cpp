@@ -1,9 +1,12 @@
-// The VCA groups: create, level, fill, empty, rename and remove. The edit operations do the
-// moves; each case opens its own named undo step and rebuilds the track views after it.
-#include "daw/commands/interpreter/CommandCall.h"
+// The VCA groups: create, level, fill, empty, rename and remove, on the session's edit. The
+// edit operations do the moves; each case opens its own named undo step, and the host hears
+// that the tracks and the VCAs changed after it.
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/Session.h"
 #include "daw/session/DawVca.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
 
+#include "engine/model/Edit.h"
 #include "engine/model/FolderTrack.h"
 #include "engine/model/NameLimits.h"
 
@@ -11,7 +14,7 @@
 
 namespace vca_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
     /** A later vca.set on the same VCA within this time joins the step before it. */
@@ -36,7 +39,7 @@ namespace vca_commands_detail
     juce::var changed (Call& call, juce::var reply)
     {
         call.host.tracksChanged();
-        call.window.vcaChainsChanged = true;
+        call.host.vcasChanged();
         return reply;
     }
 
@@ -52,7 +55,7 @@ namespace vca_commands_detail
         }
         else
         {
-            names = call.window.selectedTrackNames;
+            names = call.host.selectedTracks();
         }
 
         juce::StringArray members;
@@ -124,8 +127,8 @@ namespace vca_commands_detail
         const auto stepName = "set VCA " + name;
         const auto now = juce::Time::getMillisecondCounter();
         auto& um = edit->getUndoManager();
-        const bool joins = um.getCurrentTransactionName() == stepName && now - call.window.vcaSetAtMs < coalesceMs;
-        call.window.vcaSetAtMs = now;
+        const bool joins = um.getCurrentTransactionName() == stepName && now - call.session.channels().vcaSetAtMs < coalesceMs;
+        call.session.channels().vcaSetAtMs = now;
 
         if (! joins)
             call.beginStep (stepName);
@@ -200,18 +203,7 @@ namespace vca_commands_detail
         vca->setName (newName);
 
         // The focus and the selection follow the VCA under its new id.
-        auto& window = call.window;
-        const auto oldId = "vca:" + name, newId = "vca:" + newName;
-
-        if (window.focusedNode == oldId)
-            window.focusedNode = newId;
-
-        if (window.focusedTrackName == oldId)
-            window.focusedTrackName = newId;
-
-        for (auto& selected : window.selectedTrackNames)
-            if (selected == oldId)
-                selected = newId;
+        call.host.idRenamed ("vca:" + name, "vca:" + newName);
 
         return changed (call, Call::ok());
     }
@@ -238,7 +230,7 @@ namespace vca_commands_detail
 
 namespace dawcmd
 {
-void registerVcaCases (CaseTable& table)
+void registerVcaSessionCases (SessionCaseTable& table)
 {
     table[10833] = vca_commands_detail::vcaCreate;
     table[10834] = vca_commands_detail::vcaSet;

@@ -1,21 +1,25 @@
-// A channel's level, pan, width, mute, solo, delay and latency: the moves a mixer strip and
-// a track header make by hand, as commands. Each tells the brain what moved as a co-edit,
-// where the strips would; the level moves set the live value without an undo step.
-#include "daw/commands/interpreter/CommandCall.h"
+// A channel's level, pan, width, mute, solo, delay and latency on the session's edit: the moves
+// a mixer strip and a track header make by hand, as commands. Each tells the brain what moved
+// as a co-edit through the host, where the strips would; the level moves set the live value
+// without an undo step.
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/ChannelOps.h"
+#include "daw/core/Session.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/session/DawChannelDelays.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <cmath>
 
 namespace channel_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
     constexpr double lowestGainDb = -60.0, highestGainDb = 6.0, maxWidth = 2.0;
@@ -44,15 +48,14 @@ namespace channel_commands_detail
 
     te::MonitorChainPlugin* chainOf (Call& call, const juce::String& id)
     {
-        const auto found = call.window.trackedNodes.find (id);
-        return found != call.window.trackedNodes.end() ? found->second : nullptr;
+        return dawcore::channelops::chainOf (call.session, id);
     }
 
     /** `track`, else the focused node. */
     juce::String targetOrFocus (const Call& call)
     {
         const auto target = call.strArg ("track");
-        return target.isNotEmpty() ? target : call.window.focusedNode;
+        return target.isNotEmpty() ? target : call.host.focusedTrack();
     }
 
     /** The channel of a solo or mute toggle; the refusal, empty when found. */
@@ -61,8 +64,8 @@ namespace channel_commands_detail
         if (id.isEmpty())
             return "no track selected";
 
-        track = call.window.channelById (id);
-        return track == nullptr ? call.window.noChannel (id) : juce::String();
+        track = call.session.tracks().channelById (id);
+        return track == nullptr ? call.session.noChannel (id) : juce::String();
     }
 
     juce::var setGain (Call& call)
@@ -88,11 +91,11 @@ namespace channel_commands_detail
         if (chain == nullptr)
             return Call::fail ("no track " + id);
 
-        if (const auto frozen = call.window.frozenRefusalFor (id, "a new level"); frozen.isNotEmpty())
+        if (const auto frozen = dawcore::channelops::frozenRefusalFor (call.session, id, "a new level"); frozen.isNotEmpty())
             return Call::fail (frozen);
 
         chain->setStemGainDb ((float) gainDb);
-        call.window.queueCoedit (faderCoedit (id, (float) gainDb), true);
+        call.host.coedit (faderCoedit (id, (float) gainDb));
 
         // The answer says the level the gain stage holds now.
         auto reply = Call::ok();
@@ -122,15 +125,15 @@ namespace channel_commands_detail
         if (! call.numArg ("pan", -1.0, 1.0, pan, error))
             return Call::fail ("track.set_pan: " + error + " (-1 = hard left, 1 = hard right)");
 
-        auto* track = call.window.channelById (id);
+        auto* track = call.session.tracks().channelById (id);
 
         if (track == nullptr)
-            return Call::fail (call.window.noChannel (id));
+            return Call::fail (call.session.noChannel (id));
 
         if (auto* volume = track->getVolumePlugin())
             dawsession::setPanPastUndo (*volume, (float) pan);
 
-        call.window.queueCoedit ("/api/set_stem?stem=" + escaped (id) + "&pan=" + juce::String (pan, 3), true);
+        call.host.coedit ("/api/set_stem?stem=" + escaped (id) + "&pan=" + juce::String (pan, 3));
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("pan", std::round (pan * 1000.0) / 1000.0);
@@ -166,7 +169,7 @@ namespace channel_commands_detail
                                    ? juce::String::fromUTF8 ("the master has no channel width \xe2\x80\x94 put a Width device on the master chain, or use track.set_width on a track or bus")
                                    : juce::String::fromUTF8 ("a return has no channel width \xe2\x80\x94 set the width on the tracks feeding it, or on the return's own device chain"));
 
-        if (const auto frozen = call.window.frozenRefusalFor (id, "a new width"); frozen.isNotEmpty())
+        if (const auto frozen = dawcore::channelops::frozenRefusalFor (call.session, id, "a new width"); frozen.isNotEmpty())
             return Call::fail (frozen);
 
         if (chain->drivenBy ("width.width") == "modulator")
@@ -174,7 +177,7 @@ namespace channel_commands_detail
                                "not play. Its resting value is the modulator's center: modifier.add {track, target: \"width.width\", center} moves it");
 
         const auto change = chain->setStemWidth ((float) width);
-        call.window.queueCoedit ("/api/set_stem?stem=" + escaped (id) + "&width=" + juce::String ((float) width, 4), true);
+        call.host.coedit ("/api/set_stem?stem=" + escaped (id) + "&width=" + juce::String ((float) width, 4));
 
         auto reply = Call::ok();
         auto* out = reply.getDynamicObject();
@@ -196,8 +199,8 @@ namespace channel_commands_detail
     void applyMute (Call& call, te::AudioTrack& track, const juce::String& id, bool muted)
     {
         track.setMute (muted);
-        call.window.queueCoedit (call.window.muteCoedit (id, muted), true);
-        call.window.syncReturnSolo();
+        call.host.coedit (call.host.muteCoedit (id, muted));
+        dawcore::channelops::syncReturnSolo (call.session, call.host.graphHeld());
     }
 
     juce::var setMute (Call& call)
@@ -210,10 +213,10 @@ namespace channel_commands_detail
         if (! call.hasArg ("muted"))
             return call.needs ("muted: true | false (track.mute_toggle is the toggle)");
 
-        auto* track = call.window.channelById (id);
+        auto* track = call.session.tracks().channelById (id);
 
         if (track == nullptr)
-            return Call::fail (call.window.noChannel (id));
+            return Call::fail (call.session.noChannel (id));
 
         applyMute (call, *track, id, (bool) call.args.getProperty ("muted", false));
         return Call::ok();
@@ -229,7 +232,7 @@ namespace channel_commands_detail
 
         const bool muted = call.hasArg ("on") ? (bool) call.args.getProperty ("on", true) : ! track->isMuted (false);
         applyMute (call, *track, id, muted);
-        call.window.repaint();
+        call.host.mixChanged();
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("track", id);
@@ -251,11 +254,11 @@ namespace channel_commands_detail
         int cleared = 0;
 
         if (on && exclusive)
-            cleared = call.window.clearSolosExcept ({ track });
+            cleared = dawcore::channelops::clearSolosExcept (track->edit, { track });
 
         track->setSolo (on);
-        call.window.syncReturnSolo();
-        call.window.repaint();
+        dawcore::channelops::syncReturnSolo (call.session, call.host.graphHeld());
+        call.host.mixChanged();
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("track", id);
@@ -300,7 +303,7 @@ namespace channel_commands_detail
 
         chain->setTrackDelayMs (delayMs, &edit->getUndoManager());
         dawsession::reconcileChannelDelays (*edit);
-        call.window.lastTrackDelaySignature = dawsession::trackDelaySignature (*edit);
+        call.session.channels().lastTrackDelaySignature = dawsession::trackDelaySignature (*edit);
         return Call::ok();
     }
 
@@ -312,7 +315,7 @@ namespace channel_commands_detail
             return Call::fail ("no edit");
 
         const auto id = targetOrFocus (call);
-        auto* track = id.isNotEmpty() ? call.window.trackByExactName (id) : nullptr;
+        auto* track = id.isNotEmpty() ? call.session.tracks().trackByExactName (id) : nullptr;
 
         if (track == nullptr)
             return Call::fail ("needs a track");
@@ -321,16 +324,14 @@ namespace channel_commands_detail
         call.beginStep ("keep latency");
         dawsession::setTrackKeepsLatency (*track, keep, &edit->getUndoManager());
         dawsession::reconcileChannelDelays (*edit);
-        call.window.lastTrackDelaySignature = dawsession::trackDelaySignature (*edit);
+        call.session.channels().lastTrackDelaySignature = dawsession::trackDelaySignature (*edit);
         return Call::ok();
     }
 }
 
 namespace dawcmd
 {
-void registerChannelRenderCases (CaseTable&);
-
-void registerChannelCases (CaseTable& table)
+void registerChannelSessionCases (SessionCaseTable& table)
 {
     table[10773] = channel_commands_detail::setGain;
     table[10774] = channel_commands_detail::setPan;
@@ -340,6 +341,5 @@ void registerChannelCases (CaseTable& table)
     table[10929] = channel_commands_detail::muteToggle;
     table[11047] = channel_commands_detail::setDelay;
     table[11048] = channel_commands_detail::keepLatency;
-    registerChannelRenderCases (table);
 }
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+// The checks a command test makes of a reply: its refusal's text, its success, and a text
+// written in UTF-8 (the refusals' dashes).
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace qtest::replies
+{
+    /** The refusal's text; a failed expectation when the reply is a success. */
+    inline juce::String errorOf (const juce::var& reply)
+    {
+        EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+        return reply["error"].toString();
+    }
+
+    /** Expects the reply to be a success. */
+    inline void expectOk (const juce::var& reply)
+    {
+        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+    }
+
+    inline juce::String text (const char* utf8)   { return juce::String::fromUTF8 (utf8); }
+}
