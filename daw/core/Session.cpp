@@ -6,9 +6,11 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawHealing.h"
+#include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
@@ -19,6 +21,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracksSpecial.h"
+#include "engine/model/PluginManager.h"
 
 namespace te = tracktion::engine;
 
@@ -44,6 +47,11 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 {
     if (! projectFolder.isDirectory() && ! projectFolder.createDirectory())
         return {};
+
+    // The engine learns the workstation's own plug-in types (the device chain above all)
+    // before it loads any edit: without them a track would get no chain.
+    if (! engine.getPluginManager().isBuiltInType (te::MonitorChainPlugin::xmlTypeName))
+        dawsession::registerNativeNodes (engine);
 
     const auto editFile = projectFolder.getChildFile (session_detail::editFileName);
     std::unique_ptr<te::Edit> edit;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "daw/core/ChainLookup.h"
 #include "daw/core/SessionHost.h"
+#include "daw/core/SessionTransport.h"
 #include "daw/core/TrackIndex.h"
 
 #include <juce_core/juce_core.h>
@@ -63,6 +65,11 @@ namespace dawcore
         /** The edit file: "session.tracktionedit" in the project folder. */
         juce::File editFile() const;
 
+        /** Where the session finds its channels' device chains (daw/core/AutomationOps.h). */
+        ChainLookup& chainLookup() noexcept                     { return chains; }
+        /** Where the transport commands return to, resume from and last stopped. */
+        TransportMarks& transportMarks() noexcept               { return transportPlaces; }
+
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
 
@@ -105,6 +112,8 @@ namespace dawcore
         TrackIndex::EditSource editSource;
         TrackIndex trackIndex;
         WindowRunner windowRunner;
+        TransportMarks transportPlaces;
+        ChainLookup chains;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

@@ -1,7 +1,7 @@
 // The window's small track-list operations: moving a lane in the track order, exclusive
 // solo, the returns' solo safety, the project tempo and three read-only queries.
 #include "daw/window/DawComponent.h"
-#include "daw/app/Prefs.h"
+#include "daw/core/AutomationOps.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTurnState.h"
@@ -226,9 +226,7 @@ bool DawComponent::automationArmed() const
 
 int DawComponent::prefAutomationMode() const
 {
-    using Mode = tracktion::engine::AutomationMode;
-    const auto& chosen = dawprefs::live().automationRecordMode;
-    return (int) (chosen == "touch" ? Mode::touch : chosen == "write" ? Mode::write : Mode::latch);
+    return (int) dawcore::preferredAutomationMode();
 }
 
 int DawComponent::rideModeFor (const juce::String& name) const

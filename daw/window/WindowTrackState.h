@@ -82,8 +82,6 @@ namespace dawwindow
 
         /** The return-solo signature last acted on. */
         juce::String returnSoloSig;
-        /** Where the transport last started by play/pause, last paused, and last stopped. */
-        double transportPlayStartS = 0.0, transportContinueS = 0.0, transportLastStopS = 0.0;
         /** When vca.set last ran (millisecond counter), and the VCAs changed since the chain
             views last looked. */
         juce::uint32 vcaSetAtMs = 0;

@@ -29,6 +29,11 @@ namespace qtest
         void tracksChanged() override                         { ++trackRebuilds; }
         void clipsChanged (const dawcore::ClipChange&) override { ++clipRefreshes; }
         void snapshotOwed (bool) override                     { ++snapshotsOwed; }
+        void automationChanged() override                     { ++automationRedraws; }
+        void automationArmChanged (const juce::String& track, bool armed) override
+        {
+            automationArms.add ((track.isEmpty() ? juce::String ("*") : track) + (armed ? " armed" : " disarmed"));
+        }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -69,7 +74,8 @@ namespace qtest
         juce::Array<juce::var> feedEvents;
         std::deque<bool> answers;
         juce::var choices;
-        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0;
+        juce::StringArray automationArms;
+        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, automationRedraws = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

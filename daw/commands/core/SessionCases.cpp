@@ -11,6 +11,9 @@ namespace dawcmd
     void registerMidiClipSessionCases (SessionCaseTable&);
     void registerTrackSessionCases (SessionCaseTable&);
     void registerEditSessionCases (SessionCaseTable&);
+    void registerTransportSessionCases (SessionCaseTable&);
+    void registerLauncherLoopSessionCases (SessionCaseTable&);
+    void registerAutomationSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -24,7 +27,10 @@ namespace session_cases_detail
                                                                                      dawcmd::registerClipSessionCases,
                                                                                      dawcmd::registerMidiClipSessionCases,
                                                                                      dawcmd::registerTrackSessionCases,
-                                                                                     dawcmd::registerEditSessionCases };
+                                                                                     dawcmd::registerEditSessionCases,
+                                                                                     dawcmd::registerTransportSessionCases,
+                                                                                     dawcmd::registerLauncherLoopSessionCases,
+                                                                                     dawcmd::registerAutomationSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

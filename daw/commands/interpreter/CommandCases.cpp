@@ -17,7 +17,6 @@ namespace dawcmd
     void registerInputCases (CaseTable&);
     void registerChannelCases (CaseTable&);
     void registerVcaCases (CaseTable&);
-    void registerTransportCases (CaseTable&);
     void registerMidiDeviceCases (CaseTable&);
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
@@ -25,7 +24,6 @@ namespace dawcmd
     void registerAutomationCases (CaseTable&);
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
-    void registerLauncherLoopCases (CaseTable&);
     void registerRackCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
@@ -65,7 +63,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerInputCases,
                                                                               dawcmd::registerChannelCases,
                                                                               dawcmd::registerVcaCases,
-                                                                              dawcmd::registerTransportCases,
                                                                               dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
@@ -73,7 +70,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerAutomationCases,
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
-                                                                              dawcmd::registerLauncherLoopCases,
                                                                               dawcmd::registerRackCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,

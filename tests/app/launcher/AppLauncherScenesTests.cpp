@@ -389,47 +389,6 @@ TEST_F (AppLauncherScenes, SectionsBecomeScenesWithTheClipsOverlappingThemMost)
     EXPECT_EQ (scenes().getNumScenes(), 480);
 }
 
-TEST_F (AppLauncherScenes, LoopLengthsTakeOnlyTheGridsValues)
-{
-    fill (0, 0);
-    fill (1, 0);
-    edit().getUndoManager().clearUndoHistory();
-    const auto needs = "launcher.set_loop_length needs bars: 0 (free) / 0.5 / 1 / 2 / 4 / 8";
-    EXPECT_EQ (errorOf (run ("launcher.set_loop_length", R"({"bars":3})")), needs);
-    EXPECT_EQ (errorOf (run ("launcher.set_loop_length", R"({"bars":-1})")), needs);
-    EXPECT_EQ (errorOf (run ("launcher.set_loop_length")), needs);
-    EXPECT_FALSE (edit().getUndoManager().canUndo());
-
-    struct Case { const char* bars; const char* status; };
-    const Case cases[] = {
-        { "0.5", "loop length: 1/2 bar" },
-        { "0", "loop length: free (full clip)" },
-        { "1", "loop length: 1 bar" },
-        { "4", "loop length: 4 bars" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.bars);
-        auto reply = run ("launcher.set_loop_length", juce::String (R"({"bars":)") + c.bars + "}");
-        expectOk (reply);
-        EXPECT_TRUE (qtest::StatusLines::showsLine (*w, c.status));
-        const double bars = juce::String (c.bars).getDoubleValue();
-        EXPECT_DOUBLE_EQ ((double) reply["bars"], bars);
-        EXPECT_EQ ((int) reply["clips"], 2);
-        EXPECT_DOUBLE_EQ ((double) edit().state[storedids::launcherLoopBars], bars);
-        EXPECT_EQ (undoName(), "launcher loop length");
-    }
-
-    expectOk (run ("launcher.set_loop_length", R"({"bars":0.5})"));
-    EXPECT_EQ (edit().state[storedids::launcherLoopBars].toString(), "0.5") << "as the edit file stores it";
-
-    const auto viaLength = run ("launcher.set_loop_length", R"({"bars":0})");
-    const auto viaShortcut = run ("launcher.loop_free");
-    EXPECT_EQ ((int) viaShortcut["bars"], 0);
-    EXPECT_EQ (viaShortcut["clips"], viaLength["clips"]);
-}
-
 TEST_F (AppLauncherScenes, SnapshotsSaveThePlayingPadsUnderUniqueNames)
 {
     EXPECT_EQ (errorOf (run ("launcher.snapshot_save")),
