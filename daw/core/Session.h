@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/core/ChainLookup.h"
+#include "daw/core/DeckFollow.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SessionTransport.h"
 #include "daw/core/TrackIndex.h"
@@ -67,6 +68,8 @@ namespace dawcore
 
         /** Where the session finds its channels' device chains (daw/core/AutomationOps.h). */
         ChainLookup& chainLookup() noexcept                     { return chains; }
+        /** The recalled deck snapshot's follow action that waits to fire. */
+        DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
         /** Where the transport commands return to, resume from and last stopped. */
         TransportMarks& transportMarks() noexcept               { return transportPlaces; }
 
@@ -114,6 +117,7 @@ namespace dawcore
         WindowRunner windowRunner;
         TransportMarks transportPlaces;
         ChainLookup chains;
+        DeckFollow deckFollowState;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

@@ -52,6 +52,11 @@ namespace dawcore
             output) and has said why; the transport then stays where it is. */
         virtual bool refusesPlay() { return false; }
 
+        /** A launch started pads of the deck (on the launch grid when `quantised`): what shows
+            the session hands playback to the deck and starts its transport, and, when the
+            transport stood (`fromStopped`), tells the brain what each channel plays. */
+        virtual void deckLaunched (bool quantised, bool fromStopped) { juce::ignoreUnused (quantised, fromStopped); }
+
         /** The launcher's deck playback, when it plays, ends; answers whether it did. */
         virtual bool leaveDeckPlayback() { return false; }
 

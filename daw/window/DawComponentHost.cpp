@@ -72,6 +72,15 @@ bool DawComponent::refusesPlay()
     return dawtransport::refusePlayWithoutOutput (*this);
 }
 
+void DawComponent::deckLaunched (bool quantised, bool fromStopped)
+{
+    enterSessionPlayback (quantised);
+    startDeckTransport();
+
+    if (fromStopped)
+        syncDeckStemsToLive();
+}
+
 bool DawComponent::leaveDeckPlayback()
 {
     if (! launcherPlayback)

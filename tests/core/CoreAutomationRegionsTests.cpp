@@ -14,45 +14,17 @@
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/LowPassPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/support/AutomationRegionSupport.h"
 #include "tests/support/CoreSessionFixture.h"
 
 #include <set>
 
+namespace te = tracktion::engine;
+
 namespace core_automation_regions_tests
 {
-    namespace te = tracktion::engine;
-
-    te::Plugin* addPlugin (te::Edit& edit, te::PluginList& list, const char* type, const juce::String& name = {})
-    {
-        auto p = list.insertPlugin (edit.getPluginCache().createNewPlugin (juce::Identifier (type), {}), -1);
-
-        if (p != nullptr && name.isNotEmpty())
-            p->state.setProperty ("name", name, nullptr);
-
-        return p.get();
-    }
-
-    te::AutomationCurve& curveOf (te::Plugin& p)   { return p.getAutomatableParameters()[0]->getCurve(); }
-
-    void addPoints (te::AutomationCurve& curve, std::initializer_list<std::pair<double, float>> points, float bend = 0.0f)
-    {
-        for (auto& [t, v] : points)
-            curve.addPoint (te::TimePosition::fromSeconds (t), v, bend, nullptr);
-    }
-
-    /** "time:value" with three decimals, in curve order. */
-    juce::String pointsText (const te::AutomationCurve& curve)
-    {
-        juce::StringArray out;
-
-        for (auto& p : curve.getPoints())
-            out.add (juce::String (p.time.inSeconds(), 3) + ":" + juce::String (p.value, 3));
-
-        return out.joinIntoString (" ");
-    }
+    using namespace automation_region_support;
 }
-
-namespace te = tracktion::engine;
 
 class CoreAutomationRegions : public qtest::SessionTest
 {
@@ -79,12 +51,7 @@ protected:
 
     te::RackType::Ptr rackWithCurve (const juce::String& name)
     {
-        auto rack = edit().getRackList().addNewRackType();
-        rack->setName (name);
-        auto plugin = edit().getPluginCache().createNewPlugin (juce::Identifier (te::VolumeAndPanPlugin::xmlTypeName), {});
-        EXPECT_TRUE (rack->addPlugin (plugin, { 0.5f, 0.5f }, false));
-        core_automation_regions_tests::addPoints (core_automation_regions_tests::curveOf (*rack->getPlugins()[0]), { { 1.0, 0.2f }, { 5.0, 0.6f } });
-        return rack;
+        return automation_region_support::rackWithCurve (edit(), name);
     }
 
     te::Plugin* master = nullptr;

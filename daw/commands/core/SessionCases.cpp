@@ -14,6 +14,8 @@ namespace dawcmd
     void registerTransportSessionCases (SessionCaseTable&);
     void registerLauncherLoopSessionCases (SessionCaseTable&);
     void registerAutomationSessionCases (SessionCaseTable&);
+    void registerLauncherSnapshotSessionCases (SessionCaseTable&);
+    void registerLauncherSceneSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -30,7 +32,9 @@ namespace session_cases_detail
                                                                                      dawcmd::registerEditSessionCases,
                                                                                      dawcmd::registerTransportSessionCases,
                                                                                      dawcmd::registerLauncherLoopSessionCases,
-                                                                                     dawcmd::registerAutomationSessionCases };
+                                                                                     dawcmd::registerAutomationSessionCases,
+                                                                                     dawcmd::registerLauncherSnapshotSessionCases,
+                                                                                     dawcmd::registerLauncherSceneSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

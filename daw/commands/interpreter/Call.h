@@ -92,6 +92,10 @@ namespace dawcmd
             track has a chain); empty when it touches none (an engine parameter). */
         juce::String automationChainLane() const;
 
+        /** The slots that can no longer be launched ({"track", "scene"} each) as "<track> scene
+            <n>", joined by ", "; a missing scene reads -1. */
+        static juce::String goneSlotsText (const juce::var& slots);
+
         /** The refusal of a port argument that names no connected MIDI device: "<key>: <arg>
             \"<text>\" is not a connected MIDI input|output - " and the connected names, or
             "none is connected". */

@@ -62,9 +62,6 @@ public:
         "pasted"): kind, "count", "tracks" (only when there are any)}. */
     juce::var clipboardReply (const juce::String& kind, int count, const juce::StringArray& tracks,
                               const juce::String& verb = {}) const;
-    /** The slots that can no longer be launched ({"track", "scene"} each) as "<track> scene
-        <n>", joined by ", "; a missing scene reads -1. */
-    static juce::String goneSlotsText (const juce::var& slots);
     /** The refusal of an "id" that names no edit of the library. */
     juce::var noSuchEditRefusal() const;
     /** {"ok", "listening", "changed"}; while listening also "gain_db" (to 0.1 dB) and

@@ -27,7 +27,6 @@ namespace dawcmd
     void registerRackCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
-    void registerLauncherSnapshotCases (CaseTable&);
     void registerInstrumentCases (CaseTable&);
     void registerSynthPresetCases (CaseTable&);
     void registerSamplerCases (CaseTable&);
@@ -73,7 +72,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerRackCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
-                                                                              dawcmd::registerLauncherSnapshotCases,
                                                                               dawcmd::registerInstrumentCases,
                                                                               dawcmd::registerSynthPresetCases,
                                                                               dawcmd::registerSamplerCases,

@@ -62,17 +62,6 @@ juce::var DawComponent::CommandCall::clipboardReply (const juce::String& kind, i
     return reply;
 }
 
-juce::String DawComponent::CommandCall::goneSlotsText (const juce::var& slots)
-{
-    juce::StringArray texts;
-
-    if (auto* list = slots.getArray())
-        for (const auto& slot : *list)
-            texts.add (slot.getProperty ("track", {}).toString() + " scene " + juce::String (tracktion::engine::checked::toInt (slot.getProperty ("scene", -1))));
-
-    return texts.joinIntoString (", ");
-}
-
 juce::var DawComponent::CommandCall::noSuchEditRefusal() const
 {
     const auto id = strArg ("id");
