@@ -16,6 +16,7 @@ namespace dawcmd
     void registerAutomationSessionCases (SessionCaseTable&);
     void registerLauncherSnapshotSessionCases (SessionCaseTable&);
     void registerLauncherSceneSessionCases (SessionCaseTable&);
+    void registerLauncherSlotSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -34,7 +35,8 @@ namespace session_cases_detail
                                                                                      dawcmd::registerLauncherLoopSessionCases,
                                                                                      dawcmd::registerAutomationSessionCases,
                                                                                      dawcmd::registerLauncherSnapshotSessionCases,
-                                                                                     dawcmd::registerLauncherSceneSessionCases };
+                                                                                     dawcmd::registerLauncherSceneSessionCases,
+                                                                                     dawcmd::registerLauncherSlotSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)
