@@ -1,6 +1,6 @@
 // The pad commands of the Rizu Vuva on a headless session whose two audio channels ("Drums",
-// "Bass") and MIDI channel ("Keys") start with empty pads: the follow action, play mode and
-// loop region, and duplicating and moving a pad.
+// "Bass") and MIDI channel ("Keys") start with empty pads: the checks of the track and the
+// scene, the follow action, play mode and loop region, and duplicating and moving a pad.
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawLauncherSlots.h"
 #include "daw/session/DawLauncherSnapshots.h"
@@ -73,6 +73,34 @@ namespace core_launcher_slots_tests
 }
 
 using namespace core_launcher_slots_tests;
+
+TEST_F (CoreLauncherSlots, EveryPadCommandChecksTheTrackAndTheSceneBeforeItChangesAnything)
+{
+    loadTone ("Drums", 0);
+    edit().getUndoManager().clearUndoHistory();
+
+    // The session's pad commands; the window's own (set_clip, launch, to_arrangement) are
+    // checked in the window's test.
+    for (auto* key : { "slot.clear", "slot.stop", "slot.set_follow_action", "slot.set_play_mode", "slot.duplicate",
+                       "slot.set_loop_region" })
+    {
+        SCOPED_TRACE (key);
+        const juce::String sceneText = juce::String (key) + " needs a scene index in 0..511";
+        EXPECT_EQ (errorOf (run (key, R"({"track":"Drums","scene":512,"loop":true,"start_beats":1})")), sceneText);
+        EXPECT_EQ (errorOf (run (key, R"({"track":"Drums","scene":-1,"loop":true,"start_beats":1})")), sceneText);
+        EXPECT_EQ (errorOf (run (key, R"({"track":"Drums","loop":true,"start_beats":1})")), sceneText);
+        EXPECT_EQ (errorOf (run (key, R"({"track":"Nobody","scene":0})")), "no track Nobody");
+        EXPECT_EQ (errorOf (run (key, R"({"track":"bus:Drums","scene":0})")), "no track bus:Drums");
+    }
+
+    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Drums","scene":0,"dest_scene":512})")), "slot.move needs scene + dest_scene in 0..511");
+    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Drums","scene":0})")), "slot.move needs scene + dest_scene in 0..511");
+    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Drums","scene":0,"dest_scene":1,"dest_track":"Nobody"})")), "no track Nobody");
+
+    EXPECT_FALSE (edit().getUndoManager().canUndo()) << "no refusal opened a step";
+    EXPECT_NE (padClip (track (0), 0), nullptr);
+}
+
 
 TEST_F (CoreLauncherSlots, FollowActionPlayModeAndLoopRegion)
 {

@@ -1,7 +1,8 @@
 // The Rizu Vuva's commands on a headless session of three channels ("Bass", "Keys", "Lead")
-// and four scenes: the loop length and its shortcuts, the deck snapshots (their checks,
-// follow actions, renames and deletes, and a recall that launches the pads it names), and
-// adding, duplicating, renaming rows and building them from sections.
+// and four scenes: the row and deck commands' refusals, the loop length and its shortcuts,
+// the deck snapshots (their checks, follow actions, renames and deletes, and a recall that
+// launches the pads it names), and adding, duplicating, renaming rows and building them from
+// sections.
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawLauncherSnapshots.h"
 
@@ -38,6 +39,8 @@ namespace core_launcher_tests_detail
         te::SceneList& scenes()   { return edit().getSceneList(); }
 
         te::Clip* pad (int t, int scene)   { return launcher_test_support::padOf (track (t), scene); }
+
+        bool plays (int t, int scene)   { return launcher_test_support::padPlays (track (t), scene); }
 
         /** A four-beat MIDI clip, named, put into a pad. */
         te::Clip& fill (int t, int scene, const juce::String& name = "pad")
@@ -85,6 +88,40 @@ namespace core_launcher_tests_detail
 }
 
 using namespace core_launcher_tests_detail;
+
+TEST_F (CoreLauncher, RefusalsAnswerTheirTextsAndChangeNothing)
+{
+    fill (0, 0);
+    edit().getUndoManager().clearUndoHistory();
+    const auto before = edit().state.toXmlString();
+
+    struct Case { const char* key; const char* args; const char* error; };
+    // The session's row and deck commands; the window's own (scene.to_arrangement,
+    // transport.back_to_arrangement) are checked in the window's test.
+    const Case cases[] = {
+        { "scene.launch", R"({"scene":600})", "scene.launch needs a scene index in 0..511" },
+        { "scene.launch", R"({})", "scene.launch needs a scene index in 0..511" },
+        { "scene.duplicate", R"({"scene":-1})", "scene.duplicate needs a scene index in 0..511" },
+        { "scene.duplicate", R"({"scene":9})", "scene index out of range" },
+        { "scene.delete", R"({"scene":9})", "scene index out of range" },
+        { "scene.rename", R"({"scene":0})", "scene.rename needs a name" },
+        { "scene.rename", R"({"scene":9,"name":"X"})", "scene index out of range" },
+        { "scene.launch", R"({"scene":3})", "no clips in that scene" },
+        { "scene.from_sections", R"({})", "no arrangement sections (add some with section.add)" },
+        { "track.stop_clips", R"({"track":"Nope"})", "no track Nope" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " " + c.args);
+        EXPECT_EQ (errorOf (run (c.key, c.args)), c.error);
+        EXPECT_EQ (scenes().getNumScenes(), 4);
+        EXPECT_FALSE (plays (0, 0));
+    }
+
+    EXPECT_FALSE (edit().getUndoManager().canUndo());
+}
+
 
 TEST_F (CoreLauncher, LoopLengthsTakeOnlyTheGridsValues)
 {

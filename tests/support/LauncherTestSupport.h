@@ -10,6 +10,7 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/SceneList.h"
 #include "engine/model/tempo/TempoSequence.h"
 
@@ -24,6 +25,13 @@ namespace launcher_test_support
     {
         auto* slot = track.getClipSlotList().getSlot (scene);
         return slot != nullptr ? slot->getClip() : nullptr;
+    }
+
+    /** The track's pad of that scene holds a clip that plays. */
+    inline bool padPlays (te::AudioTrack& track, int scene)
+    {
+        auto* clip = padOf (track, scene);
+        return clip != nullptr && clip->getLaunchHandle()->getPlayingStatus() == te::LaunchHandle::PlayState::playing;
     }
 
     /** A four-beat MIDI clip, named, put into the track's pad of that scene. */

@@ -43,11 +43,7 @@ namespace launcher_scenes_tests
             return launcher_test_support::fillPad (track (t), scene, name);
         }
 
-        bool plays (int t, int scene)
-        {
-            auto* clip = pad (t, scene);
-            return clip != nullptr && clip->getLaunchHandle()->getPlayingStatus() == te::LaunchHandle::PlayState::playing;
-        }
+        bool plays (int t, int scene)   { return launcher_test_support::padPlays (track (t), scene); }
 
         /** An arrangement MIDI clip over [start, end) seconds. */
         void addMidi (int t, double start, double end, const juce::String& name)
@@ -75,19 +71,10 @@ TEST_F (AppLauncherScenes, RefusalsAnswerTheirTextsAndChangeNothing)
     const auto before = edit().state.toXmlString();
 
     struct Case { const char* key; const char* args; const char* error; };
+    // The window's row and deck commands; the session's refusals are tested headless.
     const Case cases[] = {
-        { "scene.launch", R"({"scene":600})", "scene.launch needs a scene index in 0..511" },
-        { "scene.launch", R"({})", "scene.launch needs a scene index in 0..511" },
-        { "scene.duplicate", R"({"scene":-1})", "scene.duplicate needs a scene index in 0..511" },
-        { "scene.duplicate", R"({"scene":9})", "scene index out of range" },
-        { "scene.delete", R"({"scene":9})", "scene index out of range" },
-        { "scene.rename", R"({"scene":0})", "scene.rename needs a name" },
-        { "scene.rename", R"({"scene":9,"name":"X"})", "scene index out of range" },
-        { "scene.launch", R"({"scene":3})", "no clips in that scene" },
         { "scene.to_arrangement", R"({"scene":0,"start_s":-1})", "scene.to_arrangement: start_s is before the start of the timeline" },
         { "scene.to_arrangement", R"({"scene":3})", "no clips in that scene" },
-        { "scene.from_sections", R"({})", "no arrangement sections (add some with section.add)" },
-        { "track.stop_clips", R"({"track":"Nope"})", "no track Nope" },
         { "transport.back_to_arrangement", R"({"track":"Nope"})", "no track Nope" },
     };
 
