@@ -2,7 +2,10 @@
 
 #include "daw/core/BrainLinkState.h"
 #include "daw/core/ChannelState.h"
+#include "daw/core/ChainLookup.h"
+#include "daw/core/DeckFollow.h"
 #include "daw/core/SessionHost.h"
+#include "daw/core/SessionTransport.h"
 #include "daw/core/SessionUndo.h"
 #include "daw/core/SnapshotOwed.h"
 #include "daw/core/TrackIndex.h"
@@ -82,6 +85,12 @@ namespace dawcore
         BrainLinkState& brainLink() noexcept                    { return brainLinkState; }
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
+        /** Where the session finds its channels' device chains (daw/core/AutomationOps.h). */
+        ChainLookup& chainLookup() noexcept                     { return chains; }
+        /** The recalled deck snapshot's follow action that waits to fire. */
+        DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
+        /** Where the transport commands return to, resume from and last stopped. */
+        TransportMarks& transportMarks() noexcept               { return transportPlaces; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -172,6 +181,9 @@ namespace dawcore
         bool saveOwed = false;
         std::deque<PendingOff> notesOwedOff;
         ChannelState channelState;
+        TransportMarks transportPlaces;
+        ChainLookup chains;
+        DeckFollow deckFollowState;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

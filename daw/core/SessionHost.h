@@ -171,6 +171,33 @@ namespace dawcore
             time starts again. */
         virtual void snapshotOwed (bool stamp) { juce::ignoreUnused (stamp); }
 
+        /** Play is asked for: true when what shows the session cannot play now (no audio
+            output) and has said why; the transport then stays where it is. */
+        virtual bool refusesPlay() { return false; }
+
+        /** A launch started pads of the deck (on the launch grid when `quantised`): what shows
+            the session hands playback to the deck and starts its transport, and, when the
+            transport stood (`fromStopped`), tells the brain what each channel plays. */
+        virtual void deckLaunched (bool quantised, bool fromStopped) { juce::ignoreUnused (quantised, fromStopped); }
+
+        /** The launcher's deck playback, when it plays, ends; answers whether it did. */
+        virtual bool leaveDeckPlayback() { return false; }
+
+        /** A stop ended a take: what shows the session checks what was recorded. */
+        virtual void takeStopped() {}
+
+        /** The playhead went back to the start: the arrangement follows it again. */
+        virtual void playheadReturned() {}
+
+        /** Automation changed (a lane's points or curves, held targets, modulators): the
+            views redraw what they show of it. */
+        virtual void automationChanged() {}
+
+        /** The automation mode of the track (empty: of every plain track) changed; with
+            `armed` false, the fader rides running there end. What shows the arm state
+            follows. */
+        virtual void automationArmChanged (const juce::String& track, bool armed) { juce::ignoreUnused (track, armed); }
+
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)
         {

@@ -3,13 +3,12 @@
 // cancelled, or given up by the session timer).
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/AutomationOps.h"
 #include "daw/devices/MonitorChainPlugin.h"
-#include "daw/session/DawHostedParams.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/ParameterControlMappings.h"
-#include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace te = tracktion::engine;
 
@@ -35,45 +34,7 @@ bool DawComponent::isBehindAnotherWindow() const noexcept
 
 te::AutomatableParameter::Ptr DawComponent::automatableParam (const juce::String& channel, const juce::String& name)
 {
-    using namespace dawcomponent_midi_learn_detail;
-
-    if (edit == nullptr)
-        return {};
-
-    const bool master = channel == "master";
-
-    if (isPrefixedName (name) || name.startsWith ("send:"))
-    {
-        auto* owner = master ? nullptr : channelById (channel);
-
-        if (name.startsWith ("macro:"))
-            return (master || owner != nullptr) ? dawsession::macroParameterFor (*edit, owner, name) : nullptr;
-
-        if (owner == nullptr)
-            return {};
-
-        if (name.startsWith ("plugin#"))
-            return dawsession::hostedParameterFor (*owner, name);
-
-        if (name.startsWith ("instrument."))
-            return dawsession::instrumentParameterFor (*owner, name);
-
-        return dawsession::sendParameterFor (*owner, name);
-    }
-    te::VolumeAndPanPlugin* volume = nullptr;
-
-    if (master)
-        volume = edit->getMasterVolumePlugin();
-    else if (auto* track = channelById (channel))
-        volume = track->getVolumePlugin();
-
-    if (volume == nullptr)
-        return {};
-
-    if (name == "pan")
-        return volume->panParam;
-
-    return master ? nullptr : volume->volParam;
+    return dawcore::automatableParam (getSession(), channel, name);
 }
 
 te::AutomatableParameter::Ptr DawComponent::midiLearnParam (const juce::String& channel, const juce::String& name)

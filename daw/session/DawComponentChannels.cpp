@@ -3,6 +3,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/app/Prefs.h"
+#include "daw/core/AutomationOps.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTurnState.h"
@@ -196,9 +197,7 @@ bool DawComponent::automationArmed() const
 
 int DawComponent::prefAutomationMode() const
 {
-    using Mode = tracktion::engine::AutomationMode;
-    const auto& chosen = dawprefs::live().automationRecordMode;
-    return (int) (chosen == "touch" ? Mode::touch : chosen == "write" ? Mode::write : Mode::latch);
+    return (int) dawcore::preferredAutomationMode();
 }
 
 int DawComponent::rideModeFor (const juce::String& name) const

@@ -48,13 +48,6 @@ namespace launcher_watch_detail
     }
 
     /** The monotonic beat playback has reached; none without a sync point. */
-    std::optional<double> monotonicBeatNow (te::Edit& edit)
-    {
-        auto* context = edit.getTransport().getCurrentPlaybackContext();
-        const auto sync = context != nullptr ? context->getSyncPoint() : std::nullopt;
-        return sync ? std::optional<double> (sync->monotonicBeat.v.inBeats()) : std::nullopt;
-    }
-
     /** The monotonic beat the playing pads started on (the earliest at or after `floor`),
         if any has played since. */
     std::optional<double> launchedAtOnceBeat (te::Edit& edit, double floor)
@@ -98,42 +91,17 @@ void DawComponent::followTakesPlayed()
 //==============================================================================
 void DawComponent::armDeckFollow (const juce::String& snapshotName, std::optional<te::MonotonicBeat> launchBeat)
 {
-    deckFollowName.clear();
-    deckFollowStart = 0.0;
-    deckFollowLatched = false;
-    deckFollowArmed = false;
-
-    if (edit == nullptr || snapshotName.isEmpty())
-        return;
-
-    // Armed under the snapshot's stored name, and only when it has a follow.
-    const auto list = dawsession::launcherSnapshots (*edit);
-    const int index = dawsession::launcherSnapshotIndex (list, snapshotName);
-
-    if (index < 0 || ! list[index].getProperty ("follow", {}).isObject())
-        return;
-
-    deckFollowName = list[index].getProperty ("name", {}).toString();
-    deckFollowArmed = true;
-
-    // The bars count from the beat the recall launched on. Launched at once, the watcher
-    // finds it: the first start of a pad from here on (playback's beats never go back).
-    if (launchBeat)
-    {
-        deckFollowStart = launchBeat->v.inBeats();
-        deckFollowLatched = true;
-    }
+    if (edit != nullptr)
+        deckFollow.arm (*edit, snapshotName, launchBeat);
     else
-    {
-        deckFollowStart = launcher_watch_detail::monotonicBeatNow (*edit).value_or (0.0);
-    }
+        deckFollow = {};
 }
 
 void DawComponent::watchDeckFollow()
 {
     using namespace launcher_watch_detail;
 
-    if (! deckFollowArmed || edit == nullptr || exportRunning.load() || freezeRendering)
+    if (! deckFollow.armed || edit == nullptr || exportRunning.load() || freezeRendering)
         return;
 
     const auto disarm = [this] { armDeckFollow ({}); };
@@ -144,7 +112,7 @@ void DawComponent::watchDeckFollow()
     if (! transport.isPlaying() || ! sync)
     {
         // Playback stopped after the follow began: it is over.
-        if (deckFollowLatched)
+        if (deckFollow.latched)
             disarm();
 
         return;
@@ -153,11 +121,11 @@ void DawComponent::watchDeckFollow()
     // Bars are counted in played beats, which never go back at a loop.
     const double beat = sync->monotonicBeat.v.inBeats();
 
-    if (! deckFollowLatched)
+    if (! deckFollow.latched)
     {
         // A recall that launched at once started its pads where they began to play.
-        deckFollowStart = launchedAtOnceBeat (*edit, deckFollowStart).value_or (beat);
-        deckFollowLatched = true;
+        deckFollow.start = launchedAtOnceBeat (*edit, deckFollow.start).value_or (beat);
+        deckFollow.latched = true;
     }
 
     bool anyPlaying = false;
@@ -166,14 +134,14 @@ void DawComponent::watchDeckFollow()
         if (! track->getName().startsWith ("bus:") && dawsession::playingSlotIndex (*track) >= 0)
             anyPlaying = true;
 
-    if (! anyPlaying && beat > deckFollowStart + 0.25)
+    if (! anyPlaying && beat > deckFollow.start + 0.25)
     {
         disarm();
         return;
     }
 
     const auto snapshots = dawsession::launcherSnapshots (*edit);
-    const int index = snapshotIndex (snapshots, deckFollowName);
+    const int index = snapshotIndex (snapshots, deckFollow.name);
     const auto follow = index >= 0 ? snapshots[index].getProperty ("follow", {}) : juce::var();
 
     if (! follow.isObject())
@@ -183,7 +151,7 @@ void DawComponent::watchDeckFollow()
     }
 
     const double bars = (double) follow.getProperty ("after_bars", 8);
-    const double target = deckFollowStart + bars * dawsession::deckBeatsPerBar (*edit) - 1.0e-6;
+    const double target = deckFollow.start + bars * dawsession::deckBeatsPerBar (*edit) - 1.0e-6;
     const auto next = dawsession::nextLaunchQBeat (*edit);
     const double ref = next ? next->v.inBeats() : beat;
 

@@ -66,6 +66,7 @@ DawComponent::DawComponent (juce::File folder)
     // The weak-reference anchor exists before anything can post to the window.
     weakSelf = this;
     midiInBlink.wake = &sessionWake;
+    shareChainsWithSession();
 
     projectFolder = folder;
     projectDir = folder;

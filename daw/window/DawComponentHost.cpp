@@ -5,7 +5,11 @@
 
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/session/DawTrackVerbs.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/transport/NoOutputNotice.h"
+
+#include <set>
 
 #include "engine/playback/TransportControl.h"
 
@@ -121,4 +125,79 @@ std::optional<bool> DawComponent::openInputs()
 void DawComponent::coloursChanged()
 {
     dawsession::recolourRepaint (*this);
+}
+
+bool DawComponent::refusesPlay()
+{
+    return dawtransport::refusePlayWithoutOutput (*this);
+}
+
+void DawComponent::deckLaunched (bool quantised, bool fromStopped)
+{
+    enterSessionPlayback (quantised);
+    startDeckTransport();
+
+    if (fromStopped)
+        syncDeckStemsToLive();
+}
+
+bool DawComponent::leaveDeckPlayback()
+{
+    if (! launcherPlayback)
+        return false;
+
+    exitSessionPlayback();
+    return true;
+}
+
+void DawComponent::takeStopped()
+{
+    afterRecordingStopped();
+}
+
+void DawComponent::playheadReturned()
+{
+    if (arrangeView != nullptr)
+    {
+        arrangeView->revealPlayheadPending = true;
+        arrangeView->followSuspended = false;
+    }
+}
+
+void DawComponent::automationChanged()
+{
+    if (arrangeView != nullptr)
+        arrangeView->repaint();
+}
+
+void DawComponent::automationArmChanged (const juce::String& track, bool armed)
+{
+    if (! armed)
+    {
+        if (track.isEmpty())
+            endAllRides();
+        else
+            rideEnd (track);
+    }
+
+    refreshAutoArmButton();
+    repaint();
+}
+
+void DawComponent::shareChainsWithSession()
+{
+    auto& lookup = session->chainLookup();
+    lookup.find = [this] (const juce::String& id) { return nodeForTrack (id); };
+    lookup.all = [this]
+    {
+        pruneChainNodes();
+        std::vector<tracktion::engine::MonitorChainPlugin*> chains;
+        std::set<tracktion::engine::MonitorChainPlugin*> seen;
+
+        for (auto& [id, chain] : trackedNodes)
+            if (chain != nullptr && seen.insert (chain).second)
+                chains.push_back (chain);
+
+        return chains;
+    };
 }

@@ -78,8 +78,6 @@ namespace dawwindow
         /** The selection anchor. */
         juce::String selectionAnchor;
 
-        /** Where the transport last started by play/pause, last paused, and last stopped. */
-        double transportPlayStartS = 0.0, transportContinueS = 0.0, transportLastStopS = 0.0;
         /** The VCAs changed since the chain views last looked. */
         bool vcaChainsChanged = false;
         /** The clip a stem split works on: its item id and a copy of its state. */

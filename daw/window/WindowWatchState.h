@@ -54,11 +54,6 @@ namespace dawwindow
 
         //==============================================================================
         // The launcher's follow action and capture
-        /** The recalled snapshot whose follow action is armed, the monotonic beat its bars
-            count from (the recall's launch beat) and whether that beat is known yet. */
-        juce::String deckFollowName;
-        double deckFollowStart = 0.0;
-        bool deckFollowLatched = false, deckFollowArmed = false;
         /** When each stem was first seen with no track playing it (high-resolution ms). */
         std::map<juce::String, double> stemDwell;
         /** The beat a launcher capture starts at. */

@@ -1,6 +1,7 @@
-// The window's automation targets: the parameter a channel and a name resolve to, the
-// preferred automation mode, the key hint of the mode toggles, and the ends of fader rides
-// (where they end and whether the lane's value comes back).
+// The window's automation targets: the macros, hosted parameters and sends a channel and a
+// name resolve to (their rack made by a command of the window), the key hint of the mode
+// toggles, and the ends of fader rides (where they end and whether the lane's value comes
+// back). The plain channels' parameters and the preferred mode are tested headless.
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/RackMacros.h"
@@ -66,30 +67,6 @@ namespace
             return texts.joinIntoString (" ");
         }
     };
-}
-
-TEST_F (AppAutomationTargets, ChannelsAndNamesResolveToTheirParameters)
-{
-    auto* masterVolume = w->getEdit()->getMasterVolumePlugin();
-    auto* voxVolume = track (0).getVolumePlugin();
-    ASSERT_NE (masterVolume, nullptr);
-    ASSERT_NE (voxVolume, nullptr);
-
-    struct Row { const char* channel; const char* name; te::AutomatableParameter* expected; };
-    const Row rows[] = {
-        { "master", "volume", nullptr },
-        { "master", "pan", masterVolume->panParam.get() },
-        { "Vox", "pan", voxVolume->panParam.get() },
-        { "Vox", "gain", voxVolume->volParam.get() },
-        { "Vox", "volume", voxVolume->volParam.get() },
-        { "Nobody", "pan", nullptr },
-        { "Nobody", "volume", nullptr },
-        { "Vox", "plugin#7.cutoff", nullptr },
-        { "Vox", "send:9", nullptr },
-    };
-
-    for (const auto& row : rows)
-        EXPECT_EQ (w->automatableParam (row.channel, row.name).get(), row.expected) << row.channel << " " << row.name;
 }
 
 TEST_F (AppAutomationTargets, MacrosHostedParametersAndSendsResolveOnTheirChannels)
@@ -168,14 +145,11 @@ TEST_F (AppAutomationTargets, ARideEndsAtThePlayheadWhilePlaying)
     EXPECT_FLOAT_EQ (points.back().value, -3.0f) << "latch holds where the hand left it";
 }
 
-TEST_F (AppAutomationTargets, ThePreferredModeAndTheKeyHint)
+TEST_F (AppAutomationTargets, TheWindowsPreferredModeAndTheKeyHint)
 {
-    struct Row { const char* word; int mode; };
-    for (const auto& row : { Row { "touch", 1 }, Row { "write", 3 }, Row { "latch", 2 }, Row { "Touch", 2 }, Row { "", 2 }, Row { "read", 2 } })
-    {
-        dawprefs::live().automationRecordMode = row.word;
-        EXPECT_EQ (w->prefAutomationMode(), row.mode) << row.word;
-    }
+    // The window's function forwards to the session's reading of the preference.
+    dawprefs::live().automationRecordMode = "touch";
+    EXPECT_EQ (w->prefAutomationMode(), 1);
 
     const auto id = dawcmd::idForKey ("vca.create");
     EXPECT_EQ (w->modeKeyHint (id, " switches it off"), "") << "no key, no hint";

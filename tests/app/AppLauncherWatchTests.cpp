@@ -139,12 +139,12 @@ TEST_F (AppLauncherWatch, AFollowAfterFourBarsFiresWhenTheNextLaunchBeatReachesS
 
     // Armed with playback starting at beat 0.
     w->armDeckFollow ("S0");
-    w->deckFollowLatched = true;
-    w->deckFollowStart = 0.0;
+    w->deckFollow.latched = true;
+    w->deckFollow.start = 0.0;
 
     double lastRef = -1.0, refAtFire = -1.0;
 
-    for (int block = 0; block < 2000 && w->deckFollowArmed; ++block)
+    for (int block = 0; block < 2000 && w->deckFollow.armed; ++block)
     {
         ASSERT_TRUE (fake->processBlock());
         const auto next = dawsession::nextLaunchQBeat (edit());
@@ -152,13 +152,13 @@ TEST_F (AppLauncherWatch, AFollowAfterFourBarsFiresWhenTheNextLaunchBeatReachesS
         const double ref = next->v.inBeats();
         w->watchDeckFollow();
 
-        if (w->deckFollowArmed)
+        if (w->deckFollow.armed)
             lastRef = ref;
         else
             refAtFire = ref;
     }
 
-    ASSERT_FALSE (w->deckFollowArmed);
+    ASSERT_FALSE (w->deckFollow.armed);
     EXPECT_NEAR (refAtFire, 16.0, 1.0e-6);
     EXPECT_LT (lastRef, 16.0 - 1.0e-6) << "not a launch beat earlier";
     EXPECT_GT (syncBeat(), 12.0);
@@ -186,16 +186,16 @@ TEST_F (AppLauncherWatch, StoppingBeforeTheFollowFiresDisarmsItForGood)
         w->watchDeckFollow();
     }
 
-    ASSERT_TRUE (w->deckFollowArmed);
-    ASSERT_TRUE (w->deckFollowLatched);
+    ASSERT_TRUE (w->deckFollow.armed);
+    ASSERT_TRUE (w->deckFollow.latched);
     // Launched at once: the follow counts from where the pad began to play.
     const auto played = pad (0)->getPlayedMonotonicRange();
     ASSERT_TRUE (played.has_value());
-    EXPECT_DOUBLE_EQ (w->deckFollowStart, played->getStart().inBeats());
+    EXPECT_DOUBLE_EQ (w->deckFollow.start, played->getStart().inBeats());
 
     transport().stop (false, false);
     w->watchDeckFollow();
-    EXPECT_FALSE (w->deckFollowArmed);
+    EXPECT_FALSE (w->deckFollow.armed);
 
     transport().play (false);
     for (int i = 0; i < 5; ++i)
@@ -203,7 +203,7 @@ TEST_F (AppLauncherWatch, StoppingBeforeTheFollowFiresDisarmsItForGood)
         fake->processBlock();
         w->watchDeckFollow();
     }
-    EXPECT_FALSE (w->deckFollowArmed) << "starting again does not bring it back";
+    EXPECT_FALSE (w->deckFollow.armed) << "starting again does not bring it back";
     transport().stop (false, false);
 }
 
@@ -215,14 +215,14 @@ TEST_F (AppLauncherWatch, AFollowEndsWhenNothingPlaysOrItsSnapshotLostItsFollow)
     w->armDeckFollow ("S0");
 
     // No pad plays: a quarter beat after the start the follow lets go.
-    for (int i = 0; i < 40 && w->deckFollowArmed; ++i)
+    for (int i = 0; i < 40 && w->deckFollow.armed; ++i)
     {
         fake->processBlock();
         w->watchDeckFollow();
     }
 
-    EXPECT_FALSE (w->deckFollowArmed);
-    EXPECT_LT (syncBeat() - w->deckFollowStart, 0.3);
+    EXPECT_FALSE (w->deckFollow.armed);
+    EXPECT_LT (syncBeat() - w->deckFollow.start, 0.3);
 
     // A snapshot without a follow object disarms at once.
     ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, std::nullopt));
@@ -230,7 +230,7 @@ TEST_F (AppLauncherWatch, AFollowEndsWhenNothingPlaysOrItsSnapshotLostItsFollow)
     w->armDeckFollow ("S0");
     fake->processBlock();
     w->watchDeckFollow();
-    EXPECT_FALSE (w->deckFollowArmed);
+    EXPECT_FALSE (w->deckFollow.armed);
     transport().stop (false, false);
 }
 

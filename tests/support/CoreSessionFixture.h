@@ -38,6 +38,11 @@ namespace qtest
         void coedit (const juce::String& request) override    { coedits.add (request); }
         bool takeInProgress() const override                  { return taking; }
         std::optional<bool> openInputs() override             { return inputsOpen; }
+        void automationChanged() override                     { ++automationRedraws; }
+        void automationArmChanged (const juce::String& track, bool armed) override
+        {
+            automationArms.add ((track.isEmpty() ? juce::String ("*") : track) + (armed ? " armed" : " disarmed"));
+        }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -82,7 +87,8 @@ namespace qtest
         juce::Array<juce::var> feedEvents;
         std::deque<bool> answers;
         juce::var choices;
-        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0;
+        juce::StringArray automationArms;
+        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

@@ -15,6 +15,12 @@ namespace dawcmd
     void registerChannelSessionCases (SessionCaseTable&);
     void registerInputSessionCases (SessionCaseTable&);
     void registerTrackColourSessionCases (SessionCaseTable&);
+    void registerTransportSessionCases (SessionCaseTable&);
+    void registerLauncherLoopSessionCases (SessionCaseTable&);
+    void registerAutomationSessionCases (SessionCaseTable&);
+    void registerLauncherSnapshotSessionCases (SessionCaseTable&);
+    void registerLauncherSceneSessionCases (SessionCaseTable&);
+    void registerLauncherSlotSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -32,7 +38,13 @@ namespace session_cases_detail
                                                                                      dawcmd::registerVcaSessionCases,
                                                                                      dawcmd::registerChannelSessionCases,
                                                                                      dawcmd::registerInputSessionCases,
-                                                                                     dawcmd::registerTrackColourSessionCases };
+                                                                                     dawcmd::registerTrackColourSessionCases,
+                                                                                     dawcmd::registerTransportSessionCases,
+                                                                                     dawcmd::registerLauncherLoopSessionCases,
+                                                                                     dawcmd::registerAutomationSessionCases,
+                                                                                     dawcmd::registerLauncherSnapshotSessionCases,
+                                                                                     dawcmd::registerLauncherSceneSessionCases,
+                                                                                     dawcmd::registerLauncherSlotSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -83,6 +83,19 @@ namespace dawcmd
             "<key> needs a scene index in 0..511". */
         bool sceneArg (int& scene, juce::var& refusal) const;
 
+        /** The arguments a loop-length shortcut gives launcher.set_loop_length: {"bars": 8, 4,
+            2, 1 or 0 (free)} by the command's id; void for any other command. */
+        juce::var loopLengthArgs() const;
+
+        /** The lane of the track's built-in chain an automation command touches, as a live
+            parameter target ("volume" or no lane: the chain's fader "gain.gain_db" when the
+            track has a chain); empty when it touches none (an engine parameter). */
+        juce::String automationChainLane() const;
+
+        /** The slots that can no longer be launched ({"track", "scene"} each) as "<track> scene
+            <n>", joined by ", "; a missing scene reads -1. */
+        static juce::String goneSlotsText (const juce::var& slots);
+
         /** The refusal of a port argument that names no connected MIDI device: "<key>: <arg>
             \"<text>\" is not a connected MIDI input|output - " and the connected names, or
             "none is connected". */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/commands/core/LauncherArgs.h"
 #include "daw/commands/core/SessionClipOps.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
@@ -22,24 +23,6 @@ namespace clipargs
 
     /** The launcher pad a clip command names with { track, scene }: the track and the scene,
         or, when the edit, the track or the scene is missing, the refusal to answer. */
-    struct SlotTarget
-    {
-        tracktion::engine::AudioTrack* track = nullptr;
-        int scene = -1;
-        juce::var refusal;
-    };
-
-    inline SlotTarget slotTargetOf (Call& call, const juce::String& trackName)
-    {
-        SlotTarget target;
-
-        if (call.edit() == nullptr)
-            target.refusal = Call::fail ("no edit");
-        else if (target.track = call.window.trackById (trackName); target.track == nullptr)
-            target.refusal = Call::fail ("no track " + trackName);
-        else if (! call.sceneArg (target.scene, target.refusal))
-            target.track = nullptr;
-
-        return target;
-    }
+    using SlotTarget = launcherargs::SlotTarget;
+    using launcherargs::slotTargetOf;
 }

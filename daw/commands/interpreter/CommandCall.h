@@ -32,9 +32,6 @@ public:
         arguments waits there already), says so in the status line, and answers the
         after-turn reply; with `withArgs`, those arguments instead of the command's. */
     juce::var queueAfterTurn (const juce::var* withArgs = nullptr) const;
-    /** The arguments a loop-length shortcut gives launcher.set_loop_length: {"bars": 8, 4,
-        2, 1 or 0 (free)} by the command's id; void for any other command. */
-    juce::var loopLengthArgs() const;
     /** The note of the after-turn reply. */
     static const char* const afterTurnNote;
     /** Copies of the co-edits waiting for the brain (as session rows) and of the track
@@ -65,14 +62,8 @@ public:
         "pasted"): kind, "count", "tracks" (only when there are any)}. */
     juce::var clipboardReply (const juce::String& kind, int count, const juce::StringArray& tracks,
                               const juce::String& verb = {}) const;
-    /** The slots that can no longer be launched ({"track", "scene"} each) as "<track> scene
-        <n>", joined by ", "; a missing scene reads -1. */
-    static juce::String goneSlotsText (const juce::var& slots);
     /** The refusal of an "id" that names no edit of the library. */
     juce::var noSuchEditRefusal() const;
-    /** The lane of the track's built-in chain an automation command touches, as a live
-        parameter target; empty when it touches none. */
-    juce::String automationChainLane() const;
     /** {"ok", "listening", "changed"}; while listening also "gain_db" (to 0.1 dB) and
         "from_s", and the note when the reference's match measured no loudness. */
     juce::var referenceListenReply (bool changed) const;

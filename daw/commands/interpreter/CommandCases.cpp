@@ -15,7 +15,6 @@ namespace dawcmd
     void registerWarpCases (CaseTable&);
     void registerRoutingCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
-    void registerTransportCases (CaseTable&);
     void registerMidiDeviceCases (CaseTable&);
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
@@ -23,11 +22,9 @@ namespace dawcmd
     void registerAutomationCases (CaseTable&);
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
-    void registerLauncherLoopCases (CaseTable&);
     void registerRackCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
-    void registerLauncherSnapshotCases (CaseTable&);
     void registerInstrumentCases (CaseTable&);
     void registerSynthPresetCases (CaseTable&);
     void registerSamplerCases (CaseTable&);
@@ -61,7 +58,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerRoutingCases,
                                                                               dawcmd::registerChannelRenderCases,
-                                                                              dawcmd::registerTransportCases,
                                                                               dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
@@ -69,11 +65,9 @@ namespace command_cases_detail
                                                                               dawcmd::registerAutomationCases,
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
-                                                                              dawcmd::registerLauncherLoopCases,
                                                                               dawcmd::registerRackCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
-                                                                              dawcmd::registerLauncherSnapshotCases,
                                                                               dawcmd::registerInstrumentCases,
                                                                               dawcmd::registerSynthPresetCases,
                                                                               dawcmd::registerSamplerCases,

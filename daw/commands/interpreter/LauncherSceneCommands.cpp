@@ -1,10 +1,10 @@
-// The commands that act on whole rows of the Rizu Vuva (adding, launching, duplicating,
-// deleting and naming scenes, building them from sections and putting them into the
-// arrangement) and on the deck as a player: starting and stopping every pad, stopping one
-// track's pads, handing playback back to the arrangement and recording a session take into
-// the armed channels' pads, and capturing what the deck plays into the arrangement.
+// The Rizu Vuva's commands that need the session window's deck state: putting a row into the
+// arrangement, handing playback back to the arrangement, recording a session take into the
+// armed channels' pads, and capturing what the deck plays into the arrangement. The other
+// row and deck commands run on the session (daw/commands/core/LauncherSceneSessionCommands.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
 
+#include "daw/commands/core/LauncherArgs.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherScenes.h"
@@ -27,176 +27,10 @@ namespace launcher_scene_commands_detail
 {
     namespace te = tracktion::engine;
     using Call = DawComponent::CommandCall;
+    using launcherargs::replyWith;
+    using launcherargs::sceneOf;
 
     const juce::String emDash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-    constexpr int maxScenes = te::SceneList::maxNumScenes;
-
-    juce::String fullDeckRefusal (const juce::String& key)
-    {
-        return key + ": the Rizu Vuva holds " + juce::String (maxScenes) + " scenes at most - delete one first (scene.delete)";
-    }
-
-    /** The edit and the scene argument; false with the refusal. */
-    bool sceneOf (Call& call, int& scene, juce::var& refusal)
-    {
-        if (call.edit() == nullptr)
-        {
-            refusal = Call::fail ("no edit");
-            return false;
-        }
-
-        return call.sceneArg (scene, refusal);
-    }
-
-    juce::var replyWith (std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        auto reply = Call::ok();
-
-        for (const auto& [name, value] : fields)
-            reply.getDynamicObject()->setProperty (name, value);
-
-        return reply;
-    }
-
-    /** After a launch that started something: the deck owns playback, its transport runs,
-        and a deck started from a stopped transport tells the brain what each channel plays. */
-    void takePlayback (DawComponent& window, bool quantised, bool wasPlaying)
-    {
-        window.enterSessionPlayback (quantised);
-        window.startDeckTransport();
-
-        if (! wasPlaying)
-            window.syncDeckStemsToLive();
-    }
-
-    /** The slot clips that play or wait to play or stop. */
-    int soundingClips (te::Edit& edit)
-    {
-        int count = 0;
-
-        for (auto* track : te::getAudioTracks (edit))
-            for (auto* slot : track->getClipSlotList().getClipSlots())
-                if (auto* clip = slot->getClip())
-                    if (auto handle = clip->getLaunchHandle())
-                        if (handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing || handle->getQueuedStatus().has_value())
-                            ++count;
-
-        return count;
-    }
-
-    //==============================================================================
-    juce::var add (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        auto& scenes = edit->getSceneList();
-
-        if (scenes.getNumScenes() >= maxScenes)
-            return Call::fail (fullDeckRefusal (call.key));
-
-        call.beginStep ("add scene");
-        const int index = scenes.getNumScenes();
-        auto* scene = scenes.insertScene (index);
-
-        if (scene == nullptr)
-            return Call::fail (fullDeckRefusal (call.key));
-
-        if (const auto name = call.strArg ("name"); name.isNotEmpty())
-            scene->name = name;
-
-        return replyWith ({ { "scene", index } });
-    }
-
-    juce::var launch (Call& call)
-    {
-        int scene = -1;
-        juce::var refusal;
-
-        if (! sceneOf (call, scene, refusal))
-            return refusal;
-
-        auto& edit = *call.edit();
-        const bool wasPlaying = edit.getTransport().isPlaying();
-        const auto at = dawsession::nextLaunchQBeat (edit);
-        const int soundingBefore = soundingClips (edit);
-        const int launched = dawsession::launchScene (edit, scene, at);
-
-        if (launched == 0)
-        {
-            // The row's launch already told every channel to stop: those count as stopped.
-            const int stopped = std::max (soundingBefore, dawsession::stopAllClips (edit));
-
-            if (stopped == 0)
-                return Call::fail ("no clips in that scene");
-
-            call.window.exitSessionPlayback();
-            return replyWith ({ { "launched", 0 }, { "stopped", stopped } });
-        }
-
-        takePlayback (call.window, at.has_value(), wasPlaying);
-        return replyWith ({ { "launched", launched } });
-    }
-
-    juce::var duplicate (Call& call)
-    {
-        int scene = -1;
-        juce::var refusal;
-
-        if (! sceneOf (call, scene, refusal))
-            return refusal;
-
-        auto& edit = *call.edit();
-
-        if (edit.getSceneList().getNumScenes() >= maxScenes)
-            return Call::fail (fullDeckRefusal (call.key));
-
-        call.beginStep ("duplicate scene");
-        const int copy = dawsession::duplicateScene (edit, scene);
-
-        if (copy < 0)
-            return Call::fail ("scene index out of range");
-
-        return replyWith ({ { "scene", copy } });
-    }
-
-    juce::var removeRow (Call& call)
-    {
-        int scene = -1;
-        juce::var refusal;
-
-        if (! sceneOf (call, scene, refusal))
-            return refusal;
-
-        call.beginStep ("delete scene");
-
-        if (! dawsession::deleteScene (*call.edit(), scene))
-            return Call::fail ("scene index out of range");
-
-        return replyWith ({ { "scene", scene } });
-    }
-
-    juce::var renameRow (Call& call)
-    {
-        int scene = -1;
-        juce::var refusal;
-
-        if (! sceneOf (call, scene, refusal))
-            return refusal;
-
-        if (! call.hasArg ("name"))
-            return Call::fail ("scene.rename needs a name");
-
-        const auto name = call.strArg ("name");
-        call.beginStep ("rename scene");
-
-        if (! dawsession::renameScene (*call.edit(), scene, name))
-            return Call::fail ("scene index out of range");
-
-        return replyWith ({ { "scene", scene }, { "name", name.trim() } });
-    }
 
     juce::var toArrangement (Call& call)
     {
@@ -231,93 +65,7 @@ namespace launcher_scene_commands_detail
         return replyWith ({ { "clips", placed }, { "start_s", start } });
     }
 
-    /** The arrangement's sections: the arranger track's clips of positive length. */
-    int sectionCount (te::Edit& edit)
-    {
-        int count = 0;
-
-        if (auto* arranger = edit.getArrangerTrack())
-            for (auto* section : arranger->getClips())
-                if (section->getPosition().getStart() < section->getPosition().getEnd())
-                    ++count;
-
-        return count;
-    }
-
-    juce::var fromSections (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        const int sections = sectionCount (*edit);
-        const int room = std::max (0, maxScenes - edit->getSceneList().getNumScenes());
-
-        if (room < sections)
-            return Call::fail ("scene.from_sections: " + juce::String (sections) + " sections need " + juce::String (sections)
-                               + " new scenes and the Rizu Vuva has room for " + juce::String (room) + " (it holds "
-                               + juce::String (maxScenes) + " at most) - delete scenes first");
-
-        call.beginStep ("scenes from sections");
-        int filled = 0;
-        const int made = dawsession::scenesFromSections (*edit, &filled);
-
-        if (made == 0)
-            return Call::fail ("no arrangement sections (add some with section.add)");
-
-        return replyWith ({ { "scenes", made }, { "slots_filled", filled } });
-    }
-
     //==============================================================================
-    juce::var stopClips (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        const int stopped = dawsession::stopAllClips (*edit);
-        call.window.exitSessionPlayback();
-        return replyWith ({ { "stopped", stopped } });
-    }
-
-    juce::var playClips (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        const bool wasPlaying = edit->getTransport().isPlaying();
-        const auto at = dawsession::nextLaunchQBeat (*edit);
-        // Without the Rizu Vuva panel there is no remembered pad to choose: the first filled one plays.
-        const int playing = dawsession::launchAllSlots (*edit, at, {});
-
-        if (playing == 0)
-            return Call::fail ("no loops loaded" + emDash + "drop a loop into the deck first");
-
-        takePlayback (call.window, at.has_value(), wasPlaying);
-        return replyWith ({ { "playing", playing } });
-    }
-
-    juce::var stopTrack (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        const auto name = call.strArg ("track");
-        auto* track = call.window.trackById (name);
-
-        if (track == nullptr)
-            return Call::fail ("no track " + name);
-
-        const int stopped = dawsession::stopTrackClips (*track, dawsession::nextLaunchQBeat (*edit));
-        return replyWith ({ { "track", track->getName() }, { "clips_stopped", stopped } });
-    }
-
     juce::var backToArrangement (Call& call)
     {
         auto* edit = call.edit();
@@ -455,18 +203,9 @@ namespace dawcmd
 void registerLauncherSceneCases (CaseTable& table)
 {
     using namespace launcher_scene_commands_detail;
-    table[10813] = add;
-    table[10818] = launch;
-    table[10819] = stopClips;
     table[10941] = backToArrangement;
-    table[10945] = duplicate;
     table[10947] = toArrangement;
     table[10950] = capture;
-    table[10952] = fromSections;
-    table[10995] = removeRow;
     table[10997] = record;
-    table[11003] = stopTrack;
-    table[11004] = renameRow;
-    table[11022] = playClips;
 }
 }

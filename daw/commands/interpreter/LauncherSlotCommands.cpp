@@ -1,7 +1,8 @@
-// The commands that act on one pad of the Rizu Vuva: loading and clearing it, launching and
-// stopping it, its follow action, play mode and loop region, moving it to the arrangement, to
-// another pad or below itself, recording into it, prehearing it, and the panel's key
-// selection. Every pad command checks the edit, the track and the scene first, in that order.
+// The commands on one pad of the Rizu Vuva that need the session window: loading it (a loaded
+// file can become the track's source and name), launching it, moving it to the arrangement,
+// recording into it, prehearing it, and the panel's key selection. The other pad commands run
+// on the session (daw/commands/core/LauncherSlotSessionCommands.cpp). Every pad command checks
+// the edit, the track and the scene first, in that order.
 #include "daw/commands/interpreter/ClipCommandArgs.h"
 
 #include "daw/content/FileBrowserPanel.h"
@@ -36,39 +37,14 @@ namespace launcher_slot_commands_detail
     namespace te = tracktion::engine;
     using Call = DawComponent::CommandCall;
     using clipargs::SlotTarget;
+    using launcherargs::addSilentNote;
+    using launcherargs::padClip;
 
     const juce::String emDash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
 
     SlotTarget padOf (Call& call)
     {
         return clipargs::slotTargetOf (call, call.strArg ("track"));
-    }
-
-    te::Clip* padClip (te::AudioTrack& track, int scene)
-    {
-        auto* slot = track.getClipSlotList().getSlot (scene);
-        return slot != nullptr ? slot->getClip() : nullptr;
-    }
-
-    /** The scene of the pad that holds the clip of that item id; -1 when none does. */
-    int sceneHolding (te::AudioTrack& track, te::EditItemID id)
-    {
-        const auto& slots = track.getClipSlotList();
-
-        for (int i = 0; i < slots.getNumSlots(); ++i)
-            if (auto* clip = padClip (track, i); clip != nullptr && clip->itemID == id)
-                return i;
-
-        return -1;
-    }
-
-    void addSilentNote (juce::var& reply, te::Clip& clip, te::AudioTrack& track)
-    {
-        if (dynamic_cast<te::MidiClip*> (&clip) == nullptr)
-            return;
-
-        if (const auto note = dawsession::silentClipNote (track); note.isNotEmpty())
-            reply.getDynamicObject()->setProperty ("silent", note);
     }
 
     /** A file loaded into the pad of a track without a registered source or arrangement
@@ -154,17 +130,6 @@ namespace launcher_slot_commands_detail
         return reply;
     }
 
-    juce::var clear (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        call.beginStep ("clear slot");
-        return dawsession::clearSlotClip (*pad.track, pad.scene) ? Call::ok() : Call::fail ("slot already empty");
-    }
-
     juce::var launch (Call& call)
     {
         auto pad = padOf (call);
@@ -192,37 +157,6 @@ namespace launcher_slot_commands_detail
         }
 
         return Call::ok();
-    }
-
-    juce::var stop (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        return dawsession::stopSlot (*pad.track, pad.scene, dawsession::nextLaunchQBeat (*call.edit()))
-                   ? Call::ok() : Call::fail ("no clip in that slot");
-    }
-
-    juce::var setFollowAction (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        const double afterLoops = call.hasArg ("after_loops") ? (double) call.args["after_loops"] : 1.0;
-        call.beginStep ("set follow action");
-        const auto set = dawsession::setSlotFollowAction (*pad.track, pad.scene, call.strArg ("action"), afterLoops);
-
-        if (set.isEmpty())
-            return Call::fail ("could not set the follow action (no clip in the slot, or unknown action: "
-                               "none/stop/again/next/previous/first/last/any/other/round_robin)");
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("follow_action", set);
-        return reply;
     }
 
     juce::var toArrangement (Call& call)
@@ -310,51 +244,6 @@ namespace launcher_slot_commands_detail
         if (dawsession::slotLoopStartBeats (*clip) > 0.01 || dawsession::slotLoopLenOverrideBeats (*clip) > 0.01)
             o->setProperty ("note", "the slot's loop region is not applied to the prehear");
 
-        return reply;
-    }
-
-    juce::var setPlayMode (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        const bool hasLoop = call.hasArg ("loop"), hasAutoTempo = call.hasArg ("auto_tempo");
-
-        if (! hasLoop && ! hasAutoTempo)
-            return Call::fail ("slot.set_play_mode needs loop and/or auto_tempo");
-
-        if (hasAutoTempo && ! call.boolArg ("auto_tempo", true))
-            return Call::fail ("deck clips always follow the song tempo" + emDash
-                               + "warp-off on a pad is silence, not native speed. For the clip at its own tempo, put it on the "
-                                 "arrangement (clip.to_slot's reverse) and turn Warp off there");
-
-        call.beginStep ("slot play mode");
-        const int loop = hasLoop ? (call.boolArg ("loop", true) ? 1 : 0) : -1;
-
-        return dawsession::setSlotPlayMode (*pad.track, pad.scene, loop, hasAutoTempo ? 1 : -1)
-                   ? Call::ok() : Call::fail ("no clip in that slot");
-    }
-
-    juce::var duplicate (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        call.beginStep ("duplicate slot clip");
-        auto* copy = dawsession::duplicateSlotClip (*call.edit(), *pad.track, pad.scene);
-
-        if (copy == nullptr)
-            return Call::fail (padClip (*pad.track, pad.scene) != nullptr
-                                   ? "no free slot below scene " + juce::String (pad.scene) + " to duplicate into (the grid ends at 511)"
-                                   : juce::String ("no clip in that slot"));
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("scene", sceneHolding (*pad.track, copy->itemID));
-        reply.getDynamicObject()->setProperty ("clip", copy->getName());
         return reply;
     }
 
@@ -452,81 +341,6 @@ namespace launcher_slot_commands_detail
         return reply;
     }
 
-    juce::var move (Call& call)
-    {
-        if (call.edit() == nullptr)
-            return Call::fail ("no edit");
-
-        const auto fromName = call.strArg ("track");
-        auto* from = call.window.trackById (fromName);
-
-        if (from == nullptr)
-            return Call::fail ("no track " + fromName);
-
-        auto* to = from;
-
-        if (call.hasArg ("dest_track"))
-        {
-            const auto toName = call.strArg ("dest_track");
-            to = call.window.trackById (toName);
-
-            if (to == nullptr)
-                return Call::fail ("no track " + toName);
-        }
-
-        int scene = -1, destScene = -1;
-
-        if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || call.intArg ("dest_scene", -1, 0, 511, destScene).isNotEmpty()
-             || scene < 0 || destScene < 0)
-            return Call::fail ("slot.move needs scene + dest_scene in 0..511");
-
-        const bool copy = call.boolArg ("copy", false);
-        call.beginStep (copy ? "copy slot clip" : "move slot clip");
-        auto* moved = dawsession::moveSlotClip (*call.edit(), *from, scene, *to, destScene, copy);
-
-        if (moved == nullptr)
-            return Call::fail ("no clip in that slot (or a MIDI clip aimed at an audio track, or an audio clip at a MIDI one)");
-
-        auto reply = Call::ok();
-        auto* o = reply.getDynamicObject();
-        o->setProperty ("track", to->getName());
-        o->setProperty ("scene", destScene);
-        o->setProperty ("clip", moved->getName());
-        addSilentNote (reply, *moved, *to);
-        return reply;
-    }
-
-    juce::var setLoopRegion (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        const bool hasStart = call.hasArg ("start_beats"), hasLength = call.hasArg ("length_beats");
-        const double start = hasStart ? (double) call.args["start_beats"] : -1.0;
-        const double length = hasLength ? (double) call.args["length_beats"] : -1.0;
-
-        if ((hasStart && start < 0.0) || (hasLength && length < 0.0))
-            return Call::fail ("slot.set_loop_region takes non-negative beats (0 length = follow the loop grid)");
-
-        if (! hasStart && ! hasLength)
-            return Call::fail ("slot.set_loop_region needs start_beats and/or length_beats");
-
-        call.beginStep ("slot loop region");
-
-        if (! dawsession::setSlotLoopRegion (*pad.track, pad.scene, start, length))
-            return Call::fail ("no loopable clip in that slot");
-
-        auto& clip = *padClip (*pad.track, pad.scene);
-        auto reply = Call::ok();
-        auto* o = reply.getDynamicObject();
-        o->setProperty ("loop_start_beats", dawsession::slotLoopStartBeats (clip));
-        o->setProperty ("loop_length_beats", clip.getLoopLengthBeats().inBeats());
-        o->setProperty ("loop_follows_grid", dawsession::slotLoopLenOverrideBeats (clip) <= 0.0);
-        return reply;
-    }
-
     juce::var select (Call& call)
     {
         auto& window = call.window;
@@ -573,18 +387,11 @@ void registerLauncherSlotCases (CaseTable& table)
 {
     using namespace launcher_slot_commands_detail;
     table[10814] = setClip;
-    table[10815] = clear;
     table[10816] = launch;
-    table[10817] = stop;
-    table[10821] = setFollowAction;
     table[10944] = toArrangement;
     table[10946] = audition;
-    table[10948] = setPlayMode;
-    table[10949] = duplicate;
     table[10951] = record;
     table[10985] = launchSelected;
-    table[10996] = move;
-    table[11021] = setLoopRegion;
     table[11078] = select;
 }
 }

@@ -36,16 +36,6 @@ namespace reply_builders_detail
         if (! dawsession::trackPlaysMidi (track))
             setReplyKey (reply, "silent", dawsession::silentClipNote (track));
     }
-
-    /** A lane that an automation command names but that is not a device of the built-in chain. */
-    bool isOutsideChainLane (const juce::String& lane)
-    {
-        for (auto* prefix : { "macro:", "plugin#", "instrument.", "send:" })
-            if (lane.startsWith (prefix))
-                return true;
-
-        return lane == "pan" || lane == "post_volume";
-    }
 }
 
 using namespace reply_builders_detail;
@@ -72,37 +62,11 @@ juce::var DawComponent::CommandCall::clipboardReply (const juce::String& kind, i
     return reply;
 }
 
-juce::String DawComponent::CommandCall::goneSlotsText (const juce::var& slots)
-{
-    juce::StringArray texts;
-
-    if (auto* list = slots.getArray())
-        for (const auto& slot : *list)
-            texts.add (slot.getProperty ("track", {}).toString() + " scene " + juce::String (tracktion::engine::checked::toInt (slot.getProperty ("scene", -1))));
-
-    return texts.joinIntoString (", ");
-}
-
 juce::var DawComponent::CommandCall::noSuchEditRefusal() const
 {
     const auto id = strArg ("id");
     return fail (id.isEmpty() ? juce::String ("give id: the edit's id, from edits.list[] in the snapshot")
                               : "there is no edit with the id '" + id + "' - edits.list[] in the snapshot has them");
-}
-
-juce::String DawComponent::CommandCall::automationChainLane() const
-{
-    const auto target = strArg ("target");
-    const auto lane = target.isNotEmpty() ? target : strArg ("param");
-
-    if (isOutsideChainLane (lane))
-        return {};
-
-    // The fader is the chain's gain device, on a track that has a chain.
-    if (lane.isEmpty() || lane == "volume")
-        return window.nodeForTrack (strArg ("track")) != nullptr ? juce::String ("gain.gain_db") : juce::String();
-
-    return lane;
 }
 
 juce::var DawComponent::CommandCall::referenceListenReply (bool changed) const

@@ -110,16 +110,16 @@ TEST_F (AppLauncherFollowChain, RecallsLandEveryFourBarsFromTheRecallsLaunchBeat
 {
     const auto reply = run ("launcher.snapshot_recall", R"({"snap": "A"})");
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    ASSERT_TRUE (w->deckFollowArmed);
-    EXPECT_EQ (w->deckFollowName, "A");
+    ASSERT_TRUE (w->deckFollow.armed);
+    EXPECT_EQ (w->deckFollow.name, "A");
 
     playUntil (50.0);
     EXPECT_EQ (starts.joinIntoString (" "), "Bass@0.0000 Keys@16.0000 Bass@32.0000 Keys@48.0000");
-    EXPECT_TRUE (w->deckFollowArmed);
+    EXPECT_TRUE (w->deckFollow.armed);
 
     edit().getTransport().stop (false, false);
     w->timerCallback();
-    EXPECT_FALSE (w->deckFollowArmed) << "the transport stopped";
+    EXPECT_FALSE (w->deckFollow.armed) << "the transport stopped";
 }
 
 TEST_F (AppLauncherFollowChain, ARecallWhileTheDeckPlaysCountsFromItsQuantisedBeatAndStoppingTheSlotsDisarms)
@@ -129,13 +129,13 @@ TEST_F (AppLauncherFollowChain, ARecallWhileTheDeckPlaysCountsFromItsQuantisedBe
     ASSERT_TRUE ((bool) run ("slot.launch", R"({"track": "Bass", "scene": 0})")["ok"]);
     playUntil (5.0);
     ASSERT_TRUE ((bool) run ("launcher.snapshot_recall", R"({"snap": "b"})")["ok"]);
-    EXPECT_EQ (w->deckFollowName, "B") << "armed under the stored name";
+    EXPECT_EQ (w->deckFollow.name, "B") << "armed under the stored name";
     playUntil (26.0);
     EXPECT_EQ (starts.joinIntoString (" "), "Bass@0.0000 Keys@8.0000 Bass@24.0000");
 
     EXPECT_TRUE ((bool) run ("transport.stop_clips")["ok"]);
     w->timerCallback();
-    EXPECT_FALSE (w->deckFollowArmed);
+    EXPECT_FALSE (w->deckFollow.armed);
 
     // Played again, the chain does not come back.
     edit().getTransport().play (false);

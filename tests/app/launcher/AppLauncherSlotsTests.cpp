@@ -1,6 +1,8 @@
 // The pad commands of the Rizu Vuva through the interpreter, on a session window whose
-// two audio channels ("Drums", "Bass") and MIDI channel ("Keys") start with empty pads.
+// two audio channels ("Drums", "Bass") and MIDI channel ("Keys") start with empty pads. The
+// follow action, play mode, loop region, duplicate and move are tested headless.
 #include "tests/app/AppClipFixture.h"
+#include "tests/support/LauncherTestSupport.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawBlankTrack.h"
@@ -40,11 +42,7 @@ namespace launcher_slots_tests
             edit().getUndoManager().clearUndoHistory();
         }
 
-        te::Clip* padClip (te::AudioTrack& t, int scene)
-        {
-            auto* slot = t.getClipSlotList().getSlot (scene);
-            return slot != nullptr ? slot->getClip() : nullptr;
-        }
+        te::Clip* padClip (te::AudioTrack& t, int scene)   { return launcher_test_support::padOf (t, scene); }
 
         double padBeats (te::AudioTrack& t, int scene)
         {
@@ -74,8 +72,8 @@ TEST_F (AppLauncherSlots, EveryPadCommandChecksTheTrackAndTheSceneBeforeItChange
     loadTone ("Drums", 0);
     edit().getUndoManager().clearUndoHistory();
 
-    for (auto* key : { "slot.set_clip", "slot.clear", "slot.launch", "slot.stop", "slot.set_follow_action",
-                       "slot.to_arrangement", "slot.set_play_mode", "slot.duplicate", "slot.set_loop_region" })
+    // The window's pad commands; the others' checks are tested headless.
+    for (auto* key : { "slot.set_clip", "slot.launch", "slot.to_arrangement" })
     {
         SCOPED_TRACE (key);
         const juce::String sceneText = juce::String (key) + " needs a scene index in 0..511";
@@ -85,10 +83,6 @@ TEST_F (AppLauncherSlots, EveryPadCommandChecksTheTrackAndTheSceneBeforeItChange
         EXPECT_EQ (errorOf (run (key, R"({"track":"Nobody","scene":0})")), "no track Nobody");
         EXPECT_EQ (errorOf (run (key, R"({"track":"bus:Drums","scene":0})")), "no track bus:Drums");
     }
-
-    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Drums","scene":0,"dest_scene":512})")), "slot.move needs scene + dest_scene in 0..511");
-    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Drums","scene":0})")), "slot.move needs scene + dest_scene in 0..511");
-    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Drums","scene":0,"dest_scene":1,"dest_track":"Nobody"})")), "no track Nobody");
 
     EXPECT_FALSE (edit().getUndoManager().canUndo()) << "no refusal opened a step";
     EXPECT_NE (padClip (track (0), 0), nullptr);
@@ -205,114 +199,6 @@ TEST_F (AppLauncherSlots, ALaunchFromAStandstillStartsTheDeckAtOnceAndStopAndCle
     expectOk (run ("slot.clear", R"({"track":"Bass","scene":2})"));
     EXPECT_FALSE (track (1).playSlotClips.get());
     EXPECT_EQ (padClip (track (1), 2), nullptr);
-}
-
-TEST_F (AppLauncherSlots, FollowActionPlayModeAndLoopRegion)
-{
-    loadMidi (0);
-    auto& clip = *padClip (*keys, 0);
-
-    struct FollowCase { const char* args; const char* answer; };
-    for (auto c : { FollowCase { R"("action":"Repeat ")", "globalPlayAgain" }, FollowCase { R"("action":" Next ")", "trackNext" },
-                    FollowCase { R"("action":"trackFirst","after_loops":0)", "trackFirst" }, FollowCase { R"("action":"NONE")", "none" } })
-    {
-        const auto reply = run ("slot.set_follow_action", R"({"track":"Keys","scene":0,)" + juce::String (c.args) + "}");
-        expectOk (reply);
-        EXPECT_EQ (reply["follow_action"].toString(), c.answer) << c.args;
-        EXPECT_EQ (undoName(), "set follow action");
-    }
-
-    expectOk (run ("slot.set_follow_action", R"({"track":"Keys","scene":0,"action":"next","after_loops":0})"));
-    EXPECT_DOUBLE_EQ (clip.getFollowActions()->getNumLoops(), 1.0) << "after 0 loops is after 1";
-
-    const juce::String followRefusal ("could not set the follow action (no clip in the slot, or unknown action: "
-                                      "none/stop/again/next/previous/first/last/any/other/round_robin)");
-    EXPECT_EQ (errorOf (run ("slot.set_follow_action", R"({"track":"Keys","scene":0,"action":"globalReturnToArrangement"})")), followRefusal);
-    EXPECT_EQ (errorOf (run ("slot.set_follow_action", R"({"track":"Keys","scene":0,"action":"sideways"})")), followRefusal);
-    EXPECT_EQ (errorOf (run ("slot.set_follow_action", R"({"track":"Keys","scene":5,"action":"next"})")), followRefusal);
-
-    // Play mode: auto-tempo can only be switched on; looping switches.
-    const auto tempoText = juce::String::fromUTF8 ("deck clips always follow the song tempo \xe2\x80\x94 warp-off on a pad is silence, not "
-                                                   "native speed. For the clip at its own tempo, put it on the arrangement "
-                                                   "(clip.to_slot's reverse) and turn Warp off there");
-    EXPECT_EQ (errorOf (run ("slot.set_play_mode", R"({"track":"Keys","scene":0,"auto_tempo":false,"loop":true})")), tempoText);
-    EXPECT_EQ (errorOf (run ("slot.set_play_mode", R"({"track":"Keys","scene":0})")), "slot.set_play_mode needs loop and/or auto_tempo");
-    EXPECT_EQ (errorOf (run ("slot.set_play_mode", R"({"track":"Keys","scene":3,"loop":false})")), "no clip in that slot");
-    expectOk (run ("slot.set_play_mode", R"({"track":"Keys","scene":0,"auto_tempo":true})"));
-    EXPECT_TRUE (clip.isLooping()) << "auto-tempo alone leaves the looping";
-    expectOk (run ("slot.set_play_mode", R"({"track":"Keys","scene":0,"loop":false})"));
-    EXPECT_FALSE (clip.isLooping());
-    EXPECT_EQ (undoName(), "slot play mode");
-    expectOk (run ("slot.set_play_mode", R"({"track":"Keys","scene":0,"loop":true})"));
-    EXPECT_TRUE (clip.isLooping());
-
-    // Loop region on a 16-beat pad.
-    auto reply = run ("slot.set_loop_region", R"({"track":"Keys","scene":0,"start_beats":100})");
-    expectOk (reply);
-    EXPECT_DOUBLE_EQ ((double) reply["loop_start_beats"], 15.0);
-    EXPECT_TRUE ((bool) reply["loop_follows_grid"]);
-    EXPECT_EQ (undoName(), "slot loop region");
-    reply = run ("slot.set_loop_region", R"({"track":"Keys","scene":0,"start_beats":4,"length_beats":3})");
-    EXPECT_DOUBLE_EQ ((double) reply["loop_start_beats"], 4.0);
-    EXPECT_DOUBLE_EQ ((double) reply["loop_length_beats"], 3.0);
-    EXPECT_FALSE ((bool) reply["loop_follows_grid"]);
-    reply = run ("slot.set_loop_region", R"({"track":"Keys","scene":0,"length_beats":0})");
-    EXPECT_TRUE ((bool) reply["loop_follows_grid"]);
-    const juce::String negative ("slot.set_loop_region takes non-negative beats (0 length = follow the loop grid)");
-    EXPECT_EQ (errorOf (run ("slot.set_loop_region", R"({"track":"Keys","scene":0,"start_beats":-1})")), negative);
-    EXPECT_EQ (errorOf (run ("slot.set_loop_region", R"({"track":"Keys","scene":0,"length_beats":-0.5})")), negative);
-    EXPECT_EQ (errorOf (run ("slot.set_loop_region", R"({"track":"Keys","scene":0})")), "slot.set_loop_region needs start_beats and/or length_beats");
-    EXPECT_EQ (errorOf (run ("slot.set_loop_region", R"({"track":"Keys","scene":1,"start_beats":1})")), "no loopable clip in that slot");
-}
-
-TEST_F (AppLauncherSlots, DuplicateFillsTheNextFreePadAndMoveCarriesItsSnapshotEntries)
-{
-    for (int scene : { 5, 6, 7 })
-        loadMidi (scene, 4.0 + scene);
-    edit().getUndoManager().clearUndoHistory();
-
-    auto reply = run ("slot.duplicate", R"({"track":"Keys","scene":5})");
-    expectOk (reply);
-    EXPECT_EQ ((int) reply["scene"], 8);
-    EXPECT_EQ (reply["clip"].toString(), "Clip");
-    EXPECT_NEAR (padBeats (*keys, 8), 9.0, 1.0e-6) << "a copy of pad 5";
-    EXPECT_EQ (undoName(), "duplicate slot clip");
-    EXPECT_EQ (errorOf (run ("slot.duplicate", R"({"track":"Keys","scene":4})")), "no clip in that slot");
-
-    loadMidi (511);
-    EXPECT_EQ (errorOf (run ("slot.duplicate", R"({"track":"Keys","scene":511})")),
-               "no free slot below scene 511 to duplicate into (the grid ends at 511)");
-
-    // Kinds: MIDI never to an audio track, audio never to a MIDI track.
-    loadTone ("Bass", 0);
-    const juce::String kindRefusal ("no clip in that slot (or a MIDI clip aimed at an audio track, or an audio clip at a MIDI one)");
-    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Keys","scene":5,"dest_track":"Drums","dest_scene":0})")), kindRefusal);
-    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Bass","scene":0,"dest_track":"Keys","dest_scene":0})")), kindRefusal);
-    EXPECT_EQ (errorOf (run ("slot.move", R"({"track":"Keys","scene":0,"dest_scene":1})")), kindRefusal);
-
-    // A copy leaves the source; a move empties it and carries its snapshot entries.
-    expectOk (run ("slot.move", R"({"track":"Keys","scene":6,"dest_scene":20,"copy":true})"));
-    EXPECT_EQ (undoName(), "copy slot clip");
-    EXPECT_NE (padClip (*keys, 6), nullptr);
-    EXPECT_NEAR (padBeats (*keys, 20), 10.0, 1.0e-6);
-
-    dawsession::writeLauncherSnapshots (edit(), juce::JSON::parse (R"([{"name":"A","on":[{"track":"Bass","scene":0}]}])"));
-    reply = run ("slot.move", R"({"track":"Bass","scene":0,"dest_track":"Drums","dest_scene":3})");
-    expectOk (reply);
-    EXPECT_EQ (reply["track"].toString(), "Drums");
-    EXPECT_EQ ((int) reply["scene"], 3);
-    EXPECT_EQ (reply["clip"].toString(), "tone4s");
-    EXPECT_EQ (undoName(), "move slot clip");
-    EXPECT_EQ (padClip (track (1), 0), nullptr);
-    EXPECT_NE (padClip (track (0), 3), nullptr);
-    const auto entry = dawsession::launcherSnapshots (edit())[0]["on"][0];
-    EXPECT_EQ (entry["track"].toString(), "Drums");
-    EXPECT_EQ ((int) entry["scene"], 3);
-
-    // The move is one undo step.
-    edit().getUndoManager().undo();
-    EXPECT_NE (padClip (track (1), 0), nullptr);
-    EXPECT_EQ (padClip (track (0), 3), nullptr);
 }
 
 TEST_F (AppLauncherSlots, PanelAndBrowserCommandsSayWhatIsMissing)

@@ -1,10 +1,12 @@
 // The Rizu Vuva's deck snapshots ("keys"): saving the pads that play (or a row) under a
 // name, recalling them in one launch, renaming and deleting them, and their follow actions.
-#include "daw/commands/interpreter/CommandCall.h"
-
+// A recall launches the pads; what shows the session starts the deck's playback.
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/Session.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherSnapshots.h"
 
+#include "engine/io/CheckedNumbers.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/launcher/ClipSlot.h"
@@ -15,10 +17,10 @@
 #include <cmath>
 #include <limits>
 
-namespace launcher_snapshot_commands_detail
+namespace launcher_snapshot_session_detail
 {
     namespace te = tracktion::engine;
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
 
     const juce::String emDash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
 
@@ -68,7 +70,6 @@ namespace launcher_snapshot_commands_detail
         if (edit == nullptr)
             return Call::fail ("no edit");
 
-        auto& window = call.window;
         const auto snap = call.strArg ("snap");
         const bool wasPlaying = edit->getTransport().isPlaying();
         const auto at = dawsession::nextLaunchQBeat (*edit);
@@ -83,12 +84,8 @@ namespace launcher_snapshot_commands_detail
             return Call::fail ("snapshot \"" + snap + "\" launches nothing now - every pad it holds has been cleared, or its track is gone ("
                                + Call::goneSlotsText (missing) + "). Nothing was started or stopped");
 
-        window.enterSessionPlayback (at.has_value());
-        window.startDeckTransport();
-        window.armDeckFollow (snap, at);
-
-        if (! wasPlaying)
-            window.syncDeckStemsToLive();
+        call.host.deckLaunched (at.has_value(), ! wasPlaying);
+        call.session.deckFollow().arm (*edit, snap, at);
 
         if (const int gone = recalled.missing.size(); gone > 0)
             call.host.status ("recalled " + snap + " - " + juce::String (gone) + (gone == 1 ? " pad is" : " pads are") + " gone ("
@@ -190,14 +187,7 @@ namespace launcher_snapshot_commands_detail
         if (refusal.isNotEmpty())
             return Call::fail (refusal);
 
-        // The armed follow of this snapshot stays armed only while it still has one.
-        auto& window = call.window;
-
-        if (window.deckFollowArmed && window.deckFollowName.equalsIgnoreCase (snap.trim()) && ! stored.isObject())
-        {
-            window.deckFollowArmed = false;
-            window.deckFollowName.clear();
-        }
+        call.session.deckFollow().forgetUnlessFollowed (snap, stored.isObject());
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("snap", call.args["snap"]);
@@ -206,11 +196,23 @@ namespace launcher_snapshot_commands_detail
     }
 }
 
+juce::String dawcmd::Call::goneSlotsText (const juce::var& slots)
+{
+    juce::StringArray texts;
+
+    if (auto* list = slots.getArray())
+        for (const auto& slot : *list)
+            texts.add (slot.getProperty ("track", {}).toString() + " scene "
+                       + juce::String (tracktion::engine::checked::toInt (slot.getProperty ("scene", -1))));
+
+    return texts.joinIntoString (", ");
+}
+
 namespace dawcmd
 {
-void registerLauncherSnapshotCases (CaseTable& table)
+void registerLauncherSnapshotSessionCases (SessionCaseTable& table)
 {
-    using namespace launcher_snapshot_commands_detail;
+    using namespace launcher_snapshot_session_detail;
     table[11017] = save;
     table[11018] = recall;
     table[11019] = renameKey;

@@ -1,15 +1,17 @@
 // The transport: play and pause, continue, stop, return to start and seek. Every case
 // answers {"ok": true} without an edit, doing nothing; the frame has already refused the
-// playhead moves during a take and starting while an export renders.
-#include "daw/commands/interpreter/CommandCall.h"
-#include "daw/timeline/ArrangeView.h"
-#include "daw/transport/NoOutputNotice.h"
+// playhead moves during a take and starting while an export renders. What the places mean
+// to a screen (no output to play to, the launcher's deck playing, a take to check, the
+// arrangement following the playhead) goes to the host.
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/Session.h"
 
+#include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 
-namespace transport_commands_detail
+namespace transport_session_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
     constexpr double seekEndS = 172800.0;      // 48 hours
@@ -21,42 +23,33 @@ namespace transport_commands_detail
         transport.setPosition (te::TimePosition::fromSeconds (seconds));
     }
 
-    /** Stops the transport, keeping what was recorded; a stop that ends a take runs the
-        window's take check. */
-    void stopKeepingTakes (DawComponent& window, te::TransportControl& transport)
+    /** Stops the transport, keeping what was recorded; a stop that ends a take has the host
+        check the take. */
+    void stopKeepingTakes (Call& call, te::TransportControl& transport)
     {
         const bool wasRecording = transport.isRecording();
         transport.stop (false, false);
 
         if (wasRecording)
-            window.afterRecordingStopped();
+            call.host.takeStopped();
     }
 
     /** Stops playback where it is, keeping what was recorded; notes the place for continue. */
-    void pauseHere (DawComponent& window, te::TransportControl& transport)
+    void pauseHere (Call& call, te::TransportControl& transport)
     {
         const auto here = positionOf (transport);
-        window.transportContinueS = here;
-        window.transportLastStopS = here;
-        stopKeepingTakes (window, transport);
+        auto& marks = call.session.transportMarks();
+        marks.continueS = here;
+        marks.lastStopS = here;
+        stopKeepingTakes (call, transport);
     }
 
-    /** Leaves the launcher's deck playback when it plays; answers whether it did. */
-    bool leaveDeck (DawComponent& window)
+    void startFromHere (Call& call, te::TransportControl& transport)
     {
-        if (! window.launcherPlayback)
-            return false;
-
-        window.exitSessionPlayback();
-        return true;
-    }
-
-    void startFromHere (DawComponent& window, te::TransportControl& transport)
-    {
-        if (dawtransport::refusePlayWithoutOutput (window))
+        if (call.host.refusesPlay())
             return;
 
-        window.transportPlayStartS = positionOf (transport);
+        call.session.transportMarks().playStartS = positionOf (transport);
         transport.play (false);
     }
 
@@ -67,25 +60,24 @@ namespace transport_commands_detail
         if (edit == nullptr)
             return Call::ok();
 
-        auto& window = call.window;
         auto& transport = edit->getTransport();
 
-        if (const bool wasPlaying = transport.isPlaying(); leaveDeck (window))
+        if (const bool wasPlaying = transport.isPlaying(); call.host.leaveDeckPlayback())
         {
             if (! wasPlaying)
-                startFromHere (window, transport);
+                startFromHere (call, transport);
 
             return Call::ok();
         }
 
         if (transport.isPlaying())
         {
-            pauseHere (window, transport);
-            moveTo (transport, window.transportPlayStartS);
+            pauseHere (call, transport);
+            moveTo (transport, call.session.transportMarks().playStartS);
         }
         else
         {
-            startFromHere (window, transport);
+            startFromHere (call, transport);
         }
 
         return Call::ok();
@@ -98,12 +90,11 @@ namespace transport_commands_detail
         if (edit == nullptr)
             return Call::ok();
 
-        auto& window = call.window;
         auto& transport = edit->getTransport();
 
-        if (leaveDeck (window))
+        if (call.host.leaveDeckPlayback())
         {
-            if (! dawtransport::refusePlayWithoutOutput (window))
+            if (! call.host.refusesPlay())
                 transport.play (false);
 
             return Call::ok();
@@ -111,11 +102,11 @@ namespace transport_commands_detail
 
         if (transport.isPlaying())
         {
-            pauseHere (window, transport);
+            pauseHere (call, transport);
         }
-        else if (! dawtransport::refusePlayWithoutOutput (window))
+        else if (! call.host.refusesPlay())
         {
-            moveTo (transport, window.transportContinueS);
+            moveTo (transport, call.session.transportMarks().continueS);
             transport.play (false);
         }
 
@@ -129,17 +120,15 @@ namespace transport_commands_detail
         if (edit == nullptr)
             return Call::ok();
 
-        auto& window = call.window;
-
-        if (leaveDeck (window))
+        if (call.host.leaveDeckPlayback())
             return Call::ok();
 
         auto& transport = edit->getTransport();
 
         if (transport.isPlaying())
-            window.transportLastStopS = positionOf (transport);
+            call.session.transportMarks().lastStopS = positionOf (transport);
 
-        stopKeepingTakes (window, transport);
+        stopKeepingTakes (call, transport);
         moveTo (transport, 0.0);
         return Call::ok();
     }
@@ -151,17 +140,9 @@ namespace transport_commands_detail
         if (edit == nullptr)
             return Call::ok();
 
-        auto& window = call.window;
-        leaveDeck (window);
+        call.host.leaveDeckPlayback();
         moveTo (edit->getTransport(), 0.0);
-
-        // The arrangement follows the playhead again.
-        if (auto* view = window.arrangeView.get())
-        {
-            view->revealPlayheadPending = true;
-            view->followSuspended = false;
-        }
-
+        call.host.playheadReturned();
         return Call::ok();
     }
 
@@ -175,7 +156,7 @@ namespace transport_commands_detail
 
         if (auto* edit = call.edit())
         {
-            leaveDeck (call.window);
+            call.host.leaveDeckPlayback();
             moveTo (edit->getTransport(), position);
         }
 
@@ -185,12 +166,14 @@ namespace transport_commands_detail
 
 namespace dawcmd
 {
-void registerTransportCases (CaseTable& table)
+void registerTransportSessionCases (SessionCaseTable& table)
 {
-    table[10752] = transport_commands_detail::playPause;
-    table[10753] = transport_commands_detail::stop;
-    table[10754] = transport_commands_detail::returnToStart;
-    table[10755] = transport_commands_detail::seek;
-    table[10962] = transport_commands_detail::playContinue;
+    using namespace transport_session_commands_detail;
+
+    table[10752] = playPause;
+    table[10753] = stop;
+    table[10754] = returnToStart;
+    table[10755] = seek;
+    table[10962] = playContinue;
 }
 }

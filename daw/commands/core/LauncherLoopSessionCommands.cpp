@@ -1,13 +1,19 @@
 // The Rizu Vuva's loop length (launcher.set_loop_length) and its shortcuts: each shortcut
 // sets the launcher's loop length through launcher.set_loop_length, whose reply is theirs.
-#include "daw/commands/interpreter/CommandCall.h"
-
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/Session.h"
 #include "daw/session/DawLauncherLoops.h"
 
-#include <cmath>
+#include "engine/model/Edit.h"
 
-namespace launcher_loop_detail
+#include <algorithm>
+#include <iterator>
+
+namespace launcher_loop_session_detail
 {
+    using Call = dawcmd::Call;
+
+    constexpr const char* setLoopLengthKey = "launcher.set_loop_length";
     constexpr int setLoopLengthId = 10998;
 
     /** The shortcut ids and the bars each gives (0: free). */
@@ -19,10 +25,10 @@ namespace launcher_loop_detail
 
     constexpr LoopShortcut loopShortcuts[] = { { 10978, 8 }, { 10979, 4 }, { 10980, 2 }, { 10981, 1 }, { 10982, 0 } };
 
-    juce::var loopShortcut (DawComponent::CommandCall& call)
+    juce::var loopShortcut (Call& call)
     {
         // The nested call runs the whole command frame again.
-        return call.window.invokeCommand (setLoopLengthId, call.loopLengthArgs());
+        return call.session.run (setLoopLengthKey, call.loopLengthArgs());
     }
 
     /** The loop lengths the deck takes, in bars (0: every clip its own length). */
@@ -39,9 +45,8 @@ namespace launcher_loop_detail
         return "loop length: " + juce::String (juce::roundToInt (bars)) + (bars == 1.0 ? " bar" : " bars");
     }
 
-    juce::var setLoopLength (DawComponent::CommandCall& call)
+    juce::var setLoopLength (Call& call)
     {
-        using Call = DawComponent::CommandCall;
         auto* edit = call.edit();
 
         if (edit == nullptr)
@@ -71,9 +76,9 @@ namespace launcher_loop_detail
     }
 }
 
-juce::var DawComponent::CommandCall::loopLengthArgs() const
+juce::var dawcmd::Call::loopLengthArgs() const
 {
-    for (const auto& shortcut : launcher_loop_detail::loopShortcuts)
+    for (const auto& shortcut : launcher_loop_session_detail::loopShortcuts)
     {
         if (shortcut.id == id)
         {
@@ -88,11 +93,13 @@ juce::var DawComponent::CommandCall::loopLengthArgs() const
 
 namespace dawcmd
 {
-void registerLauncherLoopCases (CaseTable& table)
+void registerLauncherLoopSessionCases (SessionCaseTable& table)
 {
-    for (const auto& shortcut : launcher_loop_detail::loopShortcuts)
-        table[shortcut.id] = launcher_loop_detail::loopShortcut;
+    using namespace launcher_loop_session_detail;
 
-    table[launcher_loop_detail::setLoopLengthId] = launcher_loop_detail::setLoopLength;
+    for (const auto& shortcut : loopShortcuts)
+        table[shortcut.id] = loopShortcut;
+
+    table[setLoopLengthId] = setLoopLength;
 }
 }

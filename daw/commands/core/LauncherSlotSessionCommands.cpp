@@ -1,0 +1,213 @@
+// The commands on one pad of the Rizu Vuva that need no window: clearing it, stopping it,
+// its follow action, play mode and loop region, and moving or duplicating it. Every pad
+// command checks the edit, the track and the scene first, in that order.
+#include "daw/commands/core/LauncherArgs.h"
+#include "daw/session/DawLauncherDeck.h"
+#include "daw/session/DawLauncherLoops.h"
+#include "daw/session/DawLauncherModel.h"
+#include "daw/session/DawLauncherSlots.h"
+#include "daw/session/DawSlotTuning.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/clips/Clip.h"
+
+namespace launcher_slot_session_detail
+{
+    namespace te = tracktion::engine;
+    using Call = dawcmd::Call;
+    using launcherargs::addSilentNote;
+    using launcherargs::padClip;
+    using launcherargs::sceneHolding;
+
+    const juce::String emDash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    launcherargs::SlotTarget padOf (Call& call)
+    {
+        return launcherargs::slotTargetOf (call, call.strArg ("track"));
+    }
+
+    juce::var clear (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        call.beginStep ("clear slot");
+        return dawsession::clearSlotClip (*pad.track, pad.scene) ? Call::ok() : Call::fail ("slot already empty");
+    }
+
+
+    juce::var stop (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        return dawsession::stopSlot (*pad.track, pad.scene, dawsession::nextLaunchQBeat (*call.edit()))
+                   ? Call::ok() : Call::fail ("no clip in that slot");
+    }
+
+
+    juce::var setFollowAction (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        const double afterLoops = call.hasArg ("after_loops") ? (double) call.args["after_loops"] : 1.0;
+        call.beginStep ("set follow action");
+        const auto set = dawsession::setSlotFollowAction (*pad.track, pad.scene, call.strArg ("action"), afterLoops);
+
+        if (set.isEmpty())
+            return Call::fail ("could not set the follow action (no clip in the slot, or unknown action: "
+                               "none/stop/again/next/previous/first/last/any/other/round_robin)");
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("follow_action", set);
+        return reply;
+    }
+
+
+    juce::var setPlayMode (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        const bool hasLoop = call.hasArg ("loop"), hasAutoTempo = call.hasArg ("auto_tempo");
+
+        if (! hasLoop && ! hasAutoTempo)
+            return Call::fail ("slot.set_play_mode needs loop and/or auto_tempo");
+
+        if (hasAutoTempo && ! call.boolArg ("auto_tempo", true))
+            return Call::fail ("deck clips always follow the song tempo" + emDash
+                               + "warp-off on a pad is silence, not native speed. For the clip at its own tempo, put it on the "
+                                 "arrangement (clip.to_slot's reverse) and turn Warp off there");
+
+        call.beginStep ("slot play mode");
+        const int loop = hasLoop ? (call.boolArg ("loop", true) ? 1 : 0) : -1;
+
+        return dawsession::setSlotPlayMode (*pad.track, pad.scene, loop, hasAutoTempo ? 1 : -1)
+                   ? Call::ok() : Call::fail ("no clip in that slot");
+    }
+
+
+    juce::var duplicate (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        call.beginStep ("duplicate slot clip");
+        auto* copy = dawsession::duplicateSlotClip (*call.edit(), *pad.track, pad.scene);
+
+        if (copy == nullptr)
+            return Call::fail (padClip (*pad.track, pad.scene) != nullptr
+                                   ? "no free slot below scene " + juce::String (pad.scene) + " to duplicate into (the grid ends at 511)"
+                                   : juce::String ("no clip in that slot"));
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("scene", sceneHolding (*pad.track, copy->itemID));
+        reply.getDynamicObject()->setProperty ("clip", copy->getName());
+        return reply;
+    }
+
+
+    juce::var move (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        const auto fromName = call.strArg ("track");
+        auto* from = call.session.tracks().trackById (fromName);
+
+        if (from == nullptr)
+            return Call::fail ("no track " + fromName);
+
+        auto* to = from;
+
+        if (call.hasArg ("dest_track"))
+        {
+            const auto toName = call.strArg ("dest_track");
+            to = call.session.tracks().trackById (toName);
+
+            if (to == nullptr)
+                return Call::fail ("no track " + toName);
+        }
+
+        int scene = -1, destScene = -1;
+
+        if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || call.intArg ("dest_scene", -1, 0, 511, destScene).isNotEmpty()
+             || scene < 0 || destScene < 0)
+            return Call::fail ("slot.move needs scene + dest_scene in 0..511");
+
+        const bool copy = call.boolArg ("copy", false);
+        call.beginStep (copy ? "copy slot clip" : "move slot clip");
+        auto* moved = dawsession::moveSlotClip (*call.edit(), *from, scene, *to, destScene, copy);
+
+        if (moved == nullptr)
+            return Call::fail ("no clip in that slot (or a MIDI clip aimed at an audio track, or an audio clip at a MIDI one)");
+
+        auto reply = Call::ok();
+        auto* o = reply.getDynamicObject();
+        o->setProperty ("track", to->getName());
+        o->setProperty ("scene", destScene);
+        o->setProperty ("clip", moved->getName());
+        addSilentNote (reply, *moved, *to);
+        return reply;
+    }
+
+
+    juce::var setLoopRegion (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        const bool hasStart = call.hasArg ("start_beats"), hasLength = call.hasArg ("length_beats");
+        const double start = hasStart ? (double) call.args["start_beats"] : -1.0;
+        const double length = hasLength ? (double) call.args["length_beats"] : -1.0;
+
+        if ((hasStart && start < 0.0) || (hasLength && length < 0.0))
+            return Call::fail ("slot.set_loop_region takes non-negative beats (0 length = follow the loop grid)");
+
+        if (! hasStart && ! hasLength)
+            return Call::fail ("slot.set_loop_region needs start_beats and/or length_beats");
+
+        call.beginStep ("slot loop region");
+
+        if (! dawsession::setSlotLoopRegion (*pad.track, pad.scene, start, length))
+            return Call::fail ("no loopable clip in that slot");
+
+        auto& clip = *padClip (*pad.track, pad.scene);
+        auto reply = Call::ok();
+        auto* o = reply.getDynamicObject();
+        o->setProperty ("loop_start_beats", dawsession::slotLoopStartBeats (clip));
+        o->setProperty ("loop_length_beats", clip.getLoopLengthBeats().inBeats());
+        o->setProperty ("loop_follows_grid", dawsession::slotLoopLenOverrideBeats (clip) <= 0.0);
+        return reply;
+    }
+}
+
+namespace dawcmd
+{
+void registerLauncherSlotSessionCases (SessionCaseTable& table)
+{
+    using namespace launcher_slot_session_detail;
+
+    table[10815] = clear;
+    table[10817] = stop;
+    table[10821] = setFollowAction;
+    table[10948] = setPlayMode;
+    table[10949] = duplicate;
+    table[10996] = move;
+    table[11021] = setLoopRegion;
+}
+}

@@ -1,0 +1,388 @@
+// The Rizu Vuva's commands on a headless session of three channels ("Bass", "Keys", "Lead")
+// and four scenes: the row and deck commands' refusals, the loop length and its shortcuts,
+// the deck snapshots (their checks, follow actions, renames and deletes, and a recall that
+// launches the pads it names), and adding, duplicating, renaming rows and building them from
+// sections.
+#include "daw/app/StoredIds.h"
+#include "daw/session/DawLauncherSnapshots.h"
+
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/launcher/LaunchHandle.h"
+#include "engine/model/launcher/SceneList.h"
+#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/LauncherTestSupport.h"
+
+namespace core_launcher_tests_detail
+{
+    namespace te = tracktion::engine;
+
+    class CoreLauncher : public qtest::SessionTest
+    {
+    protected:
+        void SetUp() override
+        {
+            qtest::SessionTest::SetUp();
+            edit().ensureNumberOfAudioTracks (3);
+            const char* names[] = { "Bass", "Keys", "Lead" };
+
+            for (int i = 0; i < 3; ++i)
+                te::getAudioTracks (edit())[i]->setName (names[i]);
+
+            edit().getSceneList().ensureNumberOfScenes (4);
+            edit().getUndoManager().clearUndoHistory();
+        }
+
+        te::AudioTrack& track (int i)   { return *te::getAudioTracks (edit())[i]; }
+
+        te::SceneList& scenes()   { return edit().getSceneList(); }
+
+        te::Clip* pad (int t, int scene)   { return launcher_test_support::padOf (track (t), scene); }
+
+        bool plays (int t, int scene)   { return launcher_test_support::padPlays (track (t), scene); }
+
+        /** A four-beat MIDI clip, named, put into a pad. */
+        te::Clip& fill (int t, int scene, const juce::String& name = "pad")
+        {
+            return launcher_test_support::fillPad (track (t), scene, name);
+        }
+
+        /** An arrangement MIDI clip over [start, end) seconds. */
+        void addMidi (int t, double start, double end, const juce::String& name)
+        {
+            launcher_test_support::addArrangementMidi (track (t), start, end, name);
+        }
+
+        juce::String sceneNames()   { return launcher_test_support::sceneNamesOf (edit()); }
+
+        /** The track's clips as "start-end" with three decimals, in list order. */
+        juce::String spans (int t)
+        {
+            juce::StringArray out;
+
+            for (auto* c : track (t).getClips())
+                out.add (juce::String (c->getPosition().getStart().inSeconds(), 3) + "-"
+                         + juce::String (c->getPosition().getEnd().inSeconds(), 3));
+
+            return out.joinIntoString (" ");
+        }
+
+        juce::String undoName()   { return edit().getUndoManager().getUndoDescription(); }
+
+        /** The scenes of the stored snapshot entries, per snapshot: "A:0,2 B:3". */
+        juce::String snapshotScenes()   { return launcher_test_support::snapshotScenesOf (edit()); }
+
+        void storeSnapshots (const juce::String& json)   { launcher_test_support::storeSnapshotsIn (edit(), json); }
+
+        static juce::String entry (const char* trackName, int scene)   { return launcher_test_support::snapshotEntry (trackName, scene); }
+
+        juce::String errorOf (const juce::var& reply)
+        {
+            EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+            return reply["error"].toString();
+        }
+
+        void expectOk (const juce::var& reply)   { EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true); }
+    };
+}
+
+using namespace core_launcher_tests_detail;
+
+TEST_F (CoreLauncher, RefusalsAnswerTheirTextsAndChangeNothing)
+{
+    fill (0, 0);
+    edit().getUndoManager().clearUndoHistory();
+    const auto before = edit().state.toXmlString();
+
+    struct Case { const char* key; const char* args; const char* error; };
+    // The session's row and deck commands; the window's own (scene.to_arrangement,
+    // transport.back_to_arrangement) are checked in the window's test.
+    const Case cases[] = {
+        { "scene.launch", R"({"scene":600})", "scene.launch needs a scene index in 0..511" },
+        { "scene.launch", R"({})", "scene.launch needs a scene index in 0..511" },
+        { "scene.duplicate", R"({"scene":-1})", "scene.duplicate needs a scene index in 0..511" },
+        { "scene.duplicate", R"({"scene":9})", "scene index out of range" },
+        { "scene.delete", R"({"scene":9})", "scene index out of range" },
+        { "scene.rename", R"({"scene":0})", "scene.rename needs a name" },
+        { "scene.rename", R"({"scene":9,"name":"X"})", "scene index out of range" },
+        { "scene.launch", R"({"scene":3})", "no clips in that scene" },
+        { "scene.from_sections", R"({})", "no arrangement sections (add some with section.add)" },
+        { "track.stop_clips", R"({"track":"Nope"})", "no track Nope" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " " + c.args);
+        EXPECT_EQ (errorOf (run (c.key, c.args)), c.error);
+        EXPECT_EQ (scenes().getNumScenes(), 4);
+        EXPECT_FALSE (plays (0, 0));
+    }
+
+    EXPECT_FALSE (edit().getUndoManager().canUndo());
+}
+
+
+TEST_F (CoreLauncher, LoopLengthsTakeOnlyTheGridsValues)
+{
+    fill (0, 0);
+    fill (1, 0);
+    edit().getUndoManager().clearUndoHistory();
+    const juce::String needs = "launcher.set_loop_length needs bars: 0 (free) / 0.5 / 1 / 2 / 4 / 8";
+    EXPECT_EQ (refused ("launcher.set_loop_length", R"({"bars":3})"), needs);
+    EXPECT_EQ (refused ("launcher.set_loop_length", R"({"bars":-1})"), needs);
+    EXPECT_EQ (refused ("launcher.set_loop_length"), needs);
+    EXPECT_FALSE (edit().getUndoManager().canUndo());
+
+    struct Case { const char* bars; const char* status; };
+    const Case cases[] = {
+        { "0.5", "loop length: 1/2 bar" },
+        { "0", "loop length: free (full clip)" },
+        { "1", "loop length: 1 bar" },
+        { "4", "loop length: 4 bars" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bars);
+        auto reply = ok ("launcher.set_loop_length", juce::String (R"({"bars":)") + c.bars + "}");
+        EXPECT_TRUE (host.saw (c.status)) << host.statusText();
+        const double bars = juce::String (c.bars).getDoubleValue();
+        EXPECT_DOUBLE_EQ ((double) reply["bars"], bars);
+        EXPECT_EQ ((int) reply["clips"], 2);
+        EXPECT_DOUBLE_EQ ((double) edit().state[storedids::launcherLoopBars], bars);
+        EXPECT_EQ (undoName(), "launcher loop length");
+    }
+
+    ok ("launcher.set_loop_length", R"({"bars":0.5})");
+    EXPECT_EQ (edit().state[storedids::launcherLoopBars].toString(), "0.5") << "as the edit file stores it";
+
+    const auto viaLength = run ("launcher.set_loop_length", R"({"bars":0})");
+    const auto viaShortcut = run ("launcher.loop_free");
+    EXPECT_EQ ((int) viaShortcut["bars"], 0);
+    EXPECT_EQ (viaShortcut["clips"], viaLength["clips"]);
+}
+
+TEST_F (CoreLauncher, EveryLoopShortcutSetsItsBarsThroughTheLoopLength)
+{
+    fill (0, 0);
+    struct Case { const char* key; double bars; };
+    const Case cases[] = { { "launcher.loop_8_bars", 8.0 }, { "launcher.loop_4_bars", 4.0 }, { "launcher.loop_2_bars", 2.0 },
+                           { "launcher.loop_1_bar", 1.0 }, { "launcher.loop_free", 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        const auto reply = ok (c.key);
+        EXPECT_DOUBLE_EQ ((double) reply["bars"], c.bars);
+        EXPECT_DOUBLE_EQ ((double) edit().state[storedids::launcherLoopBars], c.bars);
+        EXPECT_EQ (undoName(), "launcher loop length");
+    }
+}
+
+TEST_F (CoreLauncher, SnapshotFollowRenameAndDeleteCheckTheirArguments)
+{
+    storeSnapshots (R"([{"name":"SNAP A","on":[)" + entry ("Bass", 0) + R"(]},{"name":"SNAP B","on":[)" + entry ("Keys", 0) + "]}]");
+    const auto actions = juce::String ("next, previous, first, last, any, other, again, stop, none");
+
+    struct Case { const char* key; const char* args; juce::String error; };
+    const Case cases[] = {
+        { "launcher.snapshot_follow", R"({"action":"next"})", "launcher.snapshot_follow needs snap: the key's name or index" },
+        { "launcher.snapshot_follow", R"({"snap":"SNAP A"})", "launcher.snapshot_follow needs action: " + actions },
+        { "launcher.snapshot_follow", R"({"snap":"SNAP A","action":"sideways"})", "action is one of " + actions },
+        { "launcher.snapshot_follow", R"({"snap":"Z","action":"next"})", "no snapshot named Z" },
+        { "launcher.snapshot_rename", R"({"name":"Y"})", "launcher.snapshot_rename needs snap (a name or index)" },
+        { "launcher.snapshot_rename", R"({"snap":"SNAP A","name":"  "})", "launcher.snapshot_rename needs a name" },
+        { "launcher.snapshot_rename", R"({"snap":"Z","name":"Y"})", "no snapshot Z" },
+        { "launcher.snapshot_delete", R"({})", "launcher.snapshot_delete needs snap (a name or index)" },
+        { "launcher.snapshot_delete", R"({"snap":"Z"})", "no snapshot Z" },
+    };
+
+    const auto before = edit().state[storedids::launcherSnaps].toString();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " " + c.args);
+        EXPECT_EQ (errorOf (run (c.key, c.args)), c.error);
+        EXPECT_EQ (edit().state[storedids::launcherSnaps].toString(), before);
+    }
+
+    EXPECT_FALSE ((bool) run ("launcher.snapshot_follow", R"({"snap":"SNAP A","action":"next","after_bars":300})")["ok"]);
+
+    auto reply = run ("launcher.snapshot_follow", R"({"snap":"SNAP A","action":"Next"})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "snap": "SNAP A", "follow": {"action": "next", "after_bars": 8}})");
+    EXPECT_EQ (undoName(), "snapshot follow action");
+    EXPECT_TRUE (edit().state[storedids::launcherSnaps].toString().contains (R"("follow": {"action": "next", "after_bars": 8})"));
+    reply = run ("launcher.snapshot_follow", R"({"snap":"SNAP A","action":"NONE","after_bars":4})");
+    EXPECT_TRUE (reply["follow"].isVoid());
+    EXPECT_FALSE (edit().state[storedids::launcherSnaps].toString().contains ("follow"));
+
+    reply = run ("launcher.snapshot_rename", R"({"snap":"1","name":" snap a "})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "name": "snap a 2"})");
+    EXPECT_EQ (undoName(), "rename deck snapshot");
+    reply = run ("launcher.snapshot_rename", R"({"snap":"SNAP A","name":"snap A"})");
+    EXPECT_EQ ((juce::String) reply["name"], "snap A") << "its own name in another case is kept";
+
+    expectOk (run ("launcher.snapshot_delete", R"({"snap":"snap a 2"})"));
+    EXPECT_EQ (undoName(), "delete deck snapshot");
+    EXPECT_EQ (snapshotScenes(), "snap A:0");
+}
+
+TEST_F (CoreLauncher, ARecallLaunchesThePadsItNamesAndArmsItsFollowInTheSession)
+{
+    struct DeckHost : qtest::KeepingHost
+    {
+        void deckLaunched (bool quantised, bool fromStopped) override
+        {
+            launches.add (juce::String (quantised ? "quantised" : "at once") + (fromStopped ? " from stopped" : ""));
+        }
+
+        juce::StringArray launches;
+    };
+
+    DeckHost deck;
+    auto other = dawcore::Session::open (*engine, home().getChildFile ("Deck"), deck);
+    ASSERT_NE (other, nullptr);
+    auto& e = *other->edit();
+    e.ensureNumberOfAudioTracks (2);
+    te::getAudioTracks (e)[0]->setName ("Bass");
+    te::getAudioTracks (e)[1]->setName ("Keys");
+    e.getSceneList().ensureNumberOfScenes (4);
+
+    for (auto* t : te::getAudioTracks (e))
+    {
+        auto clip = t->insertMIDIClip ("pad", e.tempoSequence.toTime (te::BeatRange (te::BeatPosition(), te::BeatDuration::fromBeats (4.0))));
+        ASSERT_TRUE (t->getClipSlotList().getSlot (2)->setClip (clip.get()));
+    }
+
+    dawsession::writeLauncherSnapshots (e, juce::JSON::parse (R"([{"name":"X","on":[)" + entry ("Bass", 2) + "," + entry ("Keys", 2)
+                                                              + R"(],"follow":{"action":"next","after_bars":4}}])"));
+
+    const auto reply = other->run ("launcher.snapshot_recall", juce::JSON::parse (R"({"snap":"x"})"));
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "launched": 2, "stopped": 0, "missing": []})");
+    EXPECT_EQ (deck.launches.joinIntoString (" | "), "at once from stopped") << "the host starts the deck's playback";
+
+    for (auto* t : te::getAudioTracks (e))
+    {
+        auto* handle = t->getClipSlotList().getSlot (2)->getClip()->getLaunchHandle().get();
+        ASSERT_NE (handle, nullptr);
+        EXPECT_TRUE (handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing
+                     || handle->getQueuedStatus() == te::LaunchHandle::QueueState::playQueued) << t->getName();
+    }
+
+    const auto& follow = other->deckFollow();
+    EXPECT_TRUE (follow.armed);
+    EXPECT_EQ (follow.name, "X") << "armed under the stored name";
+
+    // Taking the follow away disarms it.
+    EXPECT_TRUE ((bool) other->run ("launcher.snapshot_follow", juce::JSON::parse (R"({"snap":"X","action":"none"})"))["ok"]);
+    EXPECT_FALSE (follow.armed);
+    EXPECT_TRUE (follow.name.isEmpty());
+}
+
+TEST_F (CoreLauncher, AddingScenesStopsAtTheDecksLimit)
+{
+    auto reply = run ("scene.add", R"({"name":"Chorus"})");
+    EXPECT_EQ ((int) reply["scene"], 4);
+    EXPECT_EQ (scenes().getScene (4)->name.get(), "Chorus");
+    EXPECT_EQ (undoName(), "add scene");
+    EXPECT_EQ (track (0).getClipSlotList().getNumSlots(), 5) << "every channel gets the row's pad";
+    edit().getUndoManager().undo();
+    EXPECT_EQ (scenes().getNumScenes(), 4);
+
+    scenes().ensureNumberOfScenes (511);
+    reply = run ("scene.add");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "scene": 511})");
+    EXPECT_EQ (scenes().getScene (511)->name.get(), "") << "no name given: the engine's default";
+    EXPECT_EQ (errorOf (run ("scene.add")), "scene.add: the Rizu Vuva holds 512 scenes at most - delete one first (scene.delete)");
+    EXPECT_EQ (errorOf (run ("scene.duplicate", R"({"scene":0})")),
+               "scene.duplicate: the Rizu Vuva holds 512 scenes at most - delete one first (scene.delete)");
+    EXPECT_EQ (scenes().getNumScenes(), 512);
+}
+
+TEST_F (CoreLauncher, DuplicatingARowCopiesItsPadsNamesTheCopyAndMovesTheLaterRowsDown)
+{
+    auto& source = fill (0, 0, "bass A");
+    fill (2, 0, "bus pad");
+    track (2).setName ("bus:Group");
+    fill (0, 1, "bass B");
+    scenes().getScene (0)->name = "Intro";
+    storeSnapshots ("[{\"name\":\"SNAP A\",\"on\":[" + entry ("Bass", 0) + "," + entry ("Bass", 1) + "]},"
+                    "{\"name\":\"SNAP B\",\"on\":[" + entry ("Bass", 3) + "]}]");
+    const auto snapsBefore = edit().state[storedids::launcherSnaps].toString();
+
+    auto reply = run ("scene.duplicate", R"({"scene":0})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "scene": 1})");
+    EXPECT_EQ (undoName(), "duplicate scene");
+    EXPECT_EQ (sceneNames(), "Intro|Intro copy|||");
+    ASSERT_NE (pad (0, 1), nullptr);
+    EXPECT_EQ (pad (0, 1)->getName(), "bass A");
+    EXPECT_NE (pad (0, 1)->itemID, source.itemID) << "a copy, not the clip itself";
+    EXPECT_EQ (pad (1, 1), nullptr) << "an empty source pad leaves the copy's pad empty";
+    ASSERT_NE (pad (2, 1), nullptr) << "a bus's pad is copied too";
+    EXPECT_EQ (pad (0, 2)->getName(), "bass B") << "the later rows moved down";
+    EXPECT_EQ (snapshotScenes(), "SNAP A:0,2 SNAP B:4");
+
+    edit().getUndoManager().undo();
+    EXPECT_EQ (sceneNames(), "Intro|||");
+    EXPECT_EQ (pad (0, 1)->getName(), "bass B");
+    EXPECT_EQ (edit().state[storedids::launcherSnaps].toString(), snapsBefore);
+
+    // The last row's copy is appended; an unnamed row's copy keeps the default name.
+    reply = run ("scene.duplicate", R"({"scene":3})");
+    EXPECT_EQ ((int) reply["scene"], 4);
+    EXPECT_EQ (sceneNames(), "Intro||||");
+    EXPECT_EQ (snapshotScenes(), "SNAP A:0,1 SNAP B:3") << "nothing after the copy: unchanged";
+}
+
+TEST_F (CoreLauncher, RenamingARowStoresTheTrimmedName)
+{
+    auto reply = run ("scene.rename", R"({"scene":1,"name":"  Verse  "})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "scene": 1, "name": "Verse"})");
+    EXPECT_EQ (sceneNames(), "|Verse||");
+    EXPECT_EQ (undoName(), "rename scene");
+    expectOk (run ("scene.rename", R"({"scene":1,"name":""})"));
+    EXPECT_EQ (sceneNames(), "|||") << "an empty name is stored as empty";
+    edit().getUndoManager().undo();
+    EXPECT_EQ (sceneNames(), "|Verse||");
+}
+
+TEST_F (CoreLauncher, SectionsBecomeScenesWithTheClipsOverlappingThemMost)
+{
+    expectOk (run ("section.add", R"({"name":"Verse","start_s":4,"end_s":12})"));
+    expectOk (run ("section.add", R"({"start_s":12,"end_s":16})"));
+    addMidi (0, 1.0, 7.0, "first");     // 3 s inside the verse
+    addMidi (0, 9.0, 15.0, "second");   // 3 s inside the verse, 3 s inside the second section
+    addMidi (1, 11.95, 12.0, "edge");   // exactly 0.05 s inside the verse
+    addMidi (2, 0.0, 20.0, "group");
+    track (2).setName ("bus:Group");
+    edit().getUndoManager().clearUndoHistory();
+
+    auto reply = run ("scene.from_sections");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "scenes": 2, "slots_filled": 2})");
+    EXPECT_EQ (undoName(), "scenes from sections");
+    EXPECT_EQ (sceneNames(), "||||Verse|") << "an unnamed section leaves the default name";
+
+    auto* verse = pad (0, 4);
+    ASSERT_NE (verse, nullptr);
+    EXPECT_EQ (verse->getName(), "first") << "equal overlaps: the earlier clip";
+    EXPECT_NEAR (verse->getPosition().getLength().inSeconds(), 3.0, 1.0e-6) << "trimmed to the section";
+    EXPECT_NEAR (verse->getPosition().getOffset().inSeconds(), 3.0, 1.0e-6) << "its content stays in place";
+    ASSERT_NE (pad (0, 5), nullptr);
+    EXPECT_EQ (pad (0, 5)->getName(), "second");
+    EXPECT_EQ (pad (1, 4), nullptr) << "0.05 s is not enough";
+    EXPECT_EQ (pad (2, 4), nullptr) << "a bus takes no pad from sections";
+    EXPECT_EQ (spans (0), "1.000-7.000 9.000-15.000") << "the arrangement keeps its clips";
+
+    edit().getUndoManager().undo();
+    EXPECT_EQ (scenes().getNumScenes(), 4);
+
+    // No room for every section.
+    for (int i = 0; i < 38; ++i)
+        expectOk (run ("section.add", R"({"start_s":)" + juce::String (20 + i) + R"(,"end_s":)" + juce::String (21 + i) + "}"));
+    scenes().ensureNumberOfScenes (480);
+    EXPECT_EQ (errorOf (run ("scene.from_sections")),
+               "scene.from_sections: 40 sections need 40 new scenes and the Rizu Vuva has room for 32 (it holds 512 at most) - "
+               "delete scenes first");
+    EXPECT_EQ (scenes().getNumScenes(), 480);
+}
