@@ -6,6 +6,8 @@
 
 /** The project's operations without a screen. What shows a session (the session window, a
     test's host, or nothing) is reached only through SessionHost. */
+namespace tracktion::engine { class AudioTrack; }
+
 namespace dawcore
 {
     struct ClipChange;
@@ -32,6 +34,15 @@ namespace dawcore
         /** The tracks changed (set, order, names, grouping or what they hold): the views
             rebuild what they show before this returns. */
         virtual void tracksChanged() {}
+
+        /** The devices of a track changed (an instrument replaced, a rack's contents, a
+            device's state the device view shows); null for any track: the device views
+            refresh what they show. */
+        virtual void devicesChanged (tracktion::engine::AudioTrack* track) {}
+
+        /** The hosted plug-ins or the racks' device chains changed: what keeps the live
+            plug-ins (the crash guard's list) and the racks' chains in view follows. */
+        virtual void pluginsChanged() {}
 
         /** A clip operation changed what a picture of the clips shows (see ClipChange): the
             views refresh what they hold. */

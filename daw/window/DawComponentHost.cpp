@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/timeline/ArrangeView.h"
 
 void DawComponent::status (const juce::String& text)
@@ -27,6 +28,19 @@ void DawComponent::feed (const juce::var& event)
 void DawComponent::tracksChanged()
 {
     buildTrackUI();
+}
+
+void DawComponent::devicesChanged (tracktion::engine::AudioTrack* track)
+{
+    juce::ignoreUnused (track);
+
+    if (deviceView != nullptr)
+        deviceView->scheduleRebuild();
+}
+
+void DawComponent::pluginsChanged()
+{
+    refreshPluginPedal();
 }
 
 void DawComponent::ask (const juce::String& question, std::function<void (bool yes)> answer)

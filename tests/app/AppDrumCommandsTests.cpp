@@ -1,6 +1,6 @@
-// Slicing, drum tracks, promotion and pad devices through the interpreter: slice points and
-// the MIDI clip that replays them, new drum tracks, a kit promoted once, and devices and
-// plug-ins put on one pad's chain in one undo step.
+// Pad devices through the session window's interpreter: devices and plug-ins put on one
+// pad's chain in one undo step (slicing, drum tracks and promotion are
+// tests/core/CoreDrumCommandsTests.cpp).
 #include "tests/app/AppInstrumentCommandsSupport.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
@@ -55,101 +55,6 @@ namespace instrument_commands_tests
             return instance != nullptr ? dawrack::deriveChains (*instance->getRackType()) : std::vector<dawrack::Chain>();
         }
     };
-
-    TEST_F (AppDrumCommands, SlicingAddsTheRegionStartWhenTheListMissesIt)
-    {
-        auto& sampler = samplerOnKeys (2.0);
-        auto reply = runOk ("sampler.slice", R"({"track": "Keys", "at": [0.25, 0.5]})");
-        EXPECT_TRUE ((bool) reply["start_added"]);
-        EXPECT_EQ (sampler.getSlices(), (juce::Array<double> { 0.0, 0.25, 0.5 }));
-        EXPECT_EQ (undoName(), "slice sample");
-
-        reply = runOk ("sampler.slice", R"({"track": "Keys", "at": [0.0005, 0.5]})");
-        EXPECT_FALSE (reply.hasProperty ("start_added"));
-        EXPECT_EQ (sampler.getSlices().size(), 2);
-
-        EXPECT_EQ (errorOf (run ("sampler.slice", R"({"track": "Keys", "at": []})")),
-                   "sampler.slice: at is a non-empty list of start fractions 0..1, e.g. [0, 0.25, 0.5, 0.75]");
-    }
-
-    TEST_F (AppDrumCommands, ASampleTooShortForOnsetsKeepsItsSlices)
-    {
-        auto& sampler = samplerOnKeys (0.005);
-        runOk ("sampler.slice", R"({"track": "Keys", "at": [0, 0.5]})");
-        EXPECT_EQ (errorOf (run ("sampler.slice", R"({"track": "Keys"})")),
-                   "sampler.slice found no slices (the sample is too short, or no onset cleared the sensitivity) - nothing was changed");
-        EXPECT_EQ (sampler.getSlices(), (juce::Array<double> { 0.0, 0.5 }));
-    }
-
-    TEST_F (AppDrumCommands, SlicesToMidiFollowThePlayedLength)
-    {
-        samplerOnKeys (2.0);
-        EXPECT_EQ (errorOf (run ("sampler.slice_to_midi", R"({"track": "Keys"})")), "no slices (sampler.slice first)");
-
-        runOk ("sampler.slice", R"({"track": "Keys", "at": [0, 0.5, 0.99999]})");
-        auto reply = runOk ("sampler.slice_to_midi", R"({"track": "Keys"})");
-        EXPECT_EQ ((int) reply["notes"], 3);
-        EXPECT_FALSE ((bool) reply["warped"]);
-        EXPECT_NEAR ((double) reply["length_s"], 2.0, 1.0e-6);
-        EXPECT_NEAR (clipSeconds (*keys), 2.0, 1.0e-3);
-        EXPECT_EQ (undoName(), "slices to MIDI");
-
-        auto* clip = lastClip (*keys);
-        ASSERT_NE (clip, nullptr);
-        auto& notes = clip->getSequence().getNotes();
-        ASSERT_EQ (notes.size(), 3);
-        EXPECT_EQ (notes[0]->getNoteNumber(), 36);
-        EXPECT_EQ (notes[2]->getNoteNumber(), 38);
-        EXPECT_NEAR (notes[2]->getLengthBeats().inBeats(), 0.05, 1.0e-9) << "a sliver of a slice still gets a note";
-
-        runOk ("sampler.set", R"({"track": "Keys", "param": "transpose_st", "value": 12})");
-        reply = runOk ("sampler.slice_to_midi", R"({"track": "Keys"})");
-        EXPECT_NEAR ((double) reply["length_s"], 1.0, 1.0e-6) << "an octave up plays in half the time";
-    }
-
-    TEST_F (AppDrumCommands, ATinyRegionStillGetsAQuarterSecondClip)
-    {
-        samplerOnKeys (2.0);
-        runOk ("sampler.set", R"({"track": "Keys", "param": "end", "value": 0.01})");
-        runOk ("sampler.slice", R"({"track": "Keys", "at": [0]})");
-        const auto reply = runOk ("sampler.slice_to_midi", R"({"track": "Keys"})");
-        EXPECT_NEAR ((double) reply["length_s"], 0.25, 1.0e-9);
-    }
-
-    TEST_F (AppDrumCommands, DrumTracksGetNamesOfTheirOwn)
-    {
-        const auto first = runOk ("track.add_drum_kit", "{}")["track"].toString();
-        const auto second = runOk ("track.add_drum_kit", "{}")["track"].toString();
-        EXPECT_EQ (first, "Drums");
-        EXPECT_NE (first, second);
-        EXPECT_EQ (undoName(), "add drum track");
-
-        auto* drums = w->trackById (first);
-        ASSERT_NE (drums, nullptr);
-        auto* kit = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*drums));
-        ASSERT_NE (kit, nullptr);
-        EXPECT_EQ (kit->getNumSounds(), 14);
-
-        const auto empty = runOk ("track.add_drum_kit", R"({"name": "Blank", "kit": "empty"})")["track"].toString();
-        EXPECT_EQ (dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*w->trackById (empty)))->getNumSounds(), 0);
-
-        EXPECT_EQ (errorOf (run ("track.add_drum_kit", R"({"name": "master"})")),
-                   "\"master\" can't be a track's name: \"master\" and any name with a ':' are reserved");
-    }
-
-    TEST_F (AppDrumCommands, PromotingTwiceIsOneStep)
-    {
-        kitOnKeys ({ 36, 38 });
-        runOk ("drum_rack.promote", R"({"track": "Keys"})");
-        EXPECT_EQ (undoName(), "promote drum kit");
-        EXPECT_EQ (padChains().size(), 2u);
-
-        edit().getUndoManager().clearUndoHistory();
-        runOk ("drum_rack.promote", R"({"track": "Keys"})");
-        EXPECT_FALSE (canUndo()) << "an already promoted track changes nothing";
-
-        EXPECT_EQ (errorOf (run ("drum_rack.promote", R"({"track": "Bass"})")), "track has no drum kit to promote");
-    }
 
     TEST_F (AppDrumCommands, PadDeviceAddPromotesAndAddsInOneStep)
     {

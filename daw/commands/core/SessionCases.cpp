@@ -11,6 +11,10 @@ namespace dawcmd
     void registerMidiClipSessionCases (SessionCaseTable&);
     void registerTrackSessionCases (SessionCaseTable&);
     void registerEditSessionCases (SessionCaseTable&);
+    void registerInstrumentSessionCases (SessionCaseTable&);
+    void registerSynthPresetSessionCases (SessionCaseTable&);
+    void registerSamplerSessionCases (SessionCaseTable&);
+    void registerDrumSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -24,7 +28,11 @@ namespace session_cases_detail
                                                                                      dawcmd::registerClipSessionCases,
                                                                                      dawcmd::registerMidiClipSessionCases,
                                                                                      dawcmd::registerTrackSessionCases,
-                                                                                     dawcmd::registerEditSessionCases };
+                                                                                     dawcmd::registerEditSessionCases,
+                                                                                     dawcmd::registerInstrumentSessionCases,
+                                                                                     dawcmd::registerSynthPresetSessionCases,
+                                                                                     dawcmd::registerSamplerSessionCases,
+                                                                                     dawcmd::registerDrumSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -30,9 +30,6 @@ namespace dawcmd
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
     void registerLauncherSnapshotCases (CaseTable&);
-    void registerInstrumentCases (CaseTable&);
-    void registerSynthPresetCases (CaseTable&);
-    void registerSamplerCases (CaseTable&);
     void registerDrumCases (CaseTable&);
     void registerRackMacroCases (CaseTable&);
     void registerRackDeviceCases (CaseTable&);
@@ -78,9 +75,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
                                                                               dawcmd::registerLauncherSnapshotCases,
-                                                                              dawcmd::registerInstrumentCases,
-                                                                              dawcmd::registerSynthPresetCases,
-                                                                              dawcmd::registerSamplerCases,
                                                                               dawcmd::registerDrumCases,
                                                                               dawcmd::registerRackMacroCases,
                                                                               dawcmd::registerRackDeviceCases,

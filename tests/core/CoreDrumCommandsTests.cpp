@@ -1,0 +1,156 @@
+// Slicing, drum tracks and promotion on a headless session: slice points and the MIDI clip
+// that replays them, new drum tracks and a kit promoted once.
+#include "tests/core/CoreInstrumentSupport.h"
+
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/RackModel.h"
+#include "daw/devices/RackUngroup.h"
+#include "daw/instruments/SimplerPlugin.h"
+#include "engine/model/racks/RackInstance.h"
+#include "engine/plugins/SamplerPlugin.h"
+
+namespace core_drum_commands_tests
+{
+    using core_instrument_support::InstrumentSessionTest;
+    namespace te = tracktion::engine;
+
+    class CoreDrumCommands : public InstrumentSessionTest
+    {
+    protected:
+        te::SimplerPlugin& samplerOnKeys (double seconds)
+        {
+            runOk ("instrument.load_sample", "{\"track\": \"Keys\", \"path\": " + quoted (sineFile ("loop", 220.0, seconds)) + "}");
+            auto* sampler = dynamic_cast<te::SimplerPlugin*> (dawsession::trackInstrument (*keys));
+            EXPECT_NE (sampler, nullptr);
+            EXPECT_TRUE (qtest::pumpUntil ([sampler] { return sampler->hasSample(); }, 5000));
+            edit().getUndoManager().clearUndoHistory();
+            return *sampler;
+        }
+
+        void kitOnKeys (std::initializer_list<int> notes)
+        {
+            runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "drums"})");
+            for (int note : notes)
+                runOk ("sampler.add_sound", "{\"track\": \"Keys\", \"note\": " + juce::String (note) + ", \"path\": "
+                                                + quoted (sineFile ("pad" + juce::String (note), 200.0 + note, 0.5)) + "}");
+            edit().getUndoManager().clearUndoHistory();
+        }
+
+        te::MidiClip* lastClip (te::AudioTrack& track)
+        {
+            te::MidiClip* last = nullptr;
+            for (auto* c : track.getClips())
+                if (auto* m = dynamic_cast<te::MidiClip*> (c))
+                    last = m;
+            return last;
+        }
+
+        double clipSeconds (te::AudioTrack& track)
+        {
+            auto* clip = lastClip (track);
+            return clip != nullptr ? clip->getPosition().getLength().inSeconds() : -1.0;
+        }
+
+        std::vector<dawrack::Chain> padChains()
+        {
+            auto* instance = dawsession::drumRackInstance (*keys);
+            return instance != nullptr ? dawrack::deriveChains (*instance->getRackType()) : std::vector<dawrack::Chain>();
+        }
+    };
+
+    TEST_F (CoreDrumCommands, SlicingAddsTheRegionStartWhenTheListMissesIt)
+    {
+        auto& sampler = samplerOnKeys (2.0);
+        auto reply = runOk ("sampler.slice", R"({"track": "Keys", "at": [0.25, 0.5]})");
+        EXPECT_TRUE ((bool) reply["start_added"]);
+        EXPECT_EQ (sampler.getSlices(), (juce::Array<double> { 0.0, 0.25, 0.5 }));
+        EXPECT_EQ (undoName(), "slice sample");
+
+        reply = runOk ("sampler.slice", R"({"track": "Keys", "at": [0.0005, 0.5]})");
+        EXPECT_FALSE (reply.hasProperty ("start_added"));
+        EXPECT_EQ (sampler.getSlices().size(), 2);
+
+        EXPECT_EQ (errorOf (run ("sampler.slice", R"({"track": "Keys", "at": []})")),
+                   "sampler.slice: at is a non-empty list of start fractions 0..1, e.g. [0, 0.25, 0.5, 0.75]");
+    }
+
+    TEST_F (CoreDrumCommands, ASampleTooShortForOnsetsKeepsItsSlices)
+    {
+        auto& sampler = samplerOnKeys (0.005);
+        runOk ("sampler.slice", R"({"track": "Keys", "at": [0, 0.5]})");
+        EXPECT_EQ (errorOf (run ("sampler.slice", R"({"track": "Keys"})")),
+                   "sampler.slice found no slices (the sample is too short, or no onset cleared the sensitivity) - nothing was changed");
+        EXPECT_EQ (sampler.getSlices(), (juce::Array<double> { 0.0, 0.5 }));
+    }
+
+    TEST_F (CoreDrumCommands, SlicesToMidiFollowThePlayedLength)
+    {
+        samplerOnKeys (2.0);
+        EXPECT_EQ (errorOf (run ("sampler.slice_to_midi", R"({"track": "Keys"})")), "no slices (sampler.slice first)");
+
+        runOk ("sampler.slice", R"({"track": "Keys", "at": [0, 0.5, 0.99999]})");
+        auto reply = runOk ("sampler.slice_to_midi", R"({"track": "Keys"})");
+        EXPECT_EQ ((int) reply["notes"], 3);
+        EXPECT_FALSE ((bool) reply["warped"]);
+        EXPECT_NEAR ((double) reply["length_s"], 2.0, 1.0e-6);
+        EXPECT_NEAR (clipSeconds (*keys), 2.0, 1.0e-3);
+        EXPECT_EQ (undoName(), "slices to MIDI");
+
+        auto* clip = lastClip (*keys);
+        ASSERT_NE (clip, nullptr);
+        auto& notes = clip->getSequence().getNotes();
+        ASSERT_EQ (notes.size(), 3);
+        EXPECT_EQ (notes[0]->getNoteNumber(), 36);
+        EXPECT_EQ (notes[2]->getNoteNumber(), 38);
+        EXPECT_NEAR (notes[2]->getLengthBeats().inBeats(), 0.05, 1.0e-9) << "a sliver of a slice still gets a note";
+
+        runOk ("sampler.set", R"({"track": "Keys", "param": "transpose_st", "value": 12})");
+        reply = runOk ("sampler.slice_to_midi", R"({"track": "Keys"})");
+        EXPECT_NEAR ((double) reply["length_s"], 1.0, 1.0e-6) << "an octave up plays in half the time";
+    }
+
+    TEST_F (CoreDrumCommands, ATinyRegionStillGetsAQuarterSecondClip)
+    {
+        samplerOnKeys (2.0);
+        runOk ("sampler.set", R"({"track": "Keys", "param": "end", "value": 0.01})");
+        runOk ("sampler.slice", R"({"track": "Keys", "at": [0]})");
+        const auto reply = runOk ("sampler.slice_to_midi", R"({"track": "Keys"})");
+        EXPECT_NEAR ((double) reply["length_s"], 0.25, 1.0e-9);
+    }
+
+    TEST_F (CoreDrumCommands, DrumTracksGetNamesOfTheirOwn)
+    {
+        const auto first = runOk ("track.add_drum_kit", "{}")["track"].toString();
+        const auto second = runOk ("track.add_drum_kit", "{}")["track"].toString();
+        EXPECT_EQ (first, "Drums");
+        EXPECT_NE (first, second);
+        EXPECT_EQ (undoName(), "add drum track");
+
+        auto* drums = session->tracks().trackById (first);
+        ASSERT_NE (drums, nullptr);
+        auto* kit = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*drums));
+        ASSERT_NE (kit, nullptr);
+        EXPECT_EQ (kit->getNumSounds(), 14);
+
+        const auto empty = runOk ("track.add_drum_kit", R"({"name": "Blank", "kit": "empty"})")["track"].toString();
+        EXPECT_EQ (dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*session->tracks().trackById (empty)))->getNumSounds(), 0);
+
+        EXPECT_EQ (errorOf (run ("track.add_drum_kit", R"({"name": "master"})")),
+                   "\"master\" can't be a track's name: \"master\" and any name with a ':' are reserved");
+    }
+
+    TEST_F (CoreDrumCommands, PromotingTwiceIsOneStep)
+    {
+        kitOnKeys ({ 36, 38 });
+        runOk ("drum_rack.promote", R"({"track": "Keys"})");
+        EXPECT_EQ (undoName(), "promote drum kit");
+        EXPECT_EQ (padChains().size(), 2u);
+
+        edit().getUndoManager().clearUndoHistory();
+        runOk ("drum_rack.promote", R"({"track": "Keys"})");
+        EXPECT_FALSE (canUndo()) << "an already promoted track changes nothing";
+
+        EXPECT_EQ (errorOf (run ("drum_rack.promote", R"({"track": "Bass"})")), "track has no drum kit to promote");
+    }
+
+}
