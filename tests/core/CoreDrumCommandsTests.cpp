@@ -1,5 +1,6 @@
-// Slicing, drum tracks and promotion on a headless session: slice points and the MIDI clip
-// that replays them, new drum tracks and a kit promoted once.
+// Slicing, drum tracks, promotion and pad devices on a headless session: slice points and the
+// MIDI clip that replays them, new drum tracks, a kit promoted once, and devices and plug-ins
+// put on one pad's chain in one undo step.
 #include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
@@ -153,4 +154,65 @@ namespace core_drum_commands_tests
         EXPECT_EQ (errorOf (run ("drum_rack.promote", R"({"track": "Bass"})")), "track has no drum kit to promote");
     }
 
+    TEST_F (CoreDrumCommands, PadDeviceAddPromotesAndAddsInOneStep)
+    {
+        kitOnKeys ({ 38 });
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "comp"})")), "no pad at note 36");
+        EXPECT_EQ (dawsession::drumRackInstance (*keys), nullptr) << "refused before the kit is promoted";
+        EXPECT_FALSE (canUndo());
+
+        runOk ("pad.device_add", R"({"track": "Keys", "note": 38, "device": "comp", "name": "QTestGain"})");
+        EXPECT_EQ (undoName(), "add device to pad");
+        const auto chains = padChains();
+        ASSERT_EQ (chains.size(), 1u);
+        te::MonitorChainPlugin* node = nullptr;
+        for (auto* p : chains[0].plugins)
+            if (auto* m = dynamic_cast<te::MonitorChainPlugin*> (p); m != nullptr && ! dawrack::isChainTail (p))
+                node = m;
+        ASSERT_NE (node, nullptr);
+        EXPECT_EQ (node->getChainVar()["entries"][0]["type"].toString(), "comp") << "device wins over name";
+
+        edit().getUndoManager().undo();
+        EXPECT_EQ (dawsession::drumRackInstance (*keys), nullptr) << "one undo takes the device and the promotion back";
+    }
+
+    TEST_F (CoreDrumCommands, AScannedPluginGoesAtTheEndOfThePadsChain)
+    {
+        kitOnKeys ({ 36 });
+        runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "name": "QTestGain"})");
+        const auto chains = padChains();
+        ASSERT_EQ (chains.size(), 1u);
+        ASSERT_FALSE (chains[0].plugins.isEmpty());
+        EXPECT_EQ (chains[0].plugins.getLast()->getName(), "QTestGain");
+
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "name": "Nothing Here"})")),
+                   "not a native device type, and no scanned plugin by that name (scan first?): Nothing Here");
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36})")), "pad.device_add needs a device type or plugin name");
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "device": "comp"})")), "pass the pad's note (0-127)");
+    }
+
+    TEST_F (CoreDrumCommands, APadsChainTakesNoMoreDevicesThanAChainCanRun)
+    {
+        kitOnKeys ({ 36 });
+        for (int i = 0; i < 4; ++i)
+            runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "deess"})");
+        runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "width"})");
+
+        const auto before = undoName();
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "deess"})")),
+                   juce::String::fromUTF8 ("that pad already holds 4 of the 4 De-essers a chain can run \xe2\x80\x94 remove one first"));
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "width"})")).startsWith ("that pad already has an "),
+                   true);
+        EXPECT_EQ (undoName(), before) << "a refusal opens no step";
+        runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "comp"})");
+    }
+
+    TEST_F (CoreDrumCommands, AnEmptyKitIsRefusedByThePromotion)
+    {
+        // An engine sampler without sounds passes the pad check; the promotion refuses it.
+        runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "drums"})");
+        edit().getUndoManager().clearUndoHistory();
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "comp"})")), "the kit has no pads");
+        EXPECT_EQ (dawsession::drumRackInstance (*keys), nullptr);
+    }
 }

@@ -33,4 +33,9 @@ namespace drumargs
     /** drum_rack.promote: the plain kit of the named (else the selected) track becomes a drum
         rack, one pad chain per sound, as one step; a drum rack already is answered ok. */
     juce::var promote (dawcmd::Call& call, const juce::String& selected);
+
+    /** pad.device_add: a built-in device (`device`) or a scanned plug-in (`name`) at the end
+        of the chain of the pad at `note` on the named (else the selected) track, promoting a
+        plain kit first, as one step. */
+    juce::var padDeviceAdd (dawcmd::Call& call, const juce::String& selected);
 }

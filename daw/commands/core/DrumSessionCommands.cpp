@@ -1,8 +1,16 @@
-// Slicing a sampler's sample and playing the slices from a MIDI clip, adding drum tracks
-// and promoting a plain kit to a drum rack, on the session alone.
+// Slicing a sampler's sample and playing the slices from a MIDI clip, adding drum tracks,
+// promoting a plain kit to a drum rack and putting a built-in device or a scanned plug-in on
+// one pad's chain, on the session alone. A pad command that promoted the kit and then refuses
+// keeps the promotion in the open step and tells the host first.
 #include "daw/commands/core/DrumArgs.h"
 #include "daw/commands/core/InstrumentArgs.h"
 #include "daw/core/ClipOps.h"
+#include "daw/core/HostedPlugins.h"
+#include "daw/devices/ChainCapacity.h"
+#include "daw/devices/DefaultDeviceEntries.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/RackChainMeta.h"
+#include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawInstrumentTracks.h"
@@ -11,10 +19,14 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/PluginCache.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/tempo/TempoSequence.h"
+#include "engine/model/racks/RackInstance.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/SamplerPlugin.h"
 
 #include <cmath>
 
@@ -175,9 +187,31 @@ namespace drum_session_commands_detail
         return reply;
     }
 
+    int padChainOf (te::AudioTrack& track, int note, te::RackType::Ptr& rack)
+    {
+        auto* instance = dawsession::drumRackInstance (track);
+        rack = instance != nullptr ? instance->getRackType() : nullptr;
+        return rack != nullptr ? dawsession::drumChainIndexForNote (dawrack::deriveChains (*rack), note) : -1;
+    }
+
+    /** Says the change a pad command made before it refused: the promotion stays in the
+        open step, and the host hears of it. */
+    juce::var failAfterPadChange (Call& call, const juce::String& text, bool changed)
+    {
+        if (changed)
+        {
+            call.host.tracksChanged();
+            call.host.pluginsChanged();
+        }
+
+        return Call::fail (text);
+    }
+
     juce::var addDrumKitHere (Call& call)   { return drumargs::addDrumKit (call, {}); }
 
     juce::var promoteHere (Call& call)      { return drumargs::promote (call, {}); }
+
+    juce::var padDeviceAddHere (Call& call) { return drumargs::padDeviceAdd (call, {}); }
 }
 
 //==============================================================================
@@ -260,6 +294,129 @@ juce::var drumargs::promote (dawcmd::Call& call, const juce::String& selected)
     return Call::ok();
 }
 
+juce::var drumargs::padDeviceAdd (dawcmd::Call& call, const juce::String& selected)
+{
+    using namespace drum_session_commands_detail;
+    juce::var refusal;
+    auto* track = namedOrSelected (call, selected, refusal);
+
+    if (track == nullptr)
+        return refusal;
+
+    auto* edit = call.edit();
+
+    int note = -1;
+
+    if (call.intArg ("note", -1, 0, 127, note).isNotEmpty() || note < 0)
+        return Call::fail ("pass the pad's note (0-127)");
+
+    const auto wanted = call.hasArg ("device") ? call.strArg ("device") : call.strArg ("name");
+
+    if (wanted.isEmpty())
+        return Call::fail ("pad.device_add needs a device type or plugin name");
+
+    const bool native = isNativeDeviceType (wanted);
+    std::optional<juce::PluginDescription> hosted;
+
+    if (! native)
+    {
+        if (auto quarantined = dawcore::hostedplugins::quarantinedRefusal (wanted); quarantined.isNotEmpty())
+            return Call::fail (quarantined);
+
+        hosted = dawcore::hostedplugins::hostableNamed (call.session.engine(), wanted);
+
+        if (! hosted.has_value())
+            return Call::fail ("not a native device type, and no scanned plugin by that name (scan first?): " + wanted);
+    }
+
+    const auto noPad = "no pad at note " + juce::String (note);
+    te::RackType::Ptr rack;
+
+    if (dawsession::drumRackInstance (*track) != nullptr)
+    {
+        const int existing = padChainOf (*track, note, rack);
+
+        if (existing < 0)
+            return Call::fail (noPad);
+
+        const auto chains = dawrack::deriveChains (*rack);
+
+        if (native && existing < (int) chains.size())
+            if (auto* node = dawrack::chainNativeNode (chains[(size_t) existing]))
+                if (auto full = chaincapacity::refusal (node->getChainVar(), wanted, 1, "that pad"); full.isNotEmpty())
+                    return Call::fail (full);
+    }
+    else if (auto* kit = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*track));
+             kit != nullptr && kit->getNumSounds() > 0)
+    {
+        bool hasPad = false;
+
+        for (int i = 0; i < kit->getNumSounds() && ! hasPad; ++i)
+            hasPad = kit->getKeyNote (i) == note;
+
+        if (! hasPad)
+            return Call::fail (noPad);
+    }
+
+    call.beginStep ("add device to pad");
+    bool promoted = false;
+
+    if (dawsession::drumRackInstance (*track) == nullptr)
+    {
+        if (auto error = dawsession::promoteDrumKit (*edit, *track); error.isNotEmpty())
+            return Call::fail (error);
+
+        promoted = true;
+    }
+
+    if (dawsession::drumRackInstance (*track) == nullptr)
+        return failAfterPadChange (call, "no drum kit on this track", promoted);
+
+    const int chain = padChainOf (*track, note, rack);
+
+    if (chain < 0)
+        return failAfterPadChange (call, noPad, promoted);
+
+    if (native)
+    {
+        auto* node = dawrack::ensureChainNativeNode (*rack, chain, -1);
+
+        if (node == nullptr)
+            return failAfterPadChange (call, "could not open the pad's device chain", promoted);
+
+        auto description = node->getChainVar().clone();
+
+        if (! description.isObject())
+            description = juce::var (new juce::DynamicObject());
+
+        if (! description["entries"].isArray())
+            description.getDynamicObject()->setProperty ("entries", juce::Array<juce::var>());
+
+        if (auto full = chaincapacity::refusal (description, wanted, 1, "that pad"); full.isNotEmpty())
+            return failAfterPadChange (call, full, promoted);
+
+        description["entries"].getArray()->add (defaultDeviceEntry (wanted));
+        node->syncChainProperty();
+        node->setChain (description);
+        node->commitChainUndoable();
+        call.host.pluginsChanged();
+    }
+    else
+    {
+        auto plugin = edit->getPluginCache().createNewPlugin (te::ExternalPlugin::xmlTypeName, *hosted);
+
+        if (plugin == nullptr)
+            return failAfterPadChange (call, "could not instantiate " + wanted, promoted);
+
+        if (! dawrack::addPluginToChain (*rack, chain, plugin, -1))
+            return failAfterPadChange (call, "could not add to the pad chain", promoted);
+    }
+
+    call.host.tracksChanged();
+    call.host.pluginsChanged();
+    return Call::ok();
+}
+
 namespace dawcmd
 {
 void registerDrumSessionCases (SessionCaseTable& table)
@@ -268,5 +425,6 @@ void registerDrumSessionCases (SessionCaseTable& table)
     table[10961] = drum_session_commands_detail::sliceToMidi;
     table[10892] = drum_session_commands_detail::addDrumKitHere;
     table[10957] = drum_session_commands_detail::promoteHere;
+    table[10958] = drum_session_commands_detail::padDeviceAddHere;
 }
 }

@@ -15,6 +15,9 @@ namespace dawcmd
     void registerSynthPresetSessionCases (SessionCaseTable&);
     void registerSamplerSessionCases (SessionCaseTable&);
     void registerDrumSessionCases (SessionCaseTable&);
+    void registerRackSessionCases (SessionCaseTable&);
+    void registerRackMacroSessionCases (SessionCaseTable&);
+    void registerRackDeviceSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -32,7 +35,10 @@ namespace session_cases_detail
                                                                                      dawcmd::registerInstrumentSessionCases,
                                                                                      dawcmd::registerSynthPresetSessionCases,
                                                                                      dawcmd::registerSamplerSessionCases,
-                                                                                     dawcmd::registerDrumSessionCases };
+                                                                                     dawcmd::registerDrumSessionCases,
+                                                                                     dawcmd::registerRackSessionCases,
+                                                                                     dawcmd::registerRackMacroSessionCases,
+                                                                                     dawcmd::registerRackDeviceSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -26,7 +26,6 @@ namespace dawcmd
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
     void registerLauncherLoopCases (CaseTable&);
-    void registerRackCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
     void registerLauncherSnapshotCases (CaseTable&);
@@ -71,7 +70,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherLoopCases,
-                                                                              dawcmd::registerRackCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
                                                                               dawcmd::registerLauncherSnapshotCases,
