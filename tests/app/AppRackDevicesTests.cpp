@@ -16,83 +16,16 @@ namespace app_rack_devices_tests
     protected:
         te::RackType* rack = nullptr;
 
-        /** A rack "R" on Bass with `chains` empty chains. */
-        void makeRack (int chains)
-        {
-            runOk ("rack.create", R"({"track":"Bass","name":"R"})");
-            for (int i = 1; i < chains; ++i)
-                runOk ("rack.chain_add", R"({"rack":"R"})");
-            rack = rackNamed ("R");
-            ASSERT_NE (rack, nullptr);
-        }
-
         te::MonitorChainPlugin* nodeOf (int chain)
         {
             const auto chains = dawrack::deriveChains (*rack);
             return juce::isPositiveAndBelow (chain, (int) chains.size()) ? dawrack::chainNativeNode (chains[(size_t) chain]) : nullptr;
         }
 
-        juce::StringArray typesOn (int chain)
-        {
-            juce::StringArray types;
-            if (auto* node = nodeOf (chain))
-                if (const auto chain = node->getChainVar(); auto* entries = chain["entries"].getArray())
-                    for (auto& e : *entries)
-                        types.add (e["type"].toString() + (e.hasProperty ("tag") ? ":" + e["tag"].toString() : juce::String()));
-            return types;
-        }
-
-        static juce::StringArray modulatorTargets (te::MonitorChainPlugin& node)
-        {
-            juce::StringArray targets;
-            if (const auto all = node.getModifiersVar(); auto* mods = all.getArray())
-                for (auto& m : *mods)
-                    targets.add (m["target"].toString());
-            targets.sort (false);
-            return targets;
-        }
-
-        /** The targets on the node that macro `m` drives. */
-        juce::StringArray macroTargetsOf (int m)
-        {
-            juce::StringArray targets;
-            for (auto& t : dawrack::macroTargets (*rack, m))
-                targets.add (t.paramId);
-            return targets;
-        }
-
         static juce::var points (double value)
         {
             return juce::JSON::parse ("[{\"t_s\": 0, \"value\": " + juce::String (value) + "}, {\"t_s\": 1, \"value\": "
                                       + juce::String (value + 1) + "}]");
-        }
-
-        /** Three "comp" devices tagged a, b, c on chain 0, each with a macro mapping
-            (macro = its occurrence), a lane and a modulator. */
-        te::MonitorChainPlugin* threeRiddenComps()
-        {
-            for (int i = 0; i < 3; ++i)
-                runOk ("rack.device_add", R"({"rack":"R","device":"comp","chain":0})");
-            auto* node = nodeOf (0);
-            auto description = node->getChainVar().clone();
-            const char* tags[] = { "a", "b", "c" };
-            for (int i = 0; i < 3; ++i)
-                description["entries"][i].getDynamicObject()->setProperty ("tag", tags[i]);
-            node->syncChainProperty();
-            node->setChain (description);
-            node->commitChainUndoable();
-
-            for (int i = 0; i < 3; ++i)
-            {
-                const auto head = "comp#" + juce::String (i);
-                runOk ("rack.macro_map", "{\"rack\":\"R\",\"macro\":" + juce::String (i) + ",\"chain\":0,\"target\":\"" + head
-                                             + ".threshold_db\"}");
-                EXPECT_TRUE (node->writeAutomation (head + ".attack_ms", points (10 + i), te::MonitorChainPlugin::LaneWrite::wholeLane,
-                                                    nullptr, true));
-                EXPECT_TRUE (node->addModifier (juce::JSON::parse ("{\"target\": \"" + head + ".ratio\", \"depth\": 1}")));
-            }
-            edit().getUndoManager().beginNewTransaction();
-            return node;
         }
     };
 }

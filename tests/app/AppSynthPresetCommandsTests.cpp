@@ -23,15 +23,6 @@ namespace instrument_commands_tests
             InstrumentCommandsFixture::TearDown();
             vessompresets::refresh();
         }
-
-        te::FourOscPlugin& synth()   { return *dynamic_cast<te::FourOscPlugin*> (dawsession::trackInstrument (*keys)); }
-
-        juce::StringArray savedTags (const juce::String& id)
-        {
-            vessompresets::refresh();
-            juce::String error;
-            return vessompresets::find (id, error).tags;
-        }
     };
 
     TEST_F (AppSynthPresetCommands, SavingOverAUserPresetWaitsForTheUsersYesAsARackPresetDoes)
