@@ -306,4 +306,29 @@ namespace core_instrument_commands_tests
         EXPECT_EQ ((int) reply["truncated_to_s"], 60);
         EXPECT_DOUBLE_EQ ((double) reply["source_s"], 75.0);
     }
+
+    TEST_F (CoreInstrumentCommands, AReplacedInstrumentRefreshesTheDevicesAndAFirstOneRebuildsTheTracks)
+    {
+        runOk ("track.add_midi", R"({"name": "Empty", "instrument": "none"})");
+        auto* second = trackNamed ("Empty");
+        ASSERT_NE (second, nullptr);
+        ASSERT_EQ (dawsession::trackInstrument (*second), nullptr);
+
+        struct Row { const char* args; int rebuilds, refreshes; };
+        const Row rows[] = { { R"({"track": "Empty"})", 1, 0 },
+                             { R"({"track": "Empty", "instrument": "drums"})", 0, 1 },
+                             { R"({"track": "Empty", "instrument": "sampler"})", 0, 1 } };
+
+        for (auto& row : rows)
+        {
+            const int rebuilds = host.trackRebuilds, refreshes = host.deviceRefreshes;
+            runOk ("track.set_instrument", row.args);
+            EXPECT_EQ (host.trackRebuilds - rebuilds, row.rebuilds) << row.args;
+            EXPECT_EQ (host.deviceRefreshes - refreshes, row.refreshes) << row.args;
+        }
+
+        const int refreshes = host.deviceRefreshes;
+        EXPECT_FALSE (errorOf (run ("track.set_instrument", R"({"track": "Empty", "instrument": "organ"})")) == "<ok>");
+        EXPECT_EQ (host.deviceRefreshes, refreshes) << "a refusal refreshes nothing";
+    }
 }

@@ -234,3 +234,17 @@ TEST_F (CoreRackCommands, MacroAddClaimsTheFirstFreeMacroAndMacroSetChecksItsArg
                "all 8 macros of M are in use (each is named or mapped) - rename or re-use one with rack.macro_set { rack, "
                "macro, name } and rack.macro_map");
 }
+
+TEST_F (CoreRackCommands, EveryRackEditTellsTheHostThePlugInsChangedAndARefusalDoesNot)
+{
+    const int before = host.pluginRefreshes;
+    runOk ("rack.create", R"({"track":"Bass","name":"R","plugins":["QTestGain"]})");
+    EXPECT_EQ (host.pluginRefreshes, before + 1);
+
+    runOk ("rack.chain_add", R"({"rack":"R"})");
+    runOk ("rack.plugin_add", R"({"rack":"R","name":"QTestGain","chain":1})");
+    EXPECT_EQ (host.pluginRefreshes, before + 3);
+
+    EXPECT_EQ (errorOf (run ("rack.plugin_add", R"({"rack":"R","name":"Nope","chain":1})")), "plugin not found (scan first?): Nope");
+    EXPECT_EQ (host.pluginRefreshes, before + 3) << "a refused command changed no plug-in";
+}

@@ -30,6 +30,8 @@ namespace qtest
         void tracksChanged() override                         { ++trackRebuilds; }
         void clipsChanged (const dawcore::ClipChange&) override { ++clipRefreshes; }
         void snapshotOwed (bool) override                     { ++snapshotsOwed; }
+        void devicesChanged (tracktion::engine::AudioTrack*) override { ++deviceRefreshes; }
+        void pluginsChanged() override                        { ++pluginRefreshes; }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -70,7 +72,7 @@ namespace qtest
         juce::Array<juce::var> feedEvents;
         std::deque<bool> answers;
         juce::var choices;
-        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0;
+        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, deviceRefreshes = 0, pluginRefreshes = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */
