@@ -155,6 +155,14 @@ namespace dawcore
         /** Opens the audio inputs the way the host keeps them (once) and answers whether they
             are open; no answer from a host that keeps none (the session opens the engine's). */
         virtual std::optional<bool> openInputs() { return std::nullopt; }
+        /** The devices of a track changed (an instrument replaced, a rack's contents, a
+            device's state the device view shows); null for any track: the device views
+            refresh what they show. */
+        virtual void devicesChanged (tracktion::engine::AudioTrack* track) {}
+
+        /** The hosted plug-ins or the racks' device chains changed: what keeps the live
+            plug-ins (the crash guard's list) and the racks' chains in view follows. */
+        virtual void pluginsChanged() {}
 
         /** A clip operation changed what a picture of the clips shows (see ClipChange): the
             views refresh what they hold. */

@@ -1,8 +1,8 @@
-// Rack chains seen from the session window: the node ids of their native nodes, the plug-in
-// a command addresses by chain and slot, the rack a command or a slot means, the knob of a
-// built-in device inside a rack, macro target texts and arming map-by-touch of a macro.
+// Rack chains seen from the session window: the rack a slot of the shown channel means, macro
+// target texts and arming map-by-touch of a macro; the lookups the commands share with the
+// session forward to daw/core/RackOps.cpp.
 #include "daw/window/DawComponent.h"
-#include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/RackOps.h"
 
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -20,54 +20,17 @@ namespace te = tracktion::engine;
 
 juce::String DawComponent::nodeIdForRackNode (te::RackType& rack, te::MonitorChainPlugin* node)
 {
-    const auto chains = dawrack::deriveChains (rack);
-
-    for (int c = 0; c < (int) chains.size(); ++c)
-        if (dawrack::chainNativeNode (chains[(size_t) c]) == node)
-            return dawrack::chainNodeId (rack, chains[(size_t) c], c);
-
-    return {};
+    return dawcore::rackops::nodeIdForRackNode (rack, node);
 }
 
 te::Plugin* DawComponent::rackDeviceAt (te::RackType& rack, const juce::var& args)
 {
-    const auto chains = dawrack::deriveChains (rack);
-    const int chain = args.getProperty ("chain", -1);
-    const int slot = args.getProperty ("slot", -1);
-
-    if (! juce::isPositiveAndBelow (chain, (int) chains.size())
-        || ! juce::isPositiveAndBelow (slot, chains[(size_t) chain].plugins.size()))
-        return nullptr;
-
-    return chains[(size_t) chain].plugins.getUnchecked (slot);
+    return dawcore::rackops::rackDeviceAt (rack, args);
 }
 
 te::RackType* DawComponent::rackFromArgs (const juce::var& args) const
 {
-    auto* edit = getEdit();
-
-    if (edit == nullptr)
-        return nullptr;
-
-    auto* object = args.getDynamicObject();
-    const auto textOf = [object] (const char* name)
-    {
-        const auto* value = dawcmd::argNamed (object, name);
-        return value != nullptr ? value->toString() : juce::String();
-    };
-
-    if (const auto name = textOf ("rack"); name.isNotEmpty())
-        for (auto* type : edit->getRackList().getTypes())
-            if (type->getName() == name)
-                return type;
-
-    if (const auto channel = textOf ("track"); channel.isNotEmpty())
-        if (auto* track = channelById (channel))
-            for (auto* plugin : track->pluginList)
-                if (auto* instance = dynamic_cast<te::RackInstance*> (plugin))
-                    return instance->getRackType().get();
-
-    return nullptr;
+    return dawcore::rackops::rackFromArgs (*session, args);
 }
 
 te::RackType* DawComponent::rackAt (int pluginIndex) const
@@ -89,30 +52,7 @@ te::RackType* DawComponent::rackAt (int pluginIndex) const
 juce::String DawComponent::rackNativeTarget (te::RackType& rack, const juce::var& args, const juce::String& target,
                                              te::MonitorChainPlugin*& node)
 {
-    using namespace dawrack;
-    node = nullptr;
-    const auto chains = deriveChains (rack);
-    const int c = args.getProperty ("chain", -1);
-    const auto dash = juce::String::fromUTF8 ("\xe2\x80\x94");
-
-    if (! juce::isPositiveAndBelow (c, (int) chains.size()))
-        return "no chain " + juce::String (c) + " in " + rack.getName();
-
-    auto* chainNode = chainNativeNode (chains[(size_t) c]);
-
-    if (chainNode == nullptr)
-        return "chain " + juce::String (c) + " has none of our own devices " + dash
-             + " a plug-in's parameter maps by { slot, param } (its params[].index)";
-
-    if (! MonitorChain::isLiveParamTarget (target))
-        return "not a mappable device param: " + target;
-
-    if (! chainCarriesTarget (*chainNode, target))
-        return "chain " + juce::String (c) + " has no " + target.upToLastOccurrenceOf (".", false, false) + " (" + target
-             + ") " + dash + " its devices are racks[].chains[].devices[]";
-
-    node = chainNode;
-    return {};
+    return dawcore::rackops::rackNativeTarget (rack, args, target, node);
 }
 
 te::MacroParameter* DawComponent::macroParamFromTarget (const juce::String& text) const

@@ -6,6 +6,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/InstrumentOps.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/session/DawTrackKinds.h"
@@ -285,6 +286,11 @@ void DawComponent::wireDrumRack (DrumRackView& view, te::AudioTrack& track)
         request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
         safe->launchFileChooser (request, std::move (done));
     };
+}
+
+juce::String DawComponent::padSamplerFor (te::AudioTrack& track, int note, te::SimplerPlugin*& out)
+{
+    return dawcore::instrumentops::padSamplerFor (*session, track, note, out);
 }
 
 void DawComponent::openPadEditor (te::AudioTrack& track, int note)

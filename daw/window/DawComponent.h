@@ -295,7 +295,7 @@ public:
         note " and the note, the frozen-track refusal or the promotion's). A kit on the
         engine's sampler with a sound on that note is promoted to a drum rack first, in the
         undo step "promote drum kit" (the assistant's own step during its turn), and the
-        track views are rebuilt (daw/instruments/DawComponentPadSampler.cpp). */
+        track views are rebuilt (dawcore::instrumentops::padSamplerFor, daw/core/InstrumentOps.cpp). */
     juce::String padSamplerFor (tracktion::engine::AudioTrack& track, int note, tracktion::engine::SimplerPlugin*& out);
 
     //==============================================================================

@@ -6,6 +6,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/NoOutputNotice.h"
 
@@ -34,6 +35,19 @@ void DawComponent::feed (const juce::var& event)
 void DawComponent::tracksChanged()
 {
     buildTrackUI();
+}
+
+void DawComponent::devicesChanged (tracktion::engine::AudioTrack* track)
+{
+    juce::ignoreUnused (track);
+
+    if (deviceView != nullptr)
+        deviceView->scheduleRebuild();
+}
+
+void DawComponent::pluginsChanged()
+{
+    refreshPluginPedal();
 }
 
 void DawComponent::ask (const juce::String& question, std::function<void (bool yes)> answer)

@@ -17,6 +17,7 @@
 #include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/InstrumentTestAudio.h"
 #include "tests/support/GtestFixtures.h"
 
 #include <gtest/gtest.h>
@@ -41,31 +42,22 @@ namespace instrument_commands_tests
 
         bool canUndo()            { return edit().getUndoManager().canUndo(); }
 
-        /** A sine file in the home folder (mono, 48 kHz); its JSON-quoted path. */
+        /** A sine file in the home folder (mono, 48 kHz). */
         juce::File sineFile (const juce::String& name, double hz, double seconds, float level = 0.25f)
         {
-            auto file = home().getChildFile (name + ".wav");
-            EXPECT_TRUE (qtest::audio::write (file, qtest::audio::sine (hz, level, seconds, rg::rate), rg::rate));
-            return file;
+            return instrument_test_audio::sineFile (home(), name, hz, seconds, level);
         }
 
-        static juce::String quoted (const juce::File& f)   { return juce::JSON::toString (f.getFullPathName()); }
+        /** The file's path as JSON text. */
+        static juce::String quoted (const juce::File& f)   { return instrument_test_audio::quoted (f); }
 
         /** A MIDI clip on the track with one note per pitch at the beats given. */
         void notesOn (te::AudioTrack& track, std::initializer_list<std::pair<int, double>> notes, double lengthBeats = 0.5)
         {
-            auto clip = track.insertMIDIClip ("notes", { te::TimePosition(), te::TimePosition::fromSeconds (4.0) });
-            for (auto [pitch, beat] : notes)
-                clip->getSequence().addNote (pitch, te::BeatPosition::fromBeats (beat), te::BeatDuration::fromBeats (lengthBeats),
-                                             127, 0, nullptr);
+            instrument_test_audio::notesOn (track, notes, lengthBeats);
         }
 
-        juce::AudioBuffer<float> renderEdit (int samples)
-        {
-            for (auto* t : te::getAudioTracks (edit()))
-                rg::makeUnity (t->getVolumePlugin());
-            rg::makeUnity (edit().getMasterVolumePlugin());
-            return rg::render (edit(), samples, 512);
-        }
+        /** The edit rendered offline with every fader at unity. */
+        juce::AudioBuffer<float> renderEdit (int samples)   { return instrument_test_audio::renderEdit (edit(), samples); }
     };
 }

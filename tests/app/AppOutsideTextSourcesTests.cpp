@@ -553,7 +553,7 @@ namespace outside_sources
                   "a helper that the file's own string literals pass through" },
                 { "daw/clipeditor/AudioClipView.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
-                { "daw/commands/interpreter/InstrumentCommandArgs.h", "fromUTF8 (text)",
+                { "daw/commands/core/InstrumentArgs.h", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
                 { "daw/commands/interpreter/RackDeviceCommands.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },

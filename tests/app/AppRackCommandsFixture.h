@@ -25,6 +25,7 @@
 #include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/RackTestQueries.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -40,19 +41,10 @@ namespace app_rack_commands_tests
     namespace te = tracktion::engine;
     namespace rg = render_graph_test;
 
-    inline constexpr float dcLevel = 0.25f;
-    inline constexpr int renderLength = 48000;
-    inline constexpr int probeAt = 30000;
-
-    /** The index of a plug-in's parameter of that name. */
-    inline int paramIndexNamed (te::Plugin& p, const juce::String& name)
-    {
-        const auto params = p.getAutomatableParameters();
-        for (int i = 0; i < params.size(); ++i)
-            if (params[i]->getParameterName() == name)
-                return i;
-        return -1;
-    }
+    using rack_test_queries::dcLevel;
+    using rack_test_queries::paramIndexNamed;
+    using rack_test_queries::probeAt;
+    using rack_test_queries::renderLength;
 
     class AppRackCommands : public hosted_plugins_window::HostedPluginsWindowTest
     {
@@ -65,59 +57,15 @@ namespace app_rack_commands_tests
             return w->statusText;
         }
 
-        te::RackType* rackNamed (const juce::String& name)
-        {
-            for (auto* type : edit().getRackList().getTypes())
-                if (type->getName() == name)
-                    return type;
-            return nullptr;
-        }
-
-        std::vector<dawrack::Chain> chainsOf (const juce::String& name)
-        {
-            auto* rack = rackNamed (name);
-            EXPECT_NE (rack, nullptr) << name;
-            return rack != nullptr ? dawrack::deriveChains (*rack) : std::vector<dawrack::Chain>();
-        }
-
-        static std::vector<int> sizesOf (const std::vector<dawrack::Chain>& chains)
-        {
-            std::vector<int> sizes;
-            for (auto& c : chains)
-                sizes.push_back (c.plugins.size());
-            return sizes;
-        }
-
+        te::RackType* rackNamed (const juce::String& name)                   { return rack_test_queries::rackNamed (edit(), name); }
+        std::vector<dawrack::Chain> chainsOf (const juce::String& name)    { return rack_test_queries::chainsOf (edit(), name); }
+        static std::vector<int> sizesOf (const std::vector<dawrack::Chain>& chains) { return rack_test_queries::sizesOf (chains); }
         /** Lane targets of the node, sorted. */
-        static juce::StringArray laneTargets (te::MonitorChainPlugin& node)
-        {
-            juce::StringArray targets;
-            if (const auto all = node.serializeLanesUncapped(); auto* lanes = all.getArray())
-                for (auto& lane : *lanes)
-                    targets.add (lane["param"].toString());
-            targets.sort (false);
-            return targets;
-        }
-
-        static int rackIndexOn (te::AudioTrack& t)
-        {
-            for (int i = 0; i < t.pluginList.size(); ++i)
-                if (dynamic_cast<te::RackInstance*> (t.pluginList[i]) != nullptr)
-                    return i;
-            return -1;
-        }
-
+        static juce::StringArray laneTargets (te::MonitorChainPlugin& node) { return rack_test_queries::laneTargets (node); }
+        static int rackIndexOn (te::AudioTrack& t)                          { return rack_test_queries::rackIndexOn (t); }
         /** A steady level on both channels of Bass for the first second. */
-        void dcOnBass()
-        {
-            rg::addClip (*bass, rg::writeSource (home(), "dc", rg::dc (dcLevel, renderLength + 4800)), 0.0, 1.1);
-        }
-
+        void dcOnBass()                                                     { rack_test_queries::dcOn (*bass, home()); }
         /** The left channel at the probe, as a multiple of the input level. */
-        float heard()
-        {
-            const auto out = rg::render (edit(), renderLength, 512);
-            return out.getSample (0, probeAt) / dcLevel;
-        }
+        float heard()                                                       { return rack_test_queries::heardAtProbe (edit()); }
     };
 }

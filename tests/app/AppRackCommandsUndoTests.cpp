@@ -1,6 +1,7 @@
-// The rack commands as steps of the edit's history: one undo after each command that changes
-// the edit puts everything back as it was, a refusal leaves the edit and its history alone,
-// and a scanned plug-in whose bundle is gone is refused before anything is made.
+// The rack commands as steps of the edit's history in the session window: one undo after each
+// command that changes the edit puts everything back as it was, and a scanned plug-in whose
+// bundle is gone is refused before anything is made (a refusal after the step opens is
+// tests/core/CoreRackUndoTests.cpp).
 #include "tests/app/AppRackCommandsFixture.h"
 
 namespace app_rack_undo_tests
@@ -63,37 +64,6 @@ TEST_F (AppRackCommands, OneUndoAfterEachRackCommandRestoresTheEdit)
         EXPECT_EQ (edit().state.toXmlString(), before);
         EXPECT_FALSE (edit().getUndoManager().canUndo()) << "one step, taken back whole";
     }
-}
-
-TEST_F (AppRackCommands, ARefusalAfterTheStepOpensLeavesTheEditAndItsHistoryAlone)
-{
-    runOk ("rack.create", R"({"track":"Bass","name":"R","plugins":["QTestGain"]})");
-    runOk ("rack.chain_add", R"({"rack":"R","name":"Second"})");
-    runOk ("rack.device_add", R"({"rack":"R","device":"comp","chain":1})");
-    const auto history = historyOf (edit());
-    ASSERT_FALSE (history.isEmpty());
-    const auto before = edit().state.toXmlString();
-
-    struct Row { const char* key; const char* args; const char* error; };
-    const Row rows[] = {
-        { "rack.chain_remove", R"({"rack":"R","chain":-1})", "no chain -1" },
-        { "rack.chain_remove", R"({"rack":"R","chain":2})", "no chain 2" },
-        { "rack.macro_unmap", R"({"rack":"R","macro":0,"chain":1,"target":"comp.ratio"})",
-          "that macro isn't mapped to comp.ratio on chain 1" },
-        { "rack.macro_unmap", R"({"rack":"R","macro":0,"chain":0,"slot":0,"param":0})", "that macro isn't mapped to that param" },
-    };
-
-    for (auto& row : rows)
-    {
-        EXPECT_EQ (errorOf (run (row.key, row.args)), row.error) << row.key << " " << row.args;
-        EXPECT_EQ (edit().state.toXmlString(), before) << row.key << " " << row.args;
-        EXPECT_EQ (historyOf (edit()), history) << row.key << " " << row.args;
-    }
-
-    // The next undo takes back the last real step: the compressor's chain node goes.
-    ASSERT_NE (dawrack::chainNativeNode (dawrack::deriveChains (*rackNamed ("R"))[1]), nullptr);
-    edit().getUndoManager().undo();
-    EXPECT_EQ (dawrack::chainNativeNode (dawrack::deriveChains (*rackNamed ("R"))[1]), nullptr);
 }
 
 TEST_F (AppRackCommands, AScannedPlugInWhoseBundleWasDeletedIsNotInstantiated)

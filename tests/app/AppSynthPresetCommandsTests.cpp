@@ -1,6 +1,5 @@
-// The synth preset commands through the interpreter: saving with tags and the overwrite
-// rule, listing with category and words, renaming a preset a synth of the edit uses, and
-// what the store refuses of the factory bank.
+// The synth preset commands in the session window: saving over a user preset waits for the
+// user's yes (the session's own commands are tests/core/CoreSynthPresetCommandsTests.cpp).
 #include "tests/app/AppInstrumentCommandsSupport.h"
 
 #include "daw/instruments/SynthPatch.h"
@@ -24,54 +23,7 @@ namespace instrument_commands_tests
             InstrumentCommandsFixture::TearDown();
             vessompresets::refresh();
         }
-
-        te::FourOscPlugin& synth()   { return *dynamic_cast<te::FourOscPlugin*> (dawsession::trackInstrument (*keys)); }
-
-        juce::StringArray savedTags (const juce::String& id)
-        {
-            vessompresets::refresh();
-            juce::String error;
-            return vessompresets::find (id, error).tags;
-        }
     };
-
-    TEST_F (AppSynthPresetCommands, SaveKeepsTwelveTagsOfAtMostThirtyTwoLetters)
-    {
-        juce::StringArray fifteen;
-        for (int i = 0; i < 15; ++i)
-            fifteen.add ("\"t" + juce::String (i) + "\"");
-
-        const auto reply = runOk ("instrument.preset_save", "{\"track\": \"Keys\", \"name\": \"Many\", \"category\": \"PAD\", \"tags\": ["
-                                                                 + fifteen.joinIntoString (",") + "]}");
-        EXPECT_EQ (reply["preset"].toString(), "PAD/Many");
-        const auto tags = savedTags ("PAD/Many");
-        ASSERT_EQ (tags.size(), 12);
-        EXPECT_EQ (tags[11], "t11");
-
-        runOk ("instrument.preset_save", "{\"track\": \"Keys\", \"name\": \"Long\", \"category\": \"PAD\", \"tags\": [\""
-                                             + juce::String::repeatedString ("a", 40) + "\"]}");
-        EXPECT_EQ (savedTags ("PAD/Long")[0], juce::String::repeatedString ("a", 32));
-
-        EXPECT_EQ (errorOf (run ("instrument.preset_save", R"({"track": "Keys", "name": "Blank", "tags": ["warm", " "]})")),
-                   "tags is a list of words");
-        EXPECT_EQ (errorOf (run ("instrument.preset_save", R"({"track": "Keys"})")),
-                   "name required (and category?: BASS|KEYS|LEAD|PAD|PLUCK|DRUMS|FX or a new one)");
-    }
-
-    TEST_F (AppSynthPresetCommands, SavingOverANameNeedsOverwrite)
-    {
-        runOk ("instrument.preset_save", R"({"track": "Keys", "name": "Mine", "category": "BASS"})");
-        const auto error = errorOf (run ("instrument.preset_save", R"({"track": "Keys", "name": "Mine", "category": "BASS"})"));
-        EXPECT_TRUE (error.contains ("already"));
-        EXPECT_TRUE (error.endsWith (juce::String::fromUTF8 (" \xe2\x80\x94 pass overwrite:true to save over it, or another name")));
-
-        runOk ("instrument.set_param", R"({"track": "Keys", "param": "filterFreq", "value": 40})");
-        runOk ("instrument.preset_save", R"({"track": "Keys", "name": "Mine", "category": "BASS", "overwrite": true})");
-        juce::String findError;
-        const auto ref = vessompresets::find ("BASS/Mine", findError);
-        const auto patch = vessompresets::patchOf (ref, findError);
-        EXPECT_NEAR ((double) patch["knobs"]["filterFreq"], 40.0, 1.0e-3) << "the file holds the new sound";
-    }
 
     TEST_F (AppSynthPresetCommands, SavingOverAUserPresetWaitsForTheUsersYesAsARackPresetDoes)
     {
@@ -91,67 +43,5 @@ namespace instrument_commands_tests
                                                    juce::JSON::parse (R"({"track": "Keys", "name": "Mine", "category": "BASS", "overwrite": true})"));
         EXPECT_TRUE (question.contains ("Mine")) << question;
         EXPECT_TRUE (question.contains ("This replaces the preset already saved under that name.")) << question;
-    }
-
-    TEST_F (AppSynthPresetCommands, ListFiltersByCategoryAndWordsButCountsAll)
-    {
-        runOk ("instrument.preset_save", R"({"track": "Keys", "name": "Warm Glow", "category": "PAD"})");
-        const auto all = runOk ("instrument.preset_list", "{}");
-        const auto factory = runOk ("instrument.preset_list", R"({"category": "factory"})");
-        EXPECT_EQ (factory["presets"].size(), 58);
-        for (auto& row : *factory["presets"].getArray())
-            EXPECT_EQ (row["bank"].toString(), "factory");
-
-        const auto words = runOk ("instrument.preset_list", R"({"query": "warm, pad"})");
-        ASSERT_GT (words["presets"].size(), 0);
-        for (auto& row : *words["presets"].getArray())
-        {
-            const auto text = (row["name"].toString() + " " + row["category"].toString() + " " + row["description"].toString() + " "
-                               + juce::JSON::toString (row["tags"])).toLowerCase();
-            EXPECT_TRUE (text.contains ("warm") && text.contains ("pad")) << row["name"].toString();
-        }
-
-        EXPECT_EQ ((int) all["total"], 59);
-        EXPECT_EQ ((int) factory["total"], 59);
-        EXPECT_EQ ((int) words["total"], 59);
-    }
-
-    TEST_F (AppSynthPresetCommands, NeverMoreThanFourHundredRows)
-    {
-        runOk ("instrument.preset_save", R"({"track": "Keys", "name": "Seed", "category": "FX"})");
-        const auto seed = vessompresets::fileFor ("FX", "Seed");
-        for (int i = 0; i < 360; ++i)
-            ASSERT_TRUE (seed.copyFileTo (seed.getSiblingFile ("Copy " + juce::String (i) + seed.getFileExtension())));
-
-        const auto reply = runOk ("instrument.preset_list", "{}");
-        EXPECT_EQ (reply["presets"].size(), 400);
-        EXPECT_EQ ((int) reply["total"], 58 + 361);
-    }
-
-    TEST_F (AppSynthPresetCommands, RenamingMovesTheStampOfASynthThatUsesIt)
-    {
-        runOk ("instrument.preset_save", R"({"track": "Keys", "name": "Old", "category": "LEAD"})");
-        const auto reply = runOk ("instrument.preset_rename", R"({"preset": "LEAD/Old", "name": "New"})");
-        EXPECT_EQ (reply["preset"].toString(), "LEAD/New");
-        EXPECT_EQ (reply["was"].toString(), "LEAD/Old");
-        EXPECT_EQ (synth().state[dawsession::synthstamp::name].toString(), "New");
-        EXPECT_TRUE (synth().state[dawsession::synthstamp::ref].toString().endsWith ("LEAD/New"));
-        EXPECT_TRUE (vessompresets::fileFor ("LEAD", "New").existsAsFile());
-
-        EXPECT_EQ (errorOf (run ("instrument.preset_rename", R"({"name": "x"})")), "preset required: \"Category/Name\" (instrument.preset_list)");
-        EXPECT_EQ (errorOf (run ("instrument.preset_rename", R"({"preset": "LEAD/New"})")),
-                   "name or category required: what it should be called, or where it should go");
-
-        const auto factory = juce::String (vessompresets::factory().front().name);
-        EXPECT_FALSE ((bool) run ("instrument.preset_rename", "{\"preset\": \"" + factory + "\", \"name\": \"Mine\"}")["ok"]);
-        EXPECT_FALSE ((bool) run ("instrument.preset_delete", "{\"preset\": \"" + factory + "\"}")["ok"]);
-
-        // The assistant's call waits for the user's yes: the row carries the confirmation.
-        ASSERT_NE (dawcmd::specForId (dawcmd::idForKey ("instrument.preset_delete")), nullptr);
-        EXPECT_TRUE (dawcmd::specForId (dawcmd::idForKey ("instrument.preset_delete"))->needs_confirm);
-        const auto deleted = runOk ("instrument.preset_delete", R"({"preset": "LEAD/New"})");
-        EXPECT_EQ (deleted["deleted"].toString(), "LEAD/New");
-        EXPECT_EQ (deleted["note"].toString(), "the file is in the Trash");
-        EXPECT_FALSE (vessompresets::fileFor ("LEAD", "New").existsAsFile());
     }
 }

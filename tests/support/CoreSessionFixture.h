@@ -5,6 +5,7 @@
 // window is made and no display is needed.
 #include "daw/core/Session.h"
 #include "daw/core/ClipOps.h"
+#include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
@@ -43,6 +44,8 @@ namespace qtest
         {
             automationArms.add ((track.isEmpty() ? juce::String ("*") : track) + (armed ? " armed" : " disarmed"));
         }
+        void devicesChanged (tracktion::engine::AudioTrack*) override { ++deviceRefreshes; }
+        void pluginsChanged() override                        { ++pluginRefreshes; }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -88,7 +91,8 @@ namespace qtest
         std::deque<bool> answers;
         juce::var choices;
         juce::StringArray automationArms;
-        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0;
+        int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0,
+            deviceRefreshes = 0, pluginRefreshes = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */
@@ -100,6 +104,9 @@ namespace qtest
             TempHomeTest::SetUp();
             dawsession::agentTurnActiveFlag() = false;
             engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
+            // The program's own plug-in types (the track's device chain, the sampler …), as
+            // the session window registers them.
+            dawsession::registerNativeNodes (*engine);
             folder = home().getChildFile ("Song");
             session = dawcore::Session::open (*engine, folder, hostForSession());
             ASSERT_NE (session, nullptr);

@@ -1,6 +1,7 @@
 // Window-side refusals and lookups that the interpreter and the command cases share.
 #include "daw/window/DawComponent.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/HostedPlugins.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawSessionDevices.h"
@@ -119,15 +120,7 @@ juce::var DawComponent::deckSteeredReply() const
 
 juce::String DawComponent::quarantinedRefusal (const juce::String& pluginName) const
 {
-    if (pluginName.isEmpty())
-        return {};
-
-    // Read afresh on every call: a plug-in trusted a moment ago is no longer refused.
-    for (auto& name : dawguard::loadQuarantine (dawguard::defaultPaths()))
-        if (name.equalsIgnoreCase (pluginName))
-            return "'" + pluginName + juce::String::fromUTF8 ("' is quarantined after a crash \xe2\x80\x94 use plugin.trust to re-enable");
-
-    return {};
+    return dawcore::hostedplugins::quarantinedRefusal (pluginName);
 }
 
 juce::var DawComponent::editorOpenVar() const

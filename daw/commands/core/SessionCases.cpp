@@ -21,6 +21,13 @@ namespace dawcmd
     void registerLauncherSnapshotSessionCases (SessionCaseTable&);
     void registerLauncherSceneSessionCases (SessionCaseTable&);
     void registerLauncherSlotSessionCases (SessionCaseTable&);
+    void registerInstrumentSessionCases (SessionCaseTable&);
+    void registerSynthPresetSessionCases (SessionCaseTable&);
+    void registerSamplerSessionCases (SessionCaseTable&);
+    void registerDrumSessionCases (SessionCaseTable&);
+    void registerRackSessionCases (SessionCaseTable&);
+    void registerRackMacroSessionCases (SessionCaseTable&);
+    void registerRackDeviceSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -44,7 +51,14 @@ namespace session_cases_detail
                                                                                      dawcmd::registerAutomationSessionCases,
                                                                                      dawcmd::registerLauncherSnapshotSessionCases,
                                                                                      dawcmd::registerLauncherSceneSessionCases,
-                                                                                     dawcmd::registerLauncherSlotSessionCases };
+                                                                                     dawcmd::registerLauncherSlotSessionCases,
+                                                                                     dawcmd::registerInstrumentSessionCases,
+                                                                                     dawcmd::registerSynthPresetSessionCases,
+                                                                                     dawcmd::registerSamplerSessionCases,
+                                                                                     dawcmd::registerDrumSessionCases,
+                                                                                     dawcmd::registerRackSessionCases,
+                                                                                     dawcmd::registerRackMacroSessionCases,
+                                                                                     dawcmd::registerRackDeviceSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -75,9 +75,6 @@ public:
     /** {"ok", "recording", "armed_tracks"}, with the note when the transport records with no
         track armed. */
     juce::var transportRecordReply() const;
-    /** The failure of a pad command; when it already changed the edit, the track interface
-        is rebuilt and the plug-in guard's pedal refreshed first. */
-    juce::var failAfterPadChange (const juce::String& text, bool changed) const;
     /** The editor reply of an open sampler editor, with the sampler's description and
         whether it is enabled. */
     juce::var samplerEditorReply (tracktion::engine::SimplerPlugin* sampler) const;

@@ -22,12 +22,8 @@ namespace dawcmd
     void registerAutomationCases (CaseTable&);
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
-    void registerRackCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
-    void registerInstrumentCases (CaseTable&);
-    void registerSynthPresetCases (CaseTable&);
-    void registerSamplerCases (CaseTable&);
     void registerDrumCases (CaseTable&);
     void registerRackMacroCases (CaseTable&);
     void registerRackDeviceCases (CaseTable&);
@@ -65,12 +61,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerAutomationCases,
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
-                                                                              dawcmd::registerRackCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
-                                                                              dawcmd::registerInstrumentCases,
-                                                                              dawcmd::registerSynthPresetCases,
-                                                                              dawcmd::registerSamplerCases,
                                                                               dawcmd::registerDrumCases,
                                                                               dawcmd::registerRackMacroCases,
                                                                               dawcmd::registerRackDeviceCases,

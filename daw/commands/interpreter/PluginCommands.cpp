@@ -2,6 +2,7 @@
 // and moving one, writing and listing its parameters, choosing a factory program, keying its
 // sidechain from another track, starting a scan, and the user's quarantine list.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/core/HostedPlugins.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -747,11 +748,7 @@ namespace plugin_commands_detail
 std::optional<juce::PluginDescription> DawComponent::CommandCall::hostableNamed (tracktion::engine::Engine& engine,
                                                                               const juce::String& name)
 {
-    for (auto& d : editsnapshot::hostablePluginTypes (engine.getPluginManager().knownPluginList.getTypes()))
-        if (d.name == name)
-            return d;
-
-    return std::nullopt;
+    return dawcore::hostedplugins::hostableNamed (engine, name);
 }
 
 namespace dawcmd

@@ -144,17 +144,6 @@ juce::var DawComponent::CommandCall::transportRecordReply() const
     return reply;
 }
 
-juce::var DawComponent::CommandCall::failAfterPadChange (const juce::String& text, bool changed) const
-{
-    if (changed)
-    {
-        host.tracksChanged();
-        window.refreshPluginPedal();
-    }
-
-    return fail (text);
-}
-
 juce::var dawcmd::Call::midiClipReply (te::AudioTrack& track, te::Clip& clip, bool existed, bool lengthened)
 {
     auto reply = ok();

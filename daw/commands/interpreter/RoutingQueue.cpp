@@ -1,6 +1,7 @@
 // The routing commands' way to the brain while it is busy: queued behind the running agent
 // action inside a turn, refused outside one; and the refusals they share.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/core/HostedPlugins.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginList.h"
@@ -34,6 +35,5 @@ juce::var DawComponent::CommandCall::noReturnRefusal (const juce::String& return
 
 juce::String DawComponent::CommandCall::deviceRoomRefusal (tracktion::engine::AudioTrack& track)
 {
-    return track.getName() + " already holds the " + juce::String (track.pluginList.size())
-         + " devices a track can carry - remove one, or put this inside an existing rack";
+    return dawcore::hostedplugins::deviceRoomRefusal (track);
 }

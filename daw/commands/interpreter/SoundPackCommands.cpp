@@ -4,7 +4,7 @@
 // of one. The packs live outside the project: only the two that put a pack's kit or
 // instrument on a new track open an undo step.
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/commands/interpreter/InstrumentCommandArgs.h"
+#include "daw/commands/core/InstrumentArgs.h"
 #include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePackFinish.h"

@@ -1,14 +1,19 @@
 #pragma once
 
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/InstrumentOps.h"
+#include "daw/core/Session.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 
-/** What the instrument, sampler and drum commands read alike: the edit and the track that
-    `track` names, an existing file that `path` names, and reply keys written in order. */
+#include "engine/model/Edit.h"
+
+/** What the instrument, sampler and drum commands read alike, on the session and in the
+    window: the edit and the track that `track` names, an existing file that `path` names,
+    and reply keys written in order. */
 namespace instrumentargs
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
 
     inline void setKey (juce::var& reply, const juce::Identifier& key, const juce::var& value)
     {
@@ -24,7 +29,7 @@ namespace instrumentargs
             return nullptr;
         }
 
-        auto* track = call.window.trackById (call.strArg ("track"));
+        auto* track = call.session.tracks().trackById (call.strArg ("track"));
 
         if (track == nullptr)
             refusal = Call::fail ("no track " + call.strArg ("track"));
@@ -54,7 +59,7 @@ namespace instrumentargs
         {
             tracktion::engine::SimplerPlugin* pad = nullptr;
 
-            if (auto error = call.window.padSamplerFor (track, noteArg (call), pad); error.isNotEmpty())
+            if (auto error = dawcore::instrumentops::padSamplerFor (call.session, track, noteArg (call), pad); error.isNotEmpty())
                 refusal = Call::fail (error);
 
             return pad;

@@ -2,8 +2,7 @@
 // synth switch, a whole synth patch or one modulation route, and loading a sample
 // instrument. The instruments do the work; the cases resolve the track, refuse with the
 // exact texts before anything changes and open the named undo step.
-#include "daw/commands/interpreter/InstrumentCommandArgs.h"
-#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/commands/core/InstrumentArgs.h"
 #include "daw/instruments/SamplerOperations.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/SynthPatch.h"
@@ -28,7 +27,7 @@
 
 namespace instrument_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     using namespace instrumentargs;
     namespace te = tracktion::engine;
 
@@ -73,8 +72,8 @@ namespace instrument_commands_detail
 
         if (! hadInstrument)
             call.host.tracksChanged();
-        else if (call.window.deviceView != nullptr)
-            call.window.deviceView->scheduleRebuild();
+        else
+            call.host.devicesChanged (track);
 
         auto reply = Call::ok();
         setKey (reply, "instrument", dawsession::trackInstrumentType (*track));
@@ -475,7 +474,7 @@ namespace instrument_commands_detail
         setKey (reply, "track", track->getName());
         setKey (reply, "instrument", dawsession::trackInstrumentType (*track));
 
-        std::unique_ptr<juce::AudioFormatReader> reader (call.window.getEngine().getAudioFormatManager().createReaderFor (file));
+        std::unique_ptr<juce::AudioFormatReader> reader (call.session.engine().getAudioFormatManager().createReaderFor (file));
 
         if (reader != nullptr && reader->sampleRate > 0)
         {
@@ -498,7 +497,7 @@ namespace instrument_commands_detail
 
 namespace dawcmd
 {
-void registerInstrumentCases (CaseTable& table)
+void registerInstrumentSessionCases (SessionCaseTable& table)
 {
     table[10891] = instrument_commands_detail::setInstrument;
     table[10897] = instrument_commands_detail::setParam;

@@ -1,7 +1,8 @@
 // Effect racks on channels: a new rack from scanned plug-ins, wrapping a channel's hosted
 // effects into one, renaming it, its parallel chains (adding, removing, level, pan, mute,
 // solo) and the hosted plug-ins inside the chains.
-#include "daw/commands/interpreter/RackCommandArgs.h"
+#include "daw/commands/core/RackArgs.h"
+#include "daw/core/HostedPlugins.h"
 
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/devices/RackGrouping.h"
@@ -23,7 +24,7 @@
 
 namespace rack_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
     using rack_command_args::channelOf;
@@ -34,7 +35,7 @@ namespace rack_commands_detail
         unknown, an instrument or cannot be made. `where` ends the instrument text. */
     te::Plugin::Ptr makeEffect (Call& call, const juce::String& name, const juce::String& where, juce::String& refusal)
     {
-        const auto type = Call::hostableNamed (call.window.getEngine(), name);
+        const auto type = dawcore::hostedplugins::hostableNamed (call.session.engine(), name);
 
         if (! type.has_value())
         {
@@ -71,7 +72,7 @@ namespace rack_commands_detail
             dawrack::addChain (rack, {});
 
         dawsession::placeRackInstance (track, rack, juce::jmin (index, track.pluginList.size()));
-        call.window.refreshPluginPedal();
+        call.host.pluginsChanged();
     }
 
     juce::var builtReply (const te::RackType& rack, int plugins, bool parallel)
@@ -86,7 +87,7 @@ namespace rack_commands_detail
 
     juce::var changed (Call& call)
     {
-        call.window.refreshPluginPedal();
+        call.host.pluginsChanged();
         return Call::ok();
     }
 
@@ -106,7 +107,7 @@ namespace rack_commands_detail
                 names.add (entry.toString());
 
         for (auto& name : names)
-            if (auto quarantined = call.window.quarantinedRefusal (name); quarantined.isNotEmpty())
+            if (auto quarantined = dawcore::hostedplugins::quarantinedRefusal (name); quarantined.isNotEmpty())
                 return Call::fail (quarantined);
 
         juce::ReferenceCountedArray<te::Plugin> plugins;
@@ -125,7 +126,7 @@ namespace rack_commands_detail
         const bool parallel = call.boolArg ("parallel", true);
 
         if (! dawsession::trackHasPluginRoom (*track))
-            return Call::fail (Call::deviceRoomRefusal (*track));
+            return Call::fail (dawcore::hostedplugins::deviceRoomRefusal (*track));
 
         call.beginStep ("create rack");
         auto rack = dawsession::buildRack (*call.edit(), call.strArg ("name"), plugins, parallel);
@@ -177,7 +178,7 @@ namespace rack_commands_detail
 
     juce::var rename (Call& call)
     {
-        auto* rack = call.window.rackFromArgs (call.args);
+        auto* rack = rack_command_args::rackOf (call);
 
         if (rack == nullptr)
             return Call::fail (noRackText);
@@ -190,7 +191,7 @@ namespace rack_commands_detail
         call.beginStep ("rename rack");
         rack->setName (name);
         dawrack::uniquifyRackName (*call.edit(), *rack);
-        call.window.refreshPluginPedal();
+        call.host.pluginsChanged();
 
         auto* o = new juce::DynamicObject();
         o->setProperty ("ok", true);
@@ -200,7 +201,7 @@ namespace rack_commands_detail
 
     juce::var chainAdd (Call& call)
     {
-        auto* rack = call.window.rackFromArgs (call.args);
+        auto* rack = rack_command_args::rackOf (call);
 
         if (rack == nullptr)
             return Call::fail (noRackText);
@@ -211,7 +212,7 @@ namespace rack_commands_detail
         if (index < 0)
             return Call::fail ("could not add a chain");
 
-        call.window.refreshPluginPedal();
+        call.host.pluginsChanged();
         auto* o = new juce::DynamicObject();
         o->setProperty ("ok", true);
         o->setProperty ("chain", index);
@@ -226,7 +227,7 @@ namespace rack_commands_detail
 
     juce::var chainRemove (Call& call)
     {
-        auto* rack = call.window.rackFromArgs (call.args);
+        auto* rack = rack_command_args::rackOf (call);
 
         if (rack == nullptr)
             return Call::fail (noRackText);
@@ -242,7 +243,7 @@ namespace rack_commands_detail
 
     juce::var chainSet (Call& call)
     {
-        auto* rack = call.window.rackFromArgs (call.args);
+        auto* rack = rack_command_args::rackOf (call);
 
         if (rack == nullptr)
             return Call::fail (noRackText);
@@ -299,17 +300,17 @@ namespace rack_commands_detail
 
     juce::var pluginAdd (Call& call)
     {
-        auto* rack = call.window.rackFromArgs (call.args);
+        auto* rack = rack_command_args::rackOf (call);
 
         if (rack == nullptr)
             return Call::fail (noRackText);
 
         const auto name = call.strArg ("name");
 
-        if (auto quarantined = call.window.quarantinedRefusal (name); quarantined.isNotEmpty())
+        if (auto quarantined = dawcore::hostedplugins::quarantinedRefusal (name); quarantined.isNotEmpty())
             return Call::fail (quarantined);
 
-        const auto type = Call::hostableNamed (call.window.getEngine(), name);
+        const auto type = dawcore::hostedplugins::hostableNamed (call.session.engine(), name);
 
         if (! type.has_value())
             return Call::fail ("plugin not found (scan first?): " + name);
@@ -340,7 +341,7 @@ namespace rack_commands_detail
 
     juce::var pluginRemove (Call& call)
     {
-        auto* rack = call.window.rackFromArgs (call.args);
+        auto* rack = rack_command_args::rackOf (call);
 
         if (rack == nullptr)
             return Call::fail (noRackText);
@@ -355,7 +356,7 @@ namespace rack_commands_detail
 
     juce::var pluginMove (Call& call)
     {
-        auto* rack = call.window.rackFromArgs (call.args);
+        auto* rack = rack_command_args::rackOf (call);
 
         if (rack == nullptr)
             return Call::fail (noRackText);
@@ -372,7 +373,7 @@ namespace rack_commands_detail
 
 namespace dawcmd
 {
-void registerRackCases (CaseTable& table)
+void registerRackSessionCases (SessionCaseTable& table)
 {
     using namespace rack_commands_detail;
     table[10877] = create;

@@ -1,7 +1,7 @@
-// Slicing, drum tracks, promotion and pad devices through the interpreter: slice points and
-// the MIDI clip that replays them, new drum tracks, a kit promoted once, and devices and
-// plug-ins put on one pad's chain in one undo step.
-#include "tests/app/AppInstrumentCommandsSupport.h"
+// Slicing, drum tracks, promotion and pad devices on a headless session: slice points and the
+// MIDI clip that replays them, new drum tracks, a kit promoted once, and devices and plug-ins
+// put on one pad's chain in one undo step.
+#include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackModel.h"
@@ -10,9 +10,12 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/plugins/SamplerPlugin.h"
 
-namespace instrument_commands_tests
+namespace core_drum_commands_tests
 {
-    class AppDrumCommands : public InstrumentCommandsFixture
+    using core_instrument_support::InstrumentSessionTest;
+    namespace te = tracktion::engine;
+
+    class CoreDrumCommands : public InstrumentSessionTest
     {
     protected:
         te::SimplerPlugin& samplerOnKeys (double seconds)
@@ -56,7 +59,7 @@ namespace instrument_commands_tests
         }
     };
 
-    TEST_F (AppDrumCommands, SlicingAddsTheRegionStartWhenTheListMissesIt)
+    TEST_F (CoreDrumCommands, SlicingAddsTheRegionStartWhenTheListMissesIt)
     {
         auto& sampler = samplerOnKeys (2.0);
         auto reply = runOk ("sampler.slice", R"({"track": "Keys", "at": [0.25, 0.5]})");
@@ -72,7 +75,7 @@ namespace instrument_commands_tests
                    "sampler.slice: at is a non-empty list of start fractions 0..1, e.g. [0, 0.25, 0.5, 0.75]");
     }
 
-    TEST_F (AppDrumCommands, ASampleTooShortForOnsetsKeepsItsSlices)
+    TEST_F (CoreDrumCommands, ASampleTooShortForOnsetsKeepsItsSlices)
     {
         auto& sampler = samplerOnKeys (0.005);
         runOk ("sampler.slice", R"({"track": "Keys", "at": [0, 0.5]})");
@@ -81,7 +84,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (sampler.getSlices(), (juce::Array<double> { 0.0, 0.5 }));
     }
 
-    TEST_F (AppDrumCommands, SlicesToMidiFollowThePlayedLength)
+    TEST_F (CoreDrumCommands, SlicesToMidiFollowThePlayedLength)
     {
         samplerOnKeys (2.0);
         EXPECT_EQ (errorOf (run ("sampler.slice_to_midi", R"({"track": "Keys"})")), "no slices (sampler.slice first)");
@@ -107,7 +110,7 @@ namespace instrument_commands_tests
         EXPECT_NEAR ((double) reply["length_s"], 1.0, 1.0e-6) << "an octave up plays in half the time";
     }
 
-    TEST_F (AppDrumCommands, ATinyRegionStillGetsAQuarterSecondClip)
+    TEST_F (CoreDrumCommands, ATinyRegionStillGetsAQuarterSecondClip)
     {
         samplerOnKeys (2.0);
         runOk ("sampler.set", R"({"track": "Keys", "param": "end", "value": 0.01})");
@@ -116,7 +119,7 @@ namespace instrument_commands_tests
         EXPECT_NEAR ((double) reply["length_s"], 0.25, 1.0e-9);
     }
 
-    TEST_F (AppDrumCommands, DrumTracksGetNamesOfTheirOwn)
+    TEST_F (CoreDrumCommands, DrumTracksGetNamesOfTheirOwn)
     {
         const auto first = runOk ("track.add_drum_kit", "{}")["track"].toString();
         const auto second = runOk ("track.add_drum_kit", "{}")["track"].toString();
@@ -124,20 +127,20 @@ namespace instrument_commands_tests
         EXPECT_NE (first, second);
         EXPECT_EQ (undoName(), "add drum track");
 
-        auto* drums = w->trackById (first);
+        auto* drums = session->tracks().trackById (first);
         ASSERT_NE (drums, nullptr);
         auto* kit = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*drums));
         ASSERT_NE (kit, nullptr);
         EXPECT_EQ (kit->getNumSounds(), 14);
 
         const auto empty = runOk ("track.add_drum_kit", R"({"name": "Blank", "kit": "empty"})")["track"].toString();
-        EXPECT_EQ (dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*w->trackById (empty)))->getNumSounds(), 0);
+        EXPECT_EQ (dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*session->tracks().trackById (empty)))->getNumSounds(), 0);
 
         EXPECT_EQ (errorOf (run ("track.add_drum_kit", R"({"name": "master"})")),
                    "\"master\" can't be a track's name: \"master\" and any name with a ':' are reserved");
     }
 
-    TEST_F (AppDrumCommands, PromotingTwiceIsOneStep)
+    TEST_F (CoreDrumCommands, PromotingTwiceIsOneStep)
     {
         kitOnKeys ({ 36, 38 });
         runOk ("drum_rack.promote", R"({"track": "Keys"})");
@@ -151,7 +154,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (errorOf (run ("drum_rack.promote", R"({"track": "Bass"})")), "track has no drum kit to promote");
     }
 
-    TEST_F (AppDrumCommands, PadDeviceAddPromotesAndAddsInOneStep)
+    TEST_F (CoreDrumCommands, PadDeviceAddPromotesAndAddsInOneStep)
     {
         kitOnKeys ({ 38 });
         EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "comp"})")), "no pad at note 36");
@@ -173,7 +176,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (dawsession::drumRackInstance (*keys), nullptr) << "one undo takes the device and the promotion back";
     }
 
-    TEST_F (AppDrumCommands, AScannedPluginGoesAtTheEndOfThePadsChain)
+    TEST_F (CoreDrumCommands, AScannedPluginGoesAtTheEndOfThePadsChain)
     {
         kitOnKeys ({ 36 });
         runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "name": "QTestGain"})");
@@ -188,7 +191,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "device": "comp"})")), "pass the pad's note (0-127)");
     }
 
-    TEST_F (AppDrumCommands, APadsChainTakesNoMoreDevicesThanAChainCanRun)
+    TEST_F (CoreDrumCommands, APadsChainTakesNoMoreDevicesThanAChainCanRun)
     {
         kitOnKeys ({ 36 });
         for (int i = 0; i < 4; ++i)
@@ -204,7 +207,7 @@ namespace instrument_commands_tests
         runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "comp"})");
     }
 
-    TEST_F (AppDrumCommands, AnEmptyKitIsRefusedByThePromotion)
+    TEST_F (CoreDrumCommands, AnEmptyKitIsRefusedByThePromotion)
     {
         // An engine sampler without sounds passes the pad check; the promotion refuses it.
         runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "drums"})");

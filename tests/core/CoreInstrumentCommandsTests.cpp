@@ -1,7 +1,7 @@
-// The instrument commands through the interpreter: choosing a built-in instrument, one knob
+// The instrument commands on a headless session: choosing a built-in instrument, one knob
 // or switch, a whole synth patch, one modulation route and a sample instrument, with their
 // exact refusals and one undo step each.
-#include "tests/app/AppInstrumentCommandsSupport.h"
+#include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/SynthPatch.h"
@@ -12,9 +12,12 @@
 #include "engine/plugins/FourOscPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"
 
-namespace instrument_commands_tests
+namespace core_instrument_commands_tests
 {
-    class AppInstrumentCommands : public InstrumentCommandsFixture
+    using core_instrument_support::InstrumentSessionTest;
+    namespace te = tracktion::engine;
+
+    class CoreInstrumentCommands : public InstrumentSessionTest
     {
     protected:
         te::FourOscPlugin& synthOnKeys()
@@ -27,7 +30,7 @@ namespace instrument_commands_tests
         }
     };
 
-    TEST_F (AppInstrumentCommands, SetInstrumentPutsTheBuiltInInstrumentOnAMidiTrack)
+    TEST_F (CoreInstrumentCommands, SetInstrumentPutsTheBuiltInInstrumentOnAMidiTrack)
     {
         EXPECT_EQ (runOk ("track.set_instrument", R"({"track": "Keys"})")["instrument"].toString(), "4osc");
 
@@ -54,7 +57,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (errorOf (run ("track.set_instrument", R"({"track": "Nobody"})")), "no track Nobody");
     }
 
-    TEST_F (AppInstrumentCommands, TheStockKitSoundsOnTheTrackItWasAskedFor)
+    TEST_F (CoreInstrumentCommands, TheStockKitSoundsOnTheTrackItWasAskedFor)
     {
         runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "drums", "kit": "gm"})");
         notesOn (*keys, { { 36, 0.0 } });
@@ -65,7 +68,7 @@ namespace instrument_commands_tests
         EXPECT_LT (renderEdit (24000).getMagnitude (0, 0, 24000), 1.0e-6f) << "an empty kit is silent";
     }
 
-    TEST_F (AppInstrumentCommands, SetParamFindsAKnobByIdOrByOneName)
+    TEST_F (CoreInstrumentCommands, SetParamFindsAKnobByIdOrByOneName)
     {
         auto& synth = synthOnKeys();
 
@@ -86,7 +89,7 @@ namespace instrument_commands_tests
         EXPECT_FLOAT_EQ ((float) reply["applied"], top);
     }
 
-    TEST_F (AppInstrumentCommands, SetParamRefusesWithTheKnobsRangeWritten)
+    TEST_F (CoreInstrumentCommands, SetParamRefusesWithTheKnobsRangeWritten)
     {
         synthOnKeys();
 
@@ -99,7 +102,7 @@ namespace instrument_commands_tests
                        juce::String (row.id) + " needs a value (" + row.range + ")");
     }
 
-    TEST_F (AppInstrumentCommands, EffectKnobsSwitchTheirEffectOnUnlessAMixStaysAtItsFloor)
+    TEST_F (CoreInstrumentCommands, EffectKnobsSwitchTheirEffectOnUnlessAMixStaysAtItsFloor)
     {
         auto& synth = synthOnKeys();
         const auto reverbOn = [&synth] { return dawsession::synthSwitchesVar (synth)["fx.reverb"]; };
@@ -123,7 +126,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (undoName(), "set instrument switch");
     }
 
-    TEST_F (AppInstrumentCommands, AnAutomatedKnobSaysItsLaneDrivesIt)
+    TEST_F (CoreInstrumentCommands, AnAutomatedKnobSaysItsLaneDrivesIt)
     {
         auto& synth = synthOnKeys();
         auto& curve = synth.getAutomatableParameterByID ("filterFreq")->getCurve();
@@ -135,7 +138,7 @@ namespace instrument_commands_tests
         EXPECT_TRUE (reply["note"].toString().contains ("(instrument.filterFreq, 2 points)"));
     }
 
-    TEST_F (AppInstrumentCommands, AnUnknownParamListsWhatTheInstrumentHas)
+    TEST_F (CoreInstrumentCommands, AnUnknownParamListsWhatTheInstrumentHas)
     {
         synthOnKeys();
         auto error = errorOf (run ("instrument.set_param", R"({"track": "Keys", "param": "wobble", "value": 1})"));
@@ -154,9 +157,9 @@ namespace instrument_commands_tests
         EXPECT_FALSE (error.contains ("switches"));
     }
 
-    TEST_F (AppInstrumentCommands, AHostedInstrumentsKnobIsOneUndoStepWithoutALane)
+    TEST_F (CoreInstrumentCommands, AHostedInstrumentsKnobIsOneUndoStepWithoutALane)
     {
-        auto* hosted = plugin_guard_tests::hostTestPlugin (edit(), *keys, "QTestSynth");
+        auto* hosted = hostTestPlugin (*keys, "QTestSynth");
         ASSERT_NE (hosted, nullptr);
         auto* knob = hosted->getAutomatableParameter (0).get();
         ASSERT_NE (knob, nullptr);
@@ -174,7 +177,7 @@ namespace instrument_commands_tests
         EXPECT_FALSE (canUndo());
     }
 
-    TEST_F (AppInstrumentCommands, SetPatchChecksTheWholeSoundBeforeWritingAny)
+    TEST_F (CoreInstrumentCommands, SetPatchChecksTheWholeSoundBeforeWritingAny)
     {
         auto& synth = synthOnKeys();
 
@@ -202,7 +205,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (undoName(), "set synth patch");
     }
 
-    TEST_F (AppInstrumentCommands, ClearRoutesAloneRemovesEveryRoute)
+    TEST_F (CoreInstrumentCommands, ClearRoutesAloneRemovesEveryRoute)
     {
         auto& synth = synthOnKeys();
         const auto routes = dawsession::synthModRoutes (synth).size();
@@ -219,7 +222,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (knobs["changed"][0].toString(), "filterFreq");
     }
 
-    TEST_F (AppInstrumentCommands, SetModulationWritesOneRoute)
+    TEST_F (CoreInstrumentCommands, SetModulationWritesOneRoute)
     {
         auto& synth = synthOnKeys();
         const auto depthOf = [&synth] (const juce::String& source)
@@ -260,7 +263,7 @@ namespace instrument_commands_tests
         EXPECT_FLOAT_EQ (depthOf ("cc20"), 0.5f) << "one undo takes the depth back";
     }
 
-    TEST_F (AppInstrumentCommands, LoadSampleKeepsOrSetsTheRootNote)
+    TEST_F (CoreInstrumentCommands, LoadSampleKeepsOrSetsTheRootNote)
     {
         const auto missing = home().getChildFile ("gone.wav").getFullPathName();
         EXPECT_EQ (errorOf (run ("instrument.load_sample", "{\"track\": \"Keys\", \"path\": " + juce::JSON::toString (missing) + "}")),
@@ -294,7 +297,7 @@ namespace instrument_commands_tests
                    juce::String::fromUTF8 ("Bass is an audio track \xe2\x80\x94 a sample instrument goes on a MIDI track (track.add_midi)"));
     }
 
-    TEST_F (AppInstrumentCommands, ALongFileLoadsItsFirstMinute)
+    TEST_F (CoreInstrumentCommands, ALongFileLoadsItsFirstMinute)
     {
         const auto file = home().getChildFile ("long.wav");
         ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (110.0, 0.1f, 75.0, 8000.0), 8000.0));
@@ -302,5 +305,30 @@ namespace instrument_commands_tests
         const auto reply = runOk ("instrument.load_sample", "{\"track\": \"Keys\", \"path\": " + quoted (file) + "}");
         EXPECT_EQ ((int) reply["truncated_to_s"], 60);
         EXPECT_DOUBLE_EQ ((double) reply["source_s"], 75.0);
+    }
+
+    TEST_F (CoreInstrumentCommands, AReplacedInstrumentRefreshesTheDevicesAndAFirstOneRebuildsTheTracks)
+    {
+        runOk ("track.add_midi", R"({"name": "Empty", "instrument": "none"})");
+        auto* second = trackNamed ("Empty");
+        ASSERT_NE (second, nullptr);
+        ASSERT_EQ (dawsession::trackInstrument (*second), nullptr);
+
+        struct Row { const char* args; int rebuilds, refreshes; };
+        const Row rows[] = { { R"({"track": "Empty"})", 1, 0 },
+                             { R"({"track": "Empty", "instrument": "drums"})", 0, 1 },
+                             { R"({"track": "Empty", "instrument": "sampler"})", 0, 1 } };
+
+        for (auto& row : rows)
+        {
+            const int rebuilds = host.trackRebuilds, refreshes = host.deviceRefreshes;
+            runOk ("track.set_instrument", row.args);
+            EXPECT_EQ (host.trackRebuilds - rebuilds, row.rebuilds) << row.args;
+            EXPECT_EQ (host.deviceRefreshes - refreshes, row.refreshes) << row.args;
+        }
+
+        const int refreshes = host.deviceRefreshes;
+        EXPECT_FALSE (errorOf (run ("track.set_instrument", R"({"track": "Empty", "instrument": "organ"})")) == "<ok>");
+        EXPECT_EQ (host.deviceRefreshes, refreshes) << "a refusal refreshes nothing";
     }
 }

@@ -1,16 +1,19 @@
-// The sampler sound and layer commands through the interpreter: a plain kit's sounds by
+// The sampler sound and layer commands on a headless session: a plain kit's sounds by
 // index or note, a promoted drum rack's pads by note, the workstation sampler's parameters,
 // warp tempo and layers, each checked before anything changes.
-#include "tests/app/AppInstrumentCommandsSupport.h"
+#include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/instruments/SamplerOperations.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/plugins/SamplerPlugin.h"
 
-namespace instrument_commands_tests
+namespace core_sampler_commands_tests
 {
-    class AppSamplerCommands : public InstrumentCommandsFixture
+    using core_instrument_support::InstrumentSessionTest;
+    namespace te = tracktion::engine;
+
+    class CoreSamplerCommands : public InstrumentSessionTest
     {
     protected:
         /** "Keys" as an empty kit with sounds on the notes given (sines of rising pitch). */
@@ -36,7 +39,7 @@ namespace instrument_commands_tests
         }
     };
 
-    TEST_F (AppSamplerCommands, SetSoundChecksEveryRangeBeforeChangingAnything)
+    TEST_F (CoreSamplerCommands, SetSoundChecksEveryRangeBeforeChangingAnything)
     {
         auto& kit = kitWith ({ 36, 38 });
 
@@ -70,7 +73,7 @@ namespace instrument_commands_tests
                    "no pad at that index/note (sounds: 0..1)");
     }
 
-    TEST_F (AppSamplerCommands, ABalancedKitSoundIsHeardAtItsNewLevel)
+    TEST_F (CoreSamplerCommands, ABalancedKitSoundIsHeardAtItsNewLevel)
     {
         kitWith ({ 36 });
         notesOn (*keys, { { 36, 0.0 } });
@@ -81,7 +84,7 @@ namespace instrument_commands_tests
         EXPECT_NEAR (after / before, juce::Decibels::decibelsToGain (-6.0f), 0.01f);
     }
 
-    TEST_F (AppSamplerCommands, ReplaceAndRemoveSoundAnswerWhatTheyDid)
+    TEST_F (CoreSamplerCommands, ReplaceAndRemoveSoundAnswerWhatTheyDid)
     {
         auto& kit = kitWith ({ 36, 38 });
         const auto snare = sineFile ("Fat Snare", 330.0, 0.5);
@@ -98,7 +101,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (errorOf (run ("sampler.remove_sound", R"({"track": "Keys", "note": 40})")), "no pad at that index/note (the kit has 1 pads)");
     }
 
-    TEST_F (AppSamplerCommands, APromotedRackAddressesPadsByNoteOnly)
+    TEST_F (CoreSamplerCommands, APromotedRackAddressesPadsByNoteOnly)
     {
         kitWith ({ 36, 38 });
         runOk ("drum_rack.promote", R"({"track": "Keys"})");
@@ -121,7 +124,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (errorOf (run ("sampler.remove_sound", R"({"track": "Keys", "note": 36})")), "no pad at note 36");
     }
 
-    TEST_F (AppSamplerCommands, AddSoundNeedsAKeyzoneSampler)
+    TEST_F (CoreSamplerCommands, AddSoundNeedsAKeyzoneSampler)
     {
         runOk ("track.set_instrument", R"({"track": "Keys"})");
         const auto path = quoted (sineFile ("hit", 300.0, 0.3));
@@ -134,7 +137,7 @@ namespace instrument_commands_tests
                    "sample not found: /nowhere/hit.wav");
     }
 
-    TEST_F (AppSamplerCommands, SamplerSetRefusesWhatItCannotWrite)
+    TEST_F (CoreSamplerCommands, SamplerSetRefusesWhatItCannotWrite)
     {
         samplerOnKeys();
         EXPECT_EQ (errorOf (run ("sampler.set", R"({"track": "Keys", "param": "enabled", "value": "yes"})")),
@@ -154,7 +157,7 @@ namespace instrument_commands_tests
         EXPECT_TRUE (reply["sampler"].isObject());
     }
 
-    TEST_F (AppSamplerCommands, WarpNeedsAKnownTempo)
+    TEST_F (CoreSamplerCommands, WarpNeedsAKnownTempo)
     {
         auto& sampler = samplerOnKeys();
         runOk ("sampler.set", R"({"track": "Keys", "param": "end", "value": 0.005})");
@@ -173,7 +176,7 @@ namespace instrument_commands_tests
         EXPECT_NEAR ((double) whole.state[te::SimplerPlugin::warpBpmProp()], 120.0, 0.01);
     }
 
-    TEST_F (AppSamplerCommands, ANoteOnAPlainKitPromotesItAndSetsThatPad)
+    TEST_F (CoreSamplerCommands, ANoteOnAPlainKitPromotesItAndSetsThatPad)
     {
         kitWith ({ 36, 38 });
         runOk ("sampler.set", R"({"track": "Keys", "note": 38, "param": "gain_db", "value": -9})");
@@ -188,7 +191,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (dawsession::drumRackInstance (*keys), nullptr) << "the promotion is its own step";
     }
 
-    TEST_F (AppSamplerCommands, LayersTakeTheirRootNoteFromTheirZone)
+    TEST_F (CoreSamplerCommands, LayersTakeTheirRootNoteFromTheirZone)
     {
         auto& sampler = samplerOnKeys();
         const auto layer = quoted (sineFile ("layer", 330.0, 0.5));
@@ -210,7 +213,7 @@ namespace instrument_commands_tests
         EXPECT_EQ (undoName(), "remove sample layer");
     }
 
-    TEST_F (AppSamplerCommands, CropNeedsASample)
+    TEST_F (CoreSamplerCommands, CropNeedsASample)
     {
         runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "sampler"})");
         EXPECT_EQ (errorOf (run ("sampler.crop", R"({"track": "Keys"})")), "no sampler instrument with a sample on this track");

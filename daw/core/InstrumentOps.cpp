@@ -1,22 +1,25 @@
 // The sampler of one drum pad, for the commands and editors that address a pad by its
 // note: a drum rack's pad chain holds it; a plain kit is promoted to a drum rack first, so
 // that every pad has a sampler of its own.
+#include "daw/core/InstrumentOps.h"
+#include "daw/core/Session.h"
 #include "daw/devices/RackUngroup.h"
 #include "daw/instruments/SamplerOperations.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
-#include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/plugins/SamplerPlugin.h"
 
-juce::String DawComponent::padSamplerFor (tracktion::engine::AudioTrack& track, int note,
-                                         tracktion::engine::SimplerPlugin*& out)
+namespace dawcore::instrumentops
+{
+juce::String padSamplerFor (Session& session, tracktion::engine::AudioTrack& track, int note, tracktion::engine::SimplerPlugin*& out)
 {
     namespace te = tracktion::engine;
     out = nullptr;
+    auto* edit = session.edit();
 
     if (edit == nullptr)
         return "no edit";
@@ -47,9 +50,10 @@ juce::String DawComponent::padSamplerFor (tracktion::engine::AudioTrack& track, 
         if (auto refusal = dawsession::promoteDrumKit (*edit, track); refusal.isNotEmpty())
             return refusal;
 
-        buildTrackUI();
+        session.host().tracksChanged();
     }
 
     out = dawsession::padSimpler (track, note);
     return out != nullptr ? juce::String() : noPad;
+}
 }

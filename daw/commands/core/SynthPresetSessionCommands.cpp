@@ -2,7 +2,7 @@
 // factory bank and the user presets, renaming or moving a user preset and moving one to the
 // Trash. Preset files live outside the project, so none of them opens an undo step; the
 // stamps on synths are written straight into their state.
-#include "daw/commands/interpreter/InstrumentCommandArgs.h"
+#include "daw/commands/core/InstrumentArgs.h"
 #include "daw/instruments/SynthPatch.h"
 #include "daw/instruments/SynthPresets.h"
 #include "daw/session/DawTrackKinds.h"
@@ -14,7 +14,7 @@
 
 namespace synth_preset_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     using namespace instrumentargs;
     namespace te = tracktion::engine;
 
@@ -46,13 +46,11 @@ namespace synth_preset_commands_detail
 
     juce::var presetSave (Call& call)
     {
-        if (call.edit() == nullptr)
-            return Call::fail ("no edit");
-
-        auto* track = call.window.trackById (call.strArg ("track"));
+        juce::var refusal;
+        auto* track = trackOf (call, refusal);
 
         if (track == nullptr)
-            return Call::fail ("no track " + call.strArg ("track"));
+            return refusal;
 
         auto* synth = dynamic_cast<te::FourOscPlugin*> (dawsession::trackInstrument (*track));
 
@@ -82,7 +80,7 @@ namespace synth_preset_commands_detail
         }
 
         call.edit()->markAsChanged();
-        call.window.markSnapshotOwed (true);
+        call.host.snapshotOwed (true);
 
         auto reply = Call::ok();
         setKey (reply, "preset", saved.id());
@@ -105,7 +103,7 @@ namespace synth_preset_commands_detail
     juce::var presetList (Call& call)
     {
         vessompresets::refresh();
-        call.window.markSnapshotOwed (true);
+        call.host.snapshotOwed (true);
 
         const auto category = call.strArg ("category").trim();
         juce::StringArray words;
@@ -194,7 +192,7 @@ namespace synth_preset_commands_detail
             edit->markAsChanged();
         }
 
-        call.window.markSnapshotOwed (true);
+        call.host.snapshotOwed (true);
 
         auto reply = Call::ok();
         setKey (reply, "preset", moved.id());
@@ -216,7 +214,7 @@ namespace synth_preset_commands_detail
         if (auto error = vessompresets::trash (ref); error.isNotEmpty())
             return Call::fail (error);
 
-        call.window.markSnapshotOwed (true);
+        call.host.snapshotOwed (true);
 
         auto reply = Call::ok();
         setKey (reply, "deleted", ref.id());
@@ -227,7 +225,7 @@ namespace synth_preset_commands_detail
 
 namespace dawcmd
 {
-void registerSynthPresetCases (CaseTable& table)
+void registerSynthPresetSessionCases (SessionCaseTable& table)
 {
     table[11079] = synth_preset_commands_detail::presetSave;
     table[11080] = synth_preset_commands_detail::presetList;

@@ -3,8 +3,7 @@
 // (addressed by note only); the workstation's own sampler takes parameters, a crop and
 // key/velocity layers, on the track itself or on one drum pad. Every range is checked before
 // anything changes.
-#include "daw/commands/interpreter/InstrumentCommandArgs.h"
-#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/commands/core/InstrumentArgs.h"
 #include "daw/instruments/PlainKitSounds.h"
 #include "daw/instruments/SamplerOperations.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -20,7 +19,7 @@
 
 namespace sampler_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     using namespace instrumentargs;
     namespace te = tracktion::engine;
 
@@ -378,8 +377,7 @@ namespace sampler_commands_detail
                 call.beginStep (on ? "sampler on" : "sampler off");
                 sampler->setEnabled (on);
 
-                if (call.window.deviceView != nullptr)
-                    call.window.deviceView->scheduleRebuild();
+                call.host.devicesChanged (track);
             }
 
             auto reply = Call::ok();
@@ -440,7 +438,7 @@ namespace sampler_commands_detail
         call.beginStep ("crop sample");
         juce::File written;
 
-        if (auto error = dawsession::cropSampler (*sampler, call.window.getProjectFolder().getChildFile ("samples"), &written);
+        if (auto error = dawsession::cropSampler (*sampler, call.session.folder().getChildFile ("samples"), &written);
             error.isNotEmpty())
             return Call::fail (error);
 
@@ -544,7 +542,7 @@ namespace sampler_commands_detail
 
 namespace dawcmd
 {
-void registerSamplerCases (CaseTable& table)
+void registerSamplerSessionCases (SessionCaseTable& table)
 {
     table[10893] = sampler_commands_detail::addSound;
     table[10894] = sampler_commands_detail::setSound;
