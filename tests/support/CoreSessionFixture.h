@@ -5,7 +5,6 @@
 // window is made and no display is needed.
 #include "daw/core/Session.h"
 #include "daw/core/ClipOps.h"
-#include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
@@ -104,9 +103,6 @@ namespace qtest
             TempHomeTest::SetUp();
             dawsession::agentTurnActiveFlag() = false;
             engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
-            // The program's own plug-in types (the track's device chain, the sampler …), as
-            // the session window registers them.
-            dawsession::registerNativeNodes (*engine);
             folder = home().getChildFile ("Song");
             session = dawcore::Session::open (*engine, folder, hostForSession());
             ASSERT_NE (session, nullptr);
