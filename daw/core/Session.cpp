@@ -6,9 +6,12 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/FrozenGate.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawHealing.h"
+#include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
@@ -19,6 +22,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracksSpecial.h"
+#include "engine/model/PluginManager.h"
 
 namespace te = tracktion::engine;
 
@@ -44,6 +48,11 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 {
     if (! projectFolder.isDirectory() && ! projectFolder.createDirectory())
         return {};
+
+    // An engine no window has prepared knows none of the project's own plug-ins yet: without
+    // them every track would open without its device chain.
+    if (! engine.getPluginManager().isBuiltInType (te::MonitorChainPlugin::xmlTypeName))
+        dawsession::registerNativeNodes (engine);
 
     const auto editFile = projectFolder.getChildFile (session_detail::editFileName);
     std::unique_ptr<te::Edit> edit;
@@ -127,11 +136,25 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     if (row->user_only)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
 
-    // The generic argument checks, then the clip address, as the window's frame runs them.
+    // The generic argument checks, the frozen-content gate, then the clip address, as the
+    // window's frame runs them.
     juce::String refusal;
 
     if (dawcmd::badPathArg (args, refusal) || dawcmd::badNumericArg (args, refusal, false) || dawcmd::badScalarArg (args, refusal))
         return dawcmd::failReply (refusal);
+
+    // A command that would change the clips or devices of a frozen track it names is refused,
+    // as the window's frame refuses it, before the clip address is read.
+    if (dawcmd::editsFrozenContent (key))
+    {
+        bool named = false;
+
+        if (refusal = frozenContentRefusalOfNamed (trackIndex, args, named); refusal.isNotEmpty())
+        {
+            hostRef.statusNow (refusal);
+            return dawcmd::failReply (refusal);
+        }
+    }
 
     if (refusal = dawcmd::clipAddressRefusal (commandId, args); refusal.isNotEmpty())
         return dawcmd::failReply (refusal);

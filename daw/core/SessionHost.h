@@ -48,6 +48,15 @@ namespace dawcore
             time starts again. */
         virtual void snapshotOwed (bool stamp) { juce::ignoreUnused (stamp); }
 
+        /** A change the brain is told of, as a co-edit address, made by the user: the host
+            that links a brain queues it; one without a brain drops it. */
+        virtual void coedit (const juce::String& url) { juce::ignoreUnused (url); }
+
+        /** The devices of a channel's chain changed (what is on it, their settings, their
+            placement or their keys): the views that show it look again. `channel` is its id,
+            empty when several changed. */
+        virtual void devicesChanged (const juce::String& channel) { juce::ignoreUnused (channel); }
+
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)
         {

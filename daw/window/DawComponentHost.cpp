@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/timeline/ArrangeView.h"
 
 void DawComponent::status (const juce::String& text)
@@ -61,4 +62,18 @@ void DawComponent::tempoChanged (double startSeconds, double oldBpm, double newB
 void DawComponent::snapshotOwed (bool stamp)
 {
     markSnapshotOwed (stamp);
+}
+
+void DawComponent::coedit (const juce::String& url)
+{
+    queueCoedit (url, true);
+}
+
+void DawComponent::devicesChanged (const juce::String& channel)
+{
+    if (channel.isNotEmpty())
+        nodeForTrack (channel);
+
+    if (deviceView != nullptr)
+        deviceView->scheduleRebuild();
 }

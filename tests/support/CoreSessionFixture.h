@@ -29,6 +29,8 @@ namespace qtest
         void tracksChanged() override                         { ++trackRebuilds; }
         void clipsChanged (const dawcore::ClipChange&) override { ++clipRefreshes; }
         void snapshotOwed (bool) override                     { ++snapshotsOwed; }
+        void coedit (const juce::String& url) override        { coedits.add (url); }
+        void devicesChanged (const juce::String& channel) override { deviceChanges.add (channel); }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -65,7 +67,7 @@ namespace qtest
         }
 
         juce::CriticalSection lock;
-        juce::StringArray lines, tempos, questions;
+        juce::StringArray lines, tempos, questions, coedits, deviceChanges;
         juce::Array<juce::var> feedEvents;
         std::deque<bool> answers;
         juce::var choices;

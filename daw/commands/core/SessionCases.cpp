@@ -11,6 +11,7 @@ namespace dawcmd
     void registerMidiClipSessionCases (SessionCaseTable&);
     void registerTrackSessionCases (SessionCaseTable&);
     void registerEditSessionCases (SessionCaseTable&);
+    void registerDeviceSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -24,7 +25,8 @@ namespace session_cases_detail
                                                                                      dawcmd::registerClipSessionCases,
                                                                                      dawcmd::registerMidiClipSessionCases,
                                                                                      dawcmd::registerTrackSessionCases,
-                                                                                     dawcmd::registerEditSessionCases };
+                                                                                     dawcmd::registerEditSessionCases,
+                                                                                     dawcmd::registerDeviceSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

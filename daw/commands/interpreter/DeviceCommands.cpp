@@ -1,9 +1,10 @@
-// The built-in devices of a channel's chain as commands: putting one on, taking one (or a
-// whole EQ bank) off, switching one on or off, placing one after a rack or hosted plug-in and
-// moving devices to another channel. Adding and removing go through the dock's chain view,
-// which reports its own edits; the switch and the placement set the chain here, with the
-// node's own report held so the brain hears each change once. Every change is one undo step.
+// The built-in devices of a channel's chain as the window's commands: putting one on, taking
+// one (or a whole EQ bank) off and moving devices to another channel. Adding and removing go
+// through the dock's chain view, which reports its own edits. The switch and the placement
+// are the session's (daw/commands/core/DeviceSessionCommands.cpp). Every change is one undo
+// step.
 #include "daw/commands/interpreter/DeviceCommandArgs.h"
+#include "daw/core/DeviceOps.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/DeviceParamWrites.h"
@@ -53,18 +54,6 @@ namespace device_commands_detail
             o->setProperty (name, value);
 
         return juce::var (o);
-    }
-
-    /** The plug-in at that index of the channel's list when the node's chain may be cut
-        there (a hosted effect or a rack); null otherwise. */
-    te::Plugin* chainBreakAt (te::AudioTrack* track, te::MonitorChainPlugin& node, int index)
-    {
-        if (track == nullptr)
-            return nullptr;
-
-        auto& list = track->pluginList;
-        auto* plugin = juce::isPositiveAndBelow (index, list.size()) ? list[index] : nullptr;
-        return plugin != nullptr && dawsession::isChainBreakPlugin (list, plugin, list.indexOf (&node)) ? plugin : nullptr;
     }
 
     /** The chain view is shown on the channel (it works on the channel it shows). */
@@ -289,7 +278,7 @@ namespace device_commands_detail
             if (track == "master")
                 return Call::fail ("the master's chain is not cut at a rack - its devices play ahead of every plug-in on it");
 
-            auto* plugin = chainBreakAt (window.channelById (track), *node, afterPlugin);
+            auto* plugin = dawcore::devices::chainBreakAt (window.channelById (track), *node, afterPlugin);
 
             if (plugin == nullptr)
                 return Call::fail ("after_plugin " + juce::String (afterPlugin) + " is not a rack or hosted plug-in on " + track
@@ -410,185 +399,6 @@ namespace device_commands_detail
     }
 
     //==============================================================================
-    // device.enable
-
-    /** The co-edit of a switch: the strip width of a track, else the device's switch; none
-        for a rack chain. */
-    juce::String enableCoedit (const juce::String& track, const juce::String& type, int occurrence, bool on)
-    {
-        if (track.startsWith ("rack:"))
-            return {};
-
-        if (type == "width" && track != "master" && ! track.startsWith ("return:"))
-            return "/api/set_stem?width_on=" + juce::String (on ? "1" : "0") + "&stem=" + escaped (track);
-
-        return "/api/device_enabled?device_type=" + escaped (type) + "&occurrence=" + juce::String (occurrence)
-               + "&enabled=" + (on ? "true" : "false") + "&stem=" + escaped (track);
-    }
-
-    juce::var deviceEnable (Call& call)
-    {
-        auto& window = call.window;
-        juce::String track, device;
-
-        if (auto refusal = readTrackAndDevice (call, false, false, track, device); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        auto* node = window.nodeForTrack (track);
-
-        // Anything after "#" that is no number reads as the first.
-        const int hash = device.indexOfChar ('#');
-        const auto type = hash >= 1 ? device.substring (0, hash) : device;
-        const int occurrence = hash >= 1 ? device.substring (hash + 1).getIntValue() : 0;
-
-        if (node == nullptr)
-            return Call::fail ("no device chain on " + track);
-
-        auto chain = node->getChainVar();
-        auto* entries = chain["entries"].getArray();
-
-        if (entries == nullptr)
-            return Call::fail ("no devices on " + track);
-
-        juce::var entry;
-
-        for (int i = 0, seen = 0; i < entries->size() && entry.isVoid(); ++i)
-            if (entries->getReference (i)["type"].toString() == type && seen++ == occurrence)
-                entry = entries->getReference (i);
-
-        if (! entry.isObject())
-            return Call::fail (track + " has no " + device);
-
-        const bool current = (bool) entry.getProperty ("enabled", true);
-        const bool wanted = call.hasArg ("on") ? call.boolArg ("on", current) : ! current;
-
-        if (wanted == current)
-            return reply ({ { "device", device }, { "enabled", current }, { "unchanged", true } });
-
-        entry.getDynamicObject()->setProperty ("enabled", wanted);
-        call.beginStep ((wanted ? "enable " : "bypass ") + device);
-
-        {
-            // The switch is told to the brain once, below, in the command's words.
-            const te::MonitorChainPlugin::ChainReportHold quiet (*node);
-            node->setChainUndoable (chain);
-        }
-
-        if (const auto coedit = enableCoedit (track, type, occurrence, wanted); coedit.isNotEmpty())
-            window.queueCoedit (coedit, true);
-
-        if (window.deviceView != nullptr)
-            window.deviceView->scheduleRebuild();
-
-        return reply ({ { "device", device }, { "enabled", wanted } });
-    }
-
-    //==============================================================================
-    // device.place
-
-    juce::var devicePlace (Call& call)
-    {
-        auto& window = call.window;
-        juce::String track, device;
-
-        if (auto refusal = readTrackAndDevice (call, false, false, track, device); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        if (! call.hasArg ("after_plugin"))
-            return Call::fail ("device.place needs after_plugin: a rack's or hosted plug-in's index from tracks[].plugins[].index, "
-                               "or -1 for ahead of every plug-in");
-
-        if (track == "master")
-            return Call::fail ("the master's chain is not cut at a rack - its devices play ahead of every plug-in on it");
-
-        auto* channel = window.channelById (track);
-        auto* node = channel != nullptr ? dawsession::monitorNodeOn (*channel) : nullptr;
-
-        if (node == nullptr)
-            return Call::fail (window.noChannel (track));
-
-        if (auto refusal = window.frozenRefusalFor (track, "a device placed on it"); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        DeviceAddress address;
-
-        if (! parseDeviceAddress (device, address))
-            return Call::fail (addressFormRefusal (device));
-
-        int afterPlugin = -1;
-
-        if (! indexArg (call, "after_plugin", afterPlugin) || afterPlugin < -1)
-            return Call::fail ("after_plugin is a plug-in's index, or -1 for ahead of every plug-in");
-
-        te::Plugin* plugin = nullptr;
-
-        if (afterPlugin >= 0 && (plugin = chainBreakAt (channel, *node, afterPlugin)) == nullptr)
-            return Call::fail ("after_plugin " + juce::String (afterPlugin) + " is not a rack or hosted plug-in on " + track
-                               + " - tracks[].plugins lists them, by index (an instrument leads the chain)");
-
-        const auto wantedAfter = plugin != nullptr ? plugin->itemID.toString() : juce::String();
-        auto chain = node->getChainVar();
-        int matched = 0, changed = 0;
-
-        if (auto* entries = chain["entries"].getArray())
-            for (int i = 0, seen = 0; i < entries->size(); ++i)
-            {
-                auto& entry = entries->getReference (i);
-
-                if (entry["type"].toString() != address.type)
-                    continue;
-
-                if (! address.wholeBank && seen++ != address.occurrence)
-                    continue;
-
-                ++matched;
-
-                if (entry["after"].toString() == wantedAfter)
-                    continue;
-
-                if (auto* object = entry.getDynamicObject())
-                {
-                    if (wantedAfter.isNotEmpty())
-                        object->setProperty ("after", wantedAfter);
-                    else
-                        object->removeProperty ("after");
-
-                    ++changed;
-                }
-            }
-
-        if (matched == 0)
-            return Call::fail ("no " + device + " on " + track + " (its chain's devices are in tracks[].devices)");
-
-        if (address.type == "width" && ! track.startsWith ("return:"))
-            return Call::fail ("a track's Width is its channel strip's width and plays last, whatever is placed - it takes no place");
-
-        if (changed == 0)
-            return reply ({ { "track", track }, { "device", device }, { "after_plugin", afterPlugin }, { "changed", false } });
-
-        call.beginStep ("place " + deviceLabel (address.type));
-
-        {
-            // Told below as one device order.
-            const te::MonitorChainPlugin::ChainReportHold quiet (*node);
-            node->setChainStep (chain);
-        }
-
-        window.tellBrainOrderOf (*node);
-        window.syncChainTailsOn (*channel, true);
-
-        if (window.deviceView != nullptr && window.focusedNode == track)
-            window.deviceView->scheduleRebuild();
-
-        auto out = reply ({ { "track", track }, { "device", device }, { "after_plugin", afterPlugin }, { "changed", true } });
-
-        if (plugin != nullptr)
-            out.getDynamicObject()->setProperty ("plugin", plugin->getName());
-
-        return out;
-    }
-
-    //==============================================================================
     // device.move_to_track
 
     juce::var deviceMoveToTrack (Call& call)
@@ -625,8 +435,6 @@ void registerDeviceCases (CaseTable& table)
     using namespace device_commands_detail;
     table[11094] = deviceAdd;
     table[11099] = deviceRemove;
-    table[11045] = deviceEnable;
-    table[11105] = devicePlace;
     table[11001] = deviceMoveToTrack;
 }
 }
