@@ -57,6 +57,10 @@ namespace dawcore
             empty when several changed. */
         virtual void devicesChanged (const juce::String& channel) { juce::ignoreUnused (channel); }
 
+        /** A command acted on the channel where the user sees it act: the views bring the
+            channel forward (the device dock shows its chain). */
+        virtual void showChannel (const juce::String& channel) { juce::ignoreUnused (channel); }
+
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)
         {

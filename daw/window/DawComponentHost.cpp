@@ -77,3 +77,9 @@ void DawComponent::devicesChanged (const juce::String& channel)
     if (deviceView != nullptr)
         deviceView->scheduleRebuild();
 }
+
+void DawComponent::showChannel (const juce::String& channel)
+{
+    if (focusedNode != channel)
+        selectNode (channel);
+}

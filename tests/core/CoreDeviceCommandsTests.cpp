@@ -1,10 +1,171 @@
-// The device-chain commands a session runs with no window: switching a device with its one
-// co-edit, placing devices after a hosted plug-in, and the frame refusing a frozen track's chain.
+// The device-chain commands a session runs with no window: adding a device (the EQ bank kept
+// together, held values, the limiter's loudness note, every refusal), switching a device with
+// its one co-edit, placing devices after a hosted plug-in, and the frame refusing a frozen
+// track's chain.
 #include "tests/core/CoreDeviceFixture.h"
+
+#include "daw/devices/ChainInsert.h"
 
 using namespace core_device_tests;
 
 class CoreDeviceCommands : public CoreDeviceSession {};
+
+namespace
+{
+    juce::String utf8 (const char* text)   { return juce::String::fromUTF8 (text); }
+}
+
+//==============================================================================
+TEST_F (CoreDeviceCommands, ANewEqBandJoinsTheBankAfterTheTiltAndTakesItsPlacement)
+{
+    const int gain = addTestGain (*vox);
+    ASSERT_GE (gain, 0);
+    const auto gainId = vox->pluginList[gain]->itemID.toString();
+    setChain ("Vox", R"({"entries": [{"type": "eq", "after": ")" + gainId + R"("}, {"type": "tilt", "after": ")" + gainId
+                         + R"("}, {"type": "comp"}]})");
+    um().clearUndoHistory();
+
+    const auto reply = runOk ("device.add", R"({"track": "Vox", "type": "eq"})");
+    EXPECT_EQ (devicesOf ("Vox"), "eq tilt eq comp");
+    EXPECT_EQ (reply["device"].toString(), "eq#1");
+    EXPECT_EQ ((int) reply["occ"], 1);
+    EXPECT_FALSE (reply.hasProperty ("applied"));
+
+    const auto band = entryAt ("Vox", 2);
+    EXPECT_EQ (band["after"].toString(), gainId) << "the bank's placement";
+    EXPECT_DOUBLE_EQ ((double) band["freq_hz"], 1000.0);
+    EXPECT_DOUBLE_EQ ((double) band["gain_db"], 0.0);
+    EXPECT_DOUBLE_EQ ((double) band["q"], 1.0);
+    EXPECT_EQ (band["shape"].toString(), "peak");
+
+    EXPECT_EQ (undoName(), "add " + deviceLabel ("eq"));
+    EXPECT_EQ (lastStatus(), "added " + deviceLabel ("eq") + utf8 (" \xe2\x86\x92 ") + "Vox");
+    um().undo();
+    EXPECT_EQ (devicesOf ("Vox"), "eq tilt comp") << "one undo step";
+
+    // Any other device goes at the end, ahead of nothing placed.
+    const auto comp = runOk ("device.add", R"({"track": "Vox", "type": "comp"})");
+    EXPECT_EQ (devicesOf ("Vox"), "eq tilt comp comp");
+    EXPECT_EQ (comp["device"].toString(), "comp#1");
+    EXPECT_FALSE (entryAt ("Vox", 3).hasProperty ("after"));
+}
+
+TEST_F (CoreDeviceCommands, AValueOutsideItsRangeIsHeldAndTheReplySaysWhatWasSet)
+{
+    struct Case { const char* params; double ratio; bool held; };
+    const Case cases[] = {
+        { R"({"ratio": 1000})", 10.0, true },
+        { R"({"ratio": -3})", 1.0, true },
+        { R"({"ratio": 4})", 4.0, false },
+        { R"({"ratio": "4"})", 4.0, false },
+    };
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        const auto reply = runOk ("device.add", juce::String (R"({"track": "Vox", "type": "comp", "params": )") + c.params + "}");
+        EXPECT_DOUBLE_EQ ((double) entryAt ("Vox", i)["ratio"], c.ratio) << c.params;
+        EXPECT_EQ (reply.hasProperty ("applied"), c.held) << c.params << " " << juce::JSON::toString (reply);
+
+        if (c.held)
+            EXPECT_DOUBLE_EQ ((double) reply["applied"]["ratio"], c.ratio) << c.params;
+    }
+
+    // Words by their word list, switches as truth values.
+    runOk ("device.add", R"({"track": "Vox", "type": "comp", "params": {"channel": " MID "}})");
+    EXPECT_EQ (entryAt ("Vox", 4)["channel"].toString(), "mid");
+    runOk ("device.add", R"({"track": "Vox", "type": "utility", "params": {"invert": 1, "gain_db": -3}})");
+    const auto utility = entryAt ("Vox", 5);
+    EXPECT_TRUE (utility["invert"].isBool());
+    EXPECT_TRUE ((bool) utility["invert"]);
+    EXPECT_TRUE (utility["mono"].isBool());
+    EXPECT_DOUBLE_EQ ((double) utility["gain_db"], -3.0);
+
+    // A convolution's response goes by its name, by index or by word.
+    runOk ("device.add", R"({"track": "Vox", "type": "return_convolution", "params": {"ir": 2}})");
+    EXPECT_EQ (entryAt ("Vox", 6)["ir"].toString(), "plate");
+    const auto held = runOk ("device.add", R"({"track": "Vox", "type": "return_convolution", "params": {"ir": "hall"}})");
+    EXPECT_EQ (entryAt ("Vox", 7)["ir"].toString(), "hall");
+    EXPECT_FALSE (held.hasProperty ("applied"));
+}
+
+TEST_F (CoreDeviceCommands, ALimiterOnTheMasterSaysItCarriesTheLoudnessTarget)
+{
+    setChain ("master", R"({"entries": []})");
+    const auto bare = runOk ("device.add", R"({"track": "master", "type": "limiter"})");
+    EXPECT_DOUBLE_EQ ((double) bare["target_lufs_i"], -14.0);
+    EXPECT_TRUE (bare["note"].toString().startsWith ("this limiter carries the default loudness target, target_lufs_i "))
+        << bare["note"].toString();
+    EXPECT_TRUE (bare["note"].toString().contains ("target_lufs_i -14:")) << bare["note"].toString();
+
+    // With a target of its own, or on a track, no note.
+    const auto given = runOk ("device.add", R"({"track": "master", "type": "limiter", "params": {"target_lufs_i": -10}})");
+    EXPECT_FALSE (given.hasProperty ("note"));
+    EXPECT_FALSE (given.hasProperty ("target_lufs_i"));
+    EXPECT_DOUBLE_EQ ((double) entryAt ("master", 1)["target_lufs_i"], -10.0);
+    EXPECT_FALSE (runOk ("device.add", R"({"track": "Vox", "type": "limiter"})").hasProperty ("note"));
+}
+
+TEST_F (CoreDeviceCommands, EveryRefusalOfAnAddNamesWhatToSendAndChangesNothing)
+{
+    const int gain = addTestGain (*vox);
+    ASSERT_GE (gain, 0);
+    setChain ("Vox", R"({"entries": [{"type": "comp"}]})");
+    juce::String full = R"({"entries": [)";
+
+    for (int i = 0; i < 128; ++i)
+        full << (i > 0 ? ", " : "") << R"({"type": "saturation"})";
+
+    setChain ("Bass", full + "]}");
+    const auto capacity = chaininsert::capacityRefusal (chain ("Bass").getChainVar(), "comp", 1, "Bass");
+    ASSERT_TRUE (capacity.isNotEmpty());
+    um().clearUndoHistory();
+
+    const auto voxTypes = chaininsert::addableTypes ("Vox").joinIntoString (", ");
+    const auto channels = dawcore::devices::chainChannelNames (session->tracks());
+
+    struct Case { juce::String args, error; };
+    const Case cases[] = {
+        { R"({"type": "comp"})", "device.add needs a track: a name, master, bus:<id> or return:<id>" },
+        { R"({"track": "Nope", "type": "comp"})", "there is no channel named 'Nope' (channels: " + channels + ")" },
+        { R"({"track": "Vox"})", "device.add needs a type - on Vox: " + voxTypes },
+        { R"({"track": "Vox", "type": "arp"})", "the Arpeggiator is a MIDI effect, not a chain device: track.set_arp" },
+        { R"({"track": "Vox", "type": "nope"})", utf8 ("nope can\xe2\x80\x99t live on Vox - devices that can: ") + voxTypes },
+        { R"({"track": "bus:none", "type": "comp"})", "there is no channel named 'bus:none' (channels: " + channels + ")" },
+        { R"({"track": "Bass", "type": "comp"})", capacity },
+        { R"({"track": "Vox", "type": "comp", "params": [1]})", R"(params is an object of the device's own fields, e.g. {"invert": true})" },
+        { R"({"track": "Vox", "type": "comp", "params": 4})", R"(params is an object of the device's own fields, e.g. {"invert": true})" },
+        { R"({"track": "Vox", "type": "comp", "params": {"comp.ratio": 4}})",
+          "give a field by its own name (\"ratio\"), not with the device's: the device is `type`" },
+        { R"({"track": "Vox", "type": "comp", "params": {"channel": "diagonal"}})", "comp's channel is one of stereo|mid|side" },
+        { R"({"track": "Vox", "type": "comp", "params": {"channel": 1}})", "comp's channel is one of stereo|mid|side" },
+        { R"({"track": "Vox", "type": "comp", "params": {"ratio": "lots"}})", "comp.ratio needs a number (or true / false)" },
+        { R"({"track": "master", "type": "comp", "after_plugin": 0})",
+          "the master's chain is not cut at a rack - its devices play ahead of every plug-in on it" },
+        { R"({"track": "Vox", "type": "comp", "after_plugin": 99})",
+          "after_plugin 99 is not a rack or hosted plug-in on Vox - tracks[].plugins lists them, by index" },
+    };
+
+    const auto before = devicesOf ("Vox") + " / " + devicesOf ("Bass") + " / " + devicesOf ("master");
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (errorOf (run ("device.add", c.args)), c.error) << c.args;
+        EXPECT_EQ (devicesOf ("Vox") + " / " + devicesOf ("Bass") + " / " + devicesOf ("master"), before) << c.args;
+        EXPECT_FALSE (um().canUndo()) << c.args;
+    }
+
+    // A field the device does not have lists the ones it has.
+    const auto unknown = errorOf (run ("device.add", R"({"track": "Vox", "type": "comp", "params": {"bogus": 1}})"));
+    EXPECT_TRUE (unknown.startsWith (deviceLabel ("comp") + " has no field \"bogus\" - its fields: ")) << unknown;
+    EXPECT_TRUE (unknown.contains ("ratio")) << unknown;
+    EXPECT_TRUE (unknown.endsWith ("channel")) << unknown;
+
+    // after_plugin on a hosted plug-in places the device after it.
+    const auto placed = runOk ("device.add", "{\"track\": \"Vox\", \"type\": \"gate\", \"after_plugin\": " + juce::String (gain) + "}");
+    EXPECT_EQ ((int) placed["after_plugin"], gain);
+    EXPECT_EQ (entryAt ("Vox", 1)["after"].toString(), vox->pluginList[gain]->itemID.toString());
+}
 
 //==============================================================================
 TEST_F (CoreDeviceCommands, ASwitchTogglesWithoutOnAndAnUnchangedOneOpensNoStep)

@@ -47,6 +47,8 @@ namespace core_device_tests
 
         juce::UndoManager& um()                         { return edit().getUndoManager(); }
         juce::String undoName()                         { return um().getUndoDescription(); }
+        /** The last status line shown. */
+        juce::String lastStatus() const                 { return host.lines[host.lines.size() - 1]; }
 
         static juce::String errorOf (const juce::var& reply)
         {

@@ -31,6 +31,7 @@ namespace qtest
         void snapshotOwed (bool) override                     { ++snapshotsOwed; }
         void coedit (const juce::String& url) override        { coedits.add (url); }
         void devicesChanged (const juce::String& channel) override { deviceChanges.add (channel); }
+        void showChannel (const juce::String& channel) override    { shownChannels.add (channel); }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -67,7 +68,7 @@ namespace qtest
         }
 
         juce::CriticalSection lock;
-        juce::StringArray lines, tempos, questions, coedits, deviceChanges;
+        juce::StringArray lines, tempos, questions, coedits, deviceChanges, shownChannels;
         juce::Array<juce::var> feedEvents;
         std::deque<bool> answers;
         juce::var choices;
