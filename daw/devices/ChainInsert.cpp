@@ -40,23 +40,8 @@ namespace chain_insert_detail
     using chaininsert::countOfType;
     using chaininsert::entriesOf;
 
-    int firstIndexOf (const juce::Array<juce::var>& list, const juce::String& type)
-    {
-        for (int i = 0; i < list.size(); ++i)
-            if (list.getReference (i)["type"].toString() == type)
-                return i;
-
-        return -1;
-    }
-
-    int lastIndexOf (const juce::Array<juce::var>& list, const juce::String& type)
-    {
-        for (int i = list.size(); --i >= 0;)
-            if (list.getReference (i)["type"].toString() == type)
-                return i;
-
-        return -1;
-    }
+    using chaininsert::firstIndexOf;
+    using chaininsert::lastIndexOf;
 
     juce::String rightQuote()   { return juce::String::fromUTF8 ("\xe2\x80\x99"); }
 }

@@ -59,6 +59,26 @@ namespace chaininsert
         return n;
     }
 
+    /** The index of the first entry of the type; -1 for none. */
+    inline int firstIndexOf (const juce::Array<juce::var>& list, const juce::String& type)
+    {
+        for (int i = 0; i < list.size(); ++i)
+            if (list.getReference (i)["type"].toString() == type)
+                return i;
+
+        return -1;
+    }
+
+    /** The index of the last entry of the type; -1 for none. */
+    inline int lastIndexOf (const juce::Array<juce::var>& list, const juce::String& type)
+    {
+        for (int i = list.size(); --i >= 0;)
+            if (list.getReference (i)["type"].toString() == type)
+                return i;
+
+        return -1;
+    }
+
     /** What the insertion works on: the chain as set, its commit as one step, where the
         reports go (null: nothing is told) and the address prefix they carry. */
     struct Target

@@ -9,6 +9,7 @@
 #include "daw/session/DawTurnState.h"
 #include "tests/app/AppChannelFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
+#include "tests/support/ChainReadings.h"
 
 #include <map>
 
@@ -16,25 +17,11 @@ namespace device_param_commands_tests
 {
     namespace te = tracktion::engine;
 
-    /** Vox's chain: its fader, a stereo comp, a limiter and a Duck keyed to nothing. */
-    const char* const voxDevices = R"({"entries": [
-        {"type": "gain", "gain_db": 0},
-        {"type": "comp", "ratio": 4, "threshold_db": -20},
-        {"type": "limiter", "ceiling_db": -1},
-        {"type": "duck", "key_stem_id": "", "mix": 1, "curve": 1, "length": 1}
-    ]})";
+    using qtest::chains::fieldOf;
+    using qtest::chains::setDevicesOf;
+    const char* const voxDevices = qtest::chains::voxParamDevices;
 
     juce::String json (const juce::var& v)   { return juce::JSON::toString (v, true); }
-
-    double fieldOf (te::MonitorChainPlugin& chain, const char* type, int occurrence, const char* key)
-    {
-        return readParam (findChainEntry (chain.getChainVar(), type, occurrence), key, -12345.0);
-    }
-
-    void setDevicesOf (te::MonitorChainPlugin& chain, const char* description)
-    {
-        chain.setChainUndoable (juce::JSON::parse (description));
-    }
 
     /** How many co-edits of the reply's own contain the text. */
     int ownedContaining (const juce::var& reply, const juce::String& text)

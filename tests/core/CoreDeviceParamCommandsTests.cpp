@@ -5,6 +5,7 @@
 #include "daw/devices/ChainParams.h"
 #include "daw/session/DawTurnState.h"
 #include "tests/core/CoreDeviceFixture.h"
+#include "tests/support/ChainReadings.h"
 
 #include <map>
 
@@ -12,20 +13,10 @@ namespace core_device_param_tests
 {
     namespace te = tracktion::engine;
 
-    /** Vox's chain: its fader, a stereo comp, a limiter and a Duck keyed to nothing. */
-    const char* const voxDevices = R"({"entries": [
-        {"type": "gain", "gain_db": 0},
-        {"type": "comp", "ratio": 4, "threshold_db": -20},
-        {"type": "limiter", "ceiling_db": -1},
-        {"type": "duck", "key_stem_id": "", "mix": 1, "curve": 1, "length": 1}
-    ]})";
+    using qtest::chains::setDevicesOf;
+    const char* const voxDevices = qtest::chains::voxParamDevices;
 
     juce::String json (const juce::var& v)   { return juce::JSON::toString (v, true); }
-
-    void setDevicesOf (te::MonitorChainPlugin& chain, const char* description)
-    {
-        chain.setChainUndoable (juce::JSON::parse (description));
-    }
 
     /** Vox, Bass and Keys of the device session, and "Kick" to key from. */
     class CoreDeviceParamCommands : public core_device_tests::CoreDeviceSession
@@ -40,7 +31,7 @@ namespace core_device_param_tests
 
         double field (const juce::String& id, const char* type, int occurrence, const char* key)
         {
-            return readParam (findChainEntry (chain (id).getChainVar(), type, occurrence), key, -12345.0);
+            return qtest::chains::fieldOf (chain (id), type, occurrence, key);
         }
 
         juce::UndoManager& undo()   { return edit().getUndoManager(); }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "daw/commands/interpreter/Call.h"
+
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 /** What the device-chain commands share: a device address ("comp", "comp#1", a bank's bare
-    type), the count of a type in a chain description and the escaping of co-edit values. */
+    type), the count of a type in a chain description, a plug-in index argument, the replies
+    and the escaping of co-edit values. */
 namespace deviceargs
 {
     /** A co-edit value escaped: spaces and the other reserved characters as %XX. */
@@ -77,5 +83,29 @@ namespace deviceargs
     inline bool clearsTrigger (const juce::String& key)
     {
         return key.isEmpty() || key.equalsIgnoreCase ("none") || key.equalsIgnoreCase ("off") || key == "master";
+    }
+
+    /** A plug-in index argument as a whole number: false for a value that is no number. */
+    inline bool indexArg (const dawcmd::Call& call, const char* name, int& out)
+    {
+        const auto value = call.args[name];
+
+        if (! (value.isInt() || value.isInt64() || value.isDouble()) || ! std::isfinite ((double) value))
+            return false;
+
+        out = (int) juce::jlimit (-1.0e9, 1.0e9, (double) value);
+        return true;
+    }
+
+    /** {"ok": true} and then the fields, in this order. */
+    inline juce::var okReply (std::initializer_list<std::pair<const char*, juce::var>> fields)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("ok", true);
+
+        for (const auto& [name, value] : fields)
+            o->setProperty (name, value);
+
+        return juce::var (o);
     }
 }

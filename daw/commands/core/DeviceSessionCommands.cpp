@@ -36,30 +36,6 @@ namespace device_session_commands_detail
         return dawcore::devices::chainNode (call.session.tracks(), id);
     }
 
-    /** A plug-in index argument as a whole number: false for a value that is no number. */
-    bool indexArg (const Call& call, const char* name, int& out)
-    {
-        const auto value = call.args[name];
-
-        if (! (value.isInt() || value.isInt64() || value.isDouble()) || ! std::isfinite ((double) value))
-            return false;
-
-        out = (int) juce::jlimit (-1.0e9, 1.0e9, (double) value);
-        return true;
-    }
-
-    /** {"ok": true} and then the fields, in this order. */
-    juce::var reply (std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("ok", true);
-
-        for (const auto& [name, value] : fields)
-            o->setProperty (name, value);
-
-        return juce::var (o);
-    }
-
     juce::var jsonArray (const juce::StringArray& texts)
     {
         juce::Array<juce::var> list;
@@ -341,7 +317,7 @@ namespace device_session_commands_detail
 
         call.host.devicesChanged (track);
 
-        auto out = reply ({ { "track", track }, { "type", type } });
+        auto out = okReply ({ { "track", track }, { "type", type } });
         auto* o = out.getDynamicObject();
 
         if (placed && afterPlugin >= 0)
@@ -423,7 +399,7 @@ namespace device_session_commands_detail
         const bool wanted = call.hasArg ("on") ? call.boolArg ("on", current) : ! current;
 
         if (wanted == current)
-            return reply ({ { "device", device }, { "enabled", current }, { "unchanged", true } });
+            return okReply ({ { "device", device }, { "enabled", current }, { "unchanged", true } });
 
         entry.getDynamicObject()->setProperty ("enabled", wanted);
         call.beginStep ((wanted ? "enable " : "bypass ") + device);
@@ -438,7 +414,7 @@ namespace device_session_commands_detail
             call.host.coedit (coedit);
 
         call.host.devicesChanged (track);
-        return reply ({ { "device", device }, { "enabled", wanted } });
+        return okReply ({ { "device", device }, { "enabled", wanted } });
     }
 
     //==============================================================================
@@ -522,7 +498,7 @@ namespace device_session_commands_detail
             return Call::fail ("a track's Width is its channel strip's width and plays last, whatever is placed - it takes no place");
 
         if (changed == 0)
-            return reply ({ { "track", track }, { "device", device }, { "after_plugin", afterPlugin }, { "changed", false } });
+            return okReply ({ { "track", track }, { "device", device }, { "after_plugin", afterPlugin }, { "changed", false } });
 
         call.beginStep ("place " + deviceLabel (address.type));
 
@@ -536,7 +512,7 @@ namespace device_session_commands_detail
         dawcore::devices::syncChainTails (*channel, true, call.host);
         call.host.devicesChanged (track);
 
-        auto out = reply ({ { "track", track }, { "device", device }, { "after_plugin", afterPlugin }, { "changed", true } });
+        auto out = okReply ({ { "track", track }, { "device", device }, { "after_plugin", afterPlugin }, { "changed", true } });
 
         if (plugin != nullptr)
             out.getDynamicObject()->setProperty ("plugin", plugin->getName());
@@ -837,7 +813,7 @@ namespace device_session_commands_detail
         call.host.statusNow (key.isNotEmpty() ? track + "'s Auto Filter follows " + key : track + ": the Auto Filter follows its own input");
         call.host.devicesChanged (track);
 
-        return reply ({ { "track", track }, { "key", shown } });
+        return okReply ({ { "track", track }, { "key", shown } });
     }
 }
 

@@ -18,30 +18,6 @@ namespace device_commands_detail
     namespace te = tracktion::engine;
     using namespace device_command_args;
 
-    /** A plug-in index argument as a whole number: false for a value that is no number. */
-    bool indexArg (const Call& call, const char* name, int& out)
-    {
-        const auto value = call.args[name];
-
-        if (! (value.isInt() || value.isInt64() || value.isDouble()) || ! std::isfinite ((double) value))
-            return false;
-
-        out = (int) juce::jlimit (-1.0e9, 1.0e9, (double) value);
-        return true;
-    }
-
-    /** {"ok": true} and then the fields, in this order. */
-    juce::var reply (std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("ok", true);
-
-        for (const auto& [name, value] : fields)
-            o->setProperty (name, value);
-
-        return juce::var (o);
-    }
-
     /** The chain view is shown on the channel (it works on the channel it shows). */
     void focusChannel (DawComponent& window, const juce::String& track)
     {
@@ -137,7 +113,7 @@ namespace device_commands_detail
             leftList.add (ref);
 
         call.host.statusNow ("removed " + label + " from " + track);
-        return reply ({ { "track", track },
+        return okReply ({ { "track", track },
                         { "removed", address.wholeBank ? address.type + " (" + juce::String (count) + " bands)" : device },
                         { "left", leftList } });
     }
@@ -160,7 +136,7 @@ namespace device_commands_detail
             refusal.isNotEmpty())
             return Call::fail (refusal);
 
-        auto out = reply ({ { "rides_moved", rides } });
+        auto out = okReply ({ { "rides_moved", rides } });
 
         if (isBankType (type))
         {

@@ -27,23 +27,7 @@ namespace chain_view_add_detail
             view.onStatus (text);
     }
 
-    int firstIndexOf (const juce::Array<juce::var>& list, const juce::String& type)
-    {
-        for (int i = 0; i < list.size(); ++i)
-            if (list.getReference (i)["type"].toString() == type)
-                return i;
-
-        return -1;
-    }
-
-    int lastIndexOf (const juce::Array<juce::var>& list, const juce::String& type)
-    {
-        for (int i = list.size(); --i >= 0;)
-            if (list.getReference (i)["type"].toString() == type)
-                return i;
-
-        return -1;
-    }
+    using chaininsert::firstIndexOf;
 
     bool isReturnDevice (const juce::String& type)
     {
