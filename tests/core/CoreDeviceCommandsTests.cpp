@@ -1,10 +1,13 @@
 // The device-chain commands a session runs with no window: adding a device (the EQ bank kept
-// together, held values, the limiter's loudness note, every refusal), switching a device with
-// its one co-edit, placing devices after a hosted plug-in, and the frame refusing a frozen
-// track's chain.
+// together, held values, the limiter's loudness note, every refusal, heard in the mix),
+// switching a device with its one co-edit, placing devices after a hosted plug-in, and the
+// frame refusing a frozen track's chain.
 #include "tests/core/CoreDeviceFixture.h"
 
 #include "daw/devices/ChainInsert.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/RenderedAudio.h"
 
 using namespace core_device_tests;
 
@@ -340,4 +343,32 @@ TEST_F (CoreDeviceCommands, AFrozenTrackRefusesEachChangeOfItsChainAsTheWindowsF
     setChain ("Bass", R"({"entries": [{"type": "comp"}]})");
     EXPECT_FALSE ((bool) runOk ("device.enable", R"({"track": "Bass", "device": "comp"})")["enabled"]);
     vox->setFrozen (false, te::FreezeType::individualFreeze);
+}
+
+//==============================================================================
+TEST_F (CoreDeviceCommands, ADeviceAddedWithNoWindowIsHeardInTheMixAndItsUndoIsToo)
+{
+    // Vox plays a tone; its level in the mix is heard before and after a utility at -12 dB.
+    const auto tone = home().getChildFile ("tone.wav");
+    ASSERT_TRUE (qtest::audio::write (tone, qtest::audio::sine (220.0, 0.5f, 2.0, 44100.0), 44100.0, 32));
+    const te::ClipPosition where { { te::TimePosition::fromSeconds (0.0), te::TimePosition::fromSeconds (2.0) }, {} };
+    ASSERT_NE (vox->insertWaveClip ("Tone", tone, where, te::DeleteExistingClips::no), nullptr);
+    um().clearUndoHistory();
+
+    const auto mixLevel = [this] (const char* name)
+    {
+        return qtest::audio::rms (qtest::renderedAudio (edit(), nullptr, 0.5, 1.5, home().getChildFile (juce::String (name) + ".wav")));
+    };
+
+    const float dry = mixLevel ("dry");
+    ASSERT_GT (dry, 0.05f);
+
+    runOk ("device.add", R"({"track": "Vox", "type": "utility", "params": {"gain_db": -12}})");
+    EXPECT_EQ (devicesOf ("Vox"), "utility");
+    const float cut = mixLevel ("cut");
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (cut / dry), -12.0f, 0.2f) << dry << " -> " << cut;
+
+    um().undo();
+    EXPECT_EQ (devicesOf ("Vox"), "");
+    EXPECT_NEAR (mixLevel ("undone"), dry, dry * 0.01f);
 }
