@@ -2,6 +2,7 @@
 // from the edit (or, in the session window, from the chains it registered), and the mode
 // recording arms in.
 #include "daw/core/AutomationOps.h"
+#include "daw/core/DeviceOps.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/core/Session.h"
@@ -34,20 +35,7 @@ te::MonitorChainPlugin* chainFor (Session& session, const juce::String& id)
     if (const auto& lookup = session.chainLookup(); lookup.find != nullptr)
         return lookup.find (id);
 
-    auto* edit = session.edit();
-
-    if (edit == nullptr || id.isEmpty())
-        return nullptr;
-
-    if (id == "master")
-        return dawsession::chainNodeOfChannel (*edit, id);
-
-    if (auto* track = session.tracks().channelById (id))
-        for (auto* plugin : track->pluginList)
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
-                return chain;
-
-    return nullptr;
+    return devices::chainNode (session.tracks(), id);
 }
 
 std::vector<te::MonitorChainPlugin*> everyChain (Session& session)

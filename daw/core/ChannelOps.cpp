@@ -1,6 +1,7 @@
 // The session's operations on its channels and inputs: device chains by id, the frozen refusal
 // of a channel edit, exclusive solo, the returns' solo safety and opening the audio inputs.
 #include "daw/core/ChannelOps.h"
+#include "daw/core/AutomationOps.h"
 
 #include "daw/core/Session.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -26,16 +27,8 @@ const char* const stopRecordingFirst = "stop recording first - this would throw 
 
 te::MonitorChainPlugin* chainOf (Session& session, const juce::String& id)
 {
-    auto* edit = session.edit();
-
-    if (edit == nullptr || id.isEmpty() || id.startsWith ("rack:"))
-        return nullptr;
-
-    if (id == "master")
-        return edit->getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>();
-
-    auto* track = session.tracks().trackByExactName (id);
-    return track != nullptr ? track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>() : nullptr;
+    // A rack node is no channel.
+    return id.startsWith ("rack:") ? nullptr : chainFor (session, id);
 }
 
 juce::String frozenRefusalFor (Session& session, const juce::String& id, const juce::String& what)

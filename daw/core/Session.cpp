@@ -6,6 +6,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/FrozenGate.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawClipOrder.h"
@@ -135,11 +136,25 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     if (row->user_only)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
 
-    // The generic argument checks, then the clip address, as the window's frame runs them.
+    // The generic argument checks, the frozen-content gate, then the clip address, as the
+    // window's frame runs them.
     juce::String refusal;
 
     if (dawcmd::badPathArg (args, refusal) || dawcmd::badNumericArg (args, refusal, false) || dawcmd::badScalarArg (args, refusal))
         return dawcmd::failReply (refusal);
+
+    // A command that would change the clips or devices of a frozen track it names is refused,
+    // as the window's frame refuses it, before the clip address is read.
+    if (dawcmd::editsFrozenContent (key))
+    {
+        bool named = false;
+
+        if (refusal = frozenContentRefusalOfNamed (trackIndex, args, named); refusal.isNotEmpty())
+        {
+            hostRef.statusNow (refusal);
+            return dawcmd::failReply (refusal);
+        }
+    }
 
     if (refusal = dawcmd::clipAddressRefusal (commandId, args); refusal.isNotEmpty())
         return dawcmd::failReply (refusal);

@@ -155,11 +155,6 @@ namespace dawcore
         /** Opens the audio inputs the way the host keeps them (once) and answers whether they
             are open; no answer from a host that keeps none (the session opens the engine's). */
         virtual std::optional<bool> openInputs() { return std::nullopt; }
-        /** The devices of a track changed (an instrument replaced, a rack's contents, a
-            device's state the device view shows); null for any track: the device views
-            refresh what they show. */
-        virtual void devicesChanged (tracktion::engine::AudioTrack* track) {}
-
         /** The hosted plug-ins or the racks' device chains changed: what keeps the live
             plug-ins (the crash guard's list) and the racks' chains in view follows. */
         virtual void pluginsChanged() {}
@@ -205,6 +200,15 @@ namespace dawcore
             `armed` false, the fader rides running there end. What shows the arm state
             follows. */
         virtual void automationArmChanged (const juce::String& track, bool armed) { juce::ignoreUnused (track, armed); }
+
+        /** The devices of a channel's chain changed (what is on it, their settings, their
+            placement or their keys): the views that show it look again. `channel` is its id,
+            empty when several changed. */
+        virtual void devicesChanged (const juce::String& channel) { juce::ignoreUnused (channel); }
+
+        /** A command acted on the channel where the user sees it act: the views bring the
+            channel forward (the device dock shows its chain). */
+        virtual void showChannel (const juce::String& channel) { juce::ignoreUnused (channel); }
 
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)

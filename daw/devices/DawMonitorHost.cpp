@@ -1,5 +1,7 @@
 #include "daw/devices/DawMonitorHost.h"
 
+#include "daw/devices/ChainInsert.h"
+
 #include "daw/devices/MonitorChainPlugin.h"
 #include "engine/model/Edit.h"
 
@@ -206,10 +208,5 @@ int DawMonitorHost::readBandHistory (int tap, std::vector<float>& rows, std::vec
 
 juce::String DawMonitorHost::withStem (const juce::String& url) const
 {
-    auto text = url.contains ("&stem=") ? url.upToFirstOccurrenceOf ("&stem=", false, false) : url;
-
-    if (stem.isNotEmpty() && stem != "master")
-        text << "&stem=" << juce::URL::addEscapeChars (stem, true, true);
-
-    return text;
+    return chaininsert::withStem (url, stem);
 }

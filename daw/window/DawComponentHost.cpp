@@ -37,14 +37,6 @@ void DawComponent::tracksChanged()
     buildTrackUI();
 }
 
-void DawComponent::devicesChanged (tracktion::engine::AudioTrack* track)
-{
-    juce::ignoreUnused (track);
-
-    if (deviceView != nullptr)
-        deviceView->scheduleRebuild();
-}
-
 void DawComponent::pluginsChanged()
 {
     refreshPluginPedal();
@@ -214,4 +206,19 @@ void DawComponent::shareChainsWithSession()
 
         return chains;
     };
+}
+
+void DawComponent::devicesChanged (const juce::String& channel)
+{
+    if (channel.isNotEmpty())
+        nodeForTrack (channel);
+
+    if (deviceView != nullptr)
+        deviceView->scheduleRebuild();
+}
+
+void DawComponent::showChannel (const juce::String& channel)
+{
+    if (focusedNode != channel)
+        selectNode (channel);
 }

@@ -12,6 +12,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginList.h"
+#include "tests/support/ChainReadings.h"
 #include "tests/support/MessageLoop.h"
 
 #include <stdexcept>
@@ -56,28 +57,10 @@ namespace app_device_commands_tests
 
         /** The chain's devices in order (the fader left out), each its type, ":off" when it is
             switched off. */
-        juce::String devicesOf (const juce::String& id)
-        {
-            juce::StringArray types;
-
-            if (const auto held = chain (id).getChainVar(); auto* entries = held["entries"].getArray())
-                for (auto& entry : *entries)
-                    if (entry["type"].toString() != "gain")
-                        types.add (entry["type"].toString() + ((bool) entry.getProperty ("enabled", true) ? "" : ":off"));
-
-            return types.joinIntoString (" ");
-        }
+        juce::String devicesOf (const juce::String& id)   { return qtest::chains::devicesOf (chain (id)); }
 
         /** The device at that index of the chain, the fader left out (a copy); void when none. */
-        juce::var entryAt (const juce::String& id, int index)
-        {
-            if (const auto held = chain (id).getChainVar(); auto* entries = held["entries"].getArray())
-                for (auto& entry : *entries)
-                    if (entry["type"].toString() != "gain" && index-- == 0)
-                        return entry;
-
-            return {};
-        }
+        juce::var entryAt (const juce::String& id, int index)   { return qtest::chains::entryAt (chain (id), index); }
 
         /** Puts QTestGain on the track and answers its index in the track's plug-in list. */
         int addTestGain (const juce::String& track)
@@ -103,12 +86,7 @@ namespace app_device_commands_tests
         /** How many of the strings contain the text. */
         static int countContaining (const juce::StringArray& strings, const juce::String& text)
         {
-            int n = 0;
-
-            for (const auto& s : strings)
-                n += s.contains (text) ? 1 : 0;
-
-            return n;
+            return qtest::chains::countContaining (strings, text);
         }
     };
 }

@@ -43,8 +43,9 @@ namespace qtest
         {
             automationArms.add ((track.isEmpty() ? juce::String ("*") : track) + (armed ? " armed" : " disarmed"));
         }
-        void devicesChanged (tracktion::engine::AudioTrack*) override { ++deviceRefreshes; }
+        void devicesChanged (const juce::String& channel) override { ++deviceRefreshes; deviceChanges.add (channel); }
         void pluginsChanged() override                        { ++pluginRefreshes; }
+        void showChannel (const juce::String& channel) override    { shownChannels.add (channel); }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -81,7 +82,7 @@ namespace qtest
         }
 
         juce::CriticalSection lock;
-        juce::StringArray lines, tempos, questions, renames, selection, coedits;
+        juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels;
         juce::String focus;
         bool taking = false;
         /** What openInputs answers (none: the session opens the engine's inputs). */

@@ -6,7 +6,7 @@
 #include "daw/commands/core/InstrumentArgs.h"
 #include "daw/core/ClipOps.h"
 #include "daw/core/HostedPlugins.h"
-#include "daw/devices/ChainCapacity.h"
+#include "daw/devices/ChainInsert.h"
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
@@ -343,7 +343,7 @@ juce::var drumargs::padDeviceAdd (dawcmd::Call& call, const juce::String& select
 
         if (native && existing < (int) chains.size())
             if (auto* node = dawrack::chainNativeNode (chains[(size_t) existing]))
-                if (auto full = chaincapacity::refusal (node->getChainVar(), wanted, 1, "that pad"); full.isNotEmpty())
+                if (auto full = chaininsert::capacityRefusal (node->getChainVar(), wanted, 1, "that pad"); full.isNotEmpty())
                     return Call::fail (full);
     }
     else if (auto* kit = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*track));
@@ -392,7 +392,7 @@ juce::var drumargs::padDeviceAdd (dawcmd::Call& call, const juce::String& select
         if (! description["entries"].isArray())
             description.getDynamicObject()->setProperty ("entries", juce::Array<juce::var>());
 
-        if (auto full = chaincapacity::refusal (description, wanted, 1, "that pad"); full.isNotEmpty())
+        if (auto full = chaininsert::capacityRefusal (description, wanted, 1, "that pad"); full.isNotEmpty())
             return failAfterPadChange (call, full, promoted);
 
         description["entries"].getArray()->add (defaultDeviceEntry (wanted));

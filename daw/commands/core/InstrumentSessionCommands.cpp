@@ -73,7 +73,7 @@ namespace instrument_commands_detail
         if (! hadInstrument)
             call.host.tracksChanged();
         else
-            call.host.devicesChanged (track);
+            call.host.devicesChanged (track->getName());
 
         auto reply = Call::ok();
         setKey (reply, "instrument", dawsession::trackInstrumentType (*track));

@@ -5,7 +5,7 @@
 #include "daw/commands/core/RackArgs.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/ChainCapacity.h"
+#include "daw/devices/ChainInsert.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/devices/RackModel.h"
@@ -32,7 +32,7 @@ namespace rack_device_commands_detail
 
     juce::String capacityRefusal (const juce::var& chain, const juce::String& type, int chainIndex)
     {
-        return chaincapacity::refusal (chain, type, 1, "chain " + juce::String (chainIndex));
+        return chaininsert::capacityRefusal (chain, type, 1, "chain " + juce::String (chainIndex));
     }
 
     /** Takes a node that holds no devices out of its rack chain. */

@@ -377,7 +377,7 @@ namespace sampler_commands_detail
                 call.beginStep (on ? "sampler on" : "sampler off");
                 sampler->setEnabled (on);
 
-                call.host.devicesChanged (track);
+                call.host.devicesChanged (track->getName());
             }
 
             auto reply = Call::ok();

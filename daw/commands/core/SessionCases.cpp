@@ -28,6 +28,7 @@ namespace dawcmd
     void registerRackSessionCases (SessionCaseTable&);
     void registerRackMacroSessionCases (SessionCaseTable&);
     void registerRackDeviceSessionCases (SessionCaseTable&);
+    void registerDeviceSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -58,7 +59,8 @@ namespace session_cases_detail
                                                                                      dawcmd::registerDrumSessionCases,
                                                                                      dawcmd::registerRackSessionCases,
                                                                                      dawcmd::registerRackMacroSessionCases,
-                                                                                     dawcmd::registerRackDeviceSessionCases };
+                                                                                     dawcmd::registerRackDeviceSessionCases,
+                                                                                     dawcmd::registerDeviceSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -2,12 +2,12 @@
 // readers and reply builders every case shares.
 #include "daw/commands/interpreter/Call.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/FrozenGate.h"
 #include "daw/core/Session.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
-#include "engine/model/racks/RackInstance.h"
 
 #include <cmath>
 
@@ -179,15 +179,5 @@ juce::String dawcmd::Call::frozenRefusalOf (const tracktion::engine::Track* trac
 tracktion::engine::AudioTrack* dawcmd::Call::trackOfRack (const juce::String& rackId) const
 {
     auto* e = edit();
-
-    if (e == nullptr)
-        return nullptr;
-
-    for (auto* track : tracktion::engine::getAudioTracks (*e))
-        for (auto* plugin : track->pluginList)
-            if (auto* rack = dynamic_cast<tracktion::engine::RackInstance*> (plugin))
-                if (auto type = rack->getRackType(); type != nullptr && type->getName() == rackId)
-                    return track;
-
-    return nullptr;
+    return e != nullptr ? dawcore::trackOfRack (*e, rackId) : nullptr;
 }

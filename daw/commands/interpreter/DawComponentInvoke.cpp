@@ -3,6 +3,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/FrozenGate.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTakeHold.h"
 #include "daw/timeline/ArrangeView.h"
@@ -118,16 +119,6 @@ namespace dawcomponent_invoke_detail
     juce::String frozenWhat()
     {
         return "an edit of its clips or devices";
-    }
-
-    bool anyTrackFrozen (tracktion::engine::Edit* edit)
-    {
-        if (edit != nullptr)
-            for (auto* track : tracktion::engine::getAudioTracks (*edit))
-                if (track->isFrozen (tracktion::engine::FreezeType::anyFreeze))
-                    return true;
-
-        return false;
     }
 }
 
@@ -245,51 +236,14 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
 
 juce::String DawComponent::frozenContentRefusal (const juce::String& key, const juce::var& args)
 {
-    CommandCall call (*this, 0, args, nullptr, false);
-    auto* object = args.getDynamicObject();
-    bool namedTrack = false;
+    bool named = false;
 
-    for (auto* name : { "track", "from", "to", "stem" })
-    {
-        const auto* found = dawcmd::argNamed (object, name);
-
-        if (found == nullptr || ! found->isString())
-            continue;
-
-        namedTrack = true;
-        const auto text = found->toString();
-        juce::String refusal;
-
-        if (text.startsWith ("rack:"))
-        {
-            auto rackId = text.substring (5);
-
-            if (rackId.containsChar ('#'))
-                rackId = rackId.upToLastOccurrenceOf ("#", false, false);
-
-            refusal = call.frozenRefusalOf (call.trackOfRack (rackId));
-        }
-        else
-        {
-            refusal = frozenRefusalFor (text, dawcomponent_invoke_detail::frozenWhat());
-        }
-
-        if (refusal.isNotEmpty())
-            return refusal;
-    }
-
-    // A rack's track can only be held by a freeze when some track of the edit is frozen.
-    if (const auto* found = dawcmd::argNamed (object, "rack"))
-        if (const auto rack = found->toString(); rack.isNotEmpty())
-            return dawcomponent_invoke_detail::anyTrackFrozen (edit.get()) ? call.frozenRefusalOf (call.trackOfRack (rack))
-                                                                           : juce::String();
+    if (auto refusal = dawcore::frozenContentRefusalOfNamed (getSession().tracks(), args, named); refusal.isNotEmpty() || named)
+        return refusal;
 
     // Nothing named: the selection decides. A clip command asks the arrangement's clip
     // selection, then the focused track when nothing is selected there; pads and racks go
     // by the focused track.
-    if (namedTrack)
-        return {};
-
     if (key.startsWith ("clip.") && arrangeView != nullptr)
     {
         if (auto refusal = arrangeView->frozenRefusalInSelection ("an edit of its clips"); refusal.isNotEmpty())

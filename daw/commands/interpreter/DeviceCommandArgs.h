@@ -1,22 +1,17 @@
 #pragma once
 
+#include "daw/commands/core/DeviceArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/devices/MonitorChainPlugin.h"
 
 #include <juce_core/juce_core.h>
 
-#include <limits>
-
-/** What the device-chain commands share: the channel a "track" argument names as its chain
-    node, the list of channels a refusal names, a device address ("comp", "comp#1", a bank's
-    bare type) and the escaping of co-edit values. */
+/** What the window's device-chain commands share: the channel a "track" argument names as
+    its chain node in the window's node map and the list of channels a refusal names; the
+    device address and the escaping are the session's (DeviceArgs.h). */
 namespace device_command_args
 {
-    /** A co-edit value escaped: spaces and the other reserved characters as %XX. */
-    inline juce::String escaped (const juce::String& text)
-    {
-        return juce::URL::addEscapeChars (text, true);
-    }
+    using namespace deviceargs;
 
     /** The chain node of the channel the argument names (its trimmed text in `track`); null
         when the argument is empty or names no channel with a chain. */
@@ -43,64 +38,5 @@ namespace device_command_args
     inline juce::String noChainChannelText (const DawComponent& window, const juce::String& track)
     {
         return "there is no channel named '" + track + "' (channels: " + chainChannelNames (window) + ")";
-    }
-
-    /** The types whose bands are one device: the bare type means every band. */
-    inline bool isBankType (const juce::String& type)
-    {
-        return type == "eq" || type == "dynamic_eq";
-    }
-
-    /** A device address: its type, the occurrence it names (0 for a bare type) and whether it
-        means every band of a bank (a bank's bare type). */
-    struct DeviceAddress
-    {
-        juce::String type;
-        int occurrence = 0;
-        bool wholeBank = false;
-    };
-
-    /** Reads "type" or "type#<digits>" (trimmed); false when "#" is followed by anything but
-        one or more digits. */
-    inline bool parseDeviceAddress (const juce::String& text, DeviceAddress& out)
-    {
-        const auto device = text.trim();
-        const int hash = device.indexOfChar ('#');
-        out = {};
-
-        if (hash >= 1)
-        {
-            const auto digits = device.substring (hash + 1);
-
-            if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
-                return false;
-
-            // More digits than a whole number holds name an occurrence past any chain's end.
-            out.type = device.substring (0, hash);
-            out.occurrence = digits.length() > 9 ? std::numeric_limits<int>::max() : digits.getIntValue();
-            return true;
-        }
-
-        out.type = device;
-        out.wholeBank = isBankType (device);
-        return true;
-    }
-
-    /** The refusal of a device text that is no address. */
-    inline juce::String addressFormRefusal (const juce::String& device)
-    {
-        return "device is \"<type>\" or \"<type>#<n>\", e.g. \"comp#1\" - not \"" + device.substring (0, 40) + "\"";
-    }
-
-    /** How many top-level entries of the chain description are of the type. */
-    inline int entriesOfType (const juce::var& chain, const juce::String& type)
-    {
-        int n = 0;
-
-        if (auto* entries = chain["entries"].getArray())
-            for (const auto& entry : *entries)
-                n += entry["type"].toString() == type ? 1 : 0;
-
-        return n;
     }
 }

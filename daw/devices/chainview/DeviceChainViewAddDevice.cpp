@@ -1,10 +1,11 @@
 // Putting new built-in devices into the shown chain: one device of a type (the add menu, a
 // browser drop, the window's menus and commands), ready entries of one type at an index
-// (commands, devices moved from another channel), and a saturation's switch between one band
-// and three. Each passes the window's refusal and the chain's limits, commits once, reports
-// what it did and asks for a rebuild.
+// (commands, devices moved from another channel: the shared insertion of ChainInsert.h), and a
+// saturation's switch between one band and three. Each passes the window's refusal and the
+// chain's limits, commits once, reports what it did and asks for a rebuild.
 #include "daw/devices/chainview/DeviceBox.h"
 
+#include "daw/devices/ChainInsert.h"
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/ChainParams.h"
 #include "daw/devices/ChainReplay.h"
@@ -26,23 +27,7 @@ namespace chain_view_add_detail
             view.onStatus (text);
     }
 
-    int firstIndexOf (const juce::Array<juce::var>& list, const juce::String& type)
-    {
-        for (int i = 0; i < list.size(); ++i)
-            if (list.getReference (i)["type"].toString() == type)
-                return i;
-
-        return -1;
-    }
-
-    int lastIndexOf (const juce::Array<juce::var>& list, const juce::String& type)
-    {
-        for (int i = list.size(); --i >= 0;)
-            if (list.getReference (i)["type"].toString() == type)
-                return i;
-
-        return -1;
-    }
+    using chaininsert::firstIndexOf;
 
     bool isReturnDevice (const juce::String& type)
     {
@@ -178,84 +163,22 @@ bool DeviceChainView::insertDeviceEntries (const juce::String& type, const juce:
 {
     using namespace chain_view_add_detail;
 
-    if (entries.isEmpty())
+    if (entries.isEmpty() || refusesChange())
         return false;
 
-    if (refusesChange())
-        return false;
+    chaininsert::Target target;
+    target.chainAsSet = [this] { return host.chainAsSet(); };
+    target.commit = [this] (const juce::var& chain) { host.commitChain (chain); };
+    target.prefix = reportPrefix();
 
-    if (! addableTypesFor (nodeId).contains (type))
-    {
-        tell (*this, deviceLabel (type) + " can" + rightQuote() + "t live on " + nodeId);
-        return false;
-    }
+    if (target.prefix.isNotEmpty())
+        target.post = [this] (const juce::String& url) { host.post (url); };
 
-    auto chain = host.chainAsSet();
-    auto& list = entriesOf (chain);
-    const int before = countOfType (list, type);
-
-    if (const auto refusal = capacityRefusal (chain, type, entries.size(), nodeId); refusal.isNotEmpty())
+    if (const auto refusal = chaininsert::insertEntries (target, nodeId, type, entries, masterGuard, occurrenceOut, position);
+        refusal.isNotEmpty())
     {
         tell (*this, refusal);
         return false;
-    }
-
-    const int oldSize = list.size();
-    int at = juce::isPositiveAndNotGreaterThan (position, oldSize) ? position : oldSize;
-
-    if (stripWidthNode() && type != "width")
-        if (const int width = firstIndexOf (list, "width"); width >= 0)
-            at = juce::jmin (at, width);
-
-    if (masterGuard && type != "limiter")
-        if (const int limiter = lastIndexOf (list, "limiter"); limiter >= 0)
-            at = juce::jmin (at, limiter);
-
-    int ahead = 0;
-
-    for (int i = 0; i < at; ++i)
-        ahead += list.getReference (i)["type"].toString() == type ? 1 : 0;
-
-    if (occurrenceOut != nullptr)
-        *occurrenceOut = ahead;
-
-    for (int k = 0; k < entries.size(); ++k)
-        list.insert (at + k, entries.getReference (k).clone());
-
-    host.commitChain (chain);
-
-    if (const auto prefix = reportPrefix(); prefix.isNotEmpty())
-    {
-        for (int k = 0; k < entries.size(); ++k)
-            reportAddedEntry (prefix, type, before + k, entries.getReference (k));
-
-        if (at == oldSize)
-        {
-            postOrder();
-        }
-        else
-        {
-            // The inserted entries take the occurrences after the S of their type that were
-            // there; every other entry keeps the number it had before the insertion.
-            juce::StringArray order, after;
-            std::map<juce::String, int> kept;
-
-            for (int i = 0; i < list.size(); ++i)
-            {
-                const auto& e = list.getReference (i);
-                const auto t = e["type"].toString();
-
-                if (t.isEmpty() || t == "gain")
-                    continue;
-
-                const bool inserted = i >= at && i < at + entries.size();
-                const int occurrence = inserted ? before + (i - at) : kept[t]++;
-                order.add (juce::URL::addEscapeChars (t, true, true) + "#" + juce::String (occurrence));
-                after.add (didudad::placeToken (e));
-            }
-
-            host.post (prefix + "/api/device_order?order=" + order.joinIntoString (",") + "&after=" + after.joinIntoString (","));
-        }
     }
 
     scheduleRebuild();

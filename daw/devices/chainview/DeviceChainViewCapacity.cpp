@@ -1,15 +1,15 @@
-// What a chain may hold, as the chain view asks it (daw/devices/ChainCapacity.cpp answers).
+// What a chain may hold, as the chain view asks it: the shared rules (ChainInsert.h).
 #include "daw/devices/chainview/DeviceChainView.h"
 
-#include "daw/devices/ChainCapacity.h"
+#include "daw/devices/ChainInsert.h"
 
 juce::StringArray DeviceChainView::addableTypesFor (const juce::String& chainKey)
 {
-    return chaincapacity::addableTypesFor (chainKey);
+    return chaininsert::addableTypes (chainKey);
 }
 
 juce::String DeviceChainView::capacityRefusal (const juce::var& chain, const juce::String& type, int adding,
                                                const juce::String& chainName)
 {
-    return chaincapacity::refusal (chain, type, adding, chainName);
+    return chaininsert::capacityRefusal (chain, type, adding, chainName);
 }

@@ -2,32 +2,14 @@
 
 // Small readers of chain descriptions the chain view's edit files share.
 
+#include "daw/devices/ChainInsert.h"
+
 #include <juce_core/juce_core.h>
 
 namespace device_chain_view_detail
 {
-    /** The entries array of a description, made (as an object with an empty array) when
-        the description is not an object or holds no array. */
-    inline juce::Array<juce::var>& entriesOf (juce::var& chain)
-    {
-        if (! chain.isObject())
-            chain = juce::var (new juce::DynamicObject());
-
-        if (! chain["entries"].isArray())
-            chain.getDynamicObject()->setProperty ("entries", juce::Array<juce::var>());
-
-        return *chain["entries"].getArray();
-    }
-
-    inline int countOfType (const juce::Array<juce::var>& entries, const juce::String& type)
-    {
-        int n = 0;
-
-        for (const auto& entry : entries)
-            n += entry["type"].toString() == type ? 1 : 0;
-
-        return n;
-    }
+    using chaininsert::countOfType;
+    using chaininsert::entriesOf;
 
     /** The index in "entries" of the occurrence-th top-level entry of the type; -1 for none. */
     inline int indexOfOccurrence (const juce::var& chain, const juce::String& type, int occurrence)

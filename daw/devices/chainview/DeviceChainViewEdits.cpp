@@ -1,6 +1,7 @@
 // The reports of entries added to the chain shown: each device with its settings, then the order.
 #include "daw/devices/chainview/DeviceChainView.h"
 
+#include "daw/devices/ChainInsert.h"
 #include "daw/devices/MonitorHost.h"
 
 void DeviceChainView::reportAddedEntries (const std::vector<std::pair<int, int>>& placed,
@@ -22,13 +23,5 @@ void DeviceChainView::reportAddedEntries (const std::vector<std::pair<int, int>>
 
 void DeviceChainView::reportAddedEntry (const juce::String& prefix, const juce::String& type, int occurrence, const juce::var& entry)
 {
-    // The strip's own width is the stem's width, not a device.
-    if (type == "width" && stripWidthNode())
-    {
-        host.post (setStemWidthUrl (prefix, entry) + "&width_on=" + ((bool) entry.getProperty ("enabled", true) ? "1" : "0"));
-        return;
-    }
-
-    host.post (prefix + "/api/add_device?device_type=" + juce::URL::addEscapeChars (type, true, true));
-    persistEntryParams (prefix, type, occurrence, entry);
+    chaininsert::reportAddedEntry ([this] (const juce::String& url) { host.post (url); }, nodeId, prefix, type, occurrence, entry);
 }

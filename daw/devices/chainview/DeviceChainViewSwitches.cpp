@@ -2,6 +2,7 @@
 // channels, and removal, each reported once.
 #include "daw/devices/chainview/DeviceChainView.h"
 
+#include "daw/devices/ChainInsert.h"
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/DeviceParamSpecs.h"
 #include "daw/devices/MonitorChain.h"
@@ -22,7 +23,7 @@ namespace device_chain_view_switches_detail
 
 bool DeviceChainView::stripWidthNode() const
 {
-    return nodeId != "master" && ! nodeId.startsWith ("return:") && ! nodeId.startsWith ("rack:");
+    return chaininsert::stripWidthChain (nodeId);
 }
 
 juce::String DeviceChainView::setStemWidthUrl (const juce::String& prefix, double width)

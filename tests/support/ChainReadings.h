@@ -1,0 +1,68 @@
+#pragma once
+
+// What the device-chain tests read of a chain node, the window's tests and the core's alike:
+// its devices in order, one device's entry, a field of one, and a chain set from JSON text.
+#include "daw/devices/ChainParams.h"
+#include "daw/devices/MonitorChainPlugin.h"
+
+#include <juce_core/juce_core.h>
+
+namespace qtest::chains
+{
+    /** The chain's devices in order (the fader left out), each its type, ":off" when it is
+        switched off. */
+    inline juce::String devicesOf (const tracktion::engine::MonitorChainPlugin& node)
+    {
+        juce::StringArray types;
+
+        if (const auto held = node.getChainVar(); auto* entries = held["entries"].getArray())
+            for (auto& entry : *entries)
+                if (entry["type"].toString() != "gain")
+                    types.add (entry["type"].toString() + ((bool) entry.getProperty ("enabled", true) ? "" : ":off"));
+
+        return types.joinIntoString (" ");
+    }
+
+    /** The device at that index of the chain, the fader left out (a copy); void when none. */
+    inline juce::var entryAt (const tracktion::engine::MonitorChainPlugin& node, int index)
+    {
+        if (const auto held = node.getChainVar(); auto* entries = held["entries"].getArray())
+            for (auto& entry : *entries)
+                if (entry["type"].toString() != "gain" && index-- == 0)
+                    return entry;
+
+        return {};
+    }
+
+    /** The number field of the occurrence of the device type; -12345 when it has none. */
+    inline double fieldOf (const tracktion::engine::MonitorChainPlugin& node, const char* type, int occurrence, const char* key)
+    {
+        return readParam (findChainEntry (node.getChainVar(), type, occurrence), key, -12345.0);
+    }
+
+    /** Sets the chain from its JSON text as one undo step. */
+    inline void setDevicesOf (tracktion::engine::MonitorChainPlugin& node, const char* description)
+    {
+        node.setChainUndoable (juce::JSON::parse (description));
+    }
+
+    /** How many of the strings contain the text. */
+    inline int countContaining (const juce::StringArray& strings, const juce::String& text)
+    {
+        int n = 0;
+
+        for (const auto& s : strings)
+            n += s.contains (text) ? 1 : 0;
+
+        return n;
+    }
+
+    /** Vox's chain in the device parameter tests: its fader, a stereo comp, a limiter and a
+        Duck keyed to nothing. */
+    inline const char* const voxParamDevices = R"({"entries": [
+        {"type": "gain", "gain_db": 0},
+        {"type": "comp", "ratio": 4, "threshold_db": -20},
+        {"type": "limiter", "ceiling_db": -1},
+        {"type": "duck", "key_stem_id": "", "mix": 1, "curve": 1, "length": 1}
+    ]})";
+}
