@@ -11,6 +11,8 @@ namespace dawcmd
     void registerMidiClipSessionCases (SessionCaseTable&);
     void registerTrackSessionCases (SessionCaseTable&);
     void registerEditSessionCases (SessionCaseTable&);
+    void registerWarpSessionCases (SessionCaseTable&);
+    void registerGrooveSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -24,7 +26,9 @@ namespace session_cases_detail
                                                                                      dawcmd::registerClipSessionCases,
                                                                                      dawcmd::registerMidiClipSessionCases,
                                                                                      dawcmd::registerTrackSessionCases,
-                                                                                     dawcmd::registerEditSessionCases };
+                                                                                     dawcmd::registerEditSessionCases,
+                                                                                     dawcmd::registerWarpSessionCases,
+                                                                                     dawcmd::registerGrooveSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

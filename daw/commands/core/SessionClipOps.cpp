@@ -3,6 +3,8 @@
 #include "daw/commands/core/SessionClipOps.h"
 #include "daw/core/Session.h"
 
+#include "engine/model/AudioTrack.h"
+
 namespace clipargs
 {
 std::optional<dawcore::ClipOps> opsOf (dawcore::Session& session, dawcore::SessionHost& host)
@@ -16,5 +18,19 @@ std::optional<dawcore::ClipOps> opsOf (dawcore::Session& session, dawcore::Sessi
     ops->onStatus = [&host] (const juce::String& text) { host.statusNow (text); };
     ops->onChange = [&host] (const dawcore::ClipChange& change) { host.clipsChanged (change); };
     return ops;
+}
+
+SlotTarget slotTargetOf (dawcmd::Call& call, const juce::String& trackName)
+{
+    SlotTarget target;
+
+    if (call.edit() == nullptr)
+        target.refusal = dawcmd::Call::fail ("no edit");
+    else if (target.track = call.session.tracks().trackById (trackName); target.track == nullptr)
+        target.refusal = dawcmd::Call::fail ("no track " + trackName);
+    else if (! call.sceneArg (target.scene, target.refusal))
+        target.track = nullptr;
+
+    return target;
 }
 }

@@ -25,10 +25,26 @@ namespace clipargs
         return call.hasArg ("clip") ? (int) (double) call.args["clip"] : fallback;
     }
 
+    inline const char* const notAudio = "clip not found or not audio";
+
+    /** The launcher pad a clip command names with { track, scene }: the track and the scene,
+        or, when the edit, the track or the scene is missing, the refusal to answer. */
+    struct SlotTarget
+    {
+        tracktion::engine::AudioTrack* track = nullptr;
+        int scene = -1;
+        juce::var refusal;
+    };
+
+    SlotTarget slotTargetOf (dawcmd::Call& call, const juce::String& trackName);
+
     /** clip.delete's named form: deletes the clip at { track, clip }; "clip not found" when
         there is none (daw/commands/core/ClipPlaceCommands.cpp). */
     juce::var deleteNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track);
     /** clip.split's named form: splits the clip at { track, clip } at "at_s"; the refusal
         when the time is out of range or the clip cannot be split there. */
     juce::var splitNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track);
+    /** clip.duplicate's named form: places a copy of the clip at { track, clip } right after
+        it; "clip not found" when there is none. */
+    juce::var duplicateNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track);
 }

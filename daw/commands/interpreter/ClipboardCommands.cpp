@@ -307,8 +307,7 @@ namespace clipboard_commands_detail
         auto ops = clipargs::opsOf (call);
 
         if (const auto track = call.strArg ("track"); track.isNotEmpty() && ops)
-            return ops->duplicateClip (track, (int) (double) call.args.getProperty ("clip", 0)) ? Call::ok()
-                                                                                               : Call::fail ("clip not found");
+            return clipargs::duplicateNamedClip (call, *ops, track);
 
         if (view == nullptr)
             return Call::fail (noView);
