@@ -13,6 +13,9 @@ namespace dawcmd
     void registerEditSessionCases (SessionCaseTable&);
     void registerWarpSessionCases (SessionCaseTable&);
     void registerGrooveSessionCases (SessionCaseTable&);
+    void registerMidiSessionCases (SessionCaseTable&);
+    void registerClipboardSessionCases (SessionCaseTable&);
+    void registerAudioClipSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -28,7 +31,10 @@ namespace session_cases_detail
                                                                                      dawcmd::registerTrackSessionCases,
                                                                                      dawcmd::registerEditSessionCases,
                                                                                      dawcmd::registerWarpSessionCases,
-                                                                                     dawcmd::registerGrooveSessionCases };
+                                                                                     dawcmd::registerGrooveSessionCases,
+                                                                                     dawcmd::registerMidiSessionCases,
+                                                                                     dawcmd::registerClipboardSessionCases,
+                                                                                     dawcmd::registerAudioClipSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)
