@@ -16,6 +16,8 @@ namespace dawcmd
     void registerMidiSessionCases (SessionCaseTable&);
     void registerClipboardSessionCases (SessionCaseTable&);
     void registerAudioClipSessionCases (SessionCaseTable&);
+    void registerMidiDeviceSessionCases (SessionCaseTable&);
+    void registerTimeSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -34,7 +36,9 @@ namespace session_cases_detail
                                                                                      dawcmd::registerGrooveSessionCases,
                                                                                      dawcmd::registerMidiSessionCases,
                                                                                      dawcmd::registerClipboardSessionCases,
-                                                                                     dawcmd::registerAudioClipSessionCases };
+                                                                                     dawcmd::registerAudioClipSessionCases,
+                                                                                     dawcmd::registerMidiDeviceSessionCases,
+                                                                                     dawcmd::registerTimeSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)
