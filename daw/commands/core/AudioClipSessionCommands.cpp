@@ -27,6 +27,7 @@ namespace audio_clip_session_commands_detail
     using clipargs::timelineEndS;
     using clipargs::noTakes;
     using clipargs::with;
+    using clipargs::takeOps;
 
     double tenths (double value)                { return std::round (value * 10.0) / 10.0; }
 
@@ -37,20 +38,6 @@ namespace audio_clip_session_commands_detail
         auto ops = opsOf (call);
         const auto track = trackArg (call);
         return ops && track.isNotEmpty() ? named (call, *ops, track) : Call::fail (noView);
-    }
-
-    /** The clip operations and the track of a take or comp command, or the refusal. */
-    std::optional<dawcore::ClipOps> takeOps (Call& call, juce::String& track, juce::var& refusal)
-    {
-        auto ops = opsOf (call);
-        track = trackArg (call);
-
-        if (! ops)
-            refusal = Call::fail (noView);
-        else if (track.isEmpty())
-            refusal = Call::fail (call.key + " needs a track");
-
-        return refusal.isVoid() ? std::move (ops) : std::nullopt;
     }
 
     juce::var clipGain (Call& call)

@@ -27,6 +27,21 @@ namespace clipargs
         return call.hasArg ("clip") ? (int) (double) call.args["clip"] : fallback;
     }
 
+    /** The clip operations and the track of a take or comp command, or none with the refusal
+        (no edit, or "<key> needs a track"). */
+    inline std::optional<dawcore::ClipOps> takeOps (dawcmd::Call& call, juce::String& track, juce::var& refusal)
+    {
+        auto ops = opsOf (call);
+        track = trackArg (call);
+
+        if (! ops)
+            refusal = dawcmd::Call::fail (noView);
+        else if (track.isEmpty())
+            refusal = dawcmd::Call::fail (call.key + " needs a track");
+
+        return refusal.isVoid() ? std::move (ops) : std::nullopt;
+    }
+
     inline const char* const notAudio = "clip not found or not audio";
     inline const char* const noTakes = "clip not found or has no takes";
     /** The latest time a clip command takes, in seconds on the timeline. */

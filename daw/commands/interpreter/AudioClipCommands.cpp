@@ -32,6 +32,7 @@ namespace audio_clip_commands_detail
     using clipargs::timelineEndS;
     using clipargs::noTakes;
     using clipargs::with;
+    using clipargs::takeOps;
 
     double tenths (double value)                { return std::round (value * 10.0) / 10.0; }
 
@@ -113,20 +114,6 @@ namespace audio_clip_commands_detail
     {
         if (auto* t = ops.track (track))
             call.window.followTakeChoice (t->getName());
-    }
-
-    /** The clip operations and the track of a take or comp command, or the refusal. */
-    std::optional<dawcore::ClipOps> takeOps (Call& call, juce::String& track, juce::var& refusal)
-    {
-        auto ops = opsOf (call);
-        track = trackArg (call);
-
-        if (! ops)
-            refusal = Call::fail (noView);
-        else if (track.isEmpty())
-            refusal = Call::fail (call.key + " needs a track");
-
-        return refusal.isVoid() ? std::move (ops) : std::nullopt;
     }
 
     juce::var takeSelect (Call& call)
