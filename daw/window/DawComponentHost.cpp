@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/noteeditors/StepGridView.h"
 #include "daw/timeline/ArrangeView.h"
 
 void DawComponent::status (const juce::String& text)
@@ -41,6 +42,10 @@ void DawComponent::clipsChanged (const dawcore::ClipChange& change)
 {
     if (arrangeView != nullptr)
         arrangeView->showClipChange (change);
+
+    // The step grid shows the cells of the step clip it holds.
+    if (stepGrid != nullptr)
+        stepGrid->repaint();
 }
 
 void DawComponent::tempoChanged (double startSeconds, double oldBpm, double newBpm)

@@ -4,6 +4,7 @@
 // window's clip tests do through the interpreter, with no window made.
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/MidiNoteTexts.h"
 
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/MidiClip.h"
@@ -181,5 +182,8 @@ namespace qtest
             expectOk (reply);
             return dynamic_cast<tracktion::engine::MidiClip*> (dawcore::ClipOps::clipAtIndex (&named (trackName), (int) reply["clip"]));
         }
+
+        static juce::String notesOf (tracktion::engine::MidiClip& clip)    { return midiNotesOf (clip); }
+        static juce::String pitchesOf (tracktion::engine::MidiClip& clip)  { return midiPitchesOf (clip); }
     };
 }

@@ -82,6 +82,10 @@ namespace midiargs
         return track;
     }
 
+    /** A step command's reply: {"ok", "channel", "on", "changed", "note" (when not empty),
+        "silent" (when the track plays no MIDI)}. */
+    juce::var stepCellReply (te::AudioTrack& track, int channel, bool on, bool changed, const juce::String& note);
+
     /** Beats of one quarter note at the song's start (an x/8 signature gives 2). */
     int denominatorAtStart (te::Edit& edit);
 

@@ -1,6 +1,6 @@
 // The MIDI commands that run on the session alone: controller curves, removing a note,
-// quantising and velocities of a named clip, MPE, written arpeggios, the chord progression and
-// the key. Each case finds its target from the edit, refuses with the exact text and hands the
+// quantising and velocities of a named clip, MPE, written arpeggios, step patterns and cells,
+// the chord progression and the key. Each case finds its target from the edit, refuses with the exact text and hands the
 // edit work to the session's MIDI operations; the views hear what changed from the host.
 #include "daw/commands/core/MidiArgs.h"
 
@@ -9,9 +9,13 @@
 #include "daw/session/DawKeyNames.h"
 #include "daw/session/DawMidiClips.h"
 #include "daw/session/DawMidiCurves.h"
+#include "daw/session/DawMidiSound.h"
+#include "daw/session/DawStepClips.h"
+#include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/ClipQueries.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
 
+#include "engine/model/clips/StepClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/tempo/PitchSequence.h"
 #include "engine/model/tempo/TempoSequence.h"
@@ -30,6 +34,35 @@ namespace midi_session_commands_detail
     void repaintTimeline (Call& call)
     {
         call.host.clipsChanged (dawcore::ClipChange {});
+    }
+
+    /** A step clip's cells changed (and, when `made`, the clip is new): the views show it. */
+    void showStepEdit (Call& call, bool made)
+    {
+        dawcore::ClipChange change;
+        change.rebuild = made ? dawcore::ClipChange::Rebuild::yes : dawcore::ClipChange::Rebuild::no;
+        call.host.clipsChanged (change);
+    }
+
+    juce::String silentText (te::AudioTrack& track)
+    {
+        return dawsession::silentClipNote (track);
+    }
+
+    /** The MIDI track a step command names, or none with the refusal to answer (an audio
+        track holds no step clip). */
+    te::AudioTrack* stepTrackOf (Call& call, juce::var& refusal)
+    {
+        auto* track = namedTrack (call, refusal);
+
+        if (track != nullptr && ! dawsession::isMidiTrack (*track))
+        {
+            refusal = Call::fail (track->getName() + " is an audio track " + dash()
+                                  + " a step clip goes on a MIDI track (track.add_drum_kit)");
+            return nullptr;
+        }
+
+        return track;
     }
 
     juce::var midiAddCc (Call& call)
@@ -270,6 +303,142 @@ namespace midi_session_commands_detail
     }
 
 
+    //==============================================================================
+    juce::var stepProgram (Call& call)
+    {
+        juce::var refusal;
+        auto* track = stepTrackOf (call, refusal);
+
+        if (track == nullptr)
+            return refusal;
+
+        int steps = 16;
+
+        if (call.hasArg ("num_steps"))
+        {
+            double n = 0;
+            juce::String error;
+
+            if (! call.numArg ("num_steps", dawsession::fewestPatternSteps, dawsession::mostPatternSteps, n, error))
+                return Call::fail ("step.program: " + error);
+
+            steps = (int) n;
+        }
+
+        const auto rows = call.args.getProperty ("beats", {});
+
+        if (! rows.isArray())
+            return call.needs ("beats: a list of rows ([{note, steps: [0, 4, 8, 12]}]) - or [] to clear the grid");
+
+        const bool hadClip = dawsession::trackStepClip (*track) != nullptr;
+        call.beginStep ("program step beat");
+
+        juce::Array<int> leftOut;
+        int cleared = 0;
+        const int channels = dawsession::programStepBeat (*track, rows, steps, &leftOut, &cleared);
+
+        showStepEdit (call, ! hadClip);
+
+        auto reply = Call::ok();
+        put (reply, "channels", channels);
+        put (reply, "cleared", cleared);
+
+        if (! leftOut.isEmpty())
+        {
+            juce::Array<juce::var> notes;
+
+            for (int n : leftOut)
+                notes.add (n);
+
+            put (reply, "left_out", notes);
+            put (reply, "note", "a step clip holds " + juce::String (te::StepClip::maxNumChannels)
+                                + " rows: these notes found none and were not programmed");
+        }
+
+        if (const auto silent = silentText (*track); silent.isNotEmpty())
+            put (reply, "silent", silent);
+
+        return reply;
+    }
+
+
+    juce::var stepSetCell (Call& call)
+    {
+        juce::var refusal;
+        auto* track = stepTrackOf (call, refusal);
+
+        if (track == nullptr)
+            return refusal;
+
+        if (! call.hasArg ("note"))
+            return call.needs ("note: the row's MIDI note (36 = kick)");
+
+        if (! call.hasArg ("step"))
+            return call.needs ("step: the cell's index in the pattern (0 = the first sixteenth)");
+
+        double noteValue = 0, stepValue = 0;
+        juce::String error;
+
+        if (! call.numArg ("note", 0.0, 127.0, noteValue, error) || ! call.numArg ("step", 0.0, 511.0, stepValue, error))
+            return Call::fail ("step.set_cell: " + error);
+
+        const int note = (int) noteValue, step = (int) stepValue;
+        const bool on = boolOr (call, "on", true);
+        te::StepClip* clip = nullptr;
+
+        if (call.hasArg ("clip"))
+        {
+            const int index = intOr (call, "clip", -1);
+            clip = dynamic_cast<te::StepClip*> (track->getClips()[index]);
+
+            if (clip == nullptr)
+                return Call::fail ("step.set_cell: clip " + juce::String (index) + " on " + track->getName() + " is not a step clip");
+        }
+        else
+        {
+            clip = dawsession::trackStepClip (*track);
+        }
+
+        const int numSteps = clip != nullptr ? dawsession::stepClipNumSteps (*clip) : 16;
+
+        if (step >= numSteps)
+            return Call::fail ("step.set_cell: step " + juce::String (step) + " is past the pattern's end - it has "
+                               + juce::String (numSteps) + " steps (0-" + juce::String (numSteps - 1)
+                               + "); step.program {num_steps} makes it longer");
+
+        if (! on && (clip == nullptr || dawsession::stepChannelFor (*clip, note, false) < 0))
+        {
+            return stepCellReply (*track, -1, false, false,
+                                        "no row plays note " + juce::String (note) + " there: the cell was already off");
+        }
+
+        const int velocity = call.hasArg ("velocity") ? intOr (call, "velocity", -1) : -1;
+        const double gate = call.hasArg ("gate") ? numberOr (call, "gate", -1.0) : -1.0;
+        const float probability = call.hasArg ("probability") ? (float) numberOr (call, "probability", -1.0) : -1.0f;
+
+        if (! boolOr (call, "same_gesture", false))
+            call.beginStep ("set step cell");
+
+        const bool made = clip == nullptr;
+
+        if (made)
+            clip = dawsession::ensureStepClip (*track, 16);
+
+        if (clip == nullptr)
+            return Call::fail ("couldn't create a step clip");
+
+        const int channel = dawsession::setStepCell (*clip, note, step, on, velocity, gate, probability);
+
+        showStepEdit (call, made);
+
+        if (channel < 0)
+            return Call::fail ("no row for note " + juce::String (note) + ": a step clip holds "
+                               + juce::String (te::StepClip::maxNumChannels) + " rows and every one is another note's");
+
+        return stepCellReply (*track, channel, on, true, {});
+    }
+
+
     juce::var keySet (Call& call)
     {
         auto* edit = call.edit();
@@ -307,6 +476,22 @@ namespace midi_session_commands_detail
     }
 }
 
+juce::var midiargs::stepCellReply (te::AudioTrack& track, int channel, bool on, bool changed, const juce::String& note)
+{
+    auto reply = dawcmd::Call::ok();
+    put (reply, "channel", channel);
+    put (reply, "on", on);
+    put (reply, "changed", changed);
+
+    if (note.isNotEmpty())
+        put (reply, "note", note);
+
+    if (! dawsession::trackPlaysMidi (track))
+        put (reply, "silent", dawsession::silentClipNote (track));
+
+    return reply;
+}
+
 int midiargs::denominatorAtStart (te::Edit& edit)
 {
     return std::max (edit.tempoSequence.getTimeSigAt (te::TimePosition::fromSeconds (0.0)).getDenominator(), 1);
@@ -331,5 +516,7 @@ void registerMidiSessionCases (SessionCaseTable& table)
     table[10905] = chordSet;
     table[10906] = keySet;
     table[10909] = midiArpeggiate;
+    table[10907] = stepProgram;
+    table[10908] = stepSetCell;
 }
 }

@@ -1,6 +1,7 @@
 // The replies and refusal texts that belong to one command or a few related ones: which keys
 // in which order, and the notes the brain reads in them.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/core/MidiArgs.h"
 #include "daw/commands/core/SessionClipOps.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
@@ -211,16 +212,7 @@ juce::var DawComponent::CommandCall::samplerEditorReply (te::SimplerPlugin* samp
 juce::var DawComponent::CommandCall::stepCellReply (te::AudioTrack& track, int channel, bool on, bool changed,
                                                     const juce::String& note)
 {
-    auto reply = ok();
-    setReplyKey (reply, "channel", channel);
-    setReplyKey (reply, "on", on);
-    setReplyKey (reply, "changed", changed);
-
-    if (note.isNotEmpty())
-        setReplyKey (reply, "note", note);
-
-    addSilentNote (reply, track);
-    return reply;
+    return midiargs::stepCellReply (track, channel, on, changed, note);
 }
 
 juce::StringArray DawComponent::CommandCall::chainDeviceRefs (const te::MonitorChainPlugin& chain)
