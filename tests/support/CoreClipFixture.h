@@ -3,6 +3,7 @@
 // A headless session with helpers that place clips and run the clip commands by key, as the
 // window's clip tests do through the interpreter, with no window made.
 #include "tests/support/AudioGen.h"
+#include "tests/support/ClipTestTexts.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/MidiNoteTexts.h"
 
@@ -67,28 +68,11 @@ namespace qtest
             return reply;
         }
 
-        static juce::String errorOf (const juce::var& reply)
-        {
-            EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-            return reply["error"].toString();
-        }
-
-        static void expectOk (const juce::var& reply)
-        {
-            EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-        }
+        static juce::String errorOf (const juce::var& reply)   { return refusalOf (reply); }
+        static void expectOk (const juce::var& reply)           { expectOkReply (reply); }
 
         /** The track's clips as "start-end" with three decimals, in list order. */
-        juce::String spans (int trackIndex)
-        {
-            juce::StringArray out;
-
-            for (auto* c : track (trackIndex).getClips())
-                out.add (juce::String (c->getPosition().getStart().inSeconds(), 3) + "-"
-                         + juce::String (c->getPosition().getEnd().inSeconds(), 3));
-
-            return out.joinIntoString (" ");
-        }
+        juce::String spans (int trackIndex)     { return clipSpans (track (trackIndex)); }
 
         /** The track's clips as spans, in time order. */
         juce::String sortedSpans (int trackIndex)
@@ -109,15 +93,7 @@ namespace qtest
     {
     protected:
         /** A sine file of that name and length in the home folder. */
-        juce::File audioFile (const juce::String& name, double seconds)
-        {
-            auto file = home().getChildFile (name);
-
-            if (! file.existsAsFile())
-                EXPECT_TRUE (qtest::audio::write (file, qtest::audio::sine (220.0, 0.5f, seconds, 22050.0, 1), 22050.0, 16));
-
-            return file;
-        }
+        juce::File audioFile (const juce::String& name, double seconds)  { return sineFileIn (home(), name, seconds); }
 
         /** A clip of the file on the track at [start, end), playing the file from offset. */
         tracktion::engine::AudioClipBase& place (int trackIndex, const juce::File& file, double start, double end, double offset = 0.0)
