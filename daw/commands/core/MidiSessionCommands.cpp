@@ -36,6 +36,23 @@ namespace midi_session_commands_detail
         call.host.clipsChanged (dawcore::ClipChange {});
     }
 
+    /** The MIDI clip { track, clip } names, or null with the refusal (no edit, no such clip). */
+    te::MidiClip* targetClip (Call& call, juce::var& refusal)
+    {
+        if (call.edit() == nullptr)
+        {
+            refusal = Call::fail (noEdit);
+            return nullptr;
+        }
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            refusal = Call::fail (noMidiClip);
+
+        return clip;
+    }
+
     /** A step clip's cells changed (and, when `made`, the clip is new): the views show it. */
     void showStepEdit (Call& call, bool made)
     {
@@ -67,15 +84,13 @@ namespace midi_session_commands_detail
 
     juce::var midiAddCc (Call& call)
     {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        auto* clip = namedMidiClip (call);
+        juce::var refusal;
+        auto* clip = targetClip (call, refusal);
 
         if (clip == nullptr)
-            return Call::fail (noMidiClip);
+            return refusal;
+
+        auto* edit = call.edit();
 
         const auto controller = call.strArg ("controller");
 
@@ -109,13 +124,11 @@ namespace midi_session_commands_detail
 
     juce::var midiRemoveNote (Call& call)
     {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* clip = namedMidiClip (call);
+        juce::var refusal;
+        auto* clip = targetClip (call, refusal);
 
         if (clip == nullptr)
-            return Call::fail (noMidiClip);
+            return refusal;
 
         const int index = intOr (call, "note", -1);
         auto& sequence = clip->getSequence();
@@ -132,15 +145,13 @@ namespace midi_session_commands_detail
 
     juce::var midiQuantize (Call& call)
     {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        auto* clip = namedMidiClip (call);
+        juce::var refusal;
+        auto* clip = targetClip (call, refusal);
 
         if (clip == nullptr)
-            return Call::fail (noMidiClip);
+            return refusal;
+
+        auto* edit = call.edit();
 
         const double grid = dawsession::gridStringToBeats (call.strArg ("grid"), denominatorAtStart (*edit) * 0.25);
 
@@ -162,13 +173,11 @@ namespace midi_session_commands_detail
 
     juce::var midiSetMpe (Call& call)
     {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* clip = namedMidiClip (call);
+        juce::var refusal;
+        auto* clip = targetClip (call, refusal);
 
         if (clip == nullptr)
-            return Call::fail (noMidiClip);
+            return refusal;
 
         call.beginStep ("set MPE");
         clip->setMPEMode (boolOr (call, "on", true));
@@ -181,15 +190,13 @@ namespace midi_session_commands_detail
 
     juce::var midiSetVelocity (Call& call)
     {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        auto* clip = namedMidiClip (call);
+        juce::var refusal;
+        auto* clip = targetClip (call, refusal);
 
         if (clip == nullptr)
-            return Call::fail (noMidiClip);
+            return refusal;
+
+        auto* edit = call.edit();
 
         dawsession::VelocityEdit change;
 
@@ -224,15 +231,13 @@ namespace midi_session_commands_detail
 
     juce::var midiArpeggiate (Call& call)
     {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        auto* clip = namedMidiClip (call);
+        juce::var refusal;
+        auto* clip = targetClip (call, refusal);
 
         if (clip == nullptr)
-            return Call::fail (noMidiClip);
+            return refusal;
+
+        auto* edit = call.edit();
 
         auto* list = call.args.getProperty ("chord", {}).getArray();
 
