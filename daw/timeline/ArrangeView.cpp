@@ -311,7 +311,7 @@ te::AudioClipBase* ArrangeView::warpClip (const juce::String& trackText, int ind
 
 juce::String ArrangeView::editKey() const
 {
-    return edit.getProjectItemID().toString() + "@" + juce::String::toHexString ((juce::pointer_sized_int) &edit);
+    return dawcore::ClipClipboard::editKeyOf (edit);
 }
 
 juce::StringArray ArrangeView::allClipIds() const

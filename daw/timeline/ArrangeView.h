@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/ClipClipboard.h"
 #include "daw/core/ClipOps.h"
 #include "daw/look/InlineRename.h"
 #include "daw/look/SpokenZones.h"
@@ -316,18 +317,9 @@ public:
     //==============================================================================
     // Clipboards, duplicates and time-range edits
     /** One copied clip: of the clip clipboard, or of a view's time clipboard. */
-    struct ClipboardEntry
-    {
-        juce::ValueTree state;
-        int lane = -1;
-        double start = 0.0;
-        juce::String sourceFile;
-        /** The source track's name; "::chords", "::sections" or "::markers" for those bands. */
-        juce::String trackName;
-        juce::String editKey;
-    };
+    using ClipboardEntry = dawcore::ClipClipboard::Entry;
 
-    /** The clip clipboard every view of the process shares. */
+    /** The clip clipboard every view of the process shares (dawcore::ClipClipboard::shared()). */
     static std::vector<ClipboardEntry>& sharedClipClipboard();
     bool copyClipAt (const juce::String& trackText, int index);
     void copySelectedClip();

@@ -7,6 +7,7 @@
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/noteeditors/StepGridView.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/NoOutputNotice.h"
 
@@ -54,6 +55,10 @@ void DawComponent::clipsChanged (const dawcore::ClipChange& change)
 {
     if (arrangeView != nullptr)
         arrangeView->showClipChange (change);
+
+    // The step grid shows the cells of the step clip it holds.
+    if (stepGrid != nullptr)
+        stepGrid->repaint();
 }
 
 void DawComponent::tempoChanged (double startSeconds, double oldBpm, double newBpm)

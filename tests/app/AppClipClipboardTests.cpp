@@ -1,6 +1,5 @@
-// The clip clipboard and its commands: copy, cut and paste of clips by address and of the
-// selection, within a project and between session windows, with foreign audio copied into
-// the target project.
+// The clip clipboard's commands on the window's selection: copy, cut and paste of the selected
+// clips and lanes, the bare paste's refusals, and whole tracks copied and pasted.
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/session/DawTrackClipboard.h"
@@ -19,47 +18,10 @@ protected:
 
     void TearDown() override
     {
-        other.reset();
         ArrangeView::sharedClipClipboard().clear();
         AppClipFixture::TearDown();
     }
-
-    /** A second session window on another project. */
-    DawComponent& otherWindow (int tracks = 1)
-    {
-        other = std::make_unique<DawComponent> (folderInHome ("Other"));
-        qtest::pumpFor (30);
-        auto& e = *other->getEdit();
-        e.ensureNumberOfAudioTracks (tracks);
-        other->arrangeView->rebuildClips();
-        return *other;
-    }
-
-    juce::var runIn (DawComponent& window, const char* key, const juce::String& args, bool agent = false)
-    {
-        dawsession::agentTurnActiveFlag() = agent;
-        auto reply = window.invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args));
-        dawsession::agentTurnActiveFlag() = false;
-        return reply;
-    }
-
-    std::unique_ptr<DawComponent> other;
 };
-
-TEST_F (AppClipClipboard, CopyByAddressPastesAtTheTimeOnItsTrack)
-{
-    setTrackCount (1);
-    addWave (0, 10.0, 12.0);
-    expectOk (run ("clip.copy", R"({"track": "Audio 1", "clip": 0})"));
-    const auto reply = run ("clip.paste", R"({"at_s": 30})");
-    expectOk (reply);
-    EXPECT_EQ (reply["pasted"].toString(), "clip");
-    EXPECT_EQ ((int) reply["count"], 1);
-    EXPECT_EQ (juce::JSON::toString (reply["tracks"], true), R"(["Audio 1"])");
-    EXPECT_EQ ((double) reply["at_s"], 30.0);
-    EXPECT_EQ (spans (0), "10.000-12.000 30.000-32.000");
-    EXPECT_EQ (undoName(), "paste clips");
-}
 
 TEST_F (AppClipClipboard, ClipsKeepTheirDistanceAndReturnToTheirTracks)
 {
@@ -88,15 +50,6 @@ TEST_F (AppClipClipboard, PasteRefusals)
                "track it was copied from (clip.copy {track, clip} copies one clip to paste anywhere)");
 }
 
-TEST_F (AppClipClipboard, AClipFromAGoneTrackIsCountedAsLeftOut)
-{
-    addWave (1, 1.0, 2.0);
-    expectOk (run ("clip.copy", R"({"track": "Audio 2", "clip": 0})"));
-    setTrackCount (1);
-    expectOk (run ("clip.paste", R"({"at_s": 5})"));
-    EXPECT_EQ (w->statusText, "1 clip was left out: the track it was copied from is gone");
-}
-
 TEST_F (AppClipClipboard, CutWithTwoLanesTakesEveryClipOfBothInOneStep)
 {
     addWave (0, 1.0, 2.0);
@@ -109,80 +62,6 @@ TEST_F (AppClipClipboard, CutWithTwoLanesTakesEveryClipOfBothInOneStep)
     EXPECT_EQ (spans (0), "");
     EXPECT_EQ (spans (1), "");
     EXPECT_EQ (undoName(), "cut clips");
-}
-
-TEST_F (AppClipClipboard, CuttingOneClipNamesItsTrack)
-{
-    addWave (0, 1.0, 2.0);
-    const auto reply = run ("clip.cut", R"({"track": "Audio 1", "clip": 0})");
-    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "cut": "clip", "count": 1, "tracks": ["Audio 1"]})");
-    EXPECT_EQ (spans (0), "");
-}
-
-TEST_F (AppClipClipboard, AForeignAudioClipFindsNoMidiLaneDuringATurn)
-{
-    addWave (0, 1.0, 2.0);
-    expectOk (run ("clip.copy", R"({"track": "Audio 1", "clip": 0})"));
-    auto& target = otherWindow();
-    auto& lane = *te::getAudioTracks (*target.getEdit())[0];
-    lane.setName ("Keys");
-    lane.state.setProperty ("qorTrackKind", "midi", nullptr);
-    target.arrangeView->rebuildClips();
-
-    EXPECT_EQ (errorOf (runIn (target, "clip.paste", "{}", true)),
-               "clip.paste: nothing was pasted - no track here can take what was copied (an audio clip goes on an audio "
-               "track, a MIDI clip on a MIDI track with an instrument)");
-    EXPECT_EQ (target.statusText, juce::String::fromUTF8 ("an audio clip pastes onto an audio track \xe2\x80\x94 select one first"));
-}
-
-TEST_F (AppClipClipboard, ForeignAudioIsCopiedIntoTheTargetProject)
-{
-    const auto kick = home().getChildFile ("kick.wav");
-    ASSERT_TRUE (qtest::audio::write (kick, qtest::audio::sine (100.0, 0.5f, 0.5, 44100.0), 44100.0));
-    const auto otherContent = home().getChildFile ("other.wav");
-    ASSERT_TRUE (qtest::audio::write (otherContent, qtest::audio::sine (300.0, 0.5f, 0.5, 44100.0), 44100.0));
-    ASSERT_EQ (kick.getSize(), otherContent.getSize());
-    const auto shorter = home().getChildFile ("short.wav");
-    ASSERT_TRUE (qtest::audio::write (shorter, qtest::audio::sine (100.0, 0.5f, 0.2, 44100.0), 44100.0));
-
-    auto& target = otherWindow();
-    const auto imported = target.getEdit()->getEditFile().getParentDirectory().getChildFile ("Imported");
-
-    struct Case { const char* name; const juce::File* existing; const char* expected; };
-    const Case cases[] = {
-        { "nothing there", nullptr, "kick.wav" },
-        { "another size", &shorter, "kick 2.wav" },
-        { "same size, other content", &otherContent, "kick 2.wav" },
-        { "identical", &kick, "kick.wav" },
-    };
-
-    for (auto& c : cases)
-    {
-        imported.deleteRecursively();
-
-        if (c.existing != nullptr)
-        {
-            ASSERT_TRUE (imported.createDirectory());
-            ASSERT_TRUE (c.existing->copyFileTo (imported.getChildFile ("kick.wav")));
-        }
-
-        auto clip = track (0).insertWaveClip ("Kick", kick, { { te::TimePosition::fromSeconds (1.0), te::TimePosition::fromSeconds (1.5) } },
-                                              te::DeleteExistingClips::yes);
-        view().rebuildClips();
-        expectOk (run ("clip.copy", R"({"track": "Audio 1", "clip": 0})"));
-        expectOk (runIn (target, "clip.paste", R"({"at_s": 4})"));
-        auto* pasted = dynamic_cast<te::WaveAudioClip*> (te::getAudioTracks (*target.getEdit())[0]->getClips().getLast());
-        ASSERT_NE (pasted, nullptr) << c.name;
-        EXPECT_EQ (pasted->getOriginalFile(), imported.getChildFile (c.expected)) << c.name;
-        pasted->removeFromParent();
-        juce::ignoreUnused (clip);
-    }
-
-    // A source gone since the copy leaves the reference and says so.
-    expectOk (run ("clip.copy", R"({"track": "Audio 1", "clip": 0})"));
-    ASSERT_TRUE (kick.deleteFile());
-    expectOk (runIn (target, "clip.paste", R"({"at_s": 4})"));
-    EXPECT_EQ (target.statusText, "pasted, but its audio is missing: kick.wav");
 }
 
 TEST_F (AppClipClipboard, AWholeTrackCopiedPastesAsANewTrackAndRefusesATimeOrTarget)

@@ -1,5 +1,5 @@
-// Duplicating clips right after themselves: one clip, a group on several lanes, and a
-// selected span, through clip.duplicate and the view's operations.
+// Duplicating the window's selection right after itself: a group on several lanes and a
+// selected span, through the bare clip.duplicate and the view's operations.
 #include "tests/app/AppClipFixture.h"
 
 class AppClipDuplicate : public AppClipFixture
@@ -19,16 +19,6 @@ protected:
         return pieces.joinIntoString (" ");
     }
 };
-
-TEST_F (AppClipDuplicate, TheCopyFollowsTheClipAndTrimsWhatItCovers)
-{
-    addWave (0, 4.0, 6.0);
-    addWave (0, 7.0, 9.0, 0.0, "Later");
-    expectOk (run ("clip.duplicate", R"({"track": "Audio 1", "clip": 0})"));
-    EXPECT_EQ (sortedSpans (0), "4.000-6.000 6.000-8.000 8.000-9.000");
-    EXPECT_EQ (undoName(), "duplicate clip");
-    EXPECT_EQ (errorOf (run ("clip.duplicate", R"({"track": "Audio 1", "clip": 9})")), "clip not found");
-}
 
 TEST_F (AppClipDuplicate, AGroupShiftsByItsSpanAtLeastFiftyMilliseconds)
 {

@@ -14,6 +14,7 @@
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/model/tempo/TempoSetting.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/ClipTestTexts.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
@@ -97,28 +98,11 @@ protected:
         return reply;
     }
 
-    static juce::String errorOf (const juce::var& reply)
-    {
-        EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-        return reply["error"].toString();
-    }
-
-    static void expectOk (const juce::var& reply)
-    {
-        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-    }
+    static juce::String errorOf (const juce::var& reply)   { return qtest::refusalOf (reply); }
+    static void expectOk (const juce::var& reply)           { qtest::expectOkReply (reply); }
 
     /** The track's clips as "start-end" with three decimals, in list order. */
-    juce::String spans (int trackIndex)
-    {
-        juce::StringArray out;
-
-        for (auto* c : track (trackIndex).getClips())
-            out.add (juce::String (c->getPosition().getStart().inSeconds(), 3) + "-"
-                     + juce::String (c->getPosition().getEnd().inSeconds(), 3));
-
-        return out.joinIntoString (" ");
-    }
+    juce::String spans (int trackIndex)     { return qtest::clipSpans (track (trackIndex)); }
 
     juce::String undoName()         { return edit().getUndoManager().getUndoDescription(); }
     int undoSteps()                 { return edit().getUndoManager().getNumActionsInCurrentTransaction(); }

@@ -82,21 +82,3 @@ TEST_F (AppClipOpsLookup, TheEditFindsTheTrackTheLanesFound)
         EXPECT_EQ (view().commandTrack ("Audio 2"), folded ? &track (1) : &track (3));
     }
 }
-
-TEST_F (AppClipOpsLookup, TheClipCommandsWorkWithNoArrangementView)
-{
-    addWave (0, 0.0, 4.0);
-    w->arrangeView.reset();
-
-    expectOk (run ("clip.move", R"({"track":"Audio 1","clip":0,"start_s":2})"));
-    EXPECT_NEAR (track (0).getClips()[0]->getPosition().getStart().inSeconds(), 2.0, 1e-9);
-    expectOk (run ("clip.gain", R"({"track":"Audio 1","clip":0,"gain_db":-3})"));
-    expectOk (run ("clip.split", R"({"track":"Audio 1","clip":0,"at_s":3})"));
-    EXPECT_EQ (track (0).getClips().size(), 2);
-    expectOk (run ("clip.delete", R"({"track":"Audio 1","clip":1})"));
-    EXPECT_EQ (track (0).getClips().size(), 1);
-    EXPECT_EQ (errorOf (run ("clip.move", R"({"track":"Audio 1","clip":5,"start_s":2})")), "clip not found");
-
-    // The bare forms act on the view's selection: without a view they still say so.
-    EXPECT_EQ (errorOf (run ("clip.split", "{}")), "no arrange view");
-}

@@ -1,6 +1,6 @@
 // Clip, time-range and track commands sent through the brain's command entry one after the
-// other: the two sequences that once ended in a crash in time.insert, and a seeded random
-// series of a few hundred commands on a small project, after which the saved edit opens again.
+// other: a seeded random series of a few hundred commands on a small project, after which the
+// saved edit opens again.
 #include "tests/app/AppClipFixture.h"
 
 #include <random>
@@ -50,47 +50,6 @@ protected:
         return n;
     }
 };
-
-TEST_F (AppClipSequence, TimeInsertedAfterADuplicateOrAPasteMovesEveryClip)
-{
-    using Steps = std::vector<std::pair<const char*, const char*>>;
-    struct Case { const char* name; Steps before; const char* key; const char* args; const char* keysAfter; const char* padAfter; };
-    const auto insert = R"({"start_s": 1, "length_s": 2})";
-    const Case cases[] = {
-        { "duplicate", { { "clip.duplicate", R"({"track": "Keys", "clip": 0})" } }, "time.insert", insert,
-          "0.000-1.000 3.000-6.000 6.000-10.000", "0.000-1.000 3.000-12.000" },
-        { "copy and paste", { { "clip.copy", R"({"track": "Keys", "clip": 0})" }, { "clip.paste", R"({"track": "Pad", "at_s": 20})" } },
-          "time.insert", insert, "0.000-1.000 3.000-6.000", "0.000-1.000 3.000-12.000 22.000-26.000" },
-        // A duplicated span makes room at its end the same way.
-        { "duplicate, then a span", { { "clip.duplicate", R"({"track": "Keys", "clip": 0})" } }, "time.duplicate",
-          R"({"start_s": 1, "end_s": 3})", "0.000-3.000 3.000-5.000 5.000-6.000 6.000-10.000", "0.000-3.000 3.000-5.000 5.000-12.000" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        for (int i = 0; i < 2; ++i)
-            while (track (i).getNumClips() > 0)
-                track (i).getClips().getLast()->removeFromParent();
-
-        keysAndPad();
-
-        for (const auto& [key, args] : c.before)
-            expectOk (send (key, args));
-
-        expectOk (send (c.key, c.args));
-
-        auto sorted = [this] (int i)
-        {
-            auto pieces = juce::StringArray::fromTokens (spans (i), " ", "");
-            pieces.sortNatural();
-            return pieces.joinIntoString (" ");
-        };
-
-        EXPECT_EQ (sorted (0), c.keysAfter);
-        EXPECT_EQ (sorted (1), c.padAfter);
-    }
-}
 
 TEST_F (AppClipSequence, ASeededRandomSeriesRunsThroughAndItsSavedEditOpensAgain)
 {

@@ -3,6 +3,7 @@
 // A session window with MIDI tracks made through the interpreter, and readers of the notes,
 // controller events and step cells the MIDI commands write.
 #include "tests/app/AppClipFixture.h"
+#include "tests/support/MidiNoteTexts.h"
 
 #include "daw/session/DawTurnState.h"
 #include "engine/model/clips/StepClip.h"
@@ -38,44 +39,9 @@ protected:
         return DawComponent::midiClipByIndex (&named (trackName), (int) reply["clip"]);
     }
 
-    /** The clip's notes as "pitch@start+length" (beats, up to 4 decimals), in start then pitch order. */
-    static juce::String notesOf (te::MidiClip& clip)
-    {
-        auto notes = clip.getSequence().getNotes();
-        std::stable_sort (notes.begin(), notes.end(), [] (te::MidiNote* a, te::MidiNote* b)
-        {
-            if (std::abs (a->getStartBeat().inBeats() - b->getStartBeat().inBeats()) > 1e-9)
-                return a->getStartBeat().inBeats() < b->getStartBeat().inBeats();
-            return a->getNoteNumber() < b->getNoteNumber();
-        });
-
-        juce::StringArray out;
-
-        for (auto* n : notes)
-            out.add (juce::String (n->getNoteNumber()) + "@" + beatsText (n->getStartBeat().inBeats()) + "+"
-                     + beatsText (n->getLengthBeats().inBeats()));
-
-        return out.joinIntoString (" ");
-    }
-
-    /** The pitches in start order. */
-    static juce::String pitchesOf (te::MidiClip& clip)
-    {
-        juce::StringArray out;
-
-        for (auto* n : clip.getSequence().getNotesSortedByStart())
-            out.add (juce::String (n->getNoteNumber()));
-
-        return out.joinIntoString (" ");
-    }
-
-    static juce::String beatsText (double beats)
-    {
-        auto text = juce::String (std::round (beats * 10000.0) / 10000.0, 4);
-        while (text.containsChar ('.') && (text.endsWithChar ('0') || text.endsWithChar ('.')))
-            text = text.dropLastCharacters (1);
-        return text;
-    }
+    static juce::String notesOf (te::MidiClip& clip)    { return qtest::midiNotesOf (clip); }
+    static juce::String pitchesOf (te::MidiClip& clip)  { return qtest::midiPitchesOf (clip); }
+    static juce::String beatsText (double beats)        { return qtest::midiBeatsText (beats); }
 
     /** A batch of notes as JSON: `count` notes of pitch 60 + i % 24 at beat i / 4. */
     static juce::String batchJson (int count)

@@ -11,15 +11,7 @@ class AppWarpFixture : public AppClipFixture
 {
 protected:
     /** A sine file of that name and length in the home folder. */
-    juce::File audioFile (const juce::String& name, double seconds)
-    {
-        auto file = home().getChildFile (name);
-
-        if (! file.existsAsFile())
-            EXPECT_TRUE (qtest::audio::write (file, qtest::audio::sine (220.0, 0.5f, seconds, 22050.0, 1), 22050.0, 16));
-
-        return file;
-    }
+    juce::File audioFile (const juce::String& name, double seconds)  { return qtest::sineFileIn (home(), name, seconds); }
 
     /** A clip of the file on the track at [start, end), playing the file from offset. */
     te::AudioClipBase& place (int trackIndex, const juce::File& file, double start, double end, double offset = 0.0)

@@ -1,6 +1,6 @@
 // The clip commands that only have a named form ({ track, clip }): moving and trimming a
-// clip through the clip operations, on the session alone; and the named forms of deleting and
-// splitting a clip, which the window's cases share and a session with no window runs alone.
+// clip through the clip operations, on the session alone; and the named forms of deleting,
+// duplicating and splitting a clip, which the window's cases share and a session with no window runs alone.
 #include "daw/commands/core/SessionClipOps.h"
 
 #include <cmath>
@@ -86,6 +86,11 @@ juce::var clipargs::deleteNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, 
     return ops.deleteClip (track, clipIndexArg (call)) ? dawcmd::Call::ok() : dawcmd::Call::fail ("clip not found");
 }
 
+juce::var clipargs::duplicateNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track)
+{
+    return ops.duplicateClip (track, clipIndexArg (call)) ? dawcmd::Call::ok() : dawcmd::Call::fail ("clip not found");
+}
+
 juce::var clipargs::splitNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, const juce::String& track)
 {
     using Call = dawcmd::Call;
@@ -118,6 +123,13 @@ namespace clip_place_commands_detail
         const auto track = trackArg (call);
         return track.isNotEmpty() && ops ? clipargs::splitNamedClip (call, *ops, track) : Call::fail (noView);
     }
+
+    juce::var clipDuplicate (Call& call)
+    {
+        auto ops = opsOf (call);
+        const auto track = trackArg (call);
+        return track.isNotEmpty() && ops ? clipargs::duplicateNamedClip (call, *ops, track) : Call::fail (noView);
+    }
 }
 
 namespace dawcmd
@@ -127,6 +139,7 @@ void registerClipSessionCases (SessionCaseTable& table)
     using namespace clip_place_commands_detail;
 
     table[10780] = clipDelete;
+    table[10781] = clipDuplicate;
     table[10782] = clipSplit;
     table[10783] = clipMove;
     table[10784] = clipTrim;

@@ -82,6 +82,17 @@ namespace midiargs
         return track;
     }
 
+    /** A step command's reply: {"ok", "channel", "on", "changed", "note" (when not empty),
+        "silent" (when the track plays no MIDI)}. */
+    juce::var stepCellReply (te::AudioTrack& track, int channel, bool on, bool changed, const juce::String& note);
+
+    /** Beats of one quarter note at the song's start (an x/8 signature gives 2). */
+    int denominatorAtStart (te::Edit& edit);
+
+    /** midi.quantize's named form: the notes of { track, clip } onto "grid", by "strength"
+        with "swing"; the reply says how many moved (daw/commands/core/MidiSessionCommands.cpp). */
+    juce::var quantizeNamedClip (dawcmd::Call& call);
+
     /** What track.add_midi asks for: a synth (the default) or none, and the name as given,
         trimmed. The refusal when there is no edit, the instrument is neither "synth" nor
         "none", or the name is reserved; void when the track may be added. */

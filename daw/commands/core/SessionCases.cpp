@@ -29,6 +29,13 @@ namespace dawcmd
     void registerRackMacroSessionCases (SessionCaseTable&);
     void registerRackDeviceSessionCases (SessionCaseTable&);
     void registerDeviceSessionCases (SessionCaseTable&);
+    void registerWarpSessionCases (SessionCaseTable&);
+    void registerGrooveSessionCases (SessionCaseTable&);
+    void registerMidiSessionCases (SessionCaseTable&);
+    void registerClipboardSessionCases (SessionCaseTable&);
+    void registerAudioClipSessionCases (SessionCaseTable&);
+    void registerMidiDeviceSessionCases (SessionCaseTable&);
+    void registerTimeSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -60,7 +67,14 @@ namespace session_cases_detail
                                                                                      dawcmd::registerRackSessionCases,
                                                                                      dawcmd::registerRackMacroSessionCases,
                                                                                      dawcmd::registerRackDeviceSessionCases,
-                                                                                     dawcmd::registerDeviceSessionCases };
+                                                                                     dawcmd::registerDeviceSessionCases,
+                                                                                     dawcmd::registerWarpSessionCases,
+                                                                                     dawcmd::registerGrooveSessionCases,
+                                                                                     dawcmd::registerMidiSessionCases,
+                                                                                     dawcmd::registerClipboardSessionCases,
+                                                                                     dawcmd::registerAudioClipSessionCases,
+                                                                                     dawcmd::registerMidiDeviceSessionCases,
+                                                                                     dawcmd::registerTimeSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -3,6 +3,8 @@
 #include "daw/commands/core/SessionClipOps.h"
 #include "daw/core/Session.h"
 
+#include "engine/model/AudioTrack.h"
+
 namespace clipargs
 {
 std::optional<dawcore::ClipOps> opsOf (dawcore::Session& session, dawcore::SessionHost& host)
@@ -17,4 +19,5 @@ std::optional<dawcore::ClipOps> opsOf (dawcore::Session& session, dawcore::Sessi
     ops->onChange = [&host] (const dawcore::ClipChange& change) { host.clipsChanged (change); };
     return ops;
 }
+
 }

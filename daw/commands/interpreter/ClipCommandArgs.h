@@ -13,16 +13,9 @@ namespace clipargs
 {
     using Call = DawComponent::CommandCall;
 
-    inline const char* const notAudio = "clip not found or not audio";
-
     inline ArrangeView* viewOf (Call& call)            { return call.window.arrangeView.get(); }
     /** The clip operations on the window's edit with the window as their host: what they
         say goes to its status line, and the arrangement view, when there is one, shows what
         they changed. None without an edit. */
     std::optional<dawcore::ClipOps> opsOf (DawComponent& window);
-
-    /** The launcher pad a clip command names with { track, scene }: the track and the scene,
-        or, when the edit, the track or the scene is missing, the refusal to answer. */
-    using SlotTarget = launcherargs::SlotTarget;
-    using launcherargs::slotTargetOf;
 }

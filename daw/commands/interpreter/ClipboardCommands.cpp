@@ -20,7 +20,6 @@ namespace clipboard_commands_detail
     using Call = DawComponent::CommandCall;
 
     constexpr int cutId = 10932, trackDuplicateId = 10767;
-    constexpr double timelineEndS = 10000000.0;
     const char* const noView = "no arrange view";
     const char* const recordingText = "stop recording first - this would throw away the take in progress";
     const char* const hostedStateText = "nothing copied: a hosted plug-in's state is its own";
@@ -112,18 +111,8 @@ namespace clipboard_commands_detail
             if (view == nullptr)
                 return Call::fail (noView);
 
-            const int index = (int) (double) call.args.getProperty ("clip", -1);
-
-            if (! view->copyClipAt (track, index))
-                return Call::fail ("clip not found");
-
-            TrackClipboard::instance().clear();
-            DeviceClipboard::instance().clear();
-
-            if (cut && ! clipargs::opsOf (call)->deleteClip (track, index))
-                return Call::fail ("clip not found");
-
-            return call.clipboardReply ("clip", 1, { track });
+            auto ops = clipargs::opsOf (call);
+            return clipargs::copyOrCutNamedClip (call, *ops, track, view->laneIndexOf (track), cut);
         }
 
         if (track.isNotEmpty())
@@ -216,20 +205,11 @@ namespace clipboard_commands_detail
     {
         auto& window = call.window;
         auto& tracks = TrackClipboard::instance();
-        const bool named = call.strArg ("track").isNotEmpty() || call.hasArg ("at_s");
         auto* chainView = window.deviceView.get();
         const bool devicesHeld = chainView != nullptr && ! DeviceClipboard::instance().isEmpty();
 
-        if (named && devicesHeld)
-            return Call::fail ("clip.paste: paste it with no `track` or `at_s` - what was copied is a device, which pastes "
-                               "onto the chain the dock shows (device.move_to_track {copy: true} puts one on a named track)");
-
-        if (named && ! tracks.isEmpty())
-        {
-            const int n = (int) tracks.entries.size();
-            return Call::fail ("clip.paste: paste it with no `track` or `at_s` - what was copied is " + juce::String (n)
-                               + (n == 1 ? " track, which pastes as new tracks" : " tracks, which paste as new tracks"));
-        }
+        if (auto refusal = clipargs::pasteRefusal (call, devicesHeld); ! refusal.isVoid())
+            return refusal;
 
         if (devicesHeld)
             return pasteDevices (call, *chainView);
@@ -259,45 +239,10 @@ namespace clipboard_commands_detail
         if (view == nullptr)
             return Call::ok();
 
-        if (ArrangeView::sharedClipClipboard().empty())
-            return call.agentTurn ? Call::fail ("clip.paste: nothing has been copied or cut (clip.copy { track, clip } first)")
-                                  : Call::ok();
-
-        double at = view->playheadSeconds();
-
-        if (call.hasArg ("at_s"))
+        return clipargs::pasteClips (call, view->playheadSeconds(), [view, &call] (double at, tracktion::engine::AudioTrack* target)
         {
-            juce::String error;
-
-            if (! call.numArg ("at_s", 0.0, timelineEndS, at, error))
-                return Call::fail ("clip.paste: " + error + " (seconds on the timeline)");
-        }
-
-        tracktion::engine::AudioTrack* target = nullptr;
-
-        if (const auto name = call.strArg ("track"); name.isNotEmpty())
-        {
-            target = dawcore::ClipOps (*call.edit()).track (name);
-
-            if (target == nullptr)
-                return Call::fail ("no such track: " + name);
-
-            if (const int n = ArrangeView::clipboardTrackCount(); n >= 2)
-                return Call::fail ("clip.paste: paste it without `track` - what was copied comes from " + juce::String (n)
-                                   + " tracks, and each clip goes back to the track it was copied from "
-                                     "(clip.copy {track, clip} copies one clip to paste anywhere)");
-        }
-
-        const auto names = view->pasteClipsAt (at, ! call.agentTurn, target);
-
-        if (names.isEmpty())
-            return call.agentTurn ? Call::fail ("clip.paste: nothing was pasted - no track here can take what was copied "
-                                                "(an audio clip goes on an audio track, a MIDI clip on a MIDI track with an instrument)")
-                                  : Call::ok();
-
-        auto reply = call.clipboardReply ("clip", names.size(), names, "pasted");
-        reply.getDynamicObject()->setProperty ("at_s", at);
-        return reply;
+            return view->pasteClipsAt (at, ! call.agentTurn, target);
+        });
     }
 
     juce::var duplicate (Call& call)
@@ -307,8 +252,7 @@ namespace clipboard_commands_detail
         auto ops = clipargs::opsOf (call);
 
         if (const auto track = call.strArg ("track"); track.isNotEmpty() && ops)
-            return ops->duplicateClip (track, (int) (double) call.args.getProperty ("clip", 0)) ? Call::ok()
-                                                                                               : Call::fail ("clip not found");
+            return clipargs::duplicateNamedClip (call, *ops, track);
 
         if (view == nullptr)
             return Call::fail (noView);

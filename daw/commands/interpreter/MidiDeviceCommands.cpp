@@ -1,8 +1,9 @@
-// MIDI hardware and remote control: arming a MIDI track's inputs, one MIDI input's settings,
-// a track's MIDI output, MIDI clock / timecode / MMC, control surfaces, the OSC remote, and
-// mapping hardware controllers to parameters (by number, or by learning the next one that
-// moves). Device settings, sync, surfaces and OSC belong to the engine, not the edit: only
-// the MIDI output and the mappings make undo steps.
+// MIDI hardware and remote control in the session window: arming a MIDI track's inputs,
+// control surfaces, the OSC remote, and mapping hardware controllers to parameters (by number,
+// or by learning the next one that moves). Surfaces and OSC belong to the engine, not the
+// edit: only the mappings make undo steps. One input's settings, a track's MIDI output and
+// MIDI sync run on the session (daw/commands/core/MidiDeviceSessionCommands.cpp).
+#include "daw/commands/core/MidiDeviceArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/remote/OscBridge.h"
@@ -27,41 +28,7 @@ namespace midi_device_commands_detail
     const char* const learnNote = "waiting up to a minute for a hardware control to move; nothing is mapped until one does. "
                                   "midi_learn.listen {cancel: true} stops listening; the snapshot's midi_learn_listening says whether it still is";
     const char* const backgroundNote = "this project is in the background: the project on screen is the one that listens";
-    constexpr int listedNamesCut = 240, quotedNameCut = 60;
-
-    juce::String dash()     { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
-
-    juce::var with (juce::var reply, std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        for (auto& [name, value] : fields)
-            reply.getDynamicObject()->setProperty (name, value);
-
-        return reply;
-    }
-
-    /** A switch that counts only when given. */
-    std::optional<bool> switchArg (const Call& call, const char* name)
-    {
-        return call.hasArg (name) ? std::optional<bool> ((bool) call.args[name]) : std::nullopt;
-    }
-
-    /** A text that counts only when given (an empty text is given too). */
-    std::optional<juce::String> textArg (const Call& call, const char* name)
-    {
-        auto* object = call.args.getDynamicObject();
-        return object != nullptr && object->hasProperty (name) ? std::optional<juce::String> (call.strArg (name)) : std::nullopt;
-    }
-
-    template <typename Infos>
-    juce::StringArray namesOf (const Infos& infos)
-    {
-        juce::StringArray names;
-
-        for (auto& info : infos)
-            names.add (info.name);
-
-        return names;
-    }
+    using namespace mididevargs;
 
     /** The MIDI-learn target a command names; the refusal when there is none. */
     te::AutomatableParameter::Ptr learnTarget (Call& call, juce::var& refusal)
@@ -113,99 +80,6 @@ namespace midi_device_commands_detail
             call.window.arrangeView->repaint();
 
         return with (Call::ok(), { { "armed", on && touched } });
-    }
-
-    juce::var midiInputSet (Call& call)
-    {
-        const auto device = call.strArg ("device");
-
-        if (device.isEmpty())
-            return Call::fail ("midi_input.set needs device (a midi_inputs[].name)");
-
-        auto& engine = call.window.getEngine();
-        const auto result = dawsession::setMidiInputSettings (engine, device, call.args);
-
-        if (! result.wasOk())
-            return Call::fail (result.getErrorMessage());
-
-        auto reply = Call::ok();
-
-        if (auto* input = dawsession::findMidiInput (engine, device))
-        {
-            const auto info = dawsession::midiInputInfo (*input);
-            reply = with (reply, { { "record_mode", info.recordMode },
-                                   { "input_quantize", info.inputQuantise },
-                                   { "note_low", info.noteLow },
-                                   { "note_high", info.noteHigh } });
-        }
-
-        return reply;
-    }
-
-    juce::var midiOutputSet (Call& call)
-    {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* track = call.window.trackById (call.strArg ("track"));
-
-        if (track == nullptr)
-            return Call::fail ("no track " + call.strArg ("track"));
-
-        const auto device = call.strArg ("device");
-
-        if (! dawsession::isMidiTrack (*track) && ! device.trim().equalsIgnoreCase ("none"))
-            return Call::fail (track->getName() + " is an audio track " + dash() + " a MIDI output routes a MIDI track's notes");
-
-        if (const auto problem = dawsession::midiOutputProblem (call.window.getEngine(), device); problem.isNotEmpty())
-            return Call::fail ("midi_output.set: " + problem);
-
-        call.beginStep ("set MIDI output");
-        dawsession::setTrackMidiOutput (*track, device);
-        return with (Call::ok(), { { "midi_output", dawsession::trackMidiOutputName (*track) } });
-    }
-
-    juce::String syncStatus (const juce::String& device, std::optional<bool> clock, std::optional<bool> timecode, std::optional<bool> mmc)
-    {
-        juce::StringArray on, off;
-
-        for (auto& [word, value] : { std::pair { "clock", clock }, std::pair { "MTC", timecode }, std::pair { "MMC", mmc } })
-            if (value)
-                (*value ? on : off).add (word);
-
-        if (on.isEmpty() && off.isEmpty())
-            return "MIDI sync: no change";
-
-        juce::StringArray parts;
-
-        if (! on.isEmpty())
-            parts.add (on.joinIntoString ("/") + " on");
-
-        if (! off.isEmpty())
-            parts.add (off.joinIntoString ("/") + " off");
-
-        return "MIDI " + parts.joinIntoString (", ") + (device.isNotEmpty() ? " -> " + device : juce::String (" (all outputs)"));
-    }
-
-    juce::var midiSyncSet (Call& call)
-    {
-        const auto device = call.strArg ("device");
-        const auto clock = switchArg (call, "clock"), timecode = switchArg (call, "timecode"), mmc = switchArg (call, "mmc");
-
-        auto& engine = call.window.getEngine();
-        const auto names = namesOf (dawsession::midiOutputs (engine));
-        const auto listing = names.isEmpty() ? juce::String ("no MIDI output is connected")
-                                             : "the MIDI outputs are " + names.joinIntoString (", ").substring (0, listedNamesCut);
-
-        if (device.isNotEmpty() && ! names.contains (device))
-            return Call::fail ("midi_sync.set: no MIDI output is named \"" + device.substring (0, quotedNameCut) + "\" - " + listing);
-
-        if (names.isEmpty())
-            return Call::fail ("midi_sync.set: " + listing + ", so there is nothing to send clock, timecode or MMC to");
-
-        const int touched = dawsession::setMidiSync (engine, device, clock, timecode, mmc);
-        call.host.status (syncStatus (device, clock, timecode, mmc));
-        return with (Call::ok(), { { "touched", touched } });
     }
 
     juce::var controlSurfaceSet (Call& call)
@@ -382,9 +256,6 @@ void registerMidiDeviceCases (CaseTable& table)
 {
     using namespace midi_device_commands_detail;
     table[10901] = midiInputArm;
-    table[10902] = midiInputSet;
-    table[10903] = midiOutputSet;
-    table[10938] = midiSyncSet;
     table[10939] = controlSurfaceSet;
     table[10940] = oscSet;
     table[10935] = midiLearnMap;

@@ -1,6 +1,8 @@
 // The replies and refusal texts that belong to one command or a few related ones: which keys
 // in which order, and the notes the brain reads in them.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/core/MidiArgs.h"
+#include "daw/commands/core/SessionClipOps.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/devices/ChainBandHistory.h"
@@ -44,22 +46,7 @@ using namespace reply_builders_detail;
 juce::var DawComponent::CommandCall::clipboardReply (const juce::String& kind, int count, const juce::StringArray& tracks,
                                                      const juce::String& verb) const
 {
-    auto reply = ok();
-    const auto said = verb.isNotEmpty() ? verb : juce::String (key == "clip.cut" ? "cut" : "copied");
-    reply.getDynamicObject()->setProperty (said, kind);
-    setReplyKey (reply, "count", count);
-
-    if (! tracks.isEmpty())
-    {
-        juce::Array<juce::var> names;
-
-        for (const auto& name : tracks)
-            names.add (name);
-
-        setReplyKey (reply, "tracks", names);
-    }
-
-    return reply;
+    return clipargs::clipboardReply (*this, kind, count, tracks, verb);
 }
 
 juce::var DawComponent::CommandCall::noSuchEditRefusal() const
@@ -178,16 +165,7 @@ juce::var DawComponent::CommandCall::samplerEditorReply (te::SimplerPlugin* samp
 juce::var DawComponent::CommandCall::stepCellReply (te::AudioTrack& track, int channel, bool on, bool changed,
                                                     const juce::String& note)
 {
-    auto reply = ok();
-    setReplyKey (reply, "channel", channel);
-    setReplyKey (reply, "on", on);
-    setReplyKey (reply, "changed", changed);
-
-    if (note.isNotEmpty())
-        setReplyKey (reply, "note", note);
-
-    addSilentNote (reply, track);
-    return reply;
+    return midiargs::stepCellReply (track, channel, on, changed, note);
 }
 
 juce::StringArray DawComponent::CommandCall::chainDeviceRefs (const te::MonitorChainPlugin& chain)

@@ -1,80 +1,29 @@
-// The commands that lay a clip's audio against the song: warp to the song tempo, the
-// time-stretch mode, pitch, following the song key, matching a clip to the key, tuning
-// the off notes of a part, and grooves on clips. Three of them need the brain's analysis
-// (match key, tune notes, an audio clip's groove): they put a job on the window's queue
-// and answer at once whether the errand started or waits for the running one.
+// The warp commands that need the brain's analysis: matching a clip to the key, tuning the
+// off notes of a part, and measuring an audio clip's groove. They put a job on the window's
+// queue and answer at once whether the errand started or waits for the running one. The
+// others (warp, stretch mode, pitch, following the key, grooves on clips) run on the session
+// (daw/commands/core/WarpSessionCommands.cpp).
+#include "daw/commands/core/WarpArgs.h"
 #include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
-#include "daw/session/DawClipEdits.h"
 #include "daw/session/DawGrooveAudio.h"
-#include "daw/session/DawGrooveMidi.h"
-#include "daw/session/DawGroovePool.h"
 #include "daw/session/DawKeyNames.h"
-#include "daw/session/DawPitchTuning.h"
 #include "daw/session/DawSlotTuning.h"
 #include "daw/snapshot/ClipQueries.h"
-#include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/AudioClipBase.h"
-#include "engine/model/clips/MidiClip.h"
 #include "engine/model/tempo/PitchSequence.h"
 
-#include <cmath>
 
 namespace warp_commands_detail
 {
     using Call = DawComponent::CommandCall;
-    using clipargs::noView;
-    using clipargs::notAudio;
-    using clipargs::viewOf;
-    using clipargs::opsOf;
     using clipargs::trackArg;
     using clipargs::clipIndexArg;
-    using clipargs::slotTargetOf;
+    using warpargs::namedTrack;
     namespace te = tracktion::engine;
-
-    const char* const noEdit = "no edit";
-
-
-    void repaintTimeline (Call& call)
-    {
-        if (auto* view = viewOf (call))
-            view->repaint();
-    }
-
-    /** The clip at the index of the track's clip list, or null. */
-    te::Clip* clipOf (te::AudioTrack& track, int index)
-    {
-        const auto& clips = track.getClips();
-        return index >= 0 && index < clips.size() ? clips[index] : nullptr;
-    }
-
-    /** The plain track the "track" argument names for a command that needs an edit and a
-        track: null with the refusal in `refusal` ("no edit", "<key> needs a track", "no
-        track <name>"). */
-    te::AudioTrack* namedTrack (Call& call, juce::String& refusal)
-    {
-        const auto track = trackArg (call);
-        auto* found = call.edit() != nullptr && track.isNotEmpty() ? call.window.trackById (track) : nullptr;
-
-        if (call.edit() == nullptr)
-            refusal = noEdit;
-        else if (track.isEmpty())
-            refusal = call.key + " needs a track";
-        else if (found == nullptr)
-            refusal = "no track " + track;
-
-        return found;
-    }
-
-    /** Begins a named transaction unless the assistant's turn holds one (no user-edit count). */
-    void beginTransaction (Call& call, const juce::String& name)
-    {
-        if (! call.agentTurn)
-            call.edit()->getUndoManager().beginNewTransaction (name);
-    }
 
     /** Pushes a job on one of the window's queues; when the errand thread is busy the job
         waits for it (status and queued reply), else its errand starts now. */
@@ -96,171 +45,6 @@ namespace warp_commands_detail
 
         call.window.startAction (errand);
         return Call::ok();
-    }
-
-    //==============================================================================
-    juce::var clipWarp (Call& call)
-    {
-        auto ops = opsOf (call);
-
-        if (! ops)
-            return Call::fail (noView);
-
-        const auto track = trackArg (call);
-
-        if (track.isEmpty())
-            return Call::fail ("clip.warp needs a track");
-
-        const bool on = call.boolArg ("on", true);
-        double sourceBpm = 0.0;
-
-        if (call.hasArg ("source_bpm"))
-        {
-            if (! on)
-                return Call::fail ("source_bpm is the tempo the file is in, for Warp to stretch it from: leave it out when "
-                                   "switching Warp off");
-
-            juce::String error;
-
-            if (! call.numArg ("source_bpm", 20.0, 300.0, sourceBpm, error))
-                return Call::fail (error);
-        }
-
-        auto* reply = new juce::DynamicObject();
-        juce::var result (reply);
-
-        if (! ops->warpClip (track, clipIndexArg (call), on, sourceBpm, reply))
-            return Call::fail (notAudio);
-
-        reply->setProperty ("ok", true);
-        call.window.markSnapshotOwed (true);
-        return result;
-    }
-
-    juce::var clipWarpAll (Call& call)
-    {
-        auto ops = opsOf (call);
-
-        if (! ops)
-            return Call::fail (noView);
-
-        const auto count = ops->warpAll (call.boolArg ("on", true));
-        call.window.markSnapshotOwed (true);
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("clips", count);
-        return reply;
-    }
-
-    juce::var clipStretchMode (Call& call)
-    {
-        auto ops = opsOf (call);
-
-        if (! ops)
-            return Call::fail (noView);
-
-        const auto track = trackArg (call);
-
-        if (track.isEmpty())
-            return Call::fail ("clip.stretch_mode needs a track");
-
-        const auto mode = call.strArg ("mode");
-
-        if (mode.isEmpty())
-            return Call::fail ("clip.stretch_mode needs a mode (\"Off\", \"normal\", \"better\", or an engine mode name)");
-
-        const int index = clipIndexArg (call);
-
-        if (auto refusal = ops->setStretchMode (track, index, mode); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("mode", ops->stretchModeOf (track, index));
-        return reply;
-    }
-
-    juce::var clipPitch (Call& call)
-    {
-        auto ops = opsOf (call);
-
-        if (! ops)
-            return Call::fail (noView);
-
-        const auto track = trackArg (call);
-
-        if (track.isEmpty())
-            return Call::fail ("clip.pitch needs a track");
-
-        double semitones = 0.0;
-        juce::String error;
-
-        if (! call.numArg ("semitones", -48.0, 48.0, semitones, error))
-            return Call::fail ("clip.pitch: " + error);
-
-        if (call.hasArg ("scene"))
-        {
-            const auto slot = slotTargetOf (call, track);
-
-            if (slot.track == nullptr)
-                return slot.refusal;
-
-            call.beginStep ("tune slot clip");
-
-            if (! dawsession::tuneSlotClip (*slot.track, slot.scene, semitones)
-                 && ! dawsession::tuneSlotMidiClip (*slot.track, slot.scene, semitones))
-                return Call::fail ("no clip in that slot (or the shift would push MIDI notes off the keyboard)");
-
-            return Call::ok();
-        }
-
-        return ops->pitchClip (track, clipIndexArg (call), semitones, call.boolArg ("same_gesture", false))
-                   ? Call::ok() : Call::fail (notAudio);
-    }
-
-    juce::var clipAutoPitch (Call& call)
-    {
-        auto ops = opsOf (call);
-
-        if (! ops)
-            return Call::fail (noView);
-
-        const auto track = trackArg (call);
-
-        if (track.isEmpty())
-            return Call::fail ("clip.auto_pitch needs a track");
-
-        const int index = clipIndexArg (call);
-        int root = -1;
-
-        if (call.hasArg ("root_note"))
-        {
-            const auto value = call.args["root_note"];
-            const auto text = value.toString().trim();
-
-            if (value.isString() && ! (text.isNotEmpty() && text.containsOnly ("0123456789")))
-            {
-                root = dawsession::tonicToPitch (text);
-            }
-            else
-            {
-                double note = 0.0;
-                juce::String error;
-
-                if (! call.numArg ("root_note", 0.0, 127.0, note, error))
-                    return Call::fail ("clip.auto_pitch: " + error + " (0-11, a MIDI note 0-127, or a tonic name like \"F#\")");
-
-                root = ((int) note) % 12;
-            }
-        }
-
-        const bool on = call.hasArg ("on") ? (bool) call.args["on"] : ! ops->followsKey (track, index);
-
-        if (auto refusal = ops->setFollowKey (track, index, on, root); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("follows_key", on);
-        reply.getDynamicObject()->setProperty ("root_note", ops->rootNoteOf (track, index));
-        return reply;
     }
 
     //==============================================================================
@@ -292,7 +76,7 @@ namespace warp_commands_detail
         else
         {
             const int index = clipIndexArg (call);
-            clip = dynamic_cast<te::AudioClipBase*> (clipOf (*audioTrack, index));
+            clip = dynamic_cast<te::AudioClipBase*> (dawcore::ClipOps::clipAtIndex (audioTrack, index));
 
             if (clip == nullptr)
                 return Call::fail ("no audio clip " + juce::String (index) + " on " + track);
@@ -322,24 +106,12 @@ namespace warp_commands_detail
     juce::var clipPitchCorrect (Call& call)
     {
         juce::String refusal;
-        auto* audioTrack = namedTrack (call, refusal);
-
-        if (audioTrack == nullptr)
-            return Call::fail (refusal);
-
-        auto* clip = dynamic_cast<te::AudioClipBase*> (clipOf (*audioTrack, clipIndexArg (call)));
+        auto* clip = warpargs::clipToTune (call, refusal);
 
         if (clip == nullptr)
-            return Call::fail ("clip.pitch_correct needs an AUDIO clip (MIDI notes are already yours to move)");
-
-        if (refusal = dawsession::applyNoteTuning (*audioTrack, *clip, {}, 1.0, nullptr, nullptr); ! refusal.startsWith ("nothing"))
             return Call::fail (refusal);
 
         const auto source = clip->getOriginalFile();
-
-        if (source == juce::File())
-            return Call::fail ("that clip has no source audio to analyse");
-
         DawComponent::PitchCorrectJob job;
         job.clipId = (juce::int64) clip->itemID.getRawID();
         job.trackId = trackArg (call);
@@ -357,194 +129,42 @@ namespace warp_commands_detail
     }
 
     //==============================================================================
-    juce::var clipSetGroove (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        const auto track = trackArg (call);
-        auto* audioTrack = call.window.trackById (track);
-        const int index = clipIndexArg (call, -1);
-        const bool hasTemplate = call.hasArg ("template");
-        const auto given = call.strArg ("template");
-        auto* undo = &edit->getUndoManager();
-
-        if (auto* clip = audioTrack != nullptr ? dynamic_cast<te::AudioClipBase*> (clipOf (*audioTrack, index)) : nullptr)
-        {
-            beginTransaction (call, "set clip groove");
-
-            if (hasTemplate && given.isEmpty())
-            {
-                const bool removed = dawsession::removeGrooveFromAudioClip (*clip, undo);
-                repaintTimeline (call);
-                call.host.status (removed ? "groove off" : "that clip had no groove");
-                auto reply = Call::ok();
-                reply.getDynamicObject()->setProperty ("template", juce::String());
-                return reply;
-            }
-
-            const auto name = hasTemplate ? given : dawsession::audioClipGroove (*clip);
-
-            if (name.isEmpty())
-                return Call::fail (juce::String::fromUTF8 ("that clip has no groove \xe2\x80\x94 name one from groove.list"));
-
-            const double strength = call.hasArg ("strength") ? (double) call.args["strength"]
-                                  : hasTemplate ? 1.0 : dawsession::audioClipGrooveStrength (*clip);
-
-            if (auto refusal = dawsession::applyGrooveToAudioClip (*edit, *clip, name, strength, undo); refusal.isNotEmpty())
-                return Call::fail (refusal);
-
-            if (auto* view = viewOf (call))
-            {
-                view->proxyWatchTicks = 1800;
-                view->repaint();
-            }
-
-            call.host.status ("groove: " + name);
-            auto reply = Call::ok();
-            reply.getDynamicObject()->setProperty ("template", name);
-            reply.getDynamicObject()->setProperty ("strength", dawsession::audioClipGrooveStrength (*clip));
-            return reply;
-        }
-
-        auto* clip = DawComponent::midiClipByIndex (audioTrack, index);
-
-        if (clip == nullptr)
-            return Call::fail ("no MIDI or audio clip at that track/clip index");
-
-        const double strength = call.hasArg ("strength") ? (double) call.args["strength"]
-                              : hasTemplate ? 1.0 : dawsession::clipGrooveUserStrength (*clip);
-        beginTransaction (call, "set clip groove");
-        const auto name = hasTemplate ? given : clip->getGrooveTemplate();
-
-        if (! dawsession::setClipGroove (*clip, name, strength, undo))
-            return Call::fail ("no groove template named \"" + name + "\" (see groove.list)");
-
-        repaintTimeline (call);
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("template", clip->getGrooveTemplate());
-        reply.getDynamicObject()->setProperty ("strength", dawsession::clipGrooveUserStrength (*clip));
-        return reply;
-    }
-
+    /** A MIDI clip's groove is extracted on the session; an audio clip's is measured by the
+        brain, queued as an errand. */
     juce::var clipExtractGroove (Call& call)
     {
-        juce::String refusal;
-        auto* audioTrack = namedTrack (call, refusal);
-
-        if (audioTrack == nullptr)
-            return Call::fail (refusal);
-
-        auto* edit = call.edit();
-        const auto track = trackArg (call);
-        const int index = clipIndexArg (call);
-        auto* clip = clipOf (*audioTrack, index);
-
-        if (clip == nullptr)
-            return Call::fail ("no clip " + juce::String (index) + " on " + track);
-
-        const bool apply = call.boolArg ("apply", false);
-        auto name = call.strArg ("name");
-
-        if (name.isEmpty())
-            name = clip->getName().trim().isNotEmpty() ? clip->getName() + " groove" : juce::String ("Clip groove");
-
-        if (auto* midi = dynamic_cast<te::MidiClip*> (clip))
+        return warpargs::extractGroove (call, [&call] (te::AudioClipBase& audio, const juce::String& name, bool apply)
         {
-            int perBeat = 0;
-            const auto latenesses = dawsession::extractGrooveFromMidi (*midi, &perBeat);
+            const auto window = dawsession::grooveMeasureWindow (*call.edit(), audio);
+            DawComponent::ExtractGrooveJob job;
+            job.clipId = (juce::int64) audio.itemID.getRawID();
+            job.sourcePath = audio.getOriginalFile().getFullPathName();
+            job.templateName = name;
+            job.apply = apply;
+            // The song's tempo frames the groove only once the song is sure of it; until then the
+            // brain counts the clip's own beats.
+            job.bpm = window.songTempo && ! (call.window.userTempo || call.window.gridTempoSettled) ? 0.0 : window.sourceBpm;
+            job.sourceOffsetS = window.sourceStartS;
+            job.lengthS = window.sourceLengthS;
+            job.beatOffsetS = window.firstBeatS;
 
-            if (latenesses.isEmpty())
-                return Call::fail (juce::String::fromUTF8 ("nothing to extract from that part \xe2\x80\x94 it is already on the "
-                                                           "grid, too sparse, or too dense for a straight grid"));
-
-            juce::Array<juce::var> values;
-
-            for (auto v : latenesses)
-                values.add (v);
-
-            const auto stored = dawsession::createGrooveTemplate (edit->engine, name, perBeat, values);
-
-            if (stored.isEmpty())
-                return Call::fail ("could not store that groove in the pool");
-
-            int moved = 0;
-
-            if (apply)
-            {
-                beginTransaction (call, "extract groove");
-                moved = dawsession::straightenToGrooveGrid (*midi, perBeat, &edit->getUndoManager());
-                dawsession::setClipGroove (*midi, stored, 1.0, &edit->getUndoManager());
-                repaintTimeline (call);
-            }
-
-            call.host.status ("extracted \"" + stored + "\" to the Groove Pool" + (apply ? " and gave it to the clip" : ""));
-            auto* reply = new juce::DynamicObject();
-            juce::var result (reply);
-            reply->setProperty ("ok", true);
-            reply->setProperty ("name", stored);
-            reply->setProperty ("notes_per_beat", perBeat);
-            reply->setProperty ("latenesses", values);
-            reply->setProperty ("applied", apply);
-
-            if (apply)
-                reply->setProperty ("quantized", moved);
-
-            return result;
-        }
-
-        auto* audio = dynamic_cast<te::AudioClipBase*> (clip);
-
-        if (audio == nullptr)
-            return Call::fail ("clip.extract_groove needs an audio or MIDI clip");
-
-        const auto source = audio->getOriginalFile();
-
-        if (source == juce::File())
-            return Call::fail ("that clip has no source audio to analyse");
-
-        const auto window = dawsession::grooveMeasureWindow (*edit, *audio);
-        DawComponent::ExtractGrooveJob job;
-        job.clipId = (juce::int64) audio->itemID.getRawID();
-        job.sourcePath = source.getFullPathName();
-        job.templateName = name;
-        job.apply = apply;
-        // The song's tempo frames the groove only once the song is sure of it; until then the
-        // brain counts the clip's own beats.
-        job.bpm = window.songTempo && ! (call.window.userTempo || call.window.gridTempoSettled) ? 0.0 : window.sourceBpm;
-        job.sourceOffsetS = window.sourceStartS;
-        job.lengthS = window.sourceLengthS;
-        job.beatOffsetS = window.firstBeatS;
-
-        return queueJob (call, call.window.grooveLock, call.window.extractGrooveJobs, std::move (job), "extract_clip_groove",
-                         "Extract Groove queued after this pass",
-                         "queued: an audio clip's groove is measured by the brain, which is busy until this turn ends - it "
-                         "runs then, and the template appears in the groove pool (grooves in the next edit snapshot). Do "
-                         "not apply \"" + name + "\" in this turn: it does not exist yet");
+            return queueJob (call, call.window.grooveLock, call.window.extractGrooveJobs, std::move (job), "extract_clip_groove",
+                             "Extract Groove queued after this pass",
+                             "queued: an audio clip's groove is measured by the brain, which is busy until this turn ends - it "
+                             "runs then, and the template appears in the groove pool (grooves in the next edit snapshot). Do "
+                             "not apply \"" + name + "\" in this turn: it does not exist yet");
+        });
     }
 }
 
 namespace dawcmd
 {
-void registerGrooveCases (CaseTable&);
-
 void registerWarpCases (CaseTable& table)
 {
     using namespace warp_commands_detail;
 
-    table[10794] = clipWarp;
-    table[10989] = clipWarpAll;
-    table[10991] = clipStretchMode;
-    table[10793] = clipPitch;
-    table[10992] = clipAutoPitch;
     table[10993] = clipMatchKey;
     table[11012] = clipPitchCorrect;
-    table[11009] = clipSetGroove;
     table[11013] = clipExtractGroove;
-
-    // The groove pool's own commands sit in their unit beside this one.
-    registerGrooveCases (table);
 }
 }

@@ -1,6 +1,7 @@
-// Tune Notes on an audio clip, the assistant's clip pitch kept true after an undo, and
-// the transport loop kept on its bars when an undo changes the tempo.
-#include "tests/app/AppWarpFixture.h"
+// Tune Notes on an audio clip of a headless session, the assistant's clip pitch kept true
+// after an undo, and the transport loop kept on its bars when an undo changes the tempo.
+#include "daw/app/StoredIds.h"
+#include "tests/support/CoreClipFixture.h"
 
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawPitchFollowUps.h"
@@ -13,12 +14,15 @@
 #include <optional>
 #include <vector>
 
-namespace
+namespace core_warp_tuning_tests_detail
 {
     namespace ids = storedids;
+    namespace te = tracktion::engine;
 }
 
-class AppWarpTuning : public AppWarpFixture
+using namespace core_warp_tuning_tests_detail;
+
+class CoreWarpTuning : public qtest::WarpSessionTest
 {
 protected:
     te::AudioClipBase& vocalAt10()
@@ -44,7 +48,7 @@ protected:
 };
 
 
-TEST_F (AppWarpTuning, AnOffNoteBecomesAClipOfItsOwnPitchedByTheCorrectionWithFadedSeams)
+TEST_F (CoreWarpTuning, AnOffNoteBecomesAClipOfItsOwnPitchedByTheCorrectionWithFadedSeams)
 {
     auto& clip = vocalAt10();
     clip.setPitchChange (0.5f);
@@ -72,7 +76,7 @@ TEST_F (AppWarpTuning, AnOffNoteBecomesAClipOfItsOwnPitchedByTheCorrectionWithFa
     EXPECT_NEAR (offsetOf (middle), 1.0, 1.0e-9);
 }
 
-TEST_F (AppWarpTuning, StrengthScalesTheCorrectionAndNotesAtTheEdgesStayOnTheirSide)
+TEST_F (CoreWarpTuning, StrengthScalesTheCorrectionAndNotesAtTheEdgesStayOnTheirSide)
 {
     auto& clip = vocalAt10();
     EXPECT_EQ (tune (clip, { { 0.0, 0.5, -40.0 }, { 3.6, 4.0, 10.0 }, { 2.0, 2.02, 50.0 } }, 0.5), "");
@@ -82,7 +86,7 @@ TEST_F (AppWarpTuning, StrengthScalesTheCorrectionAndNotesAtTheEdgesStayOnTheirS
     EXPECT_NEAR (clipAt (0, 2).getPitchChange(), -0.05, 1.0e-6);
 }
 
-TEST_F (AppWarpTuning, RefusalsComeBeforeAnythingIsCut)
+TEST_F (CoreWarpTuning, RefusalsComeBeforeAnythingIsCut)
 {
     auto& clip = vocalAt10();
     std::vector<dawsession::NoteTuning> many;
@@ -112,7 +116,7 @@ TEST_F (AppWarpTuning, RefusalsComeBeforeAnythingIsCut)
 }
 
 //==============================================================================
-TEST_F (AppWarpTuning, TheAssistantsPitchIsReappliedWhenItsStampFallsBehind)
+TEST_F (CoreWarpTuning, TheAssistantsPitchIsReappliedWhenItsStampFallsBehind)
 {
     auto& clip = vocalAt10();
     clip.state.setProperty (ids::agentTuneCents, 50.0, nullptr);
@@ -151,10 +155,10 @@ TEST_F (AppWarpTuning, TheAssistantsPitchIsReappliedWhenItsStampFallsBehind)
     EXPECT_NEAR (clip.getPitchChange(), 1.5, 1.0e-6);
 }
 
-TEST_F (AppWarpTuning, AReapplicationThatBringsThePitchHomeReleasesTheStretcherItArmed)
+TEST_F (CoreWarpTuning, AReapplicationThatBringsThePitchHomeReleasesTheStretcherItArmed)
 {
     auto& clip = vocalAt10();
-    ASSERT_TRUE (view().clipOps().pitchClip ("Audio 1", 0, 1.0, false));
+    ASSERT_TRUE (dawcore::ClipOps (edit()).pitchClip ("Audio 1", 0, 1.0, false));
     ASSERT_EQ (clip.getTimeStretchMode(), 4);
 
     clip.state.setProperty (ids::agentTransposeCents, -100.0, nullptr);
@@ -163,7 +167,7 @@ TEST_F (AppWarpTuning, AReapplicationThatBringsThePitchHomeReleasesTheStretcherI
     EXPECT_EQ (clip.getTimeStretchMode(), 0);
 }
 
-TEST_F (AppWarpTuning, TheLoopKeepsItsBarsAcrossAnUndoThatChangesTheTempo)
+TEST_F (CoreWarpTuning, TheLoopKeepsItsBarsAcrossAnUndoThatChangesTheTempo)
 {
     auto& undo = edit().getUndoManager();
     auto& transport = edit().getTransport();
@@ -194,7 +198,7 @@ TEST_F (AppWarpTuning, TheLoopKeepsItsBarsAcrossAnUndoThatChangesTheTempo)
     EXPECT_NEAR (transport.getLoopRange().getStart().inSeconds(), 1.0, 1.0e-9);
 }
 
-TEST_F (AppWarpTuning, SynthKnobsTakeTheValueOfTheirStoredStateUnlessAutomated)
+TEST_F (CoreWarpTuning, SynthKnobsTakeTheValueOfTheirStoredStateUnlessAutomated)
 {
     auto synth = track (0).pluginList.insertPlugin (
         juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::FourOscPlugin::xmlTypeName, nullptr), 0);

@@ -1,7 +1,8 @@
-// The groove amount change built on a worker: every clip ends with exactly the markers, and
-// the edit with exactly the tree, that rebuilding each clip's map marker by marker on the
-// message thread gives, and one undo step takes every clip back.
-#include "tests/app/AppWarpFixture.h"
+// The groove amount change built on a worker, on a headless session: every clip ends with
+// exactly the markers, and the edit with exactly the tree, that rebuilding each clip's map
+// marker by marker on the message thread gives, and one undo step takes every clip back.
+#include "daw/app/StoredIds.h"
+#include "tests/support/CoreClipFixture.h"
 
 #include "daw/session/DawClipEdits.h"
 #include "daw/session/DawGrooveAudio.h"
@@ -16,8 +17,9 @@
 
 #include <cmath>
 
-namespace groove_amount_worker_tests
+namespace core_groove_amount_worker_tests_detail
 {
+    namespace te = tracktion::engine;
 
     /** The map rebuilt the way it was before the worker: the base restored and the bent map
         put on, one marker tree at a time, each through the clip's undo manager. */
@@ -125,12 +127,14 @@ namespace groove_amount_worker_tests
     }
 }
 
-class AppGrooveAmountWorker : public AppWarpFixture
+using namespace core_groove_amount_worker_tests_detail;
+
+class CoreGrooveAmountWorker : public qtest::WarpSessionTest
 {
 protected:
     void SetUp() override
     {
-        AppWarpFixture::SetUp();
+        WarpSessionTest::SetUp();
         setBpm (120.0);
         expectOk (run ("groove.create", R"({"name": "Swing", "latenesses": [0, 0.6], "notes_per_beat": 2})"));
         expectOk (run ("groove.create", R"({"name": "Fine", "latenesses": [0, 0.3, -0.2, 0.1], "notes_per_beat": 8})"));
@@ -206,9 +210,9 @@ protected:
     te::AudioClipBase& clipAt (int index)   { return *dynamic_cast<te::AudioClipBase*> (track (0).getClips()[index]); }
 };
 
-TEST_F (AppGrooveAmountWorker, TheWorkerGivesTheTreeAndTheUndoOfTheMarkerByMarkerRebuild)
+TEST_F (CoreGrooveAmountWorker, TheWorkerGivesTheTreeAndTheUndoOfTheMarkerByMarkerRebuild)
 {
-    using namespace groove_amount_worker_tests;
+    using namespace core_groove_amount_worker_tests_detail;
     buildClips();
     auto& undo = edit().getUndoManager();
 
@@ -252,9 +256,9 @@ TEST_F (AppGrooveAmountWorker, TheWorkerGivesTheTreeAndTheUndoOfTheMarkerByMarke
     }
 }
 
-TEST_F (AppGrooveAmountWorker, AClipRemovedOrRegroovedWhileTheWorkerRunsEndsAsTheRebuildLeavesIt)
+TEST_F (CoreGrooveAmountWorker, AClipRemovedOrRegroovedWhileTheWorkerRunsEndsAsTheRebuildLeavesIt)
 {
-    using namespace groove_amount_worker_tests;
+    using namespace core_groove_amount_worker_tests_detail;
     buildClips();
     auto& undo = edit().getUndoManager();
 
@@ -280,7 +284,7 @@ TEST_F (AppGrooveAmountWorker, AClipRemovedOrRegroovedWhileTheWorkerRunsEndsAsTh
     EXPECT_EQ (treeNow(), workerTree);
 }
 
-TEST_F (AppGrooveAmountWorker, AClipWithoutAGrooveKeepsItsMarkersAndIsNotCounted)
+TEST_F (CoreGrooveAmountWorker, AClipWithoutAGrooveKeepsItsMarkersAndIsNotCounted)
 {
     buildClips();
     const auto plain = clipAt (3).state.getChildWithName (te::IDs::WARPTIME);

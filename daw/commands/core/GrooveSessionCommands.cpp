@@ -1,19 +1,21 @@
 // The groove pool's commands: listing, creating, exporting and importing groove templates
 // (the engine's pool, kept across projects), and the edit-wide groove amount that scales
-// every grooved clip at once. Which template a clip follows is the clip commands' affair.
-#include "daw/commands/interpreter/CommandCall.h"
+// every grooved clip at once, on the session alone. Which template a clip follows is the
+// clip commands' affair.
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/ClipOps.h"
+#include "daw/core/Session.h"
 
 #include "daw/session/DawGrooveMidi.h"
 #include "daw/session/DawGroovePool.h"
 #include "daw/snapshot/EditSnapshot.h"
-#include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/groove/GrooveTemplateManager.h"
 
 namespace groove_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
     juce::var withField (juce::var reply, const char* name, const juce::var& value)
@@ -25,7 +27,7 @@ namespace groove_commands_detail
     //==============================================================================
     juce::var grooveList (Call& call)
     {
-        auto& pool = call.window.getEngine().getGrooveTemplateManager();
+        auto& pool = call.session.engine().getGrooveTemplateManager();
         juce::Array<juce::var> grooves;
 
         for (auto& name : pool.getTemplateNames())
@@ -64,7 +66,7 @@ namespace groove_commands_detail
         if (call.hasArg ("notes_per_beat"))
             perBeat = juce::jlimit (1, 8, (int) (double) call.args["notes_per_beat"]);
 
-        const auto stored = dawsession::createGrooveTemplate (call.window.getEngine(), name, perBeat, call.args["latenesses"]);
+        const auto stored = dawsession::createGrooveTemplate (call.session.engine(), name, perBeat, call.args["latenesses"]);
 
         if (stored.isEmpty())
             return Call::fail ("groove.create needs latenesses: a non-empty array of -1..1 (all zeroes is not a groove)");
@@ -87,7 +89,7 @@ namespace groove_commands_detail
             return Call::fail ("groove.export needs an absolute path");
 
         juce::String error;
-        const auto written = dawsession::exportGroove (call.window.getEngine(), name, path.isNotEmpty() ? juce::File (path) : juce::File(),
+        const auto written = dawsession::exportGroove (call.session.engine(), name, path.isNotEmpty() ? juce::File (path) : juce::File(),
                                                        &error);
 
         if (written == juce::File())
@@ -116,7 +118,7 @@ namespace groove_commands_detail
         juce::Array<juce::var> names;
 
         for (auto& file : files)
-            if (auto stored = dawsession::importGroove (call.window.getEngine(), file); stored.isNotEmpty())
+            if (auto stored = dawsession::importGroove (call.session.engine(), file); stored.isNotEmpty())
                 names.add (stored);
 
         if (names.isEmpty())
@@ -142,8 +144,7 @@ namespace groove_commands_detail
         const auto clips = dawsession::setGrooveAmount (*edit, (double) call.args["amount"], &edit->getUndoManager());
         const auto amount = dawsession::grooveAmount (*edit);
 
-        if (auto* view = call.window.arrangeView.get())
-            view->repaint();
+        call.host.clipsChanged (dawcore::ClipChange {});
 
         call.host.status ("groove amount " + juce::String (juce::roundToInt (amount * 100.0)) + "%");
         auto reply = withField (Call::ok(), "amount", amount);
@@ -153,7 +154,7 @@ namespace groove_commands_detail
 
 namespace dawcmd
 {
-void registerGrooveCases (CaseTable& table)
+void registerGrooveSessionCases (SessionCaseTable& table)
 {
     using namespace groove_commands_detail;
 

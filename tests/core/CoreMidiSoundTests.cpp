@@ -1,11 +1,11 @@
-// What the MIDI commands write is what plays: notes and an arpeggio written through the
-// interpreter onto a track with the four-oscillator synth, rendered offline and timed on the
-// samples.
-#include "tests/app/AppMidiFixture.h"
+// What the MIDI commands write is what plays: notes and an arpeggio written by command on a
+// headless session onto a track with the four-oscillator synth, rendered offline and timed on
+// the samples.
+#include "tests/support/CoreClipFixture.h"
 
 #include "daw/export/DawRenderToFile.h"
 
-namespace midi_sound_tests_detail
+namespace core_midi_sound_tests_detail
 {
     constexpr double renderRate = 44100.0;
 
@@ -26,9 +26,9 @@ namespace midi_sound_tests_detail
     }
 }
 
-using namespace midi_sound_tests_detail;
+using namespace core_midi_sound_tests_detail;
 
-class AppMidiSound : public AppMidiFixture
+class CoreMidiSound : public qtest::MidiSessionTest
 {
 protected:
     juce::AudioBuffer<float> render (double seconds)
@@ -42,12 +42,12 @@ protected:
         o.error = &error;
         const auto file = home().getChildFile ("out/midi.wav");
         file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (dawsession::renderEditToFile (w->getEngine(), edit(), file, o)) << error;
+        EXPECT_TRUE (dawsession::renderEditToFile (*engine, edit(), file, o)) << error;
         return qtest::audio::read (file);
     }
 };
 
-TEST_F (AppMidiSound, WrittenNotesSoundWhereTheyWereWritten)
+TEST_F (CoreMidiSound, WrittenNotesSoundWhereTheyWereWritten)
 {
     setBpm (120.0);
     const auto name = addMidiTrack();
@@ -65,7 +65,7 @@ TEST_F (AppMidiSound, WrittenNotesSoundWhereTheyWereWritten)
     EXPECT_LT (onset, 1.01) << "the note starts on its beat";
 }
 
-TEST_F (AppMidiSound, AnArpeggioPlaysOneNoteEveryStep)
+TEST_F (CoreMidiSound, AnArpeggioPlaysOneNoteEveryStep)
 {
     setBpm (120.0);
     const auto name = addMidiTrack();

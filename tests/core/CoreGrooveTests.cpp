@@ -1,6 +1,8 @@
-// Grooves: the pool's commands and files, grooves bending an audio clip's warp map, MIDI
-// clips' grooves under the edit-wide amount, and extracting a groove from a played part.
-#include "tests/app/AppWarpFixture.h"
+// Grooves on a headless session: the pool's commands and files, grooves bending an audio
+// clip's warp map, MIDI clips' grooves under the edit-wide amount, and extracting a groove
+// from a played part.
+#include "daw/app/StoredIds.h"
+#include "tests/support/CoreClipFixture.h"
 
 #include "daw/session/DawClipEdits.h"
 #include "daw/session/DawGrooveAudio.h"
@@ -9,21 +11,25 @@
 
 #include "engine/graph/TrackMidiSequence.h"
 #include "engine/model/clips/ClipIdentifiers.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/groove/GrooveTemplateManager.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/midi/MidiNote.h"
 
-namespace
+namespace core_groove_tests_detail
 {
     namespace ids = storedids;
+    namespace te = tracktion::engine;
 }
 
-class AppGroove : public AppWarpFixture
+using namespace core_groove_tests_detail;
+
+class CoreGroove : public qtest::WarpSessionTest
 {
 protected:
     void SetUp() override
     {
-        AppWarpFixture::SetUp();
+        WarpSessionTest::SetUp();
         setBpm (120.0);
     }
 
@@ -76,7 +82,7 @@ protected:
 
 
 //==============================================================================
-TEST_F (AppGroove, AnAudioGrooveNeedsAWarpedForwardClipWithATempoAndAMap)
+TEST_F (CoreGroove, AnAudioGrooveNeedsAWarpedForwardClipWithATempoAndAMap)
 {
     makeGroove ("Swing", "[0, 0.5]");
     auto& plain = place (0, audioFile ("Plain.wav", 4.0), 0.0, 4.0);
@@ -106,7 +112,7 @@ TEST_F (AppGroove, AnAudioGrooveNeedsAWarpedForwardClipWithATempoAndAMap)
     EXPECT_TRUE (dawsession::removeGrooveFromAudioClip (clip, nullptr));
 }
 
-TEST_F (AppGroove, ASecondTemplateBendsTheMapFromBeforeTheFirstAndTakingItOffGivesThatMapBack)
+TEST_F (CoreGroove, ASecondTemplateBendsTheMapFromBeforeTheFirstAndTakingItOffGivesThatMapBack)
 {
     makeGroove ("Swing", "[0, 0.5]");
     makeGroove ("Push", "[0, -0.4, 0.2, 0.3]");
@@ -147,7 +153,7 @@ TEST_F (AppGroove, ASecondTemplateBendsTheMapFromBeforeTheFirstAndTakingItOffGiv
                juce::String::fromUTF8 ("that clip has no groove \xe2\x80\x94 name one from groove.list"));
 }
 
-TEST_F (AppGroove, AtAmountZeroTheMapIsTheBasePlusGridMarkersAtTheirOwnPlaces)
+TEST_F (CoreGroove, AtAmountZeroTheMapIsTheBasePlusGridMarkersAtTheirOwnPlaces)
 {
     makeGroove ("Swing", "[0, 0.6]");
     auto& clip = warpedLoop();
@@ -170,7 +176,7 @@ TEST_F (AppGroove, AtAmountZeroTheMapIsTheBasePlusGridMarkersAtTheirOwnPlaces)
     EXPECT_NEAR (onBeat, 1.0, 1.0e-6);
 }
 
-TEST_F (AppGroove, TheMarkerListNeverExceeds512)
+TEST_F (CoreGroove, TheMarkerListNeverExceeds512)
 {
     makeGroove ("Fine", "[0, 0.3, -0.2, 0.1]", 8);
     auto& clip = warpedLoop ("long_120bpm.wav", 60.0);
@@ -180,7 +186,7 @@ TEST_F (AppGroove, TheMarkerListNeverExceeds512)
 }
 
 //==============================================================================
-TEST_F (AppGroove, ThePoolCreatesListsExportsAndImportsGrooves)
+TEST_F (CoreGroove, ThePoolCreatesListsExportsAndImportsGrooves)
 {
     const auto refusal = "groove.create needs latenesses: a non-empty array of -1..1 (all zeroes is not a groove)";
     EXPECT_EQ (errorOf (run ("groove.create", R"({"name": "G", "latenesses": [0.66]})")), refusal);
@@ -261,7 +267,7 @@ TEST_F (AppGroove, ThePoolCreatesListsExportsAndImportsGrooves)
     EXPECT_EQ (errorOf (run ("groove.import", "{}")), "groove.import needs a path");
 }
 
-TEST_F (AppGroove, TheGrooveAmountScalesEveryMidiClipsOwnStrength)
+TEST_F (CoreGroove, TheGrooveAmountScalesEveryMidiClipsOwnStrength)
 {
     makeGroove ("Swing", "[0, 0.5]");
     auto& clip = midiClip (1, 4.0, { 0.0, 0.5, 1.0, 1.5 });
@@ -302,7 +308,7 @@ TEST_F (AppGroove, TheGrooveAmountScalesEveryMidiClipsOwnStrength)
 }
 
 //==============================================================================
-TEST_F (AppGroove, ExtractingFromAPlayedPartStoresItsFeelAndCanStraightenThePart)
+TEST_F (CoreGroove, ExtractingFromAPlayedPartStoresItsFeelAndCanStraightenThePart)
 {
     midiClip (1, 2.0, { 0.0, 1.0, 2.0 });
     EXPECT_EQ (errorOf (run ("clip.extract_groove", R"({"track": "Audio 2", "clip": 0})")),
@@ -334,7 +340,7 @@ TEST_F (AppGroove, ExtractingFromAPlayedPartStoresItsFeelAndCanStraightenThePart
     EXPECT_EQ (errorOf (run ("clip.extract_groove", R"({"track": "Audio 1", "clip": 4})")), "no clip 4 on Audio 1");
 }
 
-TEST_F (AppGroove, StraighteningMovesStartsToTheGridButNeverBeforeTheContent)
+TEST_F (CoreGroove, StraighteningMovesStartsToTheGridButNeverBeforeTheContent)
 {
     auto& onBeat = midiClip (0, 4.0, { 1.3, 1.0 });
     EXPECT_EQ (dawsession::straightenToGrooveGrid (onBeat, 2, nullptr), 1);
@@ -349,7 +355,7 @@ TEST_F (AppGroove, StraighteningMovesStartsToTheGridButNeverBeforeTheContent)
     EXPECT_NEAR (late->getSequence().getNotes()[0]->getStartBeat().inBeats(), 0.1, 1.0e-9);
 }
 
-TEST_F (AppGroove, TheMeasureWindowOfAWarpedClipIsInItsFilesOwnTempo)
+TEST_F (CoreGroove, TheMeasureWindowOfAWarpedClipIsInItsFilesOwnTempo)
 {
     auto& clip = place (0, audioFile ("beat_100bpm.wav", 4.8), 0.25, 2.65, 0.0);
     expectOk (run ("clip.warp", R"({"track": "Audio 1", "clip": 0})"));
