@@ -65,7 +65,7 @@ namespace channel_bench
         for (int i = 0; i < ticksPerPass; ++i)
             s.w->tickSlowBlock();
 
-        if (s.w->returnSoloSig.isNotEmpty() || s.w->getEdit()->hasChangedSinceSaved())
+        if (s.w->getSession().channels().returnSoloSig.isNotEmpty() || s.w->getEdit()->hasChangedSinceSaved())
             throw std::runtime_error ("the pass changed an unchanged edit");
     }
 
