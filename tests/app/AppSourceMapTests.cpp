@@ -252,7 +252,6 @@ namespace
         { "DawComponent*", "the window's own methods and member files of the area (DawComponent<Concern>.cpp, ...Members.inc)" },
         { "daw/commands/interpreter/", "the window's command cases and their frame, which take the window's call (CommandCall.h); "
                                        "Call.h and Call.cpp, the session's call, are held below with no exception" },
-        { "daw/commands/checks/CommandChecks.cpp", "the refusals name the redo key through the key texts of window/KeyMappings.h" },
         { "daw/session/DawTrackColours.cpp", "track verbs that are methods of the window" },
         { "daw/session/DawTrackDrops.cpp", "track verbs that are methods of the window" },
         { "daw/session/DawTrackHeads.cpp", "track verbs that are methods of the window" },
