@@ -14,9 +14,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/Engine.h"
-#include "engine/model/clips/MidiClip.h"
-#include "engine/model/midi/MidiList.h"
-#include "tests/support/MessageLoop.h"
+#include "tests/support/SessionSeries.h"
 #include "tests/support/TempHome.h"
 
 #include <cstdio>
@@ -66,32 +64,6 @@ namespace core_vs_window_bench
     Outcome& windowOutcome()    { static Outcome o; return o; }
     Outcome& sessionOutcome()   { static Outcome o; return o; }
 
-    /** The saved edit's audio tracks with their clips' spans and note counts, one line each. */
-    juce::String tracksOf (te::Edit& edit)
-    {
-        juce::StringArray lines;
-
-        for (auto* track : te::getAudioTracks (edit))
-        {
-            juce::StringArray clips;
-
-            for (auto* clip : track->getClips())
-            {
-                const auto span = clip->getPosition();
-                auto text = juce::String (span.getStart().inSeconds(), 3) + "-" + juce::String (span.getEnd().inSeconds(), 3);
-
-                if (auto* midi = dynamic_cast<te::MidiClip*> (clip))
-                    text << ":" << midi->getSequence().getNumNotes();
-
-                clips.add (text);
-            }
-
-            lines.add (track->getName() + " [" + clips.joinIntoString (" ") + "]");
-        }
-
-        return lines.joinIntoString ("\n");
-    }
-
     /** A reply as text, with the reply's own "now" (a clock reading) left out. */
     juce::String replyText (const juce::var& reply)
     {
@@ -113,7 +85,7 @@ namespace core_vs_window_bench
         if (reopened == nullptr || reopened->edit() == nullptr)
             throw std::runtime_error ("the saved edit of " + folder.getFullPathName().toStdString() + " does not open");
 
-        return tracksOf (*reopened->edit());
+        return qtest::sessionTracksOf (*reopened->edit());
     }
 
     /** Before: the series as a window test runs it. */
