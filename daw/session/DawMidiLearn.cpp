@@ -54,4 +54,31 @@ bool unmapMidiController (te::Edit& edit, te::AutomatableParameter& parameter)
     mappings.saveToEdit();
     return true;
 }
+
+void midiMappingRowsFollowNames (te::Edit& edit, juce::UndoManager* undo)
+{
+    using namespace dawmidilearn_detail;
+    auto rows = edit.state.getChildWithName (mappingsId);
+    auto& mappings = edit.getParameterControlMappings();
+
+    if (! rows.isValid())
+        return;
+
+    // A saved row names its parameter by full name, which holds the track's name.
+    for (int m = 0; m < mappings.getNumMappings(); ++m)
+    {
+        const auto& mapping = mappings.getMapping (m);
+
+        if (mapping.parameter == nullptr)
+            continue;
+
+        const auto fullName = mapping.parameter->getFullName();
+
+        for (auto row : rows)
+            if (te::checked::toInt (row.getProperty (idId, -1)) == mapping.controllerID
+                && te::checked::toInt (row.getProperty (channelId, 1)) == mapping.channel
+                && row[paramId].toString() != fullName)
+                row.setProperty (paramId, fullName, undo);
+    }
+}
 }

@@ -24,4 +24,8 @@ namespace dawsession
     /** Removes the parameter's mapping and, when there was one, writes the mappings back
         into the edit; answers whether one was removed. */
     bool unmapMidiController (tracktion::engine::Edit&, tracktion::engine::AutomatableParameter&);
+
+    /** The edit's saved controller mapping rows name their parameters by their current full
+        names (which hold the track's name), through the undo manager. */
+    void midiMappingRowsFollowNames (tracktion::engine::Edit&, juce::UndoManager*);
 }

@@ -260,29 +260,3 @@ void dawsession::promptRenameTrack (DawComponent& window, const juce::String& na
     window.setStatus (name == "master" ? juce::String::fromUTF8 ("the master can't be renamed \xe2\x80\x94 its name is its routing identity")
                                        : juce::String ("that track can't be renamed here"));
 }
-
-void dawsession::midiMappingRowsFollowNames (te::Edit& edit, juce::UndoManager* undo)
-{
-    static const juce::Identifier mappingsType ("CONTROLLERMAPPINGS"), idKey ("id"), channelKey ("channel"), paramKey ("param");
-    auto rows = edit.state.getChildWithName (mappingsType);
-    auto& mappings = edit.getParameterControlMappings();
-
-    if (! rows.isValid())
-        return;
-
-    // A saved row names its parameter by full name, which holds the track's name.
-    for (int m = 0; m < mappings.getNumMappings(); ++m)
-    {
-        const auto& mapping = mappings.getMapping (m);
-
-        if (mapping.parameter == nullptr)
-            continue;
-
-        const auto fullName = mapping.parameter->getFullName();
-
-        for (auto row : rows)
-            if (tracktion::engine::checked::toInt (row.getProperty (idKey, -1)) == mapping.controllerID && tracktion::engine::checked::toInt (row.getProperty (channelKey, 1)) == mapping.channel
-                && row[paramKey].toString() != fullName)
-                row.setProperty (paramKey, fullName, undo);
-    }
-}

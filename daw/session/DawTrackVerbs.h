@@ -4,6 +4,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "daw/session/DawMidiLearn.h"
+
 #include <functional>
 
 class DawComponent;
@@ -40,9 +42,6 @@ namespace dawsession
     /** Carries a rename into what waits for the brain: the held stems, queued registrations,
         the renames owed and the queued co-edits. */
     void carryRenameOutsideEdit (DawComponent&, const juce::String& oldName, const juce::String& newName);
-    /** The edit's saved controller mapping rows name their parameters by their current full
-        names (which hold the track's name), through the undo manager. */
-    void midiMappingRowsFollowNames (tracktion::engine::Edit&, juce::UndoManager*);
     /** Starts the inline rename of a lane where the interface offers one (counted as a
         skipped dialog in the no-dialog mode); says so where none does. */
     void promptRenameTrack (DawComponent&, const juce::String& name);

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -32,10 +35,11 @@ namespace
         }
     }
 
-    /** One row of the table of areas: its command keys, folders and files as written. */
+    /** One row of the table of areas: its command keys, folders, main files and the files
+        where its work happens, as written. */
     struct SourceMapRow
     {
-        juce::StringArray keys, folders, files;
+        juce::StringArray keys, folders, files, work;
         int line = 0;
     };
 
@@ -84,6 +88,7 @@ namespace
             row.keys = sourceMapBackticked (cells[1]);
             row.folders = sourceMapBackticked (cells[2]);
             row.files = sourceMapBackticked (cells[3]);
+            row.work = sourceMapBackticked (cells[4]);
             rows.push_back (row);
         }
 
@@ -121,6 +126,18 @@ namespace
             for (auto& f : row.files)
                 if (! folder.getChildFile (f).existsAsFile())
                     problems.add ("no file " + f + at);
+
+            // Where the work happens: files of the folder, or of the checkout's root for the
+            // brain's modules and the engine.
+            if (row.work.isEmpty())
+                problems.add ("a row names no file where its work happens" + at);
+
+            for (auto& f : row.work)
+            {
+                const bool fromRoot = f.startsWith ("tools/") || f.startsWith ("engine/");
+                if (! (fromRoot ? folder.getParentDirectory() : folder).getChildFile (f).existsAsFile())
+                    problems.add ("no file " + f + " where the work happens" + at);
+            }
         }
 
         for (auto& dir : folder.findChildFiles (juce::File::findDirectories, true))
@@ -134,25 +151,55 @@ namespace
         return problems;
     }
 
+    /** The files under the root that a source file's include lines name ("daw/window/DawComponent.h"),
+        written from the root or relative to the including file. */
+    juce::StringArray sourceMapIncludes (const juce::File& root, const juce::File& file)
+    {
+        juce::StringArray out;
+
+        for (auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        {
+            const auto t = line.trimStart();
+
+            if (! t.startsWith ("#include \""))
+                continue;
+
+            const auto path = t.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+            const auto target = path.startsWith ("daw/") || path.startsWith ("engine/") ? root.getChildFile (path)
+                                                                                          : file.getParentDirectory().getChildFile (path);
+            out.add (target.getRelativePathFrom (root).replaceCharacter ('\\', '/'));
+        }
+
+        return out;
+    }
+
+    /** The source files under a folder, as paths from the root ("daw/session/DawSaving.cpp"). */
+    juce::StringArray sourceMapSources (const juce::File& root, const juce::String& folder)
+    {
+        juce::StringArray out;
+
+        for (auto& file : root.getChildFile (folder).findChildFiles (juce::File::findFiles, true, "*.cpp;*.h;*.inc;*.in"))
+            out.add (file.getRelativePathFrom (root).replaceCharacter ('\\', '/'));
+
+        out.sort (false);
+        return out;
+    }
+
     /** The top folders ("daw/session", "engine/model") the code under a top folder includes,
-        besides itself; includes are written from the root or relative to the including file. */
-    std::set<juce::String> sourceMapIncludedFolders (const juce::File& root, const juce::String& top)
+        besides itself, leaving out the files `skip` answers true for (paths from the root). */
+    std::set<juce::String> sourceMapIncludedFolders (const juce::File& root, const juce::String& top,
+                                                     const std::function<bool (const juce::String&)>& skip = {})
     {
         std::set<juce::String> found;
 
-        for (auto& file : root.getChildFile (top).findChildFiles (juce::File::findFiles, true, "*.cpp;*.h;*.inc;*.in"))
+        for (auto& source : sourceMapSources (root, top))
         {
-            for (auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            if (skip && skip (source))
+                continue;
+
+            for (auto& included : sourceMapIncludes (root, root.getChildFile (source)))
             {
-                const auto t = line.trimStart();
-
-                if (! t.startsWith ("#include \""))
-                    continue;
-
-                const auto path = t.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-                auto target = path.startsWith ("daw/") || path.startsWith ("engine/") ? root.getChildFile (path)
-                                                                                        : file.getParentDirectory().getChildFile (path);
-                const auto parts = juce::StringArray::fromTokens (target.getRelativePathFrom (root), "/", "");
+                const auto parts = juce::StringArray::fromTokens (included, "/", "");
 
                 if (parts.size() >= 2 && (parts[0] == "daw" || parts[0] == "engine"))
                     if (const auto folder = parts[0] + "/" + parts[1]; folder != top && root.getChildFile (folder).isDirectory())
@@ -163,9 +210,98 @@ namespace
         return found;
     }
 
+    /** The folders of the session's core: the project's operations without a screen. Their
+        code includes no header of the window or of a view. */
+    const juce::StringArray sourceMapCoreFolders { "daw/core", "daw/commands", "daw/session", "daw/snapshot" };
+
+    /** The views: their top folders, and the views' sub-folders of other folders. */
+    const juce::StringArray sourceMapViewFolders { "daw/window", "daw/timeline", "daw/mixer", "daw/launcher", "daw/noteeditors",
+                                                   "daw/clipeditor", "daw/look", "daw/prefs", "daw/transport" };
+    const juce::StringArray sourceMapViewPaths { "daw/devices/chainview/", "daw/devices/faces/", "daw/agent/panel/",
+                                                 "daw/instruments/sampleredit/", "daw/instruments/drumedit/",
+                                                 "daw/instruments/synthedit/", "daw/instruments/arpedit/",
+                                                 "daw/instruments/editkit/" };
+
+    /** What of the window or the views an include line names: the view folder or path it lies
+        in ("daw/timeline/"), else empty. */
+    juce::String sourceMapViewOf (const juce::String& included)
+    {
+        for (auto& folder : sourceMapViewFolders)
+            if (included.startsWith (folder + "/"))
+                return folder + "/";
+
+        for (auto& path : sourceMapViewPaths)
+            if (included.startsWith (path))
+                return path;
+
+        return {};
+    }
+
+    /** The units of the core's folders that include the window or a view today, each with the
+        reason. Their includes are left out of their folders' allowed sets; each entry must still
+        hold (an entry that no longer does is to be removed), and the list only shrinks as the
+        window's work moves into the core. An entry is a path from the root, a folder (ending
+        in "/"), or a file-name pattern with "*". */
+    struct SourceMapException
+    {
+        const char* pattern;
+        const char* why;
+    };
+
+    const std::vector<SourceMapException> sourceMapCoreExceptions {
+        { "DawComponent*", "the window's own methods and member files of the area (DawComponent<Concern>.cpp, ...Members.inc)" },
+        { "daw/commands/interpreter/", "the window's command cases and their frame, which take the window's call (CommandCall.h); "
+                                       "Call.h and Call.cpp, the session's call, are held below with no exception" },
+        { "daw/session/DawTrackColours.cpp", "track verbs that are methods of the window" },
+        { "daw/session/DawTrackDrops.cpp", "track verbs that are methods of the window" },
+        { "daw/session/DawTrackHeads.cpp", "track verbs that are methods of the window" },
+        { "daw/session/DawTrackPalette.cpp", "track verbs that are methods of the window" },
+        { "daw/session/DawTrackPaste.cpp", "track verbs that are methods of the window" },
+        { "daw/session/DawTrackRename.cpp", "track verbs that are methods of the window" },
+        { "daw/session/DawTrackVerbs.cpp", "track verbs that are methods of the window" },
+        { "daw/session/DawUndoAftercare.h", "the undo's follow-ups, declared on the window" },
+        { "daw/session/DawprojectStructure.cpp", "an imported track's colour is the nearest swatch of look/PelPalette.h" },
+        { "daw/snapshot/EditSnapshot.cpp", "the snapshot reports the meter style of mixer/MeterLook.h" },
+    };
+
+    bool sourceMapExceptionMatches (const SourceMapException& e, const juce::String& source)
+    {
+        const juce::String pattern (e.pattern);
+
+        if (pattern.containsChar ('*'))
+            return source.fromLastOccurrenceOf ("/", false, false).matchesWildcard (pattern, false);
+
+        if (pattern.endsWithChar ('/'))
+            return source.startsWith (pattern);
+
+        return source == pattern;
+    }
+
+    bool sourceMapIsCoreException (const juce::String& source)
+    {
+        for (auto& e : sourceMapCoreExceptions)
+            if (sourceMapExceptionMatches (e, source))
+                return true;
+
+        return false;
+    }
+
+    /** The include lines of a source file that name the window or a view, as "file: view". */
+    juce::StringArray sourceMapViewIncludes (const juce::File& root, const juce::String& source)
+    {
+        juce::StringArray out;
+
+        for (auto& included : sourceMapIncludes (root, root.getChildFile (source)))
+            if (const auto view = sourceMapViewOf (included); view.isNotEmpty())
+                out.add (source + ": " + included);
+
+        return out;
+    }
+
     /** What a top folder's README gets wrong: missing, no "Includes:" line, a folder the
         code includes and the line does not name, or (in engine/) anything of daw/. */
-    juce::StringArray sourceMapIncludeProblems (const juce::File& root, const juce::String& top)
+    juce::StringArray sourceMapIncludeProblems (const juce::File& root, const juce::String& top,
+                                                const std::function<bool (const juce::String&)>& skip = {})
     {
         juce::StringArray problems;
         const auto readme = root.getChildFile (top).getChildFile ("README.md");
@@ -185,7 +321,7 @@ namespace
         for (auto& f : sourceMapBackticked (paragraph))
             listed.insert (f.trimCharactersAtEnd ("/"));
 
-        for (auto& f : sourceMapIncludedFolders (root, top))
+        for (auto& f : sourceMapIncludedFolders (root, top, skip))
         {
             if (top.startsWith ("engine/") && f.startsWith ("daw/"))
                 problems.add (top + " includes " + f + ": the engine never includes the application");
@@ -227,9 +363,10 @@ TEST_F (AppSourceMap, TheChecksFindWhatAMapGetsWrong)
     sourceMapWrite (daw.getChildFile ("beta/Beta.h"), "#include \"engine/model/Model.h\"\n");
     sourceMapWrite (root.getChildFile ("engine/model/Model.h"), "#include \"daw/alpha/Alpha.h\"\n");
 
-    const juce::String header = "# daw/\n\n## Where each area lives\n\n| Area | Command keys | Folder | Main files |\n|---|---|---|---|\n";
-    const juce::String alphaRow = "| Alpha | `alpha.` | `alpha/`, `alpha/inner/` | `alpha/Alpha.cpp`, `alpha/inner/Inner.cpp` |\n";
-    const juce::String betaRow = "| Beta | | `beta/` | `beta/Beta.h` |\n";
+    sourceMapWrite (root.getChildFile ("tools/brain/brainlib/alpha.py"), "\n");
+    const juce::String header = "# daw/\n\n## Where each area lives\n\n| Area | Command keys | Folder | Main files | Where the work happens |\n|---|---|---|---|---|\n";
+    const juce::String alphaRow = "| Alpha | `alpha.` | `alpha/`, `alpha/inner/` | `alpha/Alpha.cpp`, `alpha/inner/Inner.cpp` | `alpha/inner/Inner.cpp`, `tools/brain/brainlib/alpha.py` |\n";
+    const juce::String betaRow = "| Beta | | `beta/` | `beta/Beta.h` | `engine/model/Model.h` |\n";
 
     EXPECT_EQ (sourceMapProblems (daw, header + alphaRow + betaRow + "\n## Threads\n\n| a | `gamma/` | `x/` | `y.cpp` |\n"),
                juce::StringArray());
@@ -237,11 +374,16 @@ TEST_F (AppSourceMap, TheChecksFindWhatAMapGetsWrong)
 
     const std::vector<std::pair<juce::String, juce::String>> faults {
         { header + alphaRow, "the folder beta/ is not in the table" },
-        { header + alphaRow + "| Beta | | `beta/` | `beta/Gone.cpp` |\n", "no file beta/Gone.cpp (line 8)" },
-        { header + alphaRow + "| Beta | | `beta/`, `delta/` | `beta/Beta.h` |\n", "no folder delta/ (line 8)" },
-        { header + alphaRow + "| Beta | | `beta` | `beta/Beta.h` |\n", "no folder beta (line 8)" },
-        { header + alphaRow + "| Beta | | `beta/` | `beta/` |\n", "no file beta/ (line 8)" },
-        { header + alphaRow + "| Beta | | `beta/` | |\n", "a row names no file (line 8)" },
+        { header + alphaRow + "| Beta | | `beta/` | `beta/Gone.cpp` | `beta/Beta.h` |\n", "no file beta/Gone.cpp (line 8)" },
+        { header + alphaRow + "| Beta | | `beta/`, `delta/` | `beta/Beta.h` | `beta/Beta.h` |\n", "no folder delta/ (line 8)" },
+        { header + alphaRow + "| Beta | | `beta` | `beta/Beta.h` | `beta/Beta.h` |\n", "no folder beta (line 8)" },
+        { header + alphaRow + "| Beta | | `beta/` | `beta/` | `beta/Beta.h` |\n", "no file beta/ (line 8)" },
+        { header + alphaRow + "| Beta | | `beta/` | | `beta/Beta.h` |\n", "a row names no file (line 8)" },
+        { header + alphaRow + "| Beta | | `beta/` | `beta/Beta.h` | |\n", "a row names no file where its work happens (line 8)" },
+        { header + alphaRow + "| Beta | | `beta/` | `beta/Beta.h` |\n", "a row names no file where its work happens (line 8)" },
+        { header + alphaRow + "| Beta | | `beta/` | `beta/Beta.h` | `tools/brain/brainlib/beta.py` |\n",
+          "no file tools/brain/brainlib/beta.py where the work happens (line 8)" },
+        { header + alphaRow + "| Beta | | `beta/` | `beta/Beta.h` | `model/Model.h` |\n", "no file model/Model.h where the work happens (line 8)" },
         { "# daw/\n\n## Threads\n\n" + alphaRow, "no table of areas" },
     };
 
@@ -261,6 +403,33 @@ TEST_F (AppSourceMap, TheChecksFindWhatAMapGetsWrong)
     EXPECT_EQ (sourceMapIncludeProblems (root, "engine/model"),
                juce::StringArray ("engine/model includes daw/alpha: the engine never includes the application"));
     EXPECT_EQ (sourceMapTopFolders (root), juce::StringArray ({ "daw/alpha", "daw/beta", "engine/model" }));
+
+    // A unit that includes the window or a view, found by either spelling of its include, and
+    // left out of its folder's includes when it is an exception.
+    sourceMapWrite (daw.getChildFile ("window/Win.h"), "#pragma once\n");
+    sourceMapWrite (daw.getChildFile ("devices/chainview/Box.h"), "#pragma once\n");
+    sourceMapWrite (daw.getChildFile ("alpha/Shows.cpp"), "#include \"../window/Win.h\"\n  #include \"daw/devices/chainview/Box.h\"\n#include \"daw/devices/Dsp.h\"\n");
+    EXPECT_EQ (sourceMapViewIncludes (root, "daw/alpha/Shows.cpp"),
+               juce::StringArray ({ "daw/alpha/Shows.cpp: daw/window/Win.h", "daw/alpha/Shows.cpp: daw/devices/chainview/Box.h" }));
+    EXPECT_EQ (sourceMapViewIncludes (root, "daw/alpha/Alpha.cpp"), juce::StringArray());
+    EXPECT_EQ (sourceMapIncludedFolders (root, "daw/alpha"), (std::set<juce::String> { "daw/beta", "daw/devices", "daw/window" }));
+    EXPECT_EQ (sourceMapIncludedFolders (root, "daw/alpha", [] (const juce::String& f) { return f == "daw/alpha/Shows.cpp"; }),
+               (std::set<juce::String> { "daw/beta" }));
+    EXPECT_EQ (sourceMapViewOf ("daw/timeline/ArrangeView.h"), "daw/timeline/");
+    EXPECT_EQ (sourceMapViewOf ("daw/timelines/Other.h"), "");
+    EXPECT_EQ (sourceMapViewOf ("daw/devices/MonitorChainPlugin.h"), "");
+
+    const std::vector<std::tuple<const char*, juce::String, bool>> matches {
+        { "DawComponent*", "daw/session/DawComponentTracks.cpp", true },
+        { "DawComponent*", "daw/session/DawTrackVerbs.cpp", false },
+        { "daw/commands/interpreter/", "daw/commands/interpreter/TrackCommands.cpp", true },
+        { "daw/commands/interpreter/", "daw/commands/core/TrackSessionCommands.cpp", false },
+        { "daw/session/DawTrackVerbs.cpp", "daw/session/DawTrackVerbs.cpp", true },
+        { "daw/session/DawTrackVerbs.cpp", "daw/session/DawTrackVerbs.h", false },
+    };
+
+    for (auto& [pattern, source, expected] : matches)
+        EXPECT_EQ (sourceMapExceptionMatches ({ pattern, "" }, source), expected) << pattern << " " << source;
 }
 
 TEST_F (AppSourceMap, TheDawReadmeNamesEveryFolderAndOnlyFilesThatExist)
@@ -317,60 +486,71 @@ TEST_F (AppSourceMap, EveryFolderReadmeNamesWhatItsCodeIncludes)
     const auto tops = sourceMapTopFolders (root);
     ASSERT_GE (tops.size(), 25);
 
+    // Each folder's "Includes:" paragraph is the set of folders its code may include; in the
+    // core's folders the known exceptions (the window's own units there) are left out.
     for (auto& top : tops)
     {
-        const auto problems = sourceMapIncludeProblems (root, top);
+        const auto problems = sourceMapCoreFolders.contains (top) ? sourceMapIncludeProblems (root, top, sourceMapIsCoreException)
+                                                                  : sourceMapIncludeProblems (root, top);
         EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
     }
 }
 
 TEST_F (AppSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
 {
-    // The session's core shows nothing: its code and its README's allowed set name neither
-    // the window nor a folder or header of the views.
+    // The session's core shows nothing: outside the known exceptions, no unit of its folders
+    // includes a header of the window or of a view, and no folder's allowed set names one.
     const auto root = qtest::sourceDir();
-    const juce::StringArray viewFolders { "daw/window", "daw/timeline", "daw/mixer", "daw/launcher", "daw/noteeditors",
-                                          "daw/clipeditor", "daw/look", "daw/prefs" };
-    const juce::StringArray viewPaths { "daw/devices/chainview/", "daw/devices/faces/", "daw/agent/panel/",
-                                        "daw/instruments/sampleredit/", "daw/instruments/drumedit/",
-                                        "daw/instruments/synthedit/", "daw/instruments/arpedit/", "daw/instruments/editkit/" };
 
-    const auto included = sourceMapIncludedFolders (root, "daw/core");
-    EXPECT_FALSE (included.empty()) << "daw/core includes the session's helpers and the engine";
-
-    for (auto& folder : viewFolders)
-        EXPECT_EQ (included.count (folder), (size_t) 0) << "daw/core includes " << folder;
-
-    // The core, the command cases a session runs on its own and the call they take: none of
-    // them includes the window, a view, or the window's own call.
-    juce::Array<juce::File> coreFiles;
-    coreFiles.addArray (root.getChildFile ("daw/core").findChildFiles (juce::File::findFiles, true, "*.cpp;*.h;*.inc"));
-    coreFiles.addArray (root.getChildFile ("daw/commands/core").findChildFiles (juce::File::findFiles, true, "*.cpp;*.h;*.inc"));
-    coreFiles.add (root.getChildFile ("daw/commands/interpreter/Call.h"));
-    coreFiles.add (root.getChildFile ("daw/commands/interpreter/Call.cpp"));
-    EXPECT_GT (coreFiles.size(), 20);
-
-    juce::StringArray forbidden (viewPaths);
-    forbidden.add ("daw/commands/interpreter/CommandCall.h");
-
-    for (auto& folder : viewFolders)
-        forbidden.add (folder + "/");
-
-    for (auto& file : coreFiles)
+    for (auto& top : sourceMapCoreFolders)
     {
-        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        const auto sources = sourceMapSources (root, top);
+        EXPECT_GT (sources.size(), 5) << top;
 
-        for (auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
-            for (auto& path : forbidden)
-                EXPECT_FALSE (line.trimStart().startsWith ("#include \"" + path))
-                    << file.getRelativePathFrom (root) << ": " << line;
+        for (auto& source : sources)
+            if (! sourceMapIsCoreException (source))
+                EXPECT_EQ (sourceMapViewIncludes (root, source), juce::StringArray()) << source << " includes the window or a view";
+
+        const auto readme = root.getChildFile (top + "/README.md").loadFileAsString();
+        const auto paragraph = readme.fromFirstOccurrenceOf ("\nIncludes:", false, false).upToFirstOccurrenceOf ("\n\n", false, false);
+        ASSERT_TRUE (paragraph.isNotEmpty()) << top;
+
+        for (auto& named : sourceMapBackticked (paragraph))
+            EXPECT_TRUE (sourceMapViewOf (named.trimCharactersAtEnd ("/") + "/").isEmpty()) << top << "/README.md allows " << named;
     }
 
-    const auto readme = root.getChildFile ("daw/core/README.md").loadFileAsString();
-    const auto paragraph = readme.fromFirstOccurrenceOf ("\nIncludes:", false, false).upToFirstOccurrenceOf ("\n\n", false, false);
-    ASSERT_TRUE (paragraph.isNotEmpty());
+    // The core itself, the command cases a session runs on its own and the session's call have
+    // no exception at all; nor may they include the window's call.
+    juce::StringArray strict;
+    strict.addArray (sourceMapSources (root, "daw/core"));
+    strict.addArray (sourceMapSources (root, "daw/commands/core"));
+    strict.add ("daw/commands/interpreter/Call.h");
+    strict.add ("daw/commands/interpreter/Call.cpp");
+    EXPECT_GT (strict.size(), 20);
 
-    for (auto& named : sourceMapBackticked (paragraph))
-        for (auto& folder : viewFolders)
-            EXPECT_FALSE (named.trimCharactersAtEnd ("/") == folder) << "daw/core/README.md allows " << named;
+    for (auto& source : strict)
+    {
+        EXPECT_TRUE (root.getChildFile (source).existsAsFile()) << source;
+        EXPECT_EQ (sourceMapViewIncludes (root, source), juce::StringArray()) << source;
+        EXPECT_FALSE (sourceMapIncludes (root, root.getChildFile (source)).contains ("daw/commands/interpreter/CommandCall.h")) << source;
+
+        if (source != "daw/commands/interpreter/Call.h" && source != "daw/commands/interpreter/Call.cpp")
+            for (auto& e : sourceMapCoreExceptions)
+                EXPECT_FALSE (sourceMapExceptionMatches (e, source)) << source << " falls under the exception " << e.pattern;
+    }
+
+    // Every exception still holds: a unit it names includes the window or a view. When one
+    // no longer does, its entry goes.
+    for (auto& e : sourceMapCoreExceptions)
+    {
+        int holding = 0;
+
+        for (auto& top : sourceMapCoreFolders)
+            for (auto& source : sourceMapSources (root, top))
+                if (sourceMapExceptionMatches (e, source) && ! sourceMapViewIncludes (root, source).isEmpty())
+                    ++holding;
+
+        EXPECT_GT (holding, 0) << "no unit of the core's folders that " << e.pattern << " names includes the window or a view ("
+                               << e.why << "): remove the exception";
+    }
 }

@@ -64,31 +64,7 @@ namespace core_session_tests_detail
         return textOf (a) == textOf (b) ? juce::String() : where + ": " + textOf (a).substring (0, 300) + " / " + textOf (b).substring (0, 300);
     }
 
-    /** The tracks as names, their clips as "start-end:notes", one track a line. */
-    juce::String sessionTracksOf (te::Edit& edit)
-    {
-        juce::StringArray rows;
-
-        for (auto* t : te::getAudioTracks (edit))
-        {
-            juce::StringArray clips;
-
-            for (auto* c : t->getClips())
-            {
-                const auto span = c->getPosition();
-                auto text = juce::String (span.getStart().inSeconds(), 2) + "-" + juce::String (span.getEnd().inSeconds(), 2);
-
-                if (auto* midi = dynamic_cast<te::MidiClip*> (c))
-                    text << ":" << midi->getSequence().getNumNotes();
-
-                clips.add (text);
-            }
-
-            rows.add (t->getName() + " [" + clips.joinIntoString (" ") + "]");
-        }
-
-        return rows.joinIntoString ("\n");
-    }
+    using qtest::sessionTracksOf;
 }
 
 using namespace core_session_tests_detail;

@@ -3,6 +3,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,6 +12,32 @@
 
 namespace qtest
 {
+    /** The tracks as names, their clips as "start-end:notes", one track a line. */
+    inline juce::String sessionTracksOf (tracktion::engine::Edit& edit)
+    {
+        juce::StringArray rows;
+
+        for (auto* t : tracktion::engine::getAudioTracks (edit))
+        {
+            juce::StringArray clips;
+
+            for (auto* c : t->getClips())
+            {
+                const auto span = c->getPosition();
+                auto text = juce::String (span.getStart().inSeconds(), 2) + "-" + juce::String (span.getEnd().inSeconds(), 2);
+
+                if (auto* midi = dynamic_cast<tracktion::engine::MidiClip*> (c))
+                    text << ":" << midi->getSequence().getNumNotes();
+
+                clips.add (text);
+            }
+
+            rows.add (t->getName() + " [" + clips.joinIntoString (" ") + "]");
+        }
+
+        return rows.joinIntoString ("\n");
+    }
+
     /** A seeded series of commands a session runs on its own: tracks (an empty one, a MIDI
         one, renamed, deleted), MIDI clips added, moved, trimmed, split and deleted, notes, markers, tempo,
         undo and redo. Each step picks its command and arguments from the random source and

@@ -1,6 +1,6 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/window/KeyMappings.h"
+#include "daw/commands/catalogue/KeyTexts.h"
 
 #include <cstring>
 #include <cmath>

@@ -5,9 +5,12 @@
 #include "daw/core/FrozenGate.h"
 #include "daw/core/Session.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawMidiSound.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/clips/Clip.h"
+#include "engine/model/racks/RackInstance.h"
 
 #include <cmath>
 
@@ -180,4 +183,27 @@ tracktion::engine::AudioTrack* dawcmd::Call::trackOfRack (const juce::String& ra
 {
     auto* e = edit();
     return e != nullptr ? dawcore::trackOfRack (*e, rackId) : nullptr;
+}
+
+juce::var dawcmd::Call::midiClipReply (tracktion::engine::AudioTrack& track, tracktion::engine::Clip& clip, bool existed,
+                                       bool lengthened)
+{
+    auto reply = ok();
+    auto* fields = reply.getDynamicObject();
+    const auto span = clip.getPosition();
+    fields->setProperty ("track", track.getName());
+    fields->setProperty ("clip", track.getClips().indexOf (&clip));
+    fields->setProperty ("start_s", span.getStart().inSeconds());
+    fields->setProperty ("length_s", span.getEnd().inSeconds() - span.getStart().inSeconds());
+
+    if (existed)
+        fields->setProperty ("existing", true);
+    else if (lengthened)
+        fields->setProperty ("note", "a MIDI clip is at least 0.5 s long: this one is 0.5 s, not the length asked for");
+
+    // The silent-track note, when the track plays no MIDI.
+    if (! dawsession::trackPlaysMidi (track))
+        fields->setProperty ("silent", dawsession::silentClipNote (track));
+
+    return reply;
 }

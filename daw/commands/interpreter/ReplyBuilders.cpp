@@ -131,24 +131,6 @@ juce::var DawComponent::CommandCall::transportRecordReply() const
     return reply;
 }
 
-juce::var dawcmd::Call::midiClipReply (te::AudioTrack& track, te::Clip& clip, bool existed, bool lengthened)
-{
-    auto reply = ok();
-    const auto span = clip.getPosition();
-    setReplyKey (reply, "track", track.getName());
-    setReplyKey (reply, "clip", track.getClips().indexOf (&clip));
-    setReplyKey (reply, "start_s", span.getStart().inSeconds());
-    setReplyKey (reply, "length_s", span.getEnd().inSeconds() - span.getStart().inSeconds());
-
-    if (existed)
-        setReplyKey (reply, "existing", true);
-    else if (lengthened)
-        setReplyKey (reply, "note", "a MIDI clip is at least 0.5 s long: this one is 0.5 s, not the length asked for");
-
-    addSilentNote (reply, track);
-    return reply;
-}
-
 juce::var DawComponent::CommandCall::samplerEditorReply (te::SimplerPlugin* sampler) const
 {
     auto reply = window.editorReply (true);

@@ -23,7 +23,7 @@ namespace
     const juce::Colour irAmber { 0xffe8913a };
     const juce::Colour irToneBlue { 0xff58b0d8 };
     const juce::Colour irWell { 0xff07090b };
-    constexpr double irLnRange = 5.809142990314028;
+    constexpr double irPaintLnRange = 5.809142990314028;   // ln (20000 / 60)
 
     juce::String irDot() { return juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")); }
     juce::String irMinus() { return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")); }
@@ -334,7 +334,7 @@ void IrFaceGraph::rebuildWaterfall (int width, int height)
     std::vector<double> rowDb ((size_t) height), colDb ((size_t) width);
 
     for (int k = 0; k < height; ++k)
-        rowDb[(size_t) k] = responseDb (60.0 * std::exp ((1.0 - (k + 0.5) / height) * irLnRange)) - r60;
+        rowDb[(size_t) k] = responseDb (60.0 * std::exp ((1.0 - (k + 0.5) / height) * irPaintLnRange)) - r60;
 
     for (int j = 0; j < width; ++j)
     {

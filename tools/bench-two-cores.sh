@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The test command's time on two cores with no compiler cache, as CI's smallest machine meets
+# it: a fresh clone of a commit (HEAD unless one is given) built and tested by tools/test.sh
+# bound to cores 0 and 1 (taskset), two jobs, ccache off. Prints "name value" lines: the
+# set-up, build, tests and whole time in seconds, whether the whole is within CI's 45 minutes
+# and the tests' part under 12, and whether the tests passed. Long: a whole build on two cores.
+#   tools/bench-two-cores.sh [--commit <rev>] [--keep] [ctest arguments…]
+# With ctest arguments only those tests run (e.g. -L core), for a part's figure.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+commit=HEAD
+keep=0
+while (($# > 0)); do
+  case "$1" in
+    --commit) commit="$2"; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) break ;;
+  esac
+done
+
+command -v taskset >/dev/null || { echo "test_command_two_cores.skipped taskset is missing (util-linux)"; exit 0; }
+work="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-two-cores.XXXXXX")"
+cleanup() { if ((keep == 0)); then rm -rf "$work"; else echo "test_command_two_cores.tree $work"; fi; }
+trap cleanup EXIT
+
+git clone --quiet --no-hardlinks "$root" "$work/src"
+git -C "$work/src" checkout --quiet --detach "$(git -C "$root" rev-parse "$commit")"
+echo "test_command_two_cores.commit $(git -C "$work/src" rev-parse --short HEAD)"
+
+log="$work/test.log"
+status=0
+CCACHE_DISABLE=1 QUORVEL_JOBS=2 QUORVEL_BUILD_DIR="$work/build" \
+  taskset -c 0,1 "$work/src/tools/test.sh" "$@" >"$log" 2>&1 || status=$?
+
+# tools/test.sh ends with "time: set-up A s, build B s, tests C s, in all D s".
+line="$(grep -E '^time: set-up [0-9]+ s, build [0-9]+ s, tests [0-9]+ s, in all [0-9]+ s' "$log" | tail -n 1 || true)"
+if [[ -z "$line" ]]; then
+  echo "test_command_two_cores.error the test command gave no times (exit $status); the last lines:"
+  tail -n 20 "$log"
+  exit 1
+fi
+read -r setup build tests total < <(echo "$line" | sed -E 's/^time: set-up ([0-9]+) s, build ([0-9]+) s, tests ([0-9]+) s, in all ([0-9]+) s.*/\1 \2 \3 \4/')
+echo "test_command_two_cores.setup_s $setup"
+echo "test_command_two_cores.build_s $build"
+echo "test_command_two_cores.tests_s $tests"
+echo "test_command_two_cores.total_s $total"
+echo "test_command_two_cores.within_45_min $((total <= 2700 ? 1 : 0))"
+echo "test_command_two_cores.tests_under_12_min $((tests <= 720 ? 1 : 0))"
+echo "test_command_two_cores.tests_passed $((status == 0 ? 1 : 0))"
+exit "$status"
