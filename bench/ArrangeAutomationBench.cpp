@@ -6,7 +6,7 @@
 // 200 tempo points against one tempo change of the sequence. Each is measured against the
 // 60 Hz frame.
 #include "bench/Compare.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/timeline/LaneLayout.h"
@@ -40,7 +40,7 @@ namespace arrange_automation_bench
         std::unique_ptr<te::Edit> edit;
         LaneLayout layout;
         std::unique_ptr<ArrangeView> view;
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         juce::Image image { juce::Image::ARGB, viewW, viewH, true };
         std::atomic<bool> rendering { false };
         std::thread audio;
@@ -262,11 +262,11 @@ namespace arrange_automation_bench
                                      makeRig();
                                      auto& r = rig();
                                      auto& track = *te::getAudioTracks (*r.edit)[0];
-                                     auto made = r.edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+                                     auto made = r.edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
                                      track.pluginList.insertPlugin (made, 0, nullptr);
-                                     r.chain = dynamic_cast<te::MonitorChainPlugin*> (made.get());
-                                     std::vector<te::MonitorChainPlugin::Lane> lanes;
-                                     std::vector<te::MonitorChainPlugin::Point> pts;
+                                     r.chain = dynamic_cast<te::DeviceChainPlugin*> (made.get());
+                                     std::vector<te::DeviceChainPlugin::Lane> lanes;
+                                     std::vector<te::DeviceChainPlugin::Point> pts;
 
                                      for (int i = 0; i < curvePoints; ++i)
                                          pts.push_back ({ i * 0.002, (float) (-30.0 + 24.0 * ((i % 5) / 4.0)), 0.0f });
@@ -300,7 +300,7 @@ namespace arrange_automation_bench
                                  []
                                  {
                                      rig().chain->writeAutomation ("comp.threshold_db", asVar (rig().view->autoDragPoints),
-                                                                   te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false);
+                                                                   te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false);
                                  },
                                  9 };
         c.sameResult = []

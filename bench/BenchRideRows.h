@@ -1,14 +1,14 @@
 #pragma once
 
 #include "daw/devices/ChainJson.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 /** What drives a chain node's devices, as sorted text rows the benches compare before and
     after the work they time. */
 namespace benchrides
 {
     /** Each lane as its target and the text of its points, sorted by target. */
-    inline juce::StringArray laneRows (tracktion::engine::MonitorChainPlugin& node)
+    inline juce::StringArray laneRows (tracktion::engine::DeviceChainPlugin& node)
     {
         juce::StringArray rows;
 
@@ -21,7 +21,7 @@ namespace benchrides
     }
 
     /** The targets of the node's modulators, sorted. */
-    inline juce::StringArray modulatorTargets (tracktion::engine::MonitorChainPlugin& node)
+    inline juce::StringArray modulatorTargets (tracktion::engine::DeviceChainPlugin& node)
     {
         juce::StringArray targets;
 

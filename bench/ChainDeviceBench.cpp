@@ -5,7 +5,7 @@
 
 #include "DeviceBenchSupport.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <cstdio>
 
@@ -25,11 +25,11 @@ namespace
                         {"type": "eq", "shape": "high_shelf", "freq_hz": 8000, "gain_db": 2},
                         {"type": "eq", "shape": "lpf2", "freq_hz": 20000, "q": 0.7}]})";
 
-    std::unique_ptr<MonitorChain> makeEqBankEngine (int block)
+    std::unique_ptr<DeviceChain> makeEqBankEngine (int block)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (kDeviceBenchRate, 2, block, false);
-        engine->applyMonitorChain (juce::JSON::parse (kEqBankSettings), true);
+        engine->applyDeviceChain (juce::JSON::parse (kEqBankSettings), true);
         engine->setProcessed (true);
         return engine;
     }
@@ -37,7 +37,7 @@ namespace
     bool registerEqBank (const std::string& name, int block)
     {
         static const std::string uri = "http://gareus.org/oss/lv2/fil4#stereo";
-        auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
+        auto engine = std::make_shared<std::unique_ptr<DeviceChain>>();
 
         benchcmp::Comparison c;
         c.name = name;

@@ -10,8 +10,8 @@
 #include "DeviceBenchSupport.h"
 #include "Lv2InProcess.h"
 
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainDynEq.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainDynEq.h"
 
 #include <chrono>
 #include <cstdio>
@@ -111,7 +111,7 @@ namespace
         plug-in silence, on which a dynamics processor has less to do). */
     bool registerDynamicsCase (const DynamicsCase& d, bool onSignal)
     {
-        auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
+        auto engine = std::make_shared<std::unique_ptr<DeviceChain>>();
         auto peers = std::make_shared<std::vector<std::unique_ptr<Lv2InProcess>>>();
         const std::string uri = d.peerUri, name = std::string (d.name) + (onSignal ? "_on_signal" : "");
         const bool inProcess = onSignal || ! d.peerSettings.empty();
@@ -125,9 +125,9 @@ namespace
             std::printf ("%s.settings %s%s\n", name.c_str(), d.entry,
                          ! inProcess ? (d.keyed ? " on silence keyed by silence, as lv2bench runs its plug-in" : " on silence, as lv2bench runs its plug-in")
                                      : d.drums ? " on drums" : d.keyed ? " keyed by drums" : "");
-            *engine = std::make_unique<MonitorChain>();
+            *engine = std::make_unique<DeviceChain>();
             (*engine)->prepare (kDeviceBenchRate, 2, 512, false);
-            (*engine)->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + d.entry + "]}"), true);
+            (*engine)->applyDeviceChain (juce::JSON::parse (juce::String ("{\"entries\": [") + d.entry + "]}"), true);
             (*engine)->setProcessed (true);
 
             // On silence the chain would fall asleep after two seconds and time nothing: kept
@@ -192,7 +192,7 @@ namespace
         of all 301 steps of six bands is printed the same way. */
     struct DynEqWorst
     {
-        std::vector<std::unique_ptr<MonitorChain>> engines;
+        std::vector<std::unique_ptr<DeviceChain>> engines;
         size_t next = 0;
         juce::AudioBuffer<float> block { 2, 64 };
     };
@@ -215,9 +215,9 @@ namespace
 
             for (int k = 0; k < 16; ++k)
             {
-                auto engine = std::make_unique<MonitorChain>();
+                auto engine = std::make_unique<DeviceChain>();
                 engine->prepare (kDeviceBenchRate, 2, 64, false);
-                engine->applyMonitorChain (juce::JSON::parse ("{\"entries\": [" + entries + "]}"), true);
+                engine->applyDeviceChain (juce::JSON::parse ("{\"entries\": [" + entries + "]}"), true);
                 engine->setProcessed (true);
                 state->engines.push_back (std::move (engine));
             }

@@ -3,7 +3,7 @@
 // lock, and what an engine costs in memory. Figures are printed as "name value" lines.
 #include "Compare.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,16 +54,16 @@ namespace
         std::fflush (stdout);
     }
 
-    std::unique_ptr<MonitorChain> benchEngine()
+    std::unique_ptr<DeviceChain> benchEngine()
     {
-        auto e = std::make_unique<MonitorChain>();
+        auto e = std::make_unique<DeviceChain>();
         e->prepare (48000.0, 2, 64, false);
         e->setProcessed (true);
         return e;
     }
 
     //==============================================================================
-    std::unique_ptr<MonitorChain> applyEngine;
+    std::unique_ptr<DeviceChain> applyEngine;
 
     const bool applyRegistered = benchcmp::add ({ "chain_apply",
         []
@@ -75,20 +75,20 @@ namespace
             {
                 const auto chain = benchChain (-0.05 * i);
                 const auto t0 = juce::Time::getHighResolutionTicks();
-                applyEngine->applyMonitorChain (chain, false);
+                applyEngine->applyDeviceChain (chain, false);
                 ms.push_back (1000.0 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0));
             }
 
             figure ("chain_apply", "median_ms", percentile (ms, 0.5));
             figure ("chain_apply", "p99_ms", percentile (ms, 0.99));
         },
-        [] { applyEngine->applyMonitorChain (benchChain (-3.0), false); },
-        [] { auto s = std::make_unique<MonitorChain::ChainState>(); applyEngine->parseChain (benchChain (-3.0), *s); },
+        [] { applyEngine->applyDeviceChain (benchChain (-3.0), false); },
+        [] { auto s = std::make_unique<DeviceChain::ChainState>(); applyEngine->parseChain (benchChain (-3.0), *s); },
         20, {}, {},
         "its figures are the application's median and 99th percentile; the timed sides, a whole application against its parse alone, make no result to compare" });
 
     //==============================================================================
-    std::unique_ptr<MonitorChain> handEngine;
+    std::unique_ptr<DeviceChain> handEngine;
     std::unique_ptr<monitorchain::ChainStatePlain> copyTarget;
 
     const bool handOverRegistered = benchcmp::add ({ "chain_handover_vs_state_copy",
@@ -102,7 +102,7 @@ namespace
 
             for (int i = 0; i < 200; ++i)
             {
-                handEngine->applyMonitorChain (benchChain (-0.05 * i), false);
+                handEngine->applyDeviceChain (benchChain (-0.05 * i), false);
                 holds.push_back (handEngine->lastHandOverHoldSeconds() * 1e6);
 
                 while (! handEngine->tryEnterStateLockForBlock()) {}
@@ -122,20 +122,20 @@ namespace
             check.passed();
             const double hold = percentile (holds, 0.5), copy = percentile (copies, 0.5);
             figure ("chain_handover_vs_state_copy", "state_bytes", (double) sizeof (monitorchain::ChainStatePlain));
-            figure ("chain_handover_vs_state_copy", "state_with_pointers_bytes", (double) sizeof (MonitorChain::ChainState));
+            figure ("chain_handover_vs_state_copy", "state_with_pointers_bytes", (double) sizeof (DeviceChain::ChainState));
             figure ("chain_handover_vs_state_copy", "dyn_eq_cache_bytes", (double) (monitorchain::kMaxDynEq * sizeof (monitorchain::DynEqCache)));
             figure ("chain_handover_vs_state_copy", "hold_median_us", hold);
             figure ("chain_handover_vs_state_copy", "hold_p99_us", percentile (holds, 0.99));
             figure ("chain_handover_vs_state_copy", "copy_median_us", copy);
             figure ("chain_handover_vs_state_copy", "hold_over_copy", hold / copy);
         },
-        [] { handEngine->applyMonitorChain (benchChain (-1.0), false); },
-        [] { auto s = std::make_unique<MonitorChain::ChainState>(); handEngine->parseChain (benchChain (-1.0), *s); *copyTarget = *s; },
+        [] { handEngine->applyDeviceChain (benchChain (-1.0), false); },
+        [] { auto s = std::make_unique<DeviceChain::ChainState>(); handEngine->parseChain (benchChain (-1.0), *s); *copyTarget = *s; },
         20, {}, benchcmp::setUpCheck ("chain_handover_vs_state_copy", "the copied state against the state handed over").result() });
 
     //==============================================================================
     int dragMisses = 0;
-    std::unique_ptr<MonitorChain> dragEngine;
+    std::unique_ptr<DeviceChain> dragEngine;
 
     const bool dragRegistered = benchcmp::add ({ "chain_drag_lock_misses",
         []
@@ -172,7 +172,7 @@ namespace
 
             for (int i = 0; i < 1200; ++i)   // 120 applications a second for 10 s
             {
-                engine->applyMonitorChain (benchChain (-60.0 + 0.05 * i), false);
+                engine->applyDeviceChain (benchChain (-60.0 + 0.05 * i), false);
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (1.0 / 120.0));
                 std::this_thread::sleep_until (next);
             }
@@ -184,7 +184,7 @@ namespace
             figure ("chain_drag_lock_misses", "count", dragMisses);
         },
         // Timed sides: one application of the dragged chain against one 64-sample block's lock and re-seat.
-        [] { dragEngine->applyMonitorChain (benchChain (-12.0), false); },
+        [] { dragEngine->applyDeviceChain (benchChain (-12.0), false); },
         [] { if (dragEngine->tryEnterStateLockForBlock()) { dragEngine->reseatState(); dragEngine->exitStateLock(); } },
         20, {}, {}, "its figure is a count of missed locks during a scripted drag; the timed sides make no result to compare" });
 
@@ -206,7 +206,7 @@ namespace
                 {"type": "saturation"}, {"type": "overdrive"}, {"type": "chorus"}, {"type": "flanger"}, {"type": "auto_filter"}]})");
 
             // The engines stay alive while they are measured, so that freed memory is not reused.
-            std::vector<std::unique_ptr<MonitorChain>> engines;
+            std::vector<std::unique_ptr<DeviceChain>> engines;
             const long before = residentBytes();
 
             for (int i = 0; i < 200; ++i)
@@ -215,7 +215,7 @@ namespace
             const long prepared = residentBytes();
 
             for (auto& e : engines)
-                e->applyMonitorChain (everyPooled, false);
+                e->applyDeviceChain (everyPooled, false);
 
             const long withChain = residentBytes();
             figure ("chain_engine_memory", "engines", 200.0);
@@ -223,7 +223,7 @@ namespace
             figure ("chain_engine_memory", "one_of_each_pooled_kb_each", (double) (withChain - before) / 200.0 / 1024.0);
         },
         // Timed sides: building a prepared engine with that chain, and without it.
-        [] { auto e = benchEngine(); e->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "limiter"}, {"type": "saturation"}]})"), false); },
+        [] { auto e = benchEngine(); e->applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "limiter"}, {"type": "saturation"}]})"), false); },
         [] { auto e = benchEngine(); },
         3, {}, {}, "its figures are resident memory per engine; the timed sides make no result to compare" });
 }

@@ -6,7 +6,7 @@
 // every face as the view's timer runs it.
 
 #include "bench/ChainViewBenchRig.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/BandWidthGraph.h"
 #include "daw/devices/faces/ImagerGraph.h"

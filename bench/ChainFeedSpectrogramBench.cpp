@@ -5,7 +5,7 @@
 // sized. Run with `quorvel_bench --compare chain_feed` (beside
 // the feed of every face type) or `--compare chain_feed_spectrogram`.
 #include "bench/Compare.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/SpectrogramGraph.h"
 #include "daw/mixer/LiveMeters.h"

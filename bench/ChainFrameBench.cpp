@@ -3,7 +3,7 @@
 // At rest the chain changes no sample, so both renders must write the same file.
 #include "bench/Compare.h"
 #include "bench/EngineBenchMix.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 #include "engine/graph/Renderer.h"
 #include "engine/model/PluginCache.h"
@@ -41,9 +41,9 @@ namespace chain_frame_bench
         if (withChains)
             for (auto* t : te::getAudioTracks (*edit))
             {
-                auto p = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+                auto p = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
                 t->pluginList.insertPlugin (p, 0);
-                dynamic_cast<te::MonitorChainPlugin&> (*p).setChain (juce::JSON::parse (
+                dynamic_cast<te::DeviceChainPlugin&> (*p).setChain (juce::JSON::parse (
                     R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "width", "width": 1}]})"));
             }
 

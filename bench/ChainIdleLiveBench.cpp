@@ -4,7 +4,7 @@
 // a project with 1000 lanes against loading that project's edit file.
 #include "Compare.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/PluginIdentifiers.h"
@@ -33,15 +33,15 @@ namespace chain_idle_live_bench
         std::fflush (stdout);
     }
 
-    std::vector<std::unique_ptr<MonitorChain>> makeEngines (int block)
+    std::vector<std::unique_ptr<DeviceChain>> makeEngines (int block)
     {
-        std::vector<std::unique_ptr<MonitorChain>> engines;
+        std::vector<std::unique_ptr<DeviceChain>> engines;
 
         for (int i = 0; i < kEngines; ++i)
         {
-            auto e = std::make_unique<MonitorChain>();
+            auto e = std::make_unique<DeviceChain>();
             e->prepare (kRate, 2, block, false);
-            e->applyMonitorChain (juce::JSON::parse (kBusyChain), true);
+            e->applyDeviceChain (juce::JSON::parse (kBusyChain), true);
             e->setProcessed (true);
             engines.push_back (std::move (e));
         }
@@ -62,7 +62,7 @@ namespace chain_idle_live_bench
     struct Idle
     {
         static constexpr int kBlock = 512, kBlocks = 2000;
-        std::vector<std::unique_ptr<MonitorChain>> engines;
+        std::vector<std::unique_ptr<DeviceChain>> engines;
         juce::AudioBuffer<float> block { 2, kBlock };
         std::int64_t position = 0;
         long engineSleptBlocks = 0, scanSilentBlocks = 0;
@@ -205,8 +205,8 @@ namespace chain_idle_live_bench
     struct Live
     {
         int block = 0, blocks = 0;
-        std::vector<std::unique_ptr<MonitorChain>> engines;
-        std::vector<std::unique_ptr<MonitorChain::ChainState>> plain;   // the peer: states no lock guards
+        std::vector<std::unique_ptr<DeviceChain>> engines;
+        std::vector<std::unique_ptr<DeviceChain::ChainState>> plain;   // the peer: states no lock guards
         juce::StringArray targets;
         double sampleRate = kRate;
     };
@@ -233,7 +233,7 @@ namespace chain_idle_live_bench
             for (auto& e : s.engines)
             {
                 // Bytewise, padding included, so that the two sides can be compared bytewise.
-                auto state = std::make_unique<MonitorChain::ChainState>();
+                auto state = std::make_unique<DeviceChain::ChainState>();
                 std::memcpy (static_cast<monitorchain::ChainStatePlain*> (state.get()),
                              static_cast<const monitorchain::ChainStatePlain*> (&e->live()), sizeof (monitorchain::ChainStatePlain));
                 s.plain.push_back (std::move (state));
@@ -258,7 +258,7 @@ namespace chain_idle_live_bench
             for (int k = 0; k < s.blocks; ++k)
                 for (auto& state : s.plain)
                     for (int t = 0; t < 10; ++t)
-                        MonitorChain::writeLiveParam (*state, s.targets[t], liveValue (t, k), s.sampleRate);
+                        DeviceChain::writeLiveParam (*state, s.targets[t], liveValue (t, k), s.sampleRate);
         };
         c.repeats = 5;
         c.tearDown = [block] { lives().erase (block); };
@@ -388,7 +388,7 @@ namespace chain_idle_live_bench
         {
             int accepted = 0;
             for (const auto& t : laneTargets())
-                accepted += MonitorChain::isLiveParamTarget (t) ? 1 : 0;
+                accepted += DeviceChain::isLiveParamTarget (t) ? 1 : 0;
             targetsAccepted() = accepted;
         };
         c.peer = [] { targetsEdit() = tracktion::engine::loadEditFromFile (benchEngine(), targetsEditFile()); };

@@ -33,12 +33,12 @@ namespace
           R"({"entries": [{"type": "auto_filter", "cutoff_hz": 500, "env_amount_oct": 4, "slope_db_oct": 24, "key_stem_id": "key"}]})", true },
     };
 
-    std::unique_ptr<MonitorChain> makeTimeEngine (const char* settings, int block)
+    std::unique_ptr<DeviceChain> makeTimeEngine (const char* settings, int block)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (devicebench::kDeviceBenchRate, 2, block, false);
         engine->setProcessed (true);
-        engine->applyMonitorChain (juce::JSON::parse (settings), true);
+        engine->applyDeviceChain (juce::JSON::parse (settings), true);
         return engine;
     }
 
@@ -47,7 +47,7 @@ namespace
         (lv2bench feeds its plug-in silence). */
     bool registerTimePeer (const LvPeer& peer, bool onSignal)
     {
-        auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
+        auto engine = std::make_shared<std::unique_ptr<DeviceChain>>();
         auto inProcess = std::make_shared<std::unique_ptr<devicebench::Lv2InProcess>>();
         const std::string uri = peer.uri, name = std::string (peer.name) + (onSignal ? "_on_signal" : "");
 
@@ -117,7 +117,7 @@ namespace
     // The convolution return against a bare engine on the same response.
     struct ConvSides
     {
-        std::unique_ptr<MonitorChain> chain;
+        std::unique_ptr<DeviceChain> chain;
         std::unique_ptr<juce::dsp::Convolution> bare;
         juce::AudioBuffer<float> chainOut, bareOut;
     };
@@ -133,7 +133,7 @@ namespace
     {
         s.chain = makeTimeEngine (convSettings (decay).toRawUTF8(), kTimeBlock);
         s.bare = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 });
-        s.bare->loadImpulseResponse (MonitorChain::proceduralIr ("hall", decay, 0.5, 0.0, devicebench::kDeviceBenchRate), devicebench::kDeviceBenchRate,
+        s.bare->loadImpulseResponse (DeviceChain::proceduralIr ("hall", decay, 0.5, 0.0, devicebench::kDeviceBenchRate), devicebench::kDeviceBenchRate,
                                      juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
                                      juce::dsp::Convolution::Normalise::no);
         s.bare->prepare ({ devicebench::kDeviceBenchRate, (juce::uint32) kTimeBlock, 2 });
@@ -259,7 +259,7 @@ namespace
     void buildAndLoadLongest()
     {
         constexpr double rate = 192000.0;
-        auto ir = MonitorChain::proceduralIr ("hall", 8.0, 0.5, 0.0, rate);
+        auto ir = DeviceChain::proceduralIr ("hall", 8.0, 0.5, 0.0, rate);
         const int length = ir.getNumSamples();
         juce::dsp::Convolution engine { juce::dsp::Convolution::Latency { 0 } };
         engine.loadImpulseResponse (std::move (ir), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,

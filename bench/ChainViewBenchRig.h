@@ -4,7 +4,7 @@
 // prepared chain plug-in playing a chain, the window's monitor host bound to it and a view.
 
 #include "daw/devices/DawMonitorHost.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawNativeNodes.h"
 #include "engine/model/Edit.h"
@@ -74,7 +74,7 @@ namespace chainviewbench
                 plugin->baseClassDeinitialise();
         }
 
-        tracktion::engine::MonitorChainPlugin& chainPlugin()    { return dynamic_cast<tracktion::engine::MonitorChainPlugin&> (*plugin); }
+        tracktion::engine::DeviceChainPlugin& chainPlugin()    { return dynamic_cast<tracktion::engine::DeviceChainPlugin&> (*plugin); }
 
         /** Makes the engine, the edit and the plug-in (playing `chain`), the host and the view. */
         void start (const char* storageName, const juce::var& chain)
@@ -84,7 +84,7 @@ namespace chainviewbench
             engine = std::make_unique<te::Engine> (std::make_unique<te::PropertyStorage> (storageName), nullptr, nullptr);
             dawsession::registerNativeNodes (*engine);
             edit = te::Edit::createEdit ({ *engine, {}, te::ProjectItemID (1, 1) });
-            plugin = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+            plugin = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
             plugin->baseClassInitialise ({ te::TimePosition(), 48000.0, 256 });
             chainPlugin().setChainStep (chain);
             host = std::make_unique<DawMonitorHost>();

@@ -29,7 +29,7 @@ namespace chain_view_edit_bench
         return r;
     }
 
-    te::MonitorChainPlugin& chainPlugin()  { return rig()->chainPlugin(); }
+    te::DeviceChainPlugin& chainPlugin()  { return rig()->chainPlugin(); }
 
     void setUp()
     {
@@ -87,7 +87,7 @@ namespace chain_view_edit_bench
         for (int i = 0; i < moves; ++i)
         {
             const auto t0 = juce::Time::getMillisecondCounterHiRes();
-            chainPlugin().getMonitor().applyMonitorChain (chain, false);
+            chainPlugin().getMonitor().applyDeviceChain (chain, false);
             r.parseMs.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
         }
     }

@@ -21,7 +21,7 @@ namespace
     bool registerBandsAgainstThePeersSum()
     {
         using namespace devicebench;
-        auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
+        auto engine = std::make_shared<std::unique_ptr<DeviceChain>>();
         static constexpr const char* name = "device_saturation_bands_vs_calf_xover3band_plus_three_saturators";
 
         benchcmp::Comparison c;
@@ -30,9 +30,9 @@ namespace
         {
             std::printf ("%s.settings %s on pink noise; the peers at their defaults timed by lv2bench: one XOver3Band "
                          "and three Saturators, their times added\n", name, kBandsEntry);
-            *engine = std::make_unique<MonitorChain>();
+            *engine = std::make_unique<DeviceChain>();
             (*engine)->prepare (kDeviceBenchRate, 2, kPeerBlock, false);
-            (*engine)->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + kBandsEntry + "]}"), true);
+            (*engine)->applyDeviceChain (juce::JSON::parse (juce::String ("{\"entries\": [") + kBandsEntry + "]}"), true);
             (*engine)->setProcessed (true);
             (*engine)->rendering = true;
         };

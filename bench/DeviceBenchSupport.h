@@ -2,7 +2,7 @@
 
 // What the device benchmarks share: the pink noise they run, lv2bench's figure for a peer
 // plug-in, and pinning the timed thread to one core.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "tests/support/ChildRun.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -140,7 +140,7 @@ namespace devicebench
 
     /** Runs 60 s of `source` (cycled) through the engine in blocks on one core; `key`, when given,
         feeds the side chain from the same place. Only the process calls run here. */
-    inline void runChain (MonitorChain& engine, int block, const juce::AudioBuffer<float>& source,
+    inline void runChain (DeviceChain& engine, int block, const juce::AudioBuffer<float>& source,
                           const juce::AudioBuffer<float>* key = nullptr, bool transport = false)
     {
         const OneCore pinned;

@@ -9,7 +9,7 @@
 #include "daw/devices/ChainParams.h"
 #include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/DeviceParamWrites.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
@@ -68,7 +68,7 @@ namespace device_glue_bench
         {
             dock.setNode (nullptr);
             zoom.setNode (nullptr);
-            te::MonitorChainPlugin::setMeterClock (nullptr);
+            te::DeviceChainPlugin::setMeterClock (nullptr);
 
             if (plugin != nullptr && plugin->isInitialised())
                 plugin->baseClassDeinitialise();
@@ -81,7 +81,7 @@ namespace device_glue_bench
         return r;
     }
 
-    te::MonitorChainPlugin& meterPlugin()   { return dynamic_cast<te::MonitorChainPlugin&> (*meterRig()->plugin); }
+    te::DeviceChainPlugin& meterPlugin()   { return dynamic_cast<te::DeviceChainPlugin&> (*meterRig()->plugin); }
 
     void meterSetUp()
     {
@@ -90,9 +90,9 @@ namespace device_glue_bench
         r->engine = std::make_unique<te::Engine> (std::make_unique<te::PropertyStorage> ("QuorvelDeviceGlueBench"), nullptr, nullptr);
         dawsession::registerNativeNodes (*r->engine);
         r->edit = te::Edit::createEdit ({ *r->engine, {}, te::ProjectItemID (1, 1) });
-        r->plugin = r->edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+        r->plugin = r->edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
         r->plugin->baseClassInitialise ({ te::TimePosition(), 48000.0, 480 });
-        auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*r->plugin);
+        auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*r->plugin);
         chain.setChainStep (busyChain());
 
         // Half a second of a played signal reaches the meters through the feed and its drain.
@@ -129,7 +129,7 @@ namespace device_glue_bench
         // The meters stand still while the reads are timed, so both sides read the same values.
         chain.stopMeterFeed();
 
-        te::MonitorChainPlugin::setMeterClock (&simulatedClock);
+        te::DeviceChainPlugin::setMeterClock (&simulatedClock);
         r->dock.setNode (&chain);
         r->zoom.setNode (&chain);
         meterRig() = std::move (r);

@@ -8,7 +8,7 @@
 #include "bench/Compare.h"
 #include "daw/devices/ChainJson.h"
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawMidiLearn.h"
 #include "daw/window/DawComponent.h"
@@ -42,7 +42,7 @@ namespace device_moves_bench
         return s;
     }
 
-    te::MonitorChainPlugin& node (const juce::String& id)
+    te::DeviceChainPlugin& node (const juce::String& id)
     {
         auto* n = world().w->nodeForTrack (id);
 
@@ -104,7 +104,7 @@ namespace device_moves_bench
     using benchrides::laneRows;
     using benchrides::modulatorTargets;
 
-    juce::StringArray controllerRows (te::MonitorChainPlugin& n)
+    juce::StringArray controllerRows (te::DeviceChainPlugin& n)
     {
         juce::StringArray rows;
         auto& mappings = n.edit.getParameterControlMappings();

@@ -31,7 +31,7 @@ namespace devicebench
 
     inline bool registerPeerCase (const PeerCase& d, bool onSignal)
     {
-        auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
+        auto engine = std::make_shared<std::unique_ptr<DeviceChain>>();
         auto peer = std::make_shared<std::unique_ptr<Lv2InProcess>>();
         const std::string uri = d.uri, name = std::string (d.name) + (onSignal ? "_on_signal" : "");
 
@@ -43,9 +43,9 @@ namespace devicebench
                          onSignal ? "; the peer at its defaults in this process on the same noise"
                                   : "; the peer at its defaults timed by lv2bench (on the silence it feeds)",
                          d.peerNote != nullptr ? "; " : "", d.peerNote != nullptr ? d.peerNote : "");
-            *engine = std::make_unique<MonitorChain>();
+            *engine = std::make_unique<DeviceChain>();
             (*engine)->prepare (kDeviceBenchRate, 2, kPeerBlock, false);
-            (*engine)->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + d.entry + "]}"), true);
+            (*engine)->applyDeviceChain (juce::JSON::parse (juce::String ("{\"entries\": [") + d.entry + "]}"), true);
             (*engine)->setProcessed (true);
             (*engine)->rendering = true;   // no sleep: the device runs every block
 

@@ -5,7 +5,7 @@
 // same image with the display colour; and the per-tick calls (setLive, setParams and the
 // wet-insert readings of a 40-entry chain) against the frame.
 #include "bench/FaceBenchSupport.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/faces/DelayFaceGraph.h"
 #include "daw/devices/faces/IrFaceGraph.h"
@@ -192,12 +192,12 @@ namespace faces_returns_bench
                                                     },
                                                     why, [] { held().reset(); }));
 
-        static std::unique_ptr<MonitorChain> chain;
+        static std::unique_ptr<DeviceChain> chain;
         static juce::Array<juce::var> entries;
         return benchcmp::add (facebench::budgetComparison ("faces_returns_wet_in_and_out_40_entries", 20000,
                                                            []
                                                            {
-                                                               chain = std::make_unique<MonitorChain>();
+                                                               chain = std::make_unique<DeviceChain>();
                                                                entries = retBenchChain();
 
                                                                if (DeviceChainView::wetInsertOrdinal (entries, "return_convolution", 7) != 23)

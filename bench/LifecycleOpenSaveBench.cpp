@@ -64,7 +64,7 @@ namespace lifecycle_bench
 
         dawsession::TrackedNodes nodes;
         for (auto* track : te::getAudioTracks (*openEdit()))
-            if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+            if (auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
                 nodes[track->getName()] = chain;
 
         dawsession::ensureMetronome (*openEdit());

@@ -10,7 +10,7 @@
 // with a device chain, at 256 frames: the meter feed thread's share of a core.
 #include "bench/Compare.h"
 #include "daw/devices/ChainMeterFeed.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -109,7 +109,7 @@ namespace live_jack_bench
                 throw std::runtime_error ("the JACK dummy server did not start: " + jack->getError().toStdString());
 
             engine = std::make_unique<te::Engine> ("QuorvelLiveJackBench");
-            engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
+            engine->getPluginManager().createBuiltInType<te::DeviceChainPlugin>();
             edit = te::Edit::createEdit ({ *engine, {}, te::ProjectItemID (1, 1) });
             auto source = home->home().getChildFile ("tone.wav");
             qtest::audio::write (source, qtest::audio::sine (220.0, 0.5f, clipSeconds, rate), rate, 16);
@@ -125,7 +125,7 @@ namespace live_jack_bench
                 }
                 else if (kind == Kind::chains)
                 {
-                    track->pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr), 0);
+                    track->pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr), 0);
                 }
                 track->insertWaveClip ("tone", source, { { te::TimePosition(), te::TimeDuration::fromSeconds (clipSeconds) }, te::TimeDuration() },
                                        te::DeleteExistingClips::no);

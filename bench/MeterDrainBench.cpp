@@ -7,7 +7,7 @@
 #include "Compare.h"
 
 #include "daw/devices/ChainMeterFeed.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +33,7 @@ namespace meter_drain_bench
 
     struct Rig
     {
-        std::vector<std::unique_ptr<MonitorChain>> engines;
+        std::vector<std::unique_ptr<DeviceChain>> engines;
         std::vector<std::unique_ptr<te::ChainMeterFeed>> feeds;
         juce::AudioBuffer<float> noise { 2, kBlock };
         double liveLongestMs = 0.0, liveSweepMs = 0.0, liveWallMs = 0.0;
@@ -54,7 +54,7 @@ namespace meter_drain_bench
 
     /** Queues `samples` more of the ring's contents in every tap (the ring holds real audio
         from the live phase), as a block the engine wrote. */
-    void queueTaps (MonitorChain& engine, int samples)
+    void queueTaps (DeviceChain& engine, int samples)
     {
         for (auto& tap : engine.spectrogramTaps)
         {
@@ -82,9 +82,9 @@ namespace meter_drain_bench
 
         for (int i = 0; i < kFeeds; ++i)
         {
-            auto engine = std::make_unique<MonitorChain>();
+            auto engine = std::make_unique<DeviceChain>();
             engine->prepare (kRate, 2, kBlock, false);
-            engine->applyMonitorChain (juce::JSON::parse (kTapChain), true);
+            engine->applyDeviceChain (juce::JSON::parse (kTapChain), true);
             engine->setProcessed (true);
 
             auto feed = std::make_unique<te::ChainMeterFeed>();

@@ -7,7 +7,7 @@
 #include "bench/BenchProjectEdit.h"
 #include "bench/Compare.h"
 #include "daw/agent/MixResultRead.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"

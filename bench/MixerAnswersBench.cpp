@@ -3,7 +3,7 @@
 // follower writes its level and reports its co-edit), one mute click fanned out over the
 // selection, and the track menu's build for a selection of 400.
 #include "bench/Compare.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawOpening.h"

@@ -5,7 +5,7 @@
 // figure is printed in ms and as its share of the 16.7 ms frame.
 #include "bench/Compare.h"
 #include "daw/agent/AgentGlow.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/mixer/MeterLook.h"
@@ -52,7 +52,7 @@ namespace mixer_paint_bench
 
         for (int i = 0; i < stripCount; ++i)
         {
-            te::MonitorChainPlugin* plugin = nullptr;
+            te::DeviceChainPlugin* plugin = nullptr;
             auto* t = dawsession::addBlankAudioTrack (*rig->edit, "Track " + juce::String (i + 1), &plugin);
 
             if (t == nullptr || plugin == nullptr)

@@ -6,7 +6,7 @@
 #include "bench/BenchDisplay.h"
 #include "bench/Compare.h"
 #include "daw/look/PelPalette.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
@@ -29,7 +29,7 @@ namespace mixer_strips_bench
     {
         std::unique_ptr<te::Engine> engine;
         std::unique_ptr<te::Edit> edit;
-        std::vector<std::pair<te::AudioTrack*, te::MonitorChainPlugin*>> tracks;
+        std::vector<std::pair<te::AudioTrack*, te::DeviceChainPlugin*>> tracks;
         std::vector<std::unique_ptr<ChannelStrip>> strips;
         int layouts = 0;
     };
@@ -57,7 +57,7 @@ namespace mixer_strips_bench
 
         for (int i = 0; i < trackCount; ++i)
         {
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
             auto* t = dawsession::addBlankAudioTrack (*s.edit, "Track " + juce::String (i + 1), &chain);
 
             if (t == nullptr || chain == nullptr)

@@ -5,7 +5,7 @@
 // plug-ins that carry 1000 lanes and 1000 modulators against the same states without them.
 // The lanes aim at a device the chain does not hold, so both sides write the same samples.
 #include "bench/Compare.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 #include "engine/model/Edit.h"
 #include "engine/model/Identifiers.h"
@@ -52,20 +52,20 @@ namespace params_motion_bench
         // 2000 points over 100 s of ramps, ten lanes on the parameters of a missing comp.
         static const char* const keys[] = { "threshold_db", "ratio", "attack_ms", "release_ms", "knee_db",
                                             "makeup_db", "mix", "mid_ratio", "side_ratio", "mid_mix" };
-        std::vector<te::MonitorChainPlugin::Point> points;
+        std::vector<te::DeviceChainPlugin::Point> points;
 
         for (int i = 0; i < pointsEach; ++i)
             points.push_back ({ i * 0.05, (float) (i % 7), i % 3 == 0 ? 0.3f : 0.0f });
 
         for (int p = 0; p < plugins; ++p)
         {
-            auto plugin = rig->edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
-            auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*plugin);
+            auto plugin = rig->edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+            auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*plugin);
             chain.setChain (juce::JSON::parse (R"({"entries": [{"type": "gain", "gain_db": -3}, {"type": "width", "width": 0.8}]})"));
 
             if (withMotion)
             {
-                std::vector<te::MonitorChainPlugin::Lane> lanes;
+                std::vector<te::DeviceChainPlugin::Lane> lanes;
 
                 for (auto* key : keys)
                     lanes.push_back ({ juce::String ("comp.") + key, points });
@@ -130,7 +130,7 @@ namespace params_motion_bench
         int missesBefore = 0;
 
         for (auto* p : rig.chains)
-            missesBefore += dynamic_cast<te::MonitorChainPlugin&> (*p).getLaneLockMisses();
+            missesBefore += dynamic_cast<te::DeviceChainPlugin&> (*p).getLaneLockMisses();
 
         std::thread audio ([&]
         {
@@ -168,10 +168,10 @@ namespace params_motion_bench
             const double at = (step % 1000) * 0.1;
 
             for (auto* p : rig.chains)
-                dynamic_cast<te::MonitorChainPlugin&> (*p).writeAutomation (
+                dynamic_cast<te::DeviceChainPlugin&> (*p).writeAutomation (
                     "comp.threshold_db", juce::JSON::parse ("[{\"t_s\": " + juce::String (at) + ", \"value\": -10}, {\"t_s\": "
                                                             + juce::String (at + 0.05) + ", \"value\": -20}]"),
-                    te::MonitorChainPlugin::LaneWrite::stretch, nullptr, false);
+                    te::DeviceChainPlugin::LaneWrite::stretch, nullptr, false);
 
             ++writes;
             juce::Thread::sleep (10);
@@ -182,7 +182,7 @@ namespace params_motion_bench
         int misses = -missesBefore;
 
         for (auto* p : rig.chains)
-            misses += dynamic_cast<te::MonitorChainPlugin&> (*p).getLaneLockMisses();
+            misses += dynamic_cast<te::DeviceChainPlugin&> (*p).getLaneLockMisses();
 
         std::printf ("params_motion_edit_storm.write_rounds %d\n", writes);
         std::printf ("params_motion_edit_storm.plugin_blocks %ld\n", blocks.load() * plugins);
@@ -237,7 +237,7 @@ namespace params_motion_bench
         for (int p = 0; p < plugins; ++p)
         {
             juce::ValueTree tree (te::IDs::PLUGIN);
-            tree.setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr);
+            tree.setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr);
             tree.setProperty ("pelChain", R"({"eq_law": 2, "entries": [{"type": "comp", "threshold_db": -20}, {"type": "eq", "shape": "peak", "q": 1}]})", nullptr);
 
             if (withMotion)
@@ -290,7 +290,7 @@ namespace params_motion_bench
         for (auto& state : side.states)
         {
             auto plugin = side.rig->edit->getPluginCache().createNewPlugin (state.createCopy());
-            side.chains.add (juce::JSON::toString (dynamic_cast<te::MonitorChainPlugin&> (*plugin).getChainVar(), true));
+            side.chains.add (juce::JSON::toString (dynamic_cast<te::DeviceChainPlugin&> (*plugin).getChainVar(), true));
             side.rig->chains.add (plugin);
         }
     }
@@ -322,7 +322,7 @@ namespace params_motion_bench
 
             for (auto* p : loadSide (true).rig->chains)
             {
-                auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*p);
+                auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*p);
                 lanes += (int) chain.getLanes().size();
                 mods += (int) chain.getModifiers().size();
             }

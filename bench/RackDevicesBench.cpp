@@ -9,7 +9,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/ChainJson.h"
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/window/DawComponent.h"
@@ -61,7 +61,7 @@ namespace rack_devices_bench
         return nullptr;
     }
 
-    te::MonitorChainPlugin* nodeOf (const juce::String& rack, int chain)
+    te::DeviceChainPlugin* nodeOf (const juce::String& rack, int chain)
     {
         const auto chains = dawrack::deriveChains (*rackNamed (rack));
         return dawrack::chainNativeNode (chains[(size_t) chain]);
@@ -144,7 +144,7 @@ namespace rack_devices_bench
         invoke ("rack.device_move", "{\"rack\":\"" + rack + "\",\"from_chain\":1,\"from_device\":0,\"to_chain\":0,\"to_index\":0}");
     }
 
-    int entriesOn (te::MonitorChainPlugin* node)
+    int entriesOn (te::DeviceChainPlugin* node)
     {
         const auto chain = node != nullptr ? node->getChainVar() : juce::var();
         auto* entries = chain["entries"].getArray();
@@ -173,7 +173,7 @@ namespace rack_devices_bench
             if (lanes.size() != 2 * comps || lanes != s.lanesBefore || modulatorTargets (*ridden) != s.modulatorsBefore)
                 return r.differ ("the moves did not bring every lane and modulator back to its device");
 
-            if (ridden->state[te::MonitorChainPlugin::autoProp()].toString() != chainjson::oneLine (ridden->serializeLanesUncapped()))
+            if (ridden->state[te::DeviceChainPlugin::autoProp()].toString() != chainjson::oneLine (ridden->serializeLanesUncapped()))
                 return r.differ ("the stored lanes line is not the lanes written afresh");
 
             return r;

@@ -4,7 +4,7 @@
 // the same 50 racks directly (the walk the lookup cannot avoid) as many times. Goal: a ratio
 // near 1, far below one frame.
 #include "bench/Compare.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackModel.h"
 #include "daw/window/DawComponent.h"
@@ -28,7 +28,7 @@ namespace rack_owning_node_bench
         std::unique_ptr<qtest::ScopedTempHome> home;
         std::unique_ptr<DawComponent> window;
         te::Edit* edit = nullptr;
-        te::MonitorChainPlugin* lastNode = nullptr;
+        te::DeviceChainPlugin* lastNode = nullptr;
         te::RackType* found = nullptr;
         te::RackType* derivedOwner = nullptr;
     };
@@ -64,7 +64,7 @@ namespace rack_owning_node_bench
                 const auto index = dawrack::addChain (*rack, {});
 
                 if (! dawrack::addPluginToChain (*rack, index,
-                                                 w.edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), -1))
+                                                 w.edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), -1))
                     throw std::runtime_error ("the rack refused a chain node");
             }
         }

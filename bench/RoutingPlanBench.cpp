@@ -3,7 +3,7 @@
 // returns and sends; the repeat of the same plan must write nothing (no undo step, no
 // playback restart) and is set against the 33.3 ms of one session-timer tick.
 #include "bench/Compare.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawRouting.h"

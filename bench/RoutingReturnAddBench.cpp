@@ -7,7 +7,7 @@
 #include "bench/Compare.h"
 #include "daw/agent/SharedBrain.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/timeline/TrackHeadColumn.h"
@@ -67,7 +67,7 @@ namespace routing_return_add_bench
 
         for (int i = 0; i < returnBenchTracks; ++i)
         {
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
             auto* t = dawsession::addBlankAudioTrack (edit, "Track " + juce::String (i + 1), &chain);
             s.w->trackedNodes[t->getName()] = chain;
         }

@@ -12,7 +12,7 @@
 #include "tests/support/TestPaths.h"
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawLibrary.h"
@@ -109,10 +109,10 @@ namespace snapshot_build_bench
 
             if (laneTracks++ < 10)
             {
-                std::vector<te::MonitorChainPlugin::Lane> lanes;
+                std::vector<te::DeviceChainPlugin::Lane> lanes;
                 for (int l = 0; l < 24; ++l)
                 {
-                    te::MonitorChainPlugin::Lane lane { "eq.band" + juce::String (l) + "_gain_db", {} };
+                    te::DeviceChainPlugin::Lane lane { "eq.band" + juce::String (l) + "_gain_db", {} };
                     for (int i = 0; i < 100; ++i)
                         lane.points.push_back ({ i * 0.5, (float) (i % 12) - 6.0f, 0.0f });
                     lanes.push_back (std::move (lane));
@@ -167,9 +167,9 @@ namespace snapshot_build_bench
         for (int c = 0; c < 8; ++c)
         {
             auto plugin = p.edit->getPluginCache().createNewPlugin (
-                juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr));
+                juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr));
             rack->addPlugin (plugin, { 0.5f, (float) c / 8.0f }, false);
-            dynamic_cast<te::MonitorChainPlugin&> (*plugin).setChain (devices);
+            dynamic_cast<te::DeviceChainPlugin&> (*plugin).setChain (devices);
 
             for (int pin = 0; pin < 3; ++pin)
             {

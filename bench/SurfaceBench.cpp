@@ -4,7 +4,7 @@
 // channels against the same refresh on 8.
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/window/DawComponent.h"

@@ -4,7 +4,7 @@
 // tick with every row metering, and one lay-out pass after a 48 px scroll, each against the
 // 60 Hz frame it runs in.
 #include "bench/Compare.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/timeline/TrackHeadColumn.h"
@@ -36,7 +36,7 @@ namespace track_heads_bench
 
     TrackHeadColumn::Spec addRow (const juce::String& id, bool group, int depth)
     {
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         auto* track = dawsession::addBlankAudioTrack (*rig->edit, id, &chain);
         TrackHeadColumn::Spec spec;
         spec.track = track;

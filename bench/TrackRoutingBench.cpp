@@ -3,7 +3,7 @@
 // changed, against the 33.3 ms of the 30 Hz tick it runs in.
 #include "bench/Compare.h"
 #include "bench/TrackRoutingEdit.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawChannelDelays.h"
 #include "daw/session/DawNativeNodes.h"
@@ -68,7 +68,7 @@ void track_routing_bench::fillEdit (te::Edit& edit)
 
     for (int i = 0; i < lanes; ++i)
     {
-        auto* head = (te::MonitorChainPlugin*) nullptr;
+        auto* head = (te::DeviceChainPlugin*) nullptr;
         auto* lane = dawsession::addBlankAudioTrack (edit, "Lane " + juce::String (i + 1), &head);
         lane->getOutput().setOutputToTrack (busTracks[(size_t) (i % buses)]);
         lane->state.setProperty ("qorOutputTarget", "track:bus:B" + juce::String (i % buses), nullptr);
@@ -135,7 +135,7 @@ namespace track_routing_bench
             throw std::runtime_error ("no return is soloed");
 
         for (auto* track : te::getAudioTracks (edit))
-            if (auto* head = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+            if (auto* head = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
                 dawsession::syncChainTails (track->pluginList, head, false);
 
         if (edit.hasChangedSinceSaved())

@@ -3,7 +3,7 @@
 // linear.
 #include "bench/BenchEditTrees.h"
 #include "bench/Compare.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawTrackSnapshot.h"
 
@@ -81,7 +81,7 @@ namespace track_snapshot_bench
             return p;
         };
 
-        plugin (te::MonitorChainPlugin::xmlTypeName);
+        plugin (te::DeviceChainPlugin::xmlTypeName);
         for (int i = 0; i < numHosted; ++i)
             plugin ("vst").setProperty (te::IDs::filename, "/plugins/Effect" + juce::String (i) + ".vst3", nullptr);
         for (int i = 0; i < numRackInstances; ++i)

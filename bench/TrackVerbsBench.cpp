@@ -69,7 +69,7 @@ namespace track_verbs_bench
         for (int i = 1; i <= count; ++i)
         {
             const auto lane = "Lane " + juce::String (i);
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
 
             if (dawsession::addBlankAudioTrack (edit, lane, &chain) == nullptr)
                 throw std::runtime_error ("a lane could not be added");

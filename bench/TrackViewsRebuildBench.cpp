@@ -5,7 +5,7 @@
 // against a frame.
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawOpening.h"

@@ -1,5 +1,5 @@
 #include "daw/agent/AgentLiveSteps.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawAutomationRegions.h"
 
 #include "engine/model/AudioTrack.h"

@@ -6,7 +6,7 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChains.h"
 #include "daw/window/DawComponent.h"
 
@@ -282,7 +282,7 @@ void DawComponent::pollRackMacroMap()
             args->setProperty ("macro", macro);
             args->setProperty ("chain", l);
 
-            if (dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr)
+            if (dynamic_cast<te::DeviceChainPlugin*> (plugin) != nullptr)
             {
                 args->setProperty ("target", touched->paramID);
             }

@@ -1,7 +1,7 @@
 #include "daw/session/DawRoutingRead.h"
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
 #include "engine/model/AudioTrack.h"

@@ -2,7 +2,7 @@
 // windows, what freezes a stem) compared with the brain's copy and reported as co-edits.
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawTrackStemWindows.h"
 #include "daw/window/DawComponent.h"
@@ -85,7 +85,7 @@ DawComponent::EngineFacts DawComponent::engineFactsOf (tracktion::engine::AudioT
     namespace te = tracktion::engine;
     EngineFacts f;
 
-    if (auto* chain = track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+    if (auto* chain = track.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
         f.delayMs = chain->getTrackDelayMs();
 
     const auto name = track.getName();

@@ -3,7 +3,7 @@
 
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 //==============================================================================
 void DawComponent::compareWithBeforeRun (bool before)

@@ -3,7 +3,7 @@
 
 #include "daw/session/DawRoutingRead.h"
 #include "daw/devices/ChainReplay.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "daw/window/DawComponent.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -12,7 +12,7 @@ namespace resync_detail
 {
     juce::String esc (const juce::String& text)    { return juce::URL::addEscapeChars (text, true); }
 
-    tracktion::engine::MonitorChainPlugin* nodeOf (DawComponent& w, const juce::String& stem)
+    tracktion::engine::DeviceChainPlugin* nodeOf (DawComponent& w, const juce::String& stem)
     {
         const auto found = w.trackedNodes.find (stem);
         return found != w.trackedNodes.end() ? found->second : nullptr;

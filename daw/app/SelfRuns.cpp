@@ -2,7 +2,7 @@
 
 #include "daw/app/AppBoundary.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawInstrumentTracks.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawSessionDevices.h"

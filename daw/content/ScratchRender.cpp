@@ -121,7 +121,7 @@ void soundfactory::buildScratch (te::Engine& engine, const Plan& plan, Built& bu
 
     if (plan.fromTrack)
     {
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         track = dawsession::restoreTrack (edit, plan.snapshot, "sound", nullptr, &chain, nullptr);
 
         if (track == nullptr)

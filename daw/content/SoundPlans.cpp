@@ -5,7 +5,7 @@
 #include "daw/content/SoundFactory.h"
 
 #include "daw/content/SamplePacks.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SynthPatch.h"
 #include "daw/instruments/SynthPresets.h"
 #include "daw/session/DawTrackKinds.h"
@@ -108,7 +108,7 @@ namespace sound_plans_detail
             if (plugin == nullptr)
                 continue;
 
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
             {
                 if (chainTaken)
                     continue;

@@ -6,7 +6,7 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/core/Session.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawAutomationRegions.h"
 #include "daw/session/DawHostedParams.h"
 
@@ -30,7 +30,7 @@ namespace automation_ops_detail
 
 namespace dawcore
 {
-te::MonitorChainPlugin* chainFor (Session& session, const juce::String& id)
+te::DeviceChainPlugin* chainFor (Session& session, const juce::String& id)
 {
     if (const auto& lookup = session.chainLookup(); lookup.find != nullptr)
         return lookup.find (id);
@@ -38,18 +38,18 @@ te::MonitorChainPlugin* chainFor (Session& session, const juce::String& id)
     return devices::chainNode (session.tracks(), id);
 }
 
-std::vector<te::MonitorChainPlugin*> everyChain (Session& session)
+std::vector<te::DeviceChainPlugin*> everyChain (Session& session)
 {
     if (const auto& lookup = session.chainLookup(); lookup.all != nullptr)
         return lookup.all();
 
-    std::vector<te::MonitorChainPlugin*> chains;
+    std::vector<te::DeviceChainPlugin*> chains;
     auto* edit = session.edit();
 
     if (edit == nullptr)
         return chains;
 
-    std::set<te::MonitorChainPlugin*> seen;
+    std::set<te::DeviceChainPlugin*> seen;
 
     for (auto* chain : dawsession::everyChainNode (*edit))
         if (chain != nullptr && seen.insert (chain).second)

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace tracktion::engine { class MonitorChainPlugin; enum class AutomationMode; }
+namespace tracktion::engine { class DeviceChainPlugin; enum class AutomationMode; }
 
 /** Automation on a session alone: the chains and parameters its lanes belong to, and the
     mode automation recording arms in. Message thread. */
@@ -16,10 +16,10 @@ namespace dawcore
 
     /** The device chain of the channel id ("master", a track, "bus:…", "return:…") through
         the session's ChainLookup; null for none. */
-    tracktion::engine::MonitorChainPlugin* chainFor (Session&, const juce::String& id);
+    tracktion::engine::DeviceChainPlugin* chainFor (Session&, const juce::String& id);
 
     /** Every device chain of the session, each once, through its ChainLookup. */
-    std::vector<tracktion::engine::MonitorChainPlugin*> everyChain (Session&);
+    std::vector<tracktion::engine::DeviceChainPlugin*> everyChain (Session&);
 
     /** The parameter a channel's automation and MIDI mappings reach by name: "pan" the
         volume-and-pan plug-in's pan (the master's on "master"), any other name its volume

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace tracktion::engine { class MonitorChainPlugin; }
+namespace tracktion::engine { class DeviceChainPlugin; }
 
 namespace dawcore
 {
@@ -16,8 +16,8 @@ namespace dawcore
     struct ChainLookup
     {
         /** The chain of the channel id ("master", a track, "bus:…", "return:…"); null for none. */
-        std::function<tracktion::engine::MonitorChainPlugin* (const juce::String& id)> find;
+        std::function<tracktion::engine::DeviceChainPlugin* (const juce::String& id)> find;
         /** Every chain, each once. */
-        std::function<std::vector<tracktion::engine::MonitorChainPlugin*>()> all;
+        std::function<std::vector<tracktion::engine::DeviceChainPlugin*>()> all;
     };
 }

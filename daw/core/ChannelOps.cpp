@@ -4,7 +4,7 @@
 #include "daw/core/AutomationOps.h"
 
 #include "daw/core/Session.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawSessionDevices.h"
@@ -25,7 +25,7 @@ namespace dawcore::channelops
 {
 const char* const stopRecordingFirst = "stop recording first - this would throw away the take in progress";
 
-te::MonitorChainPlugin* chainOf (Session& session, const juce::String& id)
+te::DeviceChainPlugin* chainOf (Session& session, const juce::String& id)
 {
     // A rack node is no channel.
     return id.startsWith ("rack:") ? nullptr : chainFor (session, id);

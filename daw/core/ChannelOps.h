@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
-namespace tracktion::engine { class AudioTrack; class Edit; class Engine; class MonitorChainPlugin; class Track; }
+namespace tracktion::engine { class AudioTrack; class Edit; class Engine; class DeviceChainPlugin; class Track; }
 
 namespace dawcore
 {
@@ -18,7 +18,7 @@ namespace dawcore
         /** The device chain of a channel: "master" (the master's chain), else the first track
             of that exact name, buses and returns included; null for a rack chain ("rack:…"),
             an unknown name or a track without one. */
-        tracktion::engine::MonitorChainPlugin* chainOf (Session&, const juce::String& id);
+        tracktion::engine::DeviceChainPlugin* chainOf (Session&, const juce::String& id);
 
         /** The refusal of `what` on the frozen track of that exact name; empty when it names no
             frozen track. */

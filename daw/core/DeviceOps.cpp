@@ -6,7 +6,7 @@
 #include "daw/core/TrackIndex.h"
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
 #include "daw/session/DawFreezeRefusal.h"
@@ -24,10 +24,10 @@ namespace te = tracktion::engine;
 
 namespace device_ops_detail
 {
-    te::MonitorChainPlugin* firstChainOf (te::PluginList& list)
+    te::DeviceChainPlugin* firstChainOf (te::PluginList& list)
     {
         for (auto* plugin : list)
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
                 return chain;
 
         return nullptr;
@@ -54,7 +54,7 @@ namespace device_ops_detail
 
 namespace dawcore::devices
 {
-te::MonitorChainPlugin* chainNode (const TrackIndex& tracks, const juce::String& id)
+te::DeviceChainPlugin* chainNode (const TrackIndex& tracks, const juce::String& id)
 {
     using namespace device_ops_detail;
     auto* edit = tracks.edit();
@@ -67,8 +67,8 @@ te::MonitorChainPlugin* chainNode (const TrackIndex& tracks, const juce::String&
 
     if (id.startsWith ("rack:"))
     {
-        te::MonitorChainPlugin* found = nullptr;
-        forEachRackChainNode (*edit, [&] (const juce::String& nodeId, te::MonitorChainPlugin& node)
+        te::DeviceChainPlugin* found = nullptr;
+        forEachRackChainNode (*edit, [&] (const juce::String& nodeId, te::DeviceChainPlugin& node)
         {
             found = nodeId == id ? &node : nullptr;
             return found != nullptr;
@@ -96,7 +96,7 @@ juce::StringArray chainChannelIds (const TrackIndex& tracks)
     if (firstChainOf (edit->getMasterPluginList()) != nullptr)
         ids.addIfNotAlreadyThere ("master");
 
-    forEachRackChainNode (*edit, [&ids] (const juce::String& nodeId, te::MonitorChainPlugin&)
+    forEachRackChainNode (*edit, [&ids] (const juce::String& nodeId, te::DeviceChainPlugin&)
     {
         ids.addIfNotAlreadyThere (nodeId);
         return false;
@@ -124,7 +124,7 @@ juce::String frozenRefusal (const TrackIndex& tracks, const juce::String& id, co
     return track != nullptr ? dawsession::frozenRefusal (*track, what) : juce::String();
 }
 
-te::Plugin* chainBreakAt (te::Track* track, te::MonitorChainPlugin& node, int index)
+te::Plugin* chainBreakAt (te::Track* track, te::DeviceChainPlugin& node, int index)
 {
     if (track == nullptr)
         return nullptr;
@@ -134,7 +134,7 @@ te::Plugin* chainBreakAt (te::Track* track, te::MonitorChainPlugin& node, int in
     return plugin != nullptr && dawsession::isChainBreakPlugin (list, plugin, list.indexOf (&node)) ? plugin : nullptr;
 }
 
-juce::String orderCoedit (const te::MonitorChainPlugin& node, const juce::String& channel)
+juce::String orderCoedit (const te::DeviceChainPlugin& node, const juce::String& channel)
 {
     return "/api/device_order?" + didudad::orderQuery (node.getChainVar()) + "&stem=" + juce::URL::addEscapeChars (channel, true);
 }
@@ -181,7 +181,7 @@ void wireSidechains (const TrackIndex& tracks)
     }
 }
 
-juce::String triggerRefusal (const TrackIndex& tracks, te::MonitorChainPlugin& node, const juce::String& channel,
+juce::String triggerRefusal (const TrackIndex& tracks, te::DeviceChainPlugin& node, const juce::String& channel,
                              const juce::String& key, const KeyWords& words)
 {
     /** How many triggers a key's chain of triggers is followed before it counts as no loop. */

@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace tracktion::engine { class Edit; class MonitorChainPlugin; class Plugin; class Track; }
+namespace tracktion::engine { class Edit; class DeviceChainPlugin; class Plugin; class Track; }
 
 namespace dawcore
 {
@@ -20,7 +20,7 @@ namespace dawcore
         /** The chain node of the channel the id names: the first device chain plug-in of its
             track (of the master's plug-ins for "master", the rack chain's own for a rack
             chain id); null when none or without an edit. */
-        tracktion::engine::MonitorChainPlugin* chainNode (const TrackIndex&, const juce::String& id);
+        tracktion::engine::DeviceChainPlugin* chainNode (const TrackIndex&, const juce::String& id);
 
         /** The ids of the channels that carry a chain node, in name order. */
         juce::StringArray chainChannelIds (const TrackIndex&);
@@ -37,11 +37,11 @@ namespace dawcore
 
         /** The plug-in at that index of the track's list when the node's chain may be cut
             there (a hosted effect or a rack); null otherwise. */
-        tracktion::engine::Plugin* chainBreakAt (tracktion::engine::Track* track, tracktion::engine::MonitorChainPlugin& node,
+        tracktion::engine::Plugin* chainBreakAt (tracktion::engine::Track* track, tracktion::engine::DeviceChainPlugin& node,
                                                  int index);
 
         /** The co-edit that tells the brain the device order of the channel's chain. */
-        juce::String orderCoedit (const tracktion::engine::MonitorChainPlugin& node, const juce::String& channel);
+        juce::String orderCoedit (const tracktion::engine::DeviceChainPlugin& node, const juce::String& channel);
 
         /** Brings the chain tails of the track's first chain plug-in in step with its list
             (rewrite: placements re-pointed and tails added or removed): a rewritten chain that
@@ -62,7 +62,7 @@ namespace dawcore
             itself, a bus or a return, no track, a loop of triggers however long (followed 64
             triggers back), or another trigger its other keyed device has; empty when it may
             key it. */
-        juce::String triggerRefusal (const TrackIndex&, tracktion::engine::MonitorChainPlugin& node, const juce::String& channel,
+        juce::String triggerRefusal (const TrackIndex&, tracktion::engine::DeviceChainPlugin& node, const juce::String& channel,
                                      const juce::String& key, const KeyWords& words);
 
         /** Points every keyed chain's sidechain at the track of its trigger (or clears it),

@@ -5,8 +5,8 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/Session.h"
 
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 
 #include "engine/model/AudioTrack.h"
@@ -19,7 +19,7 @@ namespace te = tracktion::engine;
 
 namespace dawcore::rackops
 {
-juce::String nodeIdForRackNode (te::RackType& rack, te::MonitorChainPlugin* node)
+juce::String nodeIdForRackNode (te::RackType& rack, te::DeviceChainPlugin* node)
 {
     const auto chains = dawrack::deriveChains (rack);
 
@@ -72,7 +72,7 @@ te::RackType* rackFromArgs (Session& session, const juce::var& args)
 }
 
 juce::String rackNativeTarget (te::RackType& rack, const juce::var& args, const juce::String& target,
-                               te::MonitorChainPlugin*& node)
+                               te::DeviceChainPlugin*& node)
 {
     using namespace dawrack;
     node = nullptr;
@@ -89,7 +89,7 @@ juce::String rackNativeTarget (te::RackType& rack, const juce::var& args, const 
         return "chain " + juce::String (c) + " has none of our own devices " + dash
              + " a plug-in's parameter maps by { slot, param } (its params[].index)";
 
-    if (! MonitorChain::isLiveParamTarget (target))
+    if (! DeviceChain::isLiveParamTarget (target))
         return "not a mappable device param: " + target;
 
     if (! chainCarriesTarget (*chainNode, target))

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class RackType; }
+namespace tracktion::engine { class DeviceChainPlugin; class Plugin; class RackType; }
 
 namespace dawcore
 {
@@ -27,12 +27,12 @@ namespace dawcore
 
         /** The node id of the rack chain whose native node is `node`; with none, of the first
             chain that has no native node; empty when nothing matches. */
-        juce::String nodeIdForRackNode (tracktion::engine::RackType&, tracktion::engine::MonitorChainPlugin* node);
+        juce::String nodeIdForRackNode (tracktion::engine::RackType&, tracktion::engine::DeviceChainPlugin* node);
 
         /** Resolves a built-in device's knob `target` inside chain argument "chain" (default
             -1) of the rack: empty and the chain's device-chain plug-in in `node`, else the
             refusal text and `node` none. */
         juce::String rackNativeTarget (tracktion::engine::RackType&, const juce::var& args, const juce::String& target,
-                                       tracktion::engine::MonitorChainPlugin*& node);
+                                       tracktion::engine::DeviceChainPlugin*& node);
     }
 }

@@ -7,7 +7,7 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/FrozenGate.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawHealing.h"
@@ -51,7 +51,7 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
     // The device chain's plug-in types, as the session window registers them on its engine:
     // without them no track, and not the master, would get its chain.
-    if (! engine.getPluginManager().isBuiltInType (te::MonitorChainPlugin::xmlTypeName))
+    if (! engine.getPluginManager().isBuiltInType (te::DeviceChainPlugin::xmlTypeName))
         dawsession::registerNativeNodes (engine);
 
     const auto editFile = projectFolder.getChildFile (session_detail::editFileName);

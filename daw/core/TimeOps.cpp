@@ -2,7 +2,7 @@
 // inserted, deleted, copied, duplicated and pasted together.
 #include "daw/core/TimeOps.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"

@@ -3,7 +3,7 @@
 // sidechain instead of its own input.
 #include "ChainFastMath.h"
 #include "FastDecibels.h"
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 
 #include <cmath>
 #include <cstdint>
@@ -317,7 +317,7 @@ namespace
 
 }
 
-double MonitorChain::autoFilterLfo (double phase, int shape) noexcept
+double DeviceChain::autoFilterLfo (double phase, int shape) noexcept
 {
     if (! std::isfinite (phase))
         phase = 0.0;
@@ -368,7 +368,7 @@ double MonitorChain::autoFilterLfo (double phase, int shape) noexcept
     }
 }
 
-void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, AfMem& mem, const juce::AudioBuffer<float>* sidechain,
+void DeviceChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, AfMem& mem, const juce::AudioBuffer<float>* sidechain,
                                     long long position, bool playing) noexcept
 {
     const int n = buffer.getNumSamples();

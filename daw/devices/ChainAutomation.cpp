@@ -1,12 +1,12 @@
 // The device-chain plug-in's automation lanes: one list of points per live target, stored
 // as one line of JSON in "pelAutomation", played once per block by the audio path and kept
 // on their beats across tempo changes.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "daw/devices/ChainJson.h"
 #include "daw/devices/ChainLaneTexts.h"
 #include "daw/devices/ChainOverrideState.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include "engine/io/SafeParse.h"
 #include "daw/session/DawHostedParams.h"
@@ -35,7 +35,7 @@ namespace chain_automation_detail
     /** One stored or written point; false when its time, value or curve is not finite or
         its value lies beyond float range (such a point would store as null and read back
         as 0, or break the ordering of the lane). */
-    bool readPoint (const juce::var& row, bool clampTime, MonitorChainPlugin::Point& out)
+    bool readPoint (const juce::var& row, bool clampTime, DeviceChainPlugin::Point& out)
     {
         // Named once: a lane of many points would otherwise look each name up per point.
         static const juce::Identifier timeKey ("t_s"), valueKey ("value"), curveKey ("curve");
@@ -53,16 +53,16 @@ namespace chain_automation_detail
         return true;
     }
 
-    std::vector<MonitorChainPlugin::Point> readPoints (const juce::var& points, bool clampTime)
+    std::vector<DeviceChainPlugin::Point> readPoints (const juce::var& points, bool clampTime)
     {
-        std::vector<MonitorChainPlugin::Point> out;
+        std::vector<DeviceChainPlugin::Point> out;
 
         if (auto* list = points.getArray())
         {
             out.reserve ((size_t) list->size());
 
             for (auto& row : *list)
-                if (MonitorChainPlugin::Point p; readPoint (row, clampTime, p))
+                if (DeviceChainPlugin::Point p; readPoint (row, clampTime, p))
                     out.push_back (p);
         }
 
@@ -70,12 +70,12 @@ namespace chain_automation_detail
         return out;
     }
 
-    juce::var pointVar (const MonitorChainPlugin::Point& p)
+    juce::var pointVar (const DeviceChainPlugin::Point& p)
     {
-        return MonitorChainPlugin::LaneTexts::pointVar (p);
+        return DeviceChainPlugin::LaneTexts::pointVar (p);
     }
 
-    void sortByTime (std::vector<MonitorChainPlugin::Point>& points)
+    void sortByTime (std::vector<DeviceChainPlugin::Point>& points)
     {
         const auto earlier = [] (auto& a, auto& b) { return a.time < b.time; };
 
@@ -87,12 +87,12 @@ namespace chain_automation_detail
 }
 
 //==============================================================================
-float MonitorChainPlugin::segmentValue (double t, double t0, float a, float c, double t1, float b)
+float DeviceChainPlugin::segmentValue (double t, double t0, float a, float c, double t1, float b)
 {
     return curvelaw::segmentValue (t, t0, a, c, t1, b);
 }
 
-float MonitorChainPlugin::laneValueAt (const std::vector<Point>& points, double time, float fallback) noexcept
+float DeviceChainPlugin::laneValueAt (const std::vector<Point>& points, double time, float fallback) noexcept
 {
     if (points.empty())
         return fallback;
@@ -115,7 +115,7 @@ float MonitorChainPlugin::laneValueAt (const std::vector<Point>& points, double 
 }
 
 //==============================================================================
-bool MonitorChainPlugin::writeAutomation (const juce::String& target, const juce::var& points, LaneWrite mode,
+bool DeviceChainPlugin::writeAutomation (const juce::String& target, const juce::var& points, LaneWrite mode,
                                           int* replaced, bool commit)
 {
     using namespace chain_automation_detail;
@@ -123,7 +123,7 @@ bool MonitorChainPlugin::writeAutomation (const juce::String& target, const juce
     if (replaced != nullptr)
         *replaced = 0;
 
-    if (! MonitorChain::isLiveParamTarget (target))
+    if (! DeviceChain::isLiveParamTarget (target))
         return false;
 
     auto fresh = readPoints (points, true);
@@ -176,12 +176,12 @@ bool MonitorChainPlugin::writeAutomation (const juce::String& target, const juce
     return true;
 }
 
-juce::var MonitorChainPlugin::serializeLanesUncapped() const
+juce::var DeviceChainPlugin::serializeLanesUncapped() const
 {
     return serializeLanesUncapped ([] (const juce::String&) { return true; });
 }
 
-juce::var MonitorChainPlugin::serializeLanesUncapped (const std::function<bool (const juce::String&)>& keep) const
+juce::var DeviceChainPlugin::serializeLanesUncapped (const std::function<bool (const juce::String&)>& keep) const
 {
     std::vector<Lane> copy;
 
@@ -226,7 +226,7 @@ juce::var MonitorChainPlugin::serializeLanesUncapped (const std::function<bool (
     return out;
 }
 
-int MonitorChainPlugin::retargetLanes (const std::function<juce::String (const juce::String&)>& to)
+int DeviceChainPlugin::retargetLanes (const std::function<juce::String (const juce::String&)>& to)
 {
     // The new targets are worked out without the lock; the lanes only change on this thread.
     juce::StringArray targets;
@@ -275,12 +275,12 @@ int MonitorChainPlugin::retargetLanes (const std::function<juce::String (const j
     return changed;
 }
 
-MonitorChainPlugin::LaneCommitHold::LaneCommitHold (MonitorChainPlugin& p) : plugin (p)
+DeviceChainPlugin::LaneCommitHold::LaneCommitHold (DeviceChainPlugin& p) : plugin (p)
 {
     ++plugin.laneCommitHolds;
 }
 
-MonitorChainPlugin::LaneCommitHold::~LaneCommitHold()
+DeviceChainPlugin::LaneCommitHold::~LaneCommitHold()
 {
     if (--plugin.laneCommitHolds > 0 || ! plugin.laneCommitWaiting)
         return;
@@ -289,7 +289,7 @@ MonitorChainPlugin::LaneCommitHold::~LaneCommitHold()
     plugin.commitLanesToState (std::exchange (plugin.laneCommitWaitingUndoable, false));
 }
 
-void MonitorChainPlugin::commitLanesToState (bool undoable)
+void DeviceChainPlugin::commitLanesToState (bool undoable)
 {
     if (laneCommitHolds > 0)
     {
@@ -321,7 +321,7 @@ void MonitorChainPlugin::commitLanesToState (bool undoable)
     state.setProperty (autoProp(), laneTexts->lineFor (std::move (copy)), um);
 }
 
-juce::var MonitorChainPlugin::getAutomationLanesVar() const
+juce::var DeviceChainPlugin::getAutomationLanesVar() const
 {
     struct Capped
     {
@@ -364,7 +364,7 @@ juce::var MonitorChainPlugin::getAutomationLanesVar() const
     return rows;
 }
 
-bool MonitorChainPlugin::laneHasPoints (const juce::String& target) const
+bool DeviceChainPlugin::laneHasPoints (const juce::String& target) const
 {
     const juce::SpinLock::ScopedLockType lock (laneLock);
 
@@ -375,7 +375,7 @@ bool MonitorChainPlugin::laneHasPoints (const juce::String& target) const
     return false;
 }
 
-juce::StringArray MonitorChainPlugin::laneTargets() const
+juce::StringArray DeviceChainPlugin::laneTargets() const
 {
     juce::StringArray out;
     out.ensureStorageAllocated (16);
@@ -387,7 +387,7 @@ juce::StringArray MonitorChainPlugin::laneTargets() const
     return out;
 }
 
-std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::lanePoints (const juce::String& target) const
+std::vector<DeviceChainPlugin::Point> DeviceChainPlugin::lanePoints (const juce::String& target) const
 {
     std::vector<Point> out;
 
@@ -415,7 +415,7 @@ std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::lanePoints (const juc
     }
 }
 
-void MonitorChainPlugin::clearAutomation (const juce::String& target)
+void DeviceChainPlugin::clearAutomation (const juce::String& target)
 {
     std::vector<Lane> removed;
 
@@ -441,7 +441,7 @@ void MonitorChainPlugin::clearAutomation (const juce::String& target)
     commitLanesToState (true);
 }
 
-bool MonitorChainPlugin::setLaneCurve (const juce::String& target, int index, float curve)
+bool DeviceChainPlugin::setLaneCurve (const juce::String& target, int index, float curve)
 {
     {
         const juce::SpinLock::ScopedLockType lock (laneLock);
@@ -457,7 +457,7 @@ bool MonitorChainPlugin::setLaneCurve (const juce::String& target, int index, fl
     return true;
 }
 
-void MonitorChainPlugin::setAutomationFromVar (const juce::var& rows)
+void DeviceChainPlugin::setAutomationFromVar (const juce::var& rows)
 {
     const juce::SpinLock::ScopedLockType lock (laneLock);
     lanes.clear();
@@ -467,12 +467,12 @@ void MonitorChainPlugin::setAutomationFromVar (const juce::var& rows)
         {
             const auto param = row.getProperty ("param", {}).toString();
 
-            if (param.isNotEmpty() && MonitorChain::isLiveParamTarget (param))
+            if (param.isNotEmpty() && DeviceChain::isLiveParamTarget (param))
                 lanes.push_back ({ param, chain_automation_detail::readPoints (row.getProperty ("points", {}), false) });
         }
 }
 
-bool MonitorChainPlugin::playedLaneValue (const juce::String& target, double t, float& out) const
+bool DeviceChainPlugin::playedLaneValue (const juce::String& target, double t, float& out) const
 {
     const juce::SpinLock::ScopedLockType lock (laneLock);
 
@@ -489,13 +489,13 @@ bool MonitorChainPlugin::playedLaneValue (const juce::String& target, double t, 
     return false;
 }
 
-std::vector<MonitorChainPlugin::Lane> MonitorChainPlugin::getLanes() const
+std::vector<DeviceChainPlugin::Lane> DeviceChainPlugin::getLanes() const
 {
     const juce::SpinLock::ScopedLockType lock (laneLock);
     return lanes;
 }
 
-void MonitorChainPlugin::setLanes (std::vector<Lane> newLanes)
+void DeviceChainPlugin::setLanes (std::vector<Lane> newLanes)
 {
     for (auto& lane : newLanes)
         chain_automation_detail::sortByTime (lane.points);
@@ -508,13 +508,13 @@ void MonitorChainPlugin::setLanes (std::vector<Lane> newLanes)
     commitLanesToState (true);
 }
 
-juce::StringArray MonitorChainPlugin::overriddenTargets() const
+juce::StringArray DeviceChainPlugin::overriddenTargets() const
 {
     const juce::SpinLock::ScopedLockType lock (laneLock);
     return overrides;
 }
 
-void MonitorChainPlugin::setOverride (const juce::String& target, bool on)
+void DeviceChainPlugin::setOverride (const juce::String& target, bool on)
 {
     {
         const juce::SpinLock::ScopedLockType lock (laneLock);
@@ -528,7 +528,7 @@ void MonitorChainPlugin::setOverride (const juce::String& target, bool on)
     chainoverrides::store (*this, true);
 }
 
-void MonitorChainPlugin::clearOverrides()
+void DeviceChainPlugin::clearOverrides()
 {
     {
         const juce::SpinLock::ScopedLockType lock (laneLock);
@@ -539,7 +539,7 @@ void MonitorChainPlugin::clearOverrides()
     chainoverrides::store (*this, false);
 }
 
-void MonitorChainPlugin::holdEngineLanes()
+void DeviceChainPlugin::holdEngineLanes()
 {
     auto* track = dynamic_cast<AudioTrack*> (getOwnerTrack());
 
@@ -565,7 +565,7 @@ void MonitorChainPlugin::holdEngineLanes()
 }
 
 //==============================================================================
-void MonitorChainPlugin::playLanes (double time) noexcept
+void DeviceChainPlugin::playLanes (double time) noexcept
 {
     for (auto& lane : lanes)
         if (! lane.points.empty() && ! overrides.contains (lane.param))
@@ -573,7 +573,7 @@ void MonitorChainPlugin::playLanes (double time) noexcept
 }
 
 //==============================================================================
-void MonitorChainPlugin::saveOwnTimesForTempoChange (TempoSequence& tempo)
+void DeviceChainPlugin::saveOwnTimesForTempoChange (TempoSequence& tempo)
 {
     {
         const juce::SpinLock::ScopedLockType lock (laneLock);
@@ -594,7 +594,7 @@ void MonitorChainPlugin::saveOwnTimesForTempoChange (TempoSequence& tempo)
     }
 }
 
-void MonitorChainPlugin::remapOwnTimesAfterTempoChange (TempoSequence& tempo)
+void DeviceChainPlugin::remapOwnTimesAfterTempoChange (TempoSequence& tempo)
 {
     auto remapped = std::exchange (savedLanes, {});
     const auto beats = std::exchange (savedLaneBeats, {});
@@ -660,7 +660,7 @@ juce::StringArray chainoverrides::storedTargets (const juce::ValueTree& state)
     return stored;
 }
 
-void chainoverrides::store (tracktion::engine::MonitorChainPlugin& plugin, bool undoable)
+void chainoverrides::store (tracktion::engine::DeviceChainPlugin& plugin, bool undoable)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 

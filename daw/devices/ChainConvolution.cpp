@@ -2,7 +2,7 @@
 // slot (the playing one, or the idle one that swaps in once it holds the new response), and the
 // audio side that holds a first response back, fades it in and lets an old tail ring out.
 #include "ChainReturnsRun.h"
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 
 #include <cmath>
 
@@ -18,18 +18,18 @@ namespace
 
     int roundedSamples (double v) noexcept   { return (int) std::lround (v); }
 
-    juce::dsp::Convolution* activeOf (MonitorChain& e, int slot) noexcept
+    juce::dsp::Convolution* activeOf (DeviceChain& e, int slot) noexcept
     {
         return (e.convolverBActive[slot] ? e.convolversB : e.convolversA)[(size_t) slot].get();
     }
 
-    juce::dsp::Convolution* idleOf (MonitorChain& e, int slot) noexcept
+    juce::dsp::Convolution* idleOf (DeviceChain& e, int slot) noexcept
     {
         return (e.convolverBActive[slot] ? e.convolversA : e.convolversB)[(size_t) slot].get();
     }
 }
 
-juce::AudioBuffer<float> MonitorChain::proceduralIr (const juce::String& mode, double decay, double tone, double preDelayMs, double rate)
+juce::AudioBuffer<float> DeviceChain::proceduralIr (const juce::String& mode, double decay, double tone, double preDelayMs, double rate)
 {
     if (! (rate > 0.0))
         rate = 48000.0;
@@ -99,7 +99,7 @@ juce::AudioBuffer<float> MonitorChain::proceduralIr (const juce::String& mode, d
 }
 
 //==============================================================================
-void MonitorChain::prepareImpulseResponses (const ChainState& next, bool fresh, std::vector<IrLoad>& loads,
+void DeviceChain::prepareImpulseResponses (const ChainState& next, bool fresh, std::vector<IrLoad>& loads,
                                             std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots>& madeA,
                                             std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots>& madeB)
 {
@@ -161,7 +161,7 @@ void MonitorChain::prepareImpulseResponses (const ChainState& next, bool fresh, 
     }
 }
 
-void MonitorChain::loadImpulseResponses (bool fresh, std::vector<IrLoad>& loads,
+void DeviceChain::loadImpulseResponses (bool fresh, std::vector<IrLoad>& loads,
                                          std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots>& madeA,
                                          std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots>& madeB) noexcept
 {
@@ -206,7 +206,7 @@ void MonitorChain::loadImpulseResponses (bool fresh, std::vector<IrLoad>& loads,
     }
 }
 
-void MonitorChain::prepareLoadedConvolvers (const std::vector<IrLoad>& loads)
+void DeviceChain::prepareLoadedConvolvers (const std::vector<IrLoad>& loads)
 {
     if (maxBlockSize <= 0 || ! (sampleRate > 0.0))
         return;
@@ -236,7 +236,7 @@ void MonitorChain::prepareLoadedConvolvers (const std::vector<IrLoad>& loads)
 }
 
 //==============================================================================
-float MonitorChain::applyConvSend (juce::AudioBuffer<float>& buffer, int slot) noexcept
+float DeviceChain::applyConvSend (juce::AudioBuffer<float>& buffer, int slot) noexcept
 {
     const int n = buffer.getNumSamples();
     const int c = std::min (buffer.getNumChannels(), 2);

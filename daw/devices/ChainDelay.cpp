@@ -2,7 +2,7 @@
 // ping-pong delay, the slot clear that follows a change of kinds, and the level read-outs.
 #include "ChainFastMath.h"
 #include "ChainReturnsRun.h"
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 
 #include <cmath>
 
@@ -159,7 +159,7 @@ QUORVEL_WIDE_VECTORS void returnsdsp::runDelay (const SendReturnParams& p, Retur
 }
 
 //==============================================================================
-void MonitorChain::applySendReturns (juce::AudioBuffer<float>& buffer, bool sends, int onlySlot) noexcept
+void DeviceChain::applySendReturns (juce::AudioBuffer<float>& buffer, bool sends, int onlySlot) noexcept
 {
     const int n = buffer.getNumSamples();
     const int c = std::min (buffer.getNumChannels(), 2);
@@ -277,7 +277,7 @@ void MonitorChain::applySendReturns (juce::AudioBuffer<float>& buffer, bool send
     }
 }
 
-void MonitorChain::clearWetSlot (int slot) noexcept
+void DeviceChain::clearWetSlot (int slot) noexcept
 {
     if (slot < 0 || slot >= kReturnSlots)
         return;
@@ -297,7 +297,7 @@ void MonitorChain::clearWetSlot (int slot) noexcept
     wetRingsHolding = -1;
 }
 
-float MonitorChain::getWetInsertInDb (int i) const noexcept
+float DeviceChain::getWetInsertInDb (int i) const noexcept
 {
     if (i < 0 || i >= kMaxInlineReturns)
         return -120.0f;
@@ -306,7 +306,7 @@ float MonitorChain::getWetInsertInDb (int i) const noexcept
     return slot >= 0 && slot < kReturnSlots ? returnInDb[(size_t) slot].load (std::memory_order_relaxed) : -120.0f;
 }
 
-float MonitorChain::getWetInsertWetDb (int i) const noexcept
+float DeviceChain::getWetInsertWetDb (int i) const noexcept
 {
     if (i < 0 || i >= kMaxInlineReturns)
         return -120.0f;

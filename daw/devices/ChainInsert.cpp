@@ -5,13 +5,13 @@
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/ChainReplay.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <map>
 
 namespace chain_insert_detail
 {
-    constexpr int maxEntries = 128, maxSpaceDevices = 3, maxBankBands = MonitorChain::kBankBands;
+    constexpr int maxEntries = 128, maxSpaceDevices = 3, maxBankBands = DeviceChain::kBankBands;
 
     bool isSpaceDevice (const juce::String& type)
     {
@@ -79,7 +79,7 @@ juce::String capacityRefusal (const juce::var& chain, const juce::String& type, 
 
     const auto* entries = chain["entries"].getArray();
     int sameType = 0, space = 0;
-    const int bankBands = MonitorChain::bankBandsUsed (chain);
+    const int bankBands = DeviceChain::bankBandsUsed (chain);
     const int total = entries != nullptr ? entries->size() : 0;
 
     if (entries != nullptr)

@@ -3,9 +3,9 @@
 // cuts is first replaced by straight pieces through the cut, so the side that stays keeps its
 // shape when the other side moves. Each operation edits a copy of the lanes outside the lane
 // lock, swaps it in and stores the lanes as one undo step.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,19 +19,19 @@ namespace chain_region_detail
     constexpr double micro = 1.0e-6;
     constexpr double hold = 0.001;
 
-    void stableSortByTime (std::vector<MonitorChainPlugin::Point>& points)
+    void stableSortByTime (std::vector<DeviceChainPlugin::Point>& points)
     {
         std::stable_sort (points.begin(), points.end(), [] (auto& a, auto& b) { return a.time < b.time; });
     }
 
-    bool anyPointIn (const std::vector<MonitorChainPlugin::Point>& points, double from, double to)
+    bool anyPointIn (const std::vector<DeviceChainPlugin::Point>& points, double from, double to)
     {
         return std::any_of (points.begin(), points.end(), [&] (auto& p) { return p.time > from && p.time < to; });
     }
 }
 
 //==============================================================================
-void MonitorChainPlugin::straightPieces (const std::function<float (double)>& valueAt, double a, double b,
+void DeviceChainPlugin::straightPieces (const std::function<float (double)>& valueAt, double a, double b,
                                          float tolerance, int depth, std::vector<Point>& out)
 {
     if (b - a < 0.002 || depth > 5)
@@ -56,7 +56,7 @@ void MonitorChainPlugin::straightPieces (const std::function<float (double)>& va
     straightPieces (valueAt, mid, b, tolerance, depth + 1, out);
 }
 
-std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::straightenedSegment (const std::function<float (double)>& valueAt,
+std::vector<DeviceChainPlugin::Point> DeviceChainPlugin::straightenedSegment (const std::function<float (double)>& valueAt,
                                                                                 double t0, double t, double t1, float tolerance)
 {
     std::vector<Point> out;
@@ -66,7 +66,7 @@ std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::straightenedSegment (
     return out;
 }
 
-bool MonitorChainPlugin::straightenAt (std::vector<Point>& points, double x)
+bool DeviceChainPlugin::straightenAt (std::vector<Point>& points, double x)
 {
     using chain_region_detail::micro;
 
@@ -94,7 +94,7 @@ bool MonitorChainPlugin::straightenAt (std::vector<Point>& points, double x)
     return false;
 }
 
-std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::repeatOfRegion (const std::vector<Point>& points, double start, double end,
+std::vector<DeviceChainPlugin::Point> DeviceChainPlugin::repeatOfRegion (const std::vector<Point>& points, double start, double end,
                                                                            float valueAtStart, float valueAtEnd)
 {
     using namespace chain_region_detail;
@@ -126,7 +126,7 @@ std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::repeatOfRegion (const
     return out;
 }
 
-std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::pasteOfRegion (const std::vector<Point>& region, float valueAtStart, float valueAtEnd,
+std::vector<DeviceChainPlugin::Point> DeviceChainPlugin::pasteOfRegion (const std::vector<Point>& region, float valueAtStart, float valueAtEnd,
                                                                           double at, double length, bool hadPoints, float valueAtPaste,
                                                                           bool freeBefore, bool freeAtEnd)
 {
@@ -158,7 +158,7 @@ std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::pasteOfRegion (const 
 }
 
 //==============================================================================
-std::vector<MonitorChainPlugin::LaneSlice> MonitorChainPlugin::copyRegionOfAutoLanes (double a, double b) const
+std::vector<DeviceChainPlugin::LaneSlice> DeviceChainPlugin::copyRegionOfAutoLanes (double a, double b) const
 {
     using chain_region_detail::nano;
     std::vector<LaneSlice> out;
@@ -184,7 +184,7 @@ std::vector<MonitorChainPlugin::LaneSlice> MonitorChainPlugin::copyRegionOfAutoL
     return out;
 }
 
-bool MonitorChainPlugin::insertSpaceIntoAutoLanes (double at, double length)
+bool DeviceChainPlugin::insertSpaceIntoAutoLanes (double at, double length)
 {
     if (length <= 0.0)
         return false;
@@ -206,7 +206,7 @@ bool MonitorChainPlugin::insertSpaceIntoAutoLanes (double at, double length)
     return moved;
 }
 
-bool MonitorChainPlugin::openAndPasteAutoLanes (const std::vector<LaneSlice>& slices, double at, double length)
+bool DeviceChainPlugin::openAndPasteAutoLanes (const std::vector<LaneSlice>& slices, double at, double length)
 {
     using namespace chain_region_detail;
 
@@ -250,7 +250,7 @@ bool MonitorChainPlugin::openAndPasteAutoLanes (const std::vector<LaneSlice>& sl
     {
         auto& slice = slices[i];
 
-        if (slice.points.empty() || ! MonitorChain::isLiveParamTarget (slice.param))
+        if (slice.points.empty() || ! DeviceChain::isLiveParamTarget (slice.param))
             continue;
 
         auto it = std::find_if (work.rbegin(), work.rend(), [&] (auto& l) { return l.param == slice.param; });
@@ -283,7 +283,7 @@ bool MonitorChainPlugin::openAndPasteAutoLanes (const std::vector<LaneSlice>& sl
     return changed;
 }
 
-bool MonitorChainPlugin::duplicateRegionInAutoLanes (double a, double b)
+bool DeviceChainPlugin::duplicateRegionInAutoLanes (double a, double b)
 {
     using chain_region_detail::nano;
     const double length = b - a;
@@ -325,7 +325,7 @@ bool MonitorChainPlugin::duplicateRegionInAutoLanes (double a, double b)
     return changed;
 }
 
-bool MonitorChainPlugin::removeRegionFromAutoLanes (double a, double b)
+bool DeviceChainPlugin::removeRegionFromAutoLanes (double a, double b)
 {
     using namespace chain_region_detail;
     const double length = b - a;

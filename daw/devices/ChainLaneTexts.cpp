@@ -12,13 +12,13 @@ namespace tracktion::engine
 namespace chain_lane_texts_detail
 {
     /** The same points bit for bit (so 0 and -0, which write differently, differ). */
-    bool samePoints (const std::vector<MonitorChainPlugin::Point>& a, const std::vector<MonitorChainPlugin::Point>& b)
+    bool samePoints (const std::vector<DeviceChainPlugin::Point>& a, const std::vector<DeviceChainPlugin::Point>& b)
     {
         return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (a[0])) == 0);
     }
 }
 
-juce::var MonitorChainPlugin::LaneTexts::pointVar (const Point& p)
+juce::var DeviceChainPlugin::LaneTexts::pointVar (const Point& p)
 {
     // Named once: a lane of many points would otherwise look each name up per point.
     static const juce::Identifier timeKey ("t_s"), valueKey ("value"), curveKey ("curve");
@@ -32,14 +32,14 @@ juce::var MonitorChainPlugin::LaneTexts::pointVar (const Point& p)
     return juce::var (o);
 }
 
-std::size_t MonitorChainPlugin::LaneTexts::hashOf (const std::vector<Point>& points)
+std::size_t DeviceChainPlugin::LaneTexts::hashOf (const std::vector<Point>& points)
 {
     static_assert (sizeof (Point) == sizeof (double) + 2 * sizeof (float), "a point has no padding to hash");
     return std::hash<std::string_view>() (std::string_view (reinterpret_cast<const char*> (points.data()),
                                                             points.size() * sizeof (Point)));
 }
 
-juce::String MonitorChainPlugin::LaneTexts::pointsText (const std::vector<Point>& points)
+juce::String DeviceChainPlugin::LaneTexts::pointsText (const std::vector<Point>& points)
 {
     juce::Array<juce::var> list;
     list.ensureStorageAllocated ((int) points.size());
@@ -50,7 +50,7 @@ juce::String MonitorChainPlugin::LaneTexts::pointsText (const std::vector<Point>
     return chainjson::oneLine (list);
 }
 
-juce::String MonitorChainPlugin::LaneTexts::lineFor (std::vector<Lane> lanes)
+juce::String DeviceChainPlugin::LaneTexts::lineFor (std::vector<Lane> lanes)
 {
     using namespace chain_lane_texts_detail;
 

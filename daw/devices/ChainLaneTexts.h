@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include <unordered_map>
 
@@ -12,7 +12,7 @@ namespace tracktion::engine
         (one that was only re-keyed to another target, or left alone) is not written again.
         The line is the same, character for character, as writing every lane afresh.
         Message thread. */
-    struct MonitorChainPlugin::LaneTexts
+    struct DeviceChainPlugin::LaneTexts
     {
         /** The one-line JSON of the lanes ([{"param", "points"}, …]); keeps the texts of
             exactly these lanes' points (taking the points over) for the next time. */

@@ -1,6 +1,6 @@
 #include "ChainMeterFeed.h"
 
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 
 #include <cerrno>
 #include <ctime>
@@ -345,7 +345,7 @@ void ChainMeterFeed::drainOnce()
     // The reader holds one reference, small enough for the function's own storage: no
     // allocation per drain.
     struct TapRead { ChainMeterFeed& feed; int tap; bool fed; } read { *this, 0, false };
-    const MonitorChain::SpectrogramReader reader = [&read] (const float* left, const float* right, int start, int length,
+    const DeviceChain::SpectrogramReader reader = [&read] (const float* left, const float* right, int start, int length,
                                                             int generation, double timeS)
     {
         read.feed.feedTap (read.tap, left, right, start, length, generation, timeS);

@@ -10,7 +10,7 @@
 
 #include <semaphore.h>
 
-class MonitorChain;
+class DeviceChain;
 
 namespace tracktion::engine
 {
@@ -139,7 +139,7 @@ namespace tracktion::engine
         float* writeChannels[2] { nullptr, nullptr };
         LiveMeters meters;
         int numChannels = 2;
-        MonitorChain* monitor = nullptr;
+        DeviceChain* monitor = nullptr;
         double sampleRate = 48000.0;
         std::array<std::unique_ptr<LiveMeters>, kTaps> tapMeters;
         std::array<std::atomic<LiveMeters*>, kTaps> tapMetersLive {};

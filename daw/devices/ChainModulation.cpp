@@ -5,7 +5,7 @@
 #include "ChainFastMath.h"
 #include "ChorusLaw.h"
 #include "FastDecibels.h"
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 
 #include <cmath>
 #include <limits>
@@ -177,7 +177,7 @@ namespace
     }
 }
 
-void MonitorChain::applyChorus (juce::AudioBuffer<float>& buffer, int slot, ChoMem& mem, long long position, bool playing) noexcept
+void DeviceChain::applyChorus (juce::AudioBuffer<float>& buffer, int slot, ChoMem& mem, long long position, bool playing) noexcept
 {
     const int n = buffer.getNumSamples();
     const int chans = buffer.getNumChannels();
@@ -331,7 +331,7 @@ void MonitorChain::applyChorus (juce::AudioBuffer<float>& buffer, int slot, ChoM
     chorusTime[(size_t) slot].store ((pos + n - 1) / rate, std::memory_order_relaxed);
 }
 
-void MonitorChain::applyFlanger (juce::AudioBuffer<float>& buffer, int slot, FlaMem& mem, long long position, bool playing) noexcept
+void DeviceChain::applyFlanger (juce::AudioBuffer<float>& buffer, int slot, FlaMem& mem, long long position, bool playing) noexcept
 {
     const int n = buffer.getNumSamples();
     const int chans = buffer.getNumChannels();
@@ -414,7 +414,7 @@ void MonitorChain::applyFlanger (juce::AudioBuffer<float>& buffer, int slot, Fla
     flangerWetDb[(size_t) slot].store (wetDbOf (peak), std::memory_order_relaxed);
 }
 
-void MonitorChain::settleModulationAfterBlock() noexcept
+void DeviceChain::settleModulationAfterBlock() noexcept
 {
     choPool.forEachRecord ([] (ChoMem& m)
     {
@@ -435,7 +435,7 @@ void MonitorChain::settleModulationAfterBlock() noexcept
     afPool.forEachRecord ([] (AfMem& m) { m.ranLast = m.ran; });
 }
 
-bool runTimeDeviceStep (MonitorChain& e, juce::AudioBuffer<float>& buffer, LinStep kind, int instance,
+bool runTimeDeviceStep (DeviceChain& e, juce::AudioBuffer<float>& buffer, LinStep kind, int instance,
                         const juce::AudioBuffer<float>* sidechain, std::int64_t position, bool playing) noexcept
 {
     const auto& s = e.live();

@@ -1,5 +1,5 @@
 #include "ChainModulationRead.h"
-#include "MonitorChainRead.h"
+#include "DeviceChainRead.h"
 
 #include <cfloat>
 #include <cmath>

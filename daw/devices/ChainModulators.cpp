@@ -1,10 +1,10 @@
 // Modulators of the device-chain plug-in: an LFO, an envelope follower on the track's input,
 // a random generator and a step sequence per live target, stored in "pelModifiers" and
 // evaluated once per audio block after the lanes.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "daw/devices/ChainJson.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include "engine/model/Edit.h"
 #include "engine/io/CheckedNumbers.h"
@@ -71,7 +71,7 @@ namespace chain_modulator_detail
 }
 
 //==============================================================================
-int MonitorChainPlugin::parseModType (const juce::var& v)
+int DeviceChainPlugin::parseModType (const juce::var& v)
 {
     if (! v.isString())
         return juce::jlimit (0, 3, (int) v);
@@ -84,7 +84,7 @@ int MonitorChainPlugin::parseModType (const juce::var& v)
     return 0;
 }
 
-int MonitorChainPlugin::parseShapeVar (const juce::var& v)
+int DeviceChainPlugin::parseShapeVar (const juce::var& v)
 {
     if (! v.isString())
         return juce::jlimit (0, 3, (int) v);
@@ -97,7 +97,7 @@ int MonitorChainPlugin::parseShapeVar (const juce::var& v)
     return 0;
 }
 
-float MonitorChainPlugin::evalModifier (Modifier& m, double t, double beats, float envInput, double dt) noexcept
+float DeviceChainPlugin::evalModifier (Modifier& m, double t, double beats, float envInput, double dt) noexcept
 {
     using namespace chain_modulator_detail;
     double f = 0.0;
@@ -171,12 +171,12 @@ float MonitorChainPlugin::evalModifier (Modifier& m, double t, double beats, flo
 }
 
 //==============================================================================
-bool MonitorChainPlugin::addModifier (const juce::var& desc)
+bool DeviceChainPlugin::addModifier (const juce::var& desc)
 {
     using namespace chain_modulator_detail;
     const auto target = desc.getProperty ("target", {}).toString();
 
-    if (target.isEmpty() || ! MonitorChain::isLiveParamTarget (target))
+    if (target.isEmpty() || ! DeviceChain::isLiveParamTarget (target))
         return false;
 
     const double current = target == "gain.gain_db" ? (double) getStemGainDb() : (double) entryField (target).value_or (0.0f);
@@ -226,7 +226,7 @@ bool MonitorChainPlugin::addModifier (const juce::var& desc)
     return true;
 }
 
-void MonitorChainPlugin::clearModifier (const juce::String& target)
+void DeviceChainPlugin::clearModifier (const juce::String& target)
 {
     std::vector<Modifier> removed;
 
@@ -241,12 +241,12 @@ void MonitorChainPlugin::clearModifier (const juce::String& target)
     }
 
     if (prepared.load() && chainVar.isObject())
-        monitor.applyMonitorChain (chainToPlay(), false);
+        monitor.applyDeviceChain (chainToPlay(), false);
 
     commitModifiersToState();
 }
 
-void MonitorChainPlugin::commitModifiersToState()
+void DeviceChainPlugin::commitModifiersToState()
 {
     const auto rows = getModifiersVar();
     const juce::ScopedValueSetter<bool> writing (writingOwnState, true);
@@ -257,7 +257,7 @@ void MonitorChainPlugin::commitModifiersToState()
         state.removeProperty (modProp(), getUndoManager());
 }
 
-juce::var MonitorChainPlugin::getModifiersVar() const
+juce::var DeviceChainPlugin::getModifiersVar() const
 {
     using namespace chain_modulator_detail;
     juce::Array<juce::var> rows;
@@ -298,7 +298,7 @@ juce::var MonitorChainPlugin::getModifiersVar() const
     return rows;
 }
 
-void MonitorChainPlugin::setModifiersFromVar (const juce::var& rows)
+void DeviceChainPlugin::setModifiersFromVar (const juce::var& rows)
 {
     using namespace chain_modulator_detail;
     const juce::SpinLock::ScopedLockType lock (laneLock);
@@ -309,7 +309,7 @@ void MonitorChainPlugin::setModifiersFromVar (const juce::var& rows)
         {
             const auto target = row.getProperty ("target", {}).toString();
 
-            if (target.isEmpty() || ! MonitorChain::isLiveParamTarget (target))
+            if (target.isEmpty() || ! DeviceChain::isLiveParamTarget (target))
                 continue;
 
             Modifier m;
@@ -332,14 +332,14 @@ void MonitorChainPlugin::setModifiersFromVar (const juce::var& rows)
         }
 }
 
-std::vector<MonitorChainPlugin::Modifier> MonitorChainPlugin::getModifiers() const
+std::vector<DeviceChainPlugin::Modifier> DeviceChainPlugin::getModifiers() const
 {
     const juce::SpinLock::ScopedLockType lock (laneLock);
     return modifiers;
 }
 
 //==============================================================================
-double MonitorChainPlugin::beatsAt (double t) noexcept
+double DeviceChainPlugin::beatsAt (double t) noexcept
 {
     bool needsMap = false;
 
@@ -354,7 +354,7 @@ double MonitorChainPlugin::beatsAt (double t) noexcept
     return s.startBeat + (t - s.startTime) * s.beatsPerSecond;
 }
 
-void MonitorChainPlugin::playModulators (double time, const juce::AudioBuffer<float>& block) noexcept
+void DeviceChainPlugin::playModulators (double time, const juce::AudioBuffer<float>& block) noexcept
 {
     if (modifiers.empty())
         return;

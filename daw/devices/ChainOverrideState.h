@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-namespace tracktion::engine { class MonitorChainPlugin; }
+namespace tracktion::engine { class DeviceChainPlugin; }
 
 /** The lanes of a device chain that a hand move overrode, kept in the plug-in's stored state
     ("pelOverridden", a JSON array of targets; absent when none), so that a saved project
@@ -18,5 +18,5 @@ namespace chainoverrides
         stored, through the edit's undo manager when undoable (the step of the gesture that
         made them). Only on the message thread or under its lock; elsewhere nothing is
         written and the next flush of the plug-in's state writes it. */
-    void store (tracktion::engine::MonitorChainPlugin&, bool undoable);
+    void store (tracktion::engine::DeviceChainPlugin&, bool undoable);
 }

@@ -2,7 +2,7 @@
 
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/DeviceParamClamps.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <cmath>
 #include <map>
@@ -35,7 +35,7 @@ namespace chain_replay_detail
         1 any other word. */
     int irModeNumber (const juce::var& ir)
     {
-        const auto word = MonitorChain::irModeFrom (ir);
+        const auto word = DeviceChain::irModeFrom (ir);
         return word == "room" ? 0 : word == "plate" ? 2 : 1;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorChainMem.h"
+#include "DeviceChainMem.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,9 +1,9 @@
 // Rides: a hand move recorded into an automation lane while the transport plays. The lane is
 // held by hand (overridden) while the ride runs; the ride's points replace what the lane had
 // over the time it covers, and its end glides back to what the lane held before.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ namespace chain_ride_detail
     constexpr double nano = 1.0e-9;
     constexpr double anchorLead = 0.001;
 
-    using Lane = MonitorChainPlugin::Lane;
+    using Lane = DeviceChainPlugin::Lane;
 
     Lane& laneOf (std::vector<Lane>& lanes, const juce::String& target)
     {
@@ -39,11 +39,11 @@ namespace chain_ride_detail
     }
 }
 
-bool MonitorChainPlugin::beginRide (const juce::String& target, double t, float value, std::optional<float> restValue)
+bool DeviceChainPlugin::beginRide (const juce::String& target, double t, float value, std::optional<float> restValue)
 {
     using namespace chain_ride_detail;
 
-    if (! MonitorChain::isLiveParamTarget (target))
+    if (! DeviceChain::isLiveParamTarget (target))
         return false;
 
     auto& ride = rides[target];
@@ -81,7 +81,7 @@ bool MonitorChainPlugin::beginRide (const juce::String& target, double t, float 
     return true;
 }
 
-void MonitorChainPlugin::ridePoint (const juce::String& target, double t, float value)
+void DeviceChainPlugin::ridePoint (const juce::String& target, double t, float value)
 {
     using namespace chain_ride_detail;
     auto found = rides.find (target);
@@ -122,7 +122,7 @@ void MonitorChainPlugin::ridePoint (const juce::String& target, double t, float 
     ride.cursor = std::max (ride.cursor, t);
 }
 
-void MonitorChainPlugin::endRide (const juce::String& target, double t, double glideS, bool returnToRest)
+void DeviceChainPlugin::endRide (const juce::String& target, double t, double glideS, bool returnToRest)
 {
     using namespace chain_ride_detail;
     auto found = rides.find (target);

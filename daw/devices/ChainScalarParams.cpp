@@ -5,7 +5,7 @@
 
 #include "daw/devices/ChainParams.h"
 #include "daw/devices/ChainTargetEntry.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/session/DawDeviceTargets.h"
 
 #include "engine/model/Edit.h"
@@ -36,14 +36,14 @@ namespace chain_scalar_detail
     class ScalarTimer : public juce::Timer
     {
     public:
-        explicit ScalarTimer (MonitorChainPlugin& p) : plugin (p) {}
+        explicit ScalarTimer (DeviceChainPlugin& p) : plugin (p) {}
         void timerCallback() override   { plugin.scalarTimerTick(); }
-        MonitorChainPlugin& plugin;
+        DeviceChainPlugin& plugin;
     };
 }
 
 //==============================================================================
-juce::NormalisableRange<float> MonitorChainPlugin::DeviceScalarParameter::rangeFor (const juce::String& target)
+juce::NormalisableRange<float> DeviceChainPlugin::DeviceScalarParameter::rangeFor (const juce::String& target)
 {
     const auto r = dawsession::deviceTargetRange (target);
     const float lo = r.getStart(), hi = r.getEnd();
@@ -57,45 +57,45 @@ juce::NormalisableRange<float> MonitorChainPlugin::DeviceScalarParameter::rangeF
     return juce::NormalisableRange<float> (lo, hi);
 }
 
-MonitorChainPlugin::DeviceScalarParameter::DeviceScalarParameter (MonitorChainPlugin& p, const juce::String& t)
+DeviceChainPlugin::DeviceScalarParameter::DeviceScalarParameter (DeviceChainPlugin& p, const juce::String& t)
     : AutomatableParameter (t, t, p, rangeFor (t)), plugin (p), target (t)
 {
     const auto stored = plugin.entryField (target);
     setQuietly (snapAndClamp (stored.value_or ((valueRange.start + valueRange.end) * 0.5f)));
 }
 
-MonitorChainPlugin::DeviceScalarParameter::~DeviceScalarParameter() = default;
+DeviceChainPlugin::DeviceScalarParameter::~DeviceScalarParameter() = default;
 
-float MonitorChainPlugin::DeviceScalarParameter::snapAndClamp (float v) const
+float DeviceChainPlugin::DeviceScalarParameter::snapAndClamp (float v) const
 {
     v = valueRange.snapToLegalValue (v);
     return juce::jlimit (valueRange.start, valueRange.end, v);
 }
 
-void MonitorChainPlugin::DeviceScalarParameter::setQuietly (float v)
+void DeviceChainPlugin::DeviceScalarParameter::setQuietly (float v)
 {
     const juce::ScopedValueSetter<bool> quiet (silent, true);
     setParameter (v, juce::dontSendNotification);
 }
 
-bool MonitorChainPlugin::DeviceScalarParameter::macroRowPresent() const
+bool DeviceChainPlugin::DeviceScalarParameter::macroRowPresent() const
 {
     return chain_scalar_detail::hasMacroRowFor (plugin.state, target);
 }
 
-bool MonitorChainPlugin::DeviceScalarParameter::hasAssignmentRow() const
+bool DeviceChainPlugin::DeviceScalarParameter::hasAssignmentRow() const
 {
     return macroRowPresent() || getNumModifiers() > 0;
 }
 
-void MonitorChainPlugin::DeviceScalarParameter::reseatAtRangeStart()
+void DeviceChainPlugin::DeviceScalarParameter::reseatAtRangeStart()
 {
     const juce::ScopedValueSetter<bool> guard (reseating, true);
     setQuietly (valueRange.start);
     updateToFollowCurve (plugin.edit.getTransport().getPosition());
 }
 
-void MonitorChainPlugin::DeviceScalarParameter::parameterChanged (float newValue, bool byAutomation)
+void DeviceChainPlugin::DeviceScalarParameter::parameterChanged (float newValue, bool byAutomation)
 {
     if (silent)
         return;
@@ -113,7 +113,7 @@ void MonitorChainPlugin::DeviceScalarParameter::parameterChanged (float newValue
         rtWriteSeq.fetch_add (1, std::memory_order_release);
 }
 
-bool MonitorChainPlugin::DeviceScalarParameter::reseatForAssignments (float x)
+bool DeviceChainPlugin::DeviceScalarParameter::reseatForAssignments (float x)
 {
     const bool macro = macroRowPresent();
     const bool anyRow = macro || getNumModifiers() > 0;
@@ -137,7 +137,7 @@ bool MonitorChainPlugin::DeviceScalarParameter::reseatForAssignments (float x)
     return true;
 }
 
-float MonitorChainPlugin::DeviceScalarParameter::settleOnHeld (float x)
+float DeviceChainPlugin::DeviceScalarParameter::settleOnHeld (float x)
 {
     float v = x;
 
@@ -152,7 +152,7 @@ float MonitorChainPlugin::DeviceScalarParameter::settleOnHeld (float x)
     return v;
 }
 
-void MonitorChainPlugin::DeviceScalarParameter::commitValue (double x)
+void DeviceChainPlugin::DeviceScalarParameter::commitValue (double x)
 {
     lastCommitted = (float) x;
     hasCommitted = true;
@@ -177,7 +177,7 @@ void MonitorChainPlugin::DeviceScalarParameter::commitValue (double x)
     plugin.startScalarTimer();
 }
 
-void MonitorChainPlugin::DeviceScalarParameter::drainRtWrite()
+void DeviceChainPlugin::DeviceScalarParameter::drainRtWrite()
 {
     const int s = rtWriteSeq.load (std::memory_order_acquire);
 
@@ -208,7 +208,7 @@ void MonitorChainPlugin::DeviceScalarParameter::drainRtWrite()
 }
 
 //==============================================================================
-juce::Thread::ThreadID MonitorChainPlugin::messageThreadIdOnce()
+juce::Thread::ThreadID DeviceChainPlugin::messageThreadIdOnce()
 {
     static const juce::Thread::ThreadID id = []
     {
@@ -219,15 +219,15 @@ juce::Thread::ThreadID MonitorChainPlugin::messageThreadIdOnce()
     return id;
 }
 
-bool MonitorChainPlugin::isMessageThreadNow()
+bool DeviceChainPlugin::isMessageThreadNow()
 {
     const auto id = messageThreadIdOnce();
     return id != nullptr && id == juce::Thread::getCurrentThreadId();
 }
 
-AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String& target)
+AutomatableParameter::Ptr DeviceChainPlugin::scalarParamFor (const juce::String& target)
 {
-    if (! MonitorChain::isLiveParamTarget (target))
+    if (! DeviceChain::isLiveParamTarget (target))
         return {};
 
     for (auto* param : getAutomatableParameters())
@@ -247,13 +247,13 @@ AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String
     return made;
 }
 
-void MonitorChainPlugin::restoreAssignedScalarParams()
+void DeviceChainPlugin::restoreAssignedScalarParams()
 {
     for (const auto& row : state.getChildWithName (IDs::MACROASSIGNMENTS))
     {
         const auto id = row[IDs::assignmentParamID].toString();
 
-        if (id.isEmpty() || ! MonitorChain::isLiveParamTarget (id))
+        if (id.isEmpty() || ! DeviceChain::isLiveParamTarget (id))
             continue;
 
         if (auto param = scalarParamFor (id))
@@ -265,7 +265,7 @@ void MonitorChainPlugin::restoreAssignedScalarParams()
     }
 }
 
-void MonitorChainPlugin::startScalarTimer()
+void DeviceChainPlugin::startScalarTimer()
 {
     if (scalarTimer == nullptr)
         scalarTimer = std::make_unique<chain_scalar_detail::ScalarTimer> (*this);
@@ -274,7 +274,7 @@ void MonitorChainPlugin::startScalarTimer()
         scalarTimer->startTimer (chain_scalar_detail::timerMs);
 }
 
-void MonitorChainPlugin::scalarTimerTick()
+void DeviceChainPlugin::scalarTimerTick()
 {
     for (auto* param : getAutomatableParameters())
         if (auto* scalar = dynamic_cast<DeviceScalarParameter*> (param))
@@ -284,7 +284,7 @@ void MonitorChainPlugin::scalarTimerTick()
         flushScalarStateNow();
 }
 
-void MonitorChainPlugin::deferUndoableLaneStore()
+void DeviceChainPlugin::deferUndoableLaneStore()
 {
     scalarStateDirty = true;
     scalarFlushUndoable = true;
@@ -292,7 +292,7 @@ void MonitorChainPlugin::deferUndoableLaneStore()
     startScalarTimer();
 }
 
-void MonitorChainPlugin::flushScalarStateNow()
+void DeviceChainPlugin::flushScalarStateNow()
 {
     if (! scalarStateDirty)
         return;
@@ -314,7 +314,7 @@ void MonitorChainPlugin::flushScalarStateNow()
         setChain (chainVar);
 }
 
-void MonitorChainPlugin::applyPendingScalarWrites() noexcept
+void DeviceChainPlugin::applyPendingScalarWrites() noexcept
 {
     const int count = scalarParamCount.load (std::memory_order_acquire);
 
@@ -325,7 +325,7 @@ void MonitorChainPlugin::applyPendingScalarWrites() noexcept
 }
 
 //==============================================================================
-void MonitorChainPlugin::writeChainField (const juce::String& target, double value, bool apply)
+void DeviceChainPlugin::writeChainField (const juce::String& target, double value, bool apply)
 {
     auto chain = chainVar.isObject() ? chainVar : monitor.getChain();
     const auto stored = chaintarget::resolve (chain, target);
@@ -339,7 +339,7 @@ void MonitorChainPlugin::writeChainField (const juce::String& target, double val
         setChain (chain);
 }
 
-juce::String MonitorChainPlugin::drivenBy (const juce::String& type, int occ, const juce::String& param, juce::String& targetOut) const
+juce::String DeviceChainPlugin::drivenBy (const juce::String& type, int occ, const juce::String& param, juce::String& targetOut) const
 {
     juce::StringArray candidates { type + "#" + juce::String (std::max (occ, 0)) + "." + param };
 
@@ -385,7 +385,7 @@ juce::String MonitorChainPlugin::drivenBy (const juce::String& type, int occ, co
     return {};
 }
 
-juce::String MonitorChainPlugin::handOnParam (const juce::String& type, int occ, const juce::String& param, double value, bool commit)
+juce::String DeviceChainPlugin::handOnParam (const juce::String& type, int occ, const juce::String& param, double value, bool commit)
 {
     juce::String t;
     const auto by = drivenBy (type, occ, param, t);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include <atomic>
 
@@ -11,10 +11,10 @@ namespace tracktion::engine
         target's lane as one flat point and into the chain description; a change made off the
         message thread reaches the sound through the block's pending writes and is committed
         later by the plug-in's 33 ms timer. */
-    class MonitorChainPlugin::DeviceScalarParameter : public AutomatableParameter
+    class DeviceChainPlugin::DeviceScalarParameter : public AutomatableParameter
     {
     public:
-        DeviceScalarParameter (MonitorChainPlugin&, const juce::String& target);
+        DeviceScalarParameter (DeviceChainPlugin&, const juce::String& target);
         ~DeviceScalarParameter() override;
 
         /** The range of a target: linear over the field's range, or logarithmic for "_hz"
@@ -37,7 +37,7 @@ namespace tracktion::engine
         /** Sets base and current value without reaching parameterChanged's commit. */
         void setQuietly (float v);
 
-        MonitorChainPlugin& plugin;
+        DeviceChainPlugin& plugin;
         const juce::String target;
         std::atomic<int> rtWriteSeq { 0 }, rtDrainedSeq { 0 };
         float lastCommitted = 0.0f;

@@ -1,6 +1,6 @@
 #include "daw/devices/ChainTargetEntry.h"
 
-#include "daw/devices/MonitorChainState.h"
+#include "daw/devices/DeviceChainState.h"
 
 namespace chaintarget
 {

@@ -3,9 +3,9 @@
 #include "ChainBlockMath.h"
 #include "ChainFastMath.h"
 #include "DryAlign.h"
-#include "MonitorChain.h"
-#include "MonitorChainLimiter.h"
-#include "MonitorChainRead.h"
+#include "DeviceChain.h"
+#include "DeviceChainLimiter.h"
+#include "DeviceChainRead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,7 +205,7 @@ namespace
     }
 }
 
-void MonitorChain::applyClip (juce::AudioBuffer<float>& buffer, int slot, ClipMem& mem) noexcept
+void DeviceChain::applyClip (juce::AudioBuffer<float>& buffer, int slot, ClipMem& mem) noexcept
 {
     if (slot < 0 || slot >= kMaxInstances)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorChainState.h"
+#include "DeviceChainState.h"
 
 #include <juce_core/juce_core.h>
 

@@ -7,9 +7,9 @@
 #include "ColourOverdriveStages.h"
 #include "ColourStereo.h"
 #include "DryAlign.h"
-#include "MonitorChain.h"
-#include "MonitorChainDesign.h"
-#include "MonitorChainRead.h"
+#include "DeviceChain.h"
+#include "DeviceChainDesign.h"
+#include "DeviceChainRead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,8 @@
 
 using namespace monitorchain;
 
-const float MonitorChain::kOdF0 = (float) (1.0 - std::exp (-0.2));
-const float MonitorChain::kOdEb = (float) std::exp (0.2);
+const float DeviceChain::kOdF0 = (float) (1.0 - std::exp (-0.2));
+const float DeviceChain::kOdEb = (float) std::exp (0.2);
 
 namespace
 {
@@ -114,20 +114,20 @@ void monitorchain::readOverdriveParams (const juce::var& entry, OdParams& p, dou
     p.filterOn = chainread::flag (entry, "filter_on", false);
     p.freqHz = (float) chainread::plain (entry, "freq_hz", 800.0, 40.0, std::min (0.45 * sr, 12000.0));
     p.q = (float) chainread::plain (entry, "q", 0.7, 0.3, 8.0);
-    p.band = MonitorChain::makeBiquadD (7, sr, p.freqHz, p.q, 0.0);
+    p.band = DeviceChain::makeBiquadD (7, sr, p.freqHz, p.q, 0.0);
 
     if (p.filterOn)
-        p.bandF = MonitorChain::makeBiquad ("bandpass", sr, p.freqHz, p.q, 0.0);
+        p.bandF = DeviceChain::makeBiquad ("bandpass", sr, p.freqHz, p.q, 0.0);
 
-    p.toneLp = MonitorChain::makeBiquad ("lpf", sr, 3000.0, 0.707, 0.0);
+    p.toneLp = DeviceChain::makeBiquad ("lpf", sr, 3000.0, 0.707, 0.0);
     p.tone = (float) chainread::plain (entry, "tone", 0.5, 0.0, 1.0);
 
     const double outputDb = chainread::plain (entry, "output_db", 0.0);
     p.outGain = outputDb < -24.0 ? (float) 0.06309573444801933 : (float) std::pow (10.0, std::min (outputDb, 12.0) / 20.0);
     p.mix = (float) chainread::plain (entry, "mix", 1.0, 0.0, 1.0);
 
-    p.preEmph = MonitorChain::makeBiquadD (1, sr, 300.0, 0.707, -9.0);
-    p.deEmph = MonitorChain::makeBiquadD (1, sr, 300.0, 0.707, 9.0);
+    p.preEmph = DeviceChain::makeBiquadD (1, sr, 300.0, 0.707, -9.0);
+    p.deEmph = DeviceChain::makeBiquadD (1, sr, 300.0, 0.707, 9.0);
 
     if (sr > 0.0)
     {
@@ -144,7 +144,7 @@ void monitorchain::readOverdriveParams (const juce::var& entry, OdParams& p, dou
     p.oversample = oversampleFactorOf (chainread::integer (entry, "oversample", 8));
 }
 
-float MonitorChain::applyOverdrive (juce::AudioBuffer<float>& buffer, int slot, OdMem& mem) noexcept
+float DeviceChain::applyOverdrive (juce::AudioBuffer<float>& buffer, int slot, OdMem& mem) noexcept
 {
     const auto& p = live().odParams[slot];
     const int channels = std::min (buffer.getNumChannels(), 2);

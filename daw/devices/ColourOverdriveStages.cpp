@@ -1,6 +1,6 @@
 #include "ColourOverdriveStages.h"
 #include "ChainFastMath.h"
-#include "MonitorChainWindows.h"
+#include "DeviceChainWindows.h"
 
 #include <algorithm>
 #include <bit>
@@ -105,13 +105,13 @@ float odstage::peakOf (const float* x, int n) noexcept
     return peak;
 }
 
-odstage::Stages::Stages (const OdParams& p, const MonitorChain& chain, OdMem& m) noexcept
+odstage::Stages::Stages (const OdParams& p, const DeviceChain& chain, OdMem& m) noexcept
     : params (p), mem (m), amp (p.character >= 1 && p.character <= odchar::kAmps ? p.character - 1 : -1)
 {
     if (amp < 0)
     {
         shapeGain = p.driveGain;
-        shapeScale = p.invDrive * MonitorChain::kOdEb;
+        shapeScale = p.invDrive * DeviceChain::kOdEb;
         // The curve's own value at the bias point (1 - e^-0.2, kOdF0 as this curve computes
         // it), so that silence maps to exactly 0.
         biasValue = classicCurve (0.2f);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 
 /** The stages of the overdrive, run in place over one channel of a block: the input stage
     (band-pass, then the classic pre-emphasis or the amp's input sections), the shaper (at the
@@ -16,7 +16,7 @@ namespace odstage
     class Stages
     {
     public:
-        Stages (const monitorchain::OdParams& p, const MonitorChain& chain, monitorchain::OdMem& mem) noexcept;
+        Stages (const monitorchain::OdParams& p, const DeviceChain& chain, monitorchain::OdMem& mem) noexcept;
 
         /** The input stage in place; answers the peak of what it hands to the shaper. */
         float input (float* x, int n, int channel) noexcept;

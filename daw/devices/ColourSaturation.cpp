@@ -1,9 +1,9 @@
 #include "ColourSaturationShaper.h"
 #include "ColourStereo.h"
 #include "DryAlign.h"
-#include "MonitorChain.h"
-#include "MonitorChainRead.h"
-#include "MonitorChainWindows.h"
+#include "DeviceChain.h"
+#include "DeviceChainRead.h"
+#include "DeviceChainWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,10 +39,10 @@ namespace
         then the same at the high split. */
     void designCrossovers (BiquadD* out, double rate, double lo, double hi) noexcept
     {
-        out[0] = MonitorChain::makeBiquadD (5, rate, lo, 0.0, 0.0);
-        out[1] = MonitorChain::makeBiquadD (6, rate, lo, 0.0, 0.0);
-        out[2] = MonitorChain::makeBiquadD (5, rate, hi, 0.0, 0.0);
-        out[3] = MonitorChain::makeBiquadD (6, rate, hi, 0.0, 0.0);
+        out[0] = DeviceChain::makeBiquadD (5, rate, lo, 0.0, 0.0);
+        out[1] = DeviceChain::makeBiquadD (6, rate, lo, 0.0, 0.0);
+        out[2] = DeviceChain::makeBiquadD (5, rate, hi, 0.0, 0.0);
+        out[3] = DeviceChain::makeBiquadD (6, rate, hi, 0.0, 0.0);
     }
 }
 
@@ -84,8 +84,8 @@ void monitorchain::readSaturationParams (const juce::var& entry, SatParams& p, d
     if (lo >= hi)
         hi = 1.5 * lo;
 
-    p.lowSplitF = MonitorChain::makeBiquad ("lpf2", sr, lo, 0.0, 0.0);
-    p.highSplitF = MonitorChain::makeBiquad ("hpf2", sr, hi, 0.0, 0.0);
+    p.lowSplitF = DeviceChain::makeBiquad ("lpf2", sr, lo, 0.0, 0.0);
+    p.highSplitF = DeviceChain::makeBiquad ("hpf2", sr, hi, 0.0, 0.0);
 
     // Three bands always run oversampled, at 4x or 8x.
     if (p.oversample < 5)
@@ -205,7 +205,7 @@ void satshape::shapeSpan (const Shaper& shaper, float* d, int length) noexcept
         shapeSpanSymmetric (shaper, d, length);
 }
 
-float MonitorChain::applySaturation (juce::AudioBuffer<float>& buffer, int slot, SatMem& mem) noexcept
+float DeviceChain::applySaturation (juce::AudioBuffer<float>& buffer, int slot, SatMem& mem) noexcept
 {
     const auto& p = live().satParams[slot];
 

@@ -2,8 +2,8 @@
 #include "ColourSaturationShaper.h"
 #include "ColourStereo.h"
 #include "DryAlign.h"
-#include "MonitorChain.h"
-#include "MonitorChainWindows.h"
+#include "DeviceChain.h"
+#include "DeviceChainWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +111,7 @@ namespace
     }
 }
 
-float MonitorChain::applyMultibandSaturation (juce::AudioBuffer<float>& buffer, int slot, SatMem& mem) noexcept
+float DeviceChain::applyMultibandSaturation (juce::AudioBuffer<float>& buffer, int slot, SatMem& mem) noexcept
 {
     const auto& p = live().satParams[slot];
     const int n = buffer.getNumSamples();

@@ -2,8 +2,8 @@
 
 #include "ChainFastMath.h"
 #include "FastDecibels.h"
-#include "MonitorChainFilters.h"
-#include "MonitorChainMem.h"
+#include "DeviceChainFilters.h"
+#include "DeviceChainMem.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -160,7 +160,7 @@ namespace satshape
 
     /** One transposed direct form II step of a section on a left and a right value at once:
         lane by lane the same arithmetic as the step on one double. */
-    inline chainmath::Pair tdf2Pair (const MonitorChainBiquadD& f, chainmath::Pair x, chainmath::Pair* z) noexcept
+    inline chainmath::Pair tdf2Pair (const DeviceChainBiquadD& f, chainmath::Pair x, chainmath::Pair* z) noexcept
     {
         const chainmath::Pair y = f.b0 * x + z[0];
         z[0] = f.b1 * x - f.a1 * y + z[1];

@@ -1,5 +1,5 @@
 #include "ColourStereo.h"
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ void monitorchain::readColourStereoEntry (ChainState& s, LinStep kind, int i, co
     }
 }
 
-void monitorchain::beginColourStereoPass (MonitorChain& chain) noexcept
+void monitorchain::beginColourStereoPass (DeviceChain& chain) noexcept
 {
     // Only instances that may run (or ran in the last block) have a flag to clear: a flag past
     // both counts was never set.
@@ -42,7 +42,7 @@ void monitorchain::beginColourStereoPass (MonitorChain& chain) noexcept
     }
 }
 
-bool monitorchain::runColourStereoStep (MonitorChain& chain, LinStep kind, int instance, juce::AudioBuffer<float>& buffer) noexcept
+bool monitorchain::runColourStereoStep (DeviceChain& chain, LinStep kind, int instance, juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto& s = chain.live();
     const bool valid = instance >= 0 && instance < kMaxInstances;
@@ -124,7 +124,7 @@ bool monitorchain::runColourStereoStep (MonitorChain& chain, LinStep kind, int i
     }
 }
 
-void monitorchain::endColourStereoPass (MonitorChain& chain, bool stepsRan, bool asleep) noexcept
+void monitorchain::endColourStereoPass (DeviceChain& chain, bool stepsRan, bool asleep) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     const auto& s = chain.live();

@@ -1,7 +1,7 @@
 // The window's ends of fader rides and the key hint of the mode toggles. A ride is the live
 // writing of a chain's fader lane while the transport plays; it ends where the hand let go, or,
 // after a stop, where playback stopped.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
@@ -62,7 +62,7 @@ void DawComponent::endAllRides()
     // left them.
     auto& transport = edit->getTransport();
     const double endS = transport.isPlaying() ? transport.getPosition().inSeconds() : lastPlayPositionSeconds;
-    std::set<te::MonitorChainPlugin*> seen;
+    std::set<te::DeviceChainPlugin*> seen;
 
     for (auto& [id, node] : trackedNodes)
         if (node != nullptr && seen.insert (node).second)

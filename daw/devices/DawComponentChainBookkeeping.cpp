@@ -7,7 +7,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawTrackContents.h"
 #include "daw/timeline/ArrangeView.h"
@@ -77,10 +77,10 @@ void DawComponent::clearAllOverrides()
 
 void DawComponent::syncChainTailsOn (te::Track& track, bool rewrite)
 {
-    te::MonitorChainPlugin* head = nullptr;
+    te::DeviceChainPlugin* head = nullptr;
 
     for (auto* plugin : track.pluginList)
-        if ((head = dynamic_cast<te::MonitorChainPlugin*> (plugin)) != nullptr)
+        if ((head = dynamic_cast<te::DeviceChainPlugin*> (plugin)) != nullptr)
             break;
 
     if (head == nullptr)
@@ -107,7 +107,7 @@ void DawComponent::syncAllChainTails (bool rewrite)
         syncChainTailsOn (*track, rewrite);
 }
 
-bool DawComponent::rehomeFollowersOf (te::PluginList& list, te::MonitorChainPlugin& node, te::Plugin& moving)
+bool DawComponent::rehomeFollowersOf (te::PluginList& list, te::DeviceChainPlugin& node, te::Plugin& moving)
 {
     const int nodeIndex = list.indexOf (&node);
     const int movingIndex = list.indexOf (&moving);
@@ -142,7 +142,7 @@ bool DawComponent::rehomeFollowersOf (te::PluginList& list, te::MonitorChainPlug
     return changed;
 }
 
-void DawComponent::tellBrainOrderOf (te::MonitorChainPlugin& chain)
+void DawComponent::tellBrainOrderOf (te::DeviceChainPlugin& chain)
 {
     const auto query = didudad::orderQuery (chain.getChainVar());
 

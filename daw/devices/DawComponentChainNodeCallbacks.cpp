@@ -5,7 +5,7 @@
 // whose channel left the map reports nothing.
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/ChainCoedits.h"
 
 namespace te = tracktion::engine;
@@ -13,7 +13,7 @@ namespace te = tracktion::engine;
 namespace
 {
     /** The first channel id (in key order) the window maps to the node; empty when none. */
-    juce::String chainNodeChannelOf (const DawComponent& window, const te::MonitorChainPlugin* node)
+    juce::String chainNodeChannelOf (const DawComponent& window, const te::DeviceChainPlugin* node)
     {
         for (const auto& [id, mapped] : window.trackedNodes)
             if (mapped == node)
@@ -23,7 +23,7 @@ namespace
     }
 }
 
-void DawComponent::installChainHooks (const juce::String& wiredAs, te::MonitorChainPlugin& chain)
+void DawComponent::installChainHooks (const juce::String& wiredAs, te::DeviceChainPlugin& chain)
 {
     juce::ignoreUnused (wiredAs);
     juce::WeakReference<DawComponent> weak (this);

@@ -3,7 +3,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawRackRides.h"
@@ -139,7 +139,7 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
         // The dock takes the devices off (a bank from its last band down), reporting and
         // following up each removal; the source's remaining rides are then re-keyed in one
         // pass and its lanes stored once.
-        const te::MonitorChainPlugin::LaneCommitHold lanes (*sourceNode);
+        const te::DeviceChainPlugin::LaneCommitHold lanes (*sourceNode);
         std::vector<int> removals;
 
         if (occ < 0)
@@ -192,7 +192,7 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
     if (auto* node = nodeForTrack (to); node != nullptr && first >= 0)
     {
         // The destination's lanes are stored once, shifted and with every record applied.
-        const te::MonitorChainPlugin::LaneCommitHold lanes (*node);
+        const te::DeviceChainPlugin::LaneCommitHold lanes (*node);
 
         if (first < before)
             dawsession::shiftNativeRidesForInsert (*node, type, first, copies.size());

@@ -6,7 +6,7 @@
 
 #include "daw/devices/DeviceViewWiring.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 
 namespace

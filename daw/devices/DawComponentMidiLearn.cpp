@@ -4,7 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/AutomationOps.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"

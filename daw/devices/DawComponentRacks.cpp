@@ -4,8 +4,8 @@
 #include "daw/window/DawComponent.h"
 #include "daw/core/RackOps.h"
 
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 
 #include "engine/model/AudioTrack.h"
@@ -18,7 +18,7 @@
 
 namespace te = tracktion::engine;
 
-juce::String DawComponent::nodeIdForRackNode (te::RackType& rack, te::MonitorChainPlugin* node)
+juce::String DawComponent::nodeIdForRackNode (te::RackType& rack, te::DeviceChainPlugin* node)
 {
     return dawcore::rackops::nodeIdForRackNode (rack, node);
 }
@@ -50,7 +50,7 @@ te::RackType* DawComponent::rackAt (int pluginIndex) const
 }
 
 juce::String DawComponent::rackNativeTarget (te::RackType& rack, const juce::var& args, const juce::String& target,
-                                             te::MonitorChainPlugin*& node)
+                                             te::DeviceChainPlugin*& node)
 {
     return dawcore::rackops::rackNativeTarget (rack, args, target, node);
 }

@@ -7,7 +7,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
 #include "daw/devices/RackMacros.h"
@@ -118,7 +118,7 @@ void DawComponent::followDeviceRemoval (DeviceChainView* from, const juce::Strin
     }
 }
 
-void DawComponent::rekeyMacroRowsAfterRemoval (te::MonitorChainPlugin& node, const juce::String& type, int occurrence)
+void DawComponent::rekeyMacroRowsAfterRemoval (te::DeviceChainPlugin& node, const juce::String& type, int occurrence)
 {
     const auto rack = rackOwningNode (node);
 
@@ -130,7 +130,7 @@ void DawComponent::rekeyMacroRowsAfterRemoval (te::MonitorChainPlugin& node, con
     dawsession::putNativeMacroRows (*rack, node, type, rows, -1);
 }
 
-juce::ReferenceCountedObjectPtr<te::RackType> DawComponent::rackOwningNode (te::MonitorChainPlugin& node) const
+juce::ReferenceCountedObjectPtr<te::RackType> DawComponent::rackOwningNode (te::DeviceChainPlugin& node) const
 {
     if (edit == nullptr)
         return {};

@@ -2,12 +2,12 @@
 
 #include "daw/devices/ChainInsert.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/model/Edit.h"
 
 namespace te = tracktion::engine;
 
-void DawMonitorHost::setNode (te::MonitorChainPlugin* plugin)
+void DawMonitorHost::setNode (te::DeviceChainPlugin* plugin)
 {
     node = plugin;
     bound = plugin;
@@ -15,7 +15,7 @@ void DawMonitorHost::setNode (te::MonitorChainPlugin* plugin)
     checkedAtChange = -1;
 
     if (plugin == nullptr)
-        fallbackChain.applyMonitorChain (juce::var(), false);
+        fallbackChain.applyDeviceChain (juce::var(), false);
 }
 
 namespace
@@ -24,7 +24,7 @@ namespace
     // that left the edit: it no longer serves the host, which falls back as if it had been
     // released. (A plug-in made on its own and placed in no list serves as it is.) Kept out of
     // line: the reads that find the answer still standing stay a few instructions.
-    [[gnu::noinline]] bool servesInItsEdit (const te::MonitorChainPlugin& plugin)
+    [[gnu::noinline]] bool servesInItsEdit (const te::DeviceChainPlugin& plugin)
     {
         auto root = plugin.state;
 
@@ -38,7 +38,7 @@ namespace
     }
 }
 
-te::MonitorChainPlugin* DawMonitorHost::getNode() const
+te::DeviceChainPlugin* DawMonitorHost::getNode() const
 {
     // The weak reference says whether the bound plug-in still lives.
     if (node.get() == nullptr)
@@ -55,13 +55,13 @@ te::MonitorChainPlugin* DawMonitorHost::getNode() const
     return checkedServes ? bound : nullptr;
 }
 
-te::MonitorChainPlugin* DawMonitorHost::nodeOf (const MonitorHost& host)
+te::DeviceChainPlugin* DawMonitorHost::nodeOf (const MonitorHost& host)
 {
     auto* own = dynamic_cast<const DawMonitorHost*> (&host);
     return own != nullptr ? own->getNode() : nullptr;
 }
 
-MonitorChain& DawMonitorHost::getMonitor()
+DeviceChain& DawMonitorHost::getMonitor()
 {
     // The chain view reads its meters through here: the chain stays awake while it is shown.
     if (auto* plugin = getNode())
@@ -84,19 +84,19 @@ void DawMonitorHost::play (const juce::var& chain)
     if (auto* plugin = getNode())
     {
         if (! plugin->isPrepared())
-            plugin->getMonitor().applyMonitorChain (plugin->chainToPlay(), false);
+            plugin->getMonitor().applyDeviceChain (plugin->chainToPlay(), false);
 
         return;
     }
 
-    fallbackChain.applyMonitorChain (chain, false);
+    fallbackChain.applyDeviceChain (chain, false);
 }
 
 void DawMonitorHost::commitChain (const juce::var& chain)
 {
     if (auto* plugin = getNode())
     {
-        const te::MonitorChainPlugin::ChainReportHold quiet (*plugin);
+        const te::DeviceChainPlugin::ChainReportHold quiet (*plugin);
         plugin->setChainStep (chain);
     }
 
@@ -107,7 +107,7 @@ void DawMonitorHost::commitChainLive (const juce::var& chain)
 {
     if (auto* plugin = getNode())
     {
-        const te::MonitorChainPlugin::ChainReportHold quiet (*plugin);
+        const te::DeviceChainPlugin::ChainReportHold quiet (*plugin);
 
         if (! plugin->liveStepOpen)
         {
@@ -125,7 +125,7 @@ void DawMonitorHost::commitChainMonitorOnly (const juce::var& chain)
 {
     if (auto* plugin = getNode())
     {
-        const te::MonitorChainPlugin::ChainReportHold quiet (*plugin);
+        const te::DeviceChainPlugin::ChainReportHold quiet (*plugin);
         plugin->setChain (chain);
     }
 
@@ -173,7 +173,7 @@ namespace
 {
     /** The meters a read-out of the host comes from: the main ones below tap 0, a spectrogram
         tap's while it exists; null for anything else. */
-    const LiveMeters* monitorHostMetersFor (te::MonitorChainPlugin* plugin, int tap)
+    const LiveMeters* monitorHostMetersFor (te::DeviceChainPlugin* plugin, int tap)
     {
         if (plugin == nullptr || tap >= te::ChainMeterFeed::kTaps)
             return nullptr;

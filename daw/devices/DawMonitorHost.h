@@ -1,13 +1,13 @@
 #pragma once
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 
 #include "engine/model/Selectable.h"
 
 #include <functional>
 
-namespace tracktion::engine { class Edit; class MonitorChainPlugin; }
+namespace tracktion::engine { class Edit; class DeviceChainPlugin; }
 
 /** A device host of the session window: the chain view's door to one node's device-chain
     plug-in. It keeps the plug-in by weak reference, so one the edit deleted is seen as gone,
@@ -20,15 +20,15 @@ public:
 
     /** Binds the host to a chain plug-in; null releases the bound one and empties the
         fallback chain. Binding a plug-in leaves the fallback chain as it is. */
-    void setNode (tracktion::engine::MonitorChainPlugin* plugin);
+    void setNode (tracktion::engine::DeviceChainPlugin* plugin);
     /** The bound plug-in while it is alive and in its edit; null otherwise (also once its track
         was deleted). */
-    tracktion::engine::MonitorChainPlugin* getNode() const;
+    tracktion::engine::DeviceChainPlugin* getNode() const;
     /** The plug-in a host is bound to when it is a window's host; null for any other host. */
-    static tracktion::engine::MonitorChainPlugin* nodeOf (const MonitorHost& host);
+    static tracktion::engine::DeviceChainPlugin* nodeOf (const MonitorHost& host);
 
     /** The bound plug-in's chain engine, else the fallback chain. */
-    MonitorChain& getMonitor() override;
+    DeviceChain& getMonitor() override;
     void commitChain (const juce::var& chain) override;
     void commitChainLive (const juce::var& chain) override;
     void commitChainMonitorOnly (const juce::var& chain) override;
@@ -72,11 +72,11 @@ private:
     /** The bound plug-in, its edit and the last answer of the deleted-track check, which holds
         while the edit's tree has not changed since (its change count): the meters are read
         many times a frame. Kept beside the weak reference, which a read also looks at. */
-    tracktion::engine::MonitorChainPlugin* bound = nullptr;
+    tracktion::engine::DeviceChainPlugin* bound = nullptr;
     const tracktion::engine::Edit* boundEdit = nullptr;
     mutable int checkedAtChange = -1;
     mutable bool checkedServes = false;
-    MonitorChain fallbackChain;
+    DeviceChain fallbackChain;
 
 public:
     /** The node id the host serves ("master" until bound elsewhere). */

@@ -2,7 +2,7 @@
 
 #include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"
 #include "daw/session/DawRackRides.h"

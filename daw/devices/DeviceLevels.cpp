@@ -1,6 +1,6 @@
 #include "DeviceLevels.h"
 
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 
 #include <cmath>
 #include <map>
@@ -27,7 +27,7 @@ namespace
     constexpr float kReadoutRestDb = -120.0f;
     constexpr int kReadoutSlots = monitorchain::kMaxSteps + 1;
 
-    float levelsMaxOfSlot (const std::array<std::array<MonitorChain::Meter, 2>, kReadoutSlots>& table, int slot)
+    float levelsMaxOfSlot (const std::array<std::array<DeviceChain::Meter, 2>, kReadoutSlots>& table, int slot)
     {
         if (slot < 0 || slot >= kReadoutSlots)
             return kReadoutRestDb;
@@ -36,18 +36,18 @@ namespace
                            table[(size_t) slot][1].load (std::memory_order_relaxed));
     }
 
-    float levelsAt (const MonitorChain::Meters& values, int occ, float beyond)
+    float levelsAt (const DeviceChain::Meters& values, int occ, float beyond)
     {
         return occ >= 0 && occ < monitorchain::kMaxInstances ? values[(size_t) occ].load (std::memory_order_relaxed) : beyond;
     }
 
     template <size_t N>
-    float levelsAt3 (const std::array<std::array<MonitorChain::Meter, 3>, monitorchain::kMaxInstances>& values, int occ, size_t band, float beyond)
+    float levelsAt3 (const std::array<std::array<DeviceChain::Meter, 3>, monitorchain::kMaxInstances>& values, int occ, size_t band, float beyond)
     {
         return occ >= 0 && occ < monitorchain::kMaxInstances ? values[(size_t) occ][band].load (std::memory_order_relaxed) : beyond;
     }
 
-    juce::var levelsBands (const std::array<std::array<MonitorChain::Meter, 3>, monitorchain::kMaxInstances>& values, int occ,
+    juce::var levelsBands (const std::array<std::array<DeviceChain::Meter, 3>, monitorchain::kMaxInstances>& values, int occ,
                            float beyond, float step)
     {
         juce::Array<juce::var> bands;
@@ -58,7 +58,7 @@ namespace
         return bands;
     }
 
-    float levelsMinOf3 (const std::array<std::array<MonitorChain::Meter, 3>, monitorchain::kMaxInstances>& values, int occ)
+    float levelsMinOf3 (const std::array<std::array<DeviceChain::Meter, 3>, monitorchain::kMaxInstances>& values, int occ)
     {
         if (occ < 0 || occ >= monitorchain::kMaxInstances)
             return 0.0f;
@@ -67,7 +67,7 @@ namespace
     }
 
     /** The gain reduction of a device by its type; empty when the type reports none. */
-    std::optional<float> levelsGainReduction (const MonitorChain& m, const juce::String& type, int occ)
+    std::optional<float> levelsGainReduction (const DeviceChain& m, const juce::String& type, int occ)
     {
         const bool inRange = occ >= 0 && occ < monitorchain::kMaxInstances;
 
@@ -107,7 +107,7 @@ namespace
         return std::nullopt;
     }
 
-    void levelsTypeKeys (juce::DynamicObject& row, const MonitorChain& m, const juce::var& entry, const juce::String& type, int occ)
+    void levelsTypeKeys (juce::DynamicObject& row, const DeviceChain& m, const juce::var& entry, const juce::String& type, int occ)
     {
         const bool inRange = occ >= 0 && occ < monitorchain::kMaxInstances;
 
@@ -149,7 +149,7 @@ namespace
     }
 }
 
-juce::var deviceLevelsOf (const juce::var& chain, const MonitorChain& m)
+juce::var deviceLevelsOf (const juce::var& chain, const DeviceChain& m)
 {
     juce::Array<juce::var> levels;
     auto* entries = chain.getProperty ("entries", {}).getArray();

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MonitorChain;
+class DeviceChain;
 
 namespace tracktion::engine
 {
@@ -11,7 +11,7 @@ namespace tracktion::engine
         "enabled", "in_db", "out_db", "delta_db", "out_peak_db", "gr_db" (only when reducing by
         more than 0.05 dB) and the keys of its type. Read without locking (message thread);
         every figure rounded for display. */
-    juce::var deviceLevelsOf (const juce::var& chain, const MonitorChain& engine);
+    juce::var deviceLevelsOf (const juce::var& chain, const DeviceChain& engine);
 
     /** The value rounded to the nearest multiple of `step`, halves away from zero, decided in
         single precision as the read-outs are held. */

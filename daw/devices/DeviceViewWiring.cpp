@@ -4,7 +4,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawRackRides.h"

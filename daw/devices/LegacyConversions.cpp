@@ -1,13 +1,13 @@
 // Conversions of chains, lanes and modulators stored by earlier versions: each older device
 // form is recognised by the keys it has and rewritten into today's form while the plug-in is
 // made, so a current entry passes untouched and a second run changes nothing more.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "daw/devices/ChainJson.h"
 #include "daw/devices/ColourClipLaw.h"
 #include "daw/devices/EqLaw.h"
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainDesign.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainDesign.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/CheckedNumbers.h"
 
@@ -140,7 +140,7 @@ namespace chain_legacy_detail
 }
 
 //==============================================================================
-void MonitorChainPlugin::convertLegacyEq (juce::var& chain)
+void DeviceChainPlugin::convertLegacyEq (juce::var& chain)
 {
     using namespace chain_legacy_detail;
 
@@ -163,7 +163,7 @@ void MonitorChainPlugin::convertLegacyEq (juce::var& chain)
     set (chain, "eq_law", 2);
 }
 
-void MonitorChainPlugin::convertLegacyClip (juce::var& chain)
+void DeviceChainPlugin::convertLegacyClip (juce::var& chain)
 {
     using namespace chain_legacy_detail;
     auto* entries = entriesOf (chain);
@@ -205,7 +205,7 @@ void MonitorChainPlugin::convertLegacyClip (juce::var& chain)
     }
 }
 
-void MonitorChainPlugin::convertLegacyOtt (juce::var& chain)
+void DeviceChainPlugin::convertLegacyOtt (juce::var& chain)
 {
     using namespace chain_legacy_detail;
     static const char* const bands[] = { "low", "mid", "high" };
@@ -243,7 +243,7 @@ void MonitorChainPlugin::convertLegacyOtt (juce::var& chain)
         }
 }
 
-void MonitorChainPlugin::convertLegacyDuck (juce::var& chain)
+void DeviceChainPlugin::convertLegacyDuck (juce::var& chain)
 {
     using namespace chain_legacy_detail;
 
@@ -266,7 +266,7 @@ void MonitorChainPlugin::convertLegacyDuck (juce::var& chain)
         }
 }
 
-std::vector<int> MonitorChainPlugin::convertLegacyDynamics (juce::var& chain)
+std::vector<int> DeviceChainPlugin::convertLegacyDynamics (juce::var& chain)
 {
     using namespace chain_legacy_detail;
     std::vector<int> converted;
@@ -310,7 +310,7 @@ std::vector<int> MonitorChainPlugin::convertLegacyDynamics (juce::var& chain)
     return converted;
 }
 
-std::vector<int> MonitorChainPlugin::convertLegacyStereo (juce::var& chain)
+std::vector<int> DeviceChainPlugin::convertLegacyStereo (juce::var& chain)
 {
     using namespace chain_legacy_detail;
     std::vector<int> utilityMap;
@@ -378,7 +378,7 @@ std::vector<int> MonitorChainPlugin::convertLegacyStereo (juce::var& chain)
     return utilityMap;
 }
 
-std::vector<int> MonitorChainPlugin::convertLegacyChorus (juce::var& chain)
+std::vector<int> DeviceChainPlugin::convertLegacyChorus (juce::var& chain)
 {
     using namespace chain_legacy_detail;
     std::vector<int> converted;
@@ -425,7 +425,7 @@ std::vector<int> MonitorChainPlugin::convertLegacyChorus (juce::var& chain)
     return converted;
 }
 
-void MonitorChainPlugin::convertLegacyRows (juce::var& rows, const char* targetKey, bool modulators, const juce::var& chain,
+void DeviceChainPlugin::convertLegacyRows (juce::var& rows, const char* targetKey, bool modulators, const juce::var& chain,
                                             bool legacyEqLaw, const std::vector<int>& dynamicEqs,
                                             const std::vector<int>& utilityMap, const std::vector<int>& choruses)
 {
@@ -482,7 +482,7 @@ void MonitorChainPlugin::convertLegacyRows (juce::var& rows, const char* targetK
     {
         const auto target = targetOf (row);
 
-        if (target.isNotEmpty() && ! MonitorChain::isLiveParamTarget (target))
+        if (target.isNotEmpty() && ! DeviceChain::isLiveParamTarget (target))
             continue;
 
         const auto parts = partsOf (target);
@@ -523,7 +523,7 @@ void MonitorChainPlugin::convertLegacyRows (juce::var& rows, const char* targetK
 }
 
 //==============================================================================
-void MonitorChainPlugin::loadStoredLanesAndModifiers (const juce::var& convertedChain, bool legacyEqLaw,
+void DeviceChainPlugin::loadStoredLanesAndModifiers (const juce::var& convertedChain, bool legacyEqLaw,
                                                       const std::vector<int>& dynamicEqs,
                                                       const std::vector<int>& utilityMap, const std::vector<int>& choruses)
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class MonitorChain;
+class DeviceChain;
 
 /** What a device-chain view edits through: the chain as set, the three ways of committing an
     edited chain, the chain engine whose read-outs feed the faces, meter read-outs and the sink
@@ -19,7 +19,7 @@ public:
     virtual ~MonitorHost() = default;
 
     /** The chain engine the view's faces read (never absent). */
-    virtual MonitorChain& getMonitor() = 0;
+    virtual DeviceChain& getMonitor() = 0;
     /** Stores the chain as one undo step (closing a live gesture that is open) and plays it. */
     virtual void commitChain (const juce::var& chain) = 0;
     /** Sets the chain without an undo step while a control is dragged; the commitChain that

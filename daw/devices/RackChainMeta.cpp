@@ -2,7 +2,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/PluginIdentifiers.h"
@@ -74,7 +74,7 @@ juce::String dawrack::chainAutoName (const Chain& chain)
         if (plugin == nullptr)
             continue;
 
-        if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        if (auto* node = dynamic_cast<te::DeviceChainPlugin*> (plugin))
         {
             const auto description = node->getChainVar();
 
@@ -191,10 +191,10 @@ void dawrack::applyMuteSolo (te::RackType& rack, const std::vector<Chain>& chain
     }
 }
 
-te::MonitorChainPlugin* dawrack::chainNativeNode (const Chain& chain)
+te::DeviceChainPlugin* dawrack::chainNativeNode (const Chain& chain)
 {
     for (auto* plugin : chain.plugins)
-        if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        if (auto* node = dynamic_cast<te::DeviceChainPlugin*> (plugin))
             return node;
 
     return nullptr;

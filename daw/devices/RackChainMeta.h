@@ -6,7 +6,7 @@
 
 namespace tracktion::engine
 {
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 /** What the workstation keeps about a rack's serial chains beside the wiring (names, mute,
@@ -44,7 +44,7 @@ namespace dawrack
     void applyMuteSolo (tracktion::engine::RackType&, const std::vector<Chain>&);
 
     /** The chain's first device-chain plug-in (its native node), or none. */
-    tracktion::engine::MonitorChainPlugin* chainNativeNode (const Chain&);
+    tracktion::engine::DeviceChainPlugin* chainNativeNode (const Chain&);
     /** "rack:" + rack name + "#" + the item id of the chain's native node; "rack:" + name +
         "#i" + index when it has none. */
     juce::String chainNodeId (tracktion::engine::RackType&, const Chain&, int chainIndex);

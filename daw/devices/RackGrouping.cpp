@@ -2,7 +2,7 @@
 // into a new effect rack.
 #include "daw/devices/RackGrouping.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/session/DawDeviceTargets.h"
@@ -94,7 +94,7 @@ te::Plugin::Ptr dawsession::placeRackInstance (te::AudioTrack& track, te::RackTy
 
 bool dawsession::isGroupablePlugin (te::AudioTrack& track, te::Plugin* plugin)
 {
-    if (plugin == nullptr || dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr
+    if (plugin == nullptr || dynamic_cast<te::DeviceChainPlugin*> (plugin) != nullptr
         || dynamic_cast<te::RackInstance*> (plugin) != nullptr || dynamic_cast<te::ArpPlugin*> (plugin) != nullptr
         || dynamic_cast<te::LevelMeterPlugin*> (plugin) != nullptr || plugin == trackInstrument (track))
         return false;
@@ -114,7 +114,7 @@ bool dawsession::isGroupablePlugin (te::AudioTrack& track, te::Plugin* plugin)
 
 te::RackType::Ptr dawsession::groupIntoRack (te::Edit& edit, te::AudioTrack& track, const juce::Array<te::Plugin*>& plugins,
                                              const juce::Array<juce::var>& entries, const juce::String& name,
-                                             te::MonitorChainPlugin** node)
+                                             te::DeviceChainPlugin** node)
 {
     if (node != nullptr)
         *node = nullptr;
@@ -135,7 +135,7 @@ te::RackType::Ptr dawsession::groupIntoRack (te::Edit& edit, te::AudioTrack& tra
     else
     {
         for (int i = 0; i < track.pluginList.size(); ++i)
-            if (dynamic_cast<te::MonitorChainPlugin*> (track.pluginList[i]) != nullptr)
+            if (dynamic_cast<te::DeviceChainPlugin*> (track.pluginList[i]) != nullptr)
             {
                 index = i + 1;
                 break;

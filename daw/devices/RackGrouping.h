@@ -6,7 +6,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 /** Building racks out of plug-ins and placing them on channels. Message thread. */
@@ -37,5 +37,5 @@ namespace dawsession
     tracktion::engine::RackType::Ptr groupIntoRack (tracktion::engine::Edit&, tracktion::engine::AudioTrack&,
                                                     const juce::Array<tracktion::engine::Plugin*>& plugins,
                                                     const juce::Array<juce::var>& entries, const juce::String& name,
-                                                    tracktion::engine::MonitorChainPlugin** node);
+                                                    tracktion::engine::DeviceChainPlugin** node);
 }

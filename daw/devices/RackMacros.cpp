@@ -1,7 +1,7 @@
 #include "daw/devices/RackMacros.h"
 
 #include "daw/devices/ChainScalarParams.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/racks/MacroParameter.h"
@@ -35,7 +35,7 @@ namespace rack_macros_detail
         return false;
     }
 
-    using Scalar = te::MonitorChainPlugin::DeviceScalarParameter;
+    using Scalar = te::DeviceChainPlugin::DeviceScalarParameter;
 
     float normalised (const te::AutomatableParameter& param, float value)
     {
@@ -171,7 +171,7 @@ bool dawrack::unmapMacro (te::RackType& rack, int macroIndex, te::Plugin& plugin
 
     // A hosted parameter stays where the macro held it, as a step of its own that undo
     // takes back; a built-in device parameter keeps its value in its chain entry.
-    if (dynamic_cast<te::MonitorChainPlugin*> (&plugin) == nullptr && ! rack_macros_detail::hasAssignment (*param))
+    if (dynamic_cast<te::DeviceChainPlugin*> (&plugin) == nullptr && ! rack_macros_detail::hasAssignment (*param))
         rack.edit.getUndoManager().perform (new ParamBaseAction (&plugin, param, own, heard));
 
     return true;

@@ -1,7 +1,7 @@
 #include "daw/devices/RackModel.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/NameLimits.h"
@@ -216,7 +216,7 @@ bool dawrack::movePlugin (te::RackType& rack, int fromChain, int fromSlot, int t
     return true;
 }
 
-te::MonitorChainPlugin* dawrack::ensureChainNativeNode (te::RackType& rack, int chainIndex, int position)
+te::DeviceChainPlugin* dawrack::ensureChainNativeNode (te::RackType& rack, int chainIndex, int position)
 {
     const auto chains = normalize (rack);
 
@@ -226,8 +226,8 @@ te::MonitorChainPlugin* dawrack::ensureChainNativeNode (te::RackType& rack, int 
     if (auto* node = chainNativeNode (chains[(size_t) chainIndex]))
         return node;
 
-    auto made = rack.edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
-    auto* node = dynamic_cast<te::MonitorChainPlugin*> (made.get());
+    auto made = rack.edit.getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+    auto* node = dynamic_cast<te::DeviceChainPlugin*> (made.get());
 
     if (node == nullptr || ! addPluginToChain (rack, chainIndex, made, position))
         return nullptr;
@@ -260,7 +260,7 @@ void dawrack::takeOutOfRack (te::Plugin& plugin)
     plugin.removeFromParent();
 }
 
-bool dawrack::chainCarriesTarget (te::MonitorChainPlugin& node, const juce::String& target)
+bool dawrack::chainCarriesTarget (te::DeviceChainPlugin& node, const juce::String& target)
 {
     const auto head = target.upToLastOccurrenceOf (".", false, false);
     const auto type = head.upToFirstOccurrenceOf ("#", false, false);

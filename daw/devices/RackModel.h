@@ -36,11 +36,11 @@ namespace dawrack
     bool movePlugin (tracktion::engine::RackType&, int fromChain, int fromSlot, int toChain, int toSlot);
     /** The chain's native node, made (an empty device chain at `position` of the chain) when
         it has none; none for an index out of range or when none could be made. */
-    tracktion::engine::MonitorChainPlugin* ensureChainNativeNode (tracktion::engine::RackType&, int chainIndex, int position);
+    tracktion::engine::DeviceChainPlugin* ensureChainNativeNode (tracktion::engine::RackType&, int chainIndex, int position);
     /** Removes the plug-in's rack wires (last to first), then the plug-in, from its rack. */
     void takeOutOfRack (tracktion::engine::Plugin&);
 
     /** Whether the device-chain plug-in's chain description holds the device a live target
         ("comp#1.ratio") names. */
-    bool chainCarriesTarget (tracktion::engine::MonitorChainPlugin&, const juce::String& target);
+    bool chainCarriesTarget (tracktion::engine::DeviceChainPlugin&, const juce::String& target);
 }

@@ -2,7 +2,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/KeyFilterPlugin.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/session/DawRackDrumPads.h"
 #include "daw/session/DawRackRides.h"
@@ -63,7 +63,7 @@ namespace rack_ungroup_detail
     }
 
     /** The built-in device entries of a native node and, for each, what drives it there. */
-    void takeNativeEntries (te::MonitorChainPlugin& node, dawsession::UngroupResult& result)
+    void takeNativeEntries (te::DeviceChainPlugin& node, dawsession::UngroupResult& result)
     {
         const auto chain = node.getChainVar();
 
@@ -156,7 +156,7 @@ dawsession::UngroupResult dawsession::ungroupRack (te::Edit& edit, te::AudioTrac
 
         for (auto* plugin : chains[(size_t) c].plugins)
         {
-            if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            if (auto* node = dynamic_cast<te::DeviceChainPlugin*> (plugin))
                 takeNativeEntries (*node, result);
             else
                 kept.add (plugin);
@@ -194,7 +194,7 @@ dawsession::UngroupResult dawsession::ungroupRack (te::Edit& edit, te::AudioTrac
 
             mapped = true;
 
-            if (dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr)
+            if (dynamic_cast<te::DeviceChainPlugin*> (plugin) != nullptr)
                 ++result.mappingsDropped;
             else if (dawrack::unmapMacro (*rack, m, *plugin, target.paramIndex))
                 ++result.mappingsDropped;

@@ -1,8 +1,8 @@
-#include "MonitorChain.h"
+#include "DeviceChain.h"
 #include "StereoMeters.h"
 #include "StereoSplit.h"
 
-float MonitorChain::applyBandWidth (juce::AudioBuffer<float>& buffer, int index) noexcept
+float DeviceChain::applyBandWidth (juce::AudioBuffer<float>& buffer, int index) noexcept
 {
     using stereosplit::Pair;
     const int n = buffer.getNumSamples();

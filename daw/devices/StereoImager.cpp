@@ -1,7 +1,7 @@
 #include "ColourStereo.h"
 #include "ImagerSpec.h"
-#include "MonitorChain.h"
-#include "MonitorChainRead.h"
+#include "DeviceChain.h"
+#include "DeviceChainRead.h"
 #include "StereoMeters.h"
 #include "StereoSplit.h"
 
@@ -20,7 +20,7 @@ void monitorchain::readImagerParams (const juce::var& entry, ImagerParams& p, do
     stereosplit::design (p.sections, sampleRate, p.crossLo, p.crossHi);
 }
 
-void MonitorChain::applyImager (juce::AudioBuffer<float>& buffer, int slot, ImgMem& mem) noexcept
+void DeviceChain::applyImager (juce::AudioBuffer<float>& buffer, int slot, ImgMem& mem) noexcept
 {
     using stereosplit::Pair;
     const int n = buffer.getNumSamples();

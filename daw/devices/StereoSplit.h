@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorChainFilters.h"
+#include "DeviceChainFilters.h"
 
 #include <cstring>
 
@@ -23,13 +23,13 @@ namespace stereosplit
     /** One section's coefficients for both channels. */
     struct Coeffs { Pair b0, b1, b2, a1, a2; };
 
-    inline Coeffs coeffsOf (const MonitorChainBiquadD& s) noexcept
+    inline Coeffs coeffsOf (const DeviceChainBiquadD& s) noexcept
     {
         return { pair (s.b0), pair (s.b1), pair (s.b2), pair (s.a1), pair (s.a2) };
     }
 
     /** The all-pass with the poles of `s`: its zeros mirror them. */
-    inline Coeffs allPassOf (const MonitorChainBiquadD& s) noexcept
+    inline Coeffs allPassOf (const DeviceChainBiquadD& s) noexcept
     {
         return { pair (s.a2), pair (s.a1), pair (1.0), pair (s.a1), pair (s.a2) };
     }
@@ -48,14 +48,14 @@ namespace stereosplit
     /** Designs the eight sections a split reads, at `rate`: low-pass ("lpf2") at `lo` with the
         Qs 0.541196100146197 and 1.3065629648763766 (a fourth-order Butterworth), high-pass
         ("hpf2") at `lo` with the same two, then the same four at `hi`. Message thread. */
-    void design (MonitorChainBiquadD (&out)[8], double rate, double lo, double hi) noexcept;
+    void design (DeviceChainBiquadD (&out)[8], double rate, double lo, double hi) noexcept;
 
     /** The coefficients of one split, made once per block from the eight sections. */
     struct Split
     {
         Coeffs lpLo[2], apLo[2], lpHi[2], apHi[2];
 
-        explicit Split (const MonitorChainBiquadD (&s)[8]) noexcept
+        explicit Split (const DeviceChainBiquadD (&s)[8]) noexcept
             : lpLo { coeffsOf (s[0]), coeffsOf (s[1]) },
               apLo { allPassOf (s[0]), allPassOf (s[1]) },
               lpHi { coeffsOf (s[4]), coeffsOf (s[5]) },

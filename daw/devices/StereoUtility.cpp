@@ -1,6 +1,6 @@
 #include "ColourStereo.h"
-#include "MonitorChain.h"
-#include "MonitorChainWindows.h"
+#include "DeviceChain.h"
+#include "DeviceChainWindows.h"
 #include "StereoMeters.h"
 
 #include <cmath>
@@ -51,7 +51,7 @@ namespace
     }
 }
 
-void MonitorChain::applyUtility (juce::AudioBuffer<float>& buffer, int slot, UtilMem& mem) noexcept
+void DeviceChain::applyUtility (juce::AudioBuffer<float>& buffer, int slot, UtilMem& mem) noexcept
 {
     const auto& p = live().utilParams[slot];
     const auto at = (size_t) slot;

@@ -1,6 +1,6 @@
 #include "ColourStereo.h"
-#include "MonitorChain.h"
-#include "MonitorChainRead.h"
+#include "DeviceChain.h"
+#include "DeviceChainRead.h"
 #include "StereoMeters.h"
 #include "StereoizeLaw.h"
 
@@ -32,7 +32,7 @@ void monitorchain::readWidthParams (const juce::var& entry, WidthParams& p)
     p.listenSide = chainread::flag (entry, "listen_side", false);
 }
 
-float MonitorChain::applyWidth (juce::AudioBuffer<float>& buffer, int slot, WidMem& mem) noexcept
+float DeviceChain::applyWidth (juce::AudioBuffer<float>& buffer, int slot, WidMem& mem) noexcept
 {
     const auto at = (size_t) slot;
     const int n = buffer.getNumSamples();

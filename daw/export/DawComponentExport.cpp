@@ -1,7 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/PluginList.h"
 
@@ -23,10 +23,10 @@ double DawComponent::applyMeasuredLoudness (double lufs)
         return 0.0;
 
     double makeup = 0.0;
-    te::MonitorChainPlugin* chainPlugin = nullptr;
+    te::DeviceChainPlugin* chainPlugin = nullptr;
 
     for (auto* plugin : edit->getMasterPluginList().getPlugins())
-        if ((chainPlugin = dynamic_cast<te::MonitorChainPlugin*> (plugin)) != nullptr)
+        if ((chainPlugin = dynamic_cast<te::DeviceChainPlugin*> (plugin)) != nullptr)
             break;
 
     if (chainPlugin != nullptr)

@@ -1,7 +1,7 @@
 #include "DawDetachedRender.h"
 #include "DawLatencyRules.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -58,7 +58,7 @@ void dawsession::applyKeepLatency (te::Edit& edit, const std::function<bool (te:
 
         for (auto* plugin : track->pluginList.getPlugins())
         {
-            if (dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr)
+            if (dynamic_cast<te::DeviceChainPlugin*> (plugin) != nullptr)
                 continue;
 
             const auto marked = (bool) plugin->state.getProperty (latencyBypassMark, false);

@@ -1,6 +1,6 @@
 #include "DawLatencyRules.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/TrackQueries.h"
 

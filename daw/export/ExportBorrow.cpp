@@ -1,6 +1,6 @@
 #include "daw/export/ExportBorrow.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/Identifiers.h"
@@ -99,10 +99,10 @@ juce::String dawsession::groupFrozenOnPath (te::AudioTrack& track)
     return frozen;
 }
 
-te::MonitorChainPlugin* dawsession::monitorNodeOn (te::Track& track)
+te::DeviceChainPlugin* dawsession::monitorNodeOn (te::Track& track)
 {
     for (auto* plugin : track.pluginList.getPlugins())
-        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
             return chain;
 
     return nullptr;
@@ -251,7 +251,7 @@ int dawsession::uncutMeasuredChains (te::Edit& edit)
     {
         for (auto* plugin : list->getPlugins())
         {
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
             {
                 bool changed = false;
                 const auto healed = chainUncut (chain->getChainVar(), changed);

@@ -5,7 +5,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-namespace tracktion::engine { class Edit; class MonitorChainPlugin; class Track; }
+namespace tracktion::engine { class Edit; class DeviceChainPlugin; class Track; }
 
 /** What an export changes in the live edit for its renders, and how it is given back.
     Message thread, or under the message-manager lock. */
@@ -34,7 +34,7 @@ namespace dawsession
     /** The name of the first frozen track on the track's output path; empty when none. */
     juce::String groupFrozenOnPath (tracktion::engine::AudioTrack& track);
     /** The track's device-chain plug-in, or null. */
-    tracktion::engine::MonitorChainPlugin* monitorNodeOn (tracktion::engine::Track& track);
+    tracktion::engine::DeviceChainPlugin* monitorNodeOn (tracktion::engine::Track& track);
 
     /** Routes a track that plays into another ordinary track (none of them frozen) straight
         to the master, its chain delayed by the delays of the path (0..800 ms). */

@@ -1,6 +1,6 @@
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/app/Prefs.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/export/ExportBorrow.h"

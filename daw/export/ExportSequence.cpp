@@ -1,7 +1,7 @@
 #include "daw/export/ExportSequence.h"
 
 #include "daw/commands/checks/AgentGuards.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawLatencyRules.h"
 #include "daw/export/ExportLock.h"
 #include "daw/export/ExportStems.h"
@@ -63,10 +63,10 @@ void dawexport::giveBackTracks (te::Edit& edit, dawsession::ExportBorrow& borrow
     });
 }
 
-te::MonitorChainPlugin* dawexport::masterChainOf (te::Edit& edit)
+te::DeviceChainPlugin* dawexport::masterChainOf (te::Edit& edit)
 {
     for (auto* plugin : edit.getMasterPluginList().getPlugins())
-        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
             return chain;
 
     return nullptr;
@@ -90,7 +90,7 @@ te::Plugin::Ptr dawexport::cutMasterChainAtLastLimiter (te::Edit& edit)
 
 void dawexport::uncutMasterChain (te::Edit& edit, const te::Plugin::Ptr& cut)
 {
-    auto* chain = dynamic_cast<te::MonitorChainPlugin*> (cut.get());
+    auto* chain = dynamic_cast<te::DeviceChainPlugin*> (cut.get());
 
     // Only the plug-in that was cut, and only when it still leads the master.
     if (chain == nullptr || masterChainOf (edit) != chain)

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-namespace tracktion::engine { class Engine; class MonitorChainPlugin; }
+namespace tracktion::engine { class Engine; class DeviceChainPlugin; }
 
 /** The steps of an export that touch the edit and render it, apart from the window that asks
     for them: the borrow and its hand-back, and the stems after the master. */
@@ -28,7 +28,7 @@ namespace dawexport
     void giveBackTracks (tracktion::engine::Edit& edit, dawsession::ExportBorrow& borrow);
 
     /** The first device chain of the master's plug-ins, or null. */
-    tracktion::engine::MonitorChainPlugin* masterChainOf (tracktion::engine::Edit& edit);
+    tracktion::engine::DeviceChainPlugin* masterChainOf (tracktion::engine::Edit& edit);
 
     /** The measure before the master's limiter: the master's chain with its last limiter and
         what follows it switched off, unreported (the assistant is told of neither half).

@@ -21,7 +21,7 @@ class AudioClipBase;
 class AudioTrack;
 class Clip;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 class SmartThumbnail;
 }
 
@@ -173,7 +173,7 @@ public:
     std::function<juce::StringArray()> foldedGroups;
     std::function<juce::File()> previewFile;
     std::function<void()> stopPreview;
-    std::function<tracktion::engine::MonitorChainPlugin* (const juce::String& track)> nodeForTrack;
+    std::function<tracktion::engine::DeviceChainPlugin* (const juce::String& track)> nodeForTrack;
     std::function<bool()> metersActive;
 
     /** The launcher channels in display order: every audio track that is not a bus, a return

@@ -1,7 +1,7 @@
 #include "daw/launcher/LauncherPanel.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/LookPainters.h"
 #include "daw/look/PelPalette.h"

@@ -1,7 +1,7 @@
 // The channel strip's construction, its setters and the level it shows.
 #include "daw/mixer/ChannelStrip.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/KnobBehaviour.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/SpokenNames.h"
@@ -59,7 +59,7 @@ namespace channel_strip_detail
 }
 
 ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce::String& name, te::VolumeAndPanPlugin* volume,
-                            bool trackControls, juce::Colour colour, te::MonitorChainPlugin* chainPlugin)
+                            bool trackControls, juce::Colour colour, te::DeviceChainPlugin* chainPlugin)
     : track (t), trackRef (t), volumePlugin (volume), key (k), displayName (name), hasTrackControls (trackControls), headColour (colour),
       chain (chainPlugin), hasChainPlugin (chainPlugin != nullptr)
 {
@@ -242,9 +242,9 @@ ChannelStrip::~ChannelStrip()
     pan.setLookAndFeel (nullptr);
 }
 
-te::MonitorChainPlugin* ChannelStrip::liveChain() const
+te::DeviceChainPlugin* ChannelStrip::liveChain() const
 {
-    return dynamic_cast<te::MonitorChainPlugin*> (chain.get());
+    return dynamic_cast<te::DeviceChainPlugin*> (chain.get());
 }
 
 bool ChannelStrip::faderIsTrackGain() const

@@ -17,7 +17,7 @@
 namespace tracktion::engine
 {
 class AudioTrack;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 class Track;
 class VolumeAndPanPlugin;
 }
@@ -63,7 +63,7 @@ public:
 
     ChannelStrip (tracktion::engine::AudioTrack* track, const juce::String& key, const juce::String& displayName,
                   tracktion::engine::VolumeAndPanPlugin* volumePlugin, bool hasTrackControls, juce::Colour headColour,
-                  tracktion::engine::MonitorChainPlugin* chainPlugin);
+                  tracktion::engine::DeviceChainPlugin* chainPlugin);
     ~ChannelStrip() override;
 
     //==============================================================================
@@ -255,7 +255,7 @@ public:
     /** The device types that reduce gain. */
     static bool isGrType (const juce::String& type);
     /** The chain plug-in while it is alive, else null. */
-    tracktion::engine::MonitorChainPlugin* liveChain() const;
+    tracktion::engine::DeviceChainPlugin* liveChain() const;
     /** Whether the fader is the track gain, the stage before the channel's devices (with a
         device chain), rather than the volume after them. */
     bool faderIsTrackGain() const;

@@ -3,7 +3,7 @@
 #include "daw/mixer/ChannelStrip.h"
 
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/snapshot/TrackQueries.h"

@@ -3,7 +3,7 @@
 #include "daw/mixer/ChannelStrip.h"
 
 #include "daw/agent/AgentGlow.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/ShowingCheck.h"
 #include "daw/look/TimerPace.h"

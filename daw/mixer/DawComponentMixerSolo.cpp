@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawTrackKinds.h"

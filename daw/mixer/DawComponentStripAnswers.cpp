@@ -4,7 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/mixer/ChannelStrip.h"

@@ -6,7 +6,7 @@
 
 #include "daw/commands/catalogue/ArgJsonSchema.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/remote/McpAuthStore.h"
 #include "daw/remote/McpJsonRpc.h"
@@ -635,15 +635,15 @@ juce::var DawComponent::mcpProjectRead (const juce::String& track, const juce::S
         return juce::var (error);
     }
 
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
 
     if (isMaster)
     {
-        chain = edit->getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>();
+        chain = edit->getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>();
     }
     else if (auto* channel = channelById (row.getProperty ("id", row.getProperty ("name", {})).toString()))
     {
-        chain = channel->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+        chain = channel->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     }
     else if (auto* named = channelById (track))
     {

@@ -2,7 +2,7 @@
 // control surface) recorded into the chain's "gain.gain_db" lane while the transport plays.
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/Edit.h"

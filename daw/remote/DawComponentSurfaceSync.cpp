@@ -3,7 +3,7 @@
 // follow lights follow the session.
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/timeline/ArrangeView.h"
@@ -20,9 +20,9 @@ namespace surface_sync_detail
     /** A position closer than this to the one last sent is not sent again. */
     constexpr float samePosition = 0.0001f;
 
-    te::MonitorChainPlugin* firstChainOf (te::PluginList& list)
+    te::DeviceChainPlugin* firstChainOf (te::PluginList& list)
     {
-        return list.findFirstPluginOfType<te::MonitorChainPlugin>();
+        return list.findFirstPluginOfType<te::DeviceChainPlugin>();
     }
 }
 
@@ -95,7 +95,7 @@ void DawComponent::syncSurfaceFaders()
         }
     }
 
-    const auto sync = [this] (const juce::String& channel, te::MonitorChainPlugin* chain)
+    const auto sync = [this] (const juce::String& channel, te::DeviceChainPlugin* chain)
     {
         if (touchHolds.count (channel) != 0)
             return;

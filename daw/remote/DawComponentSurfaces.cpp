@@ -1,7 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawSessionDevices.h"
 
 #include "engine/model/AudioTrack.h"
@@ -18,9 +18,9 @@ namespace te = tracktion::engine;
 
 namespace dawcomponentsurfaces_detail
 {
-    static te::MonitorChainPlugin* firstChainOf (te::PluginList& list)
+    static te::DeviceChainPlugin* firstChainOf (te::PluginList& list)
     {
-        return list.findFirstPluginOfType<te::MonitorChainPlugin>();
+        return list.findFirstPluginOfType<te::DeviceChainPlugin>();
     }
 
     /** A level at or below this is the fader's bottom. */
@@ -57,7 +57,7 @@ bool DawComponent::surfaceTrackIsOurs (const te::Track& track) const
     return edit != nullptr && &track.edit == edit.get();
 }
 
-std::optional<float> DawComponent::surfaceFaderPosOf (te::MonitorChainPlugin* chain) const
+std::optional<float> DawComponent::surfaceFaderPosOf (te::DeviceChainPlugin* chain) const
 {
     using namespace dawcomponentsurfaces_detail;
 
@@ -77,7 +77,7 @@ std::optional<float> DawComponent::surfaceFaderPosOf (te::MonitorChainPlugin* ch
     return positionOfLevel (level);
 }
 
-bool DawComponent::surfaceMovedFader (const juce::String& name, te::MonitorChainPlugin* chain, float value, bool isDelta)
+bool DawComponent::surfaceMovedFader (const juce::String& name, te::DeviceChainPlugin* chain, float value, bool isDelta)
 {
     using namespace dawcomponentsurfaces_detail;
 

@@ -68,7 +68,7 @@ namespace automation_regions_detail
         auto& a = points[(size_t) i];
         auto& b = points[(size_t) i + 1];
         const float tolerance = (float) std::max (std::abs (b.value - a.value) * 0.002, micro);
-        return te::MonitorChainPlugin::straightenedSegment ([&param] (double x) { return valueOf (param, x); },
+        return te::DeviceChainPlugin::straightenedSegment ([&param] (double x) { return valueOf (param, x); },
                                                             a.time, t, b.time, tolerance);
     }
 
@@ -82,7 +82,7 @@ namespace automation_regions_detail
 
         for (auto* plugin : plugins)
         {
-            if (plugin == nullptr || dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr)
+            if (plugin == nullptr || dynamic_cast<te::DeviceChainPlugin*> (plugin) != nullptr)
                 continue;
 
             auto type = plugin->getPluginType();
@@ -209,7 +209,7 @@ std::vector<CurveRepeat> collectCurveRepeats (te::Edit& edit, double start, doub
         if (entry.param == nullptr)
             continue;
 
-        auto points = te::MonitorChainPlugin::repeatOfRegion (pointsOf (entry.param->getCurve()), start, end,
+        auto points = te::DeviceChainPlugin::repeatOfRegion (pointsOf (entry.param->getCurve()), start, end,
                                                               valueOf (*entry.param, start), valueOf (*entry.param, end));
 
         if (! points.empty())
@@ -307,10 +307,10 @@ void duplicateRegionInLanesOf (te::Edit& edit, te::AudioTrack& track, double sta
         return;
 
     juce::StringArray owners { track.getName() };
-    std::vector<te::MonitorChainPlugin*> nodes;
+    std::vector<te::DeviceChainPlugin*> nodes;
     auto addNode = [&nodes] (te::Plugin* p)
     {
-        if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (p); node != nullptr && std::find (nodes.begin(), nodes.end(), node) == nodes.end())
+        if (auto* node = dynamic_cast<te::DeviceChainPlugin*> (p); node != nullptr && std::find (nodes.begin(), nodes.end(), node) == nodes.end())
             nodes.push_back (node);
     };
 
@@ -348,12 +348,12 @@ void duplicateRegionInLanesOf (te::Edit& edit, te::AudioTrack& track, double sta
 }
 
 //==============================================================================
-std::vector<te::MonitorChainPlugin*> everyChainNode (te::Edit& edit)
+std::vector<te::DeviceChainPlugin*> everyChainNode (te::Edit& edit)
 {
-    std::vector<te::MonitorChainPlugin*> out;
+    std::vector<te::DeviceChainPlugin*> out;
     auto add = [&out] (te::Plugin* p)
     {
-        if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (p); node != nullptr && std::find (out.begin(), out.end(), node) == out.end())
+        if (auto* node = dynamic_cast<te::DeviceChainPlugin*> (p); node != nullptr && std::find (out.begin(), out.end(), node) == out.end())
             out.push_back (node);
     };
 
@@ -367,12 +367,12 @@ std::vector<te::MonitorChainPlugin*> everyChainNode (te::Edit& edit)
     return out;
 }
 
-te::MonitorChainPlugin* chainNodeOfChannel (te::Edit& edit, const juce::String& key)
+te::DeviceChainPlugin* chainNodeOfChannel (te::Edit& edit, const juce::String& key)
 {
     if (key == "master")
     {
         for (auto* p : edit.getMasterPluginList())
-            if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (p))
+            if (auto* node = dynamic_cast<te::DeviceChainPlugin*> (p))
                 return node;
 
         return nullptr;
@@ -394,7 +394,7 @@ te::MonitorChainPlugin* chainNodeOfChannel (te::Edit& edit, const juce::String& 
     for (auto* track : te::getAudioTracks (edit))
         if (track->getName() == key)
             for (auto* p : track->pluginList)
-                if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (p))
+                if (auto* node = dynamic_cast<te::DeviceChainPlugin*> (p))
                     return node;
 
     return nullptr;
@@ -416,7 +416,7 @@ void makeMarkersPoints (te::Edit& edit)
 std::vector<LaneClip> copyRegionOfEveryLane (te::Edit& edit, double start, double end)
 {
     std::vector<LaneClip> out;
-    std::vector<te::MonitorChainPlugin*> done;
+    std::vector<te::DeviceChainPlugin*> done;
 
     auto copyUnder = [&] (const juce::String& key)
     {
@@ -533,7 +533,7 @@ void pasteRegionIntoEveryLane (te::Edit& edit, const std::vector<LaneClip>& clip
 
     for (auto* node : everyChainNode (edit))
     {
-        const std::vector<te::MonitorChainPlugin::LaneSlice>* slices = nullptr;
+        const std::vector<te::DeviceChainPlugin::LaneSlice>* slices = nullptr;
 
         for (auto& clip : clips)
             if (chainNodeOfChannel (edit, clip.channel) == node)
@@ -542,7 +542,7 @@ void pasteRegionIntoEveryLane (te::Edit& edit, const std::vector<LaneClip>& clip
                 break;
             }
 
-        node->openAndPasteAutoLanes (slices != nullptr ? *slices : std::vector<te::MonitorChainPlugin::LaneSlice>(), time, length);
+        node->openAndPasteAutoLanes (slices != nullptr ? *slices : std::vector<te::DeviceChainPlugin::LaneSlice>(), time, length);
     }
 
     shiftCurvesTheEngineLeaves (edit, time, length);
@@ -567,7 +567,7 @@ void applyCurvePaste (te::Edit& edit, const std::vector<CurvePaste>& pastes, dou
         const bool freeBefore = none (time - 0.001 - nano, time - nano);
 
         addPoints (*paste.param,
-                   te::MonitorChainPlugin::pasteOfRegion (paste.clip.points, paste.clip.valueAtStart, paste.clip.valueAtEnd,
+                   te::DeviceChainPlugin::pasteOfRegion (paste.clip.points, paste.clip.valueAtStart, paste.clip.valueAtEnd,
                                                           time, length, paste.hadPoints, paste.valueAtPaste, freeBefore, freeAtEnd),
                    &edit.getUndoManager());
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/AutomatableParameter.h"
 
@@ -23,7 +23,7 @@ class Plugin;
     thread only. */
 namespace dawsession
 {
-    using CurvePoint = tracktion::engine::MonitorChainPlugin::Point;
+    using CurvePoint = tracktion::engine::DeviceChainPlugin::Point;
 
     /** One automatable engine parameter and its address. */
     struct CurveOwner
@@ -51,7 +51,7 @@ namespace dawsession
     struct LaneClip
     {
         juce::String channel;
-        std::vector<tracktion::engine::MonitorChainPlugin::LaneSlice> slices;
+        std::vector<tracktion::engine::DeviceChainPlugin::LaneSlice> slices;
     };
 
     /** The copied region of one engine curve (times relative to the region start). */
@@ -93,8 +93,8 @@ namespace dawsession
 
     //==============================================================================
     // Chain nodes and markers
-    std::vector<tracktion::engine::MonitorChainPlugin*> everyChainNode (tracktion::engine::Edit&);
-    tracktion::engine::MonitorChainPlugin* chainNodeOfChannel (tracktion::engine::Edit&, const juce::String& key);
+    std::vector<tracktion::engine::DeviceChainPlugin*> everyChainNode (tracktion::engine::Edit&);
+    tracktion::engine::DeviceChainPlugin* chainNodeOfChannel (tracktion::engine::Edit&, const juce::String& key);
     void makeMarkersPoints (tracktion::engine::Edit&);
 
     //==============================================================================

@@ -1,7 +1,7 @@
 #include "daw/session/DawBlankTrack.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -24,19 +24,19 @@ te::AudioTrack* dawsession::appendNamedTrack (te::Edit& edit, const juce::String
     return track;
 }
 
-te::AudioTrack* dawsession::addBlankAudioTrack (te::Edit& edit, const juce::String& name, te::MonitorChainPlugin** chainOut)
+te::AudioTrack* dawsession::addBlankAudioTrack (te::Edit& edit, const juce::String& name, te::DeviceChainPlugin** chainOut)
 {
     auto* track = appendNamedTrack (edit, name, "audio");
 
     if (track == nullptr)
         return nullptr;
 
-    if (auto plugin = edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}))
+    if (auto plugin = edit.getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}))
     {
         track->pluginList.insertPlugin (plugin, 0);
 
         if (chainOut != nullptr)
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin.get()))
+            if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin.get()))
                 *chainOut = chain;
     }
 

@@ -6,7 +6,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 namespace dawsession
@@ -21,5 +21,5 @@ namespace dawsession
         plug-ins, which goes to chainOut when one was made. Opens no undo transaction: the
         change belongs to the caller's. Null when the engine added no track. */
     tracktion::engine::AudioTrack* addBlankAudioTrack (tracktion::engine::Edit&, const juce::String& name,
-                                                      tracktion::engine::MonitorChainPlugin** chainOut);
+                                                      tracktion::engine::DeviceChainPlugin** chainOut);
 }

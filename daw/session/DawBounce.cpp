@@ -43,7 +43,7 @@ juce::File dawsession::bounceFileFor (const juce::File& folder, const juce::Stri
 
 tracktion::engine::AudioTrack* dawsession::bounceRangeToNewTrack (te::Edit& edit, te::AudioTrack& source, double start,
                                                                   double end, const juce::File& folder,
-                                                                  te::MonitorChainPlugin** chainOut,
+                                                                  te::DeviceChainPlugin** chainOut,
                                                                   const std::function<std::shared_ptr<void>()>& renderHold,
                                                                   juce::String* error)
 {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace tracktion::engine { class AudioTrack; class Edit; class MonitorChainPlugin; }
+namespace tracktion::engine { class AudioTrack; class Edit; class DeviceChainPlugin; }
 
 /** Bouncing a time range of one track into a new audio track: the track's own sound is
     rendered into a new file beside the edit, and a new track right after the source plays
@@ -26,7 +26,7 @@ namespace dawsession
         The new track's device chain comes back through chainOut. */
     tracktion::engine::AudioTrack* bounceRangeToNewTrack (tracktion::engine::Edit&, tracktion::engine::AudioTrack& source,
                                                           double start, double end, const juce::File& folder,
-                                                          tracktion::engine::MonitorChainPlugin** chainOut,
+                                                          tracktion::engine::DeviceChainPlugin** chainOut,
                                                           const std::function<std::shared_ptr<void>()>& renderHold,
                                                           juce::String* error);
 }

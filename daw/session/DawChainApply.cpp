@@ -1,6 +1,6 @@
 #include "daw/session/DawChainApply.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 namespace chain_apply_detail
 {
@@ -17,7 +17,7 @@ namespace chain_apply_detail
 
 namespace dawsession
 {
-    juce::var keepUnityWidthBox (tracktion::engine::MonitorChainPlugin& node, const juce::var& chain)
+    juce::var keepUnityWidthBox (tracktion::engine::DeviceChainPlugin& node, const juce::var& chain)
     {
         using namespace chain_apply_detail;
 

@@ -14,5 +14,5 @@ namespace dawsession
     /** The chain to set on the node: when the new chain has no "width" device while the
         node's current chain holds one at unity width (the user's, unknown to the brain),
         a copy of the chain with that entry appended last; otherwise the chain itself. */
-    juce::var keepUnityWidthBox (tracktion::engine::MonitorChainPlugin& node, const juce::var& chain);
+    juce::var keepUnityWidthBox (tracktion::engine::DeviceChainPlugin& node, const juce::var& chain);
 }

@@ -1,7 +1,7 @@
 #include "DawChannelDelays.h"
 #include "daw/export/DawDetachedRender.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawLatencyRules.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -26,9 +26,9 @@ namespace
 {
     constexpr int maxHops = 64;
 
-    te::MonitorChainPlugin* firstChain (te::PluginList& list)
+    te::DeviceChainPlugin* firstChain (te::PluginList& list)
     {
-        return list.findFirstPluginOfType<te::MonitorChainPlugin>();
+        return list.findFirstPluginOfType<te::DeviceChainPlugin>();
     }
 
     double userDelayOf (te::AudioTrack& track)
@@ -77,7 +77,7 @@ void dawsession::applyTrackDelays (te::Edit& edit)
     struct Row
     {
         te::AudioTrack* track;
-        te::MonitorChainPlugin* chain;
+        te::DeviceChainPlugin* chain;
         std::vector<te::AudioTrack*> destinations;
         double path;
     };

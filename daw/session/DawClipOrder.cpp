@@ -281,7 +281,7 @@ te::ClipPosition dawsession::setClipStartKeepingContent (te::Clip& clip, double 
 
 int dawsession::dropClipsToTracks (te::Edit& edit, const juce::Array<te::Clip*>& clips,
                                    const juce::Array<te::AudioTrack*>& targets, const juce::Array<int>& newTrackSlots,
-                                   std::function<void (const juce::String&, te::MonitorChainPlugin*)> onNewTrack,
+                                   std::function<void (const juce::String&, te::DeviceChainPlugin*)> onNewTrack,
                                    bool openTransaction)
 {
     if (clips.isEmpty() || clips.size() != targets.size() || clips.size() != newTrackSlots.size())
@@ -303,7 +303,7 @@ int dawsession::dropClipsToTracks (te::Edit& edit, const juce::Array<te::Clip*>&
     for (int i = 0; i < newCount; ++i)
     {
         const auto name = clip_order_detail::freeAudioName (edit);
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         auto* track = addBlankAudioTrack (edit, name, &chain);
         made.add (track);
 

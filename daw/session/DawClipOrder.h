@@ -13,7 +13,7 @@ class Clip;
 class ClipOwner;
 class ClipTrack;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 /** A track's clips kept in time order and free of overlaps, and the ways clips are placed:
@@ -58,6 +58,6 @@ namespace dawsession
         new track. With openTransaction, one user-edit step "drop into new track". */
     int dropClipsToTracks (tracktion::engine::Edit&, const juce::Array<tracktion::engine::Clip*>& clips,
                            const juce::Array<tracktion::engine::AudioTrack*>& targets, const juce::Array<int>& newTrackSlots,
-                           std::function<void (const juce::String& name, tracktion::engine::MonitorChainPlugin* chain)> onNewTrack,
+                           std::function<void (const juce::String& name, tracktion::engine::DeviceChainPlugin* chain)> onNewTrack,
                            bool openTransaction);
 }

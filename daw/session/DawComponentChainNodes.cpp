@@ -1,7 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -20,7 +20,7 @@ namespace dawcomponentchainnodes_detail
 }
 
 //==============================================================================
-te::MonitorChainPlugin* DawComponent::nodeForTrack (const juce::String& id)
+te::DeviceChainPlugin* DawComponent::nodeForTrack (const juce::String& id)
 {
     const auto found = trackedNodes.find (id);
 

@@ -14,7 +14,7 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawMissingMedia.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"

@@ -20,7 +20,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/racks/RackTypeList.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
 #include "engine/io/OutsideText.h"
@@ -222,7 +222,7 @@ void DawComponent::sayRidesDroppedAtLoad()
     juce::StringArray dropped;
 
     for (auto* plugin : edit->getAllPlugins())
-        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
         {
             const auto rides = chain->droppedRides;
             chain->droppedRides.clear();
@@ -633,14 +633,14 @@ juce::StringArray DawComponent::harvestNodes()
     {
         const auto name = track->getName();
 
-        if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+        if (auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
             trackedNodes[name] = chain;
 
         if (! dawsession::isAgentTrack (track))
             plain.add (name);
     }
 
-    if (auto* chain = edit->getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
+    if (auto* chain = edit->getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>())
         trackedNodes["master"] = chain;
 
     syncRackChainNodes();

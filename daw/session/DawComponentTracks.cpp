@@ -4,7 +4,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/session/DawHostedParams.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawChannelDelays.h"
@@ -94,7 +94,7 @@ void DawComponent::trackAdded (te::AudioTrack& track)
 {
     const auto name = track.getName();
 
-    if (auto* chain = track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+    if (auto* chain = track.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
         trackedNodes[name] = chain;
 
     chainNodeCount = (int) trackedNodes.size();
@@ -130,7 +130,7 @@ void DawComponent::registerTrackNode (te::AudioTrack* track)
     if (track == nullptr)
         return;
 
-    if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+    if (auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
     {
         trackedNodes[track->getName()] = chain;
         chainNodeCount = (int) trackedNodes.size();

@@ -1,7 +1,7 @@
 #include "DawEngineBehaviour.h"
 
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
@@ -109,7 +109,7 @@ std::optional<float> DawEngineBehaviour::getAuxSendGainTrim (te::AuxSendPlugin& 
     if (track == nullptr)
         return std::nullopt;
 
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
 
     for (auto* p : track->pluginList.getPlugins())
     {
@@ -120,7 +120,7 @@ std::optional<float> DawEngineBehaviour::getAuxSendGainTrim (te::AuxSendPlugin& 
         if (dynamic_cast<te::VolumeAndPanPlugin*> (p) != nullptr)
             return std::nullopt;
 
-        if (auto* c = dynamic_cast<te::MonitorChainPlugin*> (p))
+        if (auto* c = dynamic_cast<te::DeviceChainPlugin*> (p))
             chain = c;
     }
 

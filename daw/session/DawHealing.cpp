@@ -4,7 +4,7 @@
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/KeyFilterPlugin.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/RackChains.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -311,7 +311,7 @@ void dawsession::healLoadedEdit (te::Edit& edit)
 }
 
 //==============================================================================
-void dawsession::restoreMidiMappings (te::Edit& edit, std::map<juce::String, te::MonitorChainPlugin*>& nodes)
+void dawsession::restoreMidiMappings (te::Edit& edit, std::map<juce::String, te::DeviceChainPlugin*>& nodes)
 {
     using namespace dawhealing_detail;
 
@@ -324,7 +324,7 @@ void dawsession::restoreMidiMappings (te::Edit& edit, std::map<juce::String, te:
 
         const auto target = param.fromLastOccurrenceOf (nodeTag, false, false);
 
-        if (target.isEmpty() || ! MonitorChain::isLiveParamTarget (target))
+        if (target.isEmpty() || ! DeviceChain::isLiveParamTarget (target))
             continue;
 
         const auto pluginId = te::EditItemID::fromVar (mapping[pluginIdProp]);

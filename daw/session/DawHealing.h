@@ -68,7 +68,7 @@ namespace dawsession
 
     /** Makes the device-chain parameters that the edit's controller mappings name, then
         lets the engine reload the mappings. */
-    void restoreMidiMappings (tracktion::engine::Edit& edit, std::map<juce::String, tracktion::engine::MonitorChainPlugin*>& nodes);
+    void restoreMidiMappings (tracktion::engine::Edit& edit, std::map<juce::String, tracktion::engine::DeviceChainPlugin*>& nodes);
 
     /** Calls visit for every plug-in of the tracks, of the master and inside the rack types. */
     void forEachHostedPlugin (tracktion::engine::Edit& edit, const std::function<void (tracktion::engine::Plugin&)>& visit);

@@ -1,6 +1,6 @@
 #include "daw/session/DawInstrumentTracks.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/instruments/SynthInit.h"
@@ -27,7 +27,7 @@ namespace
 
     void insertDeviceChain (te::Edit& edit, te::AudioTrack& track, int index)
     {
-        if (auto chain = edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}))
+        if (auto chain = edit.getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}))
             track.pluginList.insertPlugin (chain, index);
     }
 }

@@ -1,6 +1,6 @@
 #include "daw/session/DawMixSum.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
@@ -37,7 +37,7 @@ namespace daw_mix_sum_detail
 
     /** The first enabled plug-in after the chain that changes the sound (not the fader, a
         send or a meter); null when none. */
-    te::Plugin* pluginAfterChain (te::AudioTrack& track, te::MonitorChainPlugin& chain)
+    te::Plugin* pluginAfterChain (te::AudioTrack& track, te::DeviceChainPlugin& chain)
     {
         bool after = false;
 
@@ -72,7 +72,7 @@ dawsession::MixSumReading dawsession::readMixSum (te::Edit& edit)
         if (! track->isAudible() || track->getOutput().getDestinationTrack() != nullptr)
             continue;
 
-        auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+        auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
 
         if (chain == nullptr)
             continue;
@@ -98,7 +98,7 @@ dawsession::MixSumReading dawsession::readMixSum (te::Edit& edit)
         reading.tracksPower += power;
     }
 
-    auto* master = edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* master = edit.getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>();
 
     if (master == nullptr)
     {

@@ -4,8 +4,8 @@
 #include "daw/app/SettingsPaths.h"
 #include "daw/devices/ClickPlugin.h"
 #include "daw/devices/KeyFilterPlugin.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 
@@ -59,8 +59,8 @@ int registerNativeNodes (te::Engine& engine)
     te::setDefaultPanLaw (te::PanLaw::balance);
 
     auto& plugins = engine.getPluginManager();
-    plugins.createBuiltInType<te::MonitorChainPlugin>();
-    plugins.createBuiltInType<te::MonitorChainTailPlugin>();
+    plugins.createBuiltInType<te::DeviceChainPlugin>();
+    plugins.createBuiltInType<te::DeviceChainTailPlugin>();
     plugins.createBuiltInType<te::ArpPlugin>();
     plugins.createBuiltInType<te::SimplerPlugin>();
     plugins.createBuiltInType<te::ClickPlugin>();

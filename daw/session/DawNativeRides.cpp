@@ -1,6 +1,6 @@
 #include "daw/session/DawNativeRides.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawMidiLearn.h"
 #include "daw/session/DawRackRides.h"
 
@@ -27,7 +27,7 @@ namespace
     }
 }
 
-void clearNativeRides (te::MonitorChainPlugin& chain, const juce::var& rides)
+void clearNativeRides (te::DeviceChainPlugin& chain, const juce::var& rides)
 {
     if (! rides.isObject())
         return;
@@ -54,7 +54,7 @@ int countNativeRides (const juce::var& rides)
     return sizeOf (rides, "lanes") + sizeOf (rides, "modifiers") + sizeOf (rides, "controllers");
 }
 
-int appendNativeEntries (te::MonitorChainPlugin& chain, const juce::Array<juce::var>& entries)
+int appendNativeEntries (te::DeviceChainPlugin& chain, const juce::Array<juce::var>& entries)
 {
     auto description = editableChain (chain);
     auto* list = description["entries"].getArray();

@@ -7,7 +7,7 @@
 
 namespace tracktion::engine
 {
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 /** Carrying what drives built-in devices when devices move on a chain: the rides of a
@@ -32,7 +32,7 @@ namespace dawsession
     /** Deletes the description's lanes (by "param"), modulators (by "target") and
         controller mappings (of the chain's parameter whose id is the record's "param");
         a record whose parameter is not found, or a missing member, is passed over. */
-    void clearNativeRides (tracktion::engine::MonitorChainPlugin&, const juce::var& rides);
+    void clearNativeRides (tracktion::engine::DeviceChainPlugin&, const juce::var& rides);
 
     /** The number of lanes, modulators and controllers the description holds. */
     int countNativeRides (const juce::var& rides);
@@ -40,5 +40,5 @@ namespace dawsession
     /** Appends deep copies of the entries to the chain's "entries" (made when missing) as
         one undo step; answers the number of entries before, the index of the first one
         appended. */
-    int appendNativeEntries (tracktion::engine::MonitorChainPlugin&, const juce::Array<juce::var>& entries);
+    int appendNativeEntries (tracktion::engine::DeviceChainPlugin&, const juce::Array<juce::var>& entries);
 }

@@ -103,7 +103,7 @@ namespace dawopening_detail
 
     static te::Plugin::Ptr newChain (te::Edit& edit)
     {
-        return edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+        return edit.getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
     }
 }
 
@@ -446,7 +446,7 @@ dawsession::TrackedNodes dawsession::insertTrackedNodes (te::Edit& edit, const j
 
         tracks[j]->pluginList.insertPlugin (plugin, 0);
 
-        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin.get()); chain != nullptr && j < trackNames.size())
+        if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin.get()); chain != nullptr && j < trackNames.size())
             nodes[trackNames[j]] = chain;
     }
 
@@ -454,7 +454,7 @@ dawsession::TrackedNodes dawsession::insertTrackedNodes (te::Edit& edit, const j
     {
         edit.getMasterPluginList().insertPlugin (plugin, 0);
 
-        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin.get()))
+        if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin.get()))
             nodes["master"] = chain;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/ProjectItemID.h"
@@ -26,7 +26,7 @@ namespace dawsession
     };
 
     /** The window's map from a track's name ("master" for the master) to its device chain. */
-    using TrackedNodes = std::map<juce::String, tracktion::engine::MonitorChainPlugin*>;
+    using TrackedNodes = std::map<juce::String, tracktion::engine::DeviceChainPlugin*>;
 
     /** True for a scratch folder: visible content but no "session.tracktionedit",
         "library.tracktion" or "session.json". Empty and hidden-only folders are projects. */

@@ -1,7 +1,7 @@
 #include "daw/session/DawRackRides.h"
 
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackMacros.h"
 #include "daw/session/DawMidiLearn.h"
 
@@ -46,7 +46,7 @@ namespace dawrack_rides_detail
         node's lanes, modulators and controller mappings: `moveTo` answers an occurrence's new
         one, -1 to drop its rides, or the same one to leave them. Lanes and modulators are
         stored once each. Answers how many rides were moved or dropped. */
-    int retarget (te::MonitorChainPlugin& node, const juce::String& type, const std::function<int (int)>& moveTo)
+    int retarget (te::DeviceChainPlugin& node, const juce::String& type, const std::function<int (int)>& moveTo)
     {
         int touched = 0;
 
@@ -159,7 +159,7 @@ namespace dawrack_rides_detail
 
     /** The rides record of the device with the lanes given: {"type", "occ", "lanes",
         "modifiers", "controllers"}. */
-    juce::var ridesRecord (te::MonitorChainPlugin& node, const juce::String& type, int occurrence, const juce::var& lanes)
+    juce::var ridesRecord (te::DeviceChainPlugin& node, const juce::String& type, int occurrence, const juce::var& lanes)
     {
         juce::Array<juce::var> controllers;
         auto& mappings = node.edit.getParameterControlMappings();
@@ -191,9 +191,9 @@ namespace dawrack_rides_detail
     /** The points as writing them into a lane keeps them: those whose time, value or curve
         is not finite left out, times below 0 raised to 0, curves within -1 … 1, in time
         order (sorted the same way only when they are not already strictly in order). */
-    std::vector<te::MonitorChainPlugin::Point> writtenPoints (const std::vector<te::MonitorChainPlugin::Point>& from)
+    std::vector<te::DeviceChainPlugin::Point> writtenPoints (const std::vector<te::DeviceChainPlugin::Point>& from)
     {
-        std::vector<te::MonitorChainPlugin::Point> out;
+        std::vector<te::DeviceChainPlugin::Point> out;
         out.reserve (from.size());
         bool inOrder = true;
 
@@ -202,7 +202,7 @@ namespace dawrack_rides_detail
             if (! std::isfinite (p.time) || ! std::isfinite (p.value) || ! std::isfinite (p.curve))
                 continue;
 
-            const te::MonitorChainPlugin::Point q { std::max (p.time, 0.0), p.value,
+            const te::DeviceChainPlugin::Point q { std::max (p.time, 0.0), p.value,
                                                     p.curve == 0.0f ? 0.0f : juce::jlimit (-1.0f, 1.0f, p.curve) };
             inOrder = inOrder && (out.empty() || out.back().time < q.time);
             out.push_back (q);
@@ -244,7 +244,7 @@ int dawsession::nativeOccAt (const juce::var& chain, int entryIndex)
     return before;
 }
 
-juce::var dawsession::collectNativeRides (te::MonitorChainPlugin& node, const juce::String& type, int occurrence)
+juce::var dawsession::collectNativeRides (te::DeviceChainPlugin& node, const juce::String& type, int occurrence)
 {
     using namespace dawrack_rides_detail;
 
@@ -252,7 +252,7 @@ juce::var dawsession::collectNativeRides (te::MonitorChainPlugin& node, const ju
                                                                              { return addresses (target, type, occurrence); }));
 }
 
-int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::var& rides, int occurrence)
+int dawsession::applyNativeRides (te::DeviceChainPlugin& node, const juce::var& rides, int occurrence)
 {
     using namespace dawrack_rides_detail;
     int applied = 0;
@@ -263,7 +263,7 @@ int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::var&
     if (auto* lanes = rides["lanes"].getArray())
         for (auto& lane : *lanes)
             if (const auto target = rekeyed (lane["param"].toString(), occurrence); target.isNotEmpty())
-                lanesWritten += node.writeAutomation (target, lane["points"], te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false)
+                lanesWritten += node.writeAutomation (target, lane["points"], te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false)
                                   ? 1 : 0;
 
     if (lanesWritten > 0)
@@ -297,7 +297,7 @@ int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::var&
     return applied;
 }
 
-std::vector<dawsession::CarriedRides> dawsession::carryNativeRides (te::MonitorChainPlugin& node, const juce::String& type,
+std::vector<dawsession::CarriedRides> dawsession::carryNativeRides (te::DeviceChainPlugin& node, const juce::String& type,
                                                                    const std::vector<int>& occurrences)
 {
     using namespace dawrack_rides_detail;
@@ -320,11 +320,11 @@ std::vector<dawsession::CarriedRides> dawsession::carryNativeRides (te::MonitorC
     return carried;
 }
 
-int dawsession::applyCarriedRides (te::MonitorChainPlugin& node, const std::vector<CarriedRides>& carried, int first)
+int dawsession::applyCarriedRides (te::DeviceChainPlugin& node, const std::vector<CarriedRides>& carried, int first)
 {
     using namespace dawrack_rides_detail;
 
-    const te::MonitorChainPlugin::LaneCommitHold hold (node);
+    const te::DeviceChainPlugin::LaneCommitHold hold (node);
     auto lanes = node.getLanes();
     int written = 0;
 
@@ -335,7 +335,7 @@ int dawsession::applyCarriedRides (te::MonitorChainPlugin& node, const std::vect
         {
             const auto target = rekeyed (lane.param, first + (int) j);
 
-            if (target.isEmpty() || ! MonitorChain::isLiveParamTarget (target))
+            if (target.isEmpty() || ! DeviceChain::isLiveParamTarget (target))
                 continue;
 
             auto points = writtenPoints (lane.points);
@@ -360,12 +360,12 @@ int dawsession::applyCarriedRides (te::MonitorChainPlugin& node, const std::vect
     return applied;
 }
 
-int dawsession::rekeyNativeRidesAfterRemoval (te::MonitorChainPlugin& node, const juce::String& type, int occurrence)
+int dawsession::rekeyNativeRidesAfterRemoval (te::DeviceChainPlugin& node, const juce::String& type, int occurrence)
 {
     return rekeyNativeRidesAfterRemovals (node, type, occurrence, 1);
 }
 
-int dawsession::rekeyNativeRidesAfterRemovals (te::MonitorChainPlugin& node, const juce::String& type, int first, int count)
+int dawsession::rekeyNativeRidesAfterRemovals (te::DeviceChainPlugin& node, const juce::String& type, int first, int count)
 {
     // Every occurrence any ride addresses is moved, however high: the walk is not bounded by
     // a fixed device count.
@@ -375,12 +375,12 @@ int dawsession::rekeyNativeRidesAfterRemovals (te::MonitorChainPlugin& node, con
     });
 }
 
-int dawsession::shiftNativeRidesForInsert (te::MonitorChainPlugin& node, const juce::String& type, int first, int count)
+int dawsession::shiftNativeRidesForInsert (te::DeviceChainPlugin& node, const juce::String& type, int first, int count)
 {
     return dawrack_rides_detail::retarget (node, type, [first, count] (int at) { return at < first ? at : at + count; });
 }
 
-dawsession::NativeMacroRows dawsession::takeNativeMacroRows (te::RackType& rack, te::MonitorChainPlugin& node,
+dawsession::NativeMacroRows dawsession::takeNativeMacroRows (te::RackType& rack, te::DeviceChainPlugin& node,
                                                              const juce::String& type, int first)
 {
     NativeMacroRows rows;
@@ -412,7 +412,7 @@ dawsession::NativeMacroRows dawsession::takeNativeMacroRows (te::RackType& rack,
     return rows;
 }
 
-int dawsession::putNativeMacroRows (te::RackType& rack, te::MonitorChainPlugin& node, const juce::String& type,
+int dawsession::putNativeMacroRows (te::RackType& rack, te::DeviceChainPlugin& node, const juce::String& type,
                                     const NativeMacroRows& rows, int base)
 {
     int made = 0;
@@ -425,7 +425,7 @@ int dawsession::putNativeMacroRows (te::RackType& rack, te::MonitorChainPlugin& 
     return made;
 }
 
-juce::var dawsession::editableChain (te::MonitorChainPlugin& node)
+juce::var dawsession::editableChain (te::DeviceChainPlugin& node)
 {
     auto chain = node.getChainVar().clone();
 
@@ -438,7 +438,7 @@ juce::var dawsession::editableChain (te::MonitorChainPlugin& node)
     return chain;
 }
 
-void dawsession::commitChainStep (te::MonitorChainPlugin& node, const juce::var& chain)
+void dawsession::commitChainStep (te::DeviceChainPlugin& node, const juce::var& chain)
 {
     // The stored text first holds the chain as it is, so the step spans exactly this change.
     node.syncChainProperty();

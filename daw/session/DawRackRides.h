@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawDeviceTargets.h"
 #include "daw/session/DawNativeRides.h"
 
@@ -10,7 +10,7 @@
 
 namespace tracktion::engine
 {
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 class RackType;
 }
 
@@ -26,57 +26,57 @@ namespace dawsession
 
     /** What drives the device of that type and occurrence on the node, as a rides record
         {"type", "occ", "lanes", "modifiers", "controllers"}; the node is not changed. */
-    juce::var collectNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int occurrence);
+    juce::var collectNativeRides (tracktion::engine::DeviceChainPlugin& node, const juce::String& type, int occurrence);
 
     /** A deep copy of the node's chain description, made an object with an "entries" array
         when it is not one. */
-    juce::var editableChain (tracktion::engine::MonitorChainPlugin& node);
+    juce::var editableChain (tracktion::engine::DeviceChainPlugin& node);
     /** Hands the changed description to the node as one undoable chain step. */
-    void commitChainStep (tracktion::engine::MonitorChainPlugin& node, const juce::var& chain);
+    void commitChainStep (tracktion::engine::DeviceChainPlugin& node, const juce::var& chain);
 
     /** Puts a rides record's lanes, modulators and controller mappings on the device of its
         type at `occurrence` (each target re-keyed to it); answers how many were applied. */
-    int applyNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::var& rides, int occurrence);
+    int applyNativeRides (tracktion::engine::DeviceChainPlugin& node, const juce::var& rides, int occurrence);
     /** What drives one device, lifted off it to travel with it: the rides record without
         lanes, and the device's lanes as they are (their points are neither written out nor
         read back on the way). */
     struct CarriedRides
     {
         juce::var record;
-        std::vector<tracktion::engine::MonitorChainPlugin::Lane> lanes;
+        std::vector<tracktion::engine::DeviceChainPlugin::Lane> lanes;
     };
 
     /** The rides of the devices of the type at each of the occurrences, in that order; the
         node is not changed. */
-    std::vector<CarriedRides> carryNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::String& type,
+    std::vector<CarriedRides> carryNativeRides (tracktion::engine::DeviceChainPlugin& node, const juce::String& type,
                                                 const std::vector<int>& occurrences);
 
     /** Puts the j-th carried rides on the device of its type at `first` + j as
         applyNativeRides would put its record, storing the node's lanes once for all of
         them; answers how many were applied. */
-    int applyCarriedRides (tracktion::engine::MonitorChainPlugin& node, const std::vector<CarriedRides>& carried, int first);
+    int applyCarriedRides (tracktion::engine::DeviceChainPlugin& node, const std::vector<CarriedRides>& carried, int first);
 
     /** After the device of the type at `occurrence` left: drops its rides and moves those of
         every later device of the type down one; answers the number dropped plus moved. Every
         occurrence any ride addresses is considered, however high. */
-    int rekeyNativeRidesAfterRemoval (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int occurrence);
+    int rekeyNativeRidesAfterRemoval (tracktion::engine::DeviceChainPlugin& node, const juce::String& type, int occurrence);
     /** After the `count` devices of the type from `first` on left together: drops their
         rides and moves those of every later device of the type down by `count`, in one pass
         over the node's rides (what removing them one by one from the last re-keys); answers
         the number dropped plus moved. */
-    int rekeyNativeRidesAfterRemovals (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int first, int count);
+    int rekeyNativeRidesAfterRemovals (tracktion::engine::DeviceChainPlugin& node, const juce::String& type, int first, int count);
 
     /** Before `count` devices of the type come in at `first`: moves the rides of every device
         of the type from `first` on up by `count`, the highest first; answers how many moved. */
-    int shiftNativeRidesForInsert (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int first, int count);
+    int shiftNativeRidesForInsert (tracktion::engine::DeviceChainPlugin& node, const juce::String& type, int first, int count);
 
     /** Takes the rack's macro mappings off the devices of the type from occurrence `first`
         on (their lanes of those targets cleared too) and answers them by occurrence. */
-    NativeMacroRows takeNativeMacroRows (tracktion::engine::RackType& rack, tracktion::engine::MonitorChainPlugin& node,
+    NativeMacroRows takeNativeMacroRows (tracktion::engine::RackType& rack, tracktion::engine::DeviceChainPlugin& node,
                                          const juce::String& type, int first);
 
     /** Maps every row again onto the device of the type at base + its occurrence; answers
         how many mappings were made. */
-    int putNativeMacroRows (tracktion::engine::RackType& rack, tracktion::engine::MonitorChainPlugin& node,
+    int putNativeMacroRows (tracktion::engine::RackType& rack, tracktion::engine::DeviceChainPlugin& node,
                             const juce::String& type, const NativeMacroRows& rows, int base);
 }

@@ -3,7 +3,7 @@
 #include "daw/session/DawRouting.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTrackSnapshot.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -57,18 +57,18 @@ namespace dawrouting_detail
         return track;
     }
 
-    te::MonitorChainPlugin* firstChain (te::AudioTrack& track)
+    te::DeviceChainPlugin* firstChain (te::AudioTrack& track)
     {
-        return track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+        return track.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     }
 
     /** The track's first chain, made at the index (-1: the end) when it has none. */
-    te::MonitorChainPlugin* ensureChain (te::Edit& edit, te::AudioTrack& track, bool atHead)
+    te::DeviceChainPlugin* ensureChain (te::Edit& edit, te::AudioTrack& track, bool atHead)
     {
         if (auto* chain = firstChain (track))
             return chain;
 
-        if (auto plugin = edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}))
+        if (auto plugin = edit.getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}))
             track.pluginList.insertPlugin (plugin, atHead ? 0 : track.pluginList.size());
 
         return firstChain (track);

@@ -12,7 +12,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 class Track;
 }
 
@@ -23,7 +23,7 @@ class Track;
 namespace dawsession
 {
     /** Channel name to its first device-chain plug-in (the window's node map). */
-    using ChainNodeMap = std::map<juce::String, tracktion::engine::MonitorChainPlugin*>;
+    using ChainNodeMap = std::map<juce::String, tracktion::engine::DeviceChainPlugin*>;
 
     /** One "bus:" track per planned bus with its chain at the head, the members routed in,
         members the plan dropped sent back to the master (with their colour from before

@@ -1,8 +1,8 @@
 #include "DawTrackContents.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 
@@ -42,9 +42,9 @@ namespace
         return plugin != nullptr ? plugin->itemID.toString() : juce::String();
     }
 
-    te::MonitorChainTailPlugin* asTail (te::Plugin* plugin)
+    te::DeviceChainTailPlugin* asTail (te::Plugin* plugin)
     {
-        return dynamic_cast<te::MonitorChainTailPlugin*> (plugin);
+        return dynamic_cast<te::DeviceChainTailPlugin*> (plugin);
     }
 
     int indexOfId (te::PluginList& list, const juce::String& id)
@@ -174,7 +174,7 @@ void dawsession::removeTrackInstrument (te::Edit& edit, te::Plugin* plugin)
 }
 
 //==============================================================================
-dawsession::ChainTailSync dawsession::syncChainTails (te::PluginList& list, te::MonitorChainPlugin* head, bool rewrite)
+dawsession::ChainTailSync dawsession::syncChainTails (te::PluginList& list, te::DeviceChainPlugin* head, bool rewrite)
 {
     ChainTailSync result;
     const int headIndex = list.indexOf (head);
@@ -287,9 +287,9 @@ dawsession::ChainTailSync dawsession::syncChainTails (te::PluginList& list, te::
                 continue;
             }
 
-            if (auto made = head->edit.getPluginCache().createNewPlugin (te::MonitorChainTailPlugin::xmlTypeName, {}))
+            if (auto made = head->edit.getPluginCache().createNewPlugin (te::DeviceChainTailPlugin::xmlTypeName, {}))
             {
-                made->state.setProperty (te::MonitorChainTailPlugin::followsProp(), id, nullptr);
+                made->state.setProperty (te::DeviceChainTailPlugin::followsProp(), id, nullptr);
                 list.insertPlugin (made, at + 1);
                 result.tailsChanged = true;
             }

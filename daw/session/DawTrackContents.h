@@ -6,7 +6,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 class Plugin;
 class PluginList;
 class RackType;
@@ -56,5 +56,5 @@ namespace dawsession
         with it, stale anchors move to the nearest break before their old tail (or back to
         the head), and tails are added, moved behind their plug-in and removed. At most
         fifteen parts. */
-    ChainTailSync syncChainTails (tracktion::engine::PluginList&, tracktion::engine::MonitorChainPlugin* head, bool rewrite);
+    ChainTailSync syncChainTails (tracktion::engine::PluginList&, tracktion::engine::DeviceChainPlugin* head, bool rewrite);
 }

@@ -122,7 +122,7 @@ void DawComponent::dropAudioClip (const juce::File& file, const juce::String& ta
     else
     {
         name = uniqueStemName (clipName);
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         lane = dawsession::addBlankAudioTrack (*edit, name, &chain);
 
         if (lane == nullptr)

@@ -25,7 +25,7 @@ juce::Array<TrackHeadColumn::Spec> DawComponent::headRowSpecs() const
     if (edit == nullptr)
         return specs;
 
-    const auto chainOf = [this] (const juce::String& name) -> te::MonitorChainPlugin*
+    const auto chainOf = [this] (const juce::String& name) -> te::DeviceChainPlugin*
     {
         const auto found = trackedNodes.find (name);
         return found != trackedNodes.end() ? found->second : nullptr;

@@ -99,7 +99,7 @@ juce::String DawComponent::restoreCutTrack (const TrackClipboard::Entry& entry)
     for (int n = 2; trackByExactName (name) != nullptr; ++n)
         name = entry.name + " " + juce::String (n);
 
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     auto* lane = dawsession::restoreTrack (*edit, entry.snapshot, name, nullptr, &chain, nullptr);
 
     if (lane == nullptr)

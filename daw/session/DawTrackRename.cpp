@@ -6,7 +6,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawTrackNames.h"
@@ -25,7 +25,7 @@ namespace track_rename_detail
 {
     /** The chain's description with every ducking and auto-filter key on `from` set to `to`;
         void when none is. */
-    juce::var chainWithKeyStem (const te::MonitorChainPlugin& chain, const juce::String& from, const juce::String& to)
+    juce::var chainWithKeyStem (const te::DeviceChainPlugin& chain, const juce::String& from, const juce::String& to)
     {
         auto copy = chain.getChainVar().clone();
         bool changed = false;

@@ -1,7 +1,7 @@
 #include "DawTrackRouting.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
@@ -176,7 +176,7 @@ int dawsession::sendInsertIndex (te::AudioTrack& track, bool preFader)
         if (volume < 0 && dynamic_cast<te::VolumeAndPanPlugin*> (list[i]) != nullptr)
             volume = i;
 
-        if (chain < 0 && dynamic_cast<te::MonitorChainPlugin*> (list[i]) != nullptr)
+        if (chain < 0 && dynamic_cast<te::DeviceChainPlugin*> (list[i]) != nullptr)
             chain = i;
     }
 

@@ -2,8 +2,8 @@
 #include "daw/session/DawTrackSnapshot.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/devices/RackNames.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/instruments/ArpPlugin.h"
@@ -148,8 +148,8 @@ bool dawsession::isTrackBuiltInPlugin (te::Plugin& plugin)
 {
     return dynamic_cast<te::VolumeAndPanPlugin*> (&plugin) != nullptr
         || dynamic_cast<te::LevelMeterPlugin*> (&plugin) != nullptr
-        || dynamic_cast<te::MonitorChainPlugin*> (&plugin) != nullptr
-        || dynamic_cast<te::MonitorChainTailPlugin*> (&plugin) != nullptr;
+        || dynamic_cast<te::DeviceChainPlugin*> (&plugin) != nullptr
+        || dynamic_cast<te::DeviceChainTailPlugin*> (&plugin) != nullptr;
 }
 
 juce::Array<te::RackType::Ptr> dawsession::racksOnTrack (te::Track& track)
@@ -235,7 +235,7 @@ dawsession::TrackSnapshot dawsession::snapshotTrack (te::AudioTrack& track)
         if (plugin == nullptr)
             continue;
 
-        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
         {
             if (chainTaken)
                 continue;
@@ -283,7 +283,7 @@ dawsession::TrackSnapshot dawsession::snapshotTrack (te::AudioTrack& track)
     return snap;
 }
 
-void dawsession::snapshotChain (TrackSnapshot& snap, te::MonitorChainPlugin& chain, bool withLanes)
+void dawsession::snapshotChain (TrackSnapshot& snap, te::DeviceChainPlugin& chain, bool withLanes)
 {
     snap.pluginsBeforeChain = snap.pluginStates.size();
     const auto description = chain.getChainVar();
@@ -300,10 +300,10 @@ void dawsession::snapshotChain (TrackSnapshot& snap, te::MonitorChainPlugin& cha
 
 //==============================================================================
 te::AudioTrack* dawsession::restoreTrack (te::Edit& edit, const TrackSnapshot& snap, const juce::String& name,
-                                          te::AudioTrack* insertAfter, te::MonitorChainPlugin** chainOut,
+                                          te::AudioTrack* insertAfter, te::DeviceChainPlugin** chainOut,
                                           std::map<juce::String, juce::String>* pluginIdMap)
 {
-    te::MonitorChainPlugin* head = nullptr;
+    te::DeviceChainPlugin* head = nullptr;
     auto* track = addBlankAudioTrack (edit, name, &head);
 
     if (chainOut != nullptr)

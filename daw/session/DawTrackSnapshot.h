@@ -10,7 +10,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 class Plugin;
 class RackType;
 class Track;
@@ -96,7 +96,7 @@ namespace dawsession
     /** Takes the track's device chain into the snapshot: its description and where it stands
         among the plug-ins taken so far, with its automation lanes and modifiers when
         `withLanes` is set. */
-    void snapshotChain (TrackSnapshot&, tracktion::engine::MonitorChainPlugin&, bool withLanes);
+    void snapshotChain (TrackSnapshot&, tracktion::engine::DeviceChainPlugin&, bool withLanes);
 
     /** Builds a new track named exactly `name` from the snapshot, with new ids for every
         clip, plug-in, send and rack type (two instances of one rack share one new rack
@@ -106,7 +106,7 @@ namespace dawsession
         belong to the caller's undo transaction. */
     tracktion::engine::AudioTrack* restoreTrack (tracktion::engine::Edit&, const TrackSnapshot&, const juce::String& name,
                                                  tracktion::engine::AudioTrack* insertAfter,
-                                                 tracktion::engine::MonitorChainPlugin** chainOut,
+                                                 tracktion::engine::DeviceChainPlugin** chainOut,
                                                  std::map<juce::String, juce::String>* pluginIdMap);
 
     /** The rack types the track's rack instances use, each once, in list order. */

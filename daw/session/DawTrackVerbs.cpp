@@ -270,7 +270,7 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
 
     // The colour the views show for the source, also when it has none of its own.
     const auto colour = window.effectiveTrackColour (id);
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     std::map<juce::String, juce::String> idMap;
     auto* copy = dawsession::restoreTrack (*edit, dawsession::snapshotTrack (*lane), newName, lane, &chain, &idMap);
 

@@ -1,6 +1,6 @@
 #include "DawprojectAutomation.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/io/dawproject/DAWprojectValues.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -230,7 +230,7 @@ namespace dawproject_automation_detail
 
             if (parameter.kind == "volume")
             {
-                auto* chain = (master ? edit.getMasterPluginList() : audioTrack->pluginList).findFirstPluginOfType<te::MonitorChainPlugin>();
+                auto* chain = (master ? edit.getMasterPluginList() : audioTrack->pluginList).findFirstPluginOfType<te::DeviceChainPlugin>();
                 juce::Array<juce::var> rows;
 
                 // A lane in gain ramps in gain, as the file means it: the chain's lane is in
@@ -244,7 +244,7 @@ namespace dawproject_automation_detail
                     rows.add (juce::var (row));
                 }
 
-                if (chain == nullptr || ! chain->writeAutomation ("gain.gain_db", rows, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true))
+                if (chain == nullptr || ! chain->writeAutomation ("gain.gain_db", rows, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true))
                     report.leftBehind.add ("volume automation on " + where);
                 else if (! rows.isEmpty())
                     // The fader stands where the lane starts, so the first block plays the

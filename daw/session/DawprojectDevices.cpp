@@ -2,7 +2,7 @@
 
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackContents.h"
 #include "daw/snapshot/SnapshotDevices.h"
 #include "engine/model/AudioTrack.h"
@@ -228,7 +228,7 @@ namespace dawproject_devices_detail
         return false;
     }
 
-    void bringChannel (te::Edit& edit, const juce::XmlElement& channel, te::AudioTrack* track, te::MonitorChainPlugin& chain,
+    void bringChannel (te::Edit& edit, const juce::XmlElement& channel, te::AudioTrack* track, te::DeviceChainPlugin& chain,
                        const juce::String& trackName, const juce::File& archive, dawsession::DawprojectImportReport& report)
     {
         auto* devices = channel.getChildByName ("Devices");
@@ -340,12 +340,12 @@ namespace dawproject_devices_detail
             // not); the master's to the master.
             if (auto found = read.tracksByChannel.find (channel); found != read.tracksByChannel.end())
             {
-                if (auto* chain = found->second->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+                if (auto* chain = found->second->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
                     bringChannel (edit, *channel, found->second, *chain, found->second->getName(), archive, report);
             }
             else if (channel == read.masterChannel)
             {
-                if (auto* chain = edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
+                if (auto* chain = edit.getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>())
                     bringChannel (edit, *channel, nullptr, *chain, "the master", archive, report);
             }
         }

@@ -11,7 +11,7 @@
 
 #include "engine/io/dawproject/DAWproject.h"
 #include "engine/io/OutsideText.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/clips/AudioClipBase.h"
@@ -69,9 +69,9 @@ namespace dawproject_import_detail
         return names;
     }
 
-    te::MonitorChainPlugin* chainOf (te::PluginList& list)
+    te::DeviceChainPlugin* chainOf (te::PluginList& list)
     {
-        return list.findFirstPluginOfType<te::MonitorChainPlugin>();
+        return list.findFirstPluginOfType<te::DeviceChainPlugin>();
     }
 
     juce::String decibelText (float dB)

@@ -1,6 +1,6 @@
 #include "DawprojectStructure.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawRouting.h"
 #include "daw/session/DawTrackRouting.h"
@@ -186,7 +186,7 @@ void dawsession::bringDawprojectStructure (te::Edit& edit, const juce::XmlElemen
 
     ChainNodeMap nodes;
     for (auto* track : te::getAudioTracks (edit))
-        if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+        if (auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
             nodes[track->getName()] = chain;
 
     auto renamed = [&nodes] (te::AudioTrack& track, const juce::String& prefix)
@@ -194,7 +194,7 @@ void dawsession::bringDawprojectStructure (te::Edit& edit, const juce::XmlElemen
         const auto id = track.getName();
         nodes.erase (id);
         track.setName (prefix + id);
-        if (auto* chain = track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+        if (auto* chain = track.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
             nodes[track.getName()] = chain;
         return id;
     };

@@ -1,7 +1,7 @@
 // The session window's edit snapshot: building it with the window's appenders, the
 // "seq" counter, the stored copy and the session timer's push.
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawUndoSteps.h"
 #include "daw/timeline/ArrangeView.h"

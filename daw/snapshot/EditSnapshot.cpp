@@ -3,7 +3,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/MeterLook.h"
 #include "daw/plugins/PluginStartupCheck.h"
 #include "daw/snapshot/SnapshotChannels.h"
@@ -64,7 +64,7 @@ namespace editsnapshot
         {
             for (auto* plugin : edit.getMasterPluginList())
             {
-                if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+                if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
                 {
                     auto delay = chain->getTrackDelayMs();
 

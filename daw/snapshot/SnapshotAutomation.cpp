@@ -1,6 +1,6 @@
 #include "daw/snapshot/SnapshotAutomation.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -88,7 +88,7 @@ namespace snapshot_automation_detail
 
     /** "automation_overridden" and "modifiers" of a chain plug-in. The chain engine's
         live targets would join the target list here; no engine runs the plug-in yet. */
-    void heldAndModifiersInto (juce::DynamicObject& o, te::MonitorChainPlugin& chain)
+    void heldAndModifiersInto (juce::DynamicObject& o, te::DeviceChainPlugin& chain)
     {
         if (const auto overridden = chain.overriddenTargets(); ! overridden.isEmpty())
             o.setProperty ("automation_overridden", overridden);
@@ -111,7 +111,7 @@ namespace editsnapshot
 {
     using namespace snapshot_automation_detail;
 
-    void automationInto (juce::DynamicObject& o, te::AudioTrack& track, te::MonitorChainPlugin* chain)
+    void automationInto (juce::DynamicObject& o, te::AudioTrack& track, te::DeviceChainPlugin* chain)
     {
         Lists lists;
 
@@ -175,7 +175,7 @@ namespace editsnapshot
         listsInto (o, lists);
     }
 
-    void channelAutomationInto (juce::DynamicObject& o, te::MonitorChainPlugin& chain)
+    void channelAutomationInto (juce::DynamicObject& o, te::DeviceChainPlugin& chain)
     {
         // A channel record lists its lanes first, then what is held, its modulators and
         // the chain engine's live targets (none until an engine runs the plug-in).

@@ -5,7 +5,7 @@
 namespace tracktion::engine
 {
 class AudioTrack;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 /** The automation of a track as the snapshot shows it: the lanes that carry points (at most
@@ -17,9 +17,9 @@ namespace editsnapshot
         "modifiers", "automatable_targets", "automation", each only when it has something
         to say. The chain plug-in may be null. */
     void automationInto (juce::DynamicObject& record, tracktion::engine::AudioTrack&,
-                         tracktion::engine::MonitorChainPlugin* chainPlugin);
+                         tracktion::engine::DeviceChainPlugin* chainPlugin);
 
     /** "automation", "automation_overridden", "modifiers" and "automatable_targets" of a
         channel described by its chain plug-in alone (the master and the returns). */
-    void channelAutomationInto (juce::DynamicObject& record, tracktion::engine::MonitorChainPlugin&);
+    void channelAutomationInto (juce::DynamicObject& record, tracktion::engine::DeviceChainPlugin&);
 }

@@ -1,7 +1,7 @@
 #include "daw/snapshot/SnapshotChannels.h"
 
 #include "daw/devices/ClickPlugin.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
@@ -24,7 +24,7 @@ namespace editsnapshot
 {
     namespace te = tracktion::engine;
 
-    juce::var channelVar (const juce::String& name, const juce::String& kind, te::MonitorChainPlugin& chain)
+    juce::var channelVar (const juce::String& name, const juce::String& kind, te::DeviceChainPlugin& chain)
     {
         auto* record = new juce::DynamicObject();
         record->setProperty ("name", name);
@@ -55,7 +55,7 @@ namespace editsnapshot
 
     namespace snapshot_channels_detail
     {
-        static juce::var returnVar (te::AudioTrack& track, te::MonitorChainPlugin& chain)
+        static juce::var returnVar (te::AudioTrack& track, te::DeviceChainPlugin& chain)
         {
             auto record = channelVar (track.getName(), "return", chain);
             auto* object = record.getDynamicObject();

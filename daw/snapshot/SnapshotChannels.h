@@ -7,7 +7,7 @@
 namespace tracktion::engine
 {
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 /** The snapshot keys of the mix bus and the timeline as a whole: the master and return
@@ -16,7 +16,7 @@ namespace editsnapshot
 {
     /** A channel record ("name", "kind", gain, devices ...) of a live chain plug-in. */
     juce::var channelVar (const juce::String& name, const juce::String& kind,
-                          tracktion::engine::MonitorChainPlugin&);
+                          tracktion::engine::DeviceChainPlugin&);
 
     /** Writes "master" and "returns" when the live-chain map gives them. */
     void masterAndReturnsInto (juce::DynamicObject& root, tracktion::engine::Edit&,

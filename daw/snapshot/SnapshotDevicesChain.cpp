@@ -1,6 +1,6 @@
 #include "daw/snapshot/SnapshotDevicesChain.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/SynthRoutes.h"
 #include "daw/instruments/SynthSwitches.h"
@@ -153,7 +153,7 @@ namespace snapshot_devices_chain_detail
         return -1;
     }
 
-    juce::var deviceRows (te::AudioTrack& track, te::MonitorChainPlugin& chainPlugin, const juce::var& chain)
+    juce::var deviceRows (te::AudioTrack& track, te::DeviceChainPlugin& chainPlugin, const juce::var& chain)
     {
         auto rows = chainPlugin.getDeviceLevelsVar();
         const bool full = showsFullSettings (track);
@@ -246,7 +246,7 @@ namespace editsnapshot
             samplerDeviceInto (o, *device);
     }
 
-    juce::var chainOf (te::MonitorChainPlugin& chainPlugin)
+    juce::var chainOf (te::DeviceChainPlugin& chainPlugin)
     {
         auto chain = chainPlugin.getChainVar();
         return chain.isObject() ? chain : juce::var();
@@ -266,12 +266,12 @@ namespace editsnapshot
         return {};
     }
 
-    void chainTruthInto (juce::DynamicObject& o, te::MonitorChainPlugin& chainPlugin)
+    void chainTruthInto (juce::DynamicObject& o, te::DeviceChainPlugin& chainPlugin)
     {
         rendersOnlyInto (o, chainOf (chainPlugin));
     }
 
-    void chainRecordsInto (juce::DynamicObject& o, te::AudioTrack& track, te::MonitorChainPlugin& chainPlugin)
+    void chainRecordsInto (juce::DynamicObject& o, te::AudioTrack& track, te::DeviceChainPlugin& chainPlugin)
     {
         // One copy of the chain serves the whole record: reading the devices changes nothing.
         const auto chain = chainOf (chainPlugin);

@@ -5,7 +5,7 @@
 namespace tracktion::engine
 {
 class AudioTrack;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 /** What plays on a track, as the track record of the edit snapshot carries it: the
@@ -24,15 +24,15 @@ namespace editsnapshot
     /** "gain_db", "width", "width_off", "device_count", "devices", the chain truth,
         "gain_rides", "eq_bank_runs" and "sidechain_key" of the track's chain plug-in. */
     void chainRecordsInto (juce::DynamicObject& record, tracktion::engine::AudioTrack&,
-                           tracktion::engine::MonitorChainPlugin&);
+                           tracktion::engine::DeviceChainPlugin&);
 
     /** "chain_entries_not_rendering" (above 0 only) and "devices_render_only" (a
         non-empty "print_only" only) of a chain plug-in. */
-    void chainTruthInto (juce::DynamicObject& record, tracktion::engine::MonitorChainPlugin&);
+    void chainTruthInto (juce::DynamicObject& record, tracktion::engine::DeviceChainPlugin&);
 
     /** The chain the records read: the stored description when it is an object, else
         void (no chain engine runs the plug-in yet). */
-    juce::var chainOf (tracktion::engine::MonitorChainPlugin&);
+    juce::var chainOf (tracktion::engine::DeviceChainPlugin&);
 
     /** The entry of a chain whose "type" is the given one and that is the occ-th of that
         type (from 0); void when there is none. */

@@ -2,7 +2,7 @@
 
 #include "daw/session/DawLauncherSnapshots.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"

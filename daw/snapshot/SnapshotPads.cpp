@@ -2,7 +2,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/KeyFilterPlugin.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
@@ -31,7 +31,7 @@ namespace snapshot_pads_detail
             if (plugin == keyFilter || plugin == sampler || dawrack::isChainTail (plugin))
                 continue;
 
-            if (auto* chainPlugin = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            if (auto* chainPlugin = dynamic_cast<te::DeviceChainPlugin*> (plugin))
             {
                 const auto description = editsnapshot::chainOf (*chainPlugin);
                 if (auto* entries = description["entries"].getArray())

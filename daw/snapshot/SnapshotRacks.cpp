@@ -1,6 +1,6 @@
 #include "daw/snapshot/SnapshotRacks.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/DeviceLabels.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackMacros.h"
@@ -77,7 +77,7 @@ namespace snapshot_racks_detail
     }
 
     /** Device rows of a chain plug-in, one per entry of its description. */
-    void chainPluginRows (juce::Array<juce::var>& rows, Obj& chainRecord, int slot, te::MonitorChainPlugin& plugin,
+    void chainPluginRows (juce::Array<juce::var>& rows, Obj& chainRecord, int slot, te::DeviceChainPlugin& plugin,
                           const juce::String& node)
     {
         const auto chain = editsnapshot::chainOf (plugin);
@@ -123,7 +123,7 @@ namespace snapshot_racks_detail
             auto* plugin = chain.plugins.getUnchecked (slot);
             places[plugin] = { k, slot };
 
-            if (auto* chainPlugin = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            if (auto* chainPlugin = dynamic_cast<te::DeviceChainPlugin*> (plugin))
                 chainPluginRows (rows, *o, slot, *chainPlugin, node);
             else
                 rows.add (pluginRow (slot, *plugin, quarantine));
@@ -140,7 +140,7 @@ namespace snapshot_racks_detail
         auto* o = new Obj();
         auto* plugin = juce::isPositiveAndBelow (target.pluginIndex, plugins.size()) ? plugins.getUnchecked (target.pluginIndex) : nullptr;
         const auto place = plugin != nullptr && places.count (plugin) > 0 ? places.at (plugin) : Place();
-        const bool isChainPlugin = dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr;
+        const bool isChainPlugin = dynamic_cast<te::DeviceChainPlugin*> (plugin) != nullptr;
 
         if (place.chain >= 0)
         {

@@ -1,7 +1,7 @@
 #include "daw/snapshot/SnapshotRecordCache.h"
 
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SnapshotDevicesChain.h"
@@ -97,7 +97,7 @@ namespace snapshot_record_cache_detail
 
     /** What the chain holds beside its stored state: its lanes as the engine plays them,
         the targets a hand holds and its modifiers. */
-    void chainInto (ContextText& c, te::MonitorChainPlugin& chain)
+    void chainInto (ContextText& c, te::DeviceChainPlugin& chain)
     {
         // The engine's hand-overs count for the steps its entries run in (the EQ banks).
         c.add (chain.getChainRevision()).add (chain.getMonitor().chainApplyCount.load (std::memory_order_relaxed));
@@ -240,7 +240,7 @@ namespace snapshot_record_cache_detail
         settings and the plug-in it follows); the kept rows, and their texts, while their levels
         are the same. False when the rows are no longer the kept ones. */
     bool liveChainInto (juce::NamedValueSet& properties, const juce::Array<juce::Identifier>& chainKeys,
-                        te::MonitorChainPlugin& chain)
+                        te::DeviceChainPlugin& chain)
     {
         const int at = properties.indexOf (devicesKey());
 
@@ -368,7 +368,7 @@ namespace snapshotcache
         return part.text;
     }
 
-    std::string recordContext (te::AudioTrack& track, int index, te::MonitorChainPlugin* chain,
+    std::string recordContext (te::AudioTrack& track, int index, te::DeviceChainPlugin* chain,
                                const void* selectedClipHere, bool implicitArm, const InputSummary& inputs,
                                PluginParts* plugins)
     {
@@ -498,7 +498,7 @@ namespace snapshotcache
         return trackStamp (track.itemID.getRawID());
     }
 
-    juce::var RecordCache::find (te::AudioTrack& track, const std::string& context, te::MonitorChainPlugin* chain,
+    juce::var RecordCache::find (te::AudioTrack& track, const std::string& context, te::DeviceChainPlugin* chain,
                                  int& selectedClipIndex)
     {
         const auto found = entries.find (track.itemID.getRawID());

@@ -14,7 +14,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 /** The track records of the edit snapshot, kept from one snapshot to the next while
@@ -85,7 +85,7 @@ namespace snapshotcache
     /** The context of one track's record that no tree holds, compared as text; its plug-in
         part from `plugins` when given. */
     std::string recordContext (tracktion::engine::AudioTrack& track, int index,
-                               tracktion::engine::MonitorChainPlugin* chain,
+                               tracktion::engine::DeviceChainPlugin* chain,
                                const void* selectedClipHere, bool implicitArm, const InputSummary& inputs,
                                PluginParts* plugins = nullptr);
 
@@ -103,7 +103,7 @@ namespace snapshotcache
         /** The kept record of the track with its live keys written afresh, or void when the
             record must be built. */
         juce::var find (tracktion::engine::AudioTrack& track, const std::string& context,
-                        tracktion::engine::MonitorChainPlugin* chain, int& selectedClipIndex);
+                        tracktion::engine::DeviceChainPlugin* chain, int& selectedClipIndex);
 
         /** The track's stamp, read before its record is built. */
         juce::uint64 stampOf (tracktion::engine::AudioTrack& track) const;

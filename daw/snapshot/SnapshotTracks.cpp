@@ -1,7 +1,7 @@
 #include "daw/snapshot/SnapshotTracks.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
@@ -161,7 +161,7 @@ namespace snapshot_tracks_detail
         return input != nullptr && input->isRecordingEnabled (track.itemID);
     }
 
-    juce::var trackRecord (te::AudioTrack& track, int index, te::MonitorChainPlugin* chain,
+    juce::var trackRecord (te::AudioTrack& track, int index, te::DeviceChainPlugin* chain,
                            const editsnapshot::Selection& selection,
                            const std::map<int, juce::String>& returnIds, const juce::StringArray& quarantine,
                            const juce::StringArray& lostFiles, int& selectedClipIndex,
@@ -262,12 +262,12 @@ namespace editsnapshot
 
     void trackDelayInto (juce::DynamicObject& record, te::AudioTrack& track)
     {
-        if (auto* chain = track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+        if (auto* chain = track.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
             if (const double delay = chain->getTrackDelayMs(); std::abs (delay) > 0.005)
                 record.setProperty ("delay_ms", roundAway (delay, 2));
     }
 
-    te::MonitorChainPlugin* liveChainFor (const LiveChainMap* liveChains, const juce::String& name)
+    te::DeviceChainPlugin* liveChainFor (const LiveChainMap* liveChains, const juce::String& name)
     {
         if (liveChains == nullptr)
             return nullptr;

@@ -10,7 +10,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 }
 
 namespace snapshotcache
@@ -21,7 +21,7 @@ class RecordCache;
 namespace editsnapshot
 {
     /** The live built-in device-chain plug-ins of the window, keyed by track name. */
-    using LiveChainMap = std::map<juce::String, tracktion::engine::MonitorChainPlugin*>;
+    using LiveChainMap = std::map<juce::String, tracktion::engine::DeviceChainPlugin*>;
 
     /** What the track walk of a snapshot gives back: the "tracks" array and where the
         selection's clip was met (empty name and -1 when it was not). */
@@ -33,7 +33,7 @@ namespace editsnapshot
     };
 
     /** The live chain plug-in the map holds under the exact name; null without a map. */
-    tracktion::engine::MonitorChainPlugin* liveChainFor (const LiveChainMap* liveChains, const juce::String& name);
+    tracktion::engine::DeviceChainPlugin* liveChainFor (const LiveChainMap* liveChains, const juce::String& name);
 
     /** Rounds to the given number of decimals with halves to the even neighbour: the value
         is scaled in single precision, rounded, and divided in double precision. */

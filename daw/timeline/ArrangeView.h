@@ -37,7 +37,7 @@ class AudioTrack;
 class Clip;
 class MidiClip;
 class StepClip;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 class TempoSetting;
 class Edit;
 class SmartThumbnail;
@@ -445,7 +445,7 @@ public:
     /** Trims the lane's clips that overlap the range to it; true when any changed. */
     bool cropRange (int lane, double start, double end);
     /** The lane's device chain ("master": the master list's), or null. */
-    tracktion::engine::MonitorChainPlugin* nodeForTrackName (const juce::String& name) const;
+    tracktion::engine::DeviceChainPlugin* nodeForTrackName (const juce::String& name) const;
 
     //==============================================================================
     // Following and zoom
@@ -919,7 +919,7 @@ public:
     {
         int kind = 0;
         tracktion::engine::AutomatableParameter* param = nullptr;
-        tracktion::engine::MonitorChainPlugin* plugin = nullptr;
+        tracktion::engine::DeviceChainPlugin* plugin = nullptr;
         juce::String target;
         float low = 0.0f, high = 1.0f;
     };

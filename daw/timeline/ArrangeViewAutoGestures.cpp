@@ -5,7 +5,7 @@
 // step at the release.
 #include "daw/timeline/ArrangeView.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/session/DawTrackKinds.h"
 
@@ -321,7 +321,7 @@ void ArrangeView::dragAutoEdit (const juce::MouseEvent& e)
         for (int g = -40; g <= 40; ++g)
         {
             const float c = (float) g / 40.0f;
-            const float d = std::abs (te::MonitorChainPlugin::segmentValue (m, a.time, a.value, c, b.time, b.value) - wanted);
+            const float d = std::abs (te::DeviceChainPlugin::segmentValue (m, a.time, a.value, c, b.time, b.value) - wanted);
 
             if (d < bestDistance)
             {

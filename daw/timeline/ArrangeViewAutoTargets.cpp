@@ -4,8 +4,8 @@
 #include "daw/timeline/ArrangeView.h"
 
 #include "daw/devices/LiveTargetLabel.h"
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackMacros.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/look/PopupMenus.h"

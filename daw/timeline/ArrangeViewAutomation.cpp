@@ -5,9 +5,9 @@
 // the edit afresh.
 #include "daw/timeline/ArrangeView.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/look/PelPalette.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawDeviceTargets.h"
 #include "daw/session/DawHostedParams.h"
 
@@ -27,16 +27,16 @@ namespace te = tracktion::engine;
 
 namespace arrange_automation_detail
 {
-    te::MonitorChainPlugin* firstChain (te::PluginList& list)
+    te::DeviceChainPlugin* firstChain (te::PluginList& list)
     {
         for (auto* plugin : list)
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
                 return chain;
 
         return nullptr;
     }
 
-    ArrangeView::AutoLaneRef chainLane (te::MonitorChainPlugin* chain, const juce::String& target)
+    ArrangeView::AutoLaneRef chainLane (te::DeviceChainPlugin* chain, const juce::String& target)
     {
         ArrangeView::AutoLaneRef ref;
         ref.kind = 2;
@@ -175,7 +175,7 @@ std::vector<ArrangeView::AutoLaneRef> ArrangeView::editableLanesFor (int lane) c
     if (lane < 0 || lane > count)
         return out;
 
-    const auto addChainLanes = [&out] (te::MonitorChainPlugin* chain)
+    const auto addChainLanes = [&out] (te::DeviceChainPlugin* chain)
     {
         if (chain == nullptr)
             return;
@@ -184,7 +184,7 @@ std::vector<ArrangeView::AutoLaneRef> ArrangeView::editableLanesFor (int lane) c
             if (target.isNotEmpty())
                 out.push_back (chainLane (chain, target));
     };
-    const auto addGainLane = [&out] (te::MonitorChainPlugin* chain)
+    const auto addGainLane = [&out] (te::DeviceChainPlugin* chain)
     {
         if (chain == nullptr)
             return;
@@ -274,7 +274,7 @@ bool ArrangeView::findAutoLane (const juce::String& name, const juce::String& ta
         const auto chainTarget = volumeTarget ? juce::String ("gain.gain_db") : target;
         auto* chain = firstChain (edit.getMasterPluginList());
 
-        if (chain == nullptr || ! MonitorChain::isLiveParamTarget (chainTarget))
+        if (chain == nullptr || ! DeviceChain::isLiveParamTarget (chainTarget))
             return false;
 
         out = chainLane (chain, chainTarget);
@@ -355,7 +355,7 @@ bool ArrangeView::findAutoLane (const juce::String& name, const juce::String& ta
 
     const auto chainTarget = volumeTarget ? juce::String ("gain.gain_db") : target;
 
-    if (chain == nullptr || ! MonitorChain::isLiveParamTarget (chainTarget))
+    if (chain == nullptr || ! DeviceChain::isLiveParamTarget (chainTarget))
         return false;
 
     out = chainLane (chain, chainTarget);
@@ -426,7 +426,7 @@ float ArrangeView::interpPts (const std::vector<AutoPt>& points, double t)
         {
             const auto& a = points[k - 1];
             const auto& b = points[k];
-            return te::MonitorChainPlugin::segmentValue (t, a.time, a.value, a.curve, b.time, b.value);
+            return te::DeviceChainPlugin::segmentValue (t, a.time, a.value, a.curve, b.time, b.value);
         }
 
     return points.back().value;
@@ -528,7 +528,7 @@ void ArrangeView::writeLane (const AutoLaneRef& ref, const std::vector<AutoPt>& 
             list.add (juce::var (o));
         }
 
-        ref.plugin->writeAutomation (ref.target, list, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false);
+        ref.plugin->writeAutomation (ref.target, list, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false);
         ref.plugin->deferUndoableLaneStore();
         return;
     }
@@ -552,7 +552,7 @@ void ArrangeView::storeHeldChainLane()
     // The lane's store lands in the gesture's own undo step, not in whichever is open when
     // the plug-in's timer comes round.
     if (autoWroteChainLane)
-        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (heldAutoPlugin.get()))
+        if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (heldAutoPlugin.get()))
             if (chain->isScalarFlushPending())
                 chain->flushScalarStateNow();
 
@@ -606,7 +606,7 @@ void ArrangeView::paintAutoLane (juce::Graphics& g, int left, int width, double 
                     // The value on this segment: what interpPts gives at that time.
                     const double t = a.time + (b.time - a.time) * j / n;
                     vertex (previousX + (xi - previousX) * (float) j / (float) n,
-                            yOf (te::MonitorChainPlugin::segmentValue (t, a.time, a.value, a.curve, b.time, b.value)), false);
+                            yOf (te::DeviceChainPlugin::segmentValue (t, a.time, a.value, a.curve, b.time, b.value)), false);
                 }
             }
 

@@ -2,7 +2,7 @@
 // and the lookup of a lane's device chain by track name.
 #include "daw/timeline/ArrangeView.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -99,12 +99,12 @@ bool ArrangeView::cropRange (int lane, double start, double end)
     return changed;
 }
 
-te::MonitorChainPlugin* ArrangeView::nodeForTrackName (const juce::String& name) const
+te::DeviceChainPlugin* ArrangeView::nodeForTrackName (const juce::String& name) const
 {
-    const auto firstChain = [] (te::PluginList& list) -> te::MonitorChainPlugin*
+    const auto firstChain = [] (te::PluginList& list) -> te::DeviceChainPlugin*
     {
         for (auto* plugin : list)
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
                 return chain;
 
         return nullptr;

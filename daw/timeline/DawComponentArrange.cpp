@@ -398,7 +398,7 @@ void DawComponent::dropClipsToNewTracks (const juce::Array<te::Clip*>& clips, co
         return;
 
     const int made = dawsession::dropClipsToTracks (*edit, clips, plan.tracks, plan.newTrackIndex,
-        [this] (const juce::String& name, te::MonitorChainPlugin* chain)
+        [this] (const juce::String& name, te::DeviceChainPlugin* chain)
         {
             if (chain != nullptr)
                 trackedNodes[name] = chain;

@@ -3,7 +3,7 @@
 // the edit without fighting a control the user is pressing.
 #include "daw/timeline/TrackHeadColumn.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/KnobBehaviour.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/LevelMeter.h"
@@ -118,7 +118,7 @@ void TrackHeadColumn::refreshHandHeld()
     }
 }
 
-double TrackHeadColumn::chainLevel (te::MonitorChainPlugin& chain)
+double TrackHeadColumn::chainLevel (te::DeviceChainPlugin& chain)
 {
     float played = 0.0f;
 

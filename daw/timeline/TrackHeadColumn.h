@@ -15,7 +15,7 @@
 namespace tracktion::engine
 {
 class Track;
-class MonitorChainPlugin;
+class DeviceChainPlugin;
 class VolumeAndPanPlugin;
 }
 
@@ -40,7 +40,7 @@ public:
     struct Spec
     {
         tracktion::engine::Track* track = nullptr;
-        tracktion::engine::MonitorChainPlugin* chain = nullptr;
+        tracktion::engine::DeviceChainPlugin* chain = nullptr;
         /** The track's name as the edit knows it ("bus:" + group, "return:" + name). */
         juce::String id;
         /** The text of the name bar. */
@@ -172,7 +172,7 @@ public:
 
     //==============================================================================
     /** Binds the master row (the volume plug-in is held by the caller for the call). */
-    void setMasterRow (tracktion::engine::MonitorChainPlugin* chain, tracktion::engine::VolumeAndPanPlugin* volume,
+    void setMasterRow (tracktion::engine::DeviceChainPlugin* chain, tracktion::engine::VolumeAndPanPlugin* volume,
                        tracktion::engine::Track* track);
     /** Shows these rows instead, with the send knobs of setSendTargets: a row whose spec
         is unchanged is kept (its widgets and fold memory), the others are made anew or
@@ -334,7 +334,7 @@ public:
     int fastRefresh = 0;
 
     // The master row.
-    tracktion::engine::MonitorChainPlugin* masterChain = nullptr;
+    tracktion::engine::DeviceChainPlugin* masterChain = nullptr;
     tracktion::engine::VolumeAndPanPlugin* masterVolume = nullptr;
     tracktion::engine::Track* masterTrack = nullptr;
     juce::TextButton masterAutoTarget { "Volume" };
@@ -391,7 +391,7 @@ private:
     static void setUpGainCell (CellSlider&);
     static void setUpChooser (juce::TextButton&);
     /** A chain's level: its played "gain.gain_db" lane, else its stem level. */
-    static double chainLevel (tracktion::engine::MonitorChainPlugin&);
+    static double chainLevel (tracktion::engine::DeviceChainPlugin&);
     /** Writes a pan into a volume plug-in without an undo step, the parameter at once. */
     static void writePan (tracktion::engine::VolumeAndPanPlugin&, double value);
 

@@ -1,7 +1,7 @@
 // The header column's master row and the rows' send knobs.
 #include "daw/timeline/TrackHeadColumn.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/KnobBehaviour.h"
 #include "daw/look/PelPalette.h"
 
@@ -9,7 +9,7 @@
 
 namespace te = tracktion::engine;
 
-void TrackHeadColumn::setMasterRow (te::MonitorChainPlugin* chain, te::VolumeAndPanPlugin* volume, te::Track* track)
+void TrackHeadColumn::setMasterRow (te::DeviceChainPlugin* chain, te::VolumeAndPanPlugin* volume, te::Track* track)
 {
     masterChain = chain;
     masterVolume = volume;

@@ -104,7 +104,7 @@ class DrumRackView;
 class PluginScanPanel;
 namespace tracktion::engine { class AudioClipBase; class Clip; class StepClip; }
 class EditWatcher;
-namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
+namespace tracktion::engine { class DeviceChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
 namespace tracktion::engine { class MidiClip; }
 namespace tracktion::engine { class PluginList; }
 namespace tracktion::engine { class ArpPlugin; }
@@ -269,7 +269,7 @@ public:
     void syncRackChainNodes();
     /** The node id of the rack chain whose native node is `node`; with none, of the first
         chain that has no native node; empty when nothing matches (daw/devices/DawComponentRacks.cpp). */
-    juce::String nodeIdForRackNode (tracktion::engine::RackType&, tracktion::engine::MonitorChainPlugin* node);
+    juce::String nodeIdForRackNode (tracktion::engine::RackType&, tracktion::engine::DeviceChainPlugin* node);
     /** The plug-in at argument "chain" (default -1), "slot" (default -1) of the rack's
         chains; none when either is outside its list. No side effects. */
     tracktion::engine::Plugin* rackDeviceAt (tracktion::engine::RackType&, const juce::var& args);
@@ -283,7 +283,7 @@ public:
         -1) of the rack: empty and the chain's device-chain plug-in in `node`, else the
         refusal text and `node` none. */
     static juce::String rackNativeTarget (tracktion::engine::RackType&, const juce::var& args, const juce::String& target,
-                                          tracktion::engine::MonitorChainPlugin*& node);
+                                          tracktion::engine::DeviceChainPlugin*& node);
     /** The macro "macro:" + rack name + "#" + index names (a rest without "#" is the rack
         name, index 0; an index that is not a number reads as 0); none without an edit, for
         another text, or when no rack of exactly that name has that macro. */
@@ -313,8 +313,8 @@ public:
     bool surfaceTrackIsOurs (const tracktion::engine::Track& track) const;
     void surfaceSay (const juce::String& text);
     bool surfaceInvoke (const juce::String& key, const juce::var& args);
-    std::optional<float> surfaceFaderPosOf (tracktion::engine::MonitorChainPlugin* chain) const;
-    bool surfaceMovedFader (const juce::String& name, tracktion::engine::MonitorChainPlugin* chain, float value, bool isDelta);
+    std::optional<float> surfaceFaderPosOf (tracktion::engine::DeviceChainPlugin* chain) const;
+    bool surfaceMovedFader (const juce::String& name, tracktion::engine::DeviceChainPlugin* chain, float value, bool isDelta);
     bool surfaceMovedPan (tracktion::engine::Track& track, float value, bool isDelta);
     bool surfaceMovedSend (tracktion::engine::AudioTrack& track, tracktion::engine::AuxSendPlugin& send, float position);
     /** The surface keys, parameter controls and key lights (daw/remote/DawComponentSurfaceKeys.cpp). */
@@ -541,10 +541,10 @@ public:
     bool movingDevicesOff = false;
     /** The macro mappings of the owning rack onto later devices of the type on the node move
         down one occurrence; those of the removed device are dropped. */
-    void rekeyMacroRowsAfterRemoval (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int occurrence);
+    void rekeyMacroRowsAfterRemoval (tracktion::engine::DeviceChainPlugin& node, const juce::String& type, int occurrence);
     /** The rack of the edit whose chain holds the node as its first device-chain plug-in;
         null without an edit or when no rack does. */
-    juce::ReferenceCountedObjectPtr<tracktion::engine::RackType> rackOwningNode (tracktion::engine::MonitorChainPlugin& node) const;
+    juce::ReferenceCountedObjectPtr<tracktion::engine::RackType> rackOwningNode (tracktion::engine::DeviceChainPlugin& node) const;
 
     //==============================================================================
     // Brain link: bringing the brain up and the co-edit queue
@@ -1394,7 +1394,7 @@ private:
     void showEngineWarning (const juce::String& text);
     /** Gives the engine's interface behaviour the edit and the warning hook. */
     void installEngineHooks();
-    void installChainHooks (const juce::String& id, tracktion::engine::MonitorChainPlugin& chain);
+    void installChainHooks (const juce::String& id, tracktion::engine::DeviceChainPlugin& chain);
     /** Makes the five splitter bars and adds them hidden (construction). */
     void makeSplitters();
     /** Makes the engineer panel, hands it the opening's feed lines and the sessions. */

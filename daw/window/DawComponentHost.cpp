@@ -5,7 +5,7 @@
 
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/session/DawTrackVerbs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/noteeditors/StepGridView.h"
 #include "daw/timeline/ArrangeView.h"
@@ -202,8 +202,8 @@ void DawComponent::shareChainsWithSession()
     lookup.all = [this]
     {
         pruneChainNodes();
-        std::vector<tracktion::engine::MonitorChainPlugin*> chains;
-        std::set<tracktion::engine::MonitorChainPlugin*> seen;
+        std::vector<tracktion::engine::DeviceChainPlugin*> chains;
+        std::set<tracktion::engine::DeviceChainPlugin*> seen;
 
         for (auto& [id, chain] : trackedNodes)
             if (chain != nullptr && seen.insert (chain).second)

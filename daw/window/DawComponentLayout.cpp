@@ -12,7 +12,7 @@
 #include "daw/clipeditor/AudioClipView.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/TextScale.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/timeline/ArrangeView.h"

@@ -7,7 +7,7 @@
 #include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/ShowingCheck.h"
 #include "daw/mixer/ChannelStrip.h"

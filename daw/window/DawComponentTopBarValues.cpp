@@ -6,7 +6,7 @@
 #include "daw/window/LoadMeterLook.h"
 #include "daw/window/StatusLineFit.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/transport/TransportBar.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiOutputDevice.h"

@@ -7,7 +7,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/timeline/ArrangeView.h"

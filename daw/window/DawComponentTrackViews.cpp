@@ -5,7 +5,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawHealing.h"
@@ -116,7 +116,7 @@ void DawComponent::buildStrips()
 
     const auto stripFor = [&previous] (te::AudioTrack* track, const juce::String& key, const juce::String& label,
                                        te::VolumeAndPanPlugin* volume, bool controls, juce::Colour colour,
-                                       te::MonitorChainPlugin* chainPlugin) -> ChannelStrip*
+                                       te::DeviceChainPlugin* chainPlugin) -> ChannelStrip*
     {
         for (auto* strip : previous)
             if (strip->key == key && strip->track == track && strip->trackRef.get() == track && strip->displayName == label
@@ -143,7 +143,7 @@ void DawComponent::buildStrips()
         if (const auto name = track->getName(); ! name.startsWith ("bus:") && ! name.startsWith ("return:"))
             ordinals.emplace (name, dawsession::trackColourOrdinal (*edit, *track));
 
-    const auto chainOf = [this] (const juce::String& id) -> te::MonitorChainPlugin*
+    const auto chainOf = [this] (const juce::String& id) -> te::DeviceChainPlugin*
     {
         const auto found = trackedNodes.find (id);
         return found != trackedNodes.end() ? found->second : nullptr;

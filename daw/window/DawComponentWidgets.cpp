@@ -7,7 +7,7 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceViewWiring.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/timeline/ArrangeView.h"

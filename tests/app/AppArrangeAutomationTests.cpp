@@ -3,7 +3,7 @@
 // the stored lane, the lane and target menus, and the painted lanes.
 #include "tests/app/AppArrangeGestureFixture.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawDeviceTargets.h"
 
 #include "engine/model/Edit.h"
@@ -29,20 +29,20 @@ namespace app_arrange_automation_tests
             setTrackCount (3);
         }
 
-        static te::MonitorChainPlugin* firstChain (te::PluginList& list)
+        static te::DeviceChainPlugin* firstChain (te::PluginList& list)
         {
             for (auto* p : list)
-                if (auto* c = dynamic_cast<te::MonitorChainPlugin*> (p))
+                if (auto* c = dynamic_cast<te::DeviceChainPlugin*> (p))
                     return c;
             return nullptr;
         }
 
-        te::MonitorChainPlugin& chainOn (te::PluginList& list)
+        te::DeviceChainPlugin& chainOn (te::PluginList& list)
         {
             if (auto* c = firstChain (list))
                 return *c;
-            auto made = list.insertPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr), 0);
-            return dynamic_cast<te::MonitorChainPlugin&> (*made);
+            auto made = list.insertPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr), 0);
+            return dynamic_cast<te::DeviceChainPlugin&> (*made);
         }
 
         void dropChains (te::PluginList& list)
@@ -66,12 +66,12 @@ namespace app_arrange_automation_tests
             return list;
         }
 
-        static void writeLaneOf (te::MonitorChainPlugin& c, const juce::String& target, std::initializer_list<Pt> pts)
+        static void writeLaneOf (te::DeviceChainPlugin& c, const juce::String& target, std::initializer_list<Pt> pts)
         {
-            ASSERT_TRUE (c.writeAutomation (target, pointsVar (pts), te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+            ASSERT_TRUE (c.writeAutomation (target, pointsVar (pts), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
         }
 
-        static std::vector<Pt> live (te::MonitorChainPlugin& c, const juce::String& target)
+        static std::vector<Pt> live (te::DeviceChainPlugin& c, const juce::String& target)
         {
             std::vector<Pt> out;
             for (auto& p : c.lanePoints (target))
@@ -80,9 +80,9 @@ namespace app_arrange_automation_tests
         }
 
         /** The stored lanes as the plug-in reads them back from its state. */
-        static juce::String stored (te::MonitorChainPlugin& c)   { return c.state.getProperty (te::MonitorChainPlugin::autoProp()).toString(); }
+        static juce::String stored (te::DeviceChainPlugin& c)   { return c.state.getProperty (te::DeviceChainPlugin::autoProp()).toString(); }
 
-        static juce::String liveAsStored (te::MonitorChainPlugin& c)
+        static juce::String liveAsStored (te::DeviceChainPlugin& c)
         {
             const auto lanes = c.serializeLanesUncapped();
             return lanes.getArray() != nullptr && lanes.getArray()->isEmpty() ? juce::String() : juce::JSON::toString (lanes, true);
@@ -691,7 +691,7 @@ namespace app_arrange_automation_tests
                 o->setProperty ("value", -24.0);
                 many.add (juce::var (o));
             }
-            ASSERT_TRUE (dense.writeAutomation ("gain.gain_db", many, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+            ASSERT_TRUE (dense.writeAutomation ("gain.gain_db", many, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
         }
         const auto denseImage = render (v);
         const auto denseGain = laneFor (lane3, "gain.gain_db");

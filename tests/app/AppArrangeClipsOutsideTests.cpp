@@ -124,7 +124,7 @@ TEST_F (AppArrangeClipsOutside, TheProgramShowsClipsWithWaveformsNotesAndTitles)
         std::map<juce::String, te::AudioTrack*> tracks;
         for (const auto* name : { "Sine", "Takes", "Loop", "Effects", "Keys" })
         {
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
             tracks[name] = dawsession::addBlankAudioTrack (e, name, &chain);
             song.w->trackedNodes[name] = chain;
         }

@@ -51,9 +51,9 @@ TEST_F (AppArrangeLanes, LookupsAndTheOrderFreeSignature)
     EXPECT_NE (v.clipIdSignature(), before);
 
     // The master's chain: the first device-chain plug-in of the master list.
-    te::MonitorChainPlugin* expected = nullptr;
+    te::DeviceChainPlugin* expected = nullptr;
     for (auto* plugin : edit().getMasterPluginList())
-        if ((expected = dynamic_cast<te::MonitorChainPlugin*> (plugin)) != nullptr)
+        if ((expected = dynamic_cast<te::DeviceChainPlugin*> (plugin)) != nullptr)
             break;
     EXPECT_EQ (v.nodeForTrackName ("master"), expected);
     EXPECT_EQ (v.nodeForTrackName ("no such track"), nullptr);

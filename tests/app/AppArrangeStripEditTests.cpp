@@ -4,7 +4,7 @@
 #include "tests/app/AppArrangeGestureFixture.h"
 #include "tests/support/X11.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawHarmony.h"
 
 #include "engine/model/Edit.h"
@@ -460,13 +460,13 @@ namespace app_arrange_strip_edit_tests
     {
         setTrackCount (3);
         auto& first = track (0);
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         for (auto* p : first.pluginList)
-            if (auto* c = dynamic_cast<te::MonitorChainPlugin*> (p); c != nullptr && chain == nullptr)
+            if (auto* c = dynamic_cast<te::DeviceChainPlugin*> (p); c != nullptr && chain == nullptr)
                 chain = c;
         if (chain == nullptr)
-            chain = dynamic_cast<te::MonitorChainPlugin*> (first.pluginList.insertPlugin (
-                juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr), 0).get());
+            chain = dynamic_cast<te::DeviceChainPlugin*> (first.pluginList.insertPlugin (
+                juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr), 0).get());
         ASSERT_NE (chain, nullptr);
         juce::Array<juce::var> ramp;
         for (auto [t, value, curve] : { std::tuple { 1.0, -30.0, 0.6 }, { 6.0, 0.0, -0.5 }, { 11.0, -18.0, 0.0 }, { 16.0, -6.0, 0.0 } })
@@ -478,7 +478,7 @@ namespace app_arrange_strip_edit_tests
                 o->setProperty ("curve", curve);
             ramp.add (juce::var (o));
         }
-        ASSERT_TRUE (chain->writeAutomation ("gain.gain_db", ramp, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+        ASSERT_TRUE (chain->writeAutomation ("gain.gain_db", ramp, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
         addSection (0.0, 8.0, "Intro");
         addSection (8.0, 16.0, "Verse");
         ASSERT_EQ (dawsession::setChordProgression (edit(), { "C", "Am", "F", "G" }, 4.0), 4);

@@ -18,7 +18,7 @@ namespace
     class AppAutomationCommands : public app_channel::ChannelTest
     {
     protected:
-        te::MonitorChainPlugin& voxChain()   { return s->chainOf ("Vox"); }
+        te::DeviceChainPlugin& voxChain()   { return s->chainOf ("Vox"); }
 
         static juce::String json (const juce::var& v)   { return juce::JSON::toString (v, true); }
     };

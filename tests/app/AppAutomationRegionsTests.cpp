@@ -94,7 +94,7 @@ TEST_F (AppAutomationRegions, CopyingTimeChangesNothingButCopiesStraightPiecesAn
     auto& master = curveOf (*masterPlugin());
     addPoints (master, { { 1.0, 0.0f }, { 5.0, 1.0f } });
     master.setCurveValue (0, 0.7f, nullptr);
-    addPlugin (edit(), track (0).pluginList, te::MonitorChainPlugin::xmlTypeName);
+    addPlugin (edit(), track (0).pluginList, te::DeviceChainPlugin::xmlTypeName);
     auto* node = dawsession::chainNodeOfChannel (edit(), "Audio 1");
     ASSERT_NE (node, nullptr);
     node->setLanes ({ { "gain.gain_db", { { 1.0, -6.0f, 0.5f }, { 5.0, 0.0f, 0.0f } } } });

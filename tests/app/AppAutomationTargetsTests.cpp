@@ -6,7 +6,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/RackMacros.h"
 #include "daw/session/DawBlankTrack.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/window/DawComponent.h"
 #include "daw/window/KeyMappings.h"
@@ -44,7 +44,7 @@ namespace
         }
 
         te::AudioTrack& track (int index)           { return *te::getAudioTracks (*w->getEdit())[index]; }
-        te::MonitorChainPlugin& node (const char* id) { return *w->nodeForTrack (id); }
+        te::DeviceChainPlugin& node (const char* id) { return *w->nodeForTrack (id); }
 
         /** A fader lane holding -6 dB from 0 s, and a ride on it from 1 s that the hand moved
             to -3 dB at 2 s. */
@@ -57,7 +57,7 @@ namespace
             ASSERT_TRUE (chain.isRiding ("gain.gain_db"));
         }
 
-        static juce::String pointsText (const std::vector<te::MonitorChainPlugin::Point>& points)
+        static juce::String pointsText (const std::vector<te::DeviceChainPlugin::Point>& points)
         {
             juce::StringArray texts;
 

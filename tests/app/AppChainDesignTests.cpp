@@ -1,6 +1,6 @@
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainDesign.h"
-#include "daw/devices/MonitorChainParseSpectral.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainDesign.h"
+#include "daw/devices/DeviceChainParseSpectral.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ namespace
         return -10.0 * std::log10 (1.0 + q * q * (r - 1.0 / r) * (r - 1.0 / r));
     }
 
-    std::unique_ptr<monitorchain::ChainState> designParse (MonitorChain& engine, const juce::String& json)
+    std::unique_ptr<monitorchain::ChainState> designParse (DeviceChain& engine, const juce::String& json)
     {
         auto state = std::make_unique<monitorchain::ChainState>();
         state->resetToEmpty();
@@ -49,9 +49,9 @@ namespace
         return state;
     }
 
-    std::unique_ptr<MonitorChain> designEngine (double rate = 48000.0)
+    std::unique_ptr<DeviceChain> designEngine (double rate = 48000.0)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (rate, 2, 512, false);
         return engine;
     }
@@ -210,7 +210,7 @@ TEST (AppChainDesignFilters, SoloBandwidthIsTheHalfPowerWidthOfTheSoloCascade)
     {
         SCOPED_TRACE (bandQ);
         const double q = juce::jlimit (0.1, 24.0, 0.7071067811865476 * bandQ);
-        const auto bp = MonitorChain::makeBiquadD (7, fs, centre, q, 0.0);
+        const auto bp = DeviceChain::makeBiquadD (7, fs, centre, q, 0.0);
         const double target = 10.0 * std::log10 (0.5);
 
         auto edge = [&] (double outside, double inside)
@@ -225,7 +225,7 @@ TEST (AppChainDesignFilters, SoloBandwidthIsTheHalfPowerWidthOfTheSoloCascade)
         };
 
         const double low = edge (1.0, centre), high = edge (centre * 1.0e3, centre);
-        EXPECT_NEAR (MonitorChain::soloBandwidthOctaves (bandQ), std::log2 (high / low), 1.0e-4);
+        EXPECT_NEAR (DeviceChain::soloBandwidthOctaves (bandQ), std::log2 (high / low), 1.0e-4);
     }
 }
 
@@ -341,7 +341,7 @@ TEST (AppChainDesignDynamics, OverdriveCharactersCompensateTheirDriveAsTheirLawS
 TEST (AppChainDesignDynamics, LiveWritesRedesignWhatTheyChange)
 {
     auto engine = designEngine();
-    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "deess"}, {"type": "gate"}, {"type": "ott"},
+    engine->applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "deess"}, {"type": "gate"}, {"type": "ott"},
         {"type": "overdrive"}, {"type": "utility"}]})"), true);
     engine->setProcessed (true);
     auto& s = engine->live();
@@ -533,7 +533,7 @@ TEST (AppChainDesignReaders, DynamicEqsReadTheirBandsAndTheSeventhIsLeftOut)
 TEST (AppChainDesignReaders, DynamicEqGainStepsFollowTheSameBandGainAndRate)
 {
     auto engine = designEngine();
-    auto apply = [&] (const char* json) { engine->applyMonitorChain (juce::JSON::parse (json), false); };
+    auto apply = [&] (const char* json) { engine->applyDeviceChain (juce::JSON::parse (json), false); };
 
     apply (R"({"entries": [{"type": "dynamic_eq", "freq_hz": 500, "gain_db": 3}, {"type": "dynamic_eq", "freq_hz": 2000, "gain_db": -4}]})");
     monitorchain::DynEqCache* cache = nullptr;
@@ -568,7 +568,7 @@ namespace
     bool designUtilityRunning = false;
 
     /** Stands in for the utility's own audio code: reports its state as running while asked. */
-    void designMarkUtility (MonitorChain& engine, juce::AudioBuffer<float>&, int)
+    void designMarkUtility (DeviceChain& engine, juce::AudioBuffer<float>&, int)
     {
         for (int i = 0; i < engine.live().utilCount; ++i)
             if (auto* m = engine.utilPool.seated (i))
@@ -580,7 +580,7 @@ TEST (AppChainDesignFades, ARemovedUtilityFadesAtItsPlaceWhileItsStateRuns)
 {
     auto engine = designEngine();
     engine->beforeStepHook = designMarkUtility;
-    auto apply = [&] (const char* json) { engine->applyMonitorChain (juce::JSON::parse (json), false); engine->setProcessed (true); };
+    auto apply = [&] (const char* json) { engine->applyDeviceChain (juce::JSON::parse (json), false); engine->setProcessed (true); };
     auto block = [&]
     {
         juce::AudioBuffer<float> b (2, 512);
@@ -641,7 +641,7 @@ TEST (AppChainDesignFades, ARemovedUtilityFadesAtItsPlaceWhileItsStateRuns)
 TEST (AppChainDesignReaders, ALiveChangeOfADynamicEqBandEmptiesItsGainStepsAndARepeatKeepsThem)
 {
     auto engine = designEngine();
-    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "dynamic_eq", "freq_hz": 800, "gain_db": -3}]})"), true);
+    engine->applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "dynamic_eq", "freq_hz": 800, "gain_db": -3}]})"), true);
     auto& s = engine->live();
     auto& built = s.dynEqCache[0]->built;
 
@@ -655,7 +655,7 @@ TEST (AppChainDesignReaders, ALiveChangeOfADynamicEqBandEmptiesItsGainStepsAndAR
     for (const auto& c : cases)
     {
         built[42] = true;
-        EXPECT_TRUE (MonitorChain::writeLiveParam (s, c.target, c.value, 48000.0)) << c.target;
+        EXPECT_TRUE (DeviceChain::writeLiveParam (s, c.target, c.value, 48000.0)) << c.target;
         EXPECT_EQ (built[42], c.kept) << c.target << " " << c.value;
     }
 
@@ -666,7 +666,7 @@ TEST (AppChainDesignReaders, ALiveChangeOfADynamicEqBandEmptiesItsGainStepsAndAR
 TEST (AppChainDesignFades, ChainsOfTheDesignedDevicesRunWithoutAllocating)
 {
     auto engine = designEngine();
-    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "deess", "top_hz": 9000}, {"type": "gate", "character": 2},
+    engine->applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "deess", "top_hz": 9000}, {"type": "gate", "character": 2},
         {"type": "ott"}, {"type": "overdrive"}, {"type": "utility", "bass_mono": 1}, {"type": "dynamic_eq", "gain_db": -6},
         {"type": "band_width", "band": "presence"}, {"type": "dynamic_eq", "enabled": false}, {"type": "band_width", "enabled": false},
         {"type": "eq", "gain_db": 4}]})"), true);

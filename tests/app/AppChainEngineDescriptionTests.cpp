@@ -1,5 +1,5 @@
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainRead.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainRead.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace
 {
-    using ChainState = MonitorChain::ChainState;
+    using ChainState = DeviceChain::ChainState;
     using monitorchain::LinStep;
 
     juce::var describedChain (const juce::String& json)
@@ -36,7 +36,7 @@ namespace
         return juce::var (o);
     }
 
-    std::unique_ptr<ChainState> parsedBy (MonitorChain& engine, const juce::var& description)
+    std::unique_ptr<ChainState> parsedBy (DeviceChain& engine, const juce::var& description)
     {
         auto state = std::make_unique<ChainState>();
         engine.parseChain (description, *state);
@@ -59,7 +59,7 @@ namespace
 
 TEST (AppChainEngineDescription, EmptyOrMalformedDescriptionsGiveAnEmptyChain)
 {
-    MonitorChain engine;
+    DeviceChain engine;
 
     for (const auto* json : { "{}", "{\"entries\": 5}", "{\"entries\": {\"type\": \"comp\"}}", "[1, 2]", "\"text\"", "null" })
     {
@@ -74,7 +74,7 @@ TEST (AppChainEngineDescription, EmptyOrMalformedDescriptionsGiveAnEmptyChain)
 
 TEST (AppChainEngineDescription, StateKeysFollowTheTwoFormulasAndAreNeverZero)
 {
-    MonitorChain engine;
+    DeviceChain engine;
 
     for (const std::int64_t uid : { 1ll, 7ll, 8ll, 2147483647ll, 4294967296ll, 9007199254740991ll })
     {
@@ -100,7 +100,7 @@ TEST (AppChainEngineDescription, StateKeysFollowTheTwoFormulasAndAreNeverZero)
 
 TEST (AppChainEngineDescription, DisabledEntriesKeepTheOccurrenceOfLaterOnes)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     const auto s = parsedBy (engine, describedChain (R"({"entries": [
         {"type": "comp", "enabled": false}, {"type": "comp"}]})"));
 
@@ -115,7 +115,7 @@ TEST (AppChainEngineDescription, DisabledEntriesKeepTheOccurrenceOfLaterOnes)
 
 TEST (AppChainEngineDescription, AUidKeepsItsKeyWhereverTheDeviceMoves)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     const auto before = parsedBy (engine, describedChain (R"({"entries": [
         {"type": "gate", "uid": 7}, {"type": "gate"}, {"type": "gate"}]})"));
     const auto after = parsedBy (engine, describedChain (R"({"entries": [
@@ -138,7 +138,7 @@ TEST (AppChainEngineDescription, AUidKeepsItsKeyWhereverTheDeviceMoves)
 
 TEST (AppChainEngineDescription, AfterNamesTheHostedPlugInAPartRunsBehind)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.setChainParts ({ "synthA", "verbB" });
 
     struct Case { const char* after; int part; };
@@ -158,7 +158,7 @@ TEST (AppChainEngineDescription, AfterNamesTheHostedPlugInAPartRunsBehind)
 
 TEST (AppChainEngineDescription, TimeRangesCountOnlyAsPairsAndOnlyForTheKindsThatHonourThem)
 {
-    MonitorChain engine;
+    DeviceChain engine;
 
     struct Case { const char* json; float start, end; };
 
@@ -179,7 +179,7 @@ TEST (AppChainEngineDescription, TimeRangesCountOnlyAsPairsAndOnlyForTheKindsTha
 
 TEST (AppChainEngineDescription, RidesAreKeptOnlyWhenWellFormedAndTheirGainIsLimited)
 {
-    MonitorChain engine;
+    DeviceChain engine;
 
     struct Case { const char* ride; bool kept; float gain; };
 
@@ -208,7 +208,7 @@ TEST (AppChainEngineDescription, RidesAreKeptOnlyWhenWellFormedAndTheirGainIsLim
 
 TEST (AppChainEngineDescription, LimitsOfStepsAndInstances)
 {
-    MonitorChain engine;
+    DeviceChain engine;
 
     juce::Array<juce::var> comps;
     for (int i = 0; i < 200; ++i)
@@ -258,7 +258,7 @@ TEST (AppChainEngineDescription, LimitsOfStepsAndInstances)
 
 TEST (AppChainEngineDescription, EqEntriesShareBankStepsAndStopAtThirtyTwoBands)
 {
-    MonitorChain engine;
+    DeviceChain engine;
 
     juce::Array<juce::var> eqs;
     for (int i = 0; i < 40; ++i)
@@ -290,7 +290,7 @@ TEST (AppChainEngineDescription, EqEntriesShareBankStepsAndStopAtThirtyTwoBands)
 
 TEST (AppChainEngineDescription, ChainGainIsTheProductOfTheEnabledGainEntries)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     const auto s = parsedBy (engine, describedChain (R"({"entries": [
         {"type": "gain", "gain_db": -6}, {"type": "gain", "gain_db": 3.5},
         {"type": "gain", "gain_db": 12, "enabled": false}, {"type": "gain"}]})"));
@@ -301,7 +301,7 @@ TEST (AppChainEngineDescription, ChainGainIsTheProductOfTheEnabledGainEntries)
 
 TEST (AppChainEngineDescription, NonFiniteGainsReadTheirDefault)
 {
-    MonitorChain engine;
+    DeviceChain engine;
 
     struct Case { double gainDb; float chainGain; };
 
@@ -312,7 +312,7 @@ TEST (AppChainEngineDescription, NonFiniteGainsReadTheirDefault)
         SCOPED_TRACE (c.gainDb);
         auto entry = deviceEntry ("gain");
         entry.getDynamicObject()->setProperty ("gain_db", c.gainDb);
-        engine.applyMonitorChain (chainOfEntries ({ entry }), false);
+        engine.applyDeviceChain (chainOfEntries ({ entry }), false);
 
         ASSERT_TRUE (engine.tryEnterStateLockForBlock());
         const float gain = engine.live().chainGain;
@@ -359,7 +359,7 @@ TEST (AppChainEngineDescription, ReadingRulesMendNonFiniteValues)
 
 TEST (AppChainEngineDescription, ReturnSlotsStartAfreshOnlyWhenTheirKindsChange)
 {
-    MonitorChain engine;
+    DeviceChain engine;
 
     struct Step { const char* json; int slots; int identity; bool delay, reverb; int steps; };
 

@@ -1,4 +1,4 @@
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace
 {
     /** The gain in dB of one section at a frequency, from its transfer function. */
-    double designGainDb (const MonitorChain::BiquadD& s, double rate, double hz)
+    double designGainDb (const DeviceChain::BiquadD& s, double rate, double hz)
     {
         const std::complex<double> z1 = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz / rate);
         const auto z2 = z1 * z1;
@@ -15,9 +15,9 @@ namespace
         return 20.0 * std::log10 (std::abs (h));
     }
 
-    std::unique_ptr<MonitorChain> designedAt (double rate)
+    std::unique_ptr<DeviceChain> designedAt (double rate)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (rate, 2, 128, false);
         return engine;
     }

@@ -1,4 +1,4 @@
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 
 namespace
 {
-    using ChainState = MonitorChain::ChainState;
+    using ChainState = DeviceChain::ChainState;
 
-    std::unique_ptr<MonitorChain> latencyEngine (double rate)
+    std::unique_ptr<DeviceChain> latencyEngine (double rate)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (rate, 2, 512, false);
         return engine;
     }
@@ -183,7 +183,7 @@ TEST (AppChainEngineLatency, TailsOfReturnsAndResonantFilters)
     filter.afParams[0].present = true;
     EXPECT_NEAR (engine->tailSecondsOf (filter), 6.907755 * 0.992 / (juce::MathConstants<double>::pi * 500.0), 1e-9);
 
-    MonitorChain unprepared;
+    DeviceChain unprepared;
     unprepared.sampleRate = 0.0;
     EXPECT_EQ (unprepared.tailSecondsOf (mixed), 0.0);
 }
@@ -206,13 +206,13 @@ TEST (AppChainEngineLatency, AutoFilterQFollowsItsLaw)
                            Case { 0, 12, 1.0, 0, 27.3 } })
     {
         SCOPED_TRACE (juce::String (c.type) + " " + juce::String (c.slope) + " " + juce::String (c.resonance));
-        EXPECT_NEAR (MonitorChain::autoFilterQ (c.type, c.slope, c.resonance, c.stage), c.q, 1e-9);
+        EXPECT_NEAR (DeviceChain::autoFilterQ (c.type, c.slope, c.resonance, c.stage), c.q, 1e-9);
     }
 }
 
 TEST (AppChainEngineLatency, ChainPartsKeepFifteenNonEmptyNames)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     juce::StringArray names;
 
     for (int i = 0; i < 20; ++i)

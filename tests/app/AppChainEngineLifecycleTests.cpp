@@ -1,4 +1,4 @@
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ namespace
 
     juce::var lifecycleChain (const juce::String& json) { return juce::JSON::parse (json); }
 
-    int liveStepCount (MonitorChain& engine)
+    int liveStepCount (DeviceChain& engine)
     {
         if (! engine.tryEnterStateLockForBlock())
             return -1;
@@ -107,7 +107,7 @@ namespace
 
 TEST (AppChainEngineLifecycle, PrepareTakesSafeValuesForMissingOnes)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (0.0, 0, 0, false);
     EXPECT_EQ (engine.sampleRate, 44100.0);
     EXPECT_EQ (engine.numChannels, 1);
@@ -128,10 +128,10 @@ TEST (AppChainEngineLifecycle, PrepareTakesSafeValuesForMissingOnes)
 
 TEST (AppChainEngineLifecycle, PrepareEmptiesTheLiveStateButKeepsTheDescription)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (48000.0, 2, 64, false);
     const auto chain = lifecycleChain (R"({"entries": [{"type": "gate"}, {"type": "transient"}, {"type": "limiter"}]})");
-    engine.applyMonitorChain (chain, true);
+    engine.applyDeviceChain (chain, true);
     EXPECT_EQ (liveStepCount (engine), 3);
     EXPECT_EQ (engine.chainApplyCount.load(), 1);
 
@@ -150,7 +150,7 @@ TEST (AppChainEngineLifecycle, PrepareEmptiesTheLiveStateButKeepsTheDescription)
 
 TEST (AppChainEngineLifecycle, StemNamesChangeOnlyByTheirLegalTrimmedForm)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.setStemName ("Lead Vox");
     EXPECT_EQ (engine.getStemName(), "Lead Vox");
 
@@ -179,7 +179,7 @@ TEST (AppChainEngineLifecycle, TheSideChannelAppliesNewRevisionsOnly)
     });
     ASSERT_TRUE (stub.ok());
 
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (48000.0, 2, 64, false);
     engine.setStemName ("Lead Vox");
 
@@ -222,14 +222,14 @@ TEST (AppChainEngineLifecycle, TheSideChannelAppliesNewRevisionsOnly)
 
     // No server: no stream, nothing changes.
     const int port = stub.port();
-    MonitorChain other;
+    DeviceChain other;
     EXPECT_FALSE (other.fetchChain (port == 1 ? 2 : 1));
     EXPECT_EQ (other.appliedRev.load(), -1);
 }
 
 TEST (AppChainEngineLifecycle, TheHandOverHoldsTheLockForPointerMovesOnly)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (48000.0, 2, 64, false);
 
     juce::String json ("{\"entries\": [");
@@ -299,7 +299,7 @@ TEST (AppChainEngineLifecycle, TheHandOverHoldsTheLockForPointerMovesOnly)
         const auto description = juce::JSON::parse (json + ",{\"type\": \"gain\", \"gain_db\": " + juce::String (-i * 0.1) + "}]}");
         const auto before = timesSwitchedOut();
         const auto from = juce::Time::getHighResolutionTicks();
-        engine.applyMonitorChain (description, false);
+        engine.applyDeviceChain (description, false);
         const auto to = juce::Time::getHighResolutionTicks();
 
         if (timesSwitchedOut() != before)
@@ -337,10 +337,10 @@ TEST (AppChainEngineLifecycle, TheHandOverHoldsTheLockForPointerMovesOnly)
 
 TEST (AppChainEngineLifecycle, EntrySlotsAndTheProcessedFlagSurviveTheHandOver)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (48000.0, 2, 64, false);
     engine.setProcessed (true);
-    engine.applyMonitorChain (lifecycleChain (R"({"entries": [{"type": "gain"}, {"type": "eq"}, {"type": "eq"},
+    engine.applyDeviceChain (lifecycleChain (R"({"entries": [{"type": "gain"}, {"type": "eq"}, {"type": "eq"},
         {"type": "spectrogram"}, {"type": "limiter", "enabled": false}, {"type": "utility"}]})"), false);
 
     EXPECT_EQ (engine.entrySlot[0].load(), 0);
@@ -357,13 +357,13 @@ TEST (AppChainEngineLifecycle, EntrySlotsAndTheProcessedFlagSurviveTheHandOver)
 
 TEST (AppChainEngineLifecycle, ARemovedUtilityKeepsFadingAtItsPlace)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (48000.0, 2, 64, false);
-    engine.applyMonitorChain (lifecycleChain (R"({"entries": [{"type": "gate"}, {"type": "utility", "uid": 4, "gain_db": -20},
+    engine.applyDeviceChain (lifecycleChain (R"({"entries": [{"type": "gate"}, {"type": "utility", "uid": 4, "gain_db": -20},
         {"type": "limiter"}]})"), false);
     engine.utilityLive[0].store (true);
 
-    engine.applyMonitorChain (lifecycleChain (R"({"entries": [{"type": "gate"}, {"type": "limiter"}]})"), false);
+    engine.applyDeviceChain (lifecycleChain (R"({"entries": [{"type": "gate"}, {"type": "limiter"}]})"), false);
 
     ASSERT_TRUE (engine.tryEnterStateLockForBlock());
     const auto& live = engine.live();
@@ -376,17 +376,17 @@ TEST (AppChainEngineLifecycle, ARemovedUtilityKeepsFadingAtItsPlace)
     engine.exitStateLock();
 
     // A fresh application keeps no fade.
-    engine.applyMonitorChain (lifecycleChain (R"({"entries": [{"type": "gate"}, {"type": "utility", "uid": 4}]})"), false);
-    engine.applyMonitorChain (lifecycleChain (R"({"entries": [{"type": "gate"}]})"), true);
+    engine.applyDeviceChain (lifecycleChain (R"({"entries": [{"type": "gate"}, {"type": "utility", "uid": 4}]})"), false);
+    engine.applyDeviceChain (lifecycleChain (R"({"entries": [{"type": "gate"}]})"), true);
     EXPECT_EQ (liveStepCount (engine), 1);
 }
 
 TEST (AppChainEngineLifecycle, TheHandOverMovesDesignCachesAndReleasesDuckHitsAfterTheLock)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (48000.0, 2, 64, false);
     const auto withDynEq = lifecycleChain (R"({"entries": [{"type": "dynamic_eq"}, {"type": "duck"}]})");
-    engine.applyMonitorChain (withDynEq, false);
+    engine.applyDeviceChain (withDynEq, false);
 
     std::weak_ptr<const monitorchain::DuckHits> watched;
     monitorchain::DynEqCache* cache = nullptr;
@@ -403,7 +403,7 @@ TEST (AppChainEngineLifecycle, TheHandOverMovesDesignCachesAndReleasesDuckHitsAf
     }
 
     // The same instance again: its filled gain steps move with it instead of being copied.
-    engine.applyMonitorChain (withDynEq, false);
+    engine.applyDeviceChain (withDynEq, false);
     {
         ASSERT_TRUE (engine.tryEnterStateLockForBlock());
         EXPECT_EQ (engine.live().dynEqCache[0].get(), cache);
@@ -415,8 +415,8 @@ TEST (AppChainEngineLifecycle, TheHandOverMovesDesignCachesAndReleasesDuckHitsAf
     // The hits of the state that stopped being live are gone once the application returns.
     EXPECT_TRUE (watched.expired());
 
-    engine.applyMonitorChain (lifecycleChain (R"({"entries": []})"), false);
-    engine.applyMonitorChain (withDynEq, false);
+    engine.applyDeviceChain (lifecycleChain (R"({"entries": []})"), false);
+    engine.applyDeviceChain (withDynEq, false);
     ASSERT_TRUE (engine.tryEnterStateLockForBlock());
     EXPECT_FALSE (engine.live().dynEqCache[0]->built[3]);
     engine.exitStateLock();

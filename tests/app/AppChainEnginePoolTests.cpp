@@ -1,4 +1,4 @@
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +9,15 @@ namespace
 
     juce::var poolChain (const juce::String& json) { return juce::JSON::parse (json); }
 
-    std::unique_ptr<MonitorChain> preparedPoolEngine (double rate = 48000.0)
+    std::unique_ptr<DeviceChain> preparedPoolEngine (double rate = 48000.0)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (rate, 2, 64, false);
         return engine;
     }
 
     /** Runs what the audio side does at the start of a block: take the lock, re-seat, release. */
-    void runReseatBlock (MonitorChain& engine)
+    void runReseatBlock (DeviceChain& engine)
     {
         ASSERT_TRUE (engine.tryEnterStateLockForBlock());
         engine.reseatState();
@@ -42,7 +42,7 @@ namespace
 TEST (AppChainEnginePools, APoolHoldsAtMostOneHundredAndTwentyEightRecords)
 {
     auto engine = preparedPoolEngine();
-    engine->applyMonitorChain (poolChain (entriesOf ("gate", 129)), false);
+    engine->applyDeviceChain (poolChain (entriesOf ("gate", 129)), false);
 
     EXPECT_EQ (engine->gatePool.adopted.load(), 128);
     EXPECT_EQ (engine->gatePool.owned(), 128);
@@ -50,7 +50,7 @@ TEST (AppChainEnginePools, APoolHoldsAtMostOneHundredAndTwentyEightRecords)
     EXPECT_EQ (engine->gatePool.seatCount, 128);
 
     // Adopting into a full pool leaves the offered records with the caller and the pool unchanged.
-    std::vector<std::unique_ptr<MonitorChain::GateMem>> offered;
+    std::vector<std::unique_ptr<DeviceChain::GateMem>> offered;
     offered.push_back (engine->makeGateMem());
     offered.push_back (engine->makeGateMem());
     const int sparesBefore = engine->gatePool.spareCount;
@@ -64,15 +64,15 @@ TEST (AppChainEnginePools, APoolHoldsAtMostOneHundredAndTwentyEightRecords)
 
 TEST (AppChainEnginePools, RingsAreBuiltOnlyWhenPreparedAndNeverReplacedWhileHoldingSound)
 {
-    MonitorChain::ChainState state;
+    DeviceChain::ChainState state;
     state.returnCount = 2;
     state.returns[0].present = true;
     state.returns[0].hasDelay = true;
     state.returns[1].present = true;
     state.returns[1].hasReverb = true;
 
-    MonitorChain unprepared;
-    std::array<MonitorChain::WetRings, MonitorChain::kReturnSlots> none;
+    DeviceChain unprepared;
+    std::array<DeviceChain::WetRings, DeviceChain::kReturnSlots> none;
     unprepared.buildMissingRings (state, none);
     for (auto& r : none)
         EXPECT_EQ (r.delay.getNumChannels() + r.reverb.getNumChannels() + r.lines.getNumChannels(), 0);
@@ -81,7 +81,7 @@ TEST (AppChainEnginePools, RingsAreBuiltOnlyWhenPreparedAndNeverReplacedWhileHol
     {
         SCOPED_TRACE (rate);
         auto engine = preparedPoolEngine (rate);
-        std::array<MonitorChain::WetRings, MonitorChain::kReturnSlots> built;
+        std::array<DeviceChain::WetRings, DeviceChain::kReturnSlots> built;
         engine->buildMissingRings (state, built);
 
         EXPECT_EQ (built[0].delay.getNumChannels(), 2);
@@ -98,7 +98,7 @@ TEST (AppChainEnginePools, RingsAreBuiltOnlyWhenPreparedAndNeverReplacedWhileHol
 
         // A ring that holds samples is never replaced.
         engine->wetRings[0].delay.setSample (0, 10, 0.5f);
-        std::array<MonitorChain::WetRings, MonitorChain::kReturnSlots> again;
+        std::array<DeviceChain::WetRings, DeviceChain::kReturnSlots> again;
         again[0].delay.setSize (2, 16);
         engine->adoptRings (again);
         EXPECT_EQ (engine->wetRings[0].delay.getSample (0, 10), 0.5f);
@@ -117,12 +117,12 @@ TEST (AppChainEnginePools, CompressorEnvelopesFollowUidsAndStayAtTheirPositionsW
     {
         SCOPED_TRACE (c.before);
         auto engine = preparedPoolEngine();
-        engine->applyMonitorChain (poolChain (c.before), false);
+        engine->applyDeviceChain (poolChain (c.before), false);
         runReseatBlock (*engine);
         engine->compState[0].env[0].e1 = 1.0f;
         engine->compState[1].env[0].e1 = 2.0f;
 
-        engine->applyMonitorChain (poolChain (c.after), false);
+        engine->applyDeviceChain (poolChain (c.after), false);
         runReseatBlock (*engine);
         EXPECT_EQ (engine->compState[0].env[0].e1, c.swap ? 2.0f : 1.0f);
         EXPECT_EQ (engine->compState[1].env[0].e1, c.swap ? 1.0f : 2.0f);
@@ -138,13 +138,13 @@ TEST (AppChainEnginePools, GateStateFollowsItsKeyThroughEdits)
     {
         SCOPED_TRACE (c.then);
         auto engine = preparedPoolEngine();
-        engine->applyMonitorChain (poolChain (R"({"entries": [{"type": "gate"}]})"), false);
+        engine->applyDeviceChain (poolChain (R"({"entries": [{"type": "gate"}]})"), false);
         runReseatBlock (*engine);
         auto* record = engine->gatePool.seated (0);
         ASSERT_NE (record, nullptr);
         record->detector = 0.5f;
 
-        engine->applyMonitorChain (poolChain (c.then), false);
+        engine->applyDeviceChain (poolChain (c.then), false);
         runReseatBlock (*engine);
         EXPECT_EQ (engine->gatePool.seated (0), record);
         EXPECT_EQ (record->detector, c.keeps ? 0.5f : 0.0f);
@@ -152,10 +152,10 @@ TEST (AppChainEnginePools, GateStateFollowsItsKeyThroughEdits)
 
     // A uid that changes loses the state: the record goes back and returns rested.
     auto engine = preparedPoolEngine();
-    engine->applyMonitorChain (poolChain (R"({"entries": [{"type": "gate", "uid": 5}]})"), false);
+    engine->applyDeviceChain (poolChain (R"({"entries": [{"type": "gate", "uid": 5}]})"), false);
     runReseatBlock (*engine);
     engine->gatePool.seated (0)->detector = 0.5f;
-    engine->applyMonitorChain (poolChain (R"({"entries": [{"type": "gate", "uid": 6}]})"), false);
+    engine->applyDeviceChain (poolChain (R"({"entries": [{"type": "gate", "uid": 6}]})"), false);
     runReseatBlock (*engine);
     ASSERT_NE (engine->gatePool.seated (0), nullptr);
     EXPECT_EQ (engine->gatePool.seated (0)->detector, 0.0f);
@@ -171,14 +171,14 @@ TEST (AppChainEnginePools, ADeviceRemovedAndAddedBackBeforeABlockKeepsItsState)
     {
         SCOPED_TRACE (blockBetween);
         auto engine = preparedPoolEngine();
-        engine->applyMonitorChain (with, false);
+        engine->applyDeviceChain (with, false);
         runReseatBlock (*engine);
         engine->transPool.seated (0)->fastEnv = 0.25f;
 
-        engine->applyMonitorChain (without, false);
+        engine->applyDeviceChain (without, false);
         if (blockBetween)
             runReseatBlock (*engine);
-        engine->applyMonitorChain (with, false);
+        engine->applyDeviceChain (with, false);
         runReseatBlock (*engine);
 
         ASSERT_NE (engine->transPool.seated (0), nullptr);
@@ -189,7 +189,7 @@ TEST (AppChainEnginePools, ADeviceRemovedAndAddedBackBeforeABlockKeepsItsState)
 TEST (AppChainEnginePools, DuplicateKeysFollowThePoolAndInlineRules)
 {
     auto engine = preparedPoolEngine();
-    engine->applyMonitorChain (poolChain (R"({"entries": [{"type": "gate", "uid": 9}, {"type": "gate", "uid": 9},
+    engine->applyDeviceChain (poolChain (R"({"entries": [{"type": "gate", "uid": 9}, {"type": "gate", "uid": 9},
                                                           {"type": "comp", "uid": 9}, {"type": "comp", "uid": 4}]})"), false);
     runReseatBlock (*engine);
     auto* first = engine->gatePool.seated (0);
@@ -199,7 +199,7 @@ TEST (AppChainEnginePools, DuplicateKeysFollowThePoolAndInlineRules)
     ASSERT_NE (first, second);
     engine->compState[0].env[0].e1 = 7.0f;
 
-    engine->applyMonitorChain (poolChain (R"({"entries": [{"type": "gate", "uid": 9}, {"type": "gate", "uid": 9},
+    engine->applyDeviceChain (poolChain (R"({"entries": [{"type": "gate", "uid": 9}, {"type": "gate", "uid": 9},
                                                           {"type": "comp", "uid": 9}, {"type": "comp", "uid": 9}]})"), false);
     runReseatBlock (*engine);
 
@@ -254,7 +254,7 @@ TEST (AppChainEnginePools, DynamicEqAndEqBankMemoriesFollowTheirIdentities)
 TEST (AppChainEnginePools, DeEssersArePermutedByKeyAndTheFifthNeverRuns)
 {
     auto engine = preparedPoolEngine();
-    engine->applyMonitorChain (poolChain (R"({"entries": [{"type": "deess", "uid": 1}, {"type": "deess", "uid": 2},
+    engine->applyDeviceChain (poolChain (R"({"entries": [{"type": "deess", "uid": 1}, {"type": "deess", "uid": 2},
         {"type": "deess", "uid": 3}, {"type": "deess", "uid": 4}, {"type": "deess", "uid": 5}]})"), false);
     runReseatBlock (*engine);
     EXPECT_EQ (engine->deessSeatCount, 4);
@@ -262,7 +262,7 @@ TEST (AppChainEnginePools, DeEssersArePermutedByKeyAndTheFifthNeverRuns)
     for (int i = 0; i < 4; ++i)
         engine->deessMem[i].smoothX = i + 1;
 
-    engine->applyMonitorChain (poolChain (R"({"entries": [{"type": "deess", "uid": 4}, {"type": "deess", "uid": 3},
+    engine->applyDeviceChain (poolChain (R"({"entries": [{"type": "deess", "uid": 4}, {"type": "deess", "uid": 3},
         {"type": "deess", "uid": 2}, {"type": "deess", "uid": 1}]})"), false);
     runReseatBlock (*engine);
 
@@ -274,9 +274,9 @@ TEST (AppChainEnginePools, AUtilityStartsAtItsGainOnTheFirstBlockAfterPrepare)
 {
     const auto chain = poolChain (R"({"entries": [{"type": "utility", "gain_db": 6, "width": 1.5, "invert_left": 1}]})");
     auto engine = preparedPoolEngine();
-    engine->applyMonitorChain (chain, true);
+    engine->applyDeviceChain (chain, true);
     engine->prepare (48000.0, 2, 64, false);
-    engine->applyMonitorChain (chain, true);
+    engine->applyDeviceChain (chain, true);
     runReseatBlock (*engine);
 
     auto* mem = engine->utilPool.seated (0);
@@ -291,7 +291,7 @@ TEST (AppChainEnginePools, AUtilityStartsAtItsGainOnTheFirstBlockAfterPrepare)
 TEST (AppChainEnginePools, SettleAndResetLeaveEachRecordAsTheirTablesSay)
 {
     auto engine = preparedPoolEngine();
-    engine->applyMonitorChain (poolChain (kEveryPooledKind), false);
+    engine->applyDeviceChain (poolChain (kEveryPooledKind), false);
     runReseatBlock (*engine);
 
     auto dirty = [&engine]
@@ -380,7 +380,7 @@ TEST (AppChainEnginePools, ReseatingSettlingAndResettingAllocateNothing)
 
     for (const auto* chain : { &forward, &reordered, &forward })
     {
-        engine->applyMonitorChain (*chain, false);
+        engine->applyDeviceChain (*chain, false);
         ASSERT_TRUE (engine->tryEnterStateLockForBlock());
         long allocations = 0;
         {
@@ -399,26 +399,26 @@ TEST (AppChainEnginePools, ReseatingSettlingAndResettingAllocateNothing)
 
 TEST (AppChainEnginePools, ARecordThatFindsTheSpareStackFullIsParkedNotFreed)
 {
-    InstancePool<MonitorChain::TransMem> pool;
-    std::vector<std::unique_ptr<MonitorChain::TransMem>> made;
-    made.push_back (std::make_unique<MonitorChain::TransMem>());
+    InstancePool<DeviceChain::TransMem> pool;
+    std::vector<std::unique_ptr<DeviceChain::TransMem>> made;
+    made.push_back (std::make_unique<DeviceChain::TransMem>());
     auto* record = made[0].get();
     pool.adopt (made);
 
     const std::uint32_t key = stateKeyFor (3, 0);
-    pool.remap (&key, 1, [] (MonitorChain::TransMem& m) { m.rest(); });
+    pool.remap (&key, 1, [] (DeviceChain::TransMem& m) { m.rest(); });
     ASSERT_EQ (pool.seated (0), record);
     record->fastEnv = 0.75f;
 
-    std::vector<std::unique_ptr<MonitorChain::TransMem>> fillers;
+    std::vector<std::unique_ptr<DeviceChain::TransMem>> fillers;
     for (int i = 0; i < 128; ++i)
-        fillers.push_back (std::make_unique<MonitorChain::TransMem>());
+        fillers.push_back (std::make_unique<DeviceChain::TransMem>());
     pool.forceFullSpareStackForTest (fillers);
     ASSERT_EQ (pool.spareCount, 128);
 
     {
         qtest::ScopedAllocationCount count;
-        pool.remap (&key, 0, [] (MonitorChain::TransMem& m) { m.rest(); });
+        pool.remap (&key, 0, [] (DeviceChain::TransMem& m) { m.rest(); });
         EXPECT_EQ (count.get(), 0);
     }
 

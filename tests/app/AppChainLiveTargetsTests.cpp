@@ -1,14 +1,14 @@
 #include "daw/devices/DeviceParamClamps.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <gtest/gtest.h>
 
 TEST (AppChainPassLiveTargets, TheQuickCheckAnswersAsAWriteIntoAFreshEmptyChainForEveryName)
 {
     // Every target a chain of every kind offers, and the names around them that must be refused.
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (48000.0, 2, 512, false);
-    auto state = std::make_unique<MonitorChain::ChainState>();
+    auto state = std::make_unique<DeviceChain::ChainState>();
     engine.parseChain (juce::JSON::parse (R"({"entries": [
         {"type": "gain"}, {"type": "eq"}, {"type": "eq", "shape": "lpf"}, {"type": "tilt"}, {"type": "match_eq", "bands": [{}, {}]},
         {"type": "dynamic_eq"}, {"type": "band_width"}, {"type": "gate"}, {"type": "deess"}, {"type": "comp"}, {"type": "mb_comp"},
@@ -18,7 +18,7 @@ TEST (AppChainPassLiveTargets, TheQuickCheckAnswersAsAWriteIntoAFreshEmptyChainF
         {"type": "send_return", "return_entries": [{"type": "return_reverb"}]}]})"), *state);
 
     // The targets the parsed chain offers, and one name per row of the parameter table.
-    juce::StringArray names = MonitorChain::liveTargetsOf (*state);
+    juce::StringArray names = DeviceChain::liveTargetsOf (*state);
     const int offered = names.size();
     ASSERT_GT (offered, 0);
 
@@ -50,11 +50,11 @@ TEST (AppChainPassLiveTargets, TheQuickCheckAnswersAsAWriteIntoAFreshEmptyChainF
         for (int k = 0; k < names.size(); ++k)
         {
             const auto& name = names[pass == 0 ? k : names.size() - 1 - k];
-            const auto fresh = std::make_unique<MonitorChain::ChainState>();
-            ASSERT_EQ (MonitorChain::isLiveParamTarget (name), MonitorChain::writeLiveParam (*fresh, name, 0.0f, 44100.0)) << name;
+            const auto fresh = std::make_unique<DeviceChain::ChainState>();
+            ASSERT_EQ (DeviceChain::isLiveParamTarget (name), DeviceChain::writeLiveParam (*fresh, name, 0.0f, 44100.0)) << name;
         }
     }
 
     for (int i = 0; i < offered; ++i)
-        EXPECT_TRUE (MonitorChain::isLiveParamTarget (names[i])) << names[i];
+        EXPECT_TRUE (DeviceChain::isLiveParamTarget (names[i])) << names[i];
 }

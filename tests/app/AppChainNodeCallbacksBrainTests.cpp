@@ -2,7 +2,7 @@
 // "Lead Vox", the edit's undo takes it away again, and the node callback's co-edit arrives in
 // a "coedit" request with the stem escaped.
 #include "daw/devices/DawMonitorHost.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/app/SessionWindowTestSupport.h"
 #include "tests/support/MessageLoop.h"

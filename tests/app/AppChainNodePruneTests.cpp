@@ -1,6 +1,6 @@
 // The window's map of chain nodes drops exactly the nodes whose plug-in left the edit, also
 // when the prune finds the edit's tree as it last walked it.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/window/DawComponent.h"
 
@@ -26,8 +26,8 @@ TEST_F (AppChainNodePrune, APruneDropsExactlyTheNodesWhosePlugInLeftTheEdit)
     w->stopSessionTimer();
     auto& edit = *w->getEdit();
 
-    te::MonitorChainPlugin* chainA = nullptr;
-    te::MonitorChainPlugin* chainB = nullptr;
+    te::DeviceChainPlugin* chainA = nullptr;
+    te::DeviceChainPlugin* chainB = nullptr;
     auto* trackA = dawsession::addBlankAudioTrack (edit, "PruneA", &chainA);
     auto* trackB = dawsession::addBlankAudioTrack (edit, "PruneB", &chainB);
     ASSERT_NE (trackA, nullptr);
@@ -39,17 +39,17 @@ TEST_F (AppChainNodePrune, APruneDropsExactlyTheNodesWhosePlugInLeftTheEdit)
     w->pruneChainNodes();
 
     // Made by the cache but never put on a track: not in the edit.
-    const auto loose = edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
-    ASSERT_NE (dynamic_cast<te::MonitorChainPlugin*> (loose.get()), nullptr);
+    const auto loose = edit.getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+    ASSERT_NE (dynamic_cast<te::DeviceChainPlugin*> (loose.get()), nullptr);
 
     struct Step { const char* what; std::function<void()> change; juce::StringArray gone; };
     const Step steps[] = {
         { "nothing", [] {}, {} },
         { "a prune again with nothing changed", [] {}, {} },
         { "a node of no plug-in", [&] { w->trackedNodes["PruneNull"] = nullptr; }, { "PruneNull" } },
-        { "a node of a plug-in outside the edit", [&] { w->trackedNodes["PruneLoose"] = dynamic_cast<te::MonitorChainPlugin*> (loose.get()); },
+        { "a node of a plug-in outside the edit", [&] { w->trackedNodes["PruneLoose"] = dynamic_cast<te::DeviceChainPlugin*> (loose.get()); },
           { "PruneLoose" } },
-        { "a node moved onto a plug-in outside the edit", [&] { w->trackedNodes["PruneA"] = dynamic_cast<te::MonitorChainPlugin*> (loose.get()); },
+        { "a node moved onto a plug-in outside the edit", [&] { w->trackedNodes["PruneA"] = dynamic_cast<te::DeviceChainPlugin*> (loose.get()); },
           { "PruneA" } },
         { "a track deleted", [&] { edit.deleteTrack (trackB); }, { "PruneB" } },
         { "a track's chain put back under its name", [&] { w->trackedNodes["PruneA"] = chainA; }, {} },

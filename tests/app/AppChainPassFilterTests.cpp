@@ -1,5 +1,5 @@
 #include "daw/devices/EqLaw.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,15 @@ namespace
         return 10.0 * std::log10 (eqlaw::detail::mag2 (a, hz / f0));
     }
 
-    std::unique_ptr<MonitorChain> lawEngine (int block = 4096)
+    std::unique_ptr<DeviceChain> lawEngine (int block = 4096)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (kLawRate, 2, block, false);
         return engine;
     }
 
     /** The RMS gain a chain gives a sine at `hz`, measured after the filters settle. */
-    double lawRenderedGain (MonitorChain& engine, double hz, std::int64_t start = 0, int channel = 0)
+    double lawRenderedGain (DeviceChain& engine, double hz, std::int64_t start = 0, int channel = 0)
     {
         const int n = 4096, blocks = 6;
         double inSum = 0.0, outSum = 0.0;
@@ -70,9 +70,9 @@ namespace
         return db;
     }
 
-    void lawApply (MonitorChain& engine, const juce::String& json, bool fresh = true)
+    void lawApply (DeviceChain& engine, const juce::String& json, bool fresh = true)
     {
-        engine.applyMonitorChain (juce::JSON::parse (json), fresh);
+        engine.applyDeviceChain (juce::JSON::parse (json), fresh);
         engine.setProcessed (true);
     }
 }
@@ -171,33 +171,33 @@ TEST (AppChainPassFilterLaw, BiquadShapesAndBandCascades)
     struct NameCase { const char* text; int shape; };
     for (const auto& c : { NameCase { "Peak", 0 }, NameCase { "", 0 }, NameCase { "whatever", 0 }, NameCase { "low_shelf", 1 },
                            NameCase { "hpf2", 6 }, NameCase { "bandpass", 7 }, NameCase { "notch", 8 }, NameCase { "tilt_shelf", 9 } })
-        EXPECT_EQ (MonitorChain::shapeFromString (c.text), c.shape) << c.text;
+        EXPECT_EQ (DeviceChain::shapeFromString (c.text), c.shape) << c.text;
 
     // Shape 5 with q 0 is a Butterworth low-pass; q 0.0001 is Q 0.1.
-    const auto bw = MonitorChain::makeBiquadD (5, kLawRate, 1000.0, 0.0, 0.0);
-    const auto bwq = MonitorChain::makeBiquadD (5, kLawRate, 1000.0, 0.70710678118654752, 0.0);
+    const auto bw = DeviceChain::makeBiquadD (5, kLawRate, 1000.0, 0.0, 0.0);
+    const auto bwq = DeviceChain::makeBiquadD (5, kLawRate, 1000.0, 0.70710678118654752, 0.0);
     EXPECT_NEAR (bw.a1, bwq.a1, 1.0e-12);
     EXPECT_NEAR (bw.a2, bwq.a2, 1.0e-12);
-    const auto tiny = MonitorChain::makeBiquadD (5, kLawRate, 1000.0, 0.0001, 0.0);
-    const auto tenth = MonitorChain::makeBiquadD (5, kLawRate, 1000.0, 0.1, 0.0);
+    const auto tiny = DeviceChain::makeBiquadD (5, kLawRate, 1000.0, 0.0001, 0.0);
+    const auto tenth = DeviceChain::makeBiquadD (5, kLawRate, 1000.0, 0.1, 0.0);
     EXPECT_EQ (tiny.a1, tenth.a1);
     EXPECT_EQ (tiny.b0, tenth.b0);
 
     // The band cascade: law shapes, 1 Hz as 2 Hz, slope 10 no sections.
     monitorchain::BandSpec spec;
-    MonitorChain::BiquadD out[8], other[8];
+    DeviceChain::BiquadD out[8], other[8];
     int count = -1, otherCount = -1;
     spec.shape = 3; spec.slopeDbOct = 48; spec.freqHz = 500.0f; spec.q = 0.7071f;
-    MonitorChain::makeBandCascade (spec, kLawRate, out, count);
+    DeviceChain::makeBandCascade (spec, kLawRate, out, count);
     EXPECT_EQ (count, 4);
     spec.slopeDbOct = 10;
-    MonitorChain::makeBandCascade (spec, kLawRate, out, count);
+    DeviceChain::makeBandCascade (spec, kLawRate, out, count);
     EXPECT_EQ (count, 0);
     spec = {};
     spec.shape = 0; spec.gainDb = 4.0f; spec.freqHz = 1.0f;
-    MonitorChain::makeBandCascade (spec, kLawRate, out, count);
+    DeviceChain::makeBandCascade (spec, kLawRate, out, count);
     spec.freqHz = 2.0f;
-    MonitorChain::makeBandCascade (spec, kLawRate, other, otherCount);
+    DeviceChain::makeBandCascade (spec, kLawRate, other, otherCount);
     EXPECT_EQ (count, 1);
     EXPECT_EQ (out[0].b1, other[0].b1);
 }
@@ -248,7 +248,7 @@ TEST (AppChainPassEqFamily, ATiltMovesLowsDownAndHighsUpAroundItsPivot)
 namespace
 {
     double lawCapturedMemory = 0.0;
-    void lawCaptureMemory (MonitorChain& e, juce::AudioBuffer<float>&, int) { lawCapturedMemory = e.eqBankState[0].z[0][0][0]; }
+    void lawCaptureMemory (DeviceChain& e, juce::AudioBuffer<float>&, int) { lawCapturedMemory = e.eqBankState[0].z[0][0][0]; }
 }
 
 TEST (AppChainPassEqFamily, BandKeysFollowShapeSlopeAndChannelNotFrequency)

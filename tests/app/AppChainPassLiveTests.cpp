@@ -1,5 +1,5 @@
 #include "daw/devices/DeviceParamClamps.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +9,16 @@
 
 namespace
 {
-    std::unique_ptr<MonitorChain> liveEngine()
+    std::unique_ptr<DeviceChain> liveEngine()
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (48000.0, 2, 512, false);
         return engine;
     }
 
-    void liveApply (MonitorChain& engine, const juce::String& json)
+    void liveApply (DeviceChain& engine, const juce::String& json)
     {
-        engine.applyMonitorChain (juce::JSON::parse (json), true);
+        engine.applyDeviceChain (juce::JSON::parse (json), true);
         engine.setProcessed (true);
     }
 }
@@ -39,7 +39,7 @@ TEST (AppChainPassLive, TargetNamesAreAcceptedAsAnEmptyChainAcceptsThem)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (MonitorChain::isLiveParamTarget (c.target), c.accepted) << c.target;
+        EXPECT_EQ (DeviceChain::isLiveParamTarget (c.target), c.accepted) << c.target;
 }
 
 TEST (AppChainPassLive, WritesChangeTheRunningChainAndNonFiniteValuesNothing)
@@ -95,7 +95,7 @@ TEST (AppChainPassLive, WritesChangeTheRunningChainAndNonFiniteValuesNothing)
     EXPECT_NEAR (engine->live().chainGain, std::pow (10.0, -6.0 / 20.0), 1.0e-6);
     EXPECT_EQ (engine->live().eqBands[0].spec.freqHz, 800.0f);
     const auto targets = engine->getLiveParamTargets();
-    EXPECT_EQ (targets, MonitorChain::liveTargetsOf (engine->live()));
+    EXPECT_EQ (targets, DeviceChain::liveTargetsOf (engine->live()));
     EXPECT_EQ (targets[0], "gain.gain_db");
     EXPECT_TRUE (targets.contains ("eq#0.freq_hz"));
     EXPECT_FALSE (targets.contains ("eq.freq_hz"));
@@ -105,7 +105,7 @@ TEST (AppChainPassLive, WritesChangeTheRunningChainAndNonFiniteValuesNothing)
 
 TEST (AppChainPassLive, TheTargetListFollowsShapesAndReturnSlots)
 {
-    MonitorChain::ChainState s;
+    DeviceChain::ChainState s;
     s.eqEntryCount = 3;
     s.eqBandCount = 3;
     for (int i = 0; i < 3; ++i) s.eqOccurrenceBand[i] = (std::int8_t) i;
@@ -117,7 +117,7 @@ TEST (AppChainPassLive, TheTargetListFollowsShapesAndReturnSlots)
     s.returns[1].hasReverb = true; s.returns[1].present = true;
     s.returns[2].hasDelay = true;  s.returns[2].present = true;
 
-    const auto t = MonitorChain::liveTargetsOf (s);
+    const auto t = DeviceChain::liveTargetsOf (s);
     const juce::StringArray expected { "gain.gain_db", "eq#0.freq_hz", "eq#0.q", "eq#1.freq_hz", "eq#2.freq_hz", "eq#2.gain_db", "eq#2.q",
                                        "send#1.send_db", "return_reverb#1.decay_s", "return_reverb#1.pre_delay_ms", "return_reverb#1.tone",
                                        "return_reverb#1.mix", "send#2.send_db", "return_delay.delay_ms", "return_delay.feedback",
@@ -125,9 +125,9 @@ TEST (AppChainPassLive, TheTargetListFollowsShapesAndReturnSlots)
     EXPECT_EQ (t, expected);
 
     // The disabled slot takes no writes; the live one keeps its number.
-    EXPECT_TRUE (MonitorChain::writeLiveParam (s, "return_reverb.mix", 0.3f, 48000.0));
+    EXPECT_TRUE (DeviceChain::writeLiveParam (s, "return_reverb.mix", 0.3f, 48000.0));
     EXPECT_EQ (s.returns[0].mix, 1.0f);
-    EXPECT_TRUE (MonitorChain::writeLiveParam (s, "return_reverb#1.mix", 0.3f, 48000.0));
+    EXPECT_TRUE (DeviceChain::writeLiveParam (s, "return_reverb#1.mix", 0.3f, 48000.0));
     EXPECT_EQ (s.returns[1].mix, 0.3f);
 }
 

@@ -1,4 +1,4 @@
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +10,16 @@ namespace
 {
     constexpr double kPassRate = 48000.0;
 
-    std::unique_ptr<MonitorChain> passEngine (int channels = 2, int block = 512)
+    std::unique_ptr<DeviceChain> passEngine (int channels = 2, int block = 512)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (kPassRate, channels, block, false);
         return engine;
     }
 
-    void passApply (MonitorChain& engine, const juce::String& json, bool processed = true)
+    void passApply (DeviceChain& engine, const juce::String& json, bool processed = true)
     {
-        engine.applyMonitorChain (juce::JSON::parse (json), true);
+        engine.applyDeviceChain (juce::JSON::parse (json), true);
         engine.setProcessed (processed);
     }
 
@@ -62,7 +62,7 @@ namespace
     /** Runs part 0 (and the later parts given) over consecutive blocks of the generator's signal,
         returning the whole output of channel 0. */
     template <typename Make>
-    std::vector<float> passRun (MonitorChain& engine, int blocks, int n, Make make, int parts = 1)
+    std::vector<float> passRun (DeviceChain& engine, int blocks, int n, Make make, int parts = 1)
     {
         std::vector<float> out;
 
@@ -150,12 +150,12 @@ TEST (AppChainPass, NonFiniteInputSamplesAreZeroedOneByOne)
 
 namespace
 {
-    void passInjectNaN (MonitorChain&, juce::AudioBuffer<float>& buffer, int)
+    void passInjectNaN (DeviceChain&, juce::AudioBuffer<float>& buffer, int)
     {
         buffer.setSample (1, 3, std::numeric_limits<float>::quiet_NaN());
     }
 
-    void passThrow (MonitorChain&, juce::AudioBuffer<float>&, int)
+    void passThrow (DeviceChain&, juce::AudioBuffer<float>&, int)
     {
         throw std::runtime_error ("device failed");
     }
@@ -163,7 +163,7 @@ namespace
 
 TEST (AppChainPass, ADeviceThatProducesANonFiniteSampleOrThrowsLosesOnlyThatBlock)
 {
-    struct Case { const char* name; void (*hook) (MonitorChain&, juce::AudioBuffer<float>&, int); bool result; };
+    struct Case { const char* name; void (*hook) (DeviceChain&, juce::AudioBuffer<float>&, int); bool result; };
 
     for (const auto& c : { Case { "nan", passInjectNaN, true }, Case { "throw", passThrow, false } })
     {
@@ -601,8 +601,8 @@ TEST (AppChainPassEqBank, BandsFilterByChannelModeAgainstADirectReference)
         auto engine = passEngine (c.channels);
         passApply (*engine, R"({"entries": [{"type": "eq"}]})");
         auto& band = engine->live().eqBands[0];
-        band.sections[0] = MonitorChain::makeBiquadD (0, kPassRate, 1000.0, 2.0, 9.0);
-        band.sections[1] = MonitorChain::makeBiquadD (6, kPassRate, 150.0, 0.7071, 0.0);
+        band.sections[0] = DeviceChain::makeBiquadD (0, kPassRate, 1000.0, 2.0, 9.0);
+        band.sections[1] = DeviceChain::makeBiquadD (6, kPassRate, 150.0, 0.7071, 0.0);
         band.sectionCount = 2;
         band.channelMode = c.mode;
 
@@ -739,7 +739,7 @@ TEST (AppChainPass, TheAudioPassAllocatesNothing)
 
 namespace
 {
-    void passPoisonBand (MonitorChain& e, juce::AudioBuffer<float>&, int)
+    void passPoisonBand (DeviceChain& e, juce::AudioBuffer<float>&, int)
     {
         e.eqBankState[0].z[0][1][0] = std::numeric_limits<double>::quiet_NaN();
     }

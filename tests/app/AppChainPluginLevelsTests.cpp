@@ -1,6 +1,6 @@
 // The per-device level read-out of a chain, from read-outs the test sets on a chain engine.
 #include "daw/devices/DeviceLevels.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace
         return juce::var (chain);
     }
 
-    void levelsSetSlot (MonitorChain& m, int slot, float left, float right, float peak, float delta)
+    void levelsSetSlot (DeviceChain& m, int slot, float left, float right, float peak, float delta)
     {
         m.slotLevelDb[(size_t) slot][0].store (left);
         m.slotLevelDb[(size_t) slot][1].store (right);
@@ -42,8 +42,8 @@ namespace
 class AppChainPluginLevels : public ::testing::Test
 {
 protected:
-    std::unique_ptr<MonitorChain> engine = std::make_unique<MonitorChain>();
-    MonitorChain& m = *engine;
+    std::unique_ptr<DeviceChain> engine = std::make_unique<DeviceChain>();
+    DeviceChain& m = *engine;
 };
 
 TEST_F (AppChainPluginLevels, GainIsNoDeviceAndTheFirstDeviceReadsTheChainInput)
@@ -90,24 +90,24 @@ TEST_F (AppChainPluginLevels, ADeviceWithoutItsOwnSlotReadsThePreviousOne)
 
 TEST_F (AppChainPluginLevels, GainReductionByTypeAsOneTable)
 {
-    struct Case { const char* type; std::function<void (MonitorChain&)> set; const char* gr; };
+    struct Case { const char* type; std::function<void (DeviceChain&)> set; const char* gr; };
     const Case cases[] = {
-        { "comp",       [] (MonitorChain& e) { e.compGrDb[0].store (-0.04f); }, nullptr },   // too small to report
-        { "comp",       [] (MonitorChain& e) { e.compGrDb[0].store (-0.06f); }, "-0.1" },
-        { "duck",       [] (MonitorChain& e) { e.duckDepthDb[0].store (6.0f); }, "-6.0" },
-        { "limiter",    [] (MonitorChain& e) { e.limGrDb[0].store (-1.25f); }, "-1.3" },   // halves away from zero
-        { "gate",       [] (MonitorChain& e) { e.gateGrDb[0].store (-20.0f); }, "-20.0" },
-        { "deess",      [] (MonitorChain& e) { e.deessGrDb[0].store (-4.44f); }, "-4.4" },
-        { "mb_comp",    [] (MonitorChain& e) { e.mbGainDb[0][1].store (-2.0f); e.mbGainDb[0][2].store (-1.0f); }, "-2.0" },
-        { "ott",        [] (MonitorChain& e) { e.ottGainDb[0][0].store (0.5f); }, nullptr },   // only when negative
-        { "dynamic_eq", [] (MonitorChain& e) { e.dynEqGainDb[0].store (-3.0f); }, "-3.0" },
-        { "dynamic_eq", [] (MonitorChain& e) { e.dynEqGainDb[0].store (3.0f); }, nullptr },
-        { "eq",         [] (MonitorChain& e) { e.compGrDb[0].store (-9.0f); }, nullptr },    // no gain reduction of its own
+        { "comp",       [] (DeviceChain& e) { e.compGrDb[0].store (-0.04f); }, nullptr },   // too small to report
+        { "comp",       [] (DeviceChain& e) { e.compGrDb[0].store (-0.06f); }, "-0.1" },
+        { "duck",       [] (DeviceChain& e) { e.duckDepthDb[0].store (6.0f); }, "-6.0" },
+        { "limiter",    [] (DeviceChain& e) { e.limGrDb[0].store (-1.25f); }, "-1.3" },   // halves away from zero
+        { "gate",       [] (DeviceChain& e) { e.gateGrDb[0].store (-20.0f); }, "-20.0" },
+        { "deess",      [] (DeviceChain& e) { e.deessGrDb[0].store (-4.44f); }, "-4.4" },
+        { "mb_comp",    [] (DeviceChain& e) { e.mbGainDb[0][1].store (-2.0f); e.mbGainDb[0][2].store (-1.0f); }, "-2.0" },
+        { "ott",        [] (DeviceChain& e) { e.ottGainDb[0][0].store (0.5f); }, nullptr },   // only when negative
+        { "dynamic_eq", [] (DeviceChain& e) { e.dynEqGainDb[0].store (-3.0f); }, "-3.0" },
+        { "dynamic_eq", [] (DeviceChain& e) { e.dynEqGainDb[0].store (3.0f); }, nullptr },
+        { "eq",         [] (DeviceChain& e) { e.compGrDb[0].store (-9.0f); }, nullptr },    // no gain reduction of its own
     };
 
     for (auto& c : cases)
     {
-        MonitorChain fresh;
+        DeviceChain fresh;
         c.set (fresh);
         const auto row = te::deviceLevelsOf (levelsChain ({ c.type }), fresh)[0];
         SCOPED_TRACE (c.type);

@@ -1,6 +1,6 @@
 // The meter feed of the device-chain plug-in: the audio thread's FIFO, the shared drain
 // thread "daw-meter-feed" and the meters it runs.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/Identifiers.h"
 #include "engine/model/PluginManager.h"
@@ -151,14 +151,14 @@ protected:
     {
         qtest::EditTest::SetUp();
         juce::MessageManager::getInstance();
-        engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
+        engine->getPluginManager().createBuiltInType<te::DeviceChainPlugin>();
     }
 
-    te::MonitorChainPlugin& chainOn (te::AudioTrack& t)
+    te::DeviceChainPlugin& chainOn (te::AudioTrack& t)
     {
         juce::ValueTree tree (te::IDs::PLUGIN);
-        tree.setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr);
-        return dynamic_cast<te::MonitorChainPlugin&> (*t.pluginList.insertPlugin (tree, -1));
+        tree.setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr);
+        return dynamic_cast<te::DeviceChainPlugin&> (*t.pluginList.insertPlugin (tree, -1));
     }
 };
 
@@ -218,7 +218,7 @@ TEST_F (AppChainPluginMeterPlugin, DeletingTheLastPluginStopsTheMeterThread)
 
 TEST (AppChainPluginMeter, ATapWhoseGenerationChangesRestartsItsMeters)
 {
-    auto owned = std::make_unique<MonitorChain>();
+    auto owned = std::make_unique<DeviceChain>();
     auto& engine = *owned;
     te::ChainMeterFeed feed;
     feed.start (48000.0, 2, 256);
@@ -308,7 +308,7 @@ TEST (AppChainPluginMeter, ARestingDrainReadsTheFirstBlockWrittenAfterItsRestAtO
     // Every case's feed is made first, so that they all settle in one rest.
     struct Rig
     {
-        MonitorChain engine;
+        DeviceChain engine;
         te::ChainMeterFeed feed;
     };
     std::vector<std::unique_ptr<Rig>> rigs;
@@ -317,7 +317,7 @@ TEST (AppChainPluginMeter, ARestingDrainReadsTheFirstBlockWrittenAfterItsRestAtO
     {
         auto r = std::make_unique<Rig>();
         r->engine.prepare (rate, 2, block, false);
-        r->engine.applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "spectrogram"}]})"), true);
+        r->engine.applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "spectrogram"}]})"), true);
         r->engine.setProcessed (true);
         r->feed.monitor = &r->engine;
         r->feed.start (rate, 2, block);

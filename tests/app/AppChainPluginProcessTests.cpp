@@ -16,7 +16,7 @@ namespace
     struct ChunkSeen
     {
         std::int64_t sample;
-        MonitorChain::HostPosition position;
+        DeviceChain::HostPosition position;
     };
 
     std::vector<ChunkSeen>& chunksSeen()
@@ -25,7 +25,7 @@ namespace
         return seen;
     }
 
-    void noteChunk (MonitorChain& m, juce::AudioBuffer<float>&, int step)
+    void noteChunk (DeviceChain& m, juce::AudioBuffer<float>&, int step)
     {
         if (step == 0)
             chunksSeen().push_back ({ m.blockStartSample.load(), m.hostPosition });
@@ -341,7 +341,7 @@ TEST_F (AppChainPluginProcess, SendAfterTheChainIsNeverLouderThanThePreFaderSign
     for (int b = 0; b < 120; ++b)
     {
         if (b == 20)
-            chain.getMonitor().applyMonitorChain (description (R"({"entries": [{"type": "gain", "gain_db": -60}]})"), false);
+            chain.getMonitor().applyDeviceChain (description (R"({"entries": [{"type": "gain", "gain_db": -60}]})"), false);
 
         graph->process (b * 256, 256, out);
         if (b >= 20)
@@ -365,11 +365,11 @@ TEST_F (AppChainPluginProcess, BlocksOfUpToThirtyTwoChannelsAllocateNothing)
     chain.applyTrackDelay (10.0);
     prepare (chain, 256);
 
-    auto tail = make (te::MonitorChainTailPlugin::xmlTypeName);
-    tail->state.setProperty (te::MonitorChainTailPlugin::followsProp(), "X", nullptr);
+    auto tail = make (te::DeviceChainTailPlugin::xmlTypeName);
+    tail->state.setProperty (te::DeviceChainTailPlugin::followsProp(), "X", nullptr);
     chain.getOwnerTrack()->pluginList.insertPlugin (tail, 1);
     prepare (*tail, 256);
-    ASSERT_EQ (dynamic_cast<te::MonitorChainTailPlugin&> (*tail).getPartNumber(), 1);
+    ASSERT_EQ (dynamic_cast<te::DeviceChainTailPlugin&> (*tail).getPartNumber(), 1);
 
     for (int channels : { 1, 2, 4, 32 })
     {

@@ -1,6 +1,6 @@
 // The device-chain plug-in's stored chain: one-line JSON, one undo step per edit, the undo
 // merge with live parameter moves, and the copies it hands out.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/Identifiers.h"
 #include "engine/model/PluginManager.h"
@@ -48,29 +48,29 @@ protected:
     {
         qtest::EditTest::SetUp();
         juce::MessageManager::getInstance();
-        engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
+        engine->getPluginManager().createBuiltInType<te::DeviceChainPlugin>();
     }
 
-    te::MonitorChainPlugin& chainOn (te::AudioTrack& t, const juce::String& storedText = {})
+    te::DeviceChainPlugin& chainOn (te::AudioTrack& t, const juce::String& storedText = {})
     {
         juce::ValueTree tree (te::IDs::PLUGIN);
-        tree.setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr);
+        tree.setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr);
 
         if (storedText.isNotEmpty())
             tree.setProperty ("pelChain", storedText, nullptr);
 
         auto plugin = t.pluginList.insertPlugin (tree, -1);
         edit->getUndoManager().clearUndoHistory();
-        return dynamic_cast<te::MonitorChainPlugin&> (*plugin);
+        return dynamic_cast<te::DeviceChainPlugin&> (*plugin);
     }
 
     juce::UndoManager& um()                         { return edit->getUndoManager(); }
     void nextStep()                                 { um().beginNewTransaction(); }
 
-    static juce::String stored (te::MonitorChainPlugin& p)   { return p.state["pelChain"].toString(); }
+    static juce::String stored (te::DeviceChainPlugin& p)   { return p.state["pelChain"].toString(); }
 
     /** One live gesture move as the chain view's live commit makes it. */
-    static void liveMove (te::MonitorChainPlugin& p, const juce::var& chain)
+    static void liveMove (te::DeviceChainPlugin& p, const juce::var& chain)
     {
         if (! p.liveStepOpen)
         {

@@ -15,7 +15,7 @@ namespace
         return level;
     }
 
-    void noteLevelBeforeStep (MonitorChain&, juce::AudioBuffer<float>& buffer, int step)
+    void noteLevelBeforeStep (DeviceChain&, juce::AudioBuffer<float>& buffer, int step)
     {
         if (step == 0)
             levelBeforeFirstStep() = buffer.getRMSLevel (0, 0, buffer.getNumSamples());
@@ -46,12 +46,12 @@ namespace
 class AppChainPluginTail : public ChainPluginTest
 {
 protected:
-    te::MonitorChainTailPlugin& tailOn (te::PluginList& list, const juce::String& follows, int index)
+    te::DeviceChainTailPlugin& tailOn (te::PluginList& list, const juce::String& follows, int index)
     {
-        auto p = make (te::MonitorChainTailPlugin::xmlTypeName);
-        p->state.setProperty (te::MonitorChainTailPlugin::followsProp(), follows, nullptr);
+        auto p = make (te::DeviceChainTailPlugin::xmlTypeName);
+        p->state.setProperty (te::DeviceChainTailPlugin::followsProp(), follows, nullptr);
         list.insertPlugin (p, index);
-        return dynamic_cast<te::MonitorChainTailPlugin&> (*p);
+        return dynamic_cast<te::DeviceChainTailPlugin&> (*p);
     }
 };
 

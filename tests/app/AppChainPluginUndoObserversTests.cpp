@@ -31,14 +31,14 @@ namespace
 
         /** One chain step on its own undo transaction. The chains below write their numbers
             as doubles, as a chain holds them after a round trip through its stored text. */
-        void step (te::MonitorChainPlugin& chain, const char* json)
+        void step (te::DeviceChainPlugin& chain, const char* json)
         {
             edit().getUndoManager().beginNewTransaction();
             chain.setChainStep (juce::JSON::parse (json));
         }
 
         /** The chain as it stands, without a step: the starting point of a case. */
-        void startFrom (te::MonitorChainPlugin& chain, const char* json)
+        void startFrom (te::DeviceChainPlugin& chain, const char* json)
         {
             chain.setChain (juce::JSON::parse (json));
             chain.syncChainProperty();
@@ -58,7 +58,7 @@ TEST_F (AppChainPluginUndoObservers, TheWindowWiresTheObserversOfEveryChannelBut
     }
 
     // A chain mapped as a rack's is answered without observers.
-    te::MonitorChainPlugin* rackChain = nullptr;
+    te::DeviceChainPlugin* rackChain = nullptr;
     dawsession::addBlankAudioTrack (edit(), "Rack Host", &rackChain);
     ASSERT_NE (rackChain, nullptr);
     w->trackedNodes["rack:1/0"] = rackChain;
@@ -212,7 +212,7 @@ namespace
     protected:
         /** One step from `before` to `after`: what its undo queued, or with redo, what the
             redo after it queued. */
-        juce::StringArray stepBack (te::MonitorChainPlugin& chain, const juce::String& before, const juce::String& after, bool redo)
+        juce::StringArray stepBack (te::DeviceChainPlugin& chain, const juce::String& before, const juce::String& after, bool redo)
         {
             startFrom (chain, before.toRawUTF8());
             edit().getUndoManager().beginNewTransaction();
@@ -236,7 +236,7 @@ TEST_F (AppChainNodeCallbacks, RedoneDevicesOfTheMasterAndEscapedTypes)
     auto& master = *w->nodeForTrack ("master");
     auto& vox = s->chainOf ("Vox");
 
-    struct Case { const char* what; te::MonitorChainPlugin* chain; const char* after; const char* first; };
+    struct Case { const char* what; te::DeviceChainPlugin* chain; const char* after; const char* first; };
     const Case cases[] = {
         { "master limiter without a target", &master, R"({"entries": [{"type": "limiter", "ceiling_dbtp": -1.0}]})",
           "/api/add_device?device_type=limiter&stem=master&safety=1" },

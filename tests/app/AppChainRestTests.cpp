@@ -89,7 +89,7 @@ class AppChainRest : public ChainPluginTest
 {
 protected:
     /** The chain of a fresh track, prepared for blocks of kRestBlock, resting allowed or not. */
-    te::MonitorChainPlugin& chainFor (const juce::String& name, const char* chain, bool mayRest)
+    te::DeviceChainPlugin& chainFor (const juce::String& name, const char* chain, bool mayRest)
     {
         auto& c = chainOf (lane (name));
         c.setChain (description (chain));
@@ -98,7 +98,7 @@ protected:
         return c;
     }
 
-    static void writeLane (te::MonitorChainPlugin& c, const char* laneJson)
+    static void writeLane (te::DeviceChainPlugin& c, const char* laneJson)
     {
         const auto lanes = juce::JSON::parse (laneJson);
 
@@ -114,7 +114,7 @@ protected:
                 points.add (juce::var (o));
             }
 
-            ASSERT_TRUE (c.writeAutomation (prop.name.toString(), points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false));
+            ASSERT_TRUE (c.writeAutomation (prop.name.toString(), points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false));
         }
     }
 };
@@ -250,7 +250,7 @@ TEST_F (AppChainRest, ARenderedChainNobodyReadsRestsFromItsFirstBlockAndALiveOne
     // before `readTo`, or never), and the first block that must rest (-1: none within the
     // case's blocks). The first block runs whole, as it seats the chain.
     struct Case { const char* name; bool rendering; int readFrom; int readTo; int firstRest; };
-    const int wait = blocksOf (MonitorChain::kRestAfterSeconds);
+    const int wait = blocksOf (DeviceChain::kRestAfterSeconds);
     const Case cases[] = {
         { "render, nobody reads",                  true,  -1, -1,       1 },
         { "live, nobody reads",                    false, -1, -1,       wait },

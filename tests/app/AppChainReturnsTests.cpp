@@ -1,6 +1,6 @@
 #include "daw/devices/EqLaw.h"
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainReturns.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainReturns.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +41,11 @@ namespace
 
     double returnsDb (const monitorchain::BiquadD& s, double hz, double fs)   { return 20.0 * std::log10 (returnsMag (s, hz, fs)); }
 
-    std::unique_ptr<MonitorChain::ChainState> returnsParse (const juce::String& json)
+    std::unique_ptr<DeviceChain::ChainState> returnsParse (const juce::String& json)
     {
-        static MonitorChain engine;
+        static DeviceChain engine;
         engine.prepare (kReturnsRate, 2, 512, false);
-        auto state = std::make_unique<MonitorChain::ChainState>();
+        auto state = std::make_unique<DeviceChain::ChainState>();
         engine.parseChain (juce::JSON::parse (json), *state);
         return state;
     }
@@ -85,7 +85,7 @@ TEST (AppChainReturnsDesign, BandDecaysFollowTheRatioTables)
     {
         SCOPED_TRACE ("decay " + juce::String (c.decay) + " tone " + juce::String (c.tone));
         double lo, mid, hi;
-        MonitorChain::reverbDecays (c.decay, c.tone, lo, mid, hi);
+        DeviceChain::reverbDecays (c.decay, c.tone, lo, mid, hi);
         EXPECT_NEAR (lo, c.expectLow, 1.0e-12);
         EXPECT_NEAR (mid, c.expectMid, 1.0e-12);
         EXPECT_NEAR (hi, c.expectHigh, 1.0e-12);
@@ -102,11 +102,11 @@ TEST (AppChainReturnsDesign, EachLoopLineDecaysAtTheLowBandDecayAtDcAndTheHighOn
             monitorchain::SendReturnParams p;
             p.decay = decay;
             p.reverbTone = tone;
-            MonitorChain::reverbTopology (p, 20.0, kReturnsRate);
-            MonitorChain::designReverb (p, kReturnsRate);
+            DeviceChain::reverbTopology (p, 20.0, kReturnsRate);
+            DeviceChain::designReverb (p, kReturnsRate);
 
             double lo, mid, hi;
-            MonitorChain::reverbDecays (decay, tone, lo, mid, hi);
+            DeviceChain::reverbDecays (decay, tone, lo, mid, hi);
 
             for (int k = 0; k < monitorchain::kRevLines; ++k)
             {
@@ -126,7 +126,7 @@ TEST (AppChainReturnsDesign, EachLoopLineDecaysAtTheLowBandDecayAtDcAndTheHighOn
 TEST (AppChainReturnsDesign, TheTopologyRoundsEveryLengthAtTheRate)
 {
     monitorchain::SendReturnParams p;
-    MonitorChain::reverbTopology (p, 20.0, kReturnsRate);
+    DeviceChain::reverbTopology (p, 20.0, kReturnsRate);
 
     EXPECT_EQ (p.lineLen[0], 437);     // 436.8
     EXPECT_EQ (p.lineLen[15], 3835);   // 3835.2
@@ -145,7 +145,7 @@ TEST (AppChainReturnsDesign, TheTopologyRoundsEveryLengthAtTheRate)
     struct Case { double ms; int samples; };
     for (const auto& c : { Case { 0.0, 312 }, Case { 20.0, 1272 }, Case { 250.0, 12312 }, Case { 900.0, 12312 }, Case { -5.0, 312 } })
     {
-        MonitorChain::reverbTopology (p, c.ms, kReturnsRate);
+        DeviceChain::reverbTopology (p, c.ms, kReturnsRate);
         EXPECT_EQ (p.preDelay, c.samples) << c.ms;
     }
 }
@@ -166,8 +166,8 @@ TEST (AppChainReturnsDesign, TheVoicingIsTheFixedCurveAndTheTonePair)
 
     monitorchain::SendReturnParams p;
     p.reverbTone = 0.125;
-    MonitorChain::reverbTopology (p, 20.0, kReturnsRate);
-    MonitorChain::designReverb (p, kReturnsRate);
+    DeviceChain::reverbTopology (p, 20.0, kReturnsRate);
+    DeviceChain::designReverb (p, kReturnsRate);
     ASSERT_EQ (p.outEqCount, 6);
 
     // Each section against the analog shape it stands for: the law's prototype with the table's
@@ -196,7 +196,7 @@ TEST (AppChainReturnsDesign, TheVoicingIsTheFixedCurveAndTheTonePair)
 
     // Tone 0.5 is neutral: its shelf sections are flat.
     p.reverbTone = 0.5;
-    MonitorChain::designReverb (p, kReturnsRate);
+    DeviceChain::designReverb (p, kReturnsRate);
     for (const double hz : { 30.0, 1000.0, 15000.0 })
     {
         EXPECT_NEAR (returnsDb (p.outEq[4], hz, kReturnsRate), 0.0, 1.0e-6);
@@ -217,8 +217,8 @@ TEST (AppChainReturnsDesign, TheTailIsTheLongestBandDecayPlusThePreDelay)
 
     monitorchain::SendReturnParams p;
     p.decay = 1.8;
-    MonitorChain::reverbTopology (p, 20.0, kReturnsRate);
-    EXPECT_NEAR (MonitorChain::designReverb (p, kReturnsRate), 1.8 * returnsRatio (kLowRatios, 1.8) * 48000.0, 1.0e-6);
+    DeviceChain::reverbTopology (p, 20.0, kReturnsRate);
+    EXPECT_NEAR (DeviceChain::designReverb (p, kReturnsRate), 1.8 * returnsRatio (kLowRatios, 1.8) * 48000.0, 1.0e-6);
 
     // Out-of-range decays are read at the range's ends.
     EXPECT_EQ (returnsParse (R"({"entries": [{"type": "return_reverb", "decay_s": 0.1}]})")->returns[0].decay, 0.2);
@@ -228,22 +228,22 @@ TEST (AppChainReturnsDesign, TheTailIsTheLongestBandDecayPlusThePreDelay)
 TEST (AppChainReturnsDesign, TheDecayPictureFollowsTheLoopWhereItIsPlain)
 {
     double lo, mid, hi;
-    MonitorChain::reverbDecays (1.8, 0.5, lo, mid, hi);
+    DeviceChain::reverbDecays (1.8, 0.5, lo, mid, hi);
 
     // At the bottom the loop decays at the low band's time (the interpolator loses nothing there).
-    EXPECT_NEAR (MonitorChain::reverbT60At (1.8, 0.5, 5.0, kReturnsRate), lo, lo * 0.002);
+    EXPECT_NEAR (DeviceChain::reverbT60At (1.8, 0.5, 5.0, kReturnsRate), lo, lo * 0.002);
     // Falling with frequency; at the top the interpolator's loss makes it shorter than the high band.
-    const double t100 = MonitorChain::reverbT60At (1.8, 0.5, 100.0, kReturnsRate);
-    const double t1k = MonitorChain::reverbT60At (1.8, 0.5, 1000.0, kReturnsRate);
-    const double t10k = MonitorChain::reverbT60At (1.8, 0.5, 10000.0, kReturnsRate);
-    const double t20k = MonitorChain::reverbT60At (1.8, 0.5, 20000.0, kReturnsRate);
+    const double t100 = DeviceChain::reverbT60At (1.8, 0.5, 100.0, kReturnsRate);
+    const double t1k = DeviceChain::reverbT60At (1.8, 0.5, 1000.0, kReturnsRate);
+    const double t10k = DeviceChain::reverbT60At (1.8, 0.5, 10000.0, kReturnsRate);
+    const double t20k = DeviceChain::reverbT60At (1.8, 0.5, 20000.0, kReturnsRate);
     EXPECT_GT (t100, t1k);
     EXPECT_GT (t1k, t10k);
     EXPECT_LT (t20k, hi);
     EXPECT_GT (t20k, 0.0);
     // Below 1 Hz is 1 Hz; no rate means 48 kHz.
-    EXPECT_EQ (MonitorChain::reverbT60At (1.8, 0.5, 0.0, kReturnsRate), MonitorChain::reverbT60At (1.8, 0.5, 1.0, kReturnsRate));
-    EXPECT_EQ (MonitorChain::reverbT60At (1.8, 0.5, 1000.0, 0.0), t1k);
+    EXPECT_EQ (DeviceChain::reverbT60At (1.8, 0.5, 0.0, kReturnsRate), DeviceChain::reverbT60At (1.8, 0.5, 1.0, kReturnsRate));
+    EXPECT_EQ (DeviceChain::reverbT60At (1.8, 0.5, 1000.0, 0.0), t1k);
 }
 
 TEST (AppChainReturnsDesign, TheDelayDesignsItsLengthAndFeedbackFilters)
@@ -263,7 +263,7 @@ TEST (AppChainReturnsDesign, TheDelayDesignsItsLengthAndFeedbackFilters)
         SCOPED_TRACE (juce::String (c.ms) + " ms, tone " + juce::String (c.tone));
         monitorchain::SendReturnParams p;
         p.tone = c.tone;
-        MonitorChain::designDelay (p, c.ms, kReturnsRate);
+        DeviceChain::designDelay (p, c.ms, kReturnsRate);
         EXPECT_DOUBLE_EQ (p.delay, c.samples);
         EXPECT_DOUBLE_EQ (p.modDepth, 1.4 * 48.0);
         EXPECT_EQ (p.delayRingNeed, (int) std::ceil (1.01 * c.samples + 67.2) + 3);
@@ -278,14 +278,14 @@ TEST (AppChainReturnsDesign, TheDelayDesignsItsLengthAndFeedbackFilters)
     }
 
     // A repeat's level: the high-pass once and the low-pass twice, so the top falls twice as steeply.
-    EXPECT_NEAR (MonitorChain::delayPassDb (5000.0, 0.5, kReturnsRate), 2.0 * 20.0 * std::log10 (std::sqrt (0.5)), 0.01);
-    const double top = MonitorChain::delayPassDb (10000.0, 0.5, kReturnsRate) - MonitorChain::delayPassDb (20000.0, 0.5, kReturnsRate);
-    const double bottom = MonitorChain::delayPassDb (100.0, 0.5, kReturnsRate) - MonitorChain::delayPassDb (50.0, 0.5, kReturnsRate);
+    EXPECT_NEAR (DeviceChain::delayPassDb (5000.0, 0.5, kReturnsRate), 2.0 * 20.0 * std::log10 (std::sqrt (0.5)), 0.01);
+    const double top = DeviceChain::delayPassDb (10000.0, 0.5, kReturnsRate) - DeviceChain::delayPassDb (20000.0, 0.5, kReturnsRate);
+    const double bottom = DeviceChain::delayPassDb (100.0, 0.5, kReturnsRate) - DeviceChain::delayPassDb (50.0, 0.5, kReturnsRate);
     EXPECT_GT (top, 18.0);
     EXPECT_GT (bottom, 10.0);
     EXPECT_LT (bottom, top);
-    EXPECT_NEAR (MonitorChain::delayPassDb (1000.0, 0.5, kReturnsRate), 0.0, 0.3);
-    EXPECT_EQ (MonitorChain::delayPassDb (1000.0, 0.5, 0.0), MonitorChain::delayPassDb (1000.0, 0.5, 48000.0));
+    EXPECT_NEAR (DeviceChain::delayPassDb (1000.0, 0.5, kReturnsRate), 0.0, 0.3);
+    EXPECT_EQ (DeviceChain::delayPassDb (1000.0, 0.5, 0.0), DeviceChain::delayPassDb (1000.0, 0.5, 48000.0));
 }
 
 TEST (AppChainReturnsDesign, ImpulseResponseModesAndKeys)
@@ -298,22 +298,22 @@ TEST (AppChainReturnsDesign, ImpulseResponseModesAndKeys)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (MonitorChain::irModeFrom (c.ir), juce::String (c.mode)) << c.ir.toString();
+        EXPECT_EQ (DeviceChain::irModeFrom (c.ir), juce::String (c.mode)) << c.ir.toString();
 
     // The key: the mode's hash, then the rounded settings, 32-bit; never 0.
     std::uint32_t h = returnsTextHash ("hall");
     h = 31u * h + 2000u;
     h = 31u * h + 500u;
     h = 31u * h + 100u;
-    EXPECT_EQ (MonitorChain::irHash ("hall", 2.0, 0.5, 10.0), (int) h);
-    EXPECT_EQ (MonitorChain::irHash ("hall", 2.0, 0.5, 10.0), MonitorChain::irHash ("hall", 2.0001, 0.5002, 10.04));
-    EXPECT_NE (MonitorChain::irHash ("hall", 2.0, 0.5, 10.0), MonitorChain::irHash ("hallx", 2.0, 0.5, 10.0));
+    EXPECT_EQ (DeviceChain::irHash ("hall", 2.0, 0.5, 10.0), (int) h);
+    EXPECT_EQ (DeviceChain::irHash ("hall", 2.0, 0.5, 10.0), DeviceChain::irHash ("hall", 2.0001, 0.5002, 10.04));
+    EXPECT_NE (DeviceChain::irHash ("hall", 2.0, 0.5, 10.0), DeviceChain::irHash ("hallx", 2.0, 0.5, 10.0));
 
     // A key of 0 or 1 becomes 1: an empty mode with zero settings hashes to 0, one tenth of a
     // millisecond of pre-delay to 1.
-    EXPECT_EQ (MonitorChain::irHash ({}, 0.0, 0.0, 0.0), 1);
-    EXPECT_EQ (MonitorChain::irHash ({}, 0.0, 0.0, 0.1), 1);
-    EXPECT_EQ (MonitorChain::irHash ({}, 0.0, 0.0, 0.2), 2);
+    EXPECT_EQ (DeviceChain::irHash ({}, 0.0, 0.0, 0.0), 1);
+    EXPECT_EQ (DeviceChain::irHash ({}, 0.0, 0.0, 0.1), 1);
+    EXPECT_EQ (DeviceChain::irHash ({}, 0.0, 0.0, 0.2), 2);
 }
 
 TEST (AppChainReturnsDesign, TheParserReadsEveryReturnItemIntoItsSlot)
@@ -348,12 +348,12 @@ TEST (AppChainReturnsDesign, TheParserReadsEveryReturnItemIntoItsSlot)
     // The gain-only send took no slot; the convolution names the plate response.
     const auto& conv = s->returns[2];
     EXPECT_TRUE (conv.hasConvolution);
-    EXPECT_EQ (conv.irKey, MonitorChain::irHash ("plate", 2.0, 0.5, 10.0));
+    EXPECT_EQ (conv.irKey, DeviceChain::irHash ("plate", 2.0, 0.5, 10.0));
 
     // A disabled reverb keeps its slot and its kind (so that later reverbs keep their numbers).
     EXPECT_FALSE (s->returns[3].present);
     EXPECT_TRUE (s->returns[3].hasReverb);
-    const auto targets = MonitorChain::liveTargetsOf (*s);
+    const auto targets = DeviceChain::liveTargetsOf (*s);
     EXPECT_TRUE (targets.contains ("return_reverb.decay_s"));
     EXPECT_FALSE (targets.contains ("return_reverb#1.decay_s"));
     EXPECT_TRUE (targets.contains ("return_reverb#2.decay_s"));
@@ -361,9 +361,9 @@ TEST (AppChainReturnsDesign, TheParserReadsEveryReturnItemIntoItsSlot)
 
 TEST (AppChainReturnsDesign, LiveWritesRedesignWithoutAllocating)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (kReturnsRate, 2, 512, false);
-    engine.applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "return_reverb"}, {"type": "return_delay"}]})"), true);
+    engine.applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "return_reverb"}, {"type": "return_delay"}]})"), true);
     engine.setProcessed (true);
 
     const juce::String decay ("return_reverb.decay_s"), preDelay ("return_reverb.pre_delay_ms"), tone ("return_reverb.tone"),

@@ -1,4 +1,4 @@
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@ namespace
 {
     constexpr double kTapsRate = 48000.0;
 
-    std::unique_ptr<MonitorChain> tapsEngine (int block, const char* json)
+    std::unique_ptr<DeviceChain> tapsEngine (int block, const char* json)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (kTapsRate, 2, block, false);
-        engine->applyMonitorChain (juce::JSON::parse (json), true);
+        engine->applyDeviceChain (juce::JSON::parse (json), true);
         engine->setProcessed (true);
         return engine;
     }
@@ -34,7 +34,7 @@ namespace
 
     struct TapRegion { std::vector<float> left, right; int generation; double timeS; };
 
-    std::vector<TapRegion> tapsDrain (MonitorChain& engine, int tap, int* blocks = nullptr)
+    std::vector<TapRegion> tapsDrain (DeviceChain& engine, int tap, int* blocks = nullptr)
     {
         std::vector<TapRegion> out;
         const int n = engine.drainSpectrogramTap (tap, [&out] (const float* l, const float* r, int start, int length, int generation, double timeS)
@@ -49,7 +49,7 @@ namespace
     }
 
     /** Runs `count` blocks of noise from block `first` on, keeping their inputs. */
-    std::vector<juce::AudioBuffer<float>> tapsRun (MonitorChain& engine, int first, int count, int n, bool playing = true)
+    std::vector<juce::AudioBuffer<float>> tapsRun (DeviceChain& engine, int first, int count, int n, bool playing = true)
     {
         std::vector<juce::AudioBuffer<float>> inputs;
 
@@ -123,7 +123,7 @@ TEST (AppChainTaps, TheStreamGenerationChangesWhereTheStreamBreaks)
     EXPECT_EQ (regions[3].timeS, 4 * 256 / kTapsRate);
 
     // The tap moves behind an EQ: a new place, a new stream.
-    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "eq", "gain_db": 6}, {"type": "spectrogram"}]})"), false);
+    engine->applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "eq", "gain_db": 6}, {"type": "spectrogram"}]})"), false);
     engine->setProcessed (true);
     ASSERT_EQ (engine->live().taps[0].position, 1);
     tapsRun (*engine, 6, 2, 256);

@@ -1,7 +1,7 @@
 // The device box of the chain view: its knobs built from the chain entry (keys, ranges,
 // skews, value names), the extra keys of the clipper, de-esser, duck and auto filter, its
 // widths and dimming, its layout, painting and mouse.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/FaceFramework.h"
 #include "tests/app/AppChainViewRecordingHost.h"
@@ -44,7 +44,7 @@ namespace chainview_box_test
         std::unique_ptr<DeviceChainView::DeviceBox> make (const juce::String& type, const juce::String& entryJson, int occurrence = 0)
         {
             host.setChainJson (R"({"entries": [)" + entryJson + "]}");
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             return std::make_unique<DeviceChainView::DeviceBox> (*view, type, occurrence, host.chain["entries"][0], 0);
         }
 
@@ -136,7 +136,7 @@ TEST_F (AppChainViewDeviceBox, TheClipperOversampleKeyFlips)
     clip->osButton.onClick();
     EXPECT_EQ ((double) host.chain["entries"][0]["oversample"], 1.0);
     EXPECT_EQ (clip->osButton.getButtonText(), "OS");
-    host.monitor.applyMonitorChain (host.chain, false);   // the sound plays what was committed
+    host.monitor.applyDeviceChain (host.chain, false);   // the sound plays what was committed
     clip->osButton.onClick();
     EXPECT_EQ ((double) host.chain["entries"][0]["oversample"], 2.0);
     EXPECT_EQ (clip->osButton.getButtonText(), juce::String::fromUTF8 ("2\xc3\x97"));
@@ -194,7 +194,7 @@ TEST_F (AppChainViewDeviceBox, KeySelectorsAndTheAssistantBrief)
 TEST_F (AppChainViewDeviceBox, FlushingWithADragAndAHeldKey)
 {
     host.setChainJson (R"({"entries": [{"type":"comp","threshold_db":-18},{"type":"deess"}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     view->syncFromChain();
     auto* deess = view->deviceBoxes[1];
     view->editParam ("comp", 0, "threshold_db", -24.0, false);
@@ -311,7 +311,7 @@ TEST_F (AppChainViewDeviceBox, MouseOnTheBoxMenuReorderSelectAndFold)
 {
     view->nodeId = "master";
     host.setChainJson (R"({"entries": [{"type":"comp"},{"type":"comp"}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     view->syncFromChain();
     auto* box = view->deviceBoxes[1];
     ASSERT_GT (box->getHeight(), 100);
@@ -388,7 +388,7 @@ TEST_F (AppChainViewDeviceBox, TheStripLayoutOfKnobsAndToggles)
 TEST_F (AppChainViewDeviceBox, SelectionOutlineAndModulationDotsPaintOverTheChildren)
 {
     host.setChainJson (R"({"entries": [{"type":"comp"}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     view->syncFromChain();
     auto* box = view->deviceBoxes[0];
     box->setBounds (0, 0, 400, 220);

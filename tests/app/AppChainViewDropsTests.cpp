@@ -1,7 +1,7 @@
 // Drops from the browser onto the chain view: which descriptions each kind of chain takes,
 // the hover outline, the placement a dropped device gets among the hosted effects, and the
 // window's callbacks for plug-ins, instruments and racks.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/look/PelPalette.h"
 #include "tests/app/AppChainViewRecordingHost.h"
@@ -62,7 +62,7 @@ namespace
         void show (const juce::String& json)
         {
             host.setChainJson (json);
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             view->lastSignature = {};
             view->syncFromChain();
             host.calls.clear();

@@ -316,7 +316,7 @@ TEST_F (AppChainViewEdits, GroupSwitchesAndTheWidthOfATrack)
     EXPECT_EQ (plugins.joinIntoString ("|"), "7 on");
 
     // The entry the sound plays, a return inside a send-return included.
-    host.monitor.applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "send_return", "return_entries": [{"type": "return_delay", "mix": 0.25}]}]})"), false);
+    host.monitor.applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "send_return", "return_entries": [{"type": "return_delay", "mix": 0.25}]}]})"), false);
     EXPECT_EQ ((double) view->findEntry ("return_delay", 0)["mix"], 0.25);
     EXPECT_TRUE (view->findEntry ("return_delay", 1).isVoid());
 

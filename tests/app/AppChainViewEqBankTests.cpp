@@ -3,7 +3,7 @@
 // box's title-bar gestures, the output readout that always shows what plays, the dynamic
 // EQ's six bands, and the refresh of both boxes (places and their tooltip, power, smoothing,
 // the selected band, a held graph).
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "tests/app/AppChainViewRecordingHost.h"
 #include "tests/support/PeerMouse.h"
@@ -103,22 +103,22 @@ TEST_F (AppChainViewEqBank, TheBankSharesThirtyTwoBandsWithTiltAndMatchEq)
 {
     const auto match = R"({"type": "match_eq", "bands": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]})";
     host.setChainJson (R"({"entries": [)" + repeated (R"({"type": "eq"})", 20) + R"(, {"type": "tilt"}, )" + match + "]}");
-    EXPECT_EQ (MonitorChain::bankBandsUsed (host.chain), 32);
+    EXPECT_EQ (DeviceChain::bankBandsUsed (host.chain), 32);
 
     view->eqAdd (500.0, 2.0, 1.0);
     EXPECT_EQ (status.joinIntoString ("|"), fullText());
     EXPECT_TRUE (host.calls.empty()) << "a full bank changes nothing";
 
     view->removeEqBand (3);
-    EXPECT_EQ (MonitorChain::bankBandsUsed (host.chain), 31);
+    EXPECT_EQ (DeviceChain::bankBandsUsed (host.chain), 31);
     view->eqAdd (500.0, 2.0, 1.0);
-    EXPECT_EQ (MonitorChain::bankBandsUsed (host.chain), 32);
+    EXPECT_EQ (DeviceChain::bankBandsUsed (host.chain), 32);
     EXPECT_EQ (status.size(), 1);
 
     struct Case { const char* chain; int used; };
     for (const auto& c : { Case { R"({"entries": [{"type": "tilt"}]})", 2 }, Case { R"({"entries": [{"type": "match_eq"}]})", 0 },
                            Case { R"({"other": 1})", 0 }, Case { R"({"entries": [{"type": "eq"}, {"type": "comp"}]})", 1 } })
-        EXPECT_EQ (MonitorChain::bankBandsUsed (juce::JSON::parse (c.chain)), c.used) << c.chain;
+        EXPECT_EQ (DeviceChain::bankBandsUsed (juce::JSON::parse (c.chain)), c.used) << c.chain;
 }
 
 TEST_F (AppChainViewEqBank, ANewBandJoinsTheLastEqFamilyEntryAndIsTold)
@@ -175,7 +175,7 @@ TEST_F (AppChainViewEqBank, AReferenceMatchTellsTheBandsTheChainGained)
     status.clear();
     host.setChainJson (R"({"entries": [)" + repeated (R"({"type": "eq"})", 29) + R"(, {"type": "tilt"}]})");
     eq().face.onApplyMatch ({ Match { 100.0, 2.0, 1.0 }, Match { 1000.0, -1.0, 2.0 }, Match { 5000.0, 3.0, 0.5 } });
-    EXPECT_EQ (MonitorChain::bankBandsUsed (host.chain), 32);
+    EXPECT_EQ (DeviceChain::bankBandsUsed (host.chain), 32);
     EXPECT_EQ (status.joinIntoString ("|"), fullText() + "|" + fullText() + "|added 1 bands from the reference match");
 
     // None gained: the bank's own refusal stands alone.

@@ -3,7 +3,7 @@
 // the limiter's style presets, the clipper's ceiling, the spectrogram's freeze, the knob deck's
 // bipolar marks, tooltips and value texts, the zoom click and the face-view flags.
 #include "daw/devices/ChainParams.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/ClipFaceGraph.h"
 #include "daw/devices/faces/CompGraph.h"
@@ -51,7 +51,7 @@ namespace chainview_faces_test
                 entries << (i > 0 ? "," : "") << entryJson;
 
             host.setChainJson (R"({"entries": [)" + entries + "]}");
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             return std::make_unique<DeviceChainView::DeviceBox> (*view, type, occurrence, host.chain["entries"][occurrence], occurrence);
         }
 

@@ -3,7 +3,7 @@
 // scope selectors, the spectrogram's resets, restarts and bar marks, the match EQ's bands, the
 // return devices' wet levels and entry values that are not finite. Each box is fed by calling
 // its `tickGraph` with engine read-outs written into the host's chain engine by the test.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/AutoFilterFaceGraph.h"
 #include "daw/devices/faces/BandWidthGraph.h"

@@ -4,7 +4,7 @@
 // the drag guard and the fed counter. Boxes are built directly on a recording host whose
 // engine rows the test writes; `tickGraph` is called by the test.
 #include "daw/devices/ChainParams.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/FaceFeed.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/ClipFaceGraph.h"
@@ -591,7 +591,7 @@ TEST_F (AppChainViewFeed, AFedStripPaintsEveryFace)
 {
     host.setChainJson (R"({"entries": [{"type":"comp","threshold_db":-24},{"type":"limiter"},{"type":"gate"},{"type":"clip","clip_pct":60},
                                        {"type":"saturation","drive_db":9},{"type":"overdrive"},{"type":"duck"},{"type":"transient","attack_db":6}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     auto& m = host.monitor;
 
     for (size_t i = 0; i < 4; ++i)
@@ -672,7 +672,7 @@ TEST_F (AppChainViewFeed, AFeedAllocatesNothingOnceTheFacesHistoriesAreFull)
                                        {"type":"saturation"},{"type":"comp","channel":"side","side":{"threshold_db":-20}},{"type":"limiter","target_lufs_i":-10},
                                        {"type":"gate"},{"type":"deess"},{"type":"clip"},{"type":"transient"},{"type":"ott"},
                                        {"type":"overdrive","character":"power"},{"type":"duck","key_stem_id":"Kick"}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     view->currentBpm = [] { return 120.0; };
     view->playheadTime = [] { return 1.0; };
     view->setSize (5000, 260);

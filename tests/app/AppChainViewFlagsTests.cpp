@@ -2,7 +2,7 @@
 // faces of its type (and only those), a face built later shows the switch, the width scope
 // and the spectrogram's switches are normalised for the faces while the view keeps what it
 // was given, and only the pictures that change repaint.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/ClipFaceGraph.h"
 #include "daw/devices/faces/CompGraph.h"
@@ -357,7 +357,7 @@ TEST_F (AppChainViewFlags, OnlyTheIrPrintRepaintsAmongTheBooleanSwitches)
 TEST_F (AppChainViewFlags, TheWidthScopeAndTheSpectrogramPictureChangeWhatTheStripShows)
 {
     host.setChainJson (R"({"entries": [{"type":"width"},{"type":"spectrogram"},{"type":"comp"}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     view->setBounds (0, 0, 1400, 260);
     view->syncFromChain();
     ASSERT_EQ (view->deviceBoxes.size(), 3);

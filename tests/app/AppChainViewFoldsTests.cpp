@@ -34,7 +34,7 @@ namespace chainview_folds_test
         {
             hosted = { juce::JSON::parse (R"({"index":2,"name":"Verb","format":"vst3"})") };
             host.setChainJson (chainJson);
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             view->expandedType = expandedType;
             view->lastSignature = {};
             view->syncFromChain();

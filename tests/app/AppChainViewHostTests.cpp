@@ -2,7 +2,7 @@
 // undo steps and the plug-in's own reports held around them (the stem rule and the read-outs
 // are AppMonitorHost's).
 #include "daw/devices/DawMonitorHost.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/SessionWindowTestSupport.h"
 #include "tests/support/GtestFixtures.h"
@@ -35,7 +35,7 @@ namespace
             TempHomeTest::TearDown();
         }
 
-        te::MonitorChainPlugin& node()              { return *w->nodeForTrack ("Bass"); }
+        te::DeviceChainPlugin& node()              { return *w->nodeForTrack ("Bass"); }
         juce::String stored()                       { return node().state["pelChain"].toString(); }
         double storedRatio()                        { return (double) juce::JSON::parse (stored())["entries"][0]["ratio"]; }
         static juce::var chainWith (double ratio)

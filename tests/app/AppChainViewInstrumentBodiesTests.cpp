@@ -1,7 +1,7 @@
 // The instrument boxes' bodies, called directly on a plug-in box: the drum kit's pad grid,
 // its pads' clicks, menus, chooser and flash; the sampler's knob texts, type-in, filter dim,
 // knob places and waveform with its play range; the arpeggiator's knobs and held notes.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/SamplerKnobTexts.h"
 #include "daw/instruments/arpedit/ArpLane.h"

@@ -5,7 +5,7 @@
 #include "tests/app/AppNoteEditorWindowFixture.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/EqBankBox.h"
 #include "daw/instruments/drumedit/DrumRackView.h"
@@ -244,7 +244,7 @@ TEST (AppChainViewInstrumentsView, TheBandsReachTheEqBankBoxNowOrWhenItIsBuiltLa
 
     // Without an EQ bank the view keeps them.
     host.setChainJson (R"({"entries": [{"type": "comp"}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     view.syncFromChain();
     ASSERT_EQ (view.eqBox, nullptr);
     view.setReferenceBands ({ band }, "Ref");
@@ -252,7 +252,7 @@ TEST (AppChainViewInstrumentsView, TheBandsReachTheEqBankBoxNowOrWhenItIsBuiltLa
 
     // The box built later starts with them.
     host.setChainJson (R"({"entries": [{"type": "comp"}, {"type": "eq"}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     view.syncFromChain();
     ASSERT_NE (view.eqBox, nullptr);
     EXPECT_EQ (chainview_instruments_test::bandsText (view.eqBox->face.refBands), "bass 60-150 -2");

@@ -3,7 +3,7 @@
 // generated drum loop that the stand-in brain starts playing. Captures for a person to look
 // at: the window with the meters and delta chips moving, the compressor's modulation menu
 // (a right-click on its title) and the modulator editor opened from the limiter's menu.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"

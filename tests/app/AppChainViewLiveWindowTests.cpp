@@ -2,7 +2,7 @@
 // command makes one): the boxes take the new values at the view's next full tick, without a
 // rebuild and without a report of their own; its modulation menu and editor make, change and
 // remove the shown channel's modulators through the window's commands.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/ModulatorEditor.h"
 #include "daw/window/DawComponent.h"
@@ -41,7 +41,7 @@ namespace
 
         /** A window on the desktop whose dock shows the master playing that chain, once the
             dock holds that many device boxes; null when it never did. */
-        tracktion::engine::MonitorChainPlugin* showMaster (const char* chainJson, int boxes)
+        tracktion::engine::DeviceChainPlugin* showMaster (const char* chainJson, int boxes)
         {
             w = session_window_test::openWithTracks (folderInHome ("Song"), { "Vox" });
             w->setSize (1400, 900);

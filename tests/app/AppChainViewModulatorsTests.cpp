@@ -1,7 +1,7 @@
 // The modulation menu of a device box and the modulator editor: the menu's items, the default
 // modulator made before the editor opens, the editor's seeding from a record, the gesture
 // flag of its writes, the record's keys, its removal and its preview.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/ModulatorEditor.h"
 #include "tests/app/AppChainViewRecordingHost.h"
@@ -104,7 +104,7 @@ namespace chainview_modulators_test
         DeviceChainView::DeviceBox& boxOf (const juce::String& chainJson, int index = 0)
         {
             host.setChainJson (chainJson);
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             view->lastSignature = {};
             view->syncFromChain();
             return *view->deviceBoxes[index];
@@ -133,7 +133,7 @@ TEST_F (AppChainViewModulators, TheMenuOffersWhatTheBoxCanBeModulatedBy)
     bool anyLive = false;
 
     for (int j = 0; j < bare.knobs.size(); ++j)
-        anyLive = anyLive || MonitorChain::isLiveParamTarget (bare.lfoTarget (j));
+        anyLive = anyLive || DeviceChain::isLiveParamTarget (bare.lfoTarget (j));
 
     ASSERT_FALSE (anyLive) << "the spectrogram's knobs drive nothing live";
     lines = linesOf (bare.lfoMenu());

@@ -2,7 +2,7 @@
 // power tooltips and bypass veil, widths and folding, clicks and double-clicks, the context
 // menu and what its items ask of the window, drops and tooltips, the look's value sync, and
 // a strip of every kind of box as the program paints it.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/instruments/ArpPattern.h"
 #include "daw/look/PelPalette.h"
@@ -100,7 +100,7 @@ namespace chainview_plugin_box_test
                 hosted.add (json (e));
 
             host.setChainJson (R"({"entries":[]})");
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             view->lastSignature = {};
             view->syncFromChain();
         }

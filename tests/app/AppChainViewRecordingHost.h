@@ -3,7 +3,7 @@
 // A monitor host that keeps the chain it was given and records every commit, hand-on and
 // report in order, for the chain view's headless tests.
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 
 #include <juce_core/juce_core.h>
@@ -21,9 +21,9 @@ namespace chainview_test
 
         juce::var chain;
         std::vector<Call> calls;
-        MonitorChain monitor;
+        DeviceChain monitor;
 
-        MonitorChain& getMonitor() override                              { return monitor; }
+        DeviceChain& getMonitor() override                              { return monitor; }
         void commitChain (const juce::var& c) override                   { keep ("commit", c); }
         void commitChainLive (const juce::var& c) override               { keep ("live", c); }
         void commitChainMonitorOnly (const juce::var& c) override        { keep ("monitor", c); }

@@ -1,7 +1,7 @@
 // The chain view's structure edits on a recording host: reordering by drag (the new order,
 // the placements around hosted effects, the drop mark, the drag out of the view), copying,
 // pasting and the selection as command arguments, and deleting the selection.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/look/PelPalette.h"
 #include "tests/app/AppChainViewRecordingHost.h"
@@ -40,7 +40,7 @@ namespace
         {
             view->nodeId = key;
             host.setChainJson (json);
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             view->lastSignature = {};
             view->syncFromChain();
             host.calls.clear();

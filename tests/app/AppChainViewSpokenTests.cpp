@@ -3,7 +3,7 @@
 // and the view's sync, which lays them over every face while they are wanted (forced here,
 // as there is no screen reader to ask) and empties every layer without painting a face when
 // they are not.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/FaceFramework.h"
 #include "daw/look/SpokenZones.h"
@@ -109,7 +109,7 @@ namespace chainview_spoken_test
         {
             dawui::spokenZonesForced() = false;
             host.setChainJson (R"({"entries": [{"type":"comp"},{"type":"width"},{"type":"eq","freq_hz":1000},{"type":"dynamic_eq","freq_hz":2000}]})");
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             view = std::make_unique<DeviceChainView> (host);
             view->stopTimer();
             view->nodeId = "master";

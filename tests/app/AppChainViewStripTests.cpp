@@ -1,7 +1,7 @@
 // The chain view's strip on a recording host: the frame (tooltips, meter column, veil, add
 // tile, zoom close button), the rule that rebuilds only on structural changes, the layout
 // with its gutter meters, and the selection with its click rules across rebuilds.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/FaceFramework.h"
 #include "tests/app/AppChainViewRecordingHost.h"
@@ -51,7 +51,7 @@ namespace
         void show (const juce::String& json, bool look = true)
         {
             host.setChainJson (json);
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
 
             if (look)
                 view->syncFromChain();

@@ -1,7 +1,7 @@
 // The strip in the session window: the dock shows the focused channel's chain, follows the
 // focus and the freeze, and a drag on a box is one undo step of its own.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"

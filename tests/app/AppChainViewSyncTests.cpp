@@ -1,7 +1,7 @@
 // A standing device box takes the chain's values: the compressor's halves and style, the
 // multiband ratios, the clipper's oversampling key, the key combos, a held knob, the face feed
 // it owes, and that a sync reports nothing.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "tests/app/AppChainViewRecordingHost.h"
 #include "tests/support/PeerMouse.h"
@@ -30,7 +30,7 @@ namespace chainview_sync_test
         std::unique_ptr<DeviceChainView::DeviceBox> make (const juce::String& type, const juce::String& entryJson)
         {
             host.setChainJson (R"({"entries": [)" + entryJson + "]}");
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             return std::make_unique<DeviceChainView::DeviceBox> (*view, type, 0, host.chain["entries"][0], 0);
         }
 
@@ -108,7 +108,7 @@ TEST_F (AppChainViewSync, AHeldKnobKeepsTheUsersValueUntilReleased)
 {
     view->nodeId = "master";
     host.setChainJson (R"({"entries": [{"type":"comp","threshold_db":-18}]})");
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     view->syncFromChain();
     auto* comp = view->deviceBoxes[0];
     auto* threshold = knob (*comp, "threshold_db");

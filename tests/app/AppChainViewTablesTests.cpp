@@ -4,7 +4,7 @@
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/ChainReplay.h"
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 
@@ -181,14 +181,14 @@ TEST (AppChainViewTables, TheBankBudgetCountsBandsAndTheCapacityReadsIt)
     object->setProperty ("entries", entries);
     juce::var chain (object);
 
-    EXPECT_EQ (MonitorChain::bankBandsUsed (chain), 32);
-    EXPECT_EQ (MonitorChain::bankBandsUsed (tablesJson (R"({"entries": [{"type": "match_eq"}, {"type": "comp"}]})")), 0);
-    EXPECT_EQ (MonitorChain::bankBandsUsed (tablesJson (R"({"return_track_mode": 1})")), 0);
+    EXPECT_EQ (DeviceChain::bankBandsUsed (chain), 32);
+    EXPECT_EQ (DeviceChain::bankBandsUsed (tablesJson (R"({"entries": [{"type": "match_eq"}, {"type": "comp"}]})")), 0);
+    EXPECT_EQ (DeviceChain::bankBandsUsed (tablesJson (R"({"return_track_mode": 1})")), 0);
 
     entries.removeLast();
     entries.add (tablesJson (R"({"type": "match_eq", "bands": [1, 2, 3, 4, 5, 6, 7, 8, 9]})"));
     object->setProperty ("entries", entries);
-    ASSERT_EQ (MonitorChain::bankBandsUsed (chain), 31);
+    ASSERT_EQ (DeviceChain::bankBandsUsed (chain), 31);
     EXPECT_EQ (DeviceChainView::capacityRefusal (chain, "eq", 1, "Vox"), "");
     EXPECT_EQ (DeviceChainView::capacityRefusal (chain, "tilt", 1, "Vox"),
                "Vox" + juce::String::fromUTF8 ("'s EQ bank is full (31 of 32 bands) \xe2\x80\x94 remove a band first"));

@@ -1,7 +1,7 @@
 // The chain view's timer, driven tick by tick on a fake clock: quiet ticks, the half-second
 // resync, the Q flush while hidden, the twin view's touch, the lock veil, the meters'
 // ballistics, the output meter's hold and clip lamp.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "tests/app/AppChainViewRecordingHost.h"
 
@@ -31,7 +31,7 @@ namespace chainview_timer_test
         void SetUp() override
         {
             host.setChainJson (R"({"entries": [{"type":"comp"},{"type":"eq","freq_hz":1000},{"type":"limiter"}]})");
-            host.monitor.applyMonitorChain (host.chain, true);
+            host.monitor.applyDeviceChain (host.chain, true);
             view = makeView ({});
         }
 
@@ -108,7 +108,7 @@ TEST_F (AppChainViewTimer, AnIdleViewResynchronisesOnlyEveryThirtiethTick)
     EXPECT_EQ (view->resyncCount, resyncs);
 
     // A chain the engine applied anew resynchronises at once.
-    host.monitor.applyMonitorChain (host.chain, true);
+    host.monitor.applyDeviceChain (host.chain, true);
     tick();
     EXPECT_EQ (view->resyncCount, resyncs + 1);
 }

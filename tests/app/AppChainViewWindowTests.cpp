@@ -2,7 +2,7 @@
 // once, in the view's own wording, a drag queues nothing until its end, and a save stores
 // what the view committed.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "tests/app/AppMixResultFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
@@ -69,7 +69,7 @@ namespace app_channel
 
         te::AudioTrack* lane (const juce::String& name)
         {
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
             auto* track = dawsession::addBlankAudioTrack (*w.getEdit(), name, &chain);
             if (auto* volume = track->getVolumePlugin())
                 render_graph_test::makeUnity (volume);
@@ -88,7 +88,7 @@ namespace app_channel
             return render_graph_test::addClip (track, file, start, clipSeconds);
         }
 
-        te::MonitorChainPlugin& chainOf (const juce::String& id)   { return *w.trackedNodes.at (id); }
+        te::DeviceChainPlugin& chainOf (const juce::String& id)   { return *w.trackedNodes.at (id); }
 
         /** The edit's first seconds, rendered at 48 kHz (latency removed). */
         juce::AudioBuffer<float> render (double seconds = clipSeconds)

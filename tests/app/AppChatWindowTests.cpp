@@ -12,7 +12,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "engine/model/projects/Project.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include <thread>
 

@@ -3,7 +3,7 @@
 // A session window on a project in a temporary home, with helpers that place clips and run
 // the clip commands through the interpreter.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"

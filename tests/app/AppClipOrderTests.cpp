@@ -163,7 +163,7 @@ TEST_F (AppClipOrder, DropsMakeNewTracksWithTheFreeAudioNumbers)
 
     juce::StringArray told;
     const int made = dawsession::dropClipsToTracks (edit(), { a, b }, { nullptr, nullptr }, { 0, 1 },
-                                                    [&] (const juce::String& name, te::MonitorChainPlugin* chain)
+                                                    [&] (const juce::String& name, te::DeviceChainPlugin* chain)
                                                     {
                                                         told.add (name + (chain != nullptr ? "+chain" : ""));
                                                     }, true);

@@ -1,6 +1,6 @@
 #include "AppColourStereoSplitReference.h"
 #include "AppDynamicsSupport.h"
-#include "daw/devices/MonitorChainDesign.h"
+#include "daw/devices/DeviceChainDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ TEST (AppColourStereoBandWidthReader, NamedBandsAndTheirTopEdge)
 
     for (const auto& row : rows)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (row.rate, 2, 512, false);
         auto s = std::make_unique<monitorchain::ChainState>();
         s->resetToEmpty();
@@ -143,7 +143,7 @@ TEST (AppColourStereoBandWidthRender, TheBandsSideMovesAndTheOtherBandsKeepTheir
         {
             engine->prepare (kBwRate, 2, 512, false);
             engine->setProcessed (true);
-            engine->applyMonitorChain (juce::JSON::parse ("{\"entries\": [" + entry + "]}"), true);
+            engine->applyDeviceChain (juce::JSON::parse ("{\"entries\": [" + entry + "]}"), true);
         }
 
         const auto in = sideSine (total, row.hz, kBwRate);
@@ -167,7 +167,7 @@ TEST (AppColourStereoBandWidthRender, AnEditRampsTheWidthAndTheScopeShowsTheBand
     const auto first = dyntest::render (*engine, 2400, 480, bufferSignal (in));
 
     // Same edges, new width: the device keeps its memory and ramps over 15 ms for a swing of 1.
-    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "band_width", "lo_hz": 300, "hi_hz": 3000, "width": 0}]})"), false);
+    engine->applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "band_width", "lo_hz": 300, "hi_hz": 3000, "width": 0}]})"), false);
     const auto second = dyntest::render (*engine, in.getNumSamples() - 2400, 480,
                                          [&in] (int c, std::int64_t i) { return in.getSample (c, 2400 + (int) i); });
 
@@ -284,7 +284,7 @@ TEST (AppColourStereoBandWidthReseat, MemoryFollowsTheDeviceAcrossEdits)
     {
         auto engine = dyntest::engineFor (R"({"type": "band_width", "lo_hz": 200, "hi_hz": 800})", kBwRate);
         dyntest::render (*engine, 4096, 512, bufferSignal (in));
-        engine->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": ") + row.after + "}"), false);
+        engine->applyDeviceChain (juce::JSON::parse (juce::String ("{\"entries\": ") + row.after + "}"), false);
         const auto quiet = dyntest::render (*engine, 512, 512, [] (int, std::int64_t) { return 0.0f; });
 
         const double level = dyntest::rms (quiet, 0, 0, 64) + dyntest::rms (quiet, 1, 0, 64);

@@ -68,7 +68,7 @@ namespace
 
     /** Renders blocks whose channel counts follow `channelsPerBlock` through the engine; answers
         channel 0 of the output and of the input. */
-    void renderSwitching (MonitorChain& engine, const std::vector<int>& channelsPerBlock, int block,
+    void renderSwitching (DeviceChain& engine, const std::vector<int>& channelsPerBlock, int block,
                           std::vector<float>& in, std::vector<float>& out)
     {
         std::int64_t at = 0;
@@ -409,12 +409,12 @@ TEST (AppColourStereoClip, SwitchingOversamplingStartsFromRest)
         return peakOf (out, 0, samples);
     };
 
-    engine->applyMonitorChain (chainWith (2), false);
+    engine->applyDeviceChain (chainWith (2), false);
     play (4096);
     EXPECT_LT (play (2048), 2.0e-3);
-    engine->applyMonitorChain (chainWith (1), false);
+    engine->applyDeviceChain (chainWith (1), false);
     EXPECT_EQ (play (2048), 0.0);
-    engine->applyMonitorChain (chainWith (2), false);
+    engine->applyDeviceChain (chainWith (2), false);
     EXPECT_LT (play (2048), 2.0e-3);
 }
 
@@ -427,7 +427,7 @@ TEST (AppColourStereoClip, ProcessingDoesNotAllocateIncludingAnOversamplingSwitc
     };
 
     auto engine = dyntest::engineFor (clipJson (""));
-    engine->applyMonitorChain (chainOf ("1"), false);
+    engine->applyDeviceChain (chainOf ("1"), false);
     const auto hot = [] (int c, std::int64_t s) { return noise (c, s, 1.0); };
     dyntest::render (*engine, 2048, 512, hot);
 
@@ -458,9 +458,9 @@ TEST (AppColourStereoClip, ProcessingDoesNotAllocateIncludingAnOversamplingSwitc
     };
 
     EXPECT_EQ (run (0, 8), 0);
-    engine->applyMonitorChain (chainOf ("2"), false);
+    engine->applyDeviceChain (chainOf ("2"), false);
     EXPECT_EQ (run (8, 16), 0);
-    engine->applyMonitorChain (chainOf ("1"), false);
+    engine->applyDeviceChain (chainOf ("1"), false);
     EXPECT_EQ (run (16, 24), 0);
 
     EXPECT_LT (engine->clipGrDb[1].load(), 0.0f);

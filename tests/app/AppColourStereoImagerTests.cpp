@@ -103,7 +103,7 @@ TEST (AppColourStereoImagerSpec, CrossoversFollowTheirDefaultsLimitsAndOrder)
 
 TEST (AppColourStereoImagerReader, WidthsCrossoversAndSectionsInTheirOrder)
 {
-    auto engine = std::make_unique<MonitorChain>();
+    auto engine = std::make_unique<DeviceChain>();
     engine->prepare (44100.0, 2, 512, false);
     auto s = std::make_unique<monitorchain::ChainState>();
     s->resetToEmpty();
@@ -195,7 +195,7 @@ TEST (AppColourStereoImagerRender, EachBandScalesItsOwnSideAndRampsThere)
             {
                 engine->prepare (kImgRate, 2, 512, false);
                 engine->setProcessed (true);
-                engine->applyMonitorChain (juce::JSON::parse ("{\"entries\": [" + imagerJson (row.widths, row.lo, row.hi) + "]}"), true);
+                engine->applyDeviceChain (juce::JSON::parse ("{\"entries\": [" + imagerJson (row.widths, row.lo, row.hi) + "]}"), true);
             }
 
             const auto out = dyntest::render (*engine, in.getNumSamples(), 480, fromBuffer (in));
@@ -318,7 +318,7 @@ TEST (AppColourStereoImagerRender, NoAllocationWhileRunningOrAfterAnEdit)
         engine->process (blocks[(size_t) k], nullptr, k * 512, true, 0);
 
     // New edges for the band width and new widths for the imager: re-seated inside the blocks.
-    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "imager", "width_low": 1.5, "crossover_lo_hz": 90},
+    engine->applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "imager", "width_low": 1.5, "crossover_lo_hz": 90},
         {"type": "band_width", "band": "presence", "width": 1.7}]})"), false);
 
     {

@@ -1,6 +1,6 @@
 #include "AppColourStereoOverdriveModel.h"
 #include "daw/devices/ColourOverdriveAmps.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ namespace
 {
     struct Row { int type; double freq, width, gainDb; };
 
-    std::unique_ptr<MonitorChain> designedAt (double rate)
+    std::unique_ptr<DeviceChain> designedAt (double rate)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (rate, 2, 64, false);
         return engine;
     }

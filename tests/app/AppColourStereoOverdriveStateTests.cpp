@@ -32,7 +32,7 @@ namespace
     {
         struct Shape { int channels, length; };
 
-        static std::vector<std::vector<float>> run (MonitorChain& engine, const std::vector<Shape>& shapes, float (*signal) (int, std::int64_t),
+        static std::vector<std::vector<float>> run (DeviceChain& engine, const std::vector<Shape>& shapes, float (*signal) (int, std::int64_t),
                                                     std::vector<int>* latencies = nullptr)
         {
             std::vector<std::vector<float>> out (2);
@@ -88,12 +88,12 @@ TEST (AppColourStereoOverdriveState, CharacterChangeKeepsTheStateAndAnOversample
     };
 
     runBlocks (3);
-    engine->applyMonitorChain (juce::JSON::parse (odChain ("\"mix\": 0, \"oversample\": 8, \"character\": \"power\"")), false);
+    engine->applyDeviceChain (juce::JSON::parse (odChain ("\"mix\": 0, \"oversample\": 8, \"character\": \"power\"")), false);
     runBlocks (3);
-    engine->applyMonitorChain (juce::JSON::parse (odChain ("\"mix\": 0, \"oversample\": 8, \"character\": \"classic\", \"filter_on\": true")), false);
+    engine->applyDeviceChain (juce::JSON::parse (odChain ("\"mix\": 0, \"oversample\": 8, \"character\": \"classic\", \"filter_on\": true")), false);
     runBlocks (3);
     const int switchAt = (int) pos;
-    engine->applyMonitorChain (juce::JSON::parse (odChain ("\"mix\": 0, \"oversample\": 4")), false);
+    engine->applyDeviceChain (juce::JSON::parse (odChain ("\"mix\": 0, \"oversample\": 4")), false);
     runBlocks (3);
 
     // Across both character changes the dry history runs on: the output is the input exactly L8 late.
@@ -217,9 +217,9 @@ TEST (AppColourStereoOverdriveAllocation, ProcessingNeverAllocates)
 
         // A change of oversampling factor (applied on this thread, outside the count) and a
         // change of character: the blocks after them allocate nothing either.
-        engine->applyMonitorChain (juce::JSON::parse (odChain ("\"oversample\": 2, \"mix\": 0.5, \"character\": \"" + juce::String (character) + "\"")), false);
+        engine->applyDeviceChain (juce::JSON::parse (odChain ("\"oversample\": 2, \"mix\": 0.5, \"character\": \"" + juce::String (character) + "\"")), false);
         EXPECT_EQ (counted (4, 6), 0);
-        engine->applyMonitorChain (juce::JSON::parse (odChain ("\"oversample\": 4, \"character\": \"power\"")), false);
+        engine->applyDeviceChain (juce::JSON::parse (odChain ("\"oversample\": 4, \"character\": \"power\"")), false);
         EXPECT_EQ (counted (6, 9), 0);
 
         // The base-rate fallbacks (a mono block, a long block).

@@ -171,9 +171,9 @@ TEST (AppColourStereoOverdriveReader, OutputBelowMinus24GivesTheExactFloorAndThe
 
 TEST (AppColourStereoOverdriveReader, ClassicCurveConstants)
 {
-    EXPECT_NEAR (MonitorChain::kOdF0, 1.0 - std::exp (-0.2), 1e-7);
-    EXPECT_NEAR (MonitorChain::kOdEb, std::exp (0.2), 1e-6);
-    EXPECT_NEAR (MonitorChain::kOdEb * (1.0f - MonitorChain::kOdF0), 1.0f, 1e-6f);
+    EXPECT_NEAR (DeviceChain::kOdF0, 1.0 - std::exp (-0.2), 1e-7);
+    EXPECT_NEAR (DeviceChain::kOdEb, std::exp (0.2), 1e-6);
+    EXPECT_NEAR (DeviceChain::kOdEb * (1.0f - DeviceChain::kOdF0), 1.0f, 1e-6f);
 }
 
 //==============================================================================
@@ -302,7 +302,7 @@ TEST (AppColourStereoOverdriveSound, MetersShowTheLastBlocksPeaks)
     EXPECT_NEAR (engine->odOutDb[0].load(), dbOf (outPeak), 1e-3);
 
     // A chain without the device any more puts the read-outs to rest.
-    engine->applyMonitorChain (juce::JSON::parse ("{\"entries\": []}"), false);
+    engine->applyDeviceChain (juce::JSON::parse ("{\"entries\": []}"), false);
     dyntest::render (*engine, 256, 256, signal);
     EXPECT_EQ (engine->odInDb[0].load(), -120.0f);
     EXPECT_EQ (engine->odDriveDb[0].load(), -120.0f);

@@ -35,7 +35,7 @@ namespace
         { 4, 1, true },
     };
 
-    int latencyOf (const MonitorChain& e, int factor)
+    int latencyOf (const DeviceChain& e, int factor)
     {
         return factor < 2 ? 0 : factor < 4 ? e.osLatency[0] : factor < 8 ? e.osLatency[1] : e.osLatency[2];
     }

@@ -153,7 +153,7 @@ namespace sattest
         block k has `channelsOf (k)` channels (channel 0 first). Answers the output per channel
         (samples of a channel a block left out stay 0). */
     template <typename ChannelsOf>
-    std::vector<std::vector<float>> renderBlocks (MonitorChain& engine, const std::vector<std::vector<float>>& in, int block,
+    std::vector<std::vector<float>> renderBlocks (DeviceChain& engine, const std::vector<std::vector<float>>& in, int block,
                                                   ChannelsOf channelsOf)
     {
         const int total = (int) in[0].size();
@@ -180,15 +180,15 @@ namespace sattest
     }
 
     /** The saturation entry with extra keys (JSON text without braces). */
-    inline std::unique_ptr<MonitorChain> engineWith (const juce::String& keys, int channels = 2, int block = 512)
+    inline std::unique_ptr<DeviceChain> engineWith (const juce::String& keys, int channels = 2, int block = 512)
     {
         return dyntest::engineFor ("{\"type\": \"saturation\", \"uid\": 7" + (keys.isEmpty() ? juce::String() : ", " + keys) + "}",
                                    48000.0, block, channels);
     }
 
     /** Hands the engine a new saturation entry with the same uid (its state follows it). */
-    inline void change (MonitorChain& engine, const juce::String& keys)
+    inline void change (DeviceChain& engine, const juce::String& keys)
     {
-        engine.applyMonitorChain (juce::JSON::parse ("{\"entries\": [{\"type\": \"saturation\", \"uid\": 7, " + keys + "}]}"), false);
+        engine.applyDeviceChain (juce::JSON::parse ("{\"entries\": [{\"type\": \"saturation\", \"uid\": 7, " + keys + "}]}"), false);
     }
 }

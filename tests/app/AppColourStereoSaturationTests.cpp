@@ -103,7 +103,7 @@ namespace
         { R"({"low": {}, "crossover_lo_hz": 4000, "crossover_hi_hz": 4000})", 22050.0, 4000.0, 6000.0, 4 },
     };
 
-    void expectSection (const MonitorChain::BiquadD& got, const sattest::Section& want)
+    void expectSection (const DeviceChain::BiquadD& got, const sattest::Section& want)
     {
         EXPECT_NEAR (got.b0, want.b0, 1e-12 + 1e-9 * std::abs (want.b0));
         EXPECT_NEAR (got.b1, want.b1, 1e-12 + 1e-9 * std::abs (want.b1));

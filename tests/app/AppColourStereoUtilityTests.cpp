@@ -12,7 +12,7 @@ namespace
 
     std::unique_ptr<monitorchain::ChainState> utilityParsed (const juce::String& entry)
     {
-        MonitorChain engine;
+        DeviceChain engine;
         engine.prepare (kRate, 2, 512, false);
         auto state = std::make_unique<monitorchain::ChainState>();
         state->resetToEmpty();
@@ -192,7 +192,7 @@ TEST (AppColourStereoUtility, FadesBackToUnityWhenSwitchedOffOrRemoved)
         auto e = stereotest::engine ("{\"type\": \"utility\", \"gain_db\": " + juce::String (row.gainDb) + "}", stereotest::Start::pluginStart);
         dyntest::render (*e, 2048, 512, in);
 
-        e->applyMonitorChain (juce::JSON::parse (row.next), false);
+        e->applyDeviceChain (juce::JSON::parse (row.next), false);
         const auto out = dyntest::render (*e, 2048, 512, in, 2, nullptr, 2048);   // the same noise again
         const auto gainAt = [&] (int i) { return std::pow (10.0, std::min (0.0, row.gainDb + (i + 1) * 48.0 / kRampSamples) / 20.0); };
 
@@ -206,7 +206,7 @@ TEST (AppColourStereoUtility, FadesBackToUnityWhenSwitchedOffOrRemoved)
         dyntest::render (*e, 512, 512, in, 2, nullptr, 4096);
         EXPECT_FALSE (e->utilRan[0].load());
         EXPECT_FALSE (e->utilityLive[0].load());
-        e->applyMonitorChain (juce::JSON::parse (row.next), false);
+        e->applyDeviceChain (juce::JSON::parse (row.next), false);
         int utilities = -1;
         dyntest::withLive (*e, [&] (const monitorchain::ChainState& s) { utilities = s.utilCount; });
         EXPECT_EQ (utilities, juce::String (row.name) == "switched off" ? 1 : 0);

@@ -6,7 +6,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/devices/ChainBandHistory.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"

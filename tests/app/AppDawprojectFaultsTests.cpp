@@ -102,7 +102,7 @@ namespace dawproject_faults_tests
     }
 
     /** The chain's entries of a type. */
-    int entriesOfType (te::MonitorChainPlugin* chain, const juce::String& type)
+    int entriesOfType (te::DeviceChainPlugin* chain, const juce::String& type)
     {
         int count = 0;
         const auto entriesVar = chain != nullptr ? chain->getChainVar().getProperty ("entries", {}) : juce::var();
@@ -267,11 +267,11 @@ TEST_F (AppDawprojectFaults, MixesOfEveryShapeArriveAtTheLevelsTheFileGives)
           {
               for (const auto* name : { "Ref", "Bass", "Keys" })
               {
-                  auto* chain = formTrackNamed (e, name)->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+                  auto* chain = formTrackNamed (e, name)->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
                   EXPECT_EQ (entriesOfType (chain, "eq"), 1) << name << ": its own band, no more";
                   EXPECT_EQ (entriesOfType (chain, "comp"), 1) << name;
               }
-              auto* master = e.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>();
+              auto* master = e.getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>();
               ASSERT_NE (master, nullptr);
               EXPECT_NEAR (master->getStemGainDb(), 0.0, 0.01) << "the master's own level";
               EXPECT_EQ (entriesOfType (master, "eq"), 0);
@@ -290,7 +290,7 @@ TEST_F (AppDawprojectFaults, MixesOfEveryShapeArriveAtTheLevelsTheFileGives)
           { { 2.0, -6.0, "Room" }, { 4.0, -7.0, "Kick through Drums into All" } },
           [] (te::Edit& e)
           {
-              auto* master = e.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>();
+              auto* master = e.getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>();
               ASSERT_NE (master, nullptr);
               EXPECT_NEAR (master->getStemGainDb(), 0.0, 0.01) << "not the input's -20 dB";
               EXPECT_EQ (formTrackNamed (e, "Stereo Out"), nullptr) << "the master is no empty track";

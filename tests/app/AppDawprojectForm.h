@@ -3,7 +3,7 @@
 // DAWproject files written in a test with the format's own elements, the way other
 // programs write them: project descriptions, archives with generated audio, and a fixture
 // that imports one into a new project folder and opens its saved edit.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawprojectImport.h"
 #include "engine/model/AudioTrack.h"

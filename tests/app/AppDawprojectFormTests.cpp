@@ -266,7 +266,7 @@ TEST_F (AppDawprojectForm, BuiltInDevicesBecomeTheChainsOwnWithTheirSettingsAndP
     ASSERT_NE (edit, nullptr);
     EXPECT_EQ (report.leftBehind, juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
 
-    auto* chain = formTrackNamed (*edit, "Bass")->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* chain = formTrackNamed (*edit, "Bass")->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     ASSERT_NE (chain, nullptr);
     juce::Array<juce::var> devicesMade;
     const auto stored = chain->getChainVar();
@@ -342,7 +342,7 @@ TEST_F (AppDawprojectForm, VolumePanAndTempoAutomationBecomeCurvesWithTheirInter
     // The volume on the fader's lane in dB, the pan on the track's pan curve; times are the
     // beats' times at 120 BPM.
     auto* keys = formTrackNamed (*edit, "Keys");
-    auto* chain = keys->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* chain = keys->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     ASSERT_NE (chain, nullptr);
     const auto volume = chain->lanePoints ("gain.gain_db");
     ASSERT_GE (volume.size(), 2u);

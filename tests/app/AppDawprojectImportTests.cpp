@@ -2,7 +2,7 @@
 // tests write themselves to try the unpacking's limits, and the track order and names on
 // edits the tests build.
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawprojectImport.h"
 #include "engine/model/AudioTrack.h"
@@ -84,7 +84,7 @@ namespace dawproject_import_tests
     inline bool hasChain (te::PluginList& list)
     {
         for (auto* p : list)
-            if (p->getPluginType() == te::MonitorChainPlugin::xmlTypeName)
+            if (p->getPluginType() == te::DeviceChainPlugin::xmlTypeName)
                 return true;
         return false;
     }

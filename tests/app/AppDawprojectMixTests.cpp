@@ -65,7 +65,7 @@ TEST_F (AppDawprojectForm, VolumesInBothUnitsAndTheMasterAreWhereTheProjectsCont
         SCOPED_TRACE (name);
         auto* track = formTrackNamed (*w->getEdit(), name);
         ASSERT_NE (track, nullptr);
-        auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+        auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
         ASSERT_NE (chain, nullptr);
 
         ChannelStrip strip (track, name, name, track->getVolumePlugin(), true, PelPalette::trackColour (1), chain);
@@ -90,7 +90,7 @@ TEST_F (AppDawprojectForm, VolumesInBothUnitsAndTheMasterAreWhereTheProjectsCont
     EXPECT_NEAR (formTrackNamed (*w->getEdit(), "Hat")->getVolumePlugin()->getPan(), -0.5, 1.0e-4);
     EXPECT_NEAR (formTrackNamed (*w->getEdit(), "Snare")->getVolumePlugin()->getPan(), 0.0, 1.0e-4);
 
-    auto* masterChain = w->getEdit()->getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* masterChain = w->getEdit()->getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>();
     ASSERT_NE (masterChain, nullptr);
     ChannelStrip masterStrip (nullptr, "master", "Master", w->getEdit()->getMasterVolumePlugin(), false,
                               PelPalette::trackColour (1), masterChain);

@@ -217,7 +217,7 @@ TEST_F (AppDawprojectPlays, NotesInTheLanesOfAClipArrive)
         EXPECT_NEAR (notes[i]->getStartBeat().inBeats(), expected[i].second, 1.0e-6);
     }
 
-    const auto lane = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->lanePoints ("gain.gain_db");
+    const auto lane = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->lanePoints ("gain.gain_db");
     ASSERT_EQ (lane.size(), 2u);
     EXPECT_NEAR (lane[0].time, 2.5, 1.0e-6);
     EXPECT_NEAR (lane[0].value, -12.0, 1.0e-4);
@@ -294,12 +294,12 @@ TEST_F (AppDawprojectPlays, TheStructuresMasterFoldersSubmixesAndLevelsArriveAsT
         EXPECT_EQ (formTrackNamed (edit, member)->getOutput().getDestinationTrack(), folder) << member;
     EXPECT_EQ (formTrackNamed (edit, "Kick")->getOutput().getDestinationTrack(), drums);
 
-    const auto faderOf = [] (te::AudioTrack* t) { return (double) t->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getStemGainDb(); };
+    const auto faderOf = [] (te::AudioTrack* t) { return (double) t->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getStemGainDb(); };
     EXPECT_NEAR (faderOf (folder), -6.0, 0.01) << "the folder keeps its level";
     EXPECT_NEAR (faderOf (drums), -3.0, 0.01);
     EXPECT_NEAR (faderOf (formTrackNamed (edit, "Kick")), 6.0, 0.01);
     EXPECT_TRUE (notes.contains ("the volume of Kick (+9.0 dB) is past the fader's +6.0 dB; its fader is at +6.0 dB")) << notes.joinIntoString ("\n");
-    EXPECT_NEAR (edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>()->getStemGainDb(), -6.02, 0.01)
+    EXPECT_NEAR (edit.getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>()->getStemGainDb(), -6.02, 0.01)
         << "the master is the structure's master track";
 
     double rate = 0.0;
@@ -310,7 +310,7 @@ TEST_F (AppDawprojectPlays, TheStructuresMasterFoldersSubmixesAndLevelsArriveAsT
 
     // Ratios in percent: 50 % is 2:1; 99 % is 100:1, past the compressor's 10:1, which is said.
     juce::Array<double> ratios;
-    const auto chain = formTrackNamed (edit, "Comp")->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getChainVar();
+    const auto chain = formTrackNamed (edit, "Comp")->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getChainVar();
     for (const auto& entry : *chain["entries"].getArray())
         if (entry["type"].toString() == "comp")
             ratios.add ((double) entry["ratio"]);

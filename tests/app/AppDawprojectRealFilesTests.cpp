@@ -108,7 +108,7 @@ TEST_F (AppDawprojectForm, RealFilesArriveWithTheirClipsAutomationAndEqualiserAs
                 ASSERT_NE (track, nullptr);
                 const auto* target = parameters[points->getChildByName ("Target")->getStringAttribute ("parameter")];
                 ASSERT_NE (target, nullptr);
-                auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+                auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
                 ASSERT_NE (chain, nullptr);
 
                 if (target->hasTagName ("Volume"))
@@ -180,7 +180,7 @@ TEST_F (AppDawprojectForm, RealFilesArriveWithTheirClipsAutomationAndEqualiserAs
 
             auto* made = realTrackNamed (*edit, track->getStringAttribute ("name"));
             ASSERT_NE (made, nullptr);
-            const auto stored = made->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getChainVar();
+            const auto stored = made->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getChainVar();
             juce::Array<juce::var> eqs;
             for (const auto& entry : *stored["entries"].getArray())
                 if (entry["type"].toString() == "eq")

@@ -96,7 +96,7 @@ TEST_F (AppDawprojectRefusals, ValuesOutsideReasonAreLeftOutWithASentenceAndTheP
           "the volume of Keys (\"NaN\") is not a level; it stays at 0.0 dB",
           [] (te::Edit& e)
           {
-              auto* chain = formTrackNamed (e, "Keys")->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+              auto* chain = formTrackNamed (e, "Keys")->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
               EXPECT_NEAR (chain->getStemGainDb(), 0.0, 1.0e-6) << "not silenced";
               EXPECT_NEAR (formTrackNamed (e, "Keys")->getVolumePlugin()->getPan(), 0.0, 1.0e-6);
           } },

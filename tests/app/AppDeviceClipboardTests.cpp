@@ -4,7 +4,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceClipboard.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawMidiLearn.h"
 #include "daw/session/DawTrackClipboard.h"
@@ -70,7 +70,7 @@ namespace
 
         te::Edit& edit()                        { return *w->getEdit(); }
         juce::UndoManager& um()                 { return edit().getUndoManager(); }
-        te::MonitorChainPlugin& chain (const char* id)  { return *w->nodeForTrack (id); }
+        te::DeviceChainPlugin& chain (const char* id)  { return *w->nodeForTrack (id); }
         DeviceChainView& dock()                 { return *w->deviceView; }
 
         te::AudioTrack& track (const juce::String& name)

@@ -2,7 +2,7 @@
 // one undo step of a delete, what a chain may take (types and capacity), folds after a
 // removal, and the rides that follow devices when occurrences shift.
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"
 #include "daw/session/DawRackRides.h"
@@ -53,7 +53,7 @@ namespace
             TempHomeTest::TearDown();
         }
 
-        te::MonitorChainPlugin& node()  { return *w->nodeForTrack ("Bass"); }
+        te::DeviceChainPlugin& node()  { return *w->nodeForTrack ("Bass"); }
         DeviceChainView& dock()         { return *w->deviceView; }
 
         /** The chain's devices as "type:threshold_db" (or the bare type), in order. */

@@ -3,7 +3,7 @@
 // chain view, a placement as one device order), and the assistant's device on the master
 // goes in ahead of its limiter.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"

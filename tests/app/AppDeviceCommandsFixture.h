@@ -6,7 +6,7 @@
 #include "tests/app/AppHostedPluginsWindow.h"
 
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -40,7 +40,7 @@ namespace app_device_commands_tests
 
         juce::UndoManager& um()                         { return edit().getUndoManager(); }
 
-        te::MonitorChainPlugin& chain (const juce::String& id)
+        te::DeviceChainPlugin& chain (const juce::String& id)
         {
             auto* node = w->nodeForTrack (id);
 

@@ -83,7 +83,7 @@ TEST_F (AppDeviceCommands, AMoveAnswersWhatWentAndARefusalIsTheMovesOwnText)
 {
     setChain ("Vox", R"({"entries": [{"type": "eq"}, {"type": "eq"}, {"type": "comp"}]})");
     ASSERT_TRUE (chain ("Vox").writeAutomation ("comp.threshold_db", juce::JSON::parse (R"([{"t_s": 0, "value": -12}, {"t_s": 2, "value": -6}])"),
-                                                te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+                                                te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     um().clearUndoHistory();
 
     const auto comp = runOk ("device.move_to_track", R"({"type": "comp", "from": "Vox", "to": "Bass"})");

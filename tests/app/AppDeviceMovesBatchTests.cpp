@@ -162,7 +162,7 @@ namespace app_device_moves_batch_tests
             const auto rides = dawsession::carryNativeRides (chain (from), type, occurrences);
 
             {
-                const te::MonitorChainPlugin::LaneCommitHold lanes (chain (from));
+                const te::DeviceChainPlugin::LaneCommitHold lanes (chain (from));
 
                 {
                     const juce::ScopedValueSetter<bool> leaveRides (w->movingDevicesOff, true);
@@ -183,7 +183,7 @@ namespace app_device_moves_batch_tests
                 return "refused";
 
             {
-                const te::MonitorChainPlugin::LaneCommitHold lanes (chain (to));
+                const te::DeviceChainPlugin::LaneCommitHold lanes (chain (to));
 
                 if (first < before)
                     dawsession::shiftNativeRidesForInsert (chain (to), type, first, captured.size());

@@ -4,7 +4,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawMidiLearn.h"
@@ -91,7 +91,7 @@ namespace app_device_moves_tests
             {
                 const auto head = k == 0 ? juce::String ("comp") : "comp#" + juce::String (k);
                 ASSERT_TRUE (chain ("Vox").writeAutomation (head + ".threshold_db", points (-10.0 - k),
-                                                            te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+                                                            te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
                 ASSERT_TRUE (chain ("Vox").addModifier (juce::JSON::parse ("{\"target\": \"" + head + ".ratio\", \"depth\": 0.5}")));
                 auto param = chain ("Vox").scalarParamFor (head + ".makeup_db");
                 ASSERT_NE (param, nullptr);
@@ -123,7 +123,7 @@ namespace app_device_moves_tests
 
         te::Edit& edit()                                { return *w->getEdit(); }
         juce::UndoManager& um()                         { return edit().getUndoManager(); }
-        te::MonitorChainPlugin& chain (const juce::String& id)
+        te::DeviceChainPlugin& chain (const juce::String& id)
         {
             auto* node = w->nodeForTrack (id);
 

@@ -123,7 +123,7 @@ TEST_F (AppDeviceMovesRides, OnePassAndOneStoreLeaveWhatTheRecordByRecordPathLef
                 auto& bass = chain ("Bass");
                 const bool eq = juce::String (c.type) == "eq";
                 const auto lane = juce::String (eq ? "eq.gain_db" : "comp.attack_ms");
-                ASSERT_TRUE (bass.writeAutomation (lane, points (-3.0), te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+                ASSERT_TRUE (bass.writeAutomation (lane, points (-3.0), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
                 ASSERT_TRUE (bass.addModifier (juce::JSON::parse ("{\"target\": \"" + lane + "\", \"depth\": 0.25}")));
                 auto param = bass.scalarParamFor (eq ? "eq.freq_hz" : "comp.threshold_db");
                 ASSERT_NE (param, nullptr);
@@ -133,7 +133,7 @@ TEST_F (AppDeviceMovesRides, OnePassAndOneStoreLeaveWhatTheRecordByRecordPathLef
             if (c.eqRides)
             {
                 auto& vox = chain ("Vox");
-                ASSERT_TRUE (vox.writeAutomation ("eq#1.gain_db", points (4.0), te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr,
+                ASSERT_TRUE (vox.writeAutomation ("eq#1.gain_db", points (4.0), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr,
                                                   true));
                 ASSERT_TRUE (vox.addModifier (juce::JSON::parse (R"({"target": "eq.gain_db", "depth": 2})")));
             }

@@ -5,7 +5,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/core/DeviceOps.h"
 #include "daw/devices/ChainParams.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "tests/app/AppChannelFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
@@ -55,7 +55,7 @@ namespace device_param_commands_tests
             setDevicesOf (chain ("Vox"), voxDevices);
         }
 
-        te::MonitorChainPlugin& chain (const juce::String& id)   { return *w->nodeForTrack (id); }
+        te::DeviceChainPlugin& chain (const juce::String& id)   { return *w->nodeForTrack (id); }
         double field (const juce::String& id, const char* type, int occurrence, const char* key)
         {
             return fieldOf (chain (id), type, occurrence, key);

@@ -4,7 +4,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/DeviceParamClamps.h"
 #include "daw/devices/DeviceParamWrites.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChains.h"
 #include "daw/session/DawDeviceTargets.h"
 #include "daw/session/DawMidiLearn.h"
@@ -289,13 +289,13 @@ TEST_F (AppDeviceTargetRacks, RidesAreCountedAndDeletedByTheirRecords)
     EXPECT_EQ (dawsession::countNativeRides (juce::JSON::parse (R"({"lanes": 3, "modifiers": [{}]})")), 1);
     EXPECT_EQ (dawsession::countNativeRides ({}), 0);
 
-    auto node = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
-    auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*node);
+    auto node = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+    auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*node);
     te::getAudioTracks (*edit)[0]->pluginList.insertPlugin (node, 0);
 
     const auto points = juce::JSON::parse (R"([{"t_s": 0, "value": 2}])");
-    ASSERT_TRUE (chain.writeAutomation ("comp.ratio", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
-    ASSERT_TRUE (chain.writeAutomation ("eq#0.q", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    ASSERT_TRUE (chain.writeAutomation ("comp.ratio", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    ASSERT_TRUE (chain.writeAutomation ("eq#0.q", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     ASSERT_TRUE (chain.addModifier (juce::JSON::parse (R"({"target": "comp.ratio", "depth": 1})")));
 
     // Another parameter is mapped; the record's one is not.
@@ -313,8 +313,8 @@ TEST_F (AppDeviceTargetRacks, RidesAreCountedAndDeletedByTheirRecords)
 
 TEST_F (AppDeviceTargetRacks, MovedEntriesAreAppendedAsOneStep)
 {
-    auto node = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
-    auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*node);
+    auto node = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+    auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*node);
     te::getAudioTracks (*edit)[0]->pluginList.insertPlugin (node, 0);
     chain.setChainUndoable (juce::JSON::parse (R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "comp"}, {"type": "eq"}]})"));
 
@@ -340,8 +340,8 @@ TEST_F (AppDeviceTargetRacks, MovedEntriesAreAppendedAsOneStep)
 
 TEST_F (AppDeviceTargetRacks, AChainNeverGivenADescriptionAppendsToTheEnginesOwn)
 {
-    auto node = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
-    auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*node);
+    auto node = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+    auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*node);
     te::getAudioTracks (*edit)[0]->pluginList.insertPlugin (node, 0);
 
     const auto base = chain.getChainVar();

@@ -5,7 +5,7 @@
 // meter look and a strip's meter history. None of them opens an undo step.
 #include "daw/app/LookFiles.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/mixer/ChannelStrip.h"

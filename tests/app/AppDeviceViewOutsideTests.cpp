@@ -4,7 +4,7 @@
 // dock's faces moving over a generated loop, after the width scope and the spectrogram are
 // switched, and after the compressor is folded; and the dynamic EQ, three-band compressor and
 // transient faces as the program's dock paints them.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"

@@ -39,17 +39,17 @@ namespace app_device_zoom_tests
             {
                 const auto head = "comp#" + juce::String (i);
                 const auto points = juce::JSON::parse ("[{\"t_s\": 0, \"value\": " + juce::String (10 + i) + "}, {\"t_s\": 1, \"value\": 20}]");
-                EXPECT_TRUE (node->writeAutomation (head + ".attack_ms", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+                EXPECT_TRUE (node->writeAutomation (head + ".attack_ms", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
                 EXPECT_TRUE (node->addModifier (juce::JSON::parse ("{\"target\": \"" + head + ".ratio\", \"depth\": 1}")));
             }
 
             edit().getUndoManager().clearUndoHistory();
         }
 
-        te::MonitorChainPlugin& voxNode()        { return *w->nodeForTrack ("Vox"); }
+        te::DeviceChainPlugin& voxNode()        { return *w->nodeForTrack ("Vox"); }
 
         /** The tags of the node's compressors, in chain order. */
-        static juce::StringArray compTags (te::MonitorChainPlugin& node)
+        static juce::StringArray compTags (te::DeviceChainPlugin& node)
         {
             juce::StringArray tags;
             if (const auto chain = node.getChainVar(); auto* entries = chain["entries"].getArray())
@@ -79,7 +79,7 @@ namespace app_device_zoom_tests
             return rackNamed ("R");
         }
 
-        static te::MonitorChainPlugin* firstNodeOf (te::RackType& rack)
+        static te::DeviceChainPlugin* firstNodeOf (te::RackType& rack)
         {
             const auto chains = dawrack::deriveChains (rack);
             return chains.empty() ? nullptr : dawrack::chainNativeNode (chains.front());

@@ -2,7 +2,7 @@
 // opened large with view.device_zoom; the snapshot names the zoomed device and the window is
 // saved as a picture for a person to look at.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/SessionWindowTestSupport.h"
 #include "tests/support/ChildRun.h"

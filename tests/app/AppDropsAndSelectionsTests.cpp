@@ -8,7 +8,7 @@
 #include "tests/app/AppLivePlaybackFixture.h"
 
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"

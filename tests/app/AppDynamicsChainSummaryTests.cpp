@@ -7,12 +7,12 @@
 namespace
 {
     /** What a one-device chain's own read-outs say it took off in its last block. */
-    using SummaryReading = std::function<float (MonitorChain&)>;
+    using SummaryReading = std::function<float (DeviceChain&)>;
 
-    float summaryCompReduction (MonitorChain& e)   { return std::min (e.compGrDb[0].load(), 0.0f); }
-    float summarySplitReduction (MonitorChain& e)  { return std::min (summaryCompReduction (e), e.compSideGrDb[0].load()); }
+    float summaryCompReduction (DeviceChain& e)   { return std::min (e.compGrDb[0].load(), 0.0f); }
+    float summarySplitReduction (DeviceChain& e)  { return std::min (summaryCompReduction (e), e.compSideGrDb[0].load()); }
 
-    float summaryMultibandReduction (MonitorChain& e)
+    float summaryMultibandReduction (DeviceChain& e)
     {
         float lowest = 0.0f;
         for (const auto& band : e.mbGainDb[0])
@@ -36,17 +36,17 @@ TEST (AppDynamicsChainSummary, EveryDeviceThatReducesGainCountsInTheChainsReduct
         { R"({"type": "comp", "channel": "mid", "threshold_db": -30, "ratio": 2, "side": {"ratio": 8, "threshold_db": -40}})",
           summaryTone (1000.0, 0.5), summarySplitReduction },
         { R"({"type": "deess", "threshold_db": -40, "freq_hz": 5000})", summaryTone (8000.0, 0.5),
-          [] (MonitorChain& e) { return e.deessGrDb[0].load(); } },
+          [] (DeviceChain& e) { return e.deessGrDb[0].load(); } },
         { R"({"type": "gate", "threshold_db": -20})", summaryTone (1000.0, 0.001),
-          [] (MonitorChain& e) { return e.gateGrDb[0].load(); } },
+          [] (DeviceChain& e) { return e.gateGrDb[0].load(); } },
         { R"({"type": "dynamic_eq", "freq_hz": 1000, "q": 1, "gain_db": -9, "threshold_db": -40})", summaryTone (1000.0, 0.5),
-          [] (MonitorChain& e) { return std::min (e.dynEqGainDb[0].load(), 0.0f); } },
+          [] (DeviceChain& e) { return std::min (e.dynEqGainDb[0].load(), 0.0f); } },
         { R"({"type": "mb_comp", "low": {"threshold_db": -40, "ratio": 4}, "mid": {"threshold_db": -40, "ratio": 4}, "high": {"threshold_db": -40, "ratio": 4}})",
           summaryTone (1000.0, 0.5), summaryMultibandReduction },
         { R"({"type": "duck", "curve": 1})", summaryTone (1000.0, 0.5),
-          [] (MonitorChain& e) { return -e.duckDepthDb[0].load(); } },
+          [] (DeviceChain& e) { return -e.duckDepthDb[0].load(); } },
         { R"({"type": "limiter", "gain_db": 12})", summaryTone (1000.0, 0.5),
-          [] (MonitorChain& e) { return e.limGrDb[0].load(); } },
+          [] (DeviceChain& e) { return e.limGrDb[0].load(); } },
     };
 
     for (const auto& c : cases)
@@ -70,9 +70,9 @@ TEST (AppDynamicsChainSummary, TheReductionsOfAChainAddUpWithinItsRange)
                            Case { R"({"type": "comp", "threshold_db": -30, "ratio": 4}, {"type": "limiter"})", 0.0 } })
     {
         SCOPED_TRACE (c.entries);
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (48000.0, 2, 512, false);
-        engine->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + c.entries + "]}"), true);
+        engine->applyDeviceChain (juce::JSON::parse (juce::String ("{\"entries\": [") + c.entries + "]}"), true);
         engine->setProcessed (true);
         dyntest::render (*engine, 48000, 512, summaryTone (1000.0, c.amp));
 

@@ -1,5 +1,5 @@
 #include "daw/devices/DeviceLevels.h"
-#include "daw/devices/MonitorChainComp.h"
+#include "daw/devices/DeviceChainComp.h"
 #include "tests/app/AppDynamicsSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -88,9 +88,9 @@ TEST (AppDynamicsChain, NoDeviceAllocatesOnTheAudioThread)
 TEST (AppDynamicsChain, LevelsReportTheCompressorsGainReduction)
 {
     const char* chain = R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "comp", "threshold_db": -30, "ratio": 4, "style": 1, "attack_ms": 1, "release_ms": 50}]})";
-    auto engine = std::make_unique<MonitorChain>();
+    auto engine = std::make_unique<DeviceChain>();
     engine->prepare (48000.0, 2, 512, false);
-    engine->applyMonitorChain (juce::JSON::parse (chain), true);
+    engine->applyDeviceChain (juce::JSON::parse (chain), true);
     engine->setProcessed (true);
 
     // A steady square tone at -10 dBFS: 20 dB over, 15 dB of reduction at ratio 4.

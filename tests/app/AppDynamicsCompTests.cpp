@@ -1,5 +1,5 @@
 #include "daw/devices/CompTables.h"
-#include "daw/devices/MonitorChainComp.h"
+#include "daw/devices/DeviceChainComp.h"
 #include "tests/app/AppDynamicsSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/model/Identifiers.h"
 #include "engine/model/PluginManager.h"
 #include "tests/support/EditFixture.h"
@@ -14,15 +14,15 @@ protected:
     {
         qtest::EditTest::SetUp();
         juce::MessageManager::getInstance();
-        engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
+        engine->getPluginManager().createBuiltInType<te::DeviceChainPlugin>();
     }
 
-    te::MonitorChainPlugin& keysChain (const char* json)
+    te::DeviceChainPlugin& keysChain (const char* json)
     {
         juce::ValueTree tree (te::IDs::PLUGIN);
-        tree.setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr);
+        tree.setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr);
         auto plugin = track (0).pluginList.insertPlugin (tree, -1);
-        auto& p = dynamic_cast<te::MonitorChainPlugin&> (*plugin);
+        auto& p = dynamic_cast<te::DeviceChainPlugin&> (*plugin);
         p.setChain (juce::JSON::parse (json));
         edit->getUndoManager().clearUndoHistory();
         return p;
@@ -42,7 +42,7 @@ TEST_F (AppDynamicsDuckKeys, TriggersConflictsAndKeys)
     };
 
     for (const auto& row : triggers)
-        EXPECT_EQ (te::MonitorChainPlugin::isTrackDuck (juce::JSON::parse (row.entry)), row.trackDuck) << row.entry;
+        EXPECT_EQ (te::DeviceChainPlugin::isTrackDuck (juce::JSON::parse (row.entry)), row.trackDuck) << row.entry;
 
     // A disabled duck has no track trigger even with a key.
     EXPECT_EQ (keysChain (R"({"entries": [{"type": "duck", "trigger": 1, "key_stem_id": "Kick", "enabled": false}]})").trackDuckTrigger(), "");

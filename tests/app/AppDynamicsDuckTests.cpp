@@ -1,5 +1,5 @@
 #include "daw/devices/DuckLaw.h"
-#include "daw/devices/MonitorChainDuck.h"
+#include "daw/devices/DeviceChainDuck.h"
 #include "tests/app/AppDynamicsSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ namespace
 
     /** Renders a constant 1 through the duck (so the output is its gain), with the transport
         position given per block by `ppqAt` (quarter notes at a sample; none: no valid position). */
-    juce::AudioBuffer<float> duckGainRender (MonitorChain& engine, int total, int block, const std::function<double (std::int64_t)>& ppqAt,
+    juce::AudioBuffer<float> duckGainRender (DeviceChain& engine, int total, int block, const std::function<double (std::int64_t)>& ppqAt,
                                              bool playing, const dyntest::Signal* key = nullptr)
     {
         juce::AudioBuffer<float> out (1, total);

@@ -1,6 +1,6 @@
-#include "daw/devices/MonitorChainGate.h"
-#include "daw/devices/MonitorChainDeess.h"
-#include "daw/devices/MonitorChainTransient.h"
+#include "daw/devices/DeviceChainGate.h"
+#include "daw/devices/DeviceChainDeess.h"
+#include "daw/devices/DeviceChainTransient.h"
 #include "tests/app/AppDynamicsSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainLimiter.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainLimiter.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +10,18 @@
 
 namespace
 {
-    std::unique_ptr<MonitorChain> limiterEngine (double rate, const juce::String& json, int block = 512)
+    std::unique_ptr<DeviceChain> limiterEngine (double rate, const juce::String& json, int block = 512)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (rate, 2, block, false);
-        engine->applyMonitorChain (juce::JSON::parse (json), true);
+        engine->applyDeviceChain (juce::JSON::parse (json), true);
         engine->setProcessed (true);
         return engine;
     }
 
     /** Renders `total` samples of a generated stereo signal through the chain in blocks; answers
         the output, channel by channel. */
-    juce::AudioBuffer<float> limiterRender (MonitorChain& engine, int total, int block,
+    juce::AudioBuffer<float> limiterRender (DeviceChain& engine, int total, int block,
                                             const std::function<float (int channel, std::int64_t sample)>& signal)
     {
         juce::AudioBuffer<float> out (2, total);
@@ -232,7 +232,7 @@ TEST (AppDynamicsLimiter, AudioLeavesTheRingLengthLaterAtUnityBelowTheCeiling)
 
 TEST (AppDynamicsLimiter, DisabledMonoAndExtraChannels)
 {
-    auto engine = std::make_unique<MonitorChain>();
+    auto engine = std::make_unique<DeviceChain>();
     engine->prepare (48000.0, 2, 512, false);
     const int R = engine->limLatency;
 

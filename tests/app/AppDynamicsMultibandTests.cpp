@@ -1,6 +1,6 @@
-#include "daw/devices/MonitorChainDesign.h"
-#include "daw/devices/MonitorChainDynEq.h"
-#include "daw/devices/MonitorChainMultiband.h"
+#include "daw/devices/DeviceChainDesign.h"
+#include "daw/devices/DeviceChainDynEq.h"
+#include "daw/devices/DeviceChainMultiband.h"
 #include "tests/app/AppDynamicsSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace
     constexpr double mbRate = 48000.0;
 
     /** Renders and answers the gain reading of band `b` after each block of 64 samples. */
-    std::vector<float> mbGainTrace (MonitorChain& engine, int blocks, const dyntest::Signal& signal, int band, std::int64_t from = 0)
+    std::vector<float> mbGainTrace (DeviceChain& engine, int blocks, const dyntest::Signal& signal, int band, std::int64_t from = 0)
     {
         std::vector<float> trace;
         juce::AudioBuffer<float> b (2, 64);
@@ -118,7 +118,7 @@ TEST (AppDynamicsMultiband, FlippingABandStartsItFromZero)
     const auto quiet = [] (int, std::int64_t s) { return dyntest::sine (s, 60.0, 0.01, mbRate); };
     EXPECT_FLOAT_EQ (mbGainTrace (*engine, 400, quiet, 0).back(), 12.0f);
 
-    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "mb_comp", "uid": 7, "attack_ms": 50, "low": {"up": false, "threshold_db": -100, "ratio": 10}}]})"), false);
+    engine->applyDeviceChain (juce::JSON::parse (R"({"entries": [{"type": "mb_comp", "uid": 7, "attack_ms": 50, "low": {"up": false, "threshold_db": -100, "ratio": 10}}]})"), false);
     const auto after = mbGainTrace (*engine, 1, quiet, 0, 400 * 64);
     EXPECT_LT (after[0], 0.0f);
     EXPECT_GT (after[0], -3.0f);

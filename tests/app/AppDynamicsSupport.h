@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -12,11 +12,11 @@
     through it. */
 namespace dyntest
 {
-    inline std::unique_ptr<MonitorChain> engineFor (const juce::String& entryJson, double rate = 48000.0, int block = 512, int channels = 2)
+    inline std::unique_ptr<DeviceChain> engineFor (const juce::String& entryJson, double rate = 48000.0, int block = 512, int channels = 2)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (rate, channels, block, false);
-        engine->applyMonitorChain (juce::JSON::parse ("{\"entries\": [" + entryJson + "]}"), true);
+        engine->applyDeviceChain (juce::JSON::parse ("{\"entries\": [" + entryJson + "]}"), true);
         engine->setProcessed (true);
         return engine;
     }
@@ -25,7 +25,7 @@ namespace dyntest
 
     /** Renders `total` samples of a signal through the engine in blocks; answers the output.
         `key`, when given, feeds the side chain with its own signal. */
-    inline juce::AudioBuffer<float> render (MonitorChain& engine, int total, int block, const Signal& signal,
+    inline juce::AudioBuffer<float> render (DeviceChain& engine, int total, int block, const Signal& signal,
                                             int channels = 2, const Signal* key = nullptr, std::int64_t startSample = 0,
                                             bool playing = true)
     {
@@ -74,7 +74,7 @@ namespace dyntest
 
     /** Reads the live state under the engine's lock. */
     template <typename Fn>
-    void withLive (MonitorChain& engine, Fn&& fn)
+    void withLive (DeviceChain& engine, Fn&& fn)
     {
         if (engine.tryEnterStateLockForBlock())
         {

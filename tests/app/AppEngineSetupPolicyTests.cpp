@@ -1,5 +1,5 @@
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/session/EngineSettings.h"
@@ -31,7 +31,7 @@ protected:
         behaviour = b.get();
         engine = std::make_unique<te::Engine> (std::make_unique<dawsession::EngineSettings> ("QuorvelTests"),
                                                std::make_unique<dawsession::DawUIBehaviour>(), std::move (b));
-        engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
+        engine->getPluginManager().createBuiltInType<te::DeviceChainPlugin>();
         editFile = home().getChildFile ("songs/session.tracktionedit");
         edit = te::createEmptyEdit (*engine, editFile);
         edit->ensureNumberOfAudioTracks (3);
@@ -263,7 +263,7 @@ TEST_F (AppEngineSetupPolicy, SendTrimComesFromTheLastEnabledChainBeforeTheSend)
                 add (t.pluginList, te::VolumeAndPanPlugin::xmlTypeName);
             else
             {
-                auto* chain = dynamic_cast<te::MonitorChainPlugin*> (add (t.pluginList, te::MonitorChainPlugin::xmlTypeName));
+                auto* chain = dynamic_cast<te::DeviceChainPlugin*> (add (t.pluginList, te::DeviceChainPlugin::xmlTypeName));
                 ASSERT_NE (chain, nullptr);
                 chain->sendGainTrim->store (kind == "chain" ? 0.5f : kind == "chain2" ? 0.25f : 0.75f);
                 chain->setEnabled (kind != "off");

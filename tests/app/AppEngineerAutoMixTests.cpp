@@ -10,7 +10,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/SampleFinish.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/export/DawRenderToFile.h"
 #include "engine/model/EditTracks.h"

@@ -8,7 +8,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ModelServiceStandIn.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginList.h"
@@ -126,7 +126,7 @@ protected:
     double fader (const juce::String& track)
     {
         if (auto* t = w->trackByExactName (track))
-            if (auto* chain = t->pluginList.findFirstPluginOfType<tracktion::engine::MonitorChainPlugin>())
+            if (auto* chain = t->pluginList.findFirstPluginOfType<tracktion::engine::DeviceChainPlugin>())
                 return (double) chain->getStemGainDb();
 
         return std::numeric_limits<double>::quiet_NaN();

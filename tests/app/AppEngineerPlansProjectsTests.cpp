@@ -12,7 +12,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
@@ -37,7 +37,7 @@ namespace
             juce::StringArray types;
 
             if (auto* t = w->trackByExactName (track))
-                if (auto* chain = t->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+                if (auto* chain = t->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
                 {
                     const auto described = chain->getChainVar();
 
@@ -53,7 +53,7 @@ namespace
         juce::var chainEntry (const juce::String& track, const juce::String& type)
         {
             if (auto* t = w->trackByExactName (track))
-                if (auto* chain = t->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+                if (auto* chain = t->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
                 {
                     const auto described = chain->getChainVar();
 

@@ -8,7 +8,7 @@
 #include "tests/support/MessageLoop.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginList.h"
 

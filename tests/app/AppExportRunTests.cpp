@@ -92,11 +92,11 @@ protected:
     }
 
     /** The track's device chain, added when it has none. */
-    te::MonitorChainPlugin& chainOn (te::AudioTrack& t)
+    te::DeviceChainPlugin& chainOn (te::AudioTrack& t)
     {
         if (auto* c = dawsession::monitorNodeOn (t))
             return *c;
-        t.pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
+        t.pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
         return *dawsession::monitorNodeOn (t);
     }
 };
@@ -384,11 +384,11 @@ TEST_F (AppExportRun, AMeasureStoppedAsTheQuitFlowStopsItLeavesTheChainUncut)
 {
     addWave (0, 0.0, 2.0);
     auto& list = edit().getMasterPluginList();
-    auto* chain = list.findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* chain = list.findFirstPluginOfType<te::DeviceChainPlugin>();
     if (chain == nullptr)
     {
-        list.insertPlugin (edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
-        chain = list.findFirstPluginOfType<te::MonitorChainPlugin>();
+        list.insertPlugin (edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
+        chain = list.findFirstPluginOfType<te::DeviceChainPlugin>();
     }
     ASSERT_NE (chain, nullptr);
     chain->setChain (juce::JSON::parse (R"({"entries":[{"type":"limiter","enabled":true,"target_lufs_i":-14},{"type":"meter","enabled":false}]})"));

@@ -2,7 +2,7 @@
 // tags, the character words, its missing spectrum, its disabled strength, the deck's split by
 // band, the band analysis against an independent evaluation, tooltips, the live holds with
 // their quiet repaints, and the knee lines' colours.
-#include "daw/devices/MonitorChainFilters.h"
+#include "daw/devices/DeviceChainFilters.h"
 #include "daw/devices/faces/FacePainters.h"
 #include "daw/devices/faces/SatCurve.h"
 #include "daw/devices/faces/SatFaceGraph.h"

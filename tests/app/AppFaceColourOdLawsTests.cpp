@@ -1,7 +1,7 @@
 // The overdrive face's curve laws: the PEDAL and amp transfer curves, the voice curve with
 // the tone and the voicing, the rate rules, and the voicing variant chosen by the rate.
 #include "daw/devices/ColourOverdriveRates.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/faces/FacePainters.h"
 #include "daw/devices/faces/OdCurveLaws.h"
 
@@ -70,7 +70,7 @@ TEST_F (AppFaceColourOdLaws, PedalPassesThroughZeroWithUnitSlopeAndIsLopsided)
     const auto floorValue = [] (float x)
     {
         const float cc = 1.0e-6f, d = cc * x + 0.2f;
-        return ((1.0f - std::exp (-std::abs (d))) - MonitorChain::kOdF0) * MonitorChain::kOdEb / cc;
+        return ((1.0f - std::exp (-std::abs (d))) - DeviceChain::kOdF0) * DeviceChain::kOdEb / cc;
     };
 
     for (float drive : { -120.0f, -130.0f, -300.0f })

@@ -1,7 +1,7 @@
 // The saturation curve and its harmonic analysis, and the single-band saturation face: its
 // silence, swing, drive drag, double-clicks, words, deck, live drive, drag tag, tooltips,
 // recompute key and bar colours.
-#include "daw/devices/MonitorChainFilters.h"
+#include "daw/devices/DeviceChainFilters.h"
 #include "daw/devices/faces/SatCurve.h"
 #include "daw/devices/faces/SatDialFaceGraph.h"
 #include "daw/look/PelPalette.h"

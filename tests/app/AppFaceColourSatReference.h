@@ -2,7 +2,7 @@
 
 // The saturation curve evaluated independently, all in double precision, from the engine's
 // character rows: what the saturation faces' tests check their curves and analyses against.
-#include "daw/devices/MonitorChainFilters.h"
+#include "daw/devices/DeviceChainFilters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The compressor's face: its words and tips, threshold drags, ratio wheel, double-clicks and
 // hit test, its live histories, its law and deck, and the texts it paints for speech.
-#include "daw/devices/MonitorChainComp.h"
+#include "daw/devices/DeviceChainComp.h"
 #include "daw/devices/faces/CompGraph.h"
 
 #include "tests/support/FaceKit.h"

@@ -1,7 +1,7 @@
 // The three-band compressor's face: layout and texts, the threshold law it reads from the
 // engine's tables, drags and double-clicks with their ranges, the live readings and what they
 // repaint, the fourteen controls and the tips.
-#include "daw/devices/MonitorChainDesign.h"
+#include "daw/devices/DeviceChainDesign.h"
 #include "daw/devices/faces/OttFaceGraph.h"
 
 #include "tests/support/FaceKit.h"

@@ -1,7 +1,7 @@
 // The gate's face: its scale floor and line drags, the double-clicks, the words and their
 // controls, the tape and law box, its live samples with the flash and the idle limit, and its
 // tooltips.
-#include "daw/devices/MonitorChainGate.h"
+#include "daw/devices/DeviceChainGate.h"
 #include "daw/devices/faces/GateGraph.h"
 
 #include "tests/support/FaceKit.h"

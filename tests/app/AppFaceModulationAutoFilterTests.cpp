@@ -1,7 +1,7 @@
 // The auto filter's face: the response law against the device's Q, the travel band, the key
 // rows and their reports, the node drag, the deck rows and texts, the trigger row, tips, and the
 // live input (silence, the history ring, idle repaints, the disabled device).
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/faces/AutoFilterFaceGraph.h"
 #include "daw/look/PelPalette.h"
 
@@ -76,10 +76,10 @@ TEST_F (AppFaceModulationAutoFilter, ResponseFollowsTheDeviceLaw)
             for (const auto hz : { 80.0, 700.0, 1000.0, 3000.0, 15000.0 })
             {
                 const auto omega = afTestOmega (hz, 1000.0, fs);
-                auto h = afTestSection (type, omega, MonitorChain::autoFilterQ (type, slope, 0.4, 0));
+                auto h = afTestSection (type, omega, DeviceChain::autoFilterQ (type, slope, 0.4, 0));
 
                 if (slope == 24)
-                    h *= afTestSection (type, omega, MonitorChain::autoFilterQ (type, slope, 0.4, 1));
+                    h *= afTestSection (type, omega, DeviceChain::autoFilterQ (type, slope, 0.4, 1));
 
                 const auto expected = 20.0 * std::log10 (std::max (std::abs (0.25 + 0.75 * h), 1.0e-6));
                 EXPECT_NEAR (afMagDb (hz, 1000.0, type, slope, 0.4, 0.75, fs), expected, 1.0e-9) << type << " " << slope << " " << hz;

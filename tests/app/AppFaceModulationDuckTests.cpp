@@ -2,7 +2,7 @@
 // the trigger prompt, the picker and trigger keys, deck texts, tooltips, the hold counts of
 // its live input and the repaints of its live setter.
 #include "daw/devices/DuckLaw.h"
-#include "daw/devices/MonitorChainDuck.h"
+#include "daw/devices/DeviceChainDuck.h"
 #include "daw/devices/faces/DuckFaceGraph.h"
 #include "daw/look/PelPalette.h"
 

@@ -2,7 +2,7 @@
 // setParams keeps), the nearest note and the grid, the dry and echo bars, the first echo's
 // drags and snap, the hold of live values, the too-small ladder, onsets lighting their
 // repeats, and the tips.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/faces/DelayFaceGraph.h"
 #include "daw/look/PelPalette.h"
 
@@ -112,7 +112,7 @@ TEST_F (AppFaceReturnsDelay, TailAndTopReadOuts)
     {
         makeFace();
         face->setParams (250.0, 0.25, tone, 0.3, true, false);
-        const auto p = (float) MonitorChain::delayPassDb (8000.0, tone, 48000.0);
+        const auto p = (float) DeviceChain::delayPassDb (8000.0, tone, 48000.0);
         const auto expected = p > -0.05f ? juce::String ("0 dB")
                                          : dlyTestMinus + (p > -10.0f ? juce::String (-p, 1) : juce::String (juce::roundToInt (-p))) + " dB";
         EXPECT_EQ (face->rowTexts()[3].second, expected) << tone;

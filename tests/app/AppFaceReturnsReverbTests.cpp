@@ -2,8 +2,8 @@
 // with the output voicing, the texts, the curve cache, the decay and tone drags (the
 // bisection), double-click resets, the WASH share and its colours, the small plots and tips.
 #include "daw/devices/EqLaw.h"
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainReturns.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainReturns.h"
 #include "daw/devices/faces/ReturnFaceParts.h"
 #include "daw/devices/faces/RevFaceGraph.h"
 #include "daw/look/PelPalette.h"
@@ -137,7 +137,7 @@ TEST_F (AppFaceReturnsReverb, ReadOutsAndSeconds)
         const double at[3] = { 125.0, 1000.0, 10000.0 };
 
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ (rows[(size_t) i].second, returnSecondsText (MonitorChain::reverbT60At (decay, 0.7, at[i], 48000.0))) << decay;
+            EXPECT_EQ (rows[(size_t) i].second, returnSecondsText (DeviceChain::reverbT60At (decay, 0.7, at[i], 48000.0))) << decay;
 
         EXPECT_EQ (rows[0].first, "LOWS");
         EXPECT_EQ (rows[3].first, "WASH");
@@ -176,7 +176,7 @@ TEST_F (AppFaceReturnsReverb, TheCurveCacheFollowsItsKey)
     for (int j = 0; j < RevFaceGraph::curvePoints; ++j)
     {
         const auto f = 20.0 * std::pow (1000.0, j / 80.0);
-        EXPECT_EQ (face->t60Curve[(size_t) j], MonitorChain::reverbT60At (2.4, 0.5, f, 96000.0));
+        EXPECT_EQ (face->t60Curve[(size_t) j], DeviceChain::reverbT60At (2.4, 0.5, f, 96000.0));
         EXPECT_EQ (face->colourCurve[(size_t) j], (float) revColourDb (f, 0.5, 96000.0));
     }
 }

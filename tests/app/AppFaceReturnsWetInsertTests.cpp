@@ -1,7 +1,7 @@
 // The wet-insert readings of return devices: the ordinal of a device among the top-level
 // return devices of a chain (nested send-return devices have none), and the two levels read
 // from the chain engine's wet inserts or its send-return readings.
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 
 #include "tests/support/GtestFixtures.h"
@@ -49,7 +49,7 @@ TEST_F (AppFaceReturnsWetInsert, OrdinalsOfReturnDevices)
 
 TEST_F (AppFaceReturnsWetInsert, LevelsComeFromTheWetInsertOrTheSendReturn)
 {
-    auto chain = std::make_unique<MonitorChain>();
+    auto chain = std::make_unique<DeviceChain>();
 
     // Wet inserts 0, 1 and 2 use return slots 4, 7 and 2.
     const int slots[3] = { 4, 7, 2 };

@@ -5,7 +5,7 @@
 #include "tests/support/FeedListing.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ClickPlugin.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/window/DawComponent.h"
@@ -351,7 +351,7 @@ TEST_F (AppHealing, MidiMappingsIntoDeviceChainsFindTheirParameters)
     ASSERT_EQ (nodes.size(), 3u);
 
     const auto tag = juce::String ("Pelvaron Chain >> ");
-    struct Case { juce::String param; te::EditItemID pluginId; te::MonitorChainPlugin* boundTo; juce::String target; };
+    struct Case { juce::String param; te::EditItemID pluginId; te::DeviceChainPlugin* boundTo; juce::String target; };
     const Case cases[] = {
         { tag + "eq#0.gain_db", {}, nodes["master"], "eq#0.gain_db" },                 // the master's chain: the tag alone
         { "Keys >> " + tag + "comp#2.ratio", {}, nodes["Keys"], "comp#2.ratio" },
@@ -403,7 +403,7 @@ TEST_F (AppHealing, LiveTargetsOfADeviceChainAreThoseAChainAccepts)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (MonitorChain::isLiveParamTarget (c.target), c.live) << c.target;
+        EXPECT_EQ (DeviceChain::isLiveParamTarget (c.target), c.live) << c.target;
 }
 
 TEST_F (AppHealing, TheMasterCarriesOneMetronome)

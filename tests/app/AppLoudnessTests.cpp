@@ -1,6 +1,6 @@
 // The loudness of a rendered file against libebur128 on the same files, the measure
 // folder's pruning, and the write-back of a measurement into the master limiter.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/window/DawComponent.h"
 
@@ -147,14 +147,14 @@ protected:
         return std::make_unique<DawComponent> (folderInHome ("Song"));
     }
 
-    static te::MonitorChainPlugin* masterChain (DawComponent& w)
+    static te::DeviceChainPlugin* masterChain (DawComponent& w)
     {
         auto& list = w.getEdit()->getMasterPluginList();
         for (auto* p : list.getPlugins())
-            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (p))
+            if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (p))
                 return chain;
-        auto made = list.insertPlugin (w.getEdit()->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
-        return dynamic_cast<te::MonitorChainPlugin*> (made.get());
+        auto made = list.insertPlugin (w.getEdit()->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
+        return dynamic_cast<te::DeviceChainPlugin*> (made.get());
     }
 
     /** A chain of the given limiter entries (JSON objects). */
@@ -163,7 +163,7 @@ protected:
         return juce::JSON::parse ("{\"entries\": [" + entriesJson + "]}");
     }
 
-    static juce::var entry (te::MonitorChainPlugin& chain, int index)
+    static juce::var entry (te::DeviceChainPlugin& chain, int index)
     {
         return chain.getChainVar()["entries"][index];
     }

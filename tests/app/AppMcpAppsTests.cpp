@@ -53,7 +53,7 @@ namespace
         float gainOf (int index)
         {
             auto* track = tracktion::engine::getAudioTracks (*window->getEdit())[index];
-            return track->pluginList.findFirstPluginOfType<tracktion::engine::MonitorChainPlugin>()->getStemGainDb();
+            return track->pluginList.findFirstPluginOfType<tracktion::engine::DeviceChainPlugin>()->getStemGainDb();
         }
 
         /** The stand-in brain, running the engineer's tools as the real one does. */

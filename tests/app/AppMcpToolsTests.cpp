@@ -231,7 +231,7 @@ TEST_F (AppMcpTools, RunCommandIsOneUndoStepNamedAfterItsKey)
     const auto result = call ("run_command", R"({"command":"track.set_gain","args":"{\"track\":\"Vox\",\"gain_db\":-6}"})");
     EXPECT_FALSE (isError (result)) << textOf (result);
     EXPECT_TRUE (juce::JSON::parse (textOf (result)).isObject()) << textOf (result);
-    auto* chain = track (0).pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* chain = track (0).pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     ASSERT_NE (chain, nullptr);
     EXPECT_NEAR (chain->getStemGainDb(), -6.0, 0.01);
     EXPECT_TRUE (qtest::StatusLines::showsLine (*window, u8 ("Remote \xe2\x96\xb8 track.set_gain")));

@@ -4,7 +4,7 @@
 // plug-in; two clips on Vox), the stand-in brain or a missing one, and helpers that run a
 // remote tool call on another thread while the test's message loop turns.
 #include "daw/agent/SharedBrain.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/remote/McpAuthStore.h"
 #include "daw/remote/McpJsonRpc.h"
 #include "daw/remote/McpServer.h"
@@ -66,8 +66,8 @@ namespace mcpwindowtest
             auto* track = te::getAudioTracks (edit)[i];
             track->setName (names[i]);
 
-            if (track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>() == nullptr)
-                track->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
+            if (track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>() == nullptr)
+                track->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
 
             w->registerTrackNode (track);
         }

@@ -5,7 +5,7 @@
 // Through the window on the fake device, the audio pulled by the test.
 #include "tests/app/AppLivePlaybackFixture.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/mixer/LevelMeter.h"
 #include "daw/mixer/LiveMeters.h"

@@ -2,7 +2,7 @@
 // learning a controller that moves on a virtual MIDI input, the undo steps, the snapshot's
 // learn state, the learn's time-out, the saved mappings and a fast controller's burst.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawMidiLearn.h"
 #include "daw/session/DawTurnState.h"
@@ -55,7 +55,7 @@ namespace
 
             for (auto* name : { "Vox", "Bass" })
             {
-                te::MonitorChainPlugin* chain = nullptr;
+                te::DeviceChainPlugin* chain = nullptr;
                 dawsession::addBlankAudioTrack (e, name, &chain);
                 w->trackedNodes[name] = chain;
             }

@@ -105,14 +105,14 @@ using namespace app_mix_measure;
 class AppMixMeasure : public AppClipFixture
 {
 protected:
-    te::MonitorChainPlugin& masterChain()
+    te::DeviceChainPlugin& masterChain()
     {
         auto& list = edit().getMasterPluginList();
-        if (auto* chain = list.findFirstPluginOfType<te::MonitorChainPlugin>())
+        if (auto* chain = list.findFirstPluginOfType<te::DeviceChainPlugin>())
             return *chain;
-        auto plugin = edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+        auto plugin = edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
         list.insertPlugin (plugin, 0);
-        return *list.findFirstPluginOfType<te::MonitorChainPlugin>();
+        return *list.findFirstPluginOfType<te::DeviceChainPlugin>();
     }
 
     /** eq on, limiter (target -14) on, meter off, delay on. */

@@ -5,8 +5,8 @@
 
 #include "daw/agent/AgentGlow.h"
 #include "tests/support/FeedListing.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginList.h"
 #include "tests/app/AppMixResultFixture.h"
@@ -31,7 +31,7 @@ using namespace mix_chain_glue_detail;
 class AppMixResultChainGlue : public AppMixResultStemsTest
 {
 protected:
-    te::MonitorChainPlugin& node (const juce::String& id)   { return *w->trackedNodes.at (id); }
+    te::DeviceChainPlugin& node (const juce::String& id)   { return *w->trackedNodes.at (id); }
 };
 
 //==============================================================================
@@ -114,8 +114,8 @@ TEST_F (AppMixResultChainGlue, AChainAnchoredAfterAHostedPluginGetsItsTailWhenIt
         juce::StringArray follows;
 
         for (auto* p : vox.pluginList)
-            if (auto* tail = dynamic_cast<te::MonitorChainTailPlugin*> (p))
-                follows.add (tail->state[te::MonitorChainTailPlugin::followsProp()].toString());
+            if (auto* tail = dynamic_cast<te::DeviceChainTailPlugin*> (p))
+                follows.add (tail->state[te::DeviceChainTailPlugin::followsProp()].toString());
 
         return follows;
     };
@@ -130,7 +130,7 @@ TEST_F (AppMixResultChainGlue, AChainAnchoredAfterAHostedPluginGetsItsTailWhenIt
     apply (juce::JSON::parse (anchored));
     EXPECT_EQ (tails(), juce::StringArray (effect->itemID.toString()));
     EXPECT_EQ (head.getChainParts(), juce::StringArray (effect->itemID.toString())) << "the chain plays on in the tail";
-    EXPECT_NE (dynamic_cast<te::MonitorChainTailPlugin*> (vox.pluginList[vox.pluginList.indexOf (effect) + 1]), nullptr)
+    EXPECT_NE (dynamic_cast<te::DeviceChainTailPlugin*> (vox.pluginList[vox.pluginList.indexOf (effect) + 1]), nullptr)
         << "the tail runs right behind the plug-in it follows";
 }
 

@@ -9,7 +9,7 @@
 #include "daw/app/StoredIds.h"
 #include "tests/support/FeedListing.h"
 #include "daw/agent/AgentGlow.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawHarmony.h"
 #include "daw/session/DawRouting.h"
@@ -669,7 +669,7 @@ using namespace mix_result_facts_tests_detail;
 class AppMixResultFacts : public AppMixResultStemsTest
 {
 protected:
-    te::MonitorChainPlugin& node (const juce::String& stem)    { return *w->trackedNodes.at (stem); }
+    te::DeviceChainPlugin& node (const juce::String& stem)    { return *w->trackedNodes.at (stem); }
 
     juce::StringArray factsOf (const juce::String& stem)
     {

@@ -4,7 +4,7 @@
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawMixSum.h"
 #include "daw/window/DawComponent.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
@@ -74,7 +74,7 @@ protected:
         EXPECT_TRUE (qtest::audio::write (file, audio, 48000.0));
         track->insertWaveClip (name, file, { { te::TimePosition(), te::TimePosition::fromSeconds (4.0) }, te::TimeDuration() },
                                te::DeleteExistingClips::no);
-        EXPECT_NE (track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>(), nullptr);
+        EXPECT_NE (track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>(), nullptr);
         return *track;
     }
 
@@ -191,7 +191,7 @@ TEST_F (AppMixSum, WithoutAReadingTheWatchSaysWhy)
         { "no master", [] (DawComponent& window, te::AudioTrack&)
           {
               auto& list = window.getEdit()->getMasterPluginList();
-              while (auto* chain = list.findFirstPluginOfType<te::MonitorChainPlugin>())
+              while (auto* chain = list.findFirstPluginOfType<te::DeviceChainPlugin>())
                   chain->removeFromParent();
               window.pruneChainNodes();
           }, "the master has no meter" },

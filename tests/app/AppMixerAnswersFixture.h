@@ -7,7 +7,7 @@
 // folder the edit lacks, is made here); every command the window runs is recorded.
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawBlankTrack.h"
@@ -116,7 +116,7 @@ namespace app_mixer_answers
             return *w->strips.getFirst();
         }
 
-        te::MonitorChainPlugin* chainOf (const juce::String& key)
+        te::DeviceChainPlugin* chainOf (const juce::String& key)
         {
             const auto found = w->trackedNodes.find (key);
             return found != w->trackedNodes.end() ? found->second : nullptr;

@@ -121,7 +121,7 @@ namespace mixer_answers_meter_clock
     juce::uint32 clock()   { return nowMs; }
 
     /** Makes the chain's shared meter reading say whether audio was measured just now. */
-    void setMeasured (te::MonitorChainPlugin& chain, bool active)
+    void setMeasured (te::DeviceChainPlugin& chain, bool active)
     {
         // The meters publish nothing more, so the copy stands as set.
         if (chain.feed.drain != nullptr)
@@ -140,7 +140,7 @@ TEST_F (AppMixerAnswers, MetersRunByTheTransportTheLauncherAndTheChainsMeasure)
     auto* master = chainOf ("master");
     ASSERT_NE (kick, nullptr);
     ASSERT_NE (master, nullptr);
-    te::MonitorChainPlugin::setMeterClock (&clock);
+    te::DeviceChainPlugin::setMeterClock (&clock);
     auto& transport = w->getEdit()->getTransport();
 
     struct Case
@@ -185,7 +185,7 @@ TEST_F (AppMixerAnswers, MetersRunByTheTransportTheLauncherAndTheChainsMeasure)
     transport.stop (false, false);
     w->launcherPlayback = w->launcherPlaybackPending = false;
     EXPECT_FALSE (strip ("vca:Lead").metersLive()) << "no chain, no meters";
-    te::MonitorChainPlugin::setMeterClock (nullptr);
+    te::DeviceChainPlugin::setMeterClock (nullptr);
 }
 
 TEST_F (AppMixerAnswers, AnEmptyDeviceOpenShowsTheChainPanelAndSelectsTheStripAlone)

@@ -5,7 +5,7 @@
 // as before is the same component.
 #include "daw/agent/SharedBrain.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/timeline/TrackHeadColumn.h"
@@ -51,7 +51,7 @@ namespace
 
             for (const auto* name : { "A", "B", "C" })
             {
-                te::MonitorChainPlugin* chain = nullptr;
+                te::DeviceChainPlugin* chain = nullptr;
                 dawsession::addBlankAudioTrack (edit, name, &chain);
                 w->trackedNodes[name] = chain;
             }

@@ -64,7 +64,7 @@ namespace app_mixer_refresh
         }
 
         /** The chain's meters measure 20 ms of a steady level per channel (linear). */
-        void level (te::MonitorChainPlugin* chain, float left, float right)
+        void level (te::DeviceChainPlugin* chain, float left, float right)
         {
             auto& meters = chain->feed.meters;
 
@@ -84,7 +84,7 @@ namespace app_mixer_refresh
             meters.updateSnapshot();
         }
 
-        void levelDb (te::MonitorChainPlugin* chain, float db)     { level (chain, gainOf (db), gainOf (db)); }
+        void levelDb (te::DeviceChainPlugin* chain, float db)     { level (chain, gainOf (db), gainOf (db)); }
 
         /** One tick at the time given. */
         void tickAt (ChannelStrip& s, juce::int64 ms)
@@ -101,7 +101,7 @@ namespace app_mixer_refresh
             while (s.tickCount % 6 != 0);
         }
 
-        void inputPeak (te::MonitorChainPlugin* chain, float db)
+        void inputPeak (te::DeviceChainPlugin* chain, float db)
         {
             chain->getMonitor().slotPeakDb[0][0].store (db);
             chain->getMonitor().slotPeakDb[0][1].store (db - 6.0f);
@@ -111,7 +111,7 @@ namespace app_mixer_refresh
 
         juce::Component holder;
         std::vector<std::unique_ptr<ChannelStrip>> strips;
-        std::map<te::MonitorChainPlugin*, bool> prepared;
+        std::map<te::DeviceChainPlugin*, bool> prepared;
     };
 }
 
@@ -415,7 +415,7 @@ TEST_F (AppMixerRefresh, TheFaderFollowsAutomationExceptUnderTheHand)
     auto& s = show (leadStrip());
     record (s);
     const auto points = juce::JSON::parse (R"([{"t_s": 0, "value": -40}, {"t_s": 40, "value": 0}])");
-    ASSERT_TRUE (leadChain->writeAutomation ("gain.gain_db", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false));
+    ASSERT_TRUE (leadChain->writeAutomation ("gain.gain_db", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false));
     seek (10.0);
     untilSlow (s);
     EXPECT_NEAR (s.fader.getValue(), -30.0, 0.051);
@@ -725,7 +725,7 @@ namespace app_mixer_refresh
         }
 
         /** One block through the device, the drain's sweep of it, then a strip tick. */
-        void playBlock (te::MonitorChainPlugin& chain)
+        void playBlock (te::DeviceChainPlugin& chain)
         {
             ASSERT_TRUE (fake->processBlock());
             ASSERT_TRUE (qtest::sleepUntil ([&chain] { return chain.feed.getNumReady() == 0; }, 2000));
@@ -756,7 +756,7 @@ TEST_F (AppMixerRefreshFeed, APlayingTrackReachesItsStripsMeterAndMutingEmptiesI
     ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (220.0, gainOf (-12.0f), 4.0, 48000.0), 48000.0, 32));
     track->insertWaveClip ("Tone", file, { { te::TimePosition(), te::TimePosition::fromSeconds (4.0) }, te::TimeDuration() },
                            te::DeleteExistingClips::no);
-    auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     ASSERT_NE (chain, nullptr);
 
     strip = std::make_unique<ChannelStrip> (track, "Tone", "Tone", track->getVolumePlugin(), true, PelPalette::accent, chain);

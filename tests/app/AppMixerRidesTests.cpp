@@ -38,7 +38,7 @@ protected:
     void clearLane (const char* key)
     {
         chainOf (key)->writeAutomation ("gain.gain_db", juce::JSON::parse ("[]"),
-                                        te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false);
+                                        te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false);
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F (AppMixerSoloRides, NotWritingTheHandTakesTheFaderFromItsLane)
 {
     auto* chain = chainOf ("Kick");
     auto points = juce::JSON::parse (R"([{"t_s": 0.0, "value": -6.0}, {"t_s": 4.0, "value": 0.0}])");
-    ASSERT_TRUE (chain->writeAutomation ("gain.gain_db", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false));
+    ASSERT_TRUE (chain->writeAutomation ("gain.gain_db", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false));
     w->trackByExactName ("Kick")->setAutomationMode (te::AutomationMode::read);
     chain->clearOverrides();
     ASSERT_FALSE (chain->overriddenTargets().contains ("gain.gain_db"));

@@ -140,10 +140,10 @@ TEST_F (AppMixerSolo, AChainLaneWithoutPointsIsNotAutomatedEvenWithAVolumeCurve)
     EXPECT_FALSE (strip ("Kick").volumeAutomated());
 
     auto points = juce::JSON::parse (R"([{"t_s": 0.0, "value": -6.0}, {"t_s": 1.0, "value": 0.0}])");
-    ASSERT_TRUE (chain->writeAutomation ("gain.gain_db", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false));
+    ASSERT_TRUE (chain->writeAutomation ("gain.gain_db", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false));
     EXPECT_TRUE (strip ("Kick").volumeAutomated());
 
-    chain->writeAutomation ("gain.gain_db", juce::JSON::parse ("[]"), te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false);
+    chain->writeAutomation ("gain.gain_db", juce::JSON::parse ("[]"), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false);
     auto* volume = w->trackByExactName ("Kick")->getVolumePlugin();
     volume->volParam->getCurve().addPoint (tracktion::TimePosition::fromSeconds (0.5), 0.5f, 0.0f);
     EXPECT_FALSE (strip ("Kick").volumeAutomated()) << "the chain's lane decides";

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawBlankTrack.h"
@@ -62,7 +62,7 @@ namespace app_mixer_strip
             qtest::TempHomeTest::TearDown();
         }
 
-        std::unique_ptr<ChannelStrip> trackStrip (te::AudioTrack* t, te::MonitorChainPlugin* chain, const juce::String& name = {})
+        std::unique_ptr<ChannelStrip> trackStrip (te::AudioTrack* t, te::DeviceChainPlugin* chain, const juce::String& name = {})
         {
             return std::make_unique<ChannelStrip> (t, t->getName(), name.isEmpty() ? t->getName() : name, t->getVolumePlugin(),
                                                    true, PelPalette::trackColour (t->getName().hashCode()), chain);
@@ -155,7 +155,7 @@ namespace app_mixer_strip
         std::unique_ptr<te::Engine> engine;
         std::unique_ptr<te::Edit> edit;
         te::AudioTrack *lead = nullptr, *kick = nullptr, *drums = nullptr, *ret = nullptr;
-        te::MonitorChainPlugin *leadChain = nullptr, *kickChain = nullptr, *drumsChain = nullptr, *retChain = nullptr;
+        te::DeviceChainPlugin *leadChain = nullptr, *kickChain = nullptr, *drumsChain = nullptr, *retChain = nullptr;
         juce::StringArray calls, coedits;
     };
 }

@@ -164,7 +164,7 @@ TEST_F (AppMixerStrip, AStripWhoseChainIsGoneFollowsTheVolumePlugin)
     auto s = leadStrip();
     s->widthSlider.setValue (1.5, juce::dontSendNotification);
     leadChain->removeFromParent();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return lead->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>() == nullptr; }, 5000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return lead->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>() == nullptr; }, 5000));
     edit->getUndoManager().clearUndoHistory();
     edit->getPluginCache().purgeUnused();
 

@@ -3,7 +3,7 @@
 // fallback of an unbound host, the window's hooks on both hosts, and the meter
 // snapshot every host of one plug-in shares (at most one copy per 4 ms of the meter clock).
 #include "daw/devices/DawMonitorHost.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "tests/app/SessionWindowTestSupport.h"
@@ -35,13 +35,13 @@ namespace
 
         void TearDown() override
         {
-            te::MonitorChainPlugin::setMeterClock (nullptr);
+            te::DeviceChainPlugin::setMeterClock (nullptr);
             host.setNode (nullptr);
             w.reset();
             TempHomeTest::TearDown();
         }
 
-        te::MonitorChainPlugin& vox()               { return *w->nodeForTrack ("Vox"); }
+        te::DeviceChainPlugin& vox()               { return *w->nodeForTrack ("Vox"); }
         juce::String stored()                       { return vox().state["pelChain"].toString(); }
         static juce::var chainWith (double ratio)
         {
@@ -143,7 +143,7 @@ TEST_F (AppMonitorHost, AGestureIsOneUndoStepAndEveryCommitReachesTheEngine)
 
 TEST_F (AppMonitorHost, AnUnboundOrStaleHostFallsBackSilently)
 {
-    const auto empty = juce::JSON::toString (MonitorChain().getChain(), true);
+    const auto empty = juce::JSON::toString (DeviceChain().getChain(), true);
     host.commitChain (chainWith (2));
 
     struct Case { const char* name; std::function<void()> unbind; };
@@ -206,7 +206,7 @@ TEST_F (AppMonitorHost, BothWindowHostsQueueTheirCoeditsAndSyncTheTails)
 
 TEST_F (AppMonitorHost, MeterReadsShareOneCopyPerPublication)
 {
-    te::MonitorChainPlugin::setMeterClock (&monitorHostTestClock);
+    te::DeviceChainPlugin::setMeterClock (&monitorHostTestClock);
     monitorHostTestNowMs = 1000;
 
     // The test alone publishes the meters' readings.

@@ -1,7 +1,7 @@
 #include "daw/devices/ClickPlugin.h"
 #include "daw/devices/KeyFilterPlugin.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawNativeNodes.h"
@@ -207,7 +207,7 @@ TEST_F (AppNativeNodes, EditStoringEachTypeReloadsWithItsPluginRestored)
     auto file = home().getChildFile ("songs/types.tracktionedit");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
-    const juce::StringArray types { te::MonitorChainPlugin::xmlTypeName, te::MonitorChainTailPlugin::xmlTypeName,
+    const juce::StringArray types { te::DeviceChainPlugin::xmlTypeName, te::DeviceChainTailPlugin::xmlTypeName,
                                     te::ArpPlugin::xmlTypeName, te::SimplerPlugin::xmlTypeName,
                                     te::ClickPlugin::xmlTypeName, te::KeyFilterPlugin::xmlTypeName };
     {
@@ -235,8 +235,8 @@ TEST_F (AppNativeNodes, EditStoringEachTypeReloadsWithItsPluginRestored)
     ASSERT_GE (plugins.size(), types.size());
 
     const bool classMatches[] = {
-        dynamic_cast<te::MonitorChainPlugin*> (plugins[0]) != nullptr,
-        dynamic_cast<te::MonitorChainTailPlugin*> (plugins[1]) != nullptr,
+        dynamic_cast<te::DeviceChainPlugin*> (plugins[0]) != nullptr,
+        dynamic_cast<te::DeviceChainTailPlugin*> (plugins[1]) != nullptr,
         dynamic_cast<te::ArpPlugin*> (plugins[2]) != nullptr,
         dynamic_cast<te::SimplerPlugin*> (plugins[3]) != nullptr,
         dynamic_cast<te::ClickPlugin*> (plugins[4]) != nullptr,
@@ -252,7 +252,7 @@ TEST_F (AppNativeNodes, EditStoringEachTypeReloadsWithItsPluginRestored)
         EXPECT_EQ ((int) p->state.getChildWithName ("QORPART")["n"], i) << types[i];
     }
 
-    auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugins[0]);
+    auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugins[0]);
     ASSERT_NE (chain, nullptr);
     EXPECT_EQ (chain->sendGainTrim->load(), 1.0f);
     edit.reset();

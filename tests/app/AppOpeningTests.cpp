@@ -230,7 +230,7 @@ TEST_F (AppOpening, EveryTrackAndTheMasterGetAChainFirst)
         ASSERT_EQ (nodes.size(), 3u) << "A, B and master; the third track has no name";
         EXPECT_EQ (nodes["A"], tracks[0]->pluginList[0]);
         EXPECT_EQ (nodes["B"], tracks[1]->pluginList[0]);
-        EXPECT_NE (dynamic_cast<te::MonitorChainPlugin*> (tracks[2]->pluginList[0]), nullptr);
+        EXPECT_NE (dynamic_cast<te::DeviceChainPlugin*> (tracks[2]->pluginList[0]), nullptr);
         EXPECT_EQ (nodes["master"], edit->getMasterPluginList()[0]);
     }
 

@@ -71,7 +71,7 @@ namespace
 
         float gainOf (int index)
         {
-            return track (index).pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getStemGainDb();
+            return track (index).pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getStemGainDb();
         }
 
         int port = -1;
@@ -123,7 +123,7 @@ TEST_F (AppOscBridge, TheResolverSkipsBusesAndReturns)
     EXPECT_EQ (dawsession::nonAgentTrackIdAtIndex (edit, -1), "");
 
     sendAndSettle ({ "/track/0/volume", "f", "0" });
-    EXPECT_NEAR (te::getAudioTracks (edit)[1]->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getStemGainDb(), -60.0f, 0.01);
+    EXPECT_NEAR (te::getAudioTracks (edit)[1]->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getStemGainDb(), -60.0f, 0.01);
 }
 
 TEST_F (AppOscBridge, TransportAddressesPlayStopAndSeek)

@@ -689,7 +689,7 @@ namespace outside_sources
                   "a juce::String's own characters, cut into runs" },
                 { "daw/agent/panel/FeedText.cpp", "CharPointer_UTF32 (chars.data() + end)",
                   "a juce::String's own characters, cut into runs" },
-                { "daw/devices/MonitorChainLive.cpp", "String (type)",
+                { "daw/devices/DeviceChainLive.cpp", "String (type)",
                   "the chain's own device type names" },
             } },
             { "outside bytes only measured or compared: no text is made of them", {

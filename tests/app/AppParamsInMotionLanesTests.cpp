@@ -10,8 +10,8 @@
 namespace params_motion_lanes
 {
     using namespace chain_plugin_test;
-    using Point = te::MonitorChainPlugin::Point;
-    using LaneWrite = te::MonitorChainPlugin::LaneWrite;
+    using Point = te::DeviceChainPlugin::Point;
+    using LaneWrite = te::DeviceChainPlugin::LaneWrite;
 
     juce::var motionJson (const char* text)
     {
@@ -21,7 +21,7 @@ namespace params_motion_lanes
     }
 
     /** The points of the target's lane as "t:value" pairs, three decimals each. */
-    juce::String motionPoints (const te::MonitorChainPlugin& chain, const juce::String& target)
+    juce::String motionPoints (const te::DeviceChainPlugin& chain, const juce::String& target)
     {
         juce::StringArray out;
 
@@ -204,7 +204,7 @@ TEST_F (AppParamsInMotionLanes, StoredTextHasAtMostFifteenDecimalsAndGoesWithout
 TEST_F (AppParamsInMotionLanes, ReadOutCapsPointsAndTheCurveLawIsTheEngines)
 {
     auto& chain = fresh();
-    std::vector<te::MonitorChainPlugin::Point> many;
+    std::vector<te::DeviceChainPlugin::Point> many;
 
     for (int i = 0; i < 100; ++i)
         many.push_back ({ i * 0.1, (float) i, 0.0f });
@@ -215,11 +215,11 @@ TEST_F (AppParamsInMotionLanes, ReadOutCapsPointsAndTheCurveLawIsTheEngines)
     EXPECT_EQ (read[0]["points"].size(), 32);
     EXPECT_TRUE ((bool) read[0]["device"]);
 
-    EXPECT_FLOAT_EQ (te::MonitorChainPlugin::segmentValue (1.5, 1.0, 0.0f, 0.0f, 2.0, 10.0f), 5.0f);
-    EXPECT_LT (te::MonitorChainPlugin::segmentValue (1.5, 1.0, 0.0f, 0.25f, 2.0, 10.0f), 5.0f);
+    EXPECT_FLOAT_EQ (te::DeviceChainPlugin::segmentValue (1.5, 1.0, 0.0f, 0.0f, 2.0, 10.0f), 5.0f);
+    EXPECT_LT (te::DeviceChainPlugin::segmentValue (1.5, 1.0, 0.0f, 0.25f, 2.0, 10.0f), 5.0f);
 
     for (double t : { 1.0, 1.2, 1.5, 1.9, 1.999 })
-        EXPECT_EQ (te::MonitorChainPlugin::segmentValue (t, 1.0, 0.0f, 1.0f, 2.0, 10.0f), 0.0f) << t;
+        EXPECT_EQ (te::DeviceChainPlugin::segmentValue (t, 1.0, 0.0f, 1.0f, 2.0, 10.0f), 0.0f) << t;
 }
 
 TEST_F (AppParamsInMotionLanes, ClearingReappliesTheChainAndCommitsThroughTheUndoManager)
@@ -308,7 +308,7 @@ TEST_F (AppParamsInMotionLanes, RegionOperationsFollowTheirExamples)
 
     // Paste at 4 s, 1 s long, into a straight lane with points at 3 and 5 s (w = 1 at 4 s).
     chain.setLanes ({ { "comp.ratio", { { 3.0, 0.0f, 0.0f }, { 5.0, 2.0f, 0.0f } } } });
-    te::MonitorChainPlugin::LaneSlice slice { "comp.ratio", { { 0.0, 10.0f, 0.0f }, { 0.5, 20.0f, 0.0f }, { 1.0, 30.0f, 0.0f } }, 10.0f, 30.0f };
+    te::DeviceChainPlugin::LaneSlice slice { "comp.ratio", { { 0.0, 10.0f, 0.0f }, { 0.5, 20.0f, 0.0f }, { 1.0, 30.0f, 0.0f } }, 10.0f, 30.0f };
     EXPECT_TRUE (chain.openAndPasteAutoLanes ({ slice }, 4.0, 1.0));
     EXPECT_EQ (motionPoints (chain, "comp.ratio"), "3.000:0.000 3.999:1.000 4.000:10.000 4.500:20.000 5.000:1.000 6.000:2.000");
 
@@ -334,7 +334,7 @@ TEST_F (AppParamsInMotionLanes, ACopiedBoundaryInsideACurveStartsOnTheCurve)
     for (auto& p : points)
     {
         EXPECT_EQ (p.curve, 0.0f);
-        EXPECT_NEAR (p.value, te::MonitorChainPlugin::segmentValue (1.0 + p.time, 0.0, 0.0f, 0.5f, 4.0, 10.0f), 1.0e-5f) << p.time;
+        EXPECT_NEAR (p.value, te::DeviceChainPlugin::segmentValue (1.0 + p.time, 0.0, 0.0f, 0.5f, 4.0, 10.0f), 1.0e-5f) << p.time;
     }
 
     EXPECT_EQ (chain.lanePoints ("comp.ratio").size(), 2u) << "copying changes nothing";

@@ -8,7 +8,7 @@
 namespace params_motion_legacy
 {
     using namespace chain_plugin_test;
-    using Plugin = te::MonitorChainPlugin;
+    using Plugin = te::DeviceChainPlugin;
 
     juce::var legacyJson (const juce::String& text)
     {

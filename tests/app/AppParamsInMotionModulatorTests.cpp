@@ -10,7 +10,7 @@
 namespace params_motion_mods
 {
     using namespace chain_plugin_test;
-    using Modifier = te::MonitorChainPlugin::Modifier;
+    using Modifier = te::DeviceChainPlugin::Modifier;
 
     juce::var modJson (const char* text)
     {
@@ -19,7 +19,7 @@ namespace params_motion_mods
         return v;
     }
 
-    juce::var storedModifiers (const te::MonitorChainPlugin& chain)
+    juce::var storedModifiers (const te::DeviceChainPlugin& chain)
     {
         return juce::JSON::parse (chain.state["pelModifiers"].toString());
     }
@@ -104,7 +104,7 @@ TEST_F (AppParamsInMotionModulators, FieldsAreLimitedAsStored)
 
 TEST_F (AppParamsInMotionModulators, ValuesOfTheFourKinds)
 {
-    te::MonitorChainPlugin::Modifier random;
+    te::DeviceChainPlugin::Modifier random;
     random.type = 2;
     random.seed = 1;
     random.rateHz = 1.0;
@@ -115,36 +115,36 @@ TEST_F (AppParamsInMotionModulators, ValuesOfTheFourKinds)
 
     for (int k = 0; k < 3; ++k)
         for (double within : { 0.0, 0.3, 0.999 })
-            EXPECT_NEAR (te::MonitorChainPlugin::evalModifier (random, k + within, 0.0, 0.0f, 0.01), expected[k], 1.0e-6f) << k;
+            EXPECT_NEAR (te::DeviceChainPlugin::evalModifier (random, k + within, 0.0, 0.0f, 0.01), expected[k], 1.0e-6f) << k;
 
-    te::MonitorChainPlugin::Modifier step;
+    te::DeviceChainPlugin::Modifier step;
     step.type = 3;
     step.rateHz = 1.0;
     step.depth = 1.0;
     step.steps = { 0.0f, 0.25f, 1.0f };
-    EXPECT_FLOAT_EQ (te::MonitorChainPlugin::evalModifier (step, -0.5, 0.0, 0.0f, 0.01), 1.0f) << "the last step";
-    EXPECT_FLOAT_EQ (te::MonitorChainPlugin::evalModifier (step, 1.5, 0.0, 0.0f, 0.01), -0.5f);
+    EXPECT_FLOAT_EQ (te::DeviceChainPlugin::evalModifier (step, -0.5, 0.0, 0.0f, 0.01), 1.0f) << "the last step";
+    EXPECT_FLOAT_EQ (te::DeviceChainPlugin::evalModifier (step, 1.5, 0.0, 0.0f, 0.01), -0.5f);
 
-    te::MonitorChainPlugin::Modifier still;
+    te::DeviceChainPlugin::Modifier still;
     still.center = -7.0;
     still.depth = 0.0;
     still.rateHz = 3.0;
 
     for (double t = 0.0; t < 2.0; t += 0.137)
-        EXPECT_EQ (te::MonitorChainPlugin::evalModifier (still, t, 0.0, 0.0f, 0.01), -7.0f);
+        EXPECT_EQ (te::DeviceChainPlugin::evalModifier (still, t, 0.0, 0.0f, 0.01), -7.0f);
 
-    te::MonitorChainPlugin::Modifier lfo;
+    te::DeviceChainPlugin::Modifier lfo;
     lfo.depth = 2.0;
     lfo.sync = true;
     lfo.rateBeats = 4.0;
     lfo.shape = 2;
-    EXPECT_NEAR (te::MonitorChainPlugin::evalModifier (lfo, 99.0, 1.0, 0.0f, 0.01), 2.0 * (2.0 * 0.25 - 1.0), 1.0e-6);
+    EXPECT_NEAR (te::DeviceChainPlugin::evalModifier (lfo, 99.0, 1.0, 0.0f, 0.01), 2.0 * (2.0 * 0.25 - 1.0), 1.0e-6);
 
-    te::MonitorChainPlugin::Modifier env;
+    te::DeviceChainPlugin::Modifier env;
     env.type = 1;
     env.depth = 1.0;
     env.attackMs = 10.0;
-    const float first = te::MonitorChainPlugin::evalModifier (env, 0.0, 0.0, 1.0f, 0.01);
+    const float first = te::DeviceChainPlugin::evalModifier (env, 0.0, 0.0, 1.0f, 0.01);
     EXPECT_NEAR (first, 1.0 - std::exp (-1.0), 1.0e-6);
 }
 

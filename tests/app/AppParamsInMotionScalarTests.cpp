@@ -17,7 +17,7 @@
 namespace params_motion_scalar
 {
     using namespace chain_plugin_test;
-    using Scalar = te::MonitorChainPlugin::DeviceScalarParameter;
+    using Scalar = te::DeviceChainPlugin::DeviceScalarParameter;
 
     juce::var scalarJson (const char* text)
     {
@@ -26,7 +26,7 @@ namespace params_motion_scalar
         return v;
     }
 
-    Scalar& scalarOf (te::MonitorChainPlugin& chain, const juce::String& target)
+    Scalar& scalarOf (te::DeviceChainPlugin& chain, const juce::String& target)
     {
         auto p = chain.scalarParamFor (target);
         EXPECT_NE (p, nullptr) << target;
@@ -82,9 +82,9 @@ TEST_F (AppParamsInMotionScalar, AMacroAssignedTargetIsReseatedAndItsFlushIsNotU
     using namespace params_motion_scalar;
     auto rack = edit->getRackList().addNewRackType();
     ASSERT_NE (rack, nullptr);
-    auto plugin = make (te::MonitorChainPlugin::xmlTypeName);
+    auto plugin = make (te::DeviceChainPlugin::xmlTypeName);
     ASSERT_TRUE (rack->addPlugin (plugin, { 0.5f, 0.5f }, false));
-    auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*plugin);
+    auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*plugin);
     chain.setChain (scalarJson (R"({"entries": [{"type": "comp", "threshold_db": -12}]})"));
 
     auto& param = scalarOf (chain, "comp.threshold_db");
@@ -141,7 +141,7 @@ TEST_F (AppParamsInMotionScalar, WhatDrivesAParameter)
     auto& chain = fresh();
     juce::String target;
 
-    struct Case { std::vector<te::MonitorChainPlugin::Lane> lanes; const char* word; const char* target; };
+    struct Case { std::vector<te::DeviceChainPlugin::Lane> lanes; const char* word; const char* target; };
     const Case cases[] = {
         { { { "eq#0.gain_db", { { 0.0, 1.0f, 0.0f } } } }, "lane", "eq#0.gain_db" },
         { { { "eq.gain_db", { { 0.0, 1.0f, 0.0f } } } }, "lane", "eq.gain_db" },
@@ -283,7 +283,7 @@ TEST_F (AppParamsInMotionScalar, AMidiMappingOfADeviceTargetIsRestoredAsAScalarP
     row.setProperty ("param", "Keys >> Pelvaron Chain >> comp.ratio", nullptr);
     mappings.appendChild (row, nullptr);
 
-    std::map<juce::String, te::MonitorChainPlugin*> nodes { { "Keys", &chain } };
+    std::map<juce::String, te::DeviceChainPlugin*> nodes { { "Keys", &chain } };
     dawsession::restoreMidiMappings (*edit, nodes);
     EXPECT_NE (dynamic_cast<params_motion_scalar::Scalar*> (chain.getAutomatableParameterByID ("comp.ratio").get()), nullptr);
 }

@@ -26,7 +26,7 @@ namespace params_motion_sound
     }
 
     /** Notes the chain gain in force at the start of each block the engine runs. */
-    void noteBlockGain (MonitorChain& m, juce::AudioBuffer<float>&, int step)
+    void noteBlockGain (DeviceChain& m, juce::AudioBuffer<float>&, int step)
     {
         if (step == 0)
             soundBlockGains().push_back ({ m.blockStartSample.load(), m.live().chainGain });
@@ -65,7 +65,7 @@ TEST_F (AppParamsInMotionSound, AFaderLaneIsHeardInTheExportThroughTheGainRamp)
 
     auto target = [] (double t)
     {
-        const float db = te::MonitorChainPlugin::segmentValue (t, 0.0, 0.0f, 0.0f, 1.0, -12.0f);
+        const float db = te::DeviceChainPlugin::segmentValue (t, 0.0, 0.0f, 0.0f, 1.0, -12.0f);
         return std::pow (10.0f, db / 20.0f);
     };
 
@@ -100,7 +100,7 @@ TEST_F (AppParamsInMotionSound, APendingWriteBeatsAModulatorWhichBeatsALane)
     chain.setChain (soundJson (R"({"entries": [{"type": "eq", "shape": "peak", "freq_hz": 1000, "q": 1, "gain_db": 0},
                                                {"type": "comp", "threshold_db": -10}]})"));
     auto param = chain.scalarParamFor ("eq#0.gain_db");
-    auto& scalar = dynamic_cast<te::MonitorChainPlugin::DeviceScalarParameter&> (*param);
+    auto& scalar = dynamic_cast<te::DeviceChainPlugin::DeviceScalarParameter&> (*param);
     prepare (chain, 256);
     auto gainNow = [&] { return chain.getMonitor().live().eqBands[0].spec.gainDb; };
     auto block = level (0.1f, 256);

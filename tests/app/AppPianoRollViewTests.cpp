@@ -2,7 +2,7 @@
 // drum and fold rows, zoom and wheel, the grid menu, the timer, tooltips, spoken zones and
 // the painted picture.
 #include "daw/devices/KeyFilterPlugin.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/SpokenZones.h"
@@ -50,7 +50,7 @@ protected:
     {
         qtest::EditTest::SetUp();
         auto& plugins = engine->getPluginManager();
-        plugins.createBuiltInType<te::MonitorChainPlugin>();
+        plugins.createBuiltInType<te::DeviceChainPlugin>();
         plugins.createBuiltInType<te::SimplerPlugin>();
         plugins.createBuiltInType<te::KeyFilterPlugin>();
         PianoRollView::laneHeightRef() = 70;

@@ -6,7 +6,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawBlankTrack.h"
@@ -227,7 +227,7 @@ TEST_F (AppPluginCommands, RemoveAndEnableGuardTheIndexAndTheName)
                "the device list moved: index " + juce::String (at) + " is now 'QTestGain', not 'X' - nothing was switched");
     ASSERT_NE (hostedAt (*bass, at), nullptr);
 
-    const int chain = indexOfFirst (*bass, [] (te::Plugin* p) { return dynamic_cast<te::MonitorChainPlugin*> (p) != nullptr; });
+    const int chain = indexOfFirst (*bass, [] (te::Plugin* p) { return dynamic_cast<te::DeviceChainPlugin*> (p) != nullptr; });
     EXPECT_EQ (errorOf (run ("plugin.enable", R"({"track":"Bass","plugin":)" + juce::String (chain) + "}")),
                "the native device chain has no single power switch - switch its devices (device_enabled)");
     const int meter = indexOfFirst (*bass, [] (te::Plugin* p) { return dynamic_cast<te::LevelMeterPlugin*> (p) != nullptr; });
@@ -307,7 +307,7 @@ TEST_F (AppPluginCommands, MoveCountsPositionsInTheHostedRun)
 
 TEST_F (AppPluginCommands, ChainDevicesPlacedAfterAMovingPlugInFollowIt)
 {
-    auto* node = bass->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* node = bass->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     ASSERT_NE (node, nullptr);
     // Audio on the track: the brain has a stem of it to tell.
     render_graph_test::addClip (*bass, render_graph_test::writeSource (home(), "bass", qtest::audio::sine (110.0, 0.25f, 1.0, render_graph_test::rate)), 0.0, 1.0);
@@ -539,7 +539,7 @@ TEST_F (AppPluginCommands, QuarantineAndTrustSwitchTheMarkedInstances)
 
 TEST_F (AppPluginCommands, ChainBookkeepingPrunesClearsAndSkipsRackChains)
 {
-    auto* bassNode = bass->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* bassNode = bass->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     auto& lead = *dawsession::addBlankAudioTrack (edit(), "Lead", nullptr);
     w->registerTrackNode (&lead);
     ASSERT_EQ (w->trackedNodes.count ("Lead"), 1u);

@@ -29,7 +29,7 @@
 
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/session/DawMidiLearn.h"
 #include "daw/session/DawRackRides.h"
@@ -61,7 +61,7 @@ namespace app_rack_commands_tests
         std::vector<dawrack::Chain> chainsOf (const juce::String& name)    { return rack_test_queries::chainsOf (edit(), name); }
         static std::vector<int> sizesOf (const std::vector<dawrack::Chain>& chains) { return rack_test_queries::sizesOf (chains); }
         /** Lane targets of the node, sorted. */
-        static juce::StringArray laneTargets (te::MonitorChainPlugin& node) { return rack_test_queries::laneTargets (node); }
+        static juce::StringArray laneTargets (te::DeviceChainPlugin& node) { return rack_test_queries::laneTargets (node); }
         static int rackIndexOn (te::AudioTrack& t)                          { return rack_test_queries::rackIndexOn (t); }
         /** A steady level on both channels of Bass for the first second. */
         void dcOnBass()                                                     { rack_test_queries::dcOn (*bass, home()); }

@@ -2,7 +2,7 @@
 // lanes are re-keyed in place: the line stays, character for character, what writing every
 // lane afresh gives, through writes, re-keying, dropping, undo and redo.
 #include "daw/devices/ChainJson.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 
 #include "engine/model/AudioTrack.h"
@@ -17,7 +17,7 @@
 namespace
 {
     namespace te = tracktion::engine;
-    using Write = te::MonitorChainPlugin::LaneWrite;
+    using Write = te::DeviceChainPlugin::LaneWrite;
 
     class AppRackDevicesLaneTexts : public qtest::EditTest
     {
@@ -26,13 +26,13 @@ namespace
         {
             qtest::EditTest::SetUp();
             dawsession::registerNativeNodes (*engine);
-            auto made = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+            auto made = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
             track (0).pluginList.insertPlugin (made, 0);
-            node = dynamic_cast<te::MonitorChainPlugin*> (made.get());
+            node = dynamic_cast<te::DeviceChainPlugin*> (made.get());
             ASSERT_NE (node, nullptr);
         }
 
-        juce::String stored() const     { return node->state[te::MonitorChainPlugin::autoProp()].toString(); }
+        juce::String stored() const     { return node->state[te::DeviceChainPlugin::autoProp()].toString(); }
         /** The line as writing every lane afresh gives it. */
         juce::String afresh() const     { return chainjson::oneLine (node->serializeLanesUncapped()); }
 
@@ -71,7 +71,7 @@ namespace
             return out;
         }
 
-        te::MonitorChainPlugin* node = nullptr;
+        te::DeviceChainPlugin* node = nullptr;
     };
 }
 

@@ -16,7 +16,7 @@ namespace app_rack_devices_tests
     protected:
         te::RackType* rack = nullptr;
 
-        te::MonitorChainPlugin* nodeOf (int chain)
+        te::DeviceChainPlugin* nodeOf (int chain)
         {
             const auto chains = dawrack::deriveChains (*rack);
             return juce::isPositiveAndBelow (chain, (int) chains.size()) ? dawrack::chainNativeNode (chains[(size_t) chain]) : nullptr;
@@ -41,7 +41,7 @@ TEST_F (AppRackDevices, TheDeviceCommandsHaveCases)
 namespace app_rack_devices_tests
 {
     /** Bass's own device chain, with entries of these types (each tagged by its position). */
-    te::MonitorChainPlugin* bassChainWith (DawComponent& w, const juce::StringArray& types)
+    te::DeviceChainPlugin* bassChainWith (DawComponent& w, const juce::StringArray& types)
     {
         auto* node = w.nodeForTrack ("Bass");
         if (node == nullptr)
@@ -61,7 +61,7 @@ namespace app_rack_devices_tests
         return node;
     }
 
-    juce::StringArray taggedTypes (te::MonitorChainPlugin* node)
+    juce::StringArray taggedTypes (te::DeviceChainPlugin* node)
     {
         juce::StringArray out;
         if (node != nullptr)
@@ -127,7 +127,7 @@ TEST_F (AppRackDevices, GroupTakesTheNamedDevicesIntoANewRack)
 TEST_F (AppRackDevices, GroupPutsBuiltInDevicesFirstWithTheirRides)
 {
     auto* node = bassChainWith (*w, { "comp" });
-    ASSERT_TRUE (node->writeAutomation ("comp.attack_ms", points (3), te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    ASSERT_TRUE (node->writeAutomation ("comp.attack_ms", points (3), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     runOk ("plugin.add", R"({"track":"Bass","name":"QTestGain"})");
     runOk ("plugin.add", R"({"track":"Bass","name":"QTestGain"})");
     juce::Array<int> gains;
@@ -146,7 +146,7 @@ TEST_F (AppRackDevices, GroupPutsBuiltInDevicesFirstWithTheirRides)
     const auto chains = dawrack::deriveChains (*rack);
     ASSERT_EQ (chains.size(), 1u);
     ASSERT_EQ (chains[0].plugins.size(), 3);
-    EXPECT_NE (dynamic_cast<te::MonitorChainPlugin*> (chains[0].plugins[0]), nullptr) << "the built-in devices run first";
+    EXPECT_NE (dynamic_cast<te::DeviceChainPlugin*> (chains[0].plugins[0]), nullptr) << "the built-in devices run first";
     EXPECT_EQ (chains[0].plugins[1]->itemID, firstGain);
     EXPECT_EQ (chains[0].plugins[2]->itemID, secondGain);
     EXPECT_EQ (rackIndexOn (*bass), gains[0]) << "in the first plug-in's place";
@@ -163,7 +163,7 @@ TEST_F (AppRackDevices, UngroupPutsTheRackBackAndSaysWhatIsLost)
     rack = rackNamed ("Fx");
     runOk ("rack.device_add", R"({"rack":"Fx","device":"comp","chain":0})");
     auto* rackNode = nodeOf (0);
-    ASSERT_TRUE (rackNode->writeAutomation ("comp.attack_ms", points (7), te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    ASSERT_TRUE (rackNode->writeAutomation ("comp.attack_ms", points (7), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     runOk ("rack.chain_set", R"({"rack":"Fx","chain":0,"volume_db":-6})");
     runOk ("rack.macro_map", R"({"rack":"Fx","macro":0,"chain":0,"slot":0,"param":0})");
     edit().getUndoManager().beginNewTransaction();

@@ -3,7 +3,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackNames.h"
 #include "daw/session/DawNativeNodes.h"
@@ -85,7 +85,7 @@ namespace
         /** A device-chain plug-in holding entries of the given types. */
         te::Plugin::Ptr nativeNode (const juce::StringArray& types)
         {
-            auto node = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+            auto node = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
             juce::Array<juce::var> entries;
             for (auto& type : types)
             {
@@ -95,7 +95,7 @@ namespace
             }
             auto* chain = new juce::DynamicObject();
             chain->setProperty ("entries", entries);
-            dynamic_cast<te::MonitorChainPlugin&> (*node).setChain (juce::var (chain));
+            dynamic_cast<te::DeviceChainPlugin&> (*node).setChain (juce::var (chain));
             return node;
         }
 
@@ -502,7 +502,7 @@ TEST_F (AppRackModel, ANativeNodeIsMadeOnlyWhenTheChainHasNone)
 
     auto* node = dawrack::ensureChainNativeNode (*rack, 0, 1);
     ASSERT_NE (node, nullptr);
-    EXPECT_EQ (node->getPluginType(), juce::String (te::MonitorChainPlugin::xmlTypeName));
+    EXPECT_EQ (node->getPluginType(), juce::String (te::DeviceChainPlugin::xmlTypeName));
     EXPECT_EQ (dawrack::deriveChains (*rack)[0].plugins.indexOf (node), 1);
     EXPECT_EQ (dawrack::chainNativeNode (dawrack::deriveChains (*rack)[0]), node);
     EXPECT_EQ (rack->getPlugins().size(), before + 1);
@@ -525,7 +525,7 @@ TEST_F (AppRackModel, ANativeNodeIsMadeOnlyWhenTheChainHasNone)
 TEST_F (AppRackModel, ATargetIsCarriedWhenItsOccurrenceOfTheTypeExists)
 {
     auto node = nativeNode ({ "comp", "eq", "comp" });
-    auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*node);
+    auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*node);
     const std::pair<const char*, bool> cases[] = {
         { "comp#1.ratio", true }, { "comp#2.ratio", false }, { "comp.ratio", true }, { "comp#0.ratio", true },
         { "eq.gain_db", true }, { "eq#1.gain_db", false }, { "gate.threshold_db", false },

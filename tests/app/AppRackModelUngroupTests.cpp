@@ -3,7 +3,7 @@
 // devices, the macros, the mix the rack carried, and the pad chains in note order.
 #include "daw/app/StoredIds.h"
 #include "daw/devices/KeyFilterPlugin.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -83,7 +83,7 @@ namespace
             return names;
         }
 
-        te::MonitorChainPlugin& nodeWith (te::RackType& rack, int chain, const juce::String& json)
+        te::DeviceChainPlugin& nodeWith (te::RackType& rack, int chain, const juce::String& json)
         {
             auto* node = dawrack::ensureChainNativeNode (rack, chain, 0);
             EXPECT_NE (node, nullptr);

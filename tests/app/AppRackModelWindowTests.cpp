@@ -1,7 +1,7 @@
 // Rack chains in the session window: the node map's rack entries follow the racks, the
 // node id of a native node, the plug-in a chain and slot address, and the saved edit.
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 
 #include "engine/model/AudioTrack.h"
@@ -57,7 +57,7 @@ namespace
             return ids;
         }
 
-        te::MonitorChainPlugin* node = nullptr;
+        te::DeviceChainPlugin* node = nullptr;
     };
 }
 
@@ -86,8 +86,8 @@ TEST_F (AppRackModelWindow, ANativeNodeNamesItsChainAndNoneTheFirstChainWithout)
     EXPECT_EQ (w->nodeIdForRackNode (*rack, node), "rack:Bus FX#" + node->itemID.toString());
     EXPECT_EQ (w->nodeIdForRackNode (*rack, nullptr), "rack:Bus FX#i1");
 
-    auto other = edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
-    EXPECT_EQ (w->nodeIdForRackNode (*rack, dynamic_cast<te::MonitorChainPlugin*> (other.get())), "");
+    auto other = edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+    EXPECT_EQ (w->nodeIdForRackNode (*rack, dynamic_cast<te::DeviceChainPlugin*> (other.get())), "");
 
     dawrack::ensureChainNativeNode (*rack, 1, 0);
     EXPECT_EQ (w->nodeIdForRackNode (*rack, nullptr), "");
@@ -168,6 +168,6 @@ TEST_F (AppRackModelWindow, TheSavedSessionKeepsTailsAndChainMeta)
     qtest::pumpFor (30);
     EXPECT_EQ (rackEntries(), juce::StringArray (id));
     ASSERT_NE (w->trackedNodes[id], nullptr);
-    EXPECT_EQ (w->trackedNodes[id]->getPluginType(), juce::String (te::MonitorChainPlugin::xmlTypeName));
+    EXPECT_EQ (w->trackedNodes[id]->getPluginType(), juce::String (te::DeviceChainPlugin::xmlTypeName));
     EXPECT_EQ (w->trackedNodes[id]->itemID, node->itemID);
 }

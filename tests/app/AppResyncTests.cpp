@@ -4,7 +4,7 @@
 
 #include "daw/devices/ChainReplay.h"
 #include "tests/support/FeedListing.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/app/AppMixResultFixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawRouting.h"
 #include "daw/session/DawTurnState.h"
@@ -38,7 +38,7 @@ namespace app_routing
 
             for (auto& [name, level] : lanes)
             {
-                te::MonitorChainPlugin* chain = nullptr;
+                te::DeviceChainPlugin* chain = nullptr;
                 auto* t = dawsession::addBlankAudioTrack (e, name, &chain);
                 render_graph_test::addClip (*t, render_graph_test::writeSource (audioDir, name, render_graph_test::dc (level, 48000)), 0.0, 1.0);
                 render_graph_test::makeUnity (t->getVolumePlugin());

@@ -56,7 +56,7 @@ TEST_F (AppRoutingPlans, ABusPlanMakesTheBusRoutesItsMembersAndIsOneUndoStep)
     EXPECT_EQ (tracks.getLast()->getName(), "bus:Drums") << "the bus comes at the end";
     EXPECT_TRUE (song.layout ("bus:Drums").startsWith ("pelvaronChain,"));
     ASSERT_EQ (song.w->trackedNodes.count ("bus:Drums"), 1u);
-    EXPECT_EQ (song.w->trackedNodes["bus:Drums"], tracks.getLast()->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>());
+    EXPECT_EQ (song.w->trackedNodes["bus:Drums"], tracks.getLast()->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>());
     EXPECT_EQ (song.destinationOf ("Kick"), "bus:Drums");
     EXPECT_EQ (song.destinationOf ("Snare"), "bus:Drums");
     EXPECT_EQ (song.destinationOf ("Vox"), "master");
@@ -277,7 +277,7 @@ TEST_F (AppRoutingPlans, KeptSendsReturnToReturnSendsAndLevelsWithinTolerance)
     // Keys keeps its own sends (the brain does not carry a MIDI track's sends).
     auto* keys = dawsession::appendNamedTrack (edit(), "Keys", "midi");
     ASSERT_NE (keys, nullptr);
-    keys->pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
+    keys->pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
 
     song.realize (R"({"send_returns":{"returns":[{"id":"A"},{"id":"B"},{"id":"C"}],
                                       "sends":{"Vox":{"A":-6},"return:A":{"B":-3},"return:B":{"A":-3}}}})");

@@ -1,5 +1,5 @@
 // The window's chain-node map: lookups, co-edit hooks and duck sidechains.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawOpening.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"

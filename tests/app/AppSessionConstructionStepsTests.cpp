@@ -3,8 +3,8 @@
 // the rack preset query, the window's look-and-feel and the mixer wall's background menu.
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/devices/chainview/RackSurface.h"
 #include "daw/app/StoredIds.h"
@@ -62,7 +62,7 @@ namespace
             int tails = 0;
 
             for (auto* p : track.pluginList)
-                tails += dynamic_cast<te::MonitorChainTailPlugin*> (p) != nullptr ? 1 : 0;
+                tails += dynamic_cast<te::DeviceChainTailPlugin*> (p) != nullptr ? 1 : 0;
 
             return tails;
         }

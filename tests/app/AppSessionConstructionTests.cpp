@@ -1,5 +1,5 @@
 // What a session window is right after construction and once its settle call ran.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "tests/support/FeedListing.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawProjectLock.h"

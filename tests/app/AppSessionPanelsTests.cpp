@@ -3,7 +3,7 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/window/DawComponent.h"
 #include "daw/window/EditWatcher.h"

@@ -1,7 +1,7 @@
 // A chain whose placements the window rewrites (a plug-in its devices ran after went away)
 // tells the real stand-in brain the new order once: the wired chain's own structure report
 // carries it, and the window adds no second order of its own.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"

@@ -1,5 +1,5 @@
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/snapshot/SnapshotChannels.h"
 #include "daw/snapshot/SnapshotTracks.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -28,7 +28,7 @@ protected:
         qtest::EditTest::SetUp();
         savedPrefs = dawprefs::live();
         dawprefs::live() = {};
-        engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
+        engine->getPluginManager().createBuiltInType<te::DeviceChainPlugin>();
         track (0).setName ("Lead");
     }
 
@@ -43,9 +43,9 @@ protected:
         return t.pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, type, nullptr), -1).get();
     }
 
-    te::MonitorChainPlugin& chainOn (te::AudioTrack& t)
+    te::DeviceChainPlugin& chainOn (te::AudioTrack& t)
     {
-        auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*addPlugin (t, te::MonitorChainPlugin::xmlTypeName));
+        auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*addPlugin (t, te::DeviceChainPlugin::xmlTypeName));
         chains[t.getName()] = &chain;
         return chain;
     }
@@ -178,7 +178,7 @@ TEST_F (AppSnapshotAutomation, MacrosOfARackAreTargets)
 TEST_F (AppSnapshotAutomation, ChainLanesHeldTargetsAndModulatorsFollowInOrder)
 {
     auto& chain = chainOn (track (0));
-    std::vector<te::MonitorChainPlugin::Point> points;
+    std::vector<te::DeviceChainPlugin::Point> points;
     for (int i = 0; i < 40; ++i)
         points.push_back ({ i * 0.5, (float) i, i == 1 ? 0.5f : 0.0f });
     chain.setLanes ({ { "eq.gain_db", points } });
@@ -205,8 +205,8 @@ TEST_F (AppSnapshotAutomation, ChainLanesHeldTargetsAndModulatorsFollowInOrder)
 
 TEST_F (AppSnapshotAutomation, TheMasterListsItsLanesBeforeWhatIsHeld)
 {
-    auto& master = dynamic_cast<te::MonitorChainPlugin&> (*edit->getMasterPluginList().insertPlugin (
-        juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr), -1));
+    auto& master = dynamic_cast<te::DeviceChainPlugin&> (*edit->getMasterPluginList().insertPlugin (
+        juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr), -1));
     master.setLanes ({ { "limiter.ceiling_db", { { 0.0, -1.0f, 0.0f } } } });
     master.setTargetOverridden ("limiter.ceiling_db", true);
     chains["master"] = &master;

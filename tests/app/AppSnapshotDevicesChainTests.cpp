@@ -1,5 +1,5 @@
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/snapshot/SnapshotChannels.h"
 #include "daw/snapshot/SnapshotDevicesChain.h"
@@ -28,7 +28,7 @@ protected:
         savedPrefs = dawprefs::live();
         dawprefs::live() = {};
         auto& plugins = engine->getPluginManager();
-        plugins.createBuiltInType<te::MonitorChainPlugin>();
+        plugins.createBuiltInType<te::DeviceChainPlugin>();
         plugins.createBuiltInType<te::SimplerPlugin>();
         plugins.createBuiltInType<te::KeyFilterPlugin>();
         track (0).setName ("Keys");
@@ -45,9 +45,9 @@ protected:
         return t.pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, type, nullptr), -1).get();
     }
 
-    te::MonitorChainPlugin& chainOn (te::AudioTrack& t, const juce::String& description = {})
+    te::DeviceChainPlugin& chainOn (te::AudioTrack& t, const juce::String& description = {})
     {
-        auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*addPlugin (t, te::MonitorChainPlugin::xmlTypeName));
+        auto& chain = dynamic_cast<te::DeviceChainPlugin&> (*addPlugin (t, te::DeviceChainPlugin::xmlTypeName));
         if (description.isNotEmpty())
             chain.setChain (juce::JSON::parse (description));
         chains[t.getName()] = &chain;
@@ -222,8 +222,8 @@ TEST_F (AppSnapshotDevicesChain, ChainTruthWritesOnlyWhatIsThere)
 
 TEST_F (AppSnapshotDevicesChain, MasterAndReturnsCarryBankRunsAndNoAutomationKeysWithoutAutomation)
 {
-    auto& masterChain = dynamic_cast<te::MonitorChainPlugin&> (*edit->getMasterPluginList().insertPlugin (
-        juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::MonitorChainPlugin::xmlTypeName, nullptr), -1));
+    auto& masterChain = dynamic_cast<te::DeviceChainPlugin&> (*edit->getMasterPluginList().insertPlugin (
+        juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::DeviceChainPlugin::xmlTypeName, nullptr), -1));
     masterChain.setChain (juce::JSON::parse (R"({"entries": [{"type": "eq"}, {"type": "limiter"}, {"type": "tilt"}],
                                                  "print_only": ["limiter#0"]})"));
     track (1).setName ("return:verb");

@@ -6,7 +6,7 @@
 // builds that one record only.
 
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/snapshot/SnapshotRecordCache.h"
 #include "daw/window/DawComponent.h"
@@ -112,9 +112,9 @@ protected:
     }
 
     /** The track's live chain. */
-    te::MonitorChainPlugin& chainOf (const juce::String& name) const
+    te::DeviceChainPlugin& chainOf (const juce::String& name) const
     {
-        auto* chain = track (name)->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+        auto* chain = track (name)->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
         EXPECT_NE (chain, nullptr) << name;
         return *chain;
     }

@@ -1,5 +1,5 @@
 #include "daw/devices/KeyFilterPlugin.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/snapshot/SnapshotPads.h"
 #include "daw/snapshot/SnapshotTracks.h"
@@ -21,7 +21,7 @@ protected:
     {
         qtest::EditTest::SetUp();
         auto& plugins = engine->getPluginManager();
-        plugins.createBuiltInType<te::MonitorChainPlugin>();
+        plugins.createBuiltInType<te::DeviceChainPlugin>();
         plugins.createBuiltInType<te::SimplerPlugin>();
         plugins.createBuiltInType<te::KeyFilterPlugin>();
     }
@@ -59,11 +59,11 @@ TEST_F (AppSnapshotPads, APadRowNamesItsSampleAndListsTheChainsOtherDevices)
 
     // After the sampler: a chain plug-in with a compressor and an EQ, then another plug-in.
     auto rack = dynamic_cast<te::RackInstance&> (*track (0).pluginList.getPlugins().getFirst()).getRackType();
-    auto chain = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+    auto chain = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
     auto other = edit->getPluginCache().createNewPlugin (te::SimplerPlugin::xmlTypeName, {});
     rack->addPlugin (chain, {}, false);
     rack->addPlugin (other, {}, false);
-    dynamic_cast<te::MonitorChainPlugin&> (*chain).setChain (juce::JSON::parse (R"({"entries": [{"type": "comp"}, {"type": "eq"}]})"));
+    dynamic_cast<te::DeviceChainPlugin&> (*chain).setChain (juce::JSON::parse (R"({"entries": [{"type": "comp"}, {"type": "eq"}]})"));
     for (int pin = 0; pin < 3; ++pin)
     {
         rack->removeConnection (samplers[0]->itemID, pin, {}, pin);

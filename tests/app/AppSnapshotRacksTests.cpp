@@ -1,5 +1,5 @@
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/snapshot/SnapshotRacks.h"
 #include "daw/snapshot/SnapshotTracks.h"
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         qtest::EditTest::SetUp();
-        engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
+        engine->getPluginManager().createBuiltInType<te::DeviceChainPlugin>();
     }
 
     te::RackType::Ptr newRack (const juce::String& name)
@@ -98,8 +98,8 @@ TEST_F (AppSnapshotRacks, ARackPlacedOnlyInsideAnUnplacedRackIsListedAndOnePlace
 TEST_F (AppSnapshotRacks, AChainPluginExpandsIntoOneRowPerEntryInTheSameSlot)
 {
     auto rack = newRack ("Bus");
-    auto chain = addTo (*rack, te::MonitorChainPlugin::xmlTypeName);
-    dynamic_cast<te::MonitorChainPlugin&> (*chain).setChain (juce::JSON::parse (
+    auto chain = addTo (*rack, te::DeviceChainPlugin::xmlTypeName);
+    dynamic_cast<te::DeviceChainPlugin&> (*chain).setChain (juce::JSON::parse (
         R"({"entries": [{"type": "eq", "uid": "a"}, {"type": "comp", "uid": "b"}, {"type": "eq", "uid": "c", "enabled": false}]})"));
     chainUp (*rack, { chain.get() });
     track (0).pluginList.insertPlugin (te::RackInstance::create (*rack), -1);

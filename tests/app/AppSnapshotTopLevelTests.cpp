@@ -1,6 +1,6 @@
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/snapshot/EditSnapshot.h"
@@ -143,7 +143,7 @@ protected:
     void SetUp() override
     {
         qtest::EditTest::SetUp();
-        engine->getPluginManager().createBuiltInType<te::MonitorChainPlugin>();
+        engine->getPluginManager().createBuiltInType<te::DeviceChainPlugin>();
     }
 
     juce::var build (const SnapshotArgs& a = {})
@@ -163,11 +163,11 @@ protected:
         edit->getUndoManager().clearUndoHistory();
     }
 
-    te::MonitorChainPlugin& addChain (te::PluginList& list, double trackDelayMs = 0.0)
+    te::DeviceChainPlugin& addChain (te::PluginList& list, double trackDelayMs = 0.0)
     {
         auto plugin = list.insertPlugin (edit->getPluginCache().createNewPlugin (
-                                             juce::Identifier (te::MonitorChainPlugin::xmlTypeName), {}), 0);
-        auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin.get());
+                                             juce::Identifier (te::DeviceChainPlugin::xmlTypeName), {}), 0);
+        auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin.get());
         EXPECT_NE (chain, nullptr);
 
         if (trackDelayMs != 0.0)
@@ -402,7 +402,7 @@ TEST_F (AppSnapshotTopLevel, MasterDelayIsRoundedToHundredthsAwayFromZero)
     // Only the first device-chain plug-in of the master counts.
     chain.state.setProperty ("trackDelayMs", 0.0, nullptr);
     edit->getMasterPluginList().insertPlugin (
-        edit->getPluginCache().createNewPlugin (juce::Identifier (te::MonitorChainPlugin::xmlTypeName), {}), -1)
+        edit->getPluginCache().createNewPlugin (juce::Identifier (te::DeviceChainPlugin::xmlTypeName), {}), -1)
         ->state.setProperty ("trackDelayMs", 5.0, nullptr);
     EXPECT_FALSE (build().hasProperty ("master_delay_ms"));
 }

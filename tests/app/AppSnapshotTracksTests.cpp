@@ -1,6 +1,6 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotTracks.h"
@@ -41,7 +41,7 @@ protected:
         savedPrefs = dawprefs::live();
         dawprefs::live() = {};
         auto& plugins = engine->getPluginManager();
-        plugins.createBuiltInType<te::MonitorChainPlugin>();
+        plugins.createBuiltInType<te::DeviceChainPlugin>();
         plugins.createBuiltInType<te::SimplerPlugin>();
     }
 
@@ -129,7 +129,7 @@ TEST_F (AppSnapshotTracks, OwnStateKeysStandInTheirPlaces)
     t.setSolo (true);
     t.setAutomationMode (te::AutomationMode::latch);
     t.state.setProperty ("keepLatency", false, nullptr);
-    auto* chain = add (t, te::MonitorChainPlugin::xmlTypeName);
+    auto* chain = add (t, te::DeviceChainPlugin::xmlTypeName);
     chain->state.setProperty ("trackDelayMs", -2.125, nullptr);
     t.getVolumePlugin()->setPan (-0.3f);
     track (1).setName ("Other");
@@ -195,8 +195,8 @@ TEST_F (AppSnapshotTracks, TrackDelayReadsTheFirstChainAndRoundsHalvesAwayFromZe
     };
 
     auto& t = track (0);
-    auto* first = add (t, te::MonitorChainPlugin::xmlTypeName);
-    auto* second = add (t, te::MonitorChainPlugin::xmlTypeName);
+    auto* first = add (t, te::DeviceChainPlugin::xmlTypeName);
+    auto* second = add (t, te::DeviceChainPlugin::xmlTypeName);
     second->state.setProperty ("trackDelayMs", 40.0, nullptr);
 
     for (const auto& c : table)

@@ -2,7 +2,7 @@
 // under their conditions, the "seq" counter, the agent's view of the command list, the
 // window queries the snapshot shares, and the exact track lookup.
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"

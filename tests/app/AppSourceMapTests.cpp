@@ -417,7 +417,7 @@ TEST_F (AppSourceMap, TheChecksFindWhatAMapGetsWrong)
                (std::set<juce::String> { "daw/beta" }));
     EXPECT_EQ (sourceMapViewOf ("daw/timeline/ArrangeView.h"), "daw/timeline/");
     EXPECT_EQ (sourceMapViewOf ("daw/timelines/Other.h"), "");
-    EXPECT_EQ (sourceMapViewOf ("daw/devices/MonitorChainPlugin.h"), "");
+    EXPECT_EQ (sourceMapViewOf ("daw/devices/DeviceChainPlugin.h"), "");
 
     const std::vector<std::tuple<const char*, juce::String, bool>> matches {
         { "DawComponent*", "daw/session/DawComponentTracks.cpp", true },

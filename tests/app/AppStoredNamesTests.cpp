@@ -2,8 +2,8 @@
 // whatever their prefix: an edit written by an earlier version is read by the same names.
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ChainOverrideState.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/window/DawComponent.h"
 #include "engine/inputs/InputDeviceInstance.h"
 
@@ -75,11 +75,11 @@ TEST (AppStoredNames, TheNamesStoredInEditFilesKeepTheirSpelling)
         { &DawComponent::kViewProp, "pelvaronView" },
         { &DawComponent::kRefPathProp, "pelvaronReferencePath" },
         { &DawComponent::kQuarantineOff, "qorQuarantineOff" },
-        { &te::MonitorChainPlugin::chainProp(), "pelChain" },
-        { &te::MonitorChainPlugin::autoProp(), "pelAutomation" },
-        { &te::MonitorChainPlugin::modProp(), "pelModifiers" },
+        { &te::DeviceChainPlugin::chainProp(), "pelChain" },
+        { &te::DeviceChainPlugin::autoProp(), "pelAutomation" },
+        { &te::DeviceChainPlugin::modProp(), "pelModifiers" },
         { &chainoverrides::storedProp(), "pelOverridden" },
-        { &te::MonitorChainTailPlugin::followsProp(), "pelvaronFollows" },
+        { &te::DeviceChainTailPlugin::followsProp(), "pelvaronFollows" },
         { &te::InputDeviceInstance::quorvelMonitorModeID(), "quorvelMonitorMode" },
     };
 

@@ -210,7 +210,7 @@ TEST_F (AppSurfaceStrips, FadersShowTheLanePlayingOrTheStoredLevel)
     EXPECT_FALSE (w->surfaceFaderPosOf (nullptr).has_value());
 
     ASSERT_TRUE (vox->writeAutomation ("gain.gain_db", juce::JSON::parse (R"([{"t_s": 0, "value": -12}, {"t_s": 60, "value": -12}])"),
-                                       te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+                                       te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     float played = 0.0f;
     ASSERT_TRUE (vox->playedLaneValue ("gain.gain_db", 1.0, played));
     EXPECT_NEAR (*w->surfaceFaderPosOf (vox), positionOf (played), 1.0e-6f);
@@ -260,7 +260,7 @@ TEST_F (AppSurfaceStrips, MovesRideTheGainLaneByTheAutomationMode)
 
     // Mode off: the chain is told the hand moved its fader (a lane with points is overridden).
     ASSERT_TRUE (vox->writeAutomation (lane, juce::JSON::parse (R"([{"t_s": 0, "value": -12}, {"t_s": 60, "value": -12}])"),
-                                       te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+                                       te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     track ("Vox")->setAutomationMode (te::AutomationMode::read);
     EXPECT_FALSE (vox->overriddenTargets().contains (lane));
     manager->userMovedFader (0, positionOf (-8.0), false);

@@ -1,6 +1,6 @@
 // The session timer's push to the control surfaces: motor faders follow the tracks unless a
 // hand holds them, small moves are not sent, and the lights go out once per change.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/timeline/ArrangeView.h"
@@ -27,8 +27,8 @@ class AppSurfaceSync : public qtest::TempHomeTest
 {
 protected:
     std::unique_ptr<DawComponent> w;
-    te::MonitorChainPlugin* vox = nullptr;
-    te::MonitorChainPlugin* bass = nullptr;
+    te::DeviceChainPlugin* vox = nullptr;
+    te::DeviceChainPlugin* bass = nullptr;
     juce::Array<juce::MidiMessage> sent;
     AppSessionTimerClock clock;
 
@@ -79,7 +79,7 @@ protected:
         return faders;
     }
 
-    float posOf (te::MonitorChainPlugin* chain)   { return *w->surfaceFaderPosOf (chain); }
+    float posOf (te::DeviceChainPlugin* chain)   { return *w->surfaceFaderPosOf (chain); }
 };
 
 TEST_F (AppSurfaceSync, FadersFollowTheTracksAndSmallMovesAreNotSent)

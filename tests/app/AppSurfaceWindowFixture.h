@@ -7,7 +7,7 @@
 // runs is recorded; a test may answer chosen replies instead of running them.
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppSessionTimerClock.h"
@@ -133,7 +133,7 @@ namespace app_surface_window
             return nullptr;
         }
 
-        te::MonitorChainPlugin* chainOf (const juce::String& name)
+        te::DeviceChainPlugin* chainOf (const juce::String& name)
         {
             const auto found = w->trackedNodes.find (name);
             return found != w->trackedNodes.end() ? found->second : nullptr;

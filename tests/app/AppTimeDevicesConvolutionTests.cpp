@@ -17,15 +17,15 @@ namespace
 {
     constexpr double kConvRate = timedev_test::kRate;
 
-    std::unique_ptr<MonitorChain> convEngine()   { return timedev_test::makeEngine(); }
+    std::unique_ptr<DeviceChain> convEngine()   { return timedev_test::makeEngine(); }
 
-    void convApply (MonitorChain& engine, const juce::String& json, bool fresh)
+    void convApply (DeviceChain& engine, const juce::String& json, bool fresh)
     {
-        engine.applyMonitorChain (juce::JSON::parse (json), fresh);
+        engine.applyDeviceChain (juce::JSON::parse (json), fresh);
     }
 
     /** One block at a position; answers the block. */
-    juce::AudioBuffer<float> convBlock (MonitorChain& engine, juce::AudioBuffer<float> b, std::int64_t position)
+    juce::AudioBuffer<float> convBlock (DeviceChain& engine, juce::AudioBuffer<float> b, std::int64_t position)
     {
         timedev_test::runBlock (engine, b, position);
         return b;
@@ -78,7 +78,7 @@ namespace
 
     /** Keeps processing silence until `done` holds or five seconds of wall time pass. */
     template <typename Done>
-    bool convWaitFor (MonitorChain& engine, std::int64_t& position, Done done)
+    bool convWaitFor (DeviceChain& engine, std::int64_t& position, Done done)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (5);
         juce::AudioBuffer<float> silence (2, 256);
@@ -113,7 +113,7 @@ TEST (AppTimeDevicesConvolution, ResponsesFollowTheirRecipe)
 
     for (const auto& c : cases)
     {
-        const auto ir = MonitorChain::proceduralIr (c.mode, c.decay, c.tone, c.preDelayMs, kConvRate);
+        const auto ir = DeviceChain::proceduralIr (c.mode, c.decay, c.tone, c.preDelayMs, kConvRate);
         ASSERT_EQ (ir.getNumChannels(), 1);
         EXPECT_EQ (ir.getNumSamples(), c.expectedLength) << c.mode << " " << c.decay;
 
@@ -131,11 +131,11 @@ TEST (AppTimeDevicesConvolution, ResponsesFollowTheirRecipe)
     }
 
     // With no pre-delay the response starts at its first sample.
-    EXPECT_NE (MonitorChain::proceduralIr ("plate", 2.0, 0.5, 0.0, kConvRate).getSample (0, 0), 0.0f);
+    EXPECT_NE (DeviceChain::proceduralIr ("plate", 2.0, 0.5, 0.0, kConvRate).getSample (0, 0), 0.0f);
 
     // A tone above 1 is 1; the same arguments give the same response.
-    const auto once = MonitorChain::proceduralIr ("plate", 2.0, 1.0, 0.0, kConvRate);
-    const auto again = MonitorChain::proceduralIr ("plate", 2.0, 3.0, 0.0, kConvRate);
+    const auto once = DeviceChain::proceduralIr ("plate", 2.0, 1.0, 0.0, kConvRate);
+    const auto again = DeviceChain::proceduralIr ("plate", 2.0, 3.0, 0.0, kConvRate);
     EXPECT_EQ (std::memcmp (once.getReadPointer (0), again.getReadPointer (0), sizeof (float) * (size_t) once.getNumSamples()), 0);
 }
 
@@ -143,7 +143,7 @@ TEST (AppTimeDevicesConvolution, EnvelopeSpikesAndFadeOfTheCharacters)
 {
     // Plate: an envelope falling 60 dB over T (2 s x 0.75).
     {
-        const auto ir = MonitorChain::proceduralIr ("plate", 2.0, 0.5, 0.0, kConvRate);
+        const auto ir = DeviceChain::proceduralIr ("plate", 2.0, 0.5, 0.0, kConvRate);
         const auto v = convUnfiltered (ir, 0, 1200.0 + 16800.0 * 0.5);
         const double T = 1.5;
         const int w = 9600;
@@ -153,7 +153,7 @@ TEST (AppTimeDevicesConvolution, EnvelopeSpikesAndFadeOfTheCharacters)
 
     // Room: spikes at the nearest samples to 7, 11 and 19 ms.
     {
-        const auto ir = MonitorChain::proceduralIr ("room", 2.0, 0.5, 0.0, kConvRate);
+        const auto ir = DeviceChain::proceduralIr ("room", 2.0, 0.5, 0.0, kConvRate);
         const auto v = convUnfiltered (ir, 0, 9600.0);
 
         for (int at : { 336, 528, 912 })
@@ -171,12 +171,12 @@ TEST (AppTimeDevicesConvolution, EnvelopeSpikesAndFadeOfTheCharacters)
 
     // Hall: faded in over its first 20 ms; any other word is the same response.
     {
-        const auto ir = MonitorChain::proceduralIr ("hall", 2.0, 0.5, 0.0, kConvRate);
+        const auto ir = DeviceChain::proceduralIr ("hall", 2.0, 0.5, 0.0, kConvRate);
         const auto v = convUnfiltered (ir, 0, 9600.0);
         EXPECT_EQ (v[0], 0.0);
         EXPECT_LT (convRms (v, 0, 96), 0.15 * convRms (v, 960, 1920));
 
-        const auto other = MonitorChain::proceduralIr ("cathedral", 2.0, 0.5, 0.0, kConvRate);
+        const auto other = DeviceChain::proceduralIr ("cathedral", 2.0, 0.5, 0.0, kConvRate);
         ASSERT_EQ (other.getNumSamples(), ir.getNumSamples());
         EXPECT_EQ (std::memcmp (other.getReadPointer (0), ir.getReadPointer (0), sizeof (float) * (size_t) ir.getNumSamples()), 0);
     }
@@ -184,25 +184,25 @@ TEST (AppTimeDevicesConvolution, EnvelopeSpikesAndFadeOfTheCharacters)
 
 TEST (AppTimeDevicesConvolution, KeysAreNeverZeroAndTellSettingsApart)
 {
-    EXPECT_EQ (MonitorChain::irHash ("", 0.0, 0.0, 0.0), 1) << "a hash of 0 becomes 1";
-    EXPECT_EQ (MonitorChain::irHash ("", 0.0, 0.0, 0.1), 1) << "a hash of 1 stays 1";
-    EXPECT_NE (MonitorChain::irHash ("hall", 2.0, 0.5, 10.0), MonitorChain::irHash ("cathedral", 2.0, 0.5, 10.0));
-    EXPECT_NE (MonitorChain::irHash ("hall", 2.0, 0.5, 10.0), MonitorChain::irHash ("hall", 2.0, 0.6, 10.0));
-    EXPECT_EQ (MonitorChain::irHash ("hall", 2.0, 0.5, 10.0), MonitorChain::irHash ("hall", 2.0001, 0.50004, 10.04));
+    EXPECT_EQ (DeviceChain::irHash ("", 0.0, 0.0, 0.0), 1) << "a hash of 0 becomes 1";
+    EXPECT_EQ (DeviceChain::irHash ("", 0.0, 0.0, 0.1), 1) << "a hash of 1 stays 1";
+    EXPECT_NE (DeviceChain::irHash ("hall", 2.0, 0.5, 10.0), DeviceChain::irHash ("cathedral", 2.0, 0.5, 10.0));
+    EXPECT_NE (DeviceChain::irHash ("hall", 2.0, 0.5, 10.0), DeviceChain::irHash ("hall", 2.0, 0.6, 10.0));
+    EXPECT_EQ (DeviceChain::irHash ("hall", 2.0, 0.5, 10.0), DeviceChain::irHash ("hall", 2.0001, 0.50004, 10.04));
 
     // A parsed slot carries the key of what it asks for.
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (kConvRate, 2, 256, false);
-    MonitorChain::ChainState state;
+    DeviceChain::ChainState state;
     engine.parseChain (juce::JSON::parse (R"({"entries": [{"type": "return_convolution", "ir": 2, "decay_s": 1.5}]})"), state);
-    EXPECT_EQ (state.returns[0].irKey, MonitorChain::irHash ("plate", 1.5, 0.5, 10.0));
+    EXPECT_EQ (state.returns[0].irKey, DeviceChain::irHash ("plate", 1.5, 0.5, 10.0));
 }
 
 TEST (AppTimeDevicesConvolution, AnImpulseThroughTheReturnGivesBackTheResponse)
 {
     auto engine = convEngine();
     convApply (*engine, R"({"entries": [{"type": "return_convolution", "ir": "plate", "decay_s": 0.4, "pre_delay_ms": 5}]})", true);
-    const auto ir = MonitorChain::proceduralIr ("plate", 0.4, 0.5, 5.0, kConvRate);
+    const auto ir = DeviceChain::proceduralIr ("plate", 0.4, 0.5, 5.0, kConvRate);
     ASSERT_EQ (engine->convolversA[0]->getCurrentIRSize(), ir.getNumSamples()) << "this JUCE reports the loaded length";
 
     const int length = ir.getNumSamples() + 512;

@@ -355,8 +355,8 @@ TEST (AppTimeDevicesFastPaths, AutoFilterMatchesItsFormulasWithTheLibraryFunctio
         juce::AudioBuffer<float> plain (input);
         const double attack = std::exp (-1000.0 * std::log (10.0) / (p.envAttackMs * kFpRate));
         const double release = std::exp (-1000.0 * std::log (10.0) / (p.envReleaseMs * kFpRate));
-        const double k[2] = { 1.0 / MonitorChain::autoFilterQ (p.filterType, p.slope, p.resonance, 0),
-                              1.0 / MonitorChain::autoFilterQ (p.filterType, p.slope, p.resonance, 1) };
+        const double k[2] = { 1.0 / DeviceChain::autoFilterQ (p.filterType, p.slope, p.resonance, 0),
+                              1.0 / DeviceChain::autoFilterQ (p.filterType, p.slope, p.resonance, 1) };
         double env = 0.0, mix = p.mix, z[2][2][2] {};
 
         for (int i = 0; i < length; ++i)
@@ -370,7 +370,7 @@ TEST (AppTimeDevicesFastPaths, AutoFilterMatchesItsFormulasWithTheLibraryFunctio
             for (int ch = 0; ch < 2; ++ch)
             {
                 const double phase = p.lfoRateHz * i / kFpRate + p.lfoPhaseDeg / 360.0 + (ch == 1 ? p.lfoStereoDeg / 360.0 : 0.0);
-                const double v = MonitorChain::autoFilterLfo (phase, p.lfoShape);
+                const double v = DeviceChain::autoFilterLfo (phase, p.lfoShape);
                 const double f = juce::jlimit (20.0, 0.49 * kFpRate, p.cutoffHz * std::exp2 (p.lfoAmountOct * v + p.envAmountOct * env / 60.0));
                 const double gc = std::tan (kFpPi * f / kFpRate);
                 const double x = input.getSample (ch, i);

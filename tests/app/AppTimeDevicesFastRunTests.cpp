@@ -4,7 +4,7 @@
 // comparison against the step with one, and the device pools' walk over their records.
 #include "daw/devices/ChainBlockMath.h"
 #include "daw/devices/ChainModDelayLine.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ TEST (AppTimeDevicesFastPaths, EnvelopeStepWithoutAComparisonIsTheStepWithOne)
 
 TEST (AppTimeDevicesFastPaths, PoolsVisitEveryRecordTheyOwnOnceAfterEachReseat)
 {
-    auto engine = std::make_unique<MonitorChain>();
+    auto engine = std::make_unique<DeviceChain>();
     engine->prepare (48000.0, 2, 64, false);
     const int counts[] = { 5, 2, 0, 7, 128, 3 };
 
@@ -170,14 +170,14 @@ TEST (AppTimeDevicesFastPaths, PoolsVisitEveryRecordTheyOwnOnceAfterEachReseat)
         for (int i = 0; i < count; ++i)
             json << (i > 0 ? "," : "") << "{\"type\": \"flanger\", \"rate_hz\": " << (0.1 + i) << "}";
 
-        engine->applyMonitorChain (juce::JSON::parse (json + "]}"), false);
+        engine->applyDeviceChain (juce::JSON::parse (json + "]}"), false);
         ASSERT_TRUE (engine->tryEnterStateLockForBlock());
         engine->reseatState();
         engine->exitStateLock();
 
-        std::set<const MonitorChain::FlaMem*> seen;
+        std::set<const DeviceChain::FlaMem*> seen;
         int visits = 0;
-        engine->flaPool.forEachRecord ([&] (MonitorChain::FlaMem& m) { seen.insert (&m); ++visits; });
+        engine->flaPool.forEachRecord ([&] (DeviceChain::FlaMem& m) { seen.insert (&m); ++visits; });
 
         EXPECT_EQ (engine->flaPool.seatCount, count);
         EXPECT_EQ (visits, engine->flaPool.owned()) << count;

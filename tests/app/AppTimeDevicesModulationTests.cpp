@@ -18,11 +18,11 @@ namespace
     constexpr double kModRate = timedev_test::kRate;
     constexpr double kModTau = 2.0 * juce::MathConstants<double>::pi;
 
-    std::unique_ptr<MonitorChain> modEngine (const juce::String& json, int block = 256)   { return timedev_test::makeEngine (json, block); }
+    std::unique_ptr<DeviceChain> modEngine (const juce::String& json, int block = 256)   { return timedev_test::makeEngine (json, block); }
 
     /** Runs the input through in blocks; positions count from `start` unless `positionOf`
         moves a block elsewhere. */
-    juce::AudioBuffer<float> modRun (MonitorChain& engine, const juce::AudioBuffer<float>& input, int block = 256,
+    juce::AudioBuffer<float> modRun (DeviceChain& engine, const juce::AudioBuffer<float>& input, int block = 256,
                                      std::int64_t start = 0, bool playing = true, const juce::AudioBuffer<float>* key = nullptr)
     {
         juce::AudioBuffer<float> out (input);
@@ -169,9 +169,9 @@ TEST (AppTimeDevicesModulation, ReadersTakeTheOlderChorusAndRoundTheirSteps)
     EXPECT_FLOAT_EQ (flanger.stereoDeg, 180.0f);
 
     // The parse fills the records through the chain.
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (kModRate, 2, 256, false);
-    MonitorChain::ChainState state;
+    DeviceChain::ChainState state;
     engine.parseChain (juce::JSON::parse (R"({"entries": [{"type": "chorus", "voices": 2}, {"type": "auto_filter", "cutoff_hz": 500}]})"), state);
     EXPECT_TRUE (state.choParams[0].present);
     EXPECT_EQ (state.choParams[0].mode, 2);
@@ -429,7 +429,7 @@ TEST (AppTimeDevicesModulation, AutoFilterLfoShapes)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (MonitorChain::autoFilterLfo (c.phase, c.shape), c.expected, 1.0e-9) << c.phase << " shape " << c.shape;
+        EXPECT_NEAR (DeviceChain::autoFilterLfo (c.phase, c.shape), c.expected, 1.0e-9) << c.phase << " shape " << c.shape;
 
     // The smoothed random: held through each cycle after its first 2 %, continuous at the edges,
     // within -1..1, and not the same from cycle to cycle.
@@ -437,12 +437,12 @@ TEST (AppTimeDevicesModulation, AutoFilterLfoShapes)
 
     for (int n = -3; n < 20; ++n)
     {
-        const double held = MonitorChain::autoFilterLfo (n + 0.02, 5);
+        const double held = DeviceChain::autoFilterLfo (n + 0.02, 5);
         EXPECT_GE (held, -1.0);
         EXPECT_LE (held, 1.0);
-        EXPECT_DOUBLE_EQ (MonitorChain::autoFilterLfo (n + 0.6, 5), held);
-        EXPECT_NEAR (MonitorChain::autoFilterLfo (n + 1.0, 5), MonitorChain::autoFilterLfo (n + 0.999999, 5), 1.0e-9);
-        changes += MonitorChain::autoFilterLfo (n + 1.5, 5) != held ? 1 : 0;
+        EXPECT_DOUBLE_EQ (DeviceChain::autoFilterLfo (n + 0.6, 5), held);
+        EXPECT_NEAR (DeviceChain::autoFilterLfo (n + 1.0, 5), DeviceChain::autoFilterLfo (n + 0.999999, 5), 1.0e-9);
+        changes += DeviceChain::autoFilterLfo (n + 1.5, 5) != held ? 1 : 0;
     }
 
     EXPECT_GE (changes, 20);

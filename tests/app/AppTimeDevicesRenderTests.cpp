@@ -169,7 +169,7 @@ TEST_F (AppTimeDevicesRender, AChainOfTimeDevicesIsStoredAndReadBack)
 
     // A second plug-in made from the stored state holds the same chain and sounds the same.
     auto copy = edit->getPluginCache().createNewPlugin (chain.state.createCopy());
-    auto* reread = dynamic_cast<te::MonitorChainPlugin*> (copy.get());
+    auto* reread = dynamic_cast<te::DeviceChainPlugin*> (copy.get());
     ASSERT_NE (reread, nullptr);
     EXPECT_EQ (juce::JSON::toString (reread->getChainVar(), true), juce::JSON::toString (chain.getChainVar(), true));
 

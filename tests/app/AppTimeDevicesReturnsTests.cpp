@@ -14,15 +14,15 @@ namespace
 {
     constexpr double kTdRate = timedev_test::kRate;
 
-    std::unique_ptr<MonitorChain> tdEngine (int block = 256)   { return timedev_test::makeEngine ({}, block); }
+    std::unique_ptr<DeviceChain> tdEngine (int block = 256)   { return timedev_test::makeEngine ({}, block); }
 
-    void tdApply (MonitorChain& engine, const juce::String& json, bool fresh = true)
+    void tdApply (DeviceChain& engine, const juce::String& json, bool fresh = true)
     {
-        engine.applyMonitorChain (juce::JSON::parse (json), fresh);
+        engine.applyDeviceChain (juce::JSON::parse (json), fresh);
     }
 
     /** Runs the whole input through the engine in blocks, from `start` on; answers the output. */
-    juce::AudioBuffer<float> tdRun (MonitorChain& engine, const juce::AudioBuffer<float>& input, int block = 256,
+    juce::AudioBuffer<float> tdRun (DeviceChain& engine, const juce::AudioBuffer<float>& input, int block = 256,
                                     std::int64_t start = 0)
     {
         juce::AudioBuffer<float> out (input);
@@ -97,7 +97,7 @@ namespace
         integrated, the slope of its fall from -5 to -35 dB extended to 60 dB. */
     double tdBandT60 (const juce::AudioBuffer<float>& response, int channel, double hz)
     {
-        const auto section = MonitorChain::makeBiquadD (7, kTdRate, hz, 1.414, 0.0);
+        const auto section = DeviceChain::makeBiquadD (7, kTdRate, hz, 1.414, 0.0);
         std::vector<double> band ((size_t) response.getNumSamples());
         double z1 = 0.0, z2 = 0.0;
 
@@ -162,12 +162,12 @@ namespace
 //==============================================================================
 TEST (AppTimeDevicesReturns, ReadersFillTheSlotsAndTheirKinds)
 {
-    MonitorChain engine;
+    DeviceChain engine;
     engine.prepare (kTdRate, 2, 256, false);
 
     auto parse = [&engine] (const juce::String& json)
     {
-        auto state = std::make_unique<MonitorChain::ChainState>();
+        auto state = std::make_unique<DeviceChain::ChainState>();
         engine.parseChain (juce::JSON::parse (json), *state);
         return state;
     };
@@ -196,7 +196,7 @@ TEST (AppTimeDevicesReturns, ReadersFillTheSlotsAndTheirKinds)
                                { juce::var ("7"), "hall" }, { juce::var ("cathedral"), "cathedral" } };
 
     for (const auto& c : irCases)
-        EXPECT_EQ (MonitorChain::irModeFrom (c.ir), juce::String (c.mode));
+        EXPECT_EQ (DeviceChain::irModeFrom (c.ir), juce::String (c.mode));
 }
 
 TEST (AppTimeDevicesReturns, GenerationsGrowOnlyWhenTheKindsChange)
@@ -239,8 +239,8 @@ TEST (AppTimeDevicesReturns, AnImpulseComesBackOnceAtTheDelayTime)
     EXPECT_GT (echo, 0.0);
     EXPECT_LT (tdEnergy (out, 0, delay + 4000, 48000), echo * 1.0e-6);
 
-    MonitorChain::SendReturnParams reference;
-    MonitorChain::designDelay (reference, 250.0, kTdRate);
+    DeviceChain::SendReturnParams reference;
+    DeviceChain::designDelay (reference, 250.0, kTdRate);
     double filteredEnergy = 0.0, z[3][2] {};
 
     for (int i = 0; i < 8000; ++i)
@@ -273,7 +273,7 @@ TEST (AppTimeDevicesReturns, EachRepeatIsTheFeedbackTimesTheOneBefore)
                               + R"(, "tone": )" + juce::String (c.tone) + "}]}");
         const int delay = 14400, burst = 960;
         const auto out = tdRun (*engine, tdBurst (4 * delay + 4000, 0, burst, 1000.0));
-        const double perPass = c.feedback * std::pow (10.0, MonitorChain::delayPassDb (1000.0, c.tone, kTdRate) / 20.0);
+        const double perPass = c.feedback * std::pow (10.0, DeviceChain::delayPassDb (1000.0, c.tone, kTdRate) / 20.0);
 
         float peaks[3];
 
@@ -452,7 +452,7 @@ TEST (AppTimeDevicesReturns, TheReverbDecaysAsDesignedInEachBand)
 
         for (double hz : { 250.0, 1000.0, 8000.0 })
         {
-            const double expected = MonitorChain::reverbT60At (c.decay, c.tone, hz, kTdRate);
+            const double expected = DeviceChain::reverbT60At (c.decay, c.tone, hz, kTdRate);
             const double measured = tdBandT60 (out, 0, hz);
             EXPECT_NEAR (measured, expected, expected * 0.15) << "decay " << c.decay << " at " << hz << " Hz";
         }

@@ -130,7 +130,7 @@ TEST_F (AppTimerWatch, LowMidsStackingAndANearlyMonoMixNeedALiveMaster)
 
     for (auto* name : { "Bass", "Kick" })
     {
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         dawsession::addBlankAudioTrack (edit(), name, &chain);
         w->trackedNodes[name] = chain;
         w->knownTracks.add ({ name, juce::Colours::red });
@@ -326,8 +326,8 @@ TEST_F (AppTimerWatch, AStemNoTrackPlaysLeavesTheMixAfterTenCalmSeconds)
 
 TEST_F (AppTimerWatch, PlaybackStartsAGainRideOnEveryTrackInWriteMode)
 {
-    te::MonitorChainPlugin* writing = nullptr;
-    te::MonitorChainPlugin* reading = nullptr;
+    te::DeviceChainPlugin* writing = nullptr;
+    te::DeviceChainPlugin* reading = nullptr;
     auto* writer = dawsession::addBlankAudioTrack (edit(), "Writer", &writing);
     dawsession::addBlankAudioTrack (edit(), "Reader", &reading);
     ASSERT_NE (writing, nullptr);
@@ -342,13 +342,13 @@ TEST_F (AppTimerWatch, PlaybackStartsAGainRideOnEveryTrackInWriteMode)
     edit().getTransport().setPosition (te::TimePosition::fromSeconds (3.0));
     dawsession::endAllRides (*w);
 
-    const auto pointsOf = [] (te::MonitorChainPlugin& chain)
+    const auto pointsOf = [] (te::DeviceChainPlugin& chain)
     {
         for (const auto& lane : chain.getLanes())
             if (lane.param == "gain.gain_db")
                 return lane.points;
 
-        return std::vector<te::MonitorChainPlugin::Point>();
+        return std::vector<te::DeviceChainPlugin::Point>();
     };
 
     // The ride starts at the playhead with the fader's level.

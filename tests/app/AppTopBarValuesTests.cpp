@@ -4,7 +4,7 @@
 
 #include "tests/app/AppSessionTimerClock.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
@@ -42,7 +42,7 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    te::MonitorChainPlugin& master()   { return *w->trackedNodes.at ("master"); }
+    te::DeviceChainPlugin& master()   { return *w->trackedNodes.at ("master"); }
 
     /** The master meter as the timer's fresh copy: read now, so the timer keeps it. */
     void meterReads (float peakDb, bool live)

@@ -1,8 +1,8 @@
 // Plug-in list positions, chain breaks, rack clean-up and chain tails, with the build's
 // test plug-ins hosted as effect (QTestGain) and instrument (QTestSynth).
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
@@ -91,7 +91,7 @@ namespace
             for (auto* p : t->pluginList)
             {
                 if (p == head) out.add ("h");
-                else if (auto* tail = dynamic_cast<te::MonitorChainTailPlugin*> (p))
+                else if (auto* tail = dynamic_cast<te::DeviceChainTailPlugin*> (p))
                 {
                     juce::String which = "?";
                     for (size_t i = 0; i < ids.size(); ++i)
@@ -112,7 +112,7 @@ namespace
         }
 
         te::AudioTrack* t = nullptr;
-        te::MonitorChainPlugin* head = nullptr;
+        te::DeviceChainPlugin* head = nullptr;
         juce::PluginDescription effect, instrument;
     };
 }
@@ -123,15 +123,15 @@ TEST_F (AppTrackCoreContents, InstrumentsAndHostedPluginsHaveTheirPlaces)
     addOfType (te::ArpPlugin::xmlTypeName, -1);
     addOfType (te::ArpPlugin::xmlTypeName, -1);
     addSynth (2);
-    t->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 3);
+    t->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 3);
     addOfType ("volume", -1);
     addOfType ("level", -1);
     EXPECT_EQ (dawsession::instrumentSlot (*t), 2);
 
     const struct { std::vector<const char*> types; int expected; } cases[] = {
-        { { te::MonitorChainPlugin::xmlTypeName, "auxsend", "auxsend", "volume", "level" }, 1 },
+        { { te::DeviceChainPlugin::xmlTypeName, "auxsend", "auxsend", "volume", "level" }, 1 },
         { { "auxsend", "volume" }, 0 },
-        { { te::MonitorChainPlugin::xmlTypeName, "auxsend" }, -1 },
+        { { te::DeviceChainPlugin::xmlTypeName, "auxsend" }, -1 },
         { { "level" }, 0 },
     };
 
@@ -182,7 +182,7 @@ TEST_F (AppTrackCoreContents, TheHostedRunHoldsHostedEffectsAndEveryRackInListOr
 
     addOfType (te::ArpPlugin::xmlTypeName, -1);                                     // 0
     addSynth (-1);                                                                  // 1
-    t->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), -1); // 2
+    t->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), -1); // 2
     addEffect (-1);                                                                 // 3
     addRack (*plain, -1);                                                           // 4
     addOfType ("auxsend", -1);                                                      // 5
@@ -264,7 +264,7 @@ TEST_F (AppTrackCoreContents, FifteenPartsAtMost)
 
     int tails = 0;
     for (auto* p : t->pluginList)
-        tails += dynamic_cast<te::MonitorChainTailPlugin*> (p) != nullptr ? 1 : 0;
+        tails += dynamic_cast<te::DeviceChainTailPlugin*> (p) != nullptr ? 1 : 0;
     EXPECT_EQ (tails, 15);
     EXPECT_EQ (head->getChainParts().size(), 15);
     EXPECT_FALSE (head->getChainParts().contains (anchors[15]));
@@ -276,8 +276,8 @@ TEST_F (AppTrackCoreContents, OfTwoTailsTheOneFurtherBackStays)
     setDevicesAfter ({ h1->itemID.toString() });
     for (int i = 0; i < 2; ++i)
     {
-        auto* tail = addOfType (te::MonitorChainTailPlugin::xmlTypeName, i == 0 ? t->pluginList.indexOf (h1) + 1 : -1);
-        tail->state.setProperty (te::MonitorChainTailPlugin::followsProp(), h1->itemID.toString(), nullptr);
+        auto* tail = addOfType (te::DeviceChainTailPlugin::xmlTypeName, i == 0 ? t->pluginList.indexOf (h1) + 1 : -1);
+        tail->state.setProperty (te::DeviceChainTailPlugin::followsProp(), h1->itemID.toString(), nullptr);
     }
     auto* later = t->pluginList[t->pluginList.size() - 1];
     const auto laterId = later->itemID;
@@ -285,7 +285,7 @@ TEST_F (AppTrackCoreContents, OfTwoTailsTheOneFurtherBackStays)
     dawsession::syncChainTails (t->pluginList, head, true);
     int tails = 0;
     for (auto* p : t->pluginList)
-        if (dynamic_cast<te::MonitorChainTailPlugin*> (p) != nullptr)
+        if (dynamic_cast<te::DeviceChainTailPlugin*> (p) != nullptr)
         {
             ++tails;
             EXPECT_EQ (p->itemID, laterId);
@@ -299,7 +299,7 @@ TEST_F (AppTrackCoreContents, ADraggedTailWaitsForTheNextRewrite)
     auto* h1 = addEffect (t->pluginList.indexOf (head) + 1);
     setDevicesAfter ({ h1->itemID.toString() });
     dawsession::syncChainTails (t->pluginList, head, true);
-    auto tailAt = [&] { for (auto* p : t->pluginList) if (auto* x = dynamic_cast<te::MonitorChainTailPlugin*> (p)) return x; return (te::MonitorChainTailPlugin*) nullptr; };
+    auto tailAt = [&] { for (auto* p : t->pluginList) if (auto* x = dynamic_cast<te::DeviceChainTailPlugin*> (p)) return x; return (te::DeviceChainTailPlugin*) nullptr; };
     ASSERT_NE (tailAt(), nullptr);
     EXPECT_EQ (tailAt()->getPartNumber(), 1);
 
@@ -322,13 +322,13 @@ TEST_F (AppTrackCoreContents, ADraggedTailWaitsForTheNextRewrite)
 
 TEST_F (AppTrackCoreContents, NoHostedPluginsMeansNoTailsAndNoAnchors)
 {
-    addOfType (te::MonitorChainTailPlugin::xmlTypeName, t->pluginList.indexOf (head) + 1)
-        ->state.setProperty (te::MonitorChainTailPlugin::followsProp(), "12345", nullptr);
+    addOfType (te::DeviceChainTailPlugin::xmlTypeName, t->pluginList.indexOf (head) + 1)
+        ->state.setProperty (te::DeviceChainTailPlugin::followsProp(), "12345", nullptr);
     setDevicesAfter ({ "12345", "" });
     auto result = dawsession::syncChainTails (t->pluginList, head, true);
     EXPECT_TRUE (result.tailsChanged);
     EXPECT_EQ (anchorsNow(), juce::StringArray ("", ""));
     for (auto* p : t->pluginList)
-        EXPECT_EQ (dynamic_cast<te::MonitorChainTailPlugin*> (p), nullptr);
+        EXPECT_EQ (dynamic_cast<te::DeviceChainTailPlugin*> (p), nullptr);
     EXPECT_TRUE (head->getChainParts().isEmpty());
 }

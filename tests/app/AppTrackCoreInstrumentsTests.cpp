@@ -1,7 +1,7 @@
 // Instrument and drum tracks: what stands first in their lists, their names and kinds, and
 // changing a track's instrument inside the caller's undo step.
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawInstrumentTracks.h"
@@ -53,9 +53,9 @@ TEST_F (AppTrackCoreInstruments, NewTracksPutTheirInstrumentAndChainFirst)
     ASSERT_GT (engineGiven, 0) << "the engine gives a new track its own plug-ins";
 
     const struct { const char* what; int kind; juce::StringArray front; } cases[] = {
-        { "bare", 0, { te::MonitorChainPlugin::xmlTypeName } },
-        { "synth", 1, { te::FourOscPlugin::xmlTypeName, te::MonitorChainPlugin::xmlTypeName } },
-        { "drums", 2, { te::SamplerPlugin::xmlTypeName, te::MonitorChainPlugin::xmlTypeName } },
+        { "bare", 0, { te::DeviceChainPlugin::xmlTypeName } },
+        { "synth", 1, { te::FourOscPlugin::xmlTypeName, te::DeviceChainPlugin::xmlTypeName } },
+        { "drums", 2, { te::SamplerPlugin::xmlTypeName, te::DeviceChainPlugin::xmlTypeName } },
     };
 
     for (auto& c : cases)
@@ -111,7 +111,7 @@ TEST_F (AppTrackCoreInstruments, SetInstrumentReplacesTheOldOneBehindTheArpeggia
         ASSERT_NE (made, nullptr) << c.text;
         EXPECT_EQ (made->getPluginType(), juce::String (c.type)) << c.text;
         EXPECT_EQ (dawsession::trackInstrument (*t), made) << c.text;
-        EXPECT_EQ (frontTypes (*t, 3), juce::StringArray (te::ArpPlugin::xmlTypeName, c.type, te::MonitorChainPlugin::xmlTypeName)) << c.text;
+        EXPECT_EQ (frontTypes (*t, 3), juce::StringArray (te::ArpPlugin::xmlTypeName, c.type, te::DeviceChainPlugin::xmlTypeName)) << c.text;
 
         int instruments = 0;
         for (auto* p : t->pluginList)
@@ -148,5 +148,5 @@ TEST_F (AppTrackCoreInstruments, ADrumTrackWhoseSamplerCannotBeMadeStillGetsItsC
     auto* t = dawsession::addDrumTrack (*edit, "Drums", true);
     ASSERT_NE (t, nullptr);
     EXPECT_EQ (dawsession::trackInstrument (*t), nullptr);
-    EXPECT_EQ (frontTypes (*t, 1), juce::StringArray (te::MonitorChainPlugin::xmlTypeName));
+    EXPECT_EQ (frontTypes (*t, 1), juce::StringArray (te::DeviceChainPlugin::xmlTypeName));
 }

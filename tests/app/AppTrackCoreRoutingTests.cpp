@@ -1,6 +1,6 @@
 // Track outputs and the null sink, send positions and solo-safe returns, and channel
 // delays, asserted on the edit and on rendered samples.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawLatencyRules.h"
 #include "daw/session/DawBlankTrack.h"
@@ -67,9 +67,9 @@ namespace
             return send;
         }
 
-        static te::MonitorChainPlugin& chainOf (te::AudioTrack& t)
+        static te::DeviceChainPlugin& chainOf (te::AudioTrack& t)
         {
-            return *t.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+            return *t.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
         }
 
         /** The plug-in list as letters: c chain, s send, v volume, m meter, x other. */
@@ -77,7 +77,7 @@ namespace
         {
             juce::String s;
             for (auto* p : t.pluginList)
-                s << (dynamic_cast<te::MonitorChainPlugin*> (p) ? "c" : dynamic_cast<te::AuxSendPlugin*> (p) ? "s"
+                s << (dynamic_cast<te::DeviceChainPlugin*> (p) ? "c" : dynamic_cast<te::AuxSendPlugin*> (p) ? "s"
                       : dynamic_cast<te::VolumeAndPanPlugin*> (p) ? "v" : dynamic_cast<te::LevelMeterPlugin*> (p) ? "m" : "x");
             return s;
         }
@@ -125,7 +125,7 @@ TEST_F (AppTrackCoreRouting, UniqueTrackNamesNumberClashesAndNeverReserve)
 
 TEST_F (AppTrackCoreRouting, BlankTracksCarryTheirKindAndChainFirst)
 {
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     auto* t = dawsession::addBlankAudioTrack (*edit, "Vox", &chain);
     ASSERT_NE (t, nullptr);
     EXPECT_EQ (t->getName(), "Vox");
@@ -230,7 +230,7 @@ TEST_F (AppTrackCoreRouting, PreFaderSendsStandBetweenChainAndFader)
     auto* volume = withChainAfterVolume.getVolumePlugin();
     ASSERT_NE (volume, nullptr);
     chainOf (withChainAfterVolume).removeFromParent();
-    withChainAfterVolume.pluginList.insertPlugin (make (te::MonitorChainPlugin::xmlTypeName),
+    withChainAfterVolume.pluginList.insertPlugin (make (te::DeviceChainPlugin::xmlTypeName),
                                                   withChainAfterVolume.pluginList.indexOf (volume) + 1);
     const auto chainIndex = withChainAfterVolume.pluginList.indexOf (&chainOf (withChainAfterVolume));
     EXPECT_EQ (dawsession::sendInsertIndex (withChainAfterVolume, true), chainIndex + 1);

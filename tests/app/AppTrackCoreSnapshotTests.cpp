@@ -1,8 +1,8 @@
 // Taking a whole track as a value record and building it again: a rich track comes back
 // equal in everything the record holds, with ids of its own.
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/devices/RackNames.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/session/DawBlankTrack.h"
@@ -217,7 +217,7 @@ namespace
         }
 
         te::AudioTrack* source = nullptr;
-        te::MonitorChainPlugin* head = nullptr;
+        te::DeviceChainPlugin* head = nullptr;
         te::ExternalPlugin* hosted = nullptr;
         te::RackType::Ptr rack;
         juce::PluginDescription effect;
@@ -246,7 +246,7 @@ TEST_F (AppTrackCoreSnapshot, ARichTrackComesBackEqualWithIdsOfItsOwn)
     EXPECT_FALSE (snap.keepsLatency);
     EXPECT_TRUE (source->state.isEquivalentTo (sourceState)) << "taking the record changes nothing";
 
-    te::MonitorChainPlugin* newHead = nullptr;
+    te::DeviceChainPlugin* newHead = nullptr;
     std::map<juce::String, juce::String> idMap;
     const int racksBefore = edit->getRackList().size();
     auto* copy = dawsession::restoreTrack (*edit, snap, "Copy", source, &newHead, &idMap);
@@ -287,7 +287,7 @@ TEST_F (AppTrackCoreSnapshot, ARichTrackComesBackEqualWithIdsOfItsOwn)
         if (copy->pluginList[i]->itemID.toString() == newHosted)
             hostedAt = i;
     ASSERT_GE (hostedAt, 0);
-    auto* tail = dynamic_cast<te::MonitorChainTailPlugin*> (copy->pluginList[hostedAt + 1]);
+    auto* tail = dynamic_cast<te::DeviceChainTailPlugin*> (copy->pluginList[hostedAt + 1]);
     ASSERT_NE (tail, nullptr);
     EXPECT_EQ (tail->getFollows(), newHosted);
 
@@ -320,10 +320,10 @@ TEST_F (AppTrackCoreSnapshot, EdgeCasesOfTheRecord)
     const struct { const char* what; std::function<void (Snapshot&)> change; std::function<void (te::AudioTrack&, const Snapshot&)> check; } cases[] = {
         { "a delay of 0.004 ms is not restored",
           [] (Snapshot& s) { s.trackDelayMs = 0.004; },
-          [] (te::AudioTrack& t, const Snapshot&) { EXPECT_EQ (t.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getTrackDelayMs(), 0.0); } },
+          [] (te::AudioTrack& t, const Snapshot&) { EXPECT_EQ (t.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getTrackDelayMs(), 0.0); } },
         { "a delay of 0.006 ms is",
           [] (Snapshot& s) { s.trackDelayMs = 0.006; },
-          [] (te::AudioTrack& t, const Snapshot&) { EXPECT_DOUBLE_EQ (t.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getTrackDelayMs(), 0.01); } },   // two decimals
+          [] (te::AudioTrack& t, const Snapshot&) { EXPECT_DOUBLE_EQ (t.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getTrackDelayMs(), 0.01); } },   // two decimals
         { "an empty kind is inferred",
           [] (Snapshot& s) { s.kind = {}; s.pluginStates.add (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, "4osc", nullptr).setProperty ("id", 777001, nullptr)); },
           [] (te::AudioTrack& t, const Snapshot&) { EXPECT_EQ (t.state[storedids::trackKind].toString(), "midi"); } },
@@ -351,7 +351,7 @@ TEST_F (AppTrackCoreSnapshot, EdgeCasesOfTheRecord)
           [] (te::AudioTrack& t, const Snapshot&)
           {
               // No plug-in was restored, so the token is left for the tails' rewrite, which sends it home.
-              auto entries = t.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getChainVar()["entries"];
+              auto entries = t.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getChainVar()["entries"];
               EXPECT_EQ (entries.size(), 1);
           } },
     };
@@ -387,9 +387,9 @@ TEST_F (AppTrackCoreSnapshot, NoVolumePluginMeansUnityAndCentre)
 TEST_F (AppTrackCoreSnapshot, OnlyTheFirstDeviceChainIsKept)
 {
     head->setTrackDelayMs (3.0, nullptr);
-    auto second = make (te::MonitorChainPlugin::xmlTypeName);
+    auto second = make (te::DeviceChainPlugin::xmlTypeName);
     source->pluginList.insertPlugin (second, 1);
-    dynamic_cast<te::MonitorChainPlugin&> (*second).setTrackDelayMs (9.0, nullptr);
+    dynamic_cast<te::DeviceChainPlugin&> (*second).setTrackDelayMs (9.0, nullptr);
 
     const auto snap = dawsession::snapshotTrack (*source);
     EXPECT_DOUBLE_EQ (snap.trackDelayMs, 3.0);
@@ -398,7 +398,7 @@ TEST_F (AppTrackCoreSnapshot, OnlyTheFirstDeviceChainIsKept)
     auto* copy = dawsession::restoreTrack (*edit, snap, "Copy", nullptr, nullptr, nullptr);
     int chains = 0;
     for (auto* p : copy->pluginList)
-        chains += dynamic_cast<te::MonitorChainPlugin*> (p) != nullptr ? 1 : 0;
+        chains += dynamic_cast<te::DeviceChainPlugin*> (p) != nullptr ? 1 : 0;
     EXPECT_EQ (chains, 1);
 }
 
@@ -427,8 +427,8 @@ TEST_F (AppTrackCoreSnapshot, RacksLeaveWithTheirLastTrack)
 TEST_F (AppTrackCoreSnapshot, BuiltInPluginsAreTheOnesATrackGetsByItself)
 {
     const struct { const char* type; bool builtIn; } cases[] = {
-        { "volume", true }, { "level", true }, { te::MonitorChainPlugin::xmlTypeName, true },
-        { te::MonitorChainTailPlugin::xmlTypeName, true }, { "auxsend", false }, { "4osc", false }, { "rack", false },
+        { "volume", true }, { "level", true }, { te::DeviceChainPlugin::xmlTypeName, true },
+        { te::DeviceChainTailPlugin::xmlTypeName, true }, { "auxsend", false }, { "4osc", false }, { "rack", false },
     };
 
     for (auto& c : cases)

@@ -117,7 +117,7 @@ TEST_F (AppTrackCoreWindow, BlankTrackTakesTheFirstFreeDefaultNameAsOneStep)
 
     auto* added = w->trackByExactName ("Audio 2");
     ASSERT_NE (added, nullptr);
-    EXPECT_EQ (w->trackedNodes["Audio 2"], added->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>());
+    EXPECT_EQ (w->trackedNodes["Audio 2"], added->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>());
     EXPECT_EQ (w->chainNodeCount, (int) w->trackedNodes.size());
     EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Audio 2"));
 
@@ -147,9 +147,9 @@ TEST_F (AppTrackCoreWindow, RegisterTrackNodeEntersTheFirstChainOnly)
 {
     auto& plain = track (0);
     w->trackedNodes.erase ("Audio 1");
-    plain.pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 5);
+    plain.pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 5);
     w->registerTrackNode (&plain);
-    EXPECT_EQ (w->trackedNodes["Audio 1"], plain.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>());
+    EXPECT_EQ (w->trackedNodes["Audio 1"], plain.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>());
     w->registerTrackNode (nullptr);
 }
 
@@ -204,7 +204,7 @@ TEST_F (AppTrackCoreWindow, ReturnLevelGoesToItsChainAndTheBrain)
     auto& ret = addReturn ("A", 1);
     w->registerTrackNode (&ret);
     w->setReturnLevelLive ("A", -7.25f);
-    EXPECT_FLOAT_EQ (ret.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getStemGainDb(), -7.25f);
+    EXPECT_FLOAT_EQ (ret.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getStemGainDb(), -7.25f);
     EXPECT_TRUE (w->queuedCoedits().contains ("/api/set_return_level?return=A&gain_db=-7.25"));
 }
 

@@ -2,7 +2,7 @@
 
 // A header column over a small edit for the painting and gesture tests: rows made from
 // tracks with device chains, the callbacks recorded, synthetic mouse events.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/timeline/TrackHeadColumn.h"
@@ -52,7 +52,7 @@ namespace track_heads_paint
         /** A track with a device chain, and its row ("bus:" names make group rows). */
         TrackHeadColumn::Spec addTrack (const juce::String& name, bool group = false, int depth = 0)
         {
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
             auto* track = dawsession::addBlankAudioTrack (*edit, name, &chain);
             TrackHeadColumn::Spec spec;
             spec.track = track;

@@ -1,7 +1,7 @@
 // The track header column over a small edit: its rows and their refresh, the row layout,
 // folding and renaming, the master row and send knobs, co-edits, geometry, tooltips, spoken
 // names and dimming.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/timeline/TrackHeadColumn.h"

@@ -101,7 +101,7 @@ TEST_F (AppTrackVerbsClipboard, ALaneCutAndTakenMeanwhileComesBackNumberedAsANew
     window().deleteTrack ("Kick", true);
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000));
     window().takenOutStems.clear();
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     dawsession::addBlankAudioTrack (song.edit(), "Kick", &chain);
 
     window().trackedNodes["Kick"] = chain;

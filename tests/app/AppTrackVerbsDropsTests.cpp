@@ -56,7 +56,7 @@ namespace
 
         void addBlankLane (const juce::String& name)
         {
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
             dawsession::addBlankAudioTrack (song.edit(), name, &chain);
             window().trackedNodes[name] = chain;
         }

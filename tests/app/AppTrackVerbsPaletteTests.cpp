@@ -82,7 +82,7 @@ TEST_F (AppTrackVerbsPalette, SwatchesPaintTheirColoursAndTheCurrentOneIsOutline
 TEST_F (AppTrackVerbsPalette, APickRecoloursTheSelectionOrTheFamilyInOneStep)
 {
     song.realize (R"({"buses":{"Drums":["Kick","Snare"]}})");
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     dawsession::addBlankAudioTrack (song.edit(), "Bass", &chain);
     auto& um = song.edit().getUndoManager();
     const juce::Colour blue (0xff1a2f96), green (0xff3dc300);

@@ -64,7 +64,7 @@ TEST_F (AppTrackVerbs, DeleteRefusesWhatIsNoTrackAndTheMaster)
 
 TEST_F (AppTrackVerbs, DeletingALaneSendsItsFeedersToTheDefaultOutputAndOneUndoBringsThemBack)
 {
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     dawsession::addBlankAudioTrack (song.edit(), "Lead Vox", &chain);
     window().trackedNodes["Lead Vox"] = chain;
     auto& um = song.edit().getUndoManager();
@@ -101,7 +101,7 @@ TEST_F (AppTrackVerbs, DeletingTheFocusedLaneMovesTheFocusAndKeepsAHeldStemsName
 {
     for (auto* name : { "Bass", "Keys" })
     {
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         dawsession::addBlankAudioTrack (song.edit(), name, &chain);
         window().trackedNodes[name] = chain;
     }
@@ -193,7 +193,7 @@ TEST_F (AppTrackVerbs, DuplicatingTheSelectionCopiesItsRegularLanesInOneStep)
     EXPECT_EQ (errorOf (song.run ("track.duplicate", R"({"track":"Nope"})")), "no such track: Nope");
 
     // A reserved stem is counted as taken, so "master copy" numbers on.
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     dawsession::addBlankAudioTrack (song.edit(), "master copy", &chain);
     EXPECT_EQ (song.run ("track.duplicate", R"({"track":"master copy"})")["track"].toString(), "master 2");
 }

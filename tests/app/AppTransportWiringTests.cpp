@@ -6,7 +6,7 @@
 #include "tests/support/FakeAudioDevice.h"
 
 #include "daw/app/Prefs.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/window/RenderScope.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -384,7 +384,7 @@ TEST_F (AppTransportWiring, TheSessionTimerFeedsTheCellsAndTheLamp)
     EXPECT_EQ (bar().keyCell.getTooltip(), wiringU8 ("Song key \xe2\x80\x94 click to transpose the whole song to a target key"));
 
     // The lamp lights while a hand move overrides a lane; its click re-enables them.
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
 
     for (auto& [id, node] : w->trackedNodes)
         if (node != nullptr && chain == nullptr)

@@ -210,7 +210,7 @@ TEST_F (AppUndoFollowUp, AnUndoThatRemovesTheFocusedTrackFallsBackToTheMaster)
     auto& w = window();
     auto& edit = song.edit();
     edit.getUndoManager().beginNewTransaction ("add track");
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     auto* pad = dawsession::addBlankAudioTrack (edit, "Pad", &chain);
     ASSERT_NE (pad, nullptr);
     w.trackedNodes["Pad"] = chain;

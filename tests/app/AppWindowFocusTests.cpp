@@ -2,7 +2,7 @@
 // the engine's selection following plain tracks only, the dock pointed at the node's chain,
 // the MIDI track that follows the focus, and the edit watcher's reports.
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 #include "daw/window/EditWatcher.h"

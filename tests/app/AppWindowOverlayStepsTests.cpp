@@ -10,7 +10,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/instruments/SimplerPlugin.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/MonitorChainTailPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/DeviceChainTailPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawNativeNodes.h"
@@ -21,7 +21,7 @@ namespace chain_plugin_test
     using render_graph_test::rate;
 
     /** Takes every metered block: how many, its channels, and the gains it came with. */
-    struct CountingIntake : public te::MonitorChainPlugin::MeterIntake
+    struct CountingIntake : public te::DeviceChainPlugin::MeterIntake
     {
         void pushBlock (const juce::AudioBuffer<float>& block, float gainLeft, float gainRight) noexcept override
         {
@@ -78,32 +78,32 @@ namespace chain_plugin_test
         }
 
         /** A device-chain plug-in on no track, kept alive for the test. */
-        te::MonitorChainPlugin& fresh()
+        te::DeviceChainPlugin& fresh()
         {
-            auto p = make (te::MonitorChainPlugin::xmlTypeName);
+            auto p = make (te::DeviceChainPlugin::xmlTypeName);
             held.add (p);
-            return dynamic_cast<te::MonitorChainPlugin&> (*p);
+            return dynamic_cast<te::DeviceChainPlugin&> (*p);
         }
 
         juce::UndoManager& um()     { return edit->getUndoManager(); }
 
         juce::ReferenceCountedArray<te::Plugin> held;
 
-        static te::MonitorChainPlugin& chainOf (te::Track& t)
+        static te::DeviceChainPlugin& chainOf (te::Track& t)
         {
             for (auto* p : t.pluginList)
-                if (auto* c = dynamic_cast<te::MonitorChainPlugin*> (p))
+                if (auto* c = dynamic_cast<te::DeviceChainPlugin*> (p))
                     return *c;
 
             throw std::runtime_error ("no chain");
         }
 
         /** A device chain in the master's list. */
-        te::MonitorChainPlugin& masterChain()
+        te::DeviceChainPlugin& masterChain()
         {
-            auto p = make (te::MonitorChainPlugin::xmlTypeName);
+            auto p = make (te::DeviceChainPlugin::xmlTypeName);
             edit->getMasterPluginList().insertPlugin (p, 0);
-            return dynamic_cast<te::MonitorChainPlugin&> (*p);
+            return dynamic_cast<te::DeviceChainPlugin&> (*p);
         }
 
         static juce::var description (const juce::String& json)   { return juce::JSON::parse (json); }

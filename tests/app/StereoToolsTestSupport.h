@@ -21,24 +21,24 @@ namespace stereotest
     enum class Start { added, pluginStart, reprepared };
 
     /** An engine running `entries` (a JSON list body). */
-    inline std::unique_ptr<MonitorChain> engine (const juce::String& entries, Start start = Start::added, int channels = 2)
+    inline std::unique_ptr<DeviceChain> engine (const juce::String& entries, Start start = Start::added, int channels = 2)
     {
         const auto description = juce::JSON::parse ("{\"entries\": [" + entries + "]}");
 
         if (start == Start::added)
             return dyntest::engineFor (entries, kRate, 512, channels);
 
-        auto e = std::make_unique<MonitorChain>();
+        auto e = std::make_unique<DeviceChain>();
 
         if (start == Start::reprepared)
         {
             e->prepare (kRate, channels, 512, false);
-            e->applyMonitorChain (description, true);
+            e->applyDeviceChain (description, true);
         }
 
         e->prepare (kRate, channels, 512, false);
         e->setProcessed (true);
-        e->applyMonitorChain (description, true);
+        e->applyDeviceChain (description, true);
 
         if (start == Start::pluginStart)
             e->settleGainToChain();
@@ -92,7 +92,7 @@ namespace stereotest
         allocation counter armed, calling `before (k)` (live writes) ahead of block k; answers
         what was allocated. */
     template <typename Fn>
-    long allocationsWhileRunning (MonitorChain& e, int blocks, Fn&& before)
+    long allocationsWhileRunning (DeviceChain& e, int blocks, Fn&& before)
     {
         juce::AudioBuffer<float> block (2, 512);
         const qtest::ScopedAllocationCount count;

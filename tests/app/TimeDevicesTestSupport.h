@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <memory>
 
@@ -11,20 +11,20 @@ namespace timedev_test
     constexpr double kRate = 48000.0;
 
     /** A prepared engine that processes, with the chain applied when one is given. */
-    inline std::unique_ptr<MonitorChain> makeEngine (const juce::String& chainJson = {}, int block = 256)
+    inline std::unique_ptr<DeviceChain> makeEngine (const juce::String& chainJson = {}, int block = 256)
     {
-        auto engine = std::make_unique<MonitorChain>();
+        auto engine = std::make_unique<DeviceChain>();
         engine->prepare (kRate, 2, block, false);
         engine->setProcessed (true);
 
         if (chainJson.isNotEmpty())
-            engine->applyMonitorChain (juce::JSON::parse (chainJson), true);
+            engine->applyDeviceChain (juce::JSON::parse (chainJson), true);
 
         return engine;
     }
 
     /** One block through the chain at a position, in place. */
-    inline void runBlock (MonitorChain& engine, juce::AudioBuffer<float>& block, std::int64_t position, bool playing = true,
+    inline void runBlock (DeviceChain& engine, juce::AudioBuffer<float>& block, std::int64_t position, bool playing = true,
                           const juce::AudioBuffer<float>* key = nullptr)
     {
         engine.chunkCount = 1;

@@ -1,7 +1,7 @@
 // Automation through time-region edits on a headless session: the curve census and its
 // addresses, straightening, chain-node keys, markers to points, a span duplicate of one
 // track, and pasting curves.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawAutomationRegions.h"
 
 #include "engine/model/MarkerManager.h"
@@ -63,7 +63,7 @@ TEST_F (CoreAutomationRegions, CensusAddressesPluginsByTypeNameAndOccurrencePerO
     addPlugin (edit(), track (0).pluginList, te::LowPassPlugin::xmlTypeName);
     addPlugin (edit(), track (0).pluginList, te::LowPassPlugin::xmlTypeName);
     addPlugin (edit(), track (1).pluginList, te::LowPassPlugin::xmlTypeName);
-    addPlugin (edit(), track (0).pluginList, te::MonitorChainPlugin::xmlTypeName);
+    addPlugin (edit(), track (0).pluginList, te::DeviceChainPlugin::xmlTypeName);
     auto rack = rackWithCurve ("Unused");
     auto macro = rack->createMacroParameter();
 
@@ -73,7 +73,7 @@ TEST_F (CoreAutomationRegions, CensusAddressesPluginsByTypeNameAndOccurrencePerO
     for (auto& e : dawsession::everyEngineCurveParam (edit(), false))
     {
         seen.addIfNotAlreadyThere (e.owner + "|" + e.device);
-        chainListed = chainListed || dynamic_cast<te::MonitorChainPlugin*> (e.param->getPlugin()) != nullptr;
+        chainListed = chainListed || dynamic_cast<te::DeviceChainPlugin*> (e.param->getPlugin()) != nullptr;
         EXPECT_EQ (e.onTrack, e.owner.startsWith ("Audio")) << e.owner;
     }
 
@@ -139,11 +139,11 @@ TEST_F (CoreAutomationRegions, StraighteningNeedsABentSegmentAwayFromItsPoints)
 TEST_F (CoreAutomationRegions, ChannelKeysAndMarkersToPoints)
 {
     for (int i = 0; i < 2; ++i)
-        core_automation_regions_tests::addPlugin (edit(), track (i).pluginList, te::MonitorChainPlugin::xmlTypeName);
+        core_automation_regions_tests::addPlugin (edit(), track (i).pluginList, te::DeviceChainPlugin::xmlTypeName);
 
     auto nodes = dawsession::everyChainNode (edit());
     ASSERT_FALSE (nodes.empty());
-    std::set<te::MonitorChainPlugin*> unique (nodes.begin(), nodes.end());
+    std::set<te::DeviceChainPlugin*> unique (nodes.begin(), nodes.end());
     EXPECT_EQ (unique.size(), nodes.size()) << "each node once";
 
     auto* first = dawsession::chainNodeOfChannel (edit(), "Audio 1");
@@ -156,7 +156,7 @@ TEST_F (CoreAutomationRegions, ChannelKeysAndMarkersToPoints)
     EXPECT_EQ (dawsession::chainNodeOfChannel (edit(), "Master"), nullptr);
     EXPECT_EQ (dawsession::chainNodeOfChannel (edit(), "master "), nullptr);
     track (1).setName ("Master");
-    EXPECT_EQ (dawsession::chainNodeOfChannel (edit(), "Master"), dawsession::chainNodeOfChannel (edit(), "::node:" + dynamic_cast<te::MonitorChainPlugin*> (dawsession::chainNodeOfChannel (edit(), "Master"))->itemID.toString()));
+    EXPECT_EQ (dawsession::chainNodeOfChannel (edit(), "Master"), dawsession::chainNodeOfChannel (edit(), "::node:" + dynamic_cast<te::DeviceChainPlugin*> (dawsession::chainNodeOfChannel (edit(), "Master"))->itemID.toString()));
     EXPECT_TRUE (track (1).pluginList.contains (dawsession::chainNodeOfChannel (edit(), "Master")));
 
     auto& markers = edit().getMarkerManager();

@@ -4,7 +4,7 @@
 // parameters a channel and a name resolve to, and the preferred recording mode.
 #include "daw/app/Prefs.h"
 #include "daw/core/AutomationOps.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 
 #include "engine/model/EngineConstants.h"
@@ -55,21 +55,21 @@ namespace core_automation_tests_detail
 
         te::AudioTrack* lane (const juce::String& name)
         {
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
             auto* track = dawsession::addBlankAudioTrack (edit(), name, &chain);
             EXPECT_NE (chain, nullptr) << name;
             chains[name] = chain;
             return track;
         }
 
-        te::MonitorChainPlugin& chainOf (const juce::String& name)   { return *chains.at (name); }
-        te::MonitorChainPlugin& voxChain()                           { return chainOf ("Vox"); }
+        te::DeviceChainPlugin& chainOf (const juce::String& name)   { return *chains.at (name); }
+        te::DeviceChainPlugin& voxChain()                           { return chainOf ("Vox"); }
 
         /** Vox's threshold lane holding points at 0, 2 and 4 s. */
         void threeThresholdPoints()
         {
             const auto points = juce::JSON::parse (R"([{"t_s": 0, "value": -30}, {"t_s": 2, "value": -25}, {"t_s": 4, "value": -15}])");
-            ASSERT_TRUE (voxChain().writeAutomation ("comp.threshold_db", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+            ASSERT_TRUE (voxChain().writeAutomation ("comp.threshold_db", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
             ASSERT_EQ (voxChain().lanePoints ("comp.threshold_db").size(), 3u);
         }
 
@@ -89,7 +89,7 @@ namespace core_automation_tests_detail
         te::AudioTrack* kick = nullptr;
         te::AudioTrack* ret = nullptr;
         te::AudioTrack* bus = nullptr;
-        std::map<juce::String, te::MonitorChainPlugin*> chains;
+        std::map<juce::String, te::DeviceChainPlugin*> chains;
     };
 }
 
@@ -342,7 +342,7 @@ TEST_F (CoreAutomationCommands, AChainIsFoundFromTheEditForEveryKindOfChannel)
 
     auto every = dawcore::everyChain (*session);
     std::sort (every.begin(), every.end());
-    std::vector<te::MonitorChainPlugin*> expected { master };
+    std::vector<te::DeviceChainPlugin*> expected { master };
     for (auto& [name, chain] : chains)
         expected.push_back (chain);
     std::sort (expected.begin(), expected.end());

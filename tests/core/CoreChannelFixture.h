@@ -3,7 +3,7 @@
 // The channel commands' headless session: "Vox" and "Kick" hold a 2 s generated clip each
 // from 0 s, "return:A" is a return (bus 1) that Vox sends to at -6 dB after its chain, and
 // "bus:Drums" is a group; each has its device chain.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 
 #include "engine/model/PluginCache.h"
@@ -39,7 +39,7 @@ namespace core_channel
         te::AudioTrack* ret = nullptr;
         te::AudioTrack* bus = nullptr;
         te::AuxSendPlugin* voxSend = nullptr;
-        std::map<juce::String, te::MonitorChainPlugin*> chains;
+        std::map<juce::String, te::DeviceChainPlugin*> chains;
 
         void SetUp() override
         {
@@ -71,7 +71,7 @@ namespace core_channel
 
         te::AudioTrack* lane (const juce::String& name)
         {
-            te::MonitorChainPlugin* chain = nullptr;
+            te::DeviceChainPlugin* chain = nullptr;
             auto* track = dawsession::addBlankAudioTrack (edit(), name, &chain);
             EXPECT_NE (chain, nullptr) << name;
 
@@ -92,7 +92,7 @@ namespace core_channel
             return render_graph_test::addClip (track, file, start, clipSeconds);
         }
 
-        te::MonitorChainPlugin& chainOf (const juce::String& id)   { return *chains.at (id); }
+        te::DeviceChainPlugin& chainOf (const juce::String& id)   { return *chains.at (id); }
 
         /** The edit's first seconds, rendered at 48 kHz (latency removed). */
         juce::AudioBuffer<float> render (double seconds = clipSeconds)

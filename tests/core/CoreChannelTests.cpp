@@ -259,7 +259,7 @@ TEST_F (CoreChannelChains, AHeadlessSessionGivesTheMasterAndANewTrackTheirDevice
     // The level is the chain's, kept in the saved edit.
     reopen();
     ASSERT_NE (trackNamed ("Gtr"), nullptr);
-    auto* chain = trackNamed ("Gtr")->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    auto* chain = trackNamed ("Gtr")->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     ASSERT_NE (chain, nullptr);
     EXPECT_FLOAT_EQ (chain->getStemGainDb(), -3.0f);
 }

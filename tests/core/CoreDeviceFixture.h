@@ -5,7 +5,7 @@
 // the test plug-in QTestGain can be hosted on a track as plug-in.add puts it.
 #include "daw/core/DeviceOps.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTrackContents.h"
 #include "engine/model/PluginList.h"
@@ -59,7 +59,7 @@ namespace core_device_tests
         /** Runs a command that must succeed; its reply. */
         juce::var runOk (const juce::String& key, const juce::String& args)   { return ok (key, args); }
 
-        te::MonitorChainPlugin& chain (const juce::String& id)
+        te::DeviceChainPlugin& chain (const juce::String& id)
         {
             auto* node = dawcore::devices::chainNode (session->tracks(), id);
 

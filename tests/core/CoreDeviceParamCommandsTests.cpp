@@ -145,7 +145,7 @@ TEST_F (CoreDeviceParamCommands, HeldValuesAreReportedAndTheAssistantDucksByTwel
 TEST_F (CoreDeviceParamCommands, AKnobALaneDrivesIsSetAndItsLaneOverridden)
 {
     const auto points = juce::JSON::parse (R"([{"t_s": 0, "value": -30}, {"t_s": 2, "value": -10}])");
-    ASSERT_TRUE (chain ("Vox").writeAutomation ("comp.threshold_db", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    ASSERT_TRUE (chain ("Vox").writeAutomation ("comp.threshold_db", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
 
     const auto reply = run ("device.set", R"({"track": "Vox", "target": "comp.threshold_db", "value": -24})");
     EXPECT_EQ (json (reply["overrode_lane"]), R"(["comp.threshold_db"])") << json (reply);

@@ -3,7 +3,7 @@
 // put on one pad's chain in one undo step.
 #include "tests/core/CoreInstrumentSupport.h"
 
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -165,9 +165,9 @@ namespace core_drum_commands_tests
         EXPECT_EQ (undoName(), "add device to pad");
         const auto chains = padChains();
         ASSERT_EQ (chains.size(), 1u);
-        te::MonitorChainPlugin* node = nullptr;
+        te::DeviceChainPlugin* node = nullptr;
         for (auto* p : chains[0].plugins)
-            if (auto* m = dynamic_cast<te::MonitorChainPlugin*> (p); m != nullptr && ! dawrack::isChainTail (p))
+            if (auto* m = dynamic_cast<te::DeviceChainPlugin*> (p); m != nullptr && ! dawrack::isChainTail (p))
                 node = m;
         ASSERT_NE (node, nullptr);
         EXPECT_EQ (node->getChainVar()["entries"][0]["type"].toString(), "comp") << "device wins over name";

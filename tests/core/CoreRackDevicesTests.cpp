@@ -25,7 +25,7 @@ namespace core_rack_devices_tests
             ASSERT_NE (rack, nullptr);
         }
 
-        te::MonitorChainPlugin* nodeOf (int chain)
+        te::DeviceChainPlugin* nodeOf (int chain)
         {
             const auto chains = dawrack::deriveChains (*rack);
             return juce::isPositiveAndBelow (chain, (int) chains.size()) ? dawrack::chainNativeNode (chains[(size_t) chain]) : nullptr;
@@ -41,7 +41,7 @@ namespace core_rack_devices_tests
             return types;
         }
 
-        static juce::StringArray modulatorTargets (te::MonitorChainPlugin& node)
+        static juce::StringArray modulatorTargets (te::DeviceChainPlugin& node)
         {
             juce::StringArray targets;
             if (const auto all = node.getModifiersVar(); auto* mods = all.getArray())
@@ -68,7 +68,7 @@ namespace core_rack_devices_tests
 
         /** Three "comp" devices tagged a, b, c on chain 0, each with a macro mapping
             (macro = its occurrence), a lane and a modulator. */
-        te::MonitorChainPlugin* threeRiddenComps()
+        te::DeviceChainPlugin* threeRiddenComps()
         {
             for (int i = 0; i < 3; ++i)
                 runOk ("rack.device_add", R"({"rack":"R","device":"comp","chain":0})");
@@ -86,7 +86,7 @@ namespace core_rack_devices_tests
                 const auto head = "comp#" + juce::String (i);
                 runOk ("rack.macro_map", "{\"rack\":\"R\",\"macro\":" + juce::String (i) + ",\"chain\":0,\"target\":\"" + head
                                              + ".threshold_db\"}");
-                EXPECT_TRUE (node->writeAutomation (head + ".attack_ms", points (10 + i), te::MonitorChainPlugin::LaneWrite::wholeLane,
+                EXPECT_TRUE (node->writeAutomation (head + ".attack_ms", points (10 + i), te::DeviceChainPlugin::LaneWrite::wholeLane,
                                                     nullptr, true));
                 EXPECT_TRUE (node->addModifier (juce::JSON::parse ("{\"target\": \"" + head + ".ratio\", \"depth\": 1}")));
             }
@@ -222,8 +222,8 @@ TEST_F (CoreRackDevices, MovingADeviceCarriesEverythingThatRidesOnIt)
     runOk ("rack.device_add", R"({"rack":"R","device":"eq","chain":0})");
     auto* source = nodeOf (0);
     const auto pts = points (5);
-    ASSERT_TRUE (source->writeAutomation ("comp.attack_ms", pts, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
-    ASSERT_TRUE (source->writeAutomation ("comp.release_ms", pts, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    ASSERT_TRUE (source->writeAutomation ("comp.attack_ms", pts, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    ASSERT_TRUE (source->writeAutomation ("comp.release_ms", pts, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     ASSERT_TRUE (source->addModifier (juce::JSON::parse (R"({"target": "comp.ratio", "depth": 1})")));
     dawsession::mapMidiControllerId (edit(), *source->scalarParamFor ("comp.makeup_db"), 65536 + 7, 1);
     runOk ("rack.macro_map", R"({"rack":"R","macro":0,"chain":0,"target":"comp.threshold_db"})");
@@ -284,9 +284,9 @@ TEST_F (CoreRackDevices, AMoveStoresTheLanesAsWrittenAfreshAndUndoGivesTheLineBa
     auto* source = nodeOf (0);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE (source->writeAutomation ("comp#" + juce::String (i) + ".threshold_db", points (-30.25 + i),
-                                              te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+                                              te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     edit().getUndoManager().beginNewTransaction();
-    const auto stored = [] (te::MonitorChainPlugin& node) { return node.state[te::MonitorChainPlugin::autoProp()].toString(); };
+    const auto stored = [] (te::DeviceChainPlugin& node) { return node.state[te::DeviceChainPlugin::autoProp()].toString(); };
     const auto line = stored (*source);
 
     runOk ("rack.device_move", R"({"rack":"R","from_chain":0,"from_device":0,"to_chain":1})");
@@ -314,7 +314,7 @@ TEST_F (CoreRackDevices, TheRidesToolkitReKeysByOccurrence)
     auto* node = nodeOf (0);
     const auto lane = [&] (const juce::String& target)
     {
-        ASSERT_TRUE (node->writeAutomation (target, points (1), te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+        ASSERT_TRUE (node->writeAutomation (target, points (1), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
     };
 
     // Collected at one occurrence, applied at another; a bare target gains its mark.
@@ -367,7 +367,7 @@ TEST_F (CoreRackDevices, RidesOfOccurrencesPast63FollowTheirDevices)
     for (int i = 1; i < 70; ++i)
         description["entries"].getArray()->add (defaultDeviceEntry ("comp"));
     node->setChain (description);
-    ASSERT_TRUE (node->writeAutomation ("comp#69.threshold_db", points (-30), te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    ASSERT_TRUE (node->writeAutomation ("comp#69.threshold_db", points (-30), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
 
     runOk ("rack.device_remove", R"({"rack":"R","chain":0,"device_index":0})");
     EXPECT_EQ (laneTargets (*node), juce::StringArray ("comp#68.threshold_db"));

@@ -8,7 +8,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/HostedPlugins.h"
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/devices/RackMacros.h"
 #include "daw/devices/RackModel.h"
@@ -49,7 +49,7 @@ namespace core_rack_support
         std::vector<dawrack::Chain> chainsOf (const juce::String& name)    { return rack_test_queries::chainsOf (edit(), name); }
         static std::vector<int> sizesOf (const std::vector<dawrack::Chain>& chains) { return rack_test_queries::sizesOf (chains); }
         /** Lane targets of the node, sorted. */
-        static juce::StringArray laneTargets (te::MonitorChainPlugin& node) { return rack_test_queries::laneTargets (node); }
+        static juce::StringArray laneTargets (te::DeviceChainPlugin& node) { return rack_test_queries::laneTargets (node); }
         static int rackIndexOn (te::AudioTrack& t)                          { return rack_test_queries::rackIndexOn (t); }
         /** A steady level on both channels of Bass for the first second. */
         void dcOnBass()                                                     { rack_test_queries::dcOn (*bass, home()); }

@@ -3,7 +3,7 @@
 // each render and made again after, and every file comes out whole and the same each time,
 // with the transport stopped and playing. (The thread-sanitizer build runs this to find races
 // between the renders and the live callback.)
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/ExportLock.h"
 #include "daw/export/ExportSequence.h"
 #include "daw/export/ExportStems.h"
@@ -187,9 +187,9 @@ protected:
     }
 
     /** A track with a device chain first, a unity fader and a sine clip. */
-    te::MonitorChainPlugin& lane (const juce::String& name, double frequency, double start)
+    te::DeviceChainPlugin& lane (const juce::String& name, double frequency, double start)
     {
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         auto* t = dawsession::addBlankAudioTrack (*edit, name, &chain);
         render_graph_test::makeUnity (t->getVolumePlugin());
         const auto file = render_graph_test::writeSource (home(), name, qtest::audio::sine (frequency, 0.4f, 1.0, deviceRate));
@@ -217,9 +217,9 @@ TEST_F (EngineExportLive, MixAndStemsRenderedWhileAnotherThreadRunsTheCallbackAr
     te::getAudioTracks (*edit)[2]->getOutput().setOutputToTrack (te::getAudioTracks (*edit)[1]);
 
     // A master chain whose limiter aims at a loudness: the export measures before it.
-    auto masterPlugin = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+    auto masterPlugin = edit->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
     edit->getMasterPluginList().insertPlugin (masterPlugin, 0);
-    auto& masterChain = dynamic_cast<te::MonitorChainPlugin&> (*masterPlugin);
+    auto& masterChain = dynamic_cast<te::DeviceChainPlugin&> (*masterPlugin);
     masterChain.setChain (juce::JSON::parse (R"({"entries": [{"type": "limiter", "target_lufs_i": -14.0, "enabled": true}]})"));
     const auto masterDescription = juce::JSON::toString (masterChain.getChainVar(), true);
 

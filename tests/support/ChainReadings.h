@@ -3,7 +3,7 @@
 // What the device-chain tests read of a chain node, the window's tests and the core's alike:
 // its devices in order, one device's entry, a field of one, and a chain set from JSON text.
 #include "daw/devices/ChainParams.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,7 +11,7 @@ namespace qtest::chains
 {
     /** The chain's devices in order (the fader left out), each its type, ":off" when it is
         switched off. */
-    inline juce::String devicesOf (const tracktion::engine::MonitorChainPlugin& node)
+    inline juce::String devicesOf (const tracktion::engine::DeviceChainPlugin& node)
     {
         juce::StringArray types;
 
@@ -24,7 +24,7 @@ namespace qtest::chains
     }
 
     /** The device at that index of the chain, the fader left out (a copy); void when none. */
-    inline juce::var entryAt (const tracktion::engine::MonitorChainPlugin& node, int index)
+    inline juce::var entryAt (const tracktion::engine::DeviceChainPlugin& node, int index)
     {
         if (const auto held = node.getChainVar(); auto* entries = held["entries"].getArray())
             for (auto& entry : *entries)
@@ -35,13 +35,13 @@ namespace qtest::chains
     }
 
     /** The number field of the occurrence of the device type; -12345 when it has none. */
-    inline double fieldOf (const tracktion::engine::MonitorChainPlugin& node, const char* type, int occurrence, const char* key)
+    inline double fieldOf (const tracktion::engine::DeviceChainPlugin& node, const char* type, int occurrence, const char* key)
     {
         return readParam (findChainEntry (node.getChainVar(), type, occurrence), key, -12345.0);
     }
 
     /** Sets the chain from its JSON text as one undo step. */
-    inline void setDevicesOf (tracktion::engine::MonitorChainPlugin& node, const char* description)
+    inline void setDevicesOf (tracktion::engine::DeviceChainPlugin& node, const char* description)
     {
         node.setChainUndoable (juce::JSON::parse (description));
     }

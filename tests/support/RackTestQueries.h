@@ -3,7 +3,7 @@
 // What the rack tests read of an edit's racks, alike on a headless session and in the session
 // window: a rack by its name, its chains and their sizes, the lanes of a device chain, where a
 // rack sits on a track, and a steady level through Bass heard on rendered samples.
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 
 #include "engine/model/AudioTrack.h"
@@ -64,7 +64,7 @@ namespace rack_test_queries
     }
 
     /** Lane targets of the node, sorted. */
-    inline juce::StringArray laneTargets (te::MonitorChainPlugin& node)
+    inline juce::StringArray laneTargets (te::DeviceChainPlugin& node)
     {
         juce::StringArray targets;
 

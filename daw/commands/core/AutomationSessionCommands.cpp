@@ -8,7 +8,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/AutomationOps.h"
 #include "daw/core/Session.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackRouting.h"
 
@@ -24,7 +24,7 @@ namespace automation_session_commands_detail
 {
     namespace te = tracktion::engine;
     using Call = dawcmd::Call;
-    using LaneWrite = te::MonitorChainPlugin::LaneWrite;
+    using LaneWrite = te::DeviceChainPlugin::LaneWrite;
 
     const char* const noEdit = "no edit";
     const char* const faderLane = "gain.gain_db";
@@ -92,7 +92,7 @@ namespace automation_session_commands_detail
         call.host.automationChanged();
     }
 
-    te::MonitorChainPlugin* chainOf (Call& call, const juce::String& track)
+    te::DeviceChainPlugin* chainOf (Call& call, const juce::String& track)
     {
         return dawcore::chainFor (call.session, track);
     }

@@ -6,7 +6,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/session/DawChannelDelays.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -46,7 +46,7 @@ namespace channel_commands_detail
         return "/api/set_stem?stem=" + escaped (id) + "&gain_db=" + juce::String (gainDb, 2);
     }
 
-    te::MonitorChainPlugin* chainOf (Call& call, const juce::String& id)
+    te::DeviceChainPlugin* chainOf (Call& call, const juce::String& id)
     {
         return dawcore::channelops::chainOf (call.session, id);
     }

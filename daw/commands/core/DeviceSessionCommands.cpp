@@ -16,7 +16,7 @@
 #include "daw/devices/DeviceParamClamps.h"
 #include "daw/devices/DeviceParamSpecs.h"
 #include "daw/devices/DeviceParamWrites.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -31,7 +31,7 @@ namespace device_session_commands_detail
     namespace te = tracktion::engine;
     using namespace deviceargs;
 
-    te::MonitorChainPlugin* chainOf (Call& call, const juce::String& id)
+    te::DeviceChainPlugin* chainOf (Call& call, const juce::String& id)
     {
         return dawcore::devices::chainNode (call.session.tracks(), id);
     }
@@ -79,7 +79,7 @@ namespace device_session_commands_detail
         node's own reports held (the insertion reports the change itself, to the host as the
         brain's co-edits under the channel's stem), and played at once by a node the engine
         has not prepared. */
-    chaininsert::Target chainTarget (Call& call, te::MonitorChainPlugin& node, const juce::String& channel)
+    chaininsert::Target chainTarget (Call& call, te::DeviceChainPlugin& node, const juce::String& channel)
     {
         auto* host = &call.host;
         auto* n = &node;
@@ -88,12 +88,12 @@ namespace device_session_commands_detail
         target.commit = [n] (const juce::var& chain)
         {
             {
-                const te::MonitorChainPlugin::ChainReportHold quiet (*n);
+                const te::DeviceChainPlugin::ChainReportHold quiet (*n);
                 n->setChainStep (chain);
             }
 
             if (! n->isPrepared())
-                n->getMonitor().applyMonitorChain (n->chainToPlay(), false);
+                n->getMonitor().applyDeviceChain (n->chainToPlay(), false);
         };
         target.post = [host, channel] (const juce::String& url) { host->coedit (chaininsert::withStem (url, channel)); };
         return target;
@@ -406,7 +406,7 @@ namespace device_session_commands_detail
 
         {
             // The switch is told to the brain once, below, in the command's words.
-            const te::MonitorChainPlugin::ChainReportHold quiet (*node);
+            const te::DeviceChainPlugin::ChainReportHold quiet (*node);
             node->setChainUndoable (chain);
         }
 
@@ -436,7 +436,7 @@ namespace device_session_commands_detail
 
         auto& tracks = call.session.tracks();
         auto* channel = tracks.channelById (track);
-        auto* node = channel != nullptr ? channel->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>() : nullptr;
+        auto* node = channel != nullptr ? channel->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>() : nullptr;
 
         if (node == nullptr)
             return Call::fail (call.session.noChannel (track));
@@ -504,7 +504,7 @@ namespace device_session_commands_detail
 
         {
             // Told below as one device order.
-            const te::MonitorChainPlugin::ChainReportHold quiet (*node);
+            const te::DeviceChainPlugin::ChainReportHold quiet (*node);
             node->setChainStep (chain);
         }
 
@@ -693,7 +693,7 @@ namespace device_session_commands_detail
 
         {
             // This command reports its writes itself, once each.
-            const te::MonitorChainPlugin::ChainReportHold quiet (*node);
+            const te::DeviceChainPlugin::ChainReportHold quiet (*node);
             node->setChainUndoable (chain);
         }
 
@@ -711,7 +711,7 @@ namespace device_session_commands_detail
             auto* point = new juce::DynamicObject();
             point->setProperty ("t_s", 0.0);
             point->setProperty ("value", value);
-            node->writeAutomation (target, juce::Array<juce::var> { juce::var (point) }, te::MonitorChainPlugin::LaneWrite::wholeLane,
+            node->writeAutomation (target, juce::Array<juce::var> { juce::var (point) }, te::DeviceChainPlugin::LaneWrite::wholeLane,
                                    nullptr, true);
         }
 
@@ -796,7 +796,7 @@ namespace device_session_commands_detail
             call.beginStep ("auto filter trigger");
 
         {
-            const te::MonitorChainPlugin::ChainReportHold quiet (*node);
+            const te::DeviceChainPlugin::ChainReportHold quiet (*node);
 
             if (! node->setKeyStemId ("auto_filter", key))
                 return Call::fail ("auto_filter.set_key: '" + track + "' has no Auto Filter");

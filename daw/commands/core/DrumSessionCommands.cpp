@@ -8,7 +8,7 @@
 #include "daw/core/HostedPlugins.h"
 #include "daw/devices/ChainInsert.h"
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"

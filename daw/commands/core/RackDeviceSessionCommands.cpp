@@ -6,7 +6,7 @@
 
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/ChainInsert.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
@@ -36,7 +36,7 @@ namespace rack_device_commands_detail
     }
 
     /** Takes a node that holds no devices out of its rack chain. */
-    void dropEmptyNode (te::RackType& rack, te::MonitorChainPlugin& node)
+    void dropEmptyNode (te::RackType& rack, te::DeviceChainPlugin& node)
     {
         const auto chain = node.getChainVar();
 
@@ -144,7 +144,7 @@ namespace rack_device_commands_detail
         // The later devices of the type keep their mappings and rides one occurrence lower;
         // those of the removed device go with it.
         {
-            const te::MonitorChainPlugin::LaneCommitHold lanes (*node);
+            const te::DeviceChainPlugin::LaneCommitHold lanes (*node);
             auto rows = type.isNotEmpty() ? dawsession::takeNativeMacroRows (*rack, *node, type, occurrence)
                                           : dawsession::NativeMacroRows();
             rows.erase (occurrence);
@@ -202,7 +202,7 @@ namespace rack_device_commands_detail
 
         {
             // Each node stores its lanes once, however many lane steps the move makes on it.
-            const te::MonitorChainPlugin::LaneCommitHold sourceLanes (*source), targetLanes (*target);
+            const te::DeviceChainPlugin::LaneCommitHold sourceLanes (*source), targetLanes (*target);
 
             // Off the source: the moving device's mappings (kept under 0) and rides go with it,
             // the later devices of its type keep theirs one occurrence lower.

@@ -5,7 +5,7 @@
 #include "daw/core/HostedPlugins.h"
 
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/devices/RackMacros.h"
 #include "daw/devices/RackModel.h"
@@ -120,7 +120,7 @@ namespace rack_macro_commands_detail
 
         if (target.isNotEmpty())
         {
-            te::MonitorChainPlugin* node = nullptr;
+            te::DeviceChainPlugin* node = nullptr;
 
             if (auto refusal = dawcore::rackops::rackNativeTarget (*rack, call.args, target, node); refusal.isNotEmpty())
                 return Call::fail (refusal);
@@ -148,7 +148,7 @@ namespace rack_macro_commands_detail
         if (device == nullptr)
             return Call::fail ("no device at that chain/slot");
 
-        if (dynamic_cast<te::MonitorChainPlugin*> (device) != nullptr)
+        if (dynamic_cast<te::DeviceChainPlugin*> (device) != nullptr)
             return Call::fail ("that slot holds our own devices " + dash() + " map one of their knobs by target: { rack, macro, "
                                "chain, target: \"comp.threshold_db\" } (the device rows' own spelling, as device.set takes it)");
 

@@ -4,7 +4,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/FreezeOps.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawMissingMedia.h"
 #include "daw/export/DawRenderToFile.h"
@@ -237,7 +237,7 @@ namespace channel_render_detail
             return std::make_shared<DawComponent::FreezeRenderScope> (window, target, "a bounce", "Bouncing ");
         };
 
-        te::MonitorChainPlugin* chain = nullptr;
+        te::DeviceChainPlugin* chain = nullptr;
         juce::String error;
         auto* made = dawsession::bounceRangeToNewTrack (*edit, *track, start, end, folder, &chain, hold, &error);
 

@@ -8,7 +8,7 @@
 #include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceClipboard.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"

@@ -84,7 +84,7 @@ public:
                                     const juce::String& note);
     /** The chain's built-in devices in order: a type's first device by its type, later ones
         by type, "#" and their occurrence from 1. */
-    static juce::StringArray chainDeviceRefs (const tracktion::engine::MonitorChainPlugin& chain);
+    static juce::StringArray chainDeviceRefs (const tracktion::engine::DeviceChainPlugin& chain);
     /** A spectrogram frame holds sound: any of its bands above -99.5 dB. */
     static bool frameHasSignal (const tracktion::engine::ChainBandRow& frame);
 

@@ -2,7 +2,7 @@
 
 #include "daw/commands/core/DeviceArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,7 +15,7 @@ namespace device_command_args
 
     /** The chain node of the channel the argument names (its trimmed text in `track`); null
         when the argument is empty or names no channel with a chain. */
-    inline tracktion::engine::MonitorChainPlugin* chainNodeArg (DawComponent::CommandCall& call, const char* name,
+    inline tracktion::engine::DeviceChainPlugin* chainNodeArg (DawComponent::CommandCall& call, const char* name,
                                                                 juce::String& track)
     {
         track = call.strArg (name).trim();

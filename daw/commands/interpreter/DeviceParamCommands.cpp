@@ -9,7 +9,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ChainParams.h"
 #include "daw/devices/DeviceParamWrites.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 
 #include "engine/model/AudioTrack.h"
@@ -118,7 +118,7 @@ namespace device_param_commands_detail
                 return false;
 
             // The key change is reported below in its own words.
-            const te::MonitorChainPlugin::ChainReportHold quiet (*keyed);
+            const te::DeviceChainPlugin::ChainReportHold quiet (*keyed);
             return keyed->setDuckKeyStemId (key);
         };
 

@@ -5,7 +5,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainView.h"

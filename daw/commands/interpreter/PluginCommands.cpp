@@ -5,7 +5,7 @@
 #include "daw/core/HostedPlugins.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChains.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/instruments/ArpPlugin.h"
@@ -48,7 +48,7 @@ namespace plugin_commands_detail
     te::ExternalPlugin* asHosted (te::Plugin* p)       { return dynamic_cast<te::ExternalPlugin*> (p); }
     bool isRack (te::Plugin* p)                        { return dynamic_cast<te::RackInstance*> (p) != nullptr; }
     bool isArp (te::Plugin* p)                         { return dynamic_cast<te::ArpPlugin*> (p) != nullptr; }
-    bool isChainNode (te::Plugin* p)                   { return dynamic_cast<te::MonitorChainPlugin*> (p) != nullptr; }
+    bool isChainNode (te::Plugin* p)                   { return dynamic_cast<te::DeviceChainPlugin*> (p) != nullptr; }
     bool isHostedInstrument (te::Plugin* p)            { return asHosted (p) != nullptr && dawsession::isInstrumentPlugin (*p); }
 
     /** The track, bus or return a command names, with the edit open; the refusal otherwise.

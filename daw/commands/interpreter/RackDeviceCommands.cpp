@@ -8,7 +8,7 @@
 
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
@@ -175,7 +175,7 @@ namespace rack_group_commands_detail
         for (auto& t : taken)
             entries.add (t.entry);
 
-        te::MonitorChainPlugin* rackNode = nullptr;
+        te::DeviceChainPlugin* rackNode = nullptr;
         auto rack = dawsession::groupIntoRack (*call.edit(), *track, plugins, entries, call.strArg ("name"), &rackNode);
 
         if (rack == nullptr)
@@ -279,7 +279,7 @@ namespace rack_group_commands_detail
 
         if (entries > 0)
         {
-            te::MonitorChainPlugin* node = nullptr;
+            te::DeviceChainPlugin* node = nullptr;
 
             if (window.deviceView != nullptr)
             {

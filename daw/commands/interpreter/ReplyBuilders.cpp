@@ -6,7 +6,7 @@
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/devices/ChainBandHistory.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawMidiSound.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -150,7 +150,7 @@ juce::var DawComponent::CommandCall::stepCellReply (te::AudioTrack& track, int c
     return midiargs::stepCellReply (track, channel, on, changed, note);
 }
 
-juce::StringArray DawComponent::CommandCall::chainDeviceRefs (const te::MonitorChainPlugin& chain)
+juce::StringArray DawComponent::CommandCall::chainDeviceRefs (const te::DeviceChainPlugin& chain)
 {
     // The stored description when there is one, else the chain in force.
     const auto stored = chain.state.getProperty ("pelChain").toString();

@@ -6,7 +6,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/snapshot/SessionDeviceLists.h"

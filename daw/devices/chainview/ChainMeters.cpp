@@ -1,7 +1,7 @@
 #include "daw/devices/chainview/ChainMeters.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class MonitorChain;
+class DeviceChain;
 class MonitorHost;
 
 /** The device dock: one node's chain as a horizontal strip of boxes (one per built-in
@@ -551,7 +551,7 @@ public:
     /** The two live levels of a return device: its wet insert's readings, or the
         send-return readings for a device without a wet insert of its own. */
     static WetLevels wetInsertLevels (const juce::Array<juce::var>& entries, const juce::String& type, int occurrence,
-                                      const MonitorChain& chain);
+                                      const DeviceChain& chain);
 
 
     //==============================================================================

@@ -11,7 +11,7 @@
 #include "daw/devices/ChainReplay.h"
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainViewDetail.h"
 

@@ -1,6 +1,6 @@
 #include "daw/devices/chainview/DeviceBox.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 
 int DeviceChainView::stageOfEntry (int index) const

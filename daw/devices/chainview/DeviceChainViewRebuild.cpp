@@ -1,7 +1,7 @@
 #include "daw/devices/chainview/DeviceBox.h"
 
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/RackSurface.h"
 #include "daw/look/HardwareLook.h"

@@ -5,7 +5,7 @@
 #include "daw/devices/ChainInsert.h"
 #include "daw/devices/ChainOrder.h"
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainViewDetail.h"
 

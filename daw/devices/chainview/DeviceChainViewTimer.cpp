@@ -5,14 +5,14 @@
 
 #include "daw/agent/AgentGlow.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/look/ShowingCheck.h"
 #include "daw/mixer/LevelMeter.h"
 
 namespace chain_view_timer_detail
 {
-    chainmeters::TapReading tapReading (const MonitorChain& m, int slot)
+    chainmeters::TapReading tapReading (const DeviceChain& m, int slot)
     {
         chainmeters::TapReading r;
 

@@ -1,6 +1,6 @@
 #include "daw/devices/chainview/DeviceChainView.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 namespace
 {
@@ -51,7 +51,7 @@ int DeviceChainView::wetInsertOrdinal (const juce::Array<juce::var>& entries, co
 }
 
 DeviceChainView::WetLevels DeviceChainView::wetInsertLevels (const juce::Array<juce::var>& entries, const juce::String& type,
-                                                             int occurrence, const MonitorChain& chain)
+                                                             int occurrence, const DeviceChain& chain)
 {
     const auto ordinal = wetInsertOrdinal (entries, type, occurrence);
 

@@ -3,7 +3,7 @@
 // edits of the whole dynamic EQ.
 #include "daw/devices/chainview/DeviceBox.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainViewDetail.h"
 

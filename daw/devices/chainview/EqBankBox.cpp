@@ -5,7 +5,7 @@
 
 #include "daw/agent/AgentGlow.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainViewDetail.h"
 #include "daw/look/HardwareLook.h"
@@ -460,10 +460,10 @@ void DeviceChainView::eqAdd (double freqHz, double gainDb, double q)
     auto chain = host.chainAsSet();
     auto& list = entriesOf (chain);
 
-    if (MonitorChain::bankBandsUsed (chain) >= MonitorChain::kBankBands)
+    if (DeviceChain::bankBandsUsed (chain) >= DeviceChain::kBankBands)
     {
         if (onStatus != nullptr)
-            onStatus ("the EQ bank is full (" + juce::String (MonitorChain::kBankBands)
+            onStatus ("the EQ bank is full (" + juce::String (DeviceChain::kBankBands)
                       + juce::String::fromUTF8 (" bands, shared with Tilt and Match EQ) \xe2\x80\x94 remove a band before adding one"));
 
         return;

@@ -7,7 +7,7 @@
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/FaceFeed.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/faces/ClipFaceGraph.h"
 #include "daw/devices/faces/CompGraph.h"

@@ -8,8 +8,8 @@
 #include "daw/devices/chainview/FaceFeed.h"
 
 #include "daw/devices/ImagerSpec.h"
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainDesign.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainDesign.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/faces/AutoFilterFaceGraph.h"
 #include "daw/devices/faces/BandWidthGraph.h"
@@ -89,9 +89,9 @@ namespace face_feed_stereo_detail
         const auto ir = facefeed::child (entry, "ir");
 
         if (ir.isDouble() && ! std::isfinite ((double) ir))
-            return MonitorChain::irModeFrom (juce::var());
+            return DeviceChain::irModeFrom (juce::var());
 
-        return MonitorChain::irModeFrom (ir);
+        return DeviceChain::irModeFrom (ir);
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "daw/devices/DeviceLabels.h"
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/look/Menus.h"
 #include "daw/look/PelPalette.h"
@@ -58,7 +58,7 @@ juce::PopupMenu DeviceChainView::DeviceBox::lfoMenu() const
     bool any = false;
 
     for (int j = 0; j < knobs.size(); ++j)
-        if (MonitorChain::isLiveParamTarget (lfoTarget (j)))
+        if (DeviceChain::isLiveParamTarget (lfoTarget (j)))
         {
             const auto label = knobLabels[j]->getText();
             menu.addItem (j + 1, "Modulate " + label + juce::String::fromUTF8 ("\xe2\x80\xa6"));

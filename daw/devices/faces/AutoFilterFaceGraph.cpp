@@ -2,7 +2,7 @@
 
 #include "FacePainters.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 
@@ -47,10 +47,10 @@ double afMagDb (double hz, double cutoffHz, int filterType, int slope, double re
     const auto c = juce::jmin (juce::jmax (cutoffHz, 20.0), 0.49 * fs);
     const auto pi = juce::MathConstants<double>::pi;
     const auto omega = std::tan (pi * juce::jmin (hz, 0.499 * fs) / fs) / std::tan (pi * c / fs);
-    auto h = afSection (filterType, omega, MonitorChain::autoFilterQ (filterType, slope, resonance, 0));
+    auto h = afSection (filterType, omega, DeviceChain::autoFilterQ (filterType, slope, resonance, 0));
 
     if (slope == 24)
-        h *= afSection (filterType, omega, MonitorChain::autoFilterQ (filterType, slope, resonance, 1));
+        h *= afSection (filterType, omega, DeviceChain::autoFilterQ (filterType, slope, resonance, 1));
 
     return 20.0 * std::log10 (juce::jmax (std::abs ((1.0 - mix) + mix * h), 1.0e-6));
 }
@@ -450,7 +450,7 @@ void AutoFilterFaceGraph::paintKeys (juce::Graphics& g, juce::Rectangle<int> are
             {
                 const auto phase = p / 24.0;
                 const juce::Point<float> at (box.getX() + box.getWidth() * (float) phase,
-                                             box.getCentreY() - 0.5f * box.getHeight() * (float) MonitorChain::autoFilterLfo (phase, i));
+                                             box.getCentreY() - 0.5f * box.getHeight() * (float) DeviceChain::autoFilterLfo (phase, i));
 
                 if (p == 0)
                     wave.startNewSubPath (at);
@@ -554,7 +554,7 @@ void AutoFilterFaceGraph::paintLfo (juce::Graphics& g, const AutoFilterFaceLayou
     g.fillRect (wave.getX(), std::floor (centre), wave.getWidth(), 1.0f);
 
     const auto scale = lfoAmountOct / juce::jmax (lfoAmountOct, 0.5);
-    const auto yOf = [&] (double phase) { return centre - 0.5f * wave.getHeight() * (float) (scale * MonitorChain::autoFilterLfo (phase, lfoShape)); };
+    const auto yOf = [&] (double phase) { return centre - 0.5f * wave.getHeight() * (float) (scale * DeviceChain::autoFilterLfo (phase, lfoShape)); };
     const auto xOf = [&] (double phase) { return wave.getX() + wave.getWidth() * (float) phase; };
     juce::Path path;
 

@@ -10,7 +10,7 @@
     cutoff can travel, a node to drag for cutoff and resonance), the LFO (shape and sync keys, one
     cycle of the wave with each channel's position) and four seconds of the trigger's level and
     the follower. The response and the wave come from the chain engine's own laws
-    (`MonitorChain::autoFilterQ`, `MonitorChain::autoFilterLfo`), so the face draws what the
+    (`DeviceChain::autoFilterQ`, `DeviceChain::autoFilterLfo`), so the face draws what the
     device plays. */
 namespace devicegraphs
 {

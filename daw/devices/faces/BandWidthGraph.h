@@ -4,7 +4,7 @@
 #include "FaceFramework.h"
 #include "StereoFaceLamp.h"
 
-#include "daw/devices/MonitorChainDesign.h"
+#include "daw/devices/DeviceChainDesign.h"
 
 #include <functional>
 

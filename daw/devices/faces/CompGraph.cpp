@@ -3,7 +3,7 @@
 #include "FacePainters.h"
 
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChainComp.h"
+#include "daw/devices/DeviceChainComp.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 

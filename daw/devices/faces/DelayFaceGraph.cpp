@@ -5,7 +5,7 @@
 #include "FacePainters.h"
 #include "ReturnFaceParts.h"
 
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 
@@ -115,7 +115,7 @@ double DelayFaceGraph::toneHz() const
 
 float DelayFaceGraph::passDb (double freq) const
 {
-    return (float) MonitorChain::delayPassDb (freq, tone, sampleRate);
+    return (float) DeviceChain::delayPassDb (freq, tone, sampleRate);
 }
 
 double DelayFaceGraph::repeatDb (int k, double freq) const

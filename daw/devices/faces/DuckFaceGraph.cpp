@@ -5,7 +5,7 @@
 #include "FacePainters.h"
 
 #include "daw/devices/DuckLaw.h"
-#include "daw/devices/MonitorChainDuck.h"
+#include "daw/devices/DeviceChainDuck.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 

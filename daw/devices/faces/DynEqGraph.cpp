@@ -6,7 +6,7 @@
 
 #include "daw/devices/DeviceParamSpecs.h"
 #include "daw/devices/EqLaw.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/PopupMenus.h"
@@ -1079,7 +1079,7 @@ void DynEqGraph::paint (juce::Graphics& g)
         {
             const auto& b = bands.getReference (pos);
             const auto colour = b.enabled ? dynBandColour (b.index) : PelPalette::textFaint;
-            const double v = std::pow (2.0, MonitorChain::soloBandwidthOctaves (b.q) / 2.0);
+            const double v = std::pow (2.0, DeviceChain::soloBandwidthOctaves (b.q) / 2.0);
             const float lo = xOfFreq (juce::jmax (b.freq / v, 20.0)), hi = xOfFreq (juce::jmin (b.freq * v, 20000.0));
             g.setColour (juce::Colours::black.withAlpha (0.58f));
             g.fillRect (juce::Rectangle<float> (plotF.getX(), plotF.getY(), lo - plotF.getX(), plotF.getHeight()));

@@ -5,7 +5,7 @@
 #include "FaceReadouts.h"
 
 #include "daw/devices/EqLaw.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 
@@ -830,7 +830,7 @@ void EqGraph::paintPlotTop (juce::Graphics& g, juce::Rectangle<int> P, const std
     if (const auto si = indexForOcc (soloBand); si >= 0)
     {
         const auto& b = bands.getReference (si);
-        const auto w = MonitorChain::soloBandwidthOctaves (b.q);
+        const auto w = DeviceChain::soloBandwidthOctaves (b.q);
         const auto lo = juce::jmax (b.freq / std::pow (2.0, w / 2.0), 20.0);
         const auto hi = juce::jmin (b.freq * std::pow (2.0, w / 2.0), 20000.0);
         const auto x1 = freqToX (lo), x2 = freqToX (hi);

@@ -4,7 +4,7 @@
 #include "FacePainters.h"
 
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChainGate.h"
+#include "daw/devices/DeviceChainGate.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 

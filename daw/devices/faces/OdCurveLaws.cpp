@@ -3,7 +3,7 @@
 #include "FacePainters.h"
 
 #include "daw/devices/ColourOverdriveRates.h"
-#include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,7 @@ float odShapeLinC (float x, float driveDb, int character)
         const auto c = std::max (std::pow (10.0f, driveDb / 20.0f), 1.0e-6f);
         const auto d = c * x + 0.2f;
         const auto y = (d < 0.0f ? -1.0f : (d > 0.0f ? 1.0f : 0.0f)) * (1.0f - std::exp (-std::abs (d)));
-        return (y - MonitorChain::kOdF0) * MonitorChain::kOdEb / c;
+        return (y - DeviceChain::kOdF0) * DeviceChain::kOdEb / c;
     }
 
     const auto& amp = odchar::kAmp[std::min (character, 3) - 1];

@@ -4,7 +4,7 @@
 #include "FaceText.h"
 
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChainDesign.h"
+#include "daw/devices/DeviceChainDesign.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 

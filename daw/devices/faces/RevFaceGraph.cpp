@@ -6,8 +6,8 @@
 #include "ReturnFaceParts.h"
 
 #include "daw/devices/EqLaw.h"
-#include "daw/devices/MonitorChain.h"
-#include "daw/devices/MonitorChainReturns.h"
+#include "daw/devices/DeviceChain.h"
+#include "daw/devices/DeviceChainReturns.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 
@@ -148,7 +148,7 @@ void RevFaceGraph::refreshCurves() const
     for (int j = 0; j < curvePoints; ++j)
     {
         const auto f = 20.0 * std::pow (1000.0, j / 80.0);
-        t60Curve[(size_t) j] = MonitorChain::reverbT60At (decayS, tone, f, sampleRate);
+        t60Curve[(size_t) j] = DeviceChain::reverbT60At (decayS, tone, f, sampleRate);
         colourCurve[(size_t) j] = (float) revColourDb (f, tone, sampleRate);
         neutralCurve[(size_t) j] = (float) revColourDb (f, 0.5, sampleRate);
         t60Max = juce::jmax (t60Max, t60Curve[(size_t) j]);
@@ -167,7 +167,7 @@ double RevFaceGraph::timeTop() const
 juce::Point<float> RevFaceGraph::decayHandle (const RevFaceLayout& l) const
 {
     const auto top = timeTop();
-    const auto s = MonitorChain::reverbT60At (decayS, tone, 1000.0, sampleRate);
+    const auto s = DeviceChain::reverbT60At (decayS, tone, 1000.0, sampleRate);
     const auto& p = l.curvePlot;
     return { revFreqX (p, 1000.0), (float) p.getBottom() - (float) juce::jlimit (0.0, 1.0, s / top) * (float) p.getHeight() };
 }
@@ -220,7 +220,7 @@ double RevFaceGraph::washShare() const
 
 std::array<std::pair<juce::String, juce::String>, 4> RevFaceGraph::rowTexts() const
 {
-    const auto T = [this] (double f) { return returnSecondsText (MonitorChain::reverbT60At (decayS, tone, f, sampleRate)); };
+    const auto T = [this] (double f) { return returnSecondsText (DeviceChain::reverbT60At (decayS, tone, f, sampleRate)); };
     return { { { "LOWS", T (125.0) }, { "MIDS", T (1000.0) }, { "TOP", T (10000.0) },
                { "WASH", juce::String (juce::roundToInt (washShare() * 100.0)) + " %" } } };
 }
@@ -540,7 +540,7 @@ void RevFaceGraph::mouseDrag (const juce::MouseEvent& e)
 
     if (dragNode == 1)
     {
-        const auto t0 = MonitorChain::reverbT60At (pressDecayS, tone, 1000.0, sampleRate);
+        const auto t0 = DeviceChain::reverbT60At (pressDecayS, tone, 1000.0, sampleRate);
         const auto wanted = juce::jmax (t0 + d / juce::jmax (l.curvePlot.getHeight(), 1) * dragTopS, 0.05);
         decayS = juce::jlimit (0.2, 12.0, wanted / juce::jmax (t0 / pressDecayS, 0.1));
         markCurvesStale();

@@ -1,6 +1,6 @@
 #include "SatCurve.h"
 
-#include "daw/devices/MonitorChainFilters.h"
+#include "daw/devices/DeviceChainFilters.h"
 
 #include <juce_core/juce_core.h>
 

@@ -7,7 +7,7 @@
 #include "SatCurve.h"
 
 #include "daw/devices/DeviceParamSpecs.h"
-#include "daw/devices/MonitorChainFilters.h"
+#include "daw/devices/DeviceChainFilters.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 

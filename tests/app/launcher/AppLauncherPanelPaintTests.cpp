@@ -4,7 +4,7 @@
 #include "tests/app/launcher/AppLauncherPanelFixture.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
 
@@ -118,7 +118,7 @@ TEST_F (AppLauncherPanelPaint, PadsShowTheirStateInTheChannelsColour)
 TEST_F (AppLauncherPanelPaint, TheMeterLightsSixSegmentsAtMinus30)
 {
     dawsession::registerNativeNodes (*engine);
-    te::MonitorChainPlugin* chain = nullptr;
+    te::DeviceChainPlugin* chain = nullptr;
     auto* bass = dawsession::addBlankAudioTrack (*edit, "Bass", &chain);
     ASSERT_NE (chain, nullptr);
     audioPad (*bass, 0);
@@ -127,7 +127,7 @@ TEST_F (AppLauncherPanelPaint, TheMeterLightsSixSegmentsAtMinus30)
     bool active = true;
     panel->metersActive = [&active] { return active; };
 
-    te::MonitorChainPlugin::setMeterClock (fixedMeterClock);
+    te::DeviceChainPlugin::setMeterClock (fixedMeterClock);
     const int y = panel->chanRowRect ("Bass").getY();
     const auto segment = [&] (int k) { return juce::Point<int> (520 - 24 + 5, y + 81 - 6 * k + 2); };
 
@@ -153,7 +153,7 @@ TEST_F (AppLauncherPanelPaint, TheMeterLightsSixSegmentsAtMinus30)
     active = false;
     expectColour (render(), segment (0), juce::Colour (0xff20262a));
     edit->getTransport().stop (false, false);
-    te::MonitorChainPlugin::setMeterClock (nullptr);
+    te::DeviceChainPlugin::setMeterClock (nullptr);
 }
 
 TEST_F (AppLauncherPanelPaint, AMatchingSnapshotAndAQueuedLaunchShowTheirColours)
