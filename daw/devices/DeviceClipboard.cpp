@@ -1,11 +1,6 @@
+// The device clipboard's store, which a copied clip empties too; filling it from a chain view
+// and pasting it into one is the view's (chainview/DeviceClipboardView.cpp).
 #include "daw/devices/DeviceClipboard.h"
-
-#include "daw/devices/DawMonitorHost.h"
-#include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/DeviceChainPlugin.h"
-#include "daw/devices/RackGrouping.h"
-#include "daw/session/DawRackRides.h"
-#include "daw/session/DawRackRides.h"
 
 DeviceClipboard& DeviceClipboard::instance()
 {
@@ -27,65 +22,4 @@ juce::Array<juce::var> DeviceClipboard::entries() const
         list.add (item.entry);
 
     return list;
-}
-
-int DeviceClipboard::copyFrom (const DeviceChainView& view, bool cut)
-{
-    auto* node = DawMonitorHost::nodeOf (view.getHost());
-    std::vector<int> occurrences;
-    const auto copies = view.copySelectedDeviceEntries (&occurrences);
-
-    items.clear();
-    fromCut = cut;
-
-    for (int i = 0; i < copies.size(); ++i)
-    {
-        Item item { copies.getReference (i), {} };
-
-        if (node != nullptr)
-        {
-            item.rides = dawsession::collectNativeRides (*node, item.entry["type"].toString(), occurrences[(size_t) i]);
-
-            if (! cut)
-                if (auto* rides = item.rides.getDynamicObject())
-                    rides->setProperty ("controllers", juce::Array<juce::var>());
-        }
-
-        items.push_back (std::move (item));
-    }
-
-    return size();
-}
-
-int DeviceClipboard::pasteInto (DeviceChainView& view, int* ridesMade)
-{
-    auto* node = DawMonitorHost::nodeOf (view.getHost());
-    if (ridesMade != nullptr)
-        *ridesMade = 0;
-
-    // A window's host bound to no channel shows a stand-in chain that nothing keeps.
-    if (auto* own = dynamic_cast<DawMonitorHost*> (&view.getHost()); own != nullptr && node == nullptr)
-        return 0;
-
-    std::vector<std::pair<int, int>> placed;
-    const int pasted = view.pasteDeviceEntries (entries(), &placed);
-
-    if (node == nullptr)
-        return pasted;
-
-    int made = 0;
-
-    for (const auto& [index, occurrence] : placed)
-        made += dawsession::applyNativeRides (*node, items[(size_t) index].rides, occurrence);
-
-    // A controller drives one parameter: once pasted, the mappings of a cut stay where they went.
-    if (pasted > 0 && fromCut)
-        for (auto& item : items)
-            if (auto* rides = item.rides.getDynamicObject())
-                rides->setProperty ("controllers", juce::Array<juce::var>());
-
-    if (ridesMade != nullptr)
-        *ridesMade = made;
-
-    return pasted;
 }
