@@ -7,6 +7,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/FeedListing.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/PeerMouse.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/SampleFinish.h"
@@ -16,6 +17,7 @@
 #include "engine/model/EditTracks.h"
 
 #include <cmath>
+#include <optional>
 
 namespace automix_tests
 {
@@ -408,4 +410,69 @@ TEST_F (AppEngineerAutoMix, CtrlAltZTakesBackExactlyTheTurnsChangesAndKeepsTheUs
 {
     undoTurnWithTheUsersEditInBetween (true, "track.set_gain", R"({"track": "Keys", "gain_db": -6})",
                                        [this] { EXPECT_NEAR (fader ("Keys"), -6.0, 0.05) << "the user's fader stays"; });
+}
+
+TEST_F (AppEngineerAutoMix, TheFeedsUndoRunLinkClickedWhileAReadoutHoldsTheErrandThreadTakesTheTurnBackOnceItEnds)
+{
+    // The brain holds its observations while the file "go" is missing: a readout then keeps
+    // the errand thread, as a long one does.
+    const auto go = home().getChildFile ("go");
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"observations": {"hold_until_file": )"
+                                         + juce::JSON::toString (go.getFullPathName()) + "}}}"));
+    serve (R"({"keys": [")" + ebt::goodKey + R"("], "answers": [
+        {"text": "", "tools": [{"name": "track__set_gain", "input": {"track": "Kick", "gain_db": -4}}]},
+        {"text": "Kick down."}]})");
+    openStems();
+    say ("Kick down a little");
+    ASSERT_TRUE (finish());
+    ASSERT_NEAR (fader ("Kick"), -4.0, 0.05) << feed();
+    const int row = undoRow();
+    ASSERT_GE (row, 0) << feed();
+
+    // The window on the desktop, the feed painted so that its links have their places.
+    w->setBounds (0, 0, 1400, 900);
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    w->invokeCommand (dawcmd::idForKey ("view.toggle_engineer"), juce::JSON::parse (R"({"on":true})"));
+    w->resized();
+    qtest::pumpFor (50);
+    auto& panel = *w->engineerPanel;
+    panel.feed.scrollBlockIntoView (row);
+    qtest::pumpFor (30);
+    {
+        juce::Image shot (juce::Image::RGB, juce::jmax (1, panel.feed.getWidth()), juce::jmax (1, panel.feed.getHeight()), true);
+        juce::Graphics g (shot);
+        panel.feed.paintEntireComponent (g, true);
+    }
+    std::optional<juce::Rectangle<int>> link;
+    for (const auto& z : panel.feed.zones)
+        if (z.code == 0 && z.block == row)
+            link = z.area;
+    ASSERT_TRUE (link.has_value()) << "the run's line shows no undo run link";
+
+    const int observationsBefore = requestsOf ("observations").size();
+    ASSERT_TRUE (go.deleteFile());
+    ASSERT_TRUE (w->startAction ("readout"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return requestsOf ("observations").size() > observationsBefore; }, 30000));
+    ASSERT_TRUE (w->runThread.isThreadRunning());
+
+    // Two clicks while the readout runs: the undo waits for it, once.
+    qtest::PeerMouse mouse (*w);
+    mouse.click (panel.feed, link->getCentre());
+    mouse.click (panel.feed, link->getCentre());
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_NEAR (fader ("Kick"), -4.0, 0.05) << "nothing is undone while the errand thread is held";
+
+    // The readout ends; the session's ticks run the undo.
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        w->timerCallback();
+        return ! requestsOf ("undo").isEmpty() && ! w->runThread.isThreadRunning() && std::abs (fader ("Kick")) < 0.05;
+    }, 30000)) << feed() << "\n" << w->shownStatusText();
+    EXPECT_TRUE (w->afterTurnJobs.empty());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return undoRow() < 0; }, 10000)) << "the run is still offered\n" << feed();
+    EXPECT_TRUE (w->shownStatusText().startsWith ("undid the run")) << w->shownStatusText();
+    w->removeFromDesktop();
 }
