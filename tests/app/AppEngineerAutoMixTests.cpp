@@ -302,7 +302,12 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
                                                                  {"pitch": 64, "start_beat": 4, "length_beats": 4}]})")["ok"]);
 
     // Auto Mix alone does not run on a MIDI part: it offers to print it first.
+    // The master's make-up as the user's own measure of the mix set it (a measure writes it
+    // outside the undo history).
+    ASSERT_TRUE ((bool) user ("mix.measure")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->shownStatusText().startsWith ("mix measured"); }, 30000)) << w->shownStatusText();
     const int depth = w->undoDepth();
+    const auto before = heard();
     autoMix();
     EXPECT_TRUE (feed().contains ("Print it to audio and Auto Mix the prints?")) << feed();
     EXPECT_EQ (w->undoDepth(), depth);
@@ -332,6 +337,18 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
     ASSERT_NE (printed, nullptr) << feed();
     EXPECT_GT (heard (printed).lufs, -50.0) << "the print plays";
     EXPECT_NEAR (heard().lufs, amt::target, 1.0) << "and is mixed with the rest";
+
+    // One Edit > Undo takes the whole of it back, prints and levels together, as heard.
+    menu ("edit.undo");
+    ASSERT_TRUE (finish()) << feed();
+    EXPECT_EQ (w->undoDepth(), depth) << "the user's own steps stay";
+    EXPECT_FALSE (feed().contains ("FAILED")) << feed();
+    EXPECT_FALSE (midiTrack->isMuted (false));
+    EXPECT_NEAR (fader ("Kick"), 0.0, 0.05);
+    for (auto* t : te::getAudioTracks (*w->getEdit()))
+        EXPECT_FALSE (t != midiTrack && t->getName().startsWith (synth)) << t->getName() << " stays";
+    const auto undone = heard();
+    EXPECT_NEAR (undone.lufs, before.lufs, 0.2);
 }
 
 TEST_F (AppEngineerAutoMix, ARunShowsItsPassesAndEndsWithItsMovesAndTheLoudnessBeforeAndAfter)
