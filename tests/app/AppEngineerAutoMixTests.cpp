@@ -448,12 +448,7 @@ TEST_F (AppEngineerAutoMix, TheFeedsUndoRunLinkClickedWhileAReadoutHoldsTheErran
     ASSERT_GE (row, 0) << feed();
 
     // The window on the desktop, the feed painted so that its links have their places.
-    w->setBounds (0, 0, 1400, 900);
-    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    w->setVisible (true);
-    w->invokeCommand (dawcmd::idForKey ("view.toggle_engineer"), juce::JSON::parse (R"({"on":true})"));
-    w->resized();
-    qtest::pumpFor (50);
+    showWithEngineer();
     auto& panel = *w->engineerPanel;
     panel.feed.scrollBlockIntoView (row);
     qtest::pumpFor (30);
