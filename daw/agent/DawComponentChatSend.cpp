@@ -60,8 +60,12 @@ void DawComponent::installChatCallbacks()
     };
     p.onUndoMove = [this] (const juce::String& gesture)
     {
-        invokeCommand (dawcmd::idForKey ("agent.undo"),
-                       gesture.isNotEmpty() ? brainParams ({ { "gesture", gesture } }) : juce::var (new juce::DynamicObject()));
+        const auto reply = invokeCommand (dawcmd::idForKey ("agent.undo"),
+                                          gesture.isNotEmpty() ? brainParams ({ { "gesture", gesture } }) : juce::var (new juce::DynamicObject()));
+
+        // A refused undo says why where the link was clicked.
+        if (reply.isObject() && ! (bool) reply.getProperty ("ok", true) && engineerPanel != nullptr)
+            engineerPanel->statusLine ("undo run: " + reply.getProperty ("error", "refused").toString());
     };
     p.onCompare = [this] (bool before) { compareWithBeforeRun (before); };
     p.onJump = [this] (const juce::String& target, const juce::String& type) { jumpFromFeed (target, type); };

@@ -5,6 +5,7 @@
 
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/panel/ReferenceCard.h"
+#include "daw/export/HeardMix.h"
 #include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/session/DawGrooveAudio.h"
 #include "daw/session/DawGroovePool.h"
@@ -97,7 +98,11 @@ void DawComponent::runClipErrand (const juce::String& name)
     if (name == "reference")
     {
         setStatus ("profiling reference" + analysisEllipsis);
-        const auto reply = brain.request ("reference", dawagent::brainParams ({ { "path", referencePath } }), 60000);
+        // Compared with the mix as it plays, rendered through every device.
+        const auto heard = dawexport::heardMixFile (this);
+        const bool rendered = edit != nullptr && ! freezeRendering && dawexport::renderHeardMix (engine, *edit, exportRunning, exportCancel, heard);
+        const auto reply = brain.request ("reference", dawexport::withHeardMix (dawagent::brainParams ({ { "path", referencePath } }), heard, rendered), 60000);
+        heard.deleteFile();
         postAnalysisResult (*this, [reply, error = brain.lastError, path = referencePath] (DawComponent& w) { w.takeReferenceMatch (reply, error, path); });
         return;
     }

@@ -2,6 +2,7 @@
 // alignment of a still-default tempo grid and key, and the brain's observations for the
 // engineer panel's observation card.
 
+#include "daw/export/HeardMix.h"
 #include "daw/session/DawHarmony.h"
 #include "daw/session/DawKeyNames.h"
 #include "daw/session/DawTurnState.h"
@@ -29,7 +30,10 @@ namespace readout_detail
 //==============================================================================
 void DawComponent::fetchReadout()
 {
-    const auto none = [] { return juce::var (new juce::DynamicObject()); };
+    // The brain hears the mix as it plays: the window renders it, through every device.
+    const auto heard = dawexport::heardMixFile (this);
+    const bool rendered = edit != nullptr && ! freezeRendering && dawexport::renderHeardMix (engine, *edit, exportRunning, exportCancel, heard);
+    const auto none = [&] { return dawexport::withHeardMix (juce::var (new juce::DynamicObject()), heard, rendered); };
     const auto state = brain.request ("boot_sync", withEditRouting (none()), bootSyncWaitMs);
 
     if (state.isObject())
@@ -41,7 +45,10 @@ void DawComponent::fetchReadout()
         const auto analysed = brain.request ("analyze", none(), 60000);
 
         if (! analysed.isObject())
+        {
+            heard.deleteFile();
             return;
+        }
 
         juce::Component::SafePointer<DawComponent> safe (this);
         const auto readout = analysed.hasProperty ("readout") ? analysed["readout"] : analysed;
@@ -68,6 +75,8 @@ void DawComponent::fetchReadout()
     {
         setStatus ("observations unavailable: " + brain.lastError);
     }
+
+    heard.deleteFile();
 }
 
 void DawComponent::takeObservations (const juce::var& observations)

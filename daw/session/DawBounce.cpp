@@ -3,9 +3,13 @@
 #include "daw/export/ExportBorrow.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawConsolidate.h"
+#include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
 
@@ -33,6 +37,31 @@ namespace dawbounce_detail
             name = source + " bounce " + juce::String (n);
 
         return name;
+    }
+
+    /** The print plays where its source played: into the track (a bus) it fed, and into the
+        returns it sent to, at the same levels and on the same side of the fader. The render
+        holds the source's own chain, not what its output and sends fed. */
+    void keepOutputOf (te::AudioTrack& source, te::AudioTrack& print)
+    {
+        if (auto* into = source.getOutput().getDestinationTrack())
+            print.getOutput().setOutputToTrack (into);
+
+        auto& list = source.pluginList;
+        const int fader = list.indexOf (source.getVolumePlugin());
+
+        for (int i = 0; i < list.size(); ++i)
+            if (auto* send = dynamic_cast<te::AuxSendPlugin*> (list[i]))
+            {
+                auto copy = print.edit.getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
+
+                if (auto* made = dynamic_cast<te::AuxSendPlugin*> (copy.get()))
+                {
+                    made->setBusNumber (send->getBusNumber());
+                    made->setGainDb (send->getGainDb());
+                    print.pluginList.insertPlugin (copy, dawsession::sendInsertIndex (print, fader >= 0 && i < fader));
+                }
+            }
     }
 }
 
@@ -94,6 +123,7 @@ tracktion::engine::AudioTrack* dawsession::bounceRangeToNewTrack (te::Edit& edit
     }
 
     edit.moveTrack (track, te::TrackInsertPoint (source.getParentTrack(), &source));
+    dawbounce_detail::keepOutputOf (source, *track);
     const te::ClipPosition where { { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (end) }, {} };
     track->insertWaveClip (name, file, where, te::DeleteExistingClips::no);
     return track;

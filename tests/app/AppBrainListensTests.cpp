@@ -7,6 +7,7 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/export/DawLoudness.h"
+#include "daw/export/HeardMix.h"
 #include "daw/snapshot/SnapshotClips.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/timeline/ArrangeViewClipMenuIds.h"
@@ -135,6 +136,20 @@ protected:
     {
         const te::ClipPosition where { { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (end) } };
         return *track.insertWaveClip (file.getFileNameWithoutExtension(), file, where, te::DeleteExistingClips::no);
+    }
+
+    /** The mix as an export renders it (the master's devices included), as a 32-bit file. */
+    juce::File exportMix (double start, double end)
+    {
+        const auto file = home().getChildFile ("export.wav");
+        dawsession::RenderOptions o;
+        o.bitDepth = 32;
+        o.start = start;
+        o.end = end;
+        juce::String error;
+        o.error = &error;
+        EXPECT_TRUE (dawsession::renderEditToFile (w->getEdit()->engine, *w->getEdit(), file, o)) << error;
+        return file;
     }
 
     juce::AudioBuffer<float> renderTrack (te::AudioTrack& track, double start, double end)
@@ -533,4 +548,75 @@ TEST_F (AppBrainListens, TuneNotesAndMatchKeyFromTheAudioClipsMenuAnswerOnTheSta
         if (c.id == clipmenu::tuneNotes)
             EXPECT_TRUE (w->statusText.startsWith (c.answerStart)) << w->statusText;
     }
+}
+
+TEST_F (AppBrainListens, TheReadoutHearsTheTracksDevicesItsClipsPitchAndTheMastersDevicesAsTheExportPlaysThem)
+{
+    // A loop in A minor at 110 BPM through the drop path; then the track gets a gain device,
+    // its clip is pitched up a fourth (A minor plays as D minor) and the master gets a
+    // device of its own that turns it down.
+    const auto loop = signal ("Chords.wav", "S.click_chord_loop(110, bars=8, tonic=9, minor=True) * 0.5");
+    w->dropAudioClip (loop, {}, 0.0, false, false, nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        const juce::ScopedLock sl (w->registerLock);
+        return ! qtest::standInRequests (record, "import").isEmpty() && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
+    }, 60000)) << w->statusText;
+    ASSERT_TRUE (finish());
+
+    EXPECT_TRUE ((bool) run ("device.add", R"({"track": "Chords", "type": "utility", "params": {"gain_db": 9}})")["ok"]);
+    EXPECT_TRUE ((bool) run ("device.add", R"({"track": "master", "type": "utility", "params": {"gain_db": -3}})")["ok"]);
+    auto* track = te::getAudioTracks (*w->getEdit())[0];
+    ASSERT_NE (track, nullptr);
+    auto* clip = dynamic_cast<te::WaveAudioClip*> (track->getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_TRUE ((bool) run ("clip.pitch", R"({"track": "Chords", "clip": 0, "semitones": 5})")["ok"]);
+    const double end = clip->getEditTimeRange().getEnd().inSeconds();
+
+    w->readoutLufsKnown = false;
+    w->readoutKeyText = {};
+    errand ("readout");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->readoutLufsKnown && w->readoutKeyText.isNotEmpty(); }, 20000)) << w->statusText;
+
+    // The export's own measure of the mix, and of the file as it lies on disk.
+    const auto mixFile = exportMix (0.0, end);
+    const auto exported = dawsession::measureLoudnessOfFile (mixFile);
+    const auto raw = dawsession::measureLoudnessOfFile (loop);
+    ASSERT_TRUE (exported.ok && raw.ok);
+    ASSERT_GT (exported.integratedLufs - raw.integratedLufs, 4.0) << "the devices must be heard for this test to mean anything";
+
+    EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
+    EXPECT_EQ (w->readoutKeyText, "D min");
+    EXPECT_NEAR (w->readoutTempoBpm, 110.0, 1.0);
+    // The heard render is the brain's for the request only.
+    EXPECT_FALSE (dawexport::heardMixFile (w.get()).exists());
+}
+
+TEST_F (AppBrainListens, TheReferenceCardComparesTheReferenceWithTheMixThroughItsTrackAndMasterDevices)
+{
+    // The mix is the reference's own audio, turned down 8 dB by a device on its track and up
+    // 2 dB by one on the master: the card must read the 6 dB the export lies under it, with
+    // the bands matched.
+    const auto mix = signal ("Mix.wav", "S.pinkish(6) * 0.6");
+    w->dropAudioClip (mix, {}, 0.0, false, false, nullptr);
+    errand ("register");
+    EXPECT_TRUE ((bool) run ("device.add", R"({"track": "Mix", "type": "utility", "params": {"gain_db": -8}})")["ok"]);
+    EXPECT_TRUE ((bool) run ("device.add", R"({"track": "master", "type": "utility", "params": {"gain_db": 2}})")["ok"]);
+
+    w->referencePath = signal ("Same.wav", "S.pinkish(6) * 0.6").getFullPathName();
+    w->referenceCard->setLoading();
+    errand ("reference");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->referenceCard->matched; }, 20000)) << w->referenceCard->name;
+
+    const auto exported = dawsession::measureLoudnessOfFile (exportMix (0.0, 6.0));
+    const auto reference = dawsession::measureLoudnessOfFile (juce::File (w->referencePath));
+    ASSERT_TRUE (exported.ok && reference.ok);
+    ASSERT_NEAR (reference.integratedLufs - exported.integratedLufs, 6.0, 0.5);
+
+    ASSERT_FALSE (w->referenceCard->loudnessDelta.isVoid());
+    EXPECT_NEAR ((double) w->referenceCard->loudnessDelta, reference.integratedLufs - exported.integratedLufs, 0.5);
+    EXPECT_TRUE (w->referenceCard->advice.contains ("bring the mix up ")) << w->referenceCard->advice;
+    ASSERT_EQ (w->referenceCard->bands.size(), 8u);
+    for (const auto& band : w->referenceCard->bands)
+        EXPECT_NEAR (band.deltaDb, 0.0, 1.0) << band.band;
 }

@@ -7,6 +7,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/FeedListing.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/PeerMouse.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/SampleFinish.h"
@@ -16,6 +17,7 @@
 #include "engine/model/EditTracks.h"
 
 #include <cmath>
+#include <optional>
 
 namespace automix_tests
 {
@@ -300,7 +302,12 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
                                                                  {"pitch": 64, "start_beat": 4, "length_beats": 4}]})")["ok"]);
 
     // Auto Mix alone does not run on a MIDI part: it offers to print it first.
+    // The master's make-up as the user's own measure of the mix set it (a measure writes it
+    // outside the undo history).
+    ASSERT_TRUE ((bool) user ("mix.measure")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->shownStatusText().startsWith ("mix measured"); }, 30000)) << w->shownStatusText();
     const int depth = w->undoDepth();
+    const auto before = heard();
     autoMix();
     EXPECT_TRUE (feed().contains ("Print it to audio and Auto Mix the prints?")) << feed();
     EXPECT_EQ (w->undoDepth(), depth);
@@ -330,6 +337,18 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
     ASSERT_NE (printed, nullptr) << feed();
     EXPECT_GT (heard (printed).lufs, -50.0) << "the print plays";
     EXPECT_NEAR (heard().lufs, amt::target, 1.0) << "and is mixed with the rest";
+
+    // One Edit > Undo takes the whole of it back, prints and levels together, as heard.
+    menu ("edit.undo");
+    ASSERT_TRUE (finish()) << feed();
+    EXPECT_EQ (w->undoDepth(), depth) << "the user's own steps stay";
+    EXPECT_FALSE (feed().contains ("FAILED")) << feed();
+    EXPECT_FALSE (midiTrack->isMuted (false));
+    EXPECT_NEAR (fader ("Kick"), 0.0, 0.05);
+    for (auto* t : te::getAudioTracks (*w->getEdit()))
+        EXPECT_FALSE (t != midiTrack && t->getName().startsWith (synth)) << t->getName() << " stays";
+    const auto undone = heard();
+    EXPECT_NEAR (undone.lufs, before.lufs, 0.2);
 }
 
 TEST_F (AppEngineerAutoMix, ARunShowsItsPassesAndEndsWithItsMovesAndTheLoudnessBeforeAndAfter)
@@ -408,4 +427,64 @@ TEST_F (AppEngineerAutoMix, CtrlAltZTakesBackExactlyTheTurnsChangesAndKeepsTheUs
 {
     undoTurnWithTheUsersEditInBetween (true, "track.set_gain", R"({"track": "Keys", "gain_db": -6})",
                                        [this] { EXPECT_NEAR (fader ("Keys"), -6.0, 0.05) << "the user's fader stays"; });
+}
+
+TEST_F (AppEngineerAutoMix, TheFeedsUndoRunLinkClickedWhileAReadoutHoldsTheErrandThreadTakesTheTurnBackOnceItEnds)
+{
+    // The brain holds its observations while the file "go" is missing: a readout then keeps
+    // the errand thread, as a long one does.
+    const auto go = home().getChildFile ("go");
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"observations": {"hold_until_file": )"
+                                         + juce::JSON::toString (go.getFullPathName()) + "}}}"));
+    serve (R"({"keys": [")" + ebt::goodKey + R"("], "answers": [
+        {"text": "", "tools": [{"name": "track__set_gain", "input": {"track": "Kick", "gain_db": -4}}]},
+        {"text": "Kick down."}]})");
+    openStems();
+    say ("Kick down a little");
+    ASSERT_TRUE (finish());
+    ASSERT_NEAR (fader ("Kick"), -4.0, 0.05) << feed();
+    const int row = undoRow();
+    ASSERT_GE (row, 0) << feed();
+
+    // The window on the desktop, the feed painted so that its links have their places.
+    showWithEngineer();
+    auto& panel = *w->engineerPanel;
+    panel.feed.scrollBlockIntoView (row);
+    qtest::pumpFor (30);
+    {
+        juce::Image shot (juce::Image::RGB, juce::jmax (1, panel.feed.getWidth()), juce::jmax (1, panel.feed.getHeight()), true);
+        juce::Graphics g (shot);
+        panel.feed.paintEntireComponent (g, true);
+    }
+    std::optional<juce::Rectangle<int>> link;
+    for (const auto& z : panel.feed.zones)
+        if (z.code == 0 && z.block == row)
+            link = z.area;
+    ASSERT_TRUE (link.has_value()) << "the run's line shows no undo run link";
+
+    const int observationsBefore = requestsOf ("observations").size();
+    ASSERT_TRUE (go.deleteFile());
+    ASSERT_TRUE (w->startAction ("readout"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return requestsOf ("observations").size() > observationsBefore; }, 30000));
+    ASSERT_TRUE (w->runThread.isThreadRunning());
+
+    // Two clicks while the readout runs: the undo waits for it, once.
+    qtest::PeerMouse mouse (*w);
+    mouse.click (panel.feed, link->getCentre());
+    mouse.click (panel.feed, link->getCentre());
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_NEAR (fader ("Kick"), -4.0, 0.05) << "nothing is undone while the errand thread is held";
+
+    // The readout ends; the session's ticks run the undo.
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        w->timerCallback();
+        return ! requestsOf ("undo").isEmpty() && ! w->runThread.isThreadRunning() && std::abs (fader ("Kick")) < 0.05;
+    }, 30000)) << feed() << "\n" << w->shownStatusText();
+    EXPECT_TRUE (w->afterTurnJobs.empty());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return undoRow() < 0; }, 10000)) << "the run is still offered\n" << feed();
+    EXPECT_TRUE (w->shownStatusText().startsWith ("undid the run")) << w->shownStatusText();
+    w->removeFromDesktop();
 }

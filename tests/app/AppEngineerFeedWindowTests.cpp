@@ -31,17 +31,6 @@ namespace
             qtest::pumpFor (150);
         }
 
-        /** The window on the desktop with the engineer panel shown. */
-        void showWithEngineer()
-        {
-            w->setBounds (0, 0, 1400, 900);
-            w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            w->setVisible (true);
-            w->invokeCommand (dawcmd::idForKey ("view.toggle_engineer"), juce::JSON::parse (R"({"on":true})"));
-            w->resized();
-            qtest::pumpFor (50);
-        }
-
         void TearDown() override
         {
             if (w != nullptr)

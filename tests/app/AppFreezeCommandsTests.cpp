@@ -193,6 +193,46 @@ TEST_F (AppFreezeCommands, BouncingTwiceWritesNumberedFilesAndPlacesEachTrackRig
     }
 }
 
+TEST_F (AppFreezeCommands, APrintPlaysIntoTheBusAndTheReturnItsSourceFedSoTheMixSoundsTheSame)
+{
+    // Kick plays into the drum bus, turned down 12 dB there; Vox sends to the return.
+    s->kick->getOutput().setOutputToTrack (s->bus);
+    expectOk (run ("track.set_gain", R"({"track": "bus:Drums", "gain_db": -12})"));
+    const auto before = s->render();
+
+    // Each printed, as Auto Mix prints a part, and its source muted.
+    EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Kick", "register": false})"), true).contains ("Kick bounce"), true);
+    EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Vox", "register": false})"), true).contains ("Vox bounce"), true);
+    auto* kickPrint = w->trackById ("Kick bounce");
+    auto* voxPrint = w->trackById ("Vox bounce");
+    ASSERT_NE (kickPrint, nullptr);
+    ASSERT_NE (voxPrint, nullptr);
+    EXPECT_EQ (kickPrint->getOutput().getDestinationTrack(), s->bus);
+    expectOk (run ("track.set_mute", R"({"track": "Kick", "muted": true})"));
+    expectOk (run ("track.set_mute", R"({"track": "Vox", "muted": true})"));
+
+    // Heard: the prints make the mix their sources made, the bus's level and the return's
+    // echo of Vox included.
+    // (The prints are files at the render's rate, played here at another: their level is
+    // compared, not each sample.)
+    const auto after = s->render();
+    EXPECT_GT (qtest::audio::rms (after), 0.05f);
+    EXPECT_NEAR (qtest::audio::rms (after), qtest::audio::rms (before), 0.01f * qtest::audio::rms (before));
+
+    // Without the return, the prints still sound as their sources did: the send made the rest.
+    expectOk (run ("track.set_mute", R"({"track": "return:A", "muted": true})"));
+    const auto dry = s->render();
+    EXPECT_LT (qtest::audio::rms (dry), 0.97f * qtest::audio::rms (after)) << "the Vox print's send is heard";
+
+    te::AuxSendPlugin* send = nullptr;
+    for (auto* plugin : voxPrint->pluginList)
+        if (auto* found = dynamic_cast<te::AuxSendPlugin*> (plugin))
+            send = found;
+    ASSERT_NE (send, nullptr);
+    EXPECT_EQ (send->getBusNumber(), 1);
+    EXPECT_FLOAT_EQ (send->getGainDb(), app_channel::sendDb);
+}
+
 TEST_F (AppFreezeCommands, BounceRangesRefusalsAndTheUnregisteredForm)
 {
     EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "master"})")), "bounce needs a regular track");

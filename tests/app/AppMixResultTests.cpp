@@ -949,13 +949,14 @@ TEST_F (AppReadout, ObservationsFillTheCardAndAFailureIsShown)
     ASSERT_TRUE (script.replaceWithText (R"({"methods": {"observations": {"result": {"observations": [
         {"text": "the vocal is buried", "verb": "lift", "brief": "bring the vocal up"}]}}}})"));
     openWith ({ "a" });
-    w->readoutTruePeakDbtp = -0.1f;
-    w->readoutPeakKnown = true;
     ASSERT_TRUE (w->startAction ("readout"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->brainObservations.empty(); }, 20000));
 
     // The cards are made again while the chat is empty (the readout's own lines cleared).
+    // The readout heard the mix itself; its true peak is then set near the ceiling.
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 20000));
+    w->readoutTruePeakDbtp = -0.1f;
+    w->readoutPeakKnown = true;
     ASSERT_TRUE (qtest::pumpUntil ([&]
     {
         if (w->engineerPanel != nullptr)

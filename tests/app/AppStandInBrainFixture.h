@@ -1,9 +1,11 @@
 #pragma once
 
 #include "daw/agent/SharedBrain.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 
 /** A session window's tests against the real stand-in brain: the brain the source tree
@@ -35,6 +37,17 @@ protected:
         SharedBrain::instance().discard();
         brainPath.reset(); recordPath.reset(); scriptPath.reset(); noAutoBrain.reset();
         TempHomeTest::TearDown();
+    }
+
+    /** The window on the desktop with the engineer panel shown. */
+    void showWithEngineer()
+    {
+        w->setBounds (0, 0, 1400, 900);
+        w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        w->setVisible (true);
+        w->invokeCommand (dawcmd::idForKey ("view.toggle_engineer"), juce::JSON::parse (R"({"on":true})"));
+        w->resized();
+        qtest::pumpFor (50);
     }
 
     /** The result the window sent back for the brain's request of that id (void when none). */

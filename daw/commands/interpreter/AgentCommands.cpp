@@ -67,11 +67,13 @@ namespace agent_commands_detail
             return call.queueAfterTurn (&copy);
         }
 
+        // A background errand (a readout, a registration) holds the errand thread only for a
+        // moment: the undo runs when it ends. An engineer's turn still refuses it.
         if (w.runThread.isThreadRunning())
-            return agentBusy();
+            return w.agentErrandRunning.load() ? agentBusy() : call.queueAfterTurn();
 
         w.undoGesture = call.strArg ("gesture");
-        return w.startAction ("undo") ? Call::ok() : agentBusy();
+        return w.startAction ("undo") ? Call::ok() : call.queueAfterTurn();
     }
 
     juce::var agentAutoMix (Call& call)

@@ -196,24 +196,36 @@ SILENT_READOUT = {"silent": True, "tempo_bpm": None, "tempo_confidence": 0,
                   "true_peak_dbtp": None, "spectral_tilt_db_per_oct": None}
 
 
-def mix_profile(connection):
-    """The measures of the registered stems summed at their start times, each at its level
-    and pan as the latest project snapshot has it, the muted ones left out (cached per
-    content and placing)."""
+def heard_mix_path(params):
+    """The render of the mix the workstation sent with the request ("mix_path"), or None."""
+    path = str((params or {}).get("mix_path", "") or "") if isinstance(params, dict) else ""
+    return path if path and os.path.isabs(path) and os.path.isfile(path) else None
+
+
+def mix_profile(connection, params=None):
+    """The measures of the mix: of the workstation's own render of it when the request
+    brings one (what plays, through every device), else of the registered stems summed at
+    their start times, each at its level and pan as the latest project snapshot has it, the
+    muted ones left out (cached per content and placing)."""
     stems = registered_stems(connection)
-    if not stems:
-        return None
     placing = listening.placing_of(getattr(connection, "snapshot", None))
     placing = {stem: placing[stem] for stem, _, _ in stems if stem in placing}
+    heard = heard_mix_path(params)
+    if heard:
+        key = (digest(heard),) + tuple((digest(path), listening.named_tempo(path), placing.get(stem, ()))
+                                       for stem, path, _ in stems)
+        return RESULTS.get(("heard",) + key, lambda: listening.profile_of_heard_file(heard, stems, placing))
+    if not stems:
+        return None
     key = tuple((digest(path), round(start, 6), listening.named_tempo(path), placing.get(stem, ()))
                 for stem, path, start in stems)
     return RESULTS.get(("mix",) + key, lambda: listening.profile_of_mix(stems, placing))
 
 
-def readout(connection):
+def readout(connection, params=None):
     if dsp.MISSING:
         return dict(SILENT_READOUT)
-    profile = mix_profile(connection)
+    profile = mix_profile(connection, params)
     answer = profile["readout"] if profile else dict(SILENT_READOUT)
     with LAST_LOCK:
         LAST_READOUT[os.path.realpath(project_of(connection))] = answer
@@ -226,20 +238,20 @@ def last_readout(connection):
 
 
 def analyze(connection, params):
-    return Later(lambda: {"readout": readout(connection)})
+    return Later(lambda: {"readout": readout(connection, params)})
 
 
 def observations(connection, params):
     def work():
         if dsp.MISSING:
             return {"observations": [], "message": dsp.missing_sentence()}
-        profile = mix_profile(connection)
+        profile = mix_profile(connection, params)
         return {"observations": listening.observations_of(profile) if profile else []}
     return Later(work)
 
 
 def with_readout(connection, params, result):
-    return lambda: {"readout": readout(connection)}
+    return lambda: {"readout": readout(connection, params)}
 
 
 # --- single clips --------------------------------------------------------------------------
@@ -370,7 +382,7 @@ def reference(connection, params):
         if not path:
             return {"ok": False, "error": why.replace("clip's file", "reference file").replace("clip file", "reference file")}
         profile = cached("profile", path, lambda: listening.profile_of_file(path))
-        return listening.reference_match(path, profile, mix_profile(connection))
+        return listening.reference_match(path, profile, mix_profile(connection, params))
     return Later(work)
 
 

@@ -383,6 +383,21 @@ def master_fader(snapshot):
     return number(master.get("gain_db"), 0.0)
 
 
+def finished_peak(measure):
+    """(peak, unit) of the mix as the master sends it out: its true peak (four times
+    oversampled, "dBTP") where the measure heard the finished mix, else its sample peak
+    ("dBFS"); (None, None) when the measure gives neither. A peak between the samples can
+    lie 3 dB above the highest sample, and the ceiling is a true-peak figure."""
+    after = measure.get("after_master") if isinstance(measure, dict) else None
+    if isinstance(after, dict) and isinstance(after.get("true_peak_dbtp"), (int, float)) \
+            and not isinstance(after.get("true_peak_dbtp"), bool):
+        return float(after["true_peak_dbtp"]), "dBTP"
+    peak = measure.get("peak_dbfs") if isinstance(measure, dict) else None
+    if isinstance(peak, (int, float)) and not isinstance(peak, bool):
+        return float(peak), "dBFS"
+    return None, None
+
+
 def misses(measure, lufs, target, ceiling, has_limiter, prepared):
     """How the mix as the master sends it out misses its targets: None when it reached them
     (within a loudness unit of the target, its peaks under the ceiling), else the figures,
@@ -404,11 +419,12 @@ def misses(measure, lufs, target, ceiling, has_limiter, prepared):
                                                                      % FADER_TOP_DB if under else "bottoms out"))
         found["text_lufs"] = "%.1f LUFS, %.1f LU %s the %.1f LUFS target" % (lufs, abs(lufs - target),
                                                                            "under" if under else "over", target)
-    peak = measure.get("peak_dbfs")
-    if not has_limiter and isinstance(peak, (int, float)) and peak > ceiling:
-        found.update(peak_dbfs=round(float(peak), 2), ceiling_dbtp=ceiling, over_db=round(float(peak) - ceiling, 2))
+    peak, unit = finished_peak(measure)
+    if not has_limiter and peak is not None and peak > ceiling:
+        found.update({"true_peak_dbtp" if unit == "dBTP" else "peak_dbfs": round(peak, 2), "ceiling_dbtp": ceiling,
+                      "over_db": round(peak - ceiling, 2)})
         why.append("the master has no limiter to hold its peaks")
-        found["text_peak"] = "peaks at %.1f dBFS, %.1f dB over the %.1f dBTP ceiling" % (peak, peak - ceiling, ceiling)
+        found["text_peak"] = "peaks at %.1f %s, %.1f dB over the %.1f dBTP ceiling" % (peak, unit, peak - ceiling, ceiling)
     if not found:
         return None
     said = "; ".join(found.pop(k) for k in ("text_lufs", "text_peak") if k in found)
@@ -442,9 +458,9 @@ def master_move(ask, snapshot, measure, target, ceiling, has_limiter, refused, l
     rise = need
     # Without a limiter nothing holds the peaks: the fader keeps them under the ceiling first,
     # and the loudness gets what is left.
-    peak = measure.get("peak_dbfs")
-    if isinstance(peak, (int, float)):
-        rise = min(rise, ceiling - float(peak))
+    peak, _ = finished_peak(measure)
+    if peak is not None:
+        rise = min(rise, ceiling - peak)
     gain = round(max(FADER_FLOOR_DB, min(FADER_TOP_DB, fader + rise)), 1)
     if abs(gain - fader) < 0.05:
         return None

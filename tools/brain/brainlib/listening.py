@@ -46,6 +46,21 @@ def _number(value):
     return float(value) if isinstance(value, (int, float)) and not isinstance(value, bool) and value == value else 0.0
 
 
+def stereo(samples):
+    """The first two channels; a mono file plays on both sides."""
+    samples = samples[:, :2]
+    return np.repeat(samples, 2, axis=1) if samples.shape[1] == 1 else samples
+
+
+def placed_stem(path, gains):
+    """(stereo samples, rate) of a stem's file at its (left, right) gains (None: as it is)."""
+    samples, rate = dsp.read_audio(path)
+    samples = stereo(samples)
+    if gains:
+        samples = samples * np.asarray(gains, dtype=np.float32)[None, :]
+    return samples, rate
+
+
 def mix_of(stems, placing=None):
     """(stereo samples, rate, {stem: its true peak}) of the stems summed at their start times, at
     the highest rate among them, each at its level and pan and without the ones not heard
@@ -61,12 +76,7 @@ def mix_of(stems, placing=None):
     mix = np.zeros((0, 2), dtype=np.float32)
     loud = {}
     for stem, path, start in stems:
-        samples, own_rate = dsp.read_audio(path)
-        samples = samples[:, :2]
-        if samples.shape[1] == 1:
-            samples = np.repeat(samples, 2, axis=1)         # a mono stem plays on both sides
-        if placing.get(stem):
-            samples = samples * np.asarray(placing[stem], dtype=np.float32)[None, :]
+        samples, own_rate = placed_stem(path, placing.get(stem))
         if len(samples) and float(np.max(np.abs(samples))) >= NEAR_FULL_SCALE:
             loud[stem] = dsp.loudness(samples, own_rate)[1]
         samples = dsp.resample(samples, own_rate, rate)
@@ -117,9 +127,36 @@ def stems_named_tempo(stems):
     return named.pop() if len(named) == 1 else None
 
 
+def stem_peaks_of(stems, placing=None):
+    """{stem: its true peak} of the heard stems that peak near full scale, each at its level
+    and pan (the others cannot clip), read one at a time."""
+    placing = placing or {}
+    loud = {}
+    for stem, path, _ in stems:
+        if stem in placing and placing[stem] is None:
+            continue
+        samples, rate = placed_stem(path, placing.get(stem))
+        if len(samples) and float(np.max(np.abs(samples))) >= NEAR_FULL_SCALE:
+            loud[stem] = dsp.loudness(samples, rate)[1]
+    return loud
+
+
 def profile_of_mix(stems, placing=None):
     stems = list(stems)
     mix, rate, loud = mix_of(stems, placing)
+    return profile_of_heard(mix, rate, stems, loud)
+
+
+def profile_of_heard_file(path, stems, placing=None):
+    """The readout's measures of the mix as the workstation rendered it (its tracks through
+    their devices, pitch and places, and the master's devices), with the named tempo of the
+    stems' files and the stems' own peaks."""
+    stems = list(stems)
+    mix, rate = dsp.read_audio(path)
+    return profile_of_heard(stereo(mix), rate, stems, stem_peaks_of(stems, placing))
+
+
+def profile_of_heard(mix, rate, stems, loud):
     profile = profile_of(mix, rate)
     if profile["silent"]:
         readout = {"silent": True, "tempo_bpm": None, "tempo_confidence": 0, "tempo_sure": False,
@@ -299,8 +336,10 @@ def groove_of_hits(hits, bpm, offset, length, beat_offset, numerator=4):
 # --- the reference -------------------------------------------------------------------------------
 
 def profile_of_file(path):
+    """The measures of a file as the workstation plays it: a mono file on both sides, as the
+    mix it is compared with counts its mono stems."""
     samples, rate = dsp.read_audio(path)
-    return profile_of(samples, rate)
+    return profile_of(stereo(samples), rate)
 
 
 def band_deltas(reference, mix):

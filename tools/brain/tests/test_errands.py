@@ -32,10 +32,10 @@ class FakeWindow:
     fader, mute, print and master limiter commands, and edit.undo of a turn (its edits taken
     back together)."""
 
-    def __init__(self, levels_db, refuse_undo=False, limiter=True):
+    def __init__(self, levels_db, refuse_undo=False, limiter=True, made=None):
         self.signals = {}
         for k, (name, level) in enumerate(levels_db.items()):
-            x = signals.tone(110.0 * (k + 2), SECONDS) + 0.2 * signals.pinkish(SECONDS, seed=k + 1)
+            x = made(k) if made else signals.tone(110.0 * (k + 2), SECONDS) + 0.2 * signals.pinkish(SECONDS, seed=k + 1)
             x = x / np.sqrt(np.mean(x ** 2)) * db(level)
             self.signals[name] = np.stack([x, x], axis=1)
         self.gains = {n: 0.0 for n in self.signals}
@@ -83,7 +83,11 @@ class FakeWindow:
                 return {"ok": True, "parts": parts}
             lufs = round(dsp.loudness(self.pre_limiter(), signals.RATE)[0], 1)
             peak = round(20.0 * np.log10(np.max(np.abs(self.pre_limiter()))), 2)
-            if not self.has_limiter or "target_lufs_i" not in self.limiter:
+            if not self.has_limiter:
+                # As the window's measure: with no limiter the render heard is the finished mix.
+                after = {"true_peak_dbtp": round(dsp.loudness(self.pre_limiter(), signals.RATE)[1], 2)}
+                return {"ok": True, "pre_limiter_lufs_i": lufs, "peak_dbfs": peak, "after_master": after}
+            if "target_lufs_i" not in self.limiter:
                 return {"ok": True, "pre_limiter_lufs_i": lufs, "peak_dbfs": peak}
             self.makeup = round(max(-24.0, min(24.0, self.limiter["target_lufs_i"] - lufs)), 1)
             return {"ok": True, "pre_limiter_lufs_i": lufs, "target_lufs_i": self.limiter["target_lufs_i"],
@@ -378,6 +382,44 @@ class AutoMixTest(unittest.TestCase):
                 if not limiter:
                     # No limiter: the master never goes over the ceiling to reach loudness.
                     self.assertLessEqual(20.0 * np.log10(np.max(np.abs(window.rendered()))), CEILING + 0.05)
+
+    def test_without_a_limiter_the_master_is_held_under_the_ceiling_by_its_true_peak(self):
+        # Bursts of a tone at a quarter of the rate, sampled 45 degrees off its crests (every
+        # sample lies 3 dB under the peaks between them), over a quiet bed.
+        t = np.arange(int(SECONDS * signals.RATE))
+        envelope = ((t % (signals.RATE // 2)) < signals.RATE // 50).astype(float)
+
+        def made(k):
+            return np.sin(np.pi / 2.0 * t + np.pi / 4.0) * envelope + 0.05 * signals.pinkish(SECONDS, seed=k + 1)
+
+        window = FakeWindow({"lead vox": -12.0, "pad": -20.0}, limiter=False, made=made)
+        with Brain() as brain:
+            end, _, _ = self.auto_mix(brain, window, brief="master to -8 LUFS")
+        self.assertTrue(end["ok"], end)
+        rendered = window.rendered()
+        sample_peak = 20.0 * np.log10(np.max(np.abs(rendered)))
+        loudness, true_peak = dsp.loudness(rendered, signals.RATE)
+        self.assertGreater(true_peak - sample_peak, 2.0, "the signal must have overs between its samples")
+        self.assertLessEqual(true_peak, CEILING + 0.1, (loudness, end))
+        # The loudness it could not reach under the ceiling is named in figures.
+        self.assertTrue(end["stop_reason"].startswith("missed: "), end["stop_reason"])
+        self.assertAlmostEqual(end["missed"]["lufs_i"], loudness, delta=0.2)
+        self.assertNotIn("dBFS", end["stop_reason"])
+
+    def test_the_finished_peak_is_the_true_peak_where_the_measure_heard_it(self):
+        cases = [({"peak_dbfs": -1.0, "after_master": {"true_peak_dbtp": 1.9}}, (1.9, "dBTP")),
+                 ({"peak_dbfs": -1.0, "after_master": {"error": "it could not be rendered"}}, (-1.0, "dBFS")),
+                 ({"peak_dbfs": -1.0}, (-1.0, "dBFS")),
+                 ({"pre_limiter_lufs_i": -20.0}, (None, None))]
+        for measure, expected in cases:
+            with self.subTest(measure=measure):
+                self.assertEqual(automix.finished_peak(measure), expected)
+        # A finished mix over the ceiling between its samples is a miss, named in dBTP.
+        missed = automix.misses({"peak_dbfs": -1.2, "after_master": {"true_peak_dbtp": 1.8}}, -14.0, -14.0, -1.0,
+                                False, False)
+        self.assertIsNotNone(missed)
+        self.assertEqual(missed["true_peak_dbtp"], 1.8)
+        self.assertIn("peaks at 1.8 dBTP, 2.8 dB over the -1.0 dBTP ceiling", missed["text"])
 
     def test_fader_plan_keeps_role_distances_within_the_fader_range(self):
         levels = {"vox": -10.0, "pad": -40.0}

@@ -147,6 +147,34 @@ class Readout(unittest.TestCase):
         self.assertAlmostEqual(readout["true_peak_dbtp"], expected_peak, delta=0.1)
         self.assertGreater(louder["lufs_i"], readout["lufs_i"] + 1.0)
 
+    def test_a_render_of_the_mix_sent_with_the_request_is_what_the_readout_and_the_reference_hear(self):
+        # The stem is a loop in A minor; the window's render of the mix plays it a fourth up
+        # (D minor) and 9 dB louder, as its devices and pitch make it sound.
+        loop = S.click_chord_loop(110, bars=8, tonic=9, minor=True) * 0.2
+        heard = S.click_chord_loop(110, bars=8, tonic=2, minor=True) * 0.2 * 10 ** (9 / 20.0)
+        mix_file = self.file("heard.wav", np.stack([heard, heard], axis=1), bits=32)
+        expected_lufs, expected_peak = dsp.loudness(*dsp.read_audio(mix_file))
+        reference = self.file("reference.wav", np.stack([heard, heard], axis=1) * 0.5, bits=32)
+        with Brain() as brain:
+            brain.register("Loop", self.file("loop.wav", loop, bits=32))
+            stems = brain.request("analyze")["readout"]
+            for method in ("analyze", "boot_sync"):
+                with self.subTest(method=method):
+                    readout = brain.request(method, {"mix_path": mix_file})["readout"]
+                    self.assertAlmostEqual(readout["lufs_i"], expected_lufs, delta=0.1)
+                    self.assertAlmostEqual(readout["true_peak_dbtp"], expected_peak, delta=0.1)
+                    self.assertEqual((readout["key"]["tonic"], readout["key"]["mode"]), ("D", "min"))
+                    self.assertAlmostEqual(readout["tempo_bpm"], 110, delta=0.5)
+            match = brain.request("reference", {"path": reference, "mix_path": mix_file})
+            plain = brain.request("reference", {"path": reference})
+            # A path that is no file is not heard: the stems are.
+            missing = brain.request("analyze", {"mix_path": os.path.join(self.folder.name, "gone.wav")})["readout"]
+        self.assertEqual((stems["key"]["tonic"], stems["key"]["mode"]), ("A", "min"))
+        self.assertAlmostEqual(match["mix_lufs_i"], expected_lufs, delta=0.1)
+        self.assertAlmostEqual(match["lufs_delta_db"], -6.0, delta=0.15)
+        self.assertLess(plain["mix_lufs_i"], expected_lufs - 8.0)
+        self.assertEqual(missing, stems)
+
     def test_observations_name_a_stem_that_clips_on_its_own(self):
         loud = np.clip(S.click_chord_loop(98, bars=2) * 4.0, -1.0, 1.0)
         with Brain() as brain:
