@@ -313,7 +313,7 @@ TEST_F (AppAgentTurnFollowUps, EachLoopShortcutRunsTheLoopLengthCommandWithItsBa
     for (const auto& c : cases)
     {
         const int id = dawcmd::idForKey (c.key);
-        ASSERT_NE (dawcmd::caseFor (id), nullptr) << c.key;
+        ASSERT_TRUE (dawcmd::caseFor (id) != nullptr || dawcmd::sessionCaseFor (id) != nullptr) << c.key;
 
         const juce::var none;
         DawComponent::CommandCall call (*w, id, none, dawcmd::specForId (id), false);

@@ -259,7 +259,6 @@ namespace
         { "daw/session/DawTrackPaste.cpp", "track verbs that are methods of the window" },
         { "daw/session/DawTrackRename.cpp", "track verbs that are methods of the window" },
         { "daw/session/DawTrackVerbs.cpp", "track verbs that are methods of the window" },
-        { "daw/session/DawUndoAftercare.h", "the undo's follow-ups, declared on the window" },
         { "daw/session/DawprojectStructure.cpp", "an imported track's colour is the nearest swatch of look/PelPalette.h" },
         { "daw/snapshot/EditSnapshot.cpp", "the snapshot reports the meter style of mixer/MeterLook.h" },
     };
