@@ -10,6 +10,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/TrackOutput.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
 
