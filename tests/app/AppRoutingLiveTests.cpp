@@ -341,8 +341,10 @@ TEST_F (AppRoutingLive, AReturnRemovedWhileItsSendPlaysFadesOutInsteadOfStopping
     ASSERT_GT (level, 0.1f) << "the return plays the tone";
 
     runOk ("return.remove", R"({"id": "fx"})");
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    ASSERT_EQ (track ("return:fx"), nullptr) << "the return goes at once, inside the removal's undo step";
+    // The routing answer is applied on the message thread once the errand has it: the return
+    // goes then, inside the removal's undo step, and its fade waits for the next block.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning() && track ("return:fx") == nullptr; }, 60000))
+        << "the return goes";
 
     // Blocks pulled while the playback follows, each after the message thread had its turn:
     // one sequence as heard.
