@@ -78,8 +78,34 @@ if times:
 PY
 }
 
+# The tests that failed, each with the first lines of what it printed, last of all: the end of
+# a long run's output is what a reader of a failed run sees first.
+failures() {
+  /usr/bin/python3 - "$@" <<'PY' || true
+import sys, xml.etree.ElementTree as ET
+failed = []
+for path in sys.argv[1:]:
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError):
+        continue
+    for case in root.iter("testcase"):
+        if case.get("status", "") == "fail" or case.find("failure") is not None:
+            out = case.findtext("system-out") or ""
+            lines = [l for l in out.splitlines() if "Failure" in l or "error" in l.lower() or "Expected" in l or "Which is" in l or "Value of" in l or "Actual" in l]
+            failed.append((case.get("name", "?"), lines[:8]))
+if failed:
+    print("failed tests (%d):" % len(failed))
+    for name, lines in failed:
+        print("  " + name)
+        for l in lines:
+            print("      " + l[:300])
+PY
+}
+
 report() {
   slowest "${junits[@]}"
+  failures "${junits[@]}"
   local t3=$SECONDS hits=$((hits1 - hits0)) misses=$((misses1 - misses0))
   echo "time: set-up $((t1 - t0)) s, build $((t2 - t1)) s, tests $((t3 - t2)) s, in all $((t3 - t0)) s"
   if ((hits + misses > 0)); then
