@@ -9,8 +9,8 @@
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTrackVerbs.h"
+#include "daw/snapshot/TrackQueries.h"
 #include "daw/window/DawComponent.h"
-#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace brain_strips_detail
@@ -428,27 +428,17 @@ void DawComponent::registerTracksOfAStemlessBrain (const juce::var& chains, cons
         if (isRoutingTrackName (name) || name == "sink:null" || dawsession::isMidiTrack (*track))
             continue;
 
-        for (auto* clip : track->getClips())
+        // A stem the brain was given as it plays now is not given again: its answer (or its
+        // refusal) is what stands.
+        if (const auto source = dawsession::trackStemSource (*track); source.file != juce::File())
         {
-            auto* wave = dynamic_cast<te::WaveAudioClip*> (clip);
+            const auto path = source.file.getFullPathName();
 
-            if (wave == nullptr)
-                continue;
-
-            if (const auto file = wave->getOriginalFile(); file.existsAsFile())
+            if (const auto known = registeredStems.find (name);
+                known == registeredStems.end() || known->second != stemRegistration (path, source.startS))
             {
-                // A stem the brain was given as it plays now is not given again: its answer
-                // (or its refusal) is what stands.
-                const auto start = juce::jmax (0.0, wave->getPosition().getStart().inSeconds());
-
-                if (const auto known = registeredStems.find (name);
-                    known == registeredStems.end() || known->second != stemRegistration (file.getFullPathName(), start))
-                {
-                    enqueueRegister (file.getFullPathName(), name, busOfTrack (name), {}, false, false, start);
-                    ++told;
-                }
-
-                break;
+                enqueueRegister (path, name, busOfTrack (name), {}, false, false, source.startS);
+                ++told;
             }
         }
     }

@@ -7,11 +7,11 @@
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/snapshot/TrackQueries.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
-#include "engine/model/clips/WaveAudioClip.h"
 
 namespace te = tracktion::engine;
 
@@ -29,17 +29,6 @@ namespace track_paste_detail
     juce::String countLine (const juce::String& what, const juce::StringArray& names)
     {
         return names.size() == 1 ? what + " track " + names[0] : what + " " + juce::String (names.size()) + " tracks";
-    }
-
-    /** The first file a wave clip of the lane plays that exists; empty when none does. */
-    juce::File firstPlayedFile (te::AudioTrack& lane)
-    {
-        for (auto* clip : lane.getClips())
-            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
-                if (const auto file = wave->getOriginalFile(); file.existsAsFile())
-                    return file;
-
-        return {};
     }
 }
 
@@ -117,7 +106,8 @@ juce::String DawComponent::restoreCutTrack (const TrackClipboard::Entry& entry)
     selectNode (name);
     editChangedMark = true;
 
-    const auto file = track_paste_detail::firstPlayedFile (*lane);
+    const auto source = dawsession::trackStemSource (*lane);
+    const auto& file = source.file;
 
     // The lane comes back under its own name: the brain takes its stem back as it was.
     if (file.existsAsFile() && name == entry.name)
@@ -134,7 +124,7 @@ juce::String DawComponent::restoreCutTrack (const TrackClipboard::Entry& entry)
     }
 
     if (file.existsAsFile())
-        enqueueRegister (file.getFullPathName(), name, entry.bus, entry.name, true, false, 0.0);
+        enqueueRegister (file.getFullPathName(), name, entry.bus, entry.name, true, false, source.startS);
 
     return name;
 }

@@ -11,13 +11,13 @@
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTrackSnapshot.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/snapshot/TrackQueries.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/TrackOutput.h"
-#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/racks/RackType.h"
 
 #include <set>
@@ -312,20 +312,14 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
     window.repaint();
 
     const auto bus = window.busOfTrack (id);
-    juce::String file;
-
-    for (auto* clip : copy->getClips())
-        if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
-            if (const auto source = wave->getOriginalFile(); source.existsAsFile())
-            {
-                file = source.getFullPathName();
-                break;
-            }
+    // The copy's stem plays where its clip does, as the source's does.
+    const auto source = dawsession::trackStemSource (*copy);
+    const auto file = source.file == juce::File() ? juce::String() : source.file.getFullPathName();
 
     if (! batch)
     {
         if (file.isNotEmpty())
-            window.enqueueRegister (file, newName, bus, id, false, false, 0.0);
+            window.enqueueRegister (file, newName, bus, id, false, false, source.startS);
     }
     else if (batchOut != nullptr)
     {

@@ -13,6 +13,7 @@
 #include "engine/model/Engine.h"
 #include "engine/model/EngineConstants.h"
 #include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
@@ -171,6 +172,16 @@ namespace dawsession
 
         auto* device = devices.findOutputDeviceWithName (name);
         return device != nullptr && device->isMidi() ? name : juce::String();
+    }
+
+    StemSource trackStemSource (te::AudioTrack& track)
+    {
+        for (auto* clip : track.getClips())
+            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+                if (auto file = wave->getOriginalFile(); file.existsAsFile())
+                    return { file, juce::jmax (0.0, wave->getPosition().getStart().inSeconds()) };
+
+        return {};
     }
 
     juce::String trackInstrumentType (te::AudioTrack& track)

@@ -54,6 +54,17 @@ namespace dawsession
     /** The track output's device name when that device is a MIDI output, else empty. */
     juce::String trackMidiOutputName (tracktion::engine::AudioTrack&);
 
+    /** The audio the brain is given as the track's stem: the file of its first audio clip
+        whose file exists, and where that clip starts in the song (never before 0 s). */
+    struct StemSource
+    {
+        juce::File file;
+        double startS = 0.0;
+    };
+
+    /** The track's stem source; an empty file when none of its clips plays one. */
+    StemSource trackStemSource (tracktion::engine::AudioTrack&);
+
     /** "drum_rack", "plugin", "drums" (the engine's sampler), "sampler" (the
         workstation's sampler device), "4osc" or "none". */
     juce::String trackInstrumentType (tracktion::engine::AudioTrack&);
