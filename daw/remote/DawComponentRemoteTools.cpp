@@ -13,6 +13,7 @@
 #include "daw/remote/RemoteAnswers.h"
 #include "daw/remote/McpToolResult.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/snapshot/RoundedNumbers.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -454,7 +455,7 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
     if (tool == "get_project")
     {
         const auto read = mcpProjectRead (args.getProperty ("track", {}).toString().trim(), dawremote::appOf (args).id);
-        return mcpbridge::toolResult (mcpbridge::detail::compact (read), read.hasProperty ("error"));
+        return mcpbridge::toolResult (mcpbridge::detail::compact (dawsnapshot::roundedToTheirMeaning (read)), read.hasProperty ("error"));
     }
 
     if (tool == "list_commands")
@@ -560,7 +561,9 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
             engineerPanel->statusLine (line);
 
         setStatus (line, false, ! ok);
-        return mcpbridge::toolResult (reply.isVoid() ? juce::String ("{\"ok\": true}") : mcpbridge::detail::compact (dawremote::withoutInternalFields (reply, key == "mix.measure")), ! ok);
+        return mcpbridge::toolResult (reply.isVoid() ? juce::String ("{\"ok\": true}")
+                                                     : mcpbridge::detail::compact (dawsnapshot::roundedToTheirMeaning (dawremote::withoutInternalFields (reply, key == "mix.measure"))),
+                                      ! ok);
     }
 
     return mcpbridge::toolResult ("unknown tool: " + tool, true);

@@ -4,7 +4,9 @@
 #include "AppMcpWindowFixture.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/remote/McpJsonRpc.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/snapshot/RoundedNumbers.h"
 #include "engine/model/MarkerManager.h"
 
 using namespace mcpwindowtest;
@@ -402,4 +404,39 @@ TEST_F (AppMcpTools, AFourthWaitingCallIsBusyAtOnce)
     }
 
     qtest::pumpUntil ([&] { return ! window->runThread.isThreadRunning(); }, 20000);
+}
+
+TEST_F (AppMcpTools, NumbersReachTheAppRoundedToWhatTheyMean)
+{
+    // A fader's level is a float: its noise (-12.60000038146973) stops at 0.01 dB, in the
+    // project read and in a command's reply alike.
+    window = openProject();
+    const auto set = call ("run_command", R"({"command":"track.set_gain","args":{"track":"Vox","gain_db":-12.6}})");
+    ASSERT_FALSE (isError (set)) << textOf (set);
+    auto* chain = track (0).pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
+    ASSERT_NE (chain, nullptr);
+    ASSERT_NE ((double) chain->getStemGainDb(), -12.6) << "the level is held as a float";
+
+    for (const auto& text : { textOf (call ("get_project")), textOf (call ("get_project", R"({"track":"Vox"})")), textOf (set) })
+    {
+        EXPECT_FALSE (text.contains ("-12.6000")) << text;
+        EXPECT_FALSE (text.contains ("-12.5999")) << text;
+    }
+
+    EXPECT_DOUBLE_EQ ((double) read ("Vox")["gain_db"], -12.6);
+    EXPECT_DOUBLE_EQ ((double) read()["tracks"][0]["gain_db"], -12.6);
+
+    // By the ending of their names, at any depth.
+    struct Case { const char* json; const char* expected; };
+    const Case cases[] {
+        { R"({"gain_db": -3.14159, "at_s": 1.23456, "attack_ms": 12.3456, "start_beat": 2.00049})",
+          R"({"gain_db": -3.14, "at_s": 1.235, "attack_ms": 12.3, "start_beat": 2.0})" },
+        { R"({"freq_hz": 1234.567, "ratio": 0.123456789, "count": 3, "name": "x 1.23456"})",
+          R"({"freq_hz": 1234.6, "ratio": 0.1235, "count": 3, "name": "x 1.23456"})" },
+        { R"({"levels_db": [-0.004, 1.23456], "rows": [{"lufs_i": -14.0049}]})",
+          R"({"levels_db": [0.0, 1.23], "rows": [{"lufs_i": -14.0}]})" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (mcpbridge::detail::compact (dawsnapshot::roundedToTheirMeaning (juce::JSON::parse (c.json))), c.expected) << c.json;
 }

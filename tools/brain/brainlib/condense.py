@@ -26,9 +26,9 @@ def compact(value):
     return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
 
 
-# Numbers rounded to what they mean, by the ending of their name: 0.01 dB, 0.1 ms, 0.001 of a
+# Numbers rounded to what they mean, by the ending of their name: 0.01 dB and LU, 0.1 ms, 0.001 of a
 # beat, a millisecond of seconds, 0.1 Hz; any other to four places (no float noise).
-ROUNDING = (("_db", 2), ("_lufs", 2), ("_lu", 2), ("_dbtp", 2), ("_dbfs", 2), ("_ms", 1), ("beat", 3),
+ROUNDING = (("_db", 2), ("_lufs", 2), ("lufs_i", 2), ("_lu", 2), ("_dbtp", 2), ("_dbfs", 2), ("_ms", 1), ("beat", 3),
             ("beats", 3), ("_s", 3), ("_hz", 1), ("_pct", 1))
 NOTE_FIELDS = ("pitch", "start_beat", "length_beats", "velocity")
 
