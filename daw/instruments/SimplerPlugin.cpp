@@ -7,6 +7,7 @@
 #include "engine/model/Engine.h"
 #include "engine/model/tempo/TempoFeed.h"
 #include "engine/model/tempo/TempoSequence.h"
+#include "engine/plugins/KnobUnits.h"
 #include "engine/io/TimeStretcher.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/JsonWriter.h"
@@ -100,6 +101,25 @@ namespace
         { "lfo_rate_hz",  "LFO Rate",  0.01f,  40.0f,    0.3f,  0.0f, &SimplerPlugin::lfoRateHzProp, 1.0f },
         { "lfo_amount",   "LFO Amt",   0.0f,   1.0f,     1.0f,  0.0f, &SimplerPlugin::lfoAmountProp, 0.0f },
     };
+
+    /** What a knob's value counts in, by the ending of its key, and the decimals its shown
+        text keeps; the 0..1 amounts have no unit. The drive is a gain in decibels. */
+    struct SimplerKnobUnit
+    {
+        const char* unit;
+        int decimals;
+    };
+
+    SimplerKnobUnit simplerKnobUnit (const juce::String& key)
+    {
+        if (key.endsWith ("_db") || key == "filter_drive")  return { "dB", 1 };
+        if (key.endsWith ("_ms"))                           return { "ms", 1 };
+        if (key == "lfo_rate_hz")                           return { "Hz", 2 };
+        if (key.endsWith ("_hz"))                           return { "Hz", 0 };
+        if (key.endsWith ("_st"))                           return { "st", 0 };
+        if (key.endsWith ("_ct"))                           return { "ct", 0 };
+        return { "", 3 };
+    }
 }
 
 //==============================================================================
@@ -117,6 +137,8 @@ SimplerPlugin::SimplerPlugin (PluginCreationInfo info)
         params[(size_t) i] = addParam (spec.key, TRANS (spec.name),
                                        juce::NormalisableRange<float> (spec.lo, spec.hi, spec.step, spec.skew));
         params[(size_t) i]->attachToCurrentValue (paramValues[(size_t) i]);
+        const auto unit = simplerKnobUnit (spec.key);
+        showKnobInUnit (*params[(size_t) i], unit.unit, unit.decimals);
     }
 
     syncAtomicsFromCached();

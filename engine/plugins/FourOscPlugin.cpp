@@ -1,4 +1,5 @@
 #include "FourOscPlugin.h"
+#include "KnobUnits.h"
 #include "../model/Edit.h"
 #include "../model/PluginIdentifiers.h"
 #include "../model/tempo/TempoFeed.h"
@@ -54,16 +55,10 @@ namespace fourosc
     void labelKnob (AutomatableParameter& knob)
     {
         const auto unit = knobUnitOf (knob.paramID);
-        knob.setLabel (unit.unit);
+        showKnobInUnit (knob, unit.unit, unit.decimals);
 
         if (juce::String (unit.unit) == "note")
             knob.valueToStringFunction = [] (float value) { return juce::String (hertzOfNote (value), 1) + " Hz"; };
-        else
-            knob.valueToStringFunction = [unit] (float value)
-            {
-                const auto number = unit.decimals > 0 ? juce::String (value, unit.decimals) : juce::String (juce::roundToInt (value));
-                return juce::String (unit.unit).isEmpty() ? number : number + " " + unit.unit;
-            };
     }
 
     /** The switches as the audio thread reads them, held to their tables. */

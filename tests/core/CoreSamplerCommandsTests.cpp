@@ -224,4 +224,27 @@ namespace core_sampler_commands_tests
         EXPECT_TRUE (juce::File (reply["path"].toString()).existsAsFile());
         EXPECT_EQ (undoName(), "crop sample");
     }
+
+    TEST_F (CoreSamplerCommands, TheSamplersKnobsAnswerInTheirUnits)
+    {
+        samplerOnKeys();
+
+        // Each knob answers the unit its value counts in and the text it shows; a 0..1 amount
+        // has no unit.
+        const struct { const char* param; double value; const char* unit; const char* reads; } rows[] {
+            { "gain_db", -6.0, "dB", "-6.0 dB" },         { "cutoff_hz", 1000.0, "Hz", "1000 Hz" },
+            { "attack_ms", 12.5, "ms", "12.5 ms" },        { "transpose_st", -12.0, "st", "-12 st" },
+            { "detune_ct", 7.0, "ct", "7 ct" },            { "lfo_rate_hz", 2.5, "Hz", "2.50 Hz" },
+            { "filter_drive", 6.0, "dB", "6.0 dB" },       { "resonance", 0.3, "", "0.300" },
+        };
+
+        for (const auto& row : rows)
+        {
+            const auto reply = runOk ("instrument.set_param", "{\"track\": \"Keys\", \"param\": \"" + juce::String (row.param)
+                                                                  + "\", \"value\": " + juce::String (row.value) + "}");
+            EXPECT_EQ (reply["unit"].toString(), row.unit) << row.param;
+            EXPECT_EQ (reply.hasProperty ("unit"), juce::String (row.unit).isNotEmpty()) << row.param;
+            EXPECT_EQ (reply["reads"].toString(), row.reads) << row.param;
+        }
+    }
 }
