@@ -1,7 +1,8 @@
 """Times in bars and beats: the model may place things at "5.1.1" (bar 5, beat 1, sixteenth 1)
 or with start_bar / start_beat instead of seconds, and give lengths in bars and beats. The
 brain turns them into the seconds the commands take, on the song's tempo and time-signature
-map as the snapshot gives it (each tempo holds until the next point)."""
+map as the snapshot gives it: a point's tempo holds until the next point or, when the point's
+curve is not a step (±1), bends into the next point's tempo by the law the engine plays."""
 
 import math
 import re
@@ -32,24 +33,125 @@ def _maps(snapshot):
     return sorted(tempos, key=lambda t: t["beat"]), sorted(sigs, key=lambda s: s["beat"])
 
 
-def _tempo_in_force(snapshot, field, value):
-    """The tempo point in force at a beat ("beat") or a time ("at_s")."""
+# A tempo point's curve within this of ±1 is a step: its tempo holds until the next point.
+STEP_TOLERANCE = 1.0e-6
+
+
+def _shape(a, curve, b):
+    """The bend from tempo a to tempo b over the section's time x = 0..1: a holds up to x1,
+    then the quadratic bezier (x1, y1) -> (xc, yc) -> (x2, y2), then b. A curve of 0 is a
+    straight line; up to ±0.5 the control point slides into a corner, beyond it the ends
+    are squeezed in."""
+    c = max(-1.0, min(1.0, curve))
+    if abs(c) <= 0.5:
+        m = max(-1.0, min(1.0, 2.0 * c))
+        yc = a + (b - a) / 2.0 * (1.0 - m) if b > a else b + (a - b) / 2.0 * (1.0 + m)
+        return {"a": a, "b": b, "x1": 0.0, "y1": a, "xc": 0.5 + 0.5 * m, "yc": yc, "x2": 1.0, "y2": b}
+    squeeze = abs(c) - 0.5
+    dx, dy = 2.0 * squeeze, 2.0 * squeeze * abs(b - a)
+    if c > 0:
+        y2 = b - dy if b > a else b + dy
+        return {"a": a, "b": b, "x1": dx, "y1": a, "xc": 1.0, "yc": a, "x2": 1.0, "y2": y2}
+    y1 = a + dy if b > a else a - dy
+    return {"a": a, "b": b, "x1": 0.0, "y1": y1, "xc": 0.0, "yc": b, "x2": 1.0 - dx, "y2": b}
+
+
+def _parameter_for_x(sh, x):
+    if x <= sh["x1"]:
+        return 0.0
+    if x >= sh["x2"]:
+        return 1.0
+    k2 = sh["x1"] - 2.0 * sh["xc"] + sh["x2"]
+    k1 = 2.0 * sh["xc"] - 2.0 * sh["x1"]
+    k0 = sh["x1"] - x
+    if k2 == 0.0:
+        u = 0.0 if k1 == 0.0 else -k0 / k1
+    else:
+        root = math.sqrt(max(0.0, k1 * k1 - 4.0 * k2 * k0))
+        u = (-k1 + root) / (2.0 * k2)
+        if u < 0.0 or u > 1.0:
+            u = (-k1 - root) / (2.0 * k2)
+    return max(0.0, min(1.0, u))
+
+
+def _bezier_area(sh, u):
+    """The tempo's integral over x from x1 to the bezier's point at parameter u."""
+    y0, y1, y2 = sh["y1"], 2.0 * (sh["yc"] - sh["y1"]), sh["y1"] - 2.0 * sh["yc"] + sh["y2"]
+    p0, p1 = 2.0 * (sh["xc"] - sh["x1"]), 2.0 * (sh["x2"] - 2.0 * sh["xc"] + sh["x1"])
+    c1, c2, c3, c4 = y0 * p0, y0 * p1 + y1 * p0, y1 * p1 + y2 * p0, y2 * p1
+    return u * (c1 + u * (c2 / 2.0 + u * (c3 / 3.0 + u * (c4 / 4.0))))
+
+
+def _area_to(sh, x):
+    """The tempo's integral over the section's time from 0 to x (0..1)."""
+    if x <= sh["x1"]:
+        return sh["a"] * x
+    hold = sh["a"] * sh["x1"]
+    if x <= sh["x2"]:
+        return hold + _bezier_area(sh, _parameter_for_x(sh, x))
+    return hold + _bezier_area(sh, 1.0) + sh["b"] * (x - sh["x2"])
+
+
+def _x_for_area(sh, area):
+    hold = sh["a"] * sh["x1"]
+    if area <= hold:
+        return area / sh["a"]
+    whole = _bezier_area(sh, 1.0)
+    if area >= hold + whole:
+        return sh["x2"] + (area - hold - whole) / sh["b"]
+    # The area grows with u (the tempi are positive): Newton's method inside a shrinking bracket.
+    target, lo, hi = area - hold, 0.0, 1.0
+    u = target / whole
+    for _ in range(100):
+        f = _bezier_area(sh, u) - target
+        if f > 0:
+            hi = u
+        else:
+            lo = u
+        v = 1.0 - u
+        y = v * v * sh["y1"] + 2.0 * u * v * sh["yc"] + u * u * sh["y2"]
+        slope = y * 2.0 * (v * (sh["xc"] - sh["x1"]) + u * (sh["x2"] - sh["xc"]))
+        step = u - f / slope if slope > 0 else 0.5 * (lo + hi)
+        if not lo < step < hi:
+            step = 0.5 * (lo + hi)
+        if abs(step - u) <= 1e-16 or hi - lo <= 1e-16:
+            u = step
+            break
+        u = step
+    v = 1.0 - u
+    return v * v * sh["x1"] + 2.0 * u * v * sh["xc"] + u * u * sh["x2"]
+
+
+def _section(snapshot, field, value):
+    """The tempo point in force at a beat or a time, with the bend into the next point (None
+    for a step or the last point) and the section's length in seconds."""
     tempos, _ = _maps(snapshot)
-    point = tempos[0]
-    for t in tempos:
+    index = 0
+    for i, t in enumerate(tempos):
         if t[field] <= value:
-            point = t
-    return point
+            index = i
+    point = tempos[index]
+    curve = point.get("curve", 1.0) if _number(point.get("curve", 1.0)) else 1.0
+    if index + 1 == len(tempos) or abs(abs(curve) - 1.0) <= STEP_TOLERANCE:
+        return point, None, None
+    following = tempos[index + 1]
+    shape = _shape(point["bpm"], curve, following["bpm"])
+    length = 60.0 * max(0.0, following["beat"] - point["beat"]) / _area_to(shape, 1.0)
+    return point, shape, length
 
 
 def seconds_at(beat, snapshot):
-    point = _tempo_in_force(snapshot, "beat", beat)
-    return point["at_s"] + (beat - point["beat"]) * 60.0 / point["bpm"]
+    point, shape, length = _section(snapshot, "beat", beat)
+    if shape is None or beat <= point["beat"] or not length:
+        return point["at_s"] + (beat - point["beat"]) * 60.0 / point["bpm"]
+    return point["at_s"] + _x_for_area(shape, 60.0 * (beat - point["beat"]) / length) * length
 
 
 def beat_at(seconds, snapshot):
-    point = _tempo_in_force(snapshot, "at_s", seconds)
-    return point["beat"] + (seconds - point["at_s"]) * point["bpm"] / 60.0
+    point, shape, length = _section(snapshot, "at_s", seconds)
+    if shape is None or seconds <= point["at_s"] or not length:
+        return point["beat"] + (seconds - point["at_s"]) * point["bpm"] / 60.0
+    return point["beat"] + length / 60.0 * _area_to(shape, (seconds - point["at_s"]) / length)
 
 
 def bar_beat(bar, beat, snapshot):

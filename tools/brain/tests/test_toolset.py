@@ -3,6 +3,7 @@ found by words and run by key, times given in bars and beats turned into seconds
 song's tempo map, and the same bytes whatever the project's state."""
 
 import json
+import math
 import os
 import sys
 import unittest
@@ -107,6 +108,40 @@ class BarsAndBeats(unittest.TestCase):
         for bad in ({"track": "B", "start_s": "soon"}, {"track": "B", "start_bar": 0}, {"track": "B", "length_s": "2.1"}):
             with self.subTest(bad=bad):
                 self.assertIsNone(placing.placed(bad, CLIP_ARGS, straight)[0])
+
+    def test_a_tempo_ramp_is_followed_as_the_engine_bends_it(self):
+        # 120 BPM bending straight (curve 0) into 60 BPM at bar 5: the tempo falls evenly over
+        # the ramp's time, 90 BPM on average, so the ramp lasts 60 x 16 / 90 s and bar 3 lies
+        # where 120x - 30x^2 = 45 of its time.
+        ramp_s = 60.0 * 16 / 90.0
+        ramp = tempo_map(120, 5, 60)
+        ramp["tempo"]["tempos"][0]["curve"] = 0.0
+        ramp["tempo"]["tempos"][1]["at_s"] = ramp_s
+        third_bar = (4.0 - math.sqrt(10.0)) / 2.0 * ramp_s
+        cases = [({"track": "B", "start_s": "3.1.1"}, {"start_s": third_bar}),
+                 ({"track": "B", "start_s": "6.1.1"}, {"start_s": ramp_s + 4.0}),
+                 ({"track": "B", "start_bar": 1, "length_bars": 4}, {"start_s": 0.0, "length_s": ramp_s})]
+        for given, wanted in cases:
+            with self.subTest(given=given):
+                args, why = placing.placed(given, CLIP_ARGS, ramp)
+                self.assertIsNone(why)
+                for name, seconds in wanted.items():
+                    self.assertAlmostEqual(args[name], seconds, places=6)
+        # Every bend: seconds and beats turn into each other, the ramp ends on its next point,
+        # and time only moves on.
+        for curve in (-0.9, -0.5, -0.2, 0.3, 0.5, 0.8):
+            with self.subTest(curve=curve):
+                bent = tempo_map(120, 5, 60)
+                bent["tempo"]["tempos"][0]["curve"] = curve
+                _, _, length = placing._section(bent, "beat", 0.0)
+                bent["tempo"]["tempos"][1]["at_s"] = length
+                self.assertLess(8.0, length)
+                self.assertLess(length, 16.0)
+                times = [placing.seconds_at(b / 4.0, bent) for b in range(0, 81)]
+                self.assertTrue(all(a < b for a, b in zip(times, times[1:])))
+                self.assertAlmostEqual(placing.seconds_at(16.0, bent), length, places=9)
+                for t in (0.5, 3.0, length - 0.01, length + 2.0):
+                    self.assertAlmostEqual(placing.seconds_at(placing.beat_at(t, bent), bent), t, places=9)
 
     def test_a_clip_placed_at_a_bar_reaches_the_window_in_seconds(self):
         snapshot = dict(tempo_map(84), commands=catalogue())
