@@ -415,6 +415,17 @@ TEST_F (AppEngineerAutoMix, AdviceListsMovesAndChangesNothingUntilApproved)
     ASSERT_TRUE (finish (60000)) << feed();
     EXPECT_EQ (requestsOf ("chat")[0]["mode"].toString(), "agent");
     EXPECT_NEAR (fader ("Keys"), 4.0, 0.05);
+
+    // The model acting on the approval was sent the advice turn with the moves it proposed,
+    // then the user's yes.
+    const auto bodies = service->messageBodies();
+    ASSERT_GE (bodies.size(), 3) << feed();
+    const auto approval = bodies[2]["messages"];
+    const auto told = juce::JSON::toString (approval, true);
+    EXPECT_TRUE (told.contains ("are the keys loud enough?")) << told;
+    EXPECT_TRUE (told.contains ("Lift the keys 4 dB.")) << told;
+    EXPECT_TRUE (told.contains ("the keys are buried")) << told;
+    EXPECT_TRUE (feed().contains ("Keys up 4 dB.")) << feed();
 }
 
 TEST_F (AppEngineerAutoMix, UndoRunTakesBackExactlyTheTurnsChangesAndKeepsATrackTheUserAddedOnTop)

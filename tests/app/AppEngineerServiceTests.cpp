@@ -8,6 +8,7 @@
 #include "daw/agent/AgentModels.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 
@@ -251,6 +252,44 @@ TEST_F (AppEngineerService, TheUsersStopReadsAsStoppedAndAnAsideIsMarked)
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->engineerPanel->isLive(); }, 10000)) << feed();
     EXPECT_TRUE (feed().contains (ebt::u8e ("Stopped at your \xe2\x96\xa0."))) << feed();
     ASSERT_TRUE (go.create());
+}
+
+TEST_F (AppEngineerService, ARetryAfterACutTellsTheModelWhatTheCutAttemptRanAndNothingRunsTwice)
+{
+    serve (R"({"keys": [")" + ebt::goodKey + R"("], "answers": [
+        {"text": "Adding the bass.", "tools": [{"name": "track__add_midi", "input": {"name": "Bass Synth"}}]},
+        {"text": "And now the", "cut": "text"},
+        {"text": "Bass Synth is in."}]})");
+    open();
+    say ("Add a bass synth track");
+    ASSERT_TRUE (finish (90000));
+    ASSERT_TRUE (w->statusText.contains ("cut off")) << w->statusText << "\n" << feed();
+    ASSERT_NE (w->trackByExactName ("Bass Synth"), nullptr) << "the command that ran before the cut stays";
+
+    // The user's retry, from the feed's line of the cut turn.
+    int retry = -1;
+    const auto& blocks = w->engineerPanel->feed.blocks;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].kind == EngineerPanel::FeedView::verbs && blocks[i].offerRetry)
+            retry = (int) i;
+    ASSERT_GE (retry, 0) << feed();
+    ASSERT_TRUE (w->engineerPanel->pressRetry ((size_t) retry));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return service->messageBodies().size() == 3; }, 30000)) << feed();
+    ASSERT_TRUE (finish (90000));
+    EXPECT_TRUE (est::refusals (*service).isEmpty()) << est::refusals (*service).joinIntoString ("\n");
+
+    // The retried message tells the model what the cut attempt already ran.
+    const auto messages = service->messageBodies()[2]["messages"];
+    const auto last = juce::JSON::toString (messages[messages.size() - 1], true);
+    EXPECT_TRUE (last.contains ("Add a bass synth track")) << last;
+    EXPECT_TRUE (last.contains ("cut off after it had already run these commands")) << last;
+    EXPECT_TRUE (last.contains ("track.add_midi")) << last;
+    EXPECT_TRUE (feed().contains ("Bass Synth is in.")) << feed();
+
+    int named = 0;
+    for (auto* track : est::te::getAudioTracks (*w->getEdit()))
+        named += track->getName().startsWith ("Bass Synth") ? 1 : 0;
+    EXPECT_EQ (named, 1) << "nothing ran twice";
 }
 
 TEST_F (AppEngineerService, TheBrainEndsWithItsWindowAndTakesItsHeartbeatFile)
