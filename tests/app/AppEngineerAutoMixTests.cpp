@@ -124,16 +124,7 @@ protected:
     }
 
     /** The feed's verbs row that offers "undo run", or -1. */
-    int undoRow() const
-    {
-        const auto& blocks = w->engineerPanel->feed.blocks;
-
-        for (int i = (int) blocks.size() - 1; i >= 0; --i)
-            if (blocks[(size_t) i].kind == EngineerPanel::FeedView::verbs && blocks[(size_t) i].undoId.isNotEmpty())
-                return i;
-
-        return -1;
-    }
+    int undoRow() const  { return lastVerbsRow ([] (const auto& b) { return b.undoId.isNotEmpty(); }); }
 
     int blocksOf (EngineerPanel::FeedView::Kind kind) const { return (int) qtest::blocksOf (*w->engineerPanel, kind).size(); }
 
@@ -312,11 +303,7 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
     EXPECT_TRUE (feed().contains ("Print it to audio and Auto Mix the prints?")) << feed();
     EXPECT_EQ (w->undoDepth(), depth);
     EXPECT_NEAR (fader ("Kick"), 0.0, 1.0e-6) << "nothing was mixed";
-    int offer = -1;
-    const auto& blocks = w->engineerPanel->feed.blocks;
-    for (size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].kind == EngineerPanel::FeedView::verbs && blocks[i].offerPrint)
-            offer = (int) i;
+    const int offer = lastVerbsRow ([] (const auto& b) { return b.offerPrint; });
     ASSERT_GE (offer, 0) << feed();
 
     // "Print to audio + auto mix" prints it, mutes its track and mixes the print.
@@ -404,11 +391,7 @@ TEST_F (AppEngineerAutoMix, AdviceListsMovesAndChangesNothingUntilApproved)
     EXPECT_EQ (brainLines ("daw_reply"), 0);
 
     // Approving sends the request again as an agent turn, which acts.
-    int doIt = -1;
-    const auto& blocks = w->engineerPanel->feed.blocks;
-    for (size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].kind == EngineerPanel::FeedView::verbs && blocks[i].offerDoIt)
-            doIt = (int) i;
+    const int doIt = lastVerbsRow ([] (const auto& b) { return b.offerDoIt; });
     ASSERT_GE (doIt, 0) << feed();
     ASSERT_TRUE (w->engineerPanel->pressDoIt ((size_t) doIt));
     ASSERT_TRUE (qtest::pumpUntil ([this] { return requestsOf ("chat").size() == 1; }, 10000));

@@ -101,6 +101,18 @@ protected:
 
     juce::String feed()  { return qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n"); }
 
+    /** The index of the feed's last verbs row that offers what the test asks of it, or -1. */
+    int lastVerbsRow (const std::function<bool (const EngineerPanel::FeedView::Block&)>& offers) const
+    {
+        const auto& blocks = w->engineerPanel->feed.blocks;
+
+        for (int i = (int) blocks.size() - 1; i >= 0; --i)
+            if (blocks[(size_t) i].kind == EngineerPanel::FeedView::verbs && offers (blocks[(size_t) i]))
+                return i;
+
+        return -1;
+    }
+
     /** The params of every request of the method the brain received, in order. */
     juce::Array<juce::var> requestsOf (const juce::String& method)  { return qtest::standInRequests (record, method); }
 

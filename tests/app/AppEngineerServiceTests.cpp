@@ -267,11 +267,7 @@ TEST_F (AppEngineerService, ARetryAfterACutTellsTheModelWhatTheCutAttemptRanAndN
     ASSERT_NE (w->trackByExactName ("Bass Synth"), nullptr) << "the command that ran before the cut stays";
 
     // The user's retry, from the feed's line of the cut turn.
-    int retry = -1;
-    const auto& blocks = w->engineerPanel->feed.blocks;
-    for (size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].kind == EngineerPanel::FeedView::verbs && blocks[i].offerRetry)
-            retry = (int) i;
+    const int retry = lastVerbsRow ([] (const auto& b) { return b.offerRetry; });
     ASSERT_GE (retry, 0) << feed();
     ASSERT_TRUE (w->engineerPanel->pressRetry ((size_t) retry));
     ASSERT_TRUE (qtest::pumpUntil ([this] { return service->messageBodies().size() == 3; }, 30000)) << feed();
