@@ -64,6 +64,41 @@ protected:
         qtest::pumpFor (50);
     }
 
+    /** A synth track with a clip of two notes, made as the user makes it; answers its name. */
+    juce::String addSynthPart()
+    {
+        const auto made = user ("track.add_midi", R"({"name": "Synth", "instrument": "synth"})");
+        EXPECT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made);
+        const auto synth = made["track"].toString();
+        const auto clip = user ("midi.add_clip", R"({"track": ")" + synth + R"(", "start_s": 0, "length_s": 4})");
+        EXPECT_TRUE ((bool) clip["ok"]) << juce::JSON::toString (clip);
+        EXPECT_TRUE ((bool) user ("midi.add_notes", R"({"track": ")" + synth + R"(", "clip": )" + clip["clip"].toString()
+                                                    + R"(, "notes": [{"pitch": 60, "start_beat": 0, "length_beats": 4},
+                                                                     {"pitch": 64, "start_beat": 4, "length_beats": 4}]})")["ok"]);
+        return synth;
+    }
+
+    /** Takes Auto Mix's offer to print the MIDI parts first ("Print to audio + auto mix"),
+        and waits for the run. */
+    void takeThePrintOffer()
+    {
+        EXPECT_TRUE (feed().contains ("Print it to audio and Auto Mix the prints?")) << feed();
+        const int offer = lastVerbsRow ([] (const auto& b) { return b.offerPrint; });
+        ASSERT_GE (offer, 0) << feed();
+        ASSERT_TRUE (w->engineerPanel->pressPrintMidi ((size_t) offer));
+        ASSERT_TRUE (finish (120000)) << feed();
+    }
+
+    /** The print of the MIDI track: another track named after it. */
+    te::AudioTrack* printOf (te::AudioTrack& midiTrack)
+    {
+        for (auto* t : te::getAudioTracks (*w->getEdit()))
+            if (t != &midiTrack && t->getName().startsWith (midiTrack.getName()))
+                return t;
+
+        return nullptr;
+    }
+
     /** A command as the user gives it. */
     juce::var user (const juce::String& key, const juce::String& json = "{}")
     {
@@ -283,14 +318,7 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
 {
     serve ("{}", false);
     openStems ({ amt::stems[0], amt::stems[1] });
-    const auto made = user ("track.add_midi", R"({"name": "Synth", "instrument": "synth"})");
-    ASSERT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made);
-    const auto synth = made["track"].toString();
-    const auto clip = user ("midi.add_clip", R"({"track": ")" + synth + R"(", "start_s": 0, "length_s": 4})");
-    ASSERT_TRUE ((bool) clip["ok"]) << juce::JSON::toString (clip);
-    ASSERT_TRUE ((bool) user ("midi.add_notes", R"({"track": ")" + synth + R"(", "clip": )" + clip["clip"].toString()
-                                                + R"(, "notes": [{"pitch": 60, "start_beat": 0, "length_beats": 4},
-                                                                 {"pitch": 64, "start_beat": 4, "length_beats": 4}]})")["ok"]);
+    const auto synth = addSynthPart();
 
     // Auto Mix alone does not run on a MIDI part: it offers to print it first.
     // The master's make-up as the user's own measure of the mix set it (a measure writes it
@@ -300,15 +328,11 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
     const int depth = w->undoDepth();
     const auto before = heard();
     autoMix();
-    EXPECT_TRUE (feed().contains ("Print it to audio and Auto Mix the prints?")) << feed();
     EXPECT_EQ (w->undoDepth(), depth);
     EXPECT_NEAR (fader ("Kick"), 0.0, 1.0e-6) << "nothing was mixed";
-    const int offer = lastVerbsRow ([] (const auto& b) { return b.offerPrint; });
-    ASSERT_GE (offer, 0) << feed();
 
     // "Print to audio + auto mix" prints it, mutes its track and mixes the print.
-    ASSERT_TRUE (w->engineerPanel->pressPrintMidi ((size_t) offer));
-    ASSERT_TRUE (finish (120000)) << feed();
+    takeThePrintOffer();
     EXPECT_TRUE ((bool) paramsOf ("auto_mix")["print_midi"]);
     const auto status = w->shownStatusText();
     EXPECT_TRUE (status.startsWith (ebt::u8e ("Auto Mix applied \xc2\xb7 1 MIDI part printed to audio (the MIDI tracks are muted)")))
@@ -317,10 +341,7 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
     auto* midiTrack = w->trackByExactName (synth);
     ASSERT_NE (midiTrack, nullptr);
     EXPECT_TRUE (midiTrack->isMuted (false));
-    te::AudioTrack* printed = nullptr;
-    for (auto* t : te::getAudioTracks (*w->getEdit()))
-        if (t != midiTrack && t->getName().startsWith (synth))
-            printed = t;
+    auto* printed = printOf (*midiTrack);
     ASSERT_NE (printed, nullptr) << feed();
     EXPECT_GT (heard (printed).lufs, -50.0) << "the print plays";
     EXPECT_NEAR (heard().lufs, amt::target, 1.0) << "and is mixed with the rest";
@@ -332,10 +353,42 @@ TEST_F (AppEngineerAutoMix, PrintToAudioAndAutoMixPrintsTheMidiPartAndMutesItsTr
     EXPECT_FALSE (feed().contains ("FAILED")) << feed();
     EXPECT_FALSE (midiTrack->isMuted (false));
     EXPECT_NEAR (fader ("Kick"), 0.0, 0.05);
-    for (auto* t : te::getAudioTracks (*w->getEdit()))
-        EXPECT_FALSE (t != midiTrack && t->getName().startsWith (synth)) << t->getName() << " stays";
+    EXPECT_EQ (printOf (*midiTrack), nullptr) << "the print goes";
     const auto undone = heard();
     EXPECT_NEAR (undone.lufs, before.lufs, 0.2);
+}
+
+TEST_F (AppEngineerAutoMix, APartPlayingIntoABusIsPrintedIntoThatBusAndHeardThroughIt)
+{
+    serve ("{}", false);
+    openStems ({ amt::stems[0], amt::stems[1] });
+    const auto synth = addSynthPart();
+    auto* midiTrack = w->trackByExactName (synth);
+    ASSERT_NE (midiTrack, nullptr);
+
+    // The part plays into a bus of its own, made as the user makes one.
+    ASSERT_TRUE ((bool) user ("group.create", R"({"stems": [")" + synth + R"("]})")["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        auto* to = midiTrack->getOutput().getDestinationTrack();
+        return to != nullptr && to->getName().startsWith ("bus:") && ! w->runThread.isThreadRunning();
+    }, 30000)) << feed() << "\n" << w->shownStatusText();
+    auto* bus = midiTrack->getOutput().getDestinationTrack();
+
+    autoMix();
+    takeThePrintOffer();
+    EXPECT_TRUE (midiTrack->isMuted (false));
+    auto* printed = printOf (*midiTrack);
+    ASSERT_NE (printed, nullptr) << feed();
+    EXPECT_EQ (printed->getOutput().getDestinationTrack(), bus) << "the print plays where its part did";
+
+    // Heard: the print alone reaches the master through the bus, and not past it.
+    printed->setSolo (true);
+    EXPECT_GT (heard().lufs, -50.0) << "the print is heard through its bus";
+    bus->setMute (true);
+    EXPECT_LT (heard().lufs, -90.0) << "with the bus muted nothing of the print reaches the master";
+    bus->setMute (false);
+    printed->setSolo (false);
 }
 
 TEST_F (AppEngineerAutoMix, ARunShowsItsPassesAndEndsWithItsMovesAndTheLoudnessBeforeAndAfter)
