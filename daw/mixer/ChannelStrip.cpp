@@ -317,17 +317,24 @@ void ChannelStrip::setIoInput (bool midi)
         inputChannelButton.setTooltip (tip);
 }
 
+juce::String ChannelStrip::sendTip (const juce::String& target, const juce::String& label) const
+{
+    auto tip = "Send " + label + juce::String::fromUTF8 (" \xe2\x80\x94 ") + target
+             + juce::String::fromUTF8 (" (\xe2\x88\x92" "60 dB = off)");
+
+    // A held send says why it no longer follows its lane.
+    if (heldSends.contains (target))
+        tip << "\nHeld by hand: the send's automation is overridden and the level set here holds. "
+               "Re-Enable Automation gives the lane back.";
+
+    return tip;
+}
+
 void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce::StringArray& labels)
 {
     // The same sends again change nothing; a send that stays keeps its knob.
     if (targets == sendTargets && labels == sendLabels && sendKnobs.size() == targets.size())
         return;
-
-    const auto tipOf = [] (const juce::String& target, const juce::String& label)
-    {
-        return "Send " + label + juce::String::fromUTF8 (" \xe2\x80\x94 ") + target
-               + juce::String::fromUTF8 (" (\xe2\x88\x92" "60 dB = off)");
-    };
 
     juce::OwnedArray<FineSlider> previous;
     previous.swapWith (sendKnobs);
@@ -345,7 +352,7 @@ void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce:
             auto* knob = previous.removeAndReturn (kept);
             previousTargets.remove (kept);
 
-            if (const auto tip = tipOf (target, label); knob->getTooltip() != tip)
+            if (const auto tip = sendTip (target, label); knob->getTooltip() != tip)
                 knob->setTooltip (tip);
 
             sendKnobs.add (knob);
@@ -361,7 +368,7 @@ void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce:
         knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         knob->setLookAndFeel (&sendLook);
         knob->getProperties().set ("tint", (juce::int64) PelPalette::trackColour (target.hashCode()).getARGB());
-        knob->setTooltip (tipOf (target, label));
+        knob->setTooltip (sendTip (target, label));
         knob->textFromValueFunction = [] (double v) { return sendText (v); };
         knob->setDoubleClickReturnValue (true, -60.0);
         knob->setValue (sendLevelOf != nullptr ? (double) sendLevelOf (target) : -60.0, juce::dontSendNotification);

@@ -147,6 +147,11 @@ public:
     bool clipLatched = false;
     /** The track's volume lane is overridden by a move of the fader: the readout says so. */
     bool levelOverridden = false;
+    /** The returns whose send is held by hand over its automation lane: their labels say so. */
+    juce::StringArray heldSends;
+    /** The colour of what a hand move holds over its automation (the fader's readout, a
+        send's label). */
+    static inline const juce::Colour heldByHandColour { 0xffe5484d };
     /** The level history: 270 meter ticks of two (9 s), RMS and peak, and a mark where the
         assistant's glow was on the strip; written at historyIndex, which then advances. */
     static constexpr int historyLength = 270;
@@ -286,6 +291,8 @@ public:
     void refreshKeepLatch();
     void reflectReturnTap();
     void reflectLevelOverride();
+    /** A send knob's tooltip: the return it feeds, and whether a hand move holds it. */
+    juce::String sendTip (const juce::String& target, const juce::String& label) const;
     /** Follows the freeze lock of the track: locks or frees the fader and width and empties
         the meters when the lock begins. */
     void reflectFrozenLock();

@@ -486,7 +486,7 @@ void ChannelStrip::paint (juce::Graphics& g)
         {
             // A level held by hand over the volume lane reads so, in the automation's colour.
             cell (readoutArea, mixerlooks::levelText (fader.getValue()), levelOverridden ? "HAND" : "VOL",
-                  levelOverridden ? juce::Colour (0xffe5484d) : mixColour);
+                  levelOverridden ? heldByHandColour : mixColour);
         }
     }
     else if (shows (volumeTipArea))

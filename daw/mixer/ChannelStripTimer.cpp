@@ -10,6 +10,7 @@
 #include "daw/mixer/LevelMeter.h"
 #include "daw/mixer/LiveMeters.h"
 #include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTrackRouting.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -612,6 +613,23 @@ void ChannelStrip::reflectLevelOverride()
 {
     auto* c = hasTrackControls ? liveChain() : nullptr;
     const bool overridden = c != nullptr && c->faderLaneOverridden();
+
+    juce::StringArray held;
+
+    if (c != nullptr)
+        for (const auto& target : c->overriddenTargets())
+            if (dawsession::isSendTarget (target))
+                held.add (dawsession::sendTargetReturn (target));
+
+    if (held != heldSends)
+    {
+        heldSends = held;
+
+        for (int i = 0; i < sendKnobs.size() && i < sendTargets.size(); ++i)
+            sendKnobs[i]->setTooltip (sendTip (sendTargets[i], i < sendLabels.size() ? sendLabels[i] : sendTargets[i]));
+
+        sendContent.repaint();
+    }
 
     if (overridden == levelOverridden)
         return;

@@ -397,7 +397,8 @@ void ChannelStrip::SendContent::paint (juce::Graphics& g)
         const auto& target = strip->sendTargets[j];
         const auto label = wide || strip->sendLabels[j].isEmpty() ? target : strip->sendLabels[j];
         const auto k = strip->sendKnobs[j]->getBounds();
-        g.setColour (PelPalette::trackColour (target.hashCode()).withAlpha (0.9f));
+        g.setColour (strip->heldSends.contains (target) ? ChannelStrip::heldByHandColour
+                                                        : PelPalette::trackColour (target.hashCode()).withAlpha (0.9f));
 
         if (j % 2 == 1)
             g.drawText (label, juce::Rectangle<int> (0, k.getY(), k.getX() - 3, k.getHeight()), juce::Justification::centredRight, true);

@@ -6,8 +6,42 @@
 
 #include "tests/app/AppMixerLiveFixture.h"
 
+#include "daw/look/PelPalette.h"
+
 class AppMixerTypedLive : public AppMixerLive
 {
+protected:
+    /** How many pixels of the send's label, as the strip paints it, are in the colour of
+        what a hand move holds. */
+    int heldLabelPixels (ChannelStrip& strip, const juce::String& target)
+    {
+        auto& content = strip.sendContent;
+        juce::Image shot (juce::Image::ARGB, juce::jmax (1, content.getWidth()), juce::jmax (1, content.getHeight()), true);
+        {
+            juce::Graphics g (shot);
+            content.paintEntireComponent (g, false);
+        }
+
+        const int j = strip.sendTargets.indexOf (target);
+        if (j < 0 || j >= strip.sendKnobs.size())
+            return -1;
+
+        const auto k = strip.sendKnobs[j]->getBounds();
+        const auto label = j % 2 == 1 ? juce::Rectangle<int> (0, k.getY(), k.getX(), k.getHeight())
+                                      : juce::Rectangle<int> (k.getRight(), k.getY(), content.getWidth() - k.getRight(), k.getHeight());
+        const auto held = ChannelStrip::heldByHandColour;
+        int found = 0;
+
+        for (int y = label.getY(); y < label.getBottom(); ++y)
+            for (int x = label.getX(); x < label.getRight(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                found += c.getAlpha() > 40 && std::abs (c.getRed() - held.getRed()) < 16
+                         && std::abs (c.getGreen() - held.getGreen()) < 16 && std::abs (c.getBlue() - held.getBlue()) < 16 ? 1 : 0;
+            }
+
+        return found;
+    }
 };
 
 //==============================================================================
@@ -148,6 +182,14 @@ TEST_F (AppMixerTypedLive, ASendTypedWhilePlayingOverItsAutomationHoldsAsAHandOv
     EXPECT_NEAR (sendKnobOf (stripOf ("A"), "fx")->getValue(), -6.0, 0.05) << "the knob shows the typed value";
     expectHeardAsRendered ("the send typed over its lane, five seconds later");
 
+    // The strip shows the send held by hand: its label in the held colour, and its knob says why.
+    const auto fxColour = PelPalette::trackColour (juce::String ("fx").hashCode());
+    ASSERT_GT (std::abs (fxColour.getRed() - ChannelStrip::heldByHandColour.getRed())
+                   + std::abs (fxColour.getGreen() - ChannelStrip::heldByHandColour.getGreen()), 48) << "the label's own colour is another";
+    ASSERT_TRUE (qtest::pumpUntil ([this] { clock->tick (*w); return stripOf ("A").heldSends.contains ("fx"); }, 10000));
+    EXPECT_GT (heldLabelPixels (stripOf ("A"), "fx"), 12);
+    EXPECT_TRUE (sendKnobOf (stripOf ("A"), "fx")->getTooltip().contains ("Held by hand")) << sendKnobOf (stripOf ("A"), "fx")->getTooltip();
+
     // The pan over its own lane holds alike.
     runOk ("automation.write", R"({"track": "A", "param": "pan", "points": [{"t_s": 0, "value": 0.5}, {"t_s": 30, "value": 0.5}]})");
     playOn (0.5);
@@ -167,4 +209,7 @@ TEST_F (AppMixerTypedLive, ASendTypedWhilePlayingOverItsAutomationHoldsAsAHandOv
     EXPECT_NEAR (sendDbOf ("A"), -20.0, 0.05) << "the send plays its lane again";
     EXPECT_NEAR (w->trackByExactName ("A")->getVolumePlugin()->getPan(), 0.5, 0.01) << "the pan plays its lane again";
     expectHeardAsRendered ("the lanes handed back");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { clock->tick (*w); return stripOf ("A").heldSends.isEmpty(); }, 10000));
+    EXPECT_EQ (heldLabelPixels (stripOf ("A"), "fx"), 0) << "the label is its own colour again";
+    EXPECT_FALSE (sendKnobOf (stripOf ("A"), "fx")->getTooltip().contains ("Held by hand"));
 }
