@@ -1,6 +1,7 @@
 // The assistant's turns against the real stand-in brain: what each turn sends, how its end
 // reaches the engineer feed and the chain pass, how a failed or rejected turn is told, and
-// the turn's close in the undo gate; the working and summary lines as tables.
+// the turn's close in the undo gate (the working and summary lines are the core's:
+// tests/core/CoreTurnLinesTests.cpp).
 
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/FeedListing.h"
@@ -248,30 +249,4 @@ TEST_F (AppAgentTurn, AnAdvisedMoveIsAPreviewThatCarriesTheMessage)
     EXPECT_TRUE (feedOf (FeedKind::move)[0]->preview);
     EXPECT_EQ (feedOf (FeedKind::move)[0]->value, "RATIO 2.0");
     EXPECT_EQ (w->mixResultsApplied, 0) << "advice changes nothing";
-}
-
-TEST_F (AppAgentTurn, WorkingAndSummaryLines)
-{
-    const struct { const char* brief; const char* agent; const char* text; } working[] = {
-        { "ARRANGE the chorus", "claude", "agent arranging\xe2\x80\xa6" },
-        { "please structure the song", "rule", "agent arranging\xe2\x80\xa6" },
-        { "more air", "claude", "agent (Claude) mixing\xe2\x80\xa6" },
-        { "more air", "rule", "agent mixing\xe2\x80\xa6" },
-    };
-
-    for (const auto& c : working)
-        EXPECT_EQ (DawComponent::runWorkingText (c.brief, c.agent), utf8t (c.text)) << c.brief;
-
-    const struct { const char* end; const char* summary; } mixes[] = {
-        { R"({"printed": ["Keys"], "refused": ["no limiter on drums", "x"], "left_out": "the bass stayed put"})",
-          "Auto Mix applied \xc2\xb7 1 MIDI part printed to audio (the MIDI tracks are muted)"
-          " \xc2\xb7 \xe2\x9a\xa0 2 steps were refused by the guardrails: no limiter on drums \xc2\xb7 the bass stayed put" },
-        { R"({"printed": ["a", "b"], "print_problems": ["b clipped"], "refused": ["one"]})",
-          "Auto Mix applied \xc2\xb7 2 MIDI parts printed to audio (the MIDI tracks are muted)"
-          " \xc2\xb7 \xe2\x9a\xa0 b clipped \xc2\xb7 \xe2\x9a\xa0 1 step was refused by the guardrails: one" },
-        { R"({"printed": [], "left_out": ""})", "Auto Mix applied" },
-    };
-
-    for (const auto& c : mixes)
-        EXPECT_EQ (DawComponent::autoMixSummary (juce::JSON::parse (c.end)), utf8t (c.summary)) << c.end;
 }
