@@ -3,6 +3,7 @@
 // the turn's close in the undo gate (the working and summary lines are the core's:
 // tests/core/CoreTurnLinesTests.cpp).
 
+#include "daw/commands/catalogue/CommandCatalogue.h"
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/FeedListing.h"
 
@@ -249,4 +250,37 @@ TEST_F (AppAgentTurn, AnAdvisedMoveIsAPreviewThatCarriesTheMessage)
     EXPECT_TRUE (feedOf (FeedKind::move)[0]->preview);
     EXPECT_EQ (feedOf (FeedKind::move)[0]->value, "RATIO 2.0");
     EXPECT_EQ (w->mixResultsApplied, 0) << "advice changes nothing";
+}
+
+//==============================================================================
+class AppAgentTurnWindows : public qtest::TempHomeTest {};
+
+TEST_F (AppAgentTurnWindows, ATurnInOneWindowLeavesTheOtherWindowsCommandsTheirOwnSteps)
+{
+    auto first = std::make_unique<DawComponent> (folderInHome ("One"));
+    auto second = std::make_unique<DawComponent> (folderInHome ("Two"));
+    ASSERT_NE (first->getEdit(), nullptr);
+    ASSERT_NE (second->getEdit(), nullptr);
+    auto& undoOne = first->getEdit()->getUndoManager();
+    auto& undoTwo = second->getEdit()->getUndoManager();
+
+    // The brain's turn opens in the first window only.
+    first->turnGate.begin (undoOne, 1, "marker.add");
+    EXPECT_TRUE (first->getSession().turns().isActive());
+    EXPECT_FALSE (second->getSession().turns().isActive());
+
+    // The same command in each: the first's joins the turn's step, the second's is its own.
+    const auto id = dawcmd::idForKey ("marker.add");
+    EXPECT_TRUE ((bool) first->invokeCommand (id, juce::JSON::parse (R"({"position_s": 1, "name": "A"})"))["ok"]);
+    EXPECT_TRUE ((bool) second->invokeCommand (id, juce::JSON::parse (R"({"position_s": 1, "name": "B"})"))["ok"]);
+    EXPECT_EQ (undoOne.getUndoDescription(), "Agent: marker.add");
+    EXPECT_EQ (undoTwo.getUndoDescription(), "add marker");
+
+    // The turn's close lowers the first window's flag; the next command is a step of its own.
+    first->closeAgentTurn();
+    EXPECT_FALSE (first->getSession().turns().isActive());
+    EXPECT_TRUE ((bool) first->invokeCommand (id, juce::JSON::parse (R"({"position_s": 2, "name": "C"})"))["ok"]);
+    EXPECT_EQ (undoOne.getUndoDescription(), "add marker");
+    undoOne.undo();
+    EXPECT_EQ (undoOne.getUndoDescription(), "Agent: marker.add") << "the turn's marker is one step of its own";
 }
