@@ -21,13 +21,13 @@ TEST_F (AppAgentTurn, ARejectedTurnNeitherWaitsNorClosesATurn)
 {
     scriptWith (R"({"methods": {"chat": {"error": "no model here", "retryable": false}}})");
     openWith ({ "Vox" });
-    dawsession::agentTurnActiveFlag() = true;
+    w->getSession().turns().active() = true;
 
     runErrand ("chat");
     EXPECT_EQ (w->statusText, "chat rejected: no model here");
-    EXPECT_TRUE (dawsession::agentTurnActiveFlag().load()) << "no turn-closing call was posted";
+    EXPECT_TRUE (w->getSession().turns().active().load()) << "no turn-closing call was posted";
     EXPECT_EQ (countOf ("boot_sync"), 0) << "nothing is resynced";
-    dawsession::agentTurnActiveFlag() = false;
+    w->getSession().turns().active() = false;
 }
 
 TEST_F (AppAgentTurn, AFailedEndTakesTheFailurePathAndResyncs)
@@ -59,7 +59,7 @@ TEST_F (AppAgentTurn, AWaitWithoutAnEndSaysWhatTheClientKnows)
             failure = line;
 
     EXPECT_GT (failure.length(), juce::String ("chat failed: ").length()) << "the client's error follows: " << failure;
-    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+    EXPECT_FALSE (w->getSession().turns().active().load());
 }
 
 TEST_F (AppAgentTurn, ACancelledTurnWhoseBrainWasRestartedSaysNothing)
@@ -102,7 +102,7 @@ TEST_F (AppAgentTurn, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesBehin
 
     // Closed: no open turn, the flag down, and the user's next edit is a step of its own.
     EXPECT_EQ (w->turnGate.openBrainTurn(), 0);
-    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+    EXPECT_FALSE (w->getSession().turns().active().load());
     auto& undo = w->getEdit()->getUndoManager();
     EXPECT_EQ (undo.getUndoDescription(), "Agent: marker.add");
     track ("Vox").setName ("Lead");
