@@ -77,7 +77,7 @@ namespace clip_analysis_detail
     /** Opens the change's undo step unless the assistant's turn holds one open. */
     void beginAnalysisStep (te::Edit& edit, const juce::String& name)
     {
-        if (! dawsession::agentTurnActiveFlag())
+        if (! dawsession::agentTurnActiveFlag (edit))
             edit.getUndoManager().beginNewTransaction (name);
     }
 

@@ -426,7 +426,7 @@ juce::StringArray DawComponent::realizeRouting (const MixResultTaken& t, trackti
 
     ++dawsession::userEditCount();
 
-    if (! dawsession::agentTurnActiveFlag().load())
+    if (! session->turns().active().load())
         edit.getUndoManager().beginNewTransaction ("agent routing");
 
     if (busesPlanned)
@@ -477,11 +477,11 @@ juce::StringArray DawComponent::realizeRouting (const MixResultTaken& t, trackti
     dawsession::stampRoutingUids (edit, brainRouting["routing_uids"]);
     ++dawsession::userEditCount();
 
-    if (! dawsession::agentTurnActiveFlag().load())
+    if (! session->turns().active().load())
         edit.getUndoManager().beginNewTransaction();
 
     if (gateOpened)
-        dawsession::agentTurnActiveFlag() = false;
+        session->turns().active() = false;
 
     return removed;
 }

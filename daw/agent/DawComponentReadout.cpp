@@ -22,7 +22,7 @@ namespace readout_detail
     {
         ++dawsession::userEditCount();
 
-        if (! dawsession::agentTurnActiveFlag().load())
+        if (! dawsession::agentTurnActiveFlag (edit).load())
             edit.getUndoManager().beginNewTransaction (name);
     }
 }

@@ -376,7 +376,7 @@ void DawComponent::renameRoutingTrackInPlace (const juce::String& oldName, const
         // an undo brings the old name back and the brain follows through the undo's routing
         // co-edits.
         auto& undo = edit->getUndoManager();
-        const bool ownStep = ! dawsession::agentTurnActiveFlag().load();
+        const bool ownStep = ! dawsession::agentTurnActiveFlag (undo).load();
 
         if (ownStep)
             undo.beginNewTransaction ("rename " + oldName);

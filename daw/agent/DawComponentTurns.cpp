@@ -3,13 +3,12 @@
 // gate and hands the end to the feed and the chain pass on the message thread.
 
 #include "daw/agent/BrainParams.h"
+#include "daw/core/TurnLines.h"
 #include "daw/window/DawComponent.h"
 
 namespace agent_turns_detail
 {
-    const juce::String turnEllipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
-    const juce::String turnDot = juce::String::fromUTF8 (" \xc2\xb7 ");
-    const juce::String turnWarn = juce::String::fromUTF8 (" \xc2\xb7 \xe2\x9a\xa0 ");
+    const juce::String& turnEllipsis = dawcore::turnlines::ellipsis;
 
     /** What differs between the turn errands. */
     struct TurnShape
@@ -60,33 +59,12 @@ void DawComponent::closeAgentTurn()
 
 juce::String DawComponent::runWorkingText (const juce::String& brief, const juce::String& agent)
 {
-    const auto lower = brief.toLowerCase();
-
-    if (lower.contains ("arrang") || lower.contains ("structure this song") || lower.contains ("structure the song"))
-        return "agent arranging" + turnEllipsis;
-
-    return (agent == "claude" ? "agent (Claude) mixing" : "agent mixing") + turnEllipsis;
+    return dawcore::turnlines::runWorking (brief, agent);
 }
 
 juce::String DawComponent::autoMixSummary (const juce::var& event)
 {
-    juce::String summary ("Auto Mix applied");
-
-    if (const auto& printed = event["printed"]; turnListHasItems (printed))
-        summary << turnDot << printed.size() << (printed.size() == 1 ? " MIDI part" : " MIDI parts")
-                << " printed to audio (the MIDI tracks are muted)";
-
-    if (const auto& problems = event["print_problems"]; turnListHasItems (problems))
-        summary << turnWarn << problems[0].toString();
-
-    if (const auto& refused = event["refused"]; turnListHasItems (refused))
-        summary << turnWarn << refused.size() << (refused.size() == 1 ? " step was" : " steps were")
-                << " refused by the guardrails: " << refused[0].toString();
-
-    if (const auto leftOut = event["left_out"].toString(); leftOut.isNotEmpty())
-        summary << turnDot << leftOut;
-
-    return summary;
+    return dawcore::turnlines::autoMixSummary (event);
 }
 
 //==============================================================================

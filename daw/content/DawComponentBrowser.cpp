@@ -321,7 +321,7 @@ void DawComponent::applyGrooveFromBrowser (const juce::String& name)
 
     auto& undo = edit->getUndoManager();
 
-    if (! dawsession::agentTurnActiveFlag().load())
+    if (! dawsession::agentTurnActiveFlag (undo).load())
         undo.beginNewTransaction ("set clip groove");
 
     if (midi != nullptr)

@@ -126,7 +126,7 @@ void recolourTrack (Session& session, const juce::String& name, juce::Colour col
         return;
 
     if (openStep)
-        dawsession::openUserEditStep (edit->getUndoManager(), "recolour track");
+        session.turns().openUserEditStep (edit->getUndoManager(), "recolour track");
 
     if (name.startsWith ("bus:"))
         for (const auto& member : groupFamilyNames (*edit, name))

@@ -44,7 +44,7 @@ juce::String padSamplerFor (Session& session, tracktion::engine::AudioTrack& tra
         if (auto refusal = dawsession::frozenRefusal (track, "its drum kit"); refusal.isNotEmpty())
             return refusal;
 
-        if (! dawsession::agentTurnActiveFlag())
+        if (! session.turns().isActive())
             edit->getUndoManager().beginNewTransaction ("promote drum kit");
 
         if (auto refusal = dawsession::promoteDrumKit (*edit, track); refusal.isNotEmpty())

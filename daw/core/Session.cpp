@@ -89,6 +89,7 @@ Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h,
     : engineRef (e), hostRef (h), folderSource ([folder] { return folder; }), ownEdit (std::move (edit)),
       editSource ([this] { return ownEdit.get(); }), trackIndex (editSource)
 {
+    enlist();
 }
 
 Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, std::function<juce::File()> folder,
@@ -96,9 +97,13 @@ Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, 
     : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource (std::move (source)), trackIndex (editSource),
       windowRunner (std::move (runner))
 {
+    enlist();
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    delist();
+}
 
 te::Edit* Session::edit() const
 {
@@ -164,7 +169,7 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     if (sessionCase == nullptr)
         return dawcmd::failReply (key + " needs the session window: it is not one of the commands a session runs on its own");
 
-    dawcmd::Call call (*this, hostRef, commandId, args, row, TurnState::active().load());
+    dawcmd::Call call (*this, hostRef, commandId, args, row, turnState.isActive());
     return sessionCase (call);
 }
 

@@ -95,6 +95,15 @@ namespace dawcore
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
 
+        /** The open session whose edit has this undo manager (or is this edit); null when
+            none has. Message thread (daw/core/OpenSessions.cpp). */
+        static Session* holding (const juce::UndoManager&);
+        static Session* holding (const tracktion::engine::Edit&);
+        /** The session in front, for code with no session at hand: the one its host shows in
+            front (the session window on the screen), else the newest a window holds, else the
+            newest; null when none is open. Message thread. */
+        static Session* front();
+
         //==============================================================================
         // The session's own operations on the edit (daw/core/SessionTracks.cpp)
         /** A track name no track, bus or return has (nor any name `alsoTaken` answers true
@@ -167,6 +176,8 @@ namespace dawcore
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);
+        void enlist();
+        void delist();
 
         tracktion::engine::Engine& engineRef;
         SessionHost& hostRef;

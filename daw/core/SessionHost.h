@@ -222,6 +222,10 @@ namespace dawcore
         /** What the snapshot reports of the views (panels open, the arrangement's span,
             editors …) as an object's properties; void when nothing shows the session. */
         virtual juce::var viewChoices() const { return {}; }
+
+        /** The host shows the session in front of the user now (the session window on the
+            screen): code with no session at hand reads that session's agent turn. */
+        virtual bool inFront() const { return false; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

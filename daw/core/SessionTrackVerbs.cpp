@@ -43,7 +43,7 @@ juce::String Session::addBlankTrack (const juce::String& asked, bool deckChannel
     if (e == nullptr)
         return {};
 
-    dawsession::openUserEditStep (e->getUndoManager(), deckChannel ? "add Rizu Vuva channel" : "add track");
+    turnState.openUserEditStep (e->getUndoManager(), deckChannel ? "add Rizu Vuva channel" : "add track");
     juce::String name;
 
     if (asked.isNotEmpty())
@@ -118,7 +118,7 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
         name = uniqueTrackName (name, held);
 
     auto& undo = e->getUndoManager();
-    dawsession::openUserEditStep (undo, "rename track");
+    turnState.openUserEditStep (undo, "rename track");
     lane->setName (name);
     dawsession::midiMappingRowsFollowNames (*e, &undo);
 
@@ -173,7 +173,7 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
     auto& undo = e->getUndoManager();
 
     if (openTransaction)
-        dawsession::openUserEditStep (undo, "delete track");
+        turnState.openUserEditStep (undo, "delete track");
 
     // Tracks that played into this lane go back to the default output, their stored target gone.
     releaseOutputsInto (*lane, undo);

@@ -8,7 +8,7 @@ namespace dawsession
     {
         if (newBrainTurn == 0)
         {
-            agentTurnActiveFlag().store (false);
+            turnActive.store (false);
             return;
         }
 
@@ -38,7 +38,7 @@ namespace dawsession
             label = name;
         }
 
-        agentTurnActiveFlag().store (true);
+        turnActive.store (true);
     }
 
     void AgentTurnGate::note (juce::UndoManager& undo)
@@ -126,7 +126,7 @@ namespace dawsession
     {
         brainTurn = 0;
         label.clear();
-        agentTurnActiveFlag().store (false);
+        turnActive.store (false);
 
         for (auto& record : turns)
             record.brainTurn = 0;
@@ -142,7 +142,7 @@ namespace dawsession
 
         brainTurn = 0;
         label.clear();
-        agentTurnActiveFlag().store (false);
+        turnActive.store (false);
     }
 
     bool AgentTurnGate::recorded (const SetId& id) const
@@ -175,9 +175,9 @@ namespace dawsession
 
 namespace dawcore
 {
-std::atomic<bool>& TurnState::active()
+void TurnState::openUserEditStep (juce::UndoManager& undo, const juce::String& name) const
 {
-    return dawsession::agentTurnActiveFlag();
+    dawsession::openUserEditStep (gate.isActive(), undo, name);
 }
 
 void TurnState::noteUserHistoryStep (int turn, bool redo, const juce::String& step)

@@ -15,7 +15,8 @@ namespace dawsession
         gate remembers which transactions belong to which turn, so that an undo of the
         agent's turn can check that the step it is about to undo really is that turn's.
         A transaction is recognised by its (description, time) pair as the undo manager
-        reports it. Message thread only; the session owns one (TurnState). */
+        reports it. The gate holds its session's agent-turn flag. Message thread only, but
+        for the flag; the session owns one (TurnState). */
     class AgentTurnGate
     {
     public:
@@ -39,7 +40,7 @@ namespace dawsession
         static constexpr int maxTurns = 128;
 
         /** Before an agent command or brain-applied change runs: opens (or continues) the
-            turn's undo transaction and raises the agent-turn flag. Brain turn 0 only
+            turn's undo transaction and raises the gate's agent-turn flag. Brain turn 0 only
             lowers the flag. */
         void begin (juce::UndoManager& undo, int brainTurn, const juce::String& commandKey);
 
@@ -63,12 +64,19 @@ namespace dawsession
         /** The end of an agent turn: later edits must not join the agent's transaction. */
         void closeTurn (juce::UndoManager* undo);
 
+        /** Set while the assistant's turn holds an undo transaction open: a command or
+            gesture of this session then opens no transaction of its own, so its change joins
+            the turn's. Any thread may read it. */
+        std::atomic<bool>& active() noexcept                { return turnActive; }
+        bool isActive() const noexcept                      { return turnActive.load(); }
+
         int openBrainTurn() const noexcept                  { return brainTurn; }
         const juce::String& openLabel() const noexcept      { return label; }
         int openTurn() const noexcept                       { return currentTurn; }
         const std::deque<TurnSets>& records() const noexcept { return turns; }
 
     private:
+        std::atomic<bool> turnActive { false };
         int brainTurn = 0;
         juce::String label;
         std::deque<TurnSets> turns;
@@ -108,9 +116,15 @@ namespace dawcore
         /** The engineer's runs, oldest first. */
         std::vector<RunMark> runMarks;
 
-        /** Set while the assistant's turn holds an undo transaction open (the brain link's
-            threads read it too): one flag for the program, dawsession::agentTurnActiveFlag. */
-        static std::atomic<bool>& active();
+        /** Set while the assistant's turn holds an undo transaction open: the session's own
+            flag, its gate's (the brain link's threads read it too). Code with no session at
+            hand reads the front session's through dawsession::agentTurnActiveFlag. */
+        std::atomic<bool>& active() noexcept                { return gate.active(); }
+        bool isActive() const noexcept                      { return gate.isActive(); }
+
+        /** Counts one named user edit and begins its transaction unless this session's
+            assistant turn holds one open (the change then joins the turn's). */
+        void openUserEditStep (juce::UndoManager& undo, const juce::String& name) const;
 
         /** Notes the user's own undo or redo of a turn of the gate (0: none) for the model's
             next request; nothing for the assistant's own. */

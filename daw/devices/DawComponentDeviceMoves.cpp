@@ -122,7 +122,7 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
     if (auto refusal = DeviceChainView::capacityRefusal (destNode->getChainVar(), type, captured.size(), to); refusal.isNotEmpty())
         return refusal;
 
-    if (edit != nullptr && ! dawsession::agentTurnActiveFlag().load())
+    if (edit != nullptr && ! session->turns().isActive())
         edit->getUndoManager().beginNewTransaction (copy ? "copy device" : "move device");
 
     std::vector<dawsession::CarriedRides> rides;
@@ -181,7 +181,7 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
     }
 
     int first = -1;
-    const bool beforeLimiter = to == "master" && dawsession::agentTurnActiveFlag().load();
+    const bool beforeLimiter = to == "master" && session->turns().isActive();
 
     if (! deviceView->insertDeviceEntries (type, copies, beforeLimiter, &first, -1))
         return cannotLive;

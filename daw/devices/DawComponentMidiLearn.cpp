@@ -125,7 +125,7 @@ void dawwindow::MidiLearnWatch::midiLearnAssignmentChanged (te::MidiLearnState::
     {
         ++dawsession::userEditCount();
 
-        if (! dawsession::agentTurnActiveFlag().load())
+        if (! dawsession::agentTurnActiveFlag (*edit).load())
             edit->getUndoManager().beginNewTransaction ("MIDI learn");
 
         edit->getParameterControlMappings().saveToEdit();

@@ -536,7 +536,7 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
         }
 
         const int id = dawcmd::idForKey (key);
-        auto& turnActive = dawsession::agentTurnActiveFlag();
+        auto& turnActive = session->turns().active();
 
         // The whole command is one undo step named after it.
         ++dawsession::userEditCount();

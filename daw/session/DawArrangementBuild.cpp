@@ -598,7 +598,7 @@ ArrangementBuildResult buildArrangement (te::Edit& edit, const juce::var& plan)
 
     // 10: the edit.
     auto& undo = edit.getUndoManager();
-    const bool inTurn = agentTurnActiveFlag().load();
+    const bool inTurn = agentTurnActiveFlag (edit).load();
 
     if (! inTurn)
         undo.beginNewTransaction ("build song arrangement");

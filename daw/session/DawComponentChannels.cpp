@@ -160,7 +160,7 @@ void DawComponent::reorderTrack (const juce::String& name, const juce::String& t
 
     ++dawsession::userEditCount();
 
-    if (! dawsession::agentTurnActiveFlag())
+    if (! session->turns().isActive())
         edit->getUndoManager().beginNewTransaction ("reorder track");
 
     edit->moveTrack (moved, te::TrackInsertPoint (parent, predecessor));

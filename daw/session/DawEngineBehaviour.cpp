@@ -228,11 +228,11 @@ te::ControlSurfaces DawEngineBehaviour::getDesiredControlSurfaces()
     return s;
 }
 
-bool DawEngineBehaviour::shouldHoldPlaybackRebuilds (te::Edit&)
+bool DawEngineBehaviour::shouldHoldPlaybackRebuilds (te::Edit& edit)
 {
     // An assistant's turn is one burst however many commands it makes; a drag is one, made
     // when the button is let go (a click edits on its release, so it is not held).
-    return agentTurnActiveFlag().load() || juce::Component::isMouseButtonDownAnywhere()
+    return agentTurnActiveFlag (edit).load() || juce::Component::isMouseButtonDownAnywhere()
         || juce::Desktop::getInstance().getNumDraggingMouseSources() > 0;
 }
 

@@ -10,9 +10,9 @@ namespace dawsession
 {
 namespace te = tracktion::engine;
 
-juce::String unfreezeHint (const juce::String& trackName)
+juce::String unfreezeHint (const te::Edit& edit, const juce::String& trackName)
 {
-    if (agentTurnActiveFlag().load())
+    if (agentTurnActiveFlag (edit).load())
         return " (track.freeze {track: \"" + trackName + "\", on: false})";
 
     return " - the freeze key on its header";
@@ -53,7 +53,7 @@ juce::String frozenRefusal (const te::Track& track, const juce::String& what)
                                                 : name + " plays into " + frozen->getName() + ", which is frozen";
 
     return head + juce::String::fromUTF8 (" \xe2\x80\x94 it plays its freeze file, so ") + what
-         + " would change what is exported and nothing you hear. Unfreeze it first" + unfreezeHint (frozen->getName());
+         + " would change what is exported and nothing you hear. Unfreeze it first" + unfreezeHint (track.edit, frozen->getName());
 }
 
 te::AudioTrack* freezeTargetByName (const te::Edit& edit, const juce::String& name)

@@ -8,9 +8,9 @@ namespace tracktion::engine { class Edit; class Track; class AudioTrack; }
     freeze file, so editing its clips or devices changes nothing that is heard). */
 namespace dawsession
 {
-    /** How to unfreeze the named track: the command during an assistant's turn, the
-        header's freeze key otherwise. */
-    juce::String unfreezeHint (const juce::String& trackName);
+    /** How to unfreeze the named track of the edit: the command during the assistant's turn
+        of the edit's session, the header's freeze key otherwise. */
+    juce::String unfreezeHint (const tracktion::engine::Edit& edit, const juce::String& trackName);
 
     /** The track that makes this one play a freeze file: itself when frozen in any way,
         else the first group-frozen track down its chain of outputs (at most 64 steps, so a

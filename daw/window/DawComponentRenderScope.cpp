@@ -18,7 +18,7 @@ dawwindow::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::St
 
     // The render's undo steps are the user's, not an agent turn's; the turn gets its flag
     // back when the render ends.
-    agentTurnBefore = dawsession::agentTurnActiveFlag().exchange (false);
+    agentTurnBefore = window.getSession().turns().active().exchange (false);
 
     captionText = juce::String (captionPrefix) + name + juce::String::fromUTF8 ("\xe2\x80\xa6");
 
@@ -53,7 +53,7 @@ dawwindow::FreezeRenderScope::~FreezeRenderScope()
             before->grabKeyboardFocus();
 
         window.freezeRendering = false;
-        dawsession::agentTurnActiveFlag().store (agentTurnBefore);
+        window.getSession().turns().active().store (agentTurnBefore);
     }
 
     veil.reset();

@@ -1,7 +1,9 @@
 // The assistant's turns against the real stand-in brain: what each turn sends, how its end
 // reaches the engineer feed and the chain pass, how a failed or rejected turn is told, and
-// the turn's close in the undo gate; the working and summary lines as tables.
+// the turn's close in the undo gate (the working and summary lines are the core's:
+// tests/core/CoreTurnLinesTests.cpp).
 
+#include "daw/commands/catalogue/CommandCatalogue.h"
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/FeedListing.h"
 
@@ -19,13 +21,13 @@ TEST_F (AppAgentTurn, ARejectedTurnNeitherWaitsNorClosesATurn)
 {
     scriptWith (R"({"methods": {"chat": {"error": "no model here", "retryable": false}}})");
     openWith ({ "Vox" });
-    dawsession::agentTurnActiveFlag() = true;
+    w->getSession().turns().active() = true;
 
     runErrand ("chat");
     EXPECT_EQ (w->statusText, "chat rejected: no model here");
-    EXPECT_TRUE (dawsession::agentTurnActiveFlag().load()) << "no turn-closing call was posted";
+    EXPECT_TRUE (w->getSession().turns().active().load()) << "no turn-closing call was posted";
     EXPECT_EQ (countOf ("boot_sync"), 0) << "nothing is resynced";
-    dawsession::agentTurnActiveFlag() = false;
+    w->getSession().turns().active() = false;
 }
 
 TEST_F (AppAgentTurn, AFailedEndTakesTheFailurePathAndResyncs)
@@ -57,7 +59,7 @@ TEST_F (AppAgentTurn, AWaitWithoutAnEndSaysWhatTheClientKnows)
             failure = line;
 
     EXPECT_GT (failure.length(), juce::String ("chat failed: ").length()) << "the client's error follows: " << failure;
-    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+    EXPECT_FALSE (w->getSession().turns().active().load());
 }
 
 TEST_F (AppAgentTurn, ACancelledTurnWhoseBrainWasRestartedSaysNothing)
@@ -100,7 +102,7 @@ TEST_F (AppAgentTurn, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesBehin
 
     // Closed: no open turn, the flag down, and the user's next edit is a step of its own.
     EXPECT_EQ (w->turnGate.openBrainTurn(), 0);
-    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+    EXPECT_FALSE (w->getSession().turns().active().load());
     auto& undo = w->getEdit()->getUndoManager();
     EXPECT_EQ (undo.getUndoDescription(), "Agent: marker.add");
     track ("Vox").setName ("Lead");
@@ -250,28 +252,35 @@ TEST_F (AppAgentTurn, AnAdvisedMoveIsAPreviewThatCarriesTheMessage)
     EXPECT_EQ (w->mixResultsApplied, 0) << "advice changes nothing";
 }
 
-TEST_F (AppAgentTurn, WorkingAndSummaryLines)
+//==============================================================================
+class AppAgentTurnWindows : public qtest::TempHomeTest {};
+
+TEST_F (AppAgentTurnWindows, ATurnInOneWindowLeavesTheOtherWindowsCommandsTheirOwnSteps)
 {
-    const struct { const char* brief; const char* agent; const char* text; } working[] = {
-        { "ARRANGE the chorus", "claude", "agent arranging\xe2\x80\xa6" },
-        { "please structure the song", "rule", "agent arranging\xe2\x80\xa6" },
-        { "more air", "claude", "agent (Claude) mixing\xe2\x80\xa6" },
-        { "more air", "rule", "agent mixing\xe2\x80\xa6" },
-    };
+    auto first = std::make_unique<DawComponent> (folderInHome ("One"));
+    auto second = std::make_unique<DawComponent> (folderInHome ("Two"));
+    ASSERT_NE (first->getEdit(), nullptr);
+    ASSERT_NE (second->getEdit(), nullptr);
+    auto& undoOne = first->getEdit()->getUndoManager();
+    auto& undoTwo = second->getEdit()->getUndoManager();
 
-    for (const auto& c : working)
-        EXPECT_EQ (DawComponent::runWorkingText (c.brief, c.agent), utf8t (c.text)) << c.brief;
+    // The brain's turn opens in the first window only.
+    first->turnGate.begin (undoOne, 1, "marker.add");
+    EXPECT_TRUE (first->getSession().turns().isActive());
+    EXPECT_FALSE (second->getSession().turns().isActive());
 
-    const struct { const char* end; const char* summary; } mixes[] = {
-        { R"({"printed": ["Keys"], "refused": ["no limiter on drums", "x"], "left_out": "the bass stayed put"})",
-          "Auto Mix applied \xc2\xb7 1 MIDI part printed to audio (the MIDI tracks are muted)"
-          " \xc2\xb7 \xe2\x9a\xa0 2 steps were refused by the guardrails: no limiter on drums \xc2\xb7 the bass stayed put" },
-        { R"({"printed": ["a", "b"], "print_problems": ["b clipped"], "refused": ["one"]})",
-          "Auto Mix applied \xc2\xb7 2 MIDI parts printed to audio (the MIDI tracks are muted)"
-          " \xc2\xb7 \xe2\x9a\xa0 b clipped \xc2\xb7 \xe2\x9a\xa0 1 step was refused by the guardrails: one" },
-        { R"({"printed": [], "left_out": ""})", "Auto Mix applied" },
-    };
+    // The same command in each: the first's joins the turn's step, the second's is its own.
+    const auto id = dawcmd::idForKey ("marker.add");
+    EXPECT_TRUE ((bool) first->invokeCommand (id, juce::JSON::parse (R"({"position_s": 1, "name": "A"})"))["ok"]);
+    EXPECT_TRUE ((bool) second->invokeCommand (id, juce::JSON::parse (R"({"position_s": 1, "name": "B"})"))["ok"]);
+    EXPECT_EQ (undoOne.getUndoDescription(), "Agent: marker.add");
+    EXPECT_EQ (undoTwo.getUndoDescription(), "add marker");
 
-    for (const auto& c : mixes)
-        EXPECT_EQ (DawComponent::autoMixSummary (juce::JSON::parse (c.end)), utf8t (c.summary)) << c.end;
+    // The turn's close lowers the first window's flag; the next command is a step of its own.
+    first->closeAgentTurn();
+    EXPECT_FALSE (first->getSession().turns().isActive());
+    EXPECT_TRUE ((bool) first->invokeCommand (id, juce::JSON::parse (R"({"position_s": 2, "name": "C"})"))["ok"]);
+    EXPECT_EQ (undoOne.getUndoDescription(), "add marker");
+    undoOne.undo();
+    EXPECT_EQ (undoOne.getUndoDescription(), "Agent: marker.add") << "the turn's marker is one step of its own";
 }

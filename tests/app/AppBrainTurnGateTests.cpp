@@ -53,11 +53,11 @@ TEST (AppBrainTurnGate, ATurnsCommandsMakeOneStepNamedAfterItsFirstCommand)
     e.command (gate, 7, "track.set_volume");
     e.command (gate, 7, "track.set_pan");
     e.command (gate, 7, "device.add");
-    EXPECT_TRUE (dawsession::agentTurnActiveFlag().load());
+    EXPECT_TRUE (gate.active().load());
 
     e.command (gate, 8, "track.set_mute");
     gate.closeTurn (&e.undo);
-    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+    EXPECT_FALSE (gate.active().load());
 
     // Newest first: turn 8's step, turn 7's one step, the user's edit.
     EXPECT_EQ (e.undo.getUndoDescriptions(), juce::StringArray ({ "Agent: track.set_mute", "Agent: track.set_volume", "before" }));
@@ -142,7 +142,7 @@ TEST (AppBrainTurnGate, AReconnectionForgetsBrainTurnNumbersButKeepsTheGrouping)
     EXPECT_FALSE (gate.knowsBrainTurn (5));
     EXPECT_EQ (gate.brainTurnOf (turn), 0);
     EXPECT_EQ (gate.turnOfUndo (e.undo), turn);
-    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+    EXPECT_FALSE (gate.active().load());
 
     // The new brain's turn 5 is a new turn with a new step.
     e.command (gate, 5, "track.rename");
@@ -157,9 +157,9 @@ TEST (AppBrainTurnGate, TurnZeroOnlyLowersTheFlagAndAdoptTopJoinsAStep)
     Edit e;
     dawsession::AgentTurnGate gate;
 
-    dawsession::agentTurnActiveFlag() = true;
+    gate.active() = true;
     gate.begin (e.undo, 0, "track.set_volume");
-    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+    EXPECT_FALSE (gate.active().load());
     EXPECT_TRUE (gate.openLabel().isEmpty());
     EXPECT_EQ (gate.openTurn(), 0);
 

@@ -6,7 +6,6 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
-#include <limits>
 #include <utility>
 #include <vector>
 #include <set>
@@ -207,23 +206,4 @@ TEST_F (AppCommandKeys, MenuKeysAreTakenBackFromOtherCommands)
     EXPECT_FALSE (mappings->containsMapping (snap, menuKey));
     EXPECT_TRUE (mappings->containsMapping (snap, freeKey));
     EXPECT_TRUE (mappings->containsMapping (save, juce::KeyPress ('s', cmd, 0))) << "a command's own default key stays";
-}
-
-TEST (AppCommandCatalogue, EveryRowIsFoundByItsIdAndNoOtherIdFindsOne)
-{
-    std::set<int> ids;
-
-    for (auto& row : dawcmd::specs())
-    {
-        EXPECT_TRUE (ids.insert (row.id).second) << "two rows hold " << row.id;
-        EXPECT_EQ (dawcmd::specForId (row.id), &row) << row.key;
-        EXPECT_EQ (dawcmd::keyForId (row.id), juce::String (row.key));
-        EXPECT_EQ (dawcmd::idForKey (row.key), row.id) << row.key;
-    }
-
-    for (int id : { 0, -1, 10751, 10820, 10915, 11108, 99999, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
-    {
-        EXPECT_EQ (dawcmd::specForId (id), nullptr) << id;
-        EXPECT_EQ (dawcmd::keyForId (id), "") << id;
-    }
 }

@@ -1,12 +1,9 @@
-// Window-side refusals and lookups the command cases share (the session's own are the core's
-// tests: tests/core/CoreCommandRefusalsTests.cpp).
+// Window-side refusals and replies the command cases share: the render door, the inputs, the
+// side panels and the freeze render's scope (the session's own are the core's tests:
+// tests/core/CoreCommandRefusalsTests.cpp).
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/plugins/PluginGuard.h"
-#include "daw/session/DawFreezeRefusal.h"
-#include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
-#include "engine/model/TrackOutput.h"
 #include "tests/support/GtestFixtures.h"
 
 namespace te = tracktion::engine;
@@ -26,36 +23,8 @@ protected:
         return w;
     }
 
-    static te::AudioTrack* track (DawComponent& w, int index) { return te::getAudioTracks (*w.getEdit())[index]; }
-
     static juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 };
-
-TEST_F (AppCommandRefusals, FrozenRefusalsNameTheFrozenTrack)
-{
-    auto w = openWith ({ "Bass", "Group", "Keys" });
-    auto* bass = track (*w, 0);
-    auto* group = track (*w, 1);
-    bass->getOutput().setOutputToTrack (group);
-
-    EXPECT_EQ (w->frozenRefusalFor ("Bass", "an edit"), "");
-    EXPECT_EQ (w->frozenRefusalFor ("Nobody", "an edit"), "");
-
-    group->setFrozen (true, te::FreezeType::groupFreeze);
-    const auto tail = u8 (" \xe2\x80\x94 it plays its freeze file, so an edit would change what is exported and nothing you "
-                          "hear. Unfreeze it first");
-    EXPECT_EQ (w->frozenRefusalFor ("Bass", "an edit"), "Bass plays into Group, which is frozen" + tail + " - the freeze key on its header");
-    EXPECT_EQ (w->frozenRefusalFor ("Group", "an edit"), "Group is frozen" + tail + " - the freeze key on its header");
-
-    dawsession::agentTurnActiveFlag() = true;
-    EXPECT_EQ (w->frozenRefusalFor ("Group", "an edit"), "Group is frozen" + tail + " (track.freeze {track: \"Group\", on: false})");
-    dawsession::agentTurnActiveFlag() = false;
-
-    // A track routed into another cannot be frozen itself, even into an ordinary track.
-    EXPECT_FALSE (dawsession::canFreezeTrack (bass));
-    EXPECT_TRUE (dawsession::canFreezeTrack (track (*w, 2)));
-    EXPECT_FALSE (dawsession::canFreezeTrack (nullptr));
-}
 
 TEST_F (AppCommandRefusals, TheRenderDoorPrefersTheTakeOverTheExport)
 {
@@ -84,22 +53,6 @@ TEST_F (AppCommandRefusals, TheRenderDoorPrefersTheTakeOverTheExport)
     EXPECT_FALSE (w->ensureInputs());
     EXPECT_FALSE (w->ensureInputs());
     EXPECT_EQ (w->heldInputRequests, 2) << "held requests are counted";
-}
-
-TEST_F (AppCommandRefusals, QuarantineIsReadAfreshInAnyCase)
-{
-    auto w = openWith ({});
-    const auto file = dawguard::quarantineFile (dawguard::defaultPaths());
-    file.getParentDirectory().createDirectory();
-
-    EXPECT_EQ (w->quarantinedRefusal ("Crashy"), "");
-    file.replaceWithText ("[\"Crashy Synth\"]");
-    EXPECT_EQ (w->quarantinedRefusal ("crashy SYNTH"),
-               u8 ("'crashy SYNTH' is quarantined after a crash \xe2\x80\x94 use plugin.trust to re-enable"));
-    EXPECT_EQ (w->quarantinedRefusal (""), "");
-
-    file.replaceWithText ("[]");
-    EXPECT_EQ (w->quarantinedRefusal ("Crashy Synth"), "") << "trusted a moment ago";
 }
 
 TEST_F (AppCommandRefusals, ShortStandardReplies)

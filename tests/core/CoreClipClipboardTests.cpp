@@ -41,9 +41,9 @@ protected:
 
     juce::var runIn (dawcore::Session& target, const char* key, const juce::String& args, bool agent = false)
     {
-        dawsession::agentTurnActiveFlag() = agent;
+        target.turns().active() = agent;
         auto reply = target.run (key, juce::JSON::parse (args));
-        dawsession::agentTurnActiveFlag() = false;
+        target.turns().active() = false;
         return reply;
     }
 

@@ -1,9 +1,14 @@
 // Refusals and lookups the command cases share, on a session with no window.
+#include "daw/core/ChannelOps.h"
+#include "daw/core/HostedPlugins.h"
 #include "daw/core/Session.h"
+#include "daw/plugins/PluginGuard.h"
+#include "daw/session/DawFreezeRefusal.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/TrackOutput.h"
 #include "tests/support/CoreSessionFixture.h"
 
 namespace core_command_refusals_detail
@@ -23,6 +28,8 @@ namespace core_command_refusals_detail
         }
 
         te::AudioTrack* track (int index) { return te::getAudioTracks (edit())[index]; }
+
+        static juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
     };
 }
 
@@ -48,4 +55,46 @@ TEST_F (CoreCommandRefusals, NoChannelPointsAtTheBusOrReturnOfThatName)
     EXPECT_EQ (session->tracks().trackByExactName ("drums"), nullptr) << "names are exact";
     EXPECT_EQ (session->tracks().colourableTrackByName ("Drums"), track (0));
     EXPECT_EQ (session->tracks().colourableTrackByName ("bus:x"), nullptr) << "hidden routing tracks are never found by name";
+}
+
+TEST_F (CoreCommandRefusals, FrozenRefusalsNameTheFrozenTrack)
+{
+    nameTracks ({ "Bass", "Group", "Keys" });
+    auto* bass = track (0);
+    auto* group = track (1);
+    bass->getOutput().setOutputToTrack (group);
+    const auto refusalFor = [this] (const char* id) { return dawcore::channelops::frozenRefusalFor (*session, id, "an edit"); };
+
+    EXPECT_EQ (refusalFor ("Bass"), "");
+    EXPECT_EQ (refusalFor ("Nobody"), "");
+
+    group->setFrozen (true, te::FreezeType::groupFreeze);
+    const auto tail = u8 (" \xe2\x80\x94 it plays its freeze file, so an edit would change what is exported and nothing you "
+                          "hear. Unfreeze it first");
+    EXPECT_EQ (refusalFor ("Bass"), "Bass plays into Group, which is frozen" + tail + " - the freeze key on its header");
+    EXPECT_EQ (refusalFor ("Group"), "Group is frozen" + tail + " - the freeze key on its header");
+
+    session->turns().active() = true;
+    EXPECT_EQ (refusalFor ("Group"), "Group is frozen" + tail + " (track.freeze {track: \"Group\", on: false})");
+    session->turns().active() = false;
+
+    // A track routed into another cannot be frozen itself, even into an ordinary track.
+    EXPECT_FALSE (dawsession::canFreezeTrack (bass));
+    EXPECT_TRUE (dawsession::canFreezeTrack (track (2)));
+    EXPECT_FALSE (dawsession::canFreezeTrack (nullptr));
+}
+
+TEST_F (CoreCommandRefusals, QuarantineIsReadAfreshInAnyCase)
+{
+    const auto file = dawguard::quarantineFile (dawguard::defaultPaths());
+    file.getParentDirectory().createDirectory();
+
+    EXPECT_EQ (dawcore::hostedplugins::quarantinedRefusal ("Crashy"), "");
+    file.replaceWithText ("[\"Crashy Synth\"]");
+    EXPECT_EQ (dawcore::hostedplugins::quarantinedRefusal ("crashy SYNTH"),
+               u8 ("'crashy SYNTH' is quarantined after a crash \xe2\x80\x94 use plugin.trust to re-enable"));
+    EXPECT_EQ (dawcore::hostedplugins::quarantinedRefusal (""), "");
+
+    file.replaceWithText ("[]");
+    EXPECT_EQ (dawcore::hostedplugins::quarantinedRefusal ("Crashy Synth"), "") << "trusted a moment ago";
 }

@@ -131,10 +131,10 @@ TEST_F (CoreDeviceParamCommands, HeldValuesAreReportedAndTheAssistantDucksByTwel
     EXPECT_FALSE (reply.hasProperty ("applied_note"));
 
     // The assistant's duck is held to 12 dB; a milder one is left as sent.
-    dawsession::agentTurnActiveFlag() = true;
+    session->turns().active() = true;
     reply = run ("device.set", R"({"track": "Vox", "target": "duck.mix", "value": 1})");
     const auto milder = run ("device.set", R"({"track": "Vox", "target": "duck.mix", "value": 0.5})");
-    dawsession::agentTurnActiveFlag() = false;
+    session->turns().active() = false;
 
     EXPECT_DOUBLE_EQ ((double) reply["applied"]["duck.mix"], storedids::duckMixDefault) << json (reply);
     EXPECT_EQ (reply["applied_note"].toString(), heldNote);

@@ -107,11 +107,11 @@ TEST_F (CoreTrackVerbs, ARenameWithoutATrackOrANameGoesToTheHostsFocusAndItsRena
     host.renameField = false;
     EXPECT_EQ (run ("track.rename")["error"].toString(), "track.rename needs name: the track's new name") << "no field to open";
     host.renameField = true;
-    dawsession::agentTurnActiveFlag() = true;
+    session->turns().active() = true;
     host.heard.clear();
     EXPECT_EQ (run ("track.rename")["error"].toString(), "track.rename needs name: the track's new name");
     EXPECT_TRUE (host.heard.isEmpty()) << "the assistant's turn opens no field";
-    dawsession::agentTurnActiveFlag() = false;
+    session->turns().active() = false;
     EXPECT_EQ (trackNames(), "Kit");
 }
 

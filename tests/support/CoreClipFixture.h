@@ -29,7 +29,7 @@ namespace qtest
 
         void TearDown() override
         {
-            dawsession::agentTurnActiveFlag() = false;
+            session->turns().active() = false;
             SessionTest::TearDown();
         }
 
@@ -62,9 +62,9 @@ namespace qtest
         /** The same call as the assistant makes it, inside its turn. */
         juce::var runAsAgent (const juce::String& key, const juce::String& args = "{}")
         {
-            dawsession::agentTurnActiveFlag() = true;
+            session->turns().active() = true;
             auto reply = run (key, args);
-            dawsession::agentTurnActiveFlag() = false;
+            session->turns().active() = false;
             return reply;
         }
 

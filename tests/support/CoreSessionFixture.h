@@ -102,7 +102,6 @@ namespace qtest
         void SetUp() override
         {
             TempHomeTest::SetUp();
-            dawsession::agentTurnActiveFlag() = false;
             engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
             folder = home().getChildFile ("Song");
             session = dawcore::Session::open (*engine, folder, hostForSession());
@@ -115,7 +114,6 @@ namespace qtest
 
         void TearDown() override
         {
-            dawsession::agentTurnActiveFlag() = false;
             session.reset();
             engine.reset();
             TempHomeTest::TearDown();

@@ -394,14 +394,14 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     if (auto* e = getEdit())
         turnGate.begin (e->getUndoManager(), request.turn, key);
     else
-        dawsession::agentTurnActiveFlag() = request.turn != 0;
+        session->turns().active() = request.turn != 0;
 
     const bool ask = needsUserYes (*row, key, args) && ! exportNeedsNoYes (key, args, projectDir, projectFolder);
     const bool confirmOnly = (bool) args.getProperty ("confirm_only", false);
 
     if (confirmOnly && ! ask)
     {
-        dawsession::agentTurnActiveFlag() = false;
+        session->turns().active() = false;
         refuseBrainCommand (request, "confirm_only is for a command that needs the user's yes; '" + key + "' does not");
         return;
     }
@@ -412,7 +412,7 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
         return;
     }
 
-    dawsession::agentTurnActiveFlag() = false;
+    session->turns().active() = false;
     auto* top = getTopLevelComponent();
 
     if (top == nullptr || ! top->isShowing())
@@ -515,7 +515,7 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
             }
 
             // The whole command is one undo step named after it, as a remote run_command is.
-            auto& turnActive = dawsession::agentTurnActiveFlag();
+            auto& turnActive = w->getSession().turns().active();
             ++dawsession::userEditCount();
             if (auto* e = w->getEdit())
                 e->getUndoManager().beginNewTransaction ("Remote: " + request.key);
@@ -561,10 +561,9 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
             return;
         }
 
+        // A window that went took its session's turn with it.
         if (w != nullptr)
             w->answerConfirmation (request, confirmOnly, result);
-        else
-            dawsession::agentTurnActiveFlag() = false;
     }), true);
     // It stays in front of the window: a click there cannot hide the question it waits on.
     alert->setAlwaysOnTop (true);
@@ -586,7 +585,7 @@ void DawComponent::answerConfirmation (const BrainRequest& request, bool confirm
     if (abandonedConfirmations.erase (request.number) > 0)
     {
         openConfirmations.erase (request.number);
-        dawsession::agentTurnActiveFlag() = false;
+        session->turns().active() = false;
         return;
     }
 
@@ -601,7 +600,7 @@ void DawComponent::answerConfirmation (const BrainRequest& request, bool confirm
         return;
     }
 
-    dawsession::agentTurnActiveFlag() = false;
+    session->turns().active() = false;
 
     if (result == 1)
         request.reply (BrainClient::object ({ { "ok", true }, { "confirmed", true } }));
@@ -640,7 +639,7 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
     if (auto* e = getEdit(); e != nullptr && request.turn != 0)
         turnGate.note (e->getUndoManager());
 
-    dawsession::agentTurnActiveFlag() = false;
+    session->turns().active() = false;
 
     const auto deferred = reply.getProperty ("deferred", {});
     juce::WeakReference<DawComponent> weak (this);

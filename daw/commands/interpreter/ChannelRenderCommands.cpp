@@ -218,7 +218,7 @@ namespace channel_render_detail
         if (const auto group = dawsession::groupFrozenOnPath (*track); group.isNotEmpty())
             return Call::fail (id + " plays into " + group
                                + juce::String::fromUTF8 (", which is frozen \xe2\x80\x94 a bounce would unfreeze it. Unfreeze it first")
-                               + dawsession::unfreezeHint (group));
+                               + dawsession::unfreezeHint (*edit, group));
 
         if (const auto missing = dawsession::missingArrangementAudio (*edit, track, nullptr); ! missing.isEmpty())
             return Call::fail ("can't bounce " + id + ": " + dawsession::missingAudioRefusal (missing));

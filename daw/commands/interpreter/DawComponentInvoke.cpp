@@ -179,7 +179,7 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
     if (handler == nullptr && sessionCase == nullptr)
         return dawcmd::failReply (dawcmd::keyForId (commandId) + " is not available yet");
 
-    CommandCall call (*this, *this, commandId, args, row, dawsession::agentTurnActiveFlag().load());
+    CommandCall call (*this, *this, commandId, args, row, session->turns().isActive());
     return handler != nullptr ? handler (call) : sessionCase (call);
 }
 
@@ -223,7 +223,7 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
                     return sayRefusal (track->getName()
                                        + juce::String::fromUTF8 (" is frozen \xe2\x80\x94 a time edit moves every track's clips, "
                                                                  "and its freeze file would not move with them. Unfreeze it first")
-                                       + dawsession::unfreezeHint (track->getName()));
+                                       + dawsession::unfreezeHint (*edit, track->getName()));
 
         if (edit->isRendering() && startsPlayback (commandId) && ! edit->getTransport().isPlaying())
             return juce::String::fromUTF8 ("an export is rendering this project \xe2\x80\x94 playback and recording come back "

@@ -131,7 +131,7 @@ void VessomEditorView::buildHeader()
                [this]
                {
                    auto* s = getSynth();
-                   if (! dawsession::agentTurnActiveFlag().load())
+                   if (! dawsession::agentTurnActiveFlag (s->edit).load())
                        s->edit.getUndoManager().beginNewTransaction (TRANS ("Vessom on/off"));
                    s->setEnabled (! s->isEnabled());
                });

@@ -149,7 +149,7 @@ dawsession::SynthParam Matrix::paramFor (te::FourOscPlugin& synth, const juce::S
 
 void Matrix::beginStep (const char* name)
 {
-    if (auto* um = undoGetter ? undoGetter() : nullptr; um != nullptr && ! dawsession::agentTurnActiveFlag().load())
+    if (auto* um = undoGetter ? undoGetter() : nullptr; um != nullptr && ! dawsession::agentTurnActiveFlag (*um).load())
         dawsession::openUserEditStep (*um, TRANS (name));
 }
 

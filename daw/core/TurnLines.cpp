@@ -1,0 +1,44 @@
+#include "daw/core/TurnLines.h"
+
+namespace dawcore::turnlines
+{
+const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+const juce::String warn = juce::String::fromUTF8 (" \xc2\xb7 \xe2\x9a\xa0 ");
+
+namespace
+{
+    bool listHasItems (const juce::var& v)     { return v.isArray() && v.size() > 0; }
+}
+
+juce::String runWorking (const juce::String& brief, const juce::String& agent)
+{
+    const auto lower = brief.toLowerCase();
+
+    if (lower.contains ("arrang") || lower.contains ("structure this song") || lower.contains ("structure the song"))
+        return "agent arranging" + ellipsis;
+
+    return (agent == "claude" ? "agent (Claude) mixing" : "agent mixing") + ellipsis;
+}
+
+juce::String autoMixSummary (const juce::var& event)
+{
+    juce::String summary ("Auto Mix applied");
+
+    if (const auto& printed = event["printed"]; listHasItems (printed))
+        summary << dot << printed.size() << (printed.size() == 1 ? " MIDI part" : " MIDI parts")
+                << " printed to audio (the MIDI tracks are muted)";
+
+    if (const auto& problems = event["print_problems"]; listHasItems (problems))
+        summary << warn << problems[0].toString();
+
+    if (const auto& refused = event["refused"]; listHasItems (refused))
+        summary << warn << refused.size() << (refused.size() == 1 ? " step was" : " steps were")
+                << " refused by the guardrails: " << refused[0].toString();
+
+    if (const auto leftOut = event["left_out"].toString(); leftOut.isNotEmpty())
+        summary << dot << leftOut;
+
+    return summary;
+}
+}

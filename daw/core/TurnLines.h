@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace dawcore
+{
+    /** The lines the assistant's turns show on the status line and in the feed
+        (daw/core/TurnLines.cpp). */
+    namespace turnlines
+    {
+        /** "…", " · " and " · ⚠ ": the pieces the turns' lines are joined with. */
+        extern const juce::String ellipsis, dot, warn;
+
+        /** The working line of a run: arranging for a brief that asks for structure, else
+            mixing (naming Claude when that agent runs it). */
+        juce::String runWorking (const juce::String& brief, const juce::String& agent);
+
+        /** The line a landed Auto Mix shows: what was printed, refused and left out. */
+        juce::String autoMixSummary (const juce::var& event);
+    }
+}
