@@ -3,13 +3,13 @@
 // edit. A change asked for during the assistant's turn waits as a routing job and runs as
 // its errand afterwards. Renamed buses and returns carry the window's view state along.
 
-#include "daw/agent/BrainParams.h"
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawUndoSteps.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
+#include "daw/core/RoutingOps.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -317,22 +317,7 @@ bool DawComponent::routingAnswerKeepsTheEdit (const juce::String& errand, const 
 
 juce::var DawComponent::pendingRoutingParams (const juce::String& errand) const
 {
-    const auto& p = pendingRouting;
-    juce::Array<juce::var> stems;
-
-    for (auto& stem : p.stems)
-        stems.add (stem);
-
-    if (errand == "add_return")          return dawagent::brainParams ({ { "kind", p.returnKind } });
-    if (errand == "remove_return")       return dawagent::brainParams ({ { "id", p.returnId } });
-    if (errand == "set_return_prefader") return dawagent::brainParams ({ { "return", p.returnId }, { "pre_fader", p.preFader } });
-    if (errand == "route_stem")          return dawagent::brainParams ({ { "stem", p.stem }, { "bus", p.bus } });
-    if (errand == "group_stems")         return dawagent::brainParams ({ { "stems", stems } });
-    if (errand == "remove_bus")          return dawagent::brainParams ({ { "id", p.removeBusId } });
-    if (errand == "route_bus")           return dawagent::brainParams ({ { "bus", p.routeBus }, { "target", p.routeTarget } });
-    if (errand == "rename_bus")          return dawagent::brainParams ({ { "bus", p.renameBusOld }, { "new_name", p.renameBusNew } });
-    if (errand == "rename_return")       return dawagent::brainParams ({ { "return", p.renameReturnOld }, { "new_name", p.renameReturnNew } });
-    return dawagent::brainParams ({});
+    return dawcore::routingops::requestParams (errand, pendingRouting);
 }
 
 bool DawComponent::routeTargetLives (const juce::String& trackId)

@@ -36,6 +36,7 @@ namespace qtest
         juce::StringArray selectedTracks() const override     { return selection; }
         juce::String focusedTrack() const override            { return focus; }
         void coedit (const juce::String& request) override    { coedits.add (request); }
+        void brainCoedit (const juce::String& request) override { coedits.add (request); }
         bool takeInProgress() const override                  { return taking; }
         std::optional<bool> openInputs() override             { return inputsOpen; }
         void automationChanged() override                     { ++automationRedraws; }
