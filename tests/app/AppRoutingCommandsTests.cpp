@@ -124,24 +124,13 @@ TEST_F (AppRoutingCommands, ABusAsATracksOutputIsHandedToTheBrainThroughRouteSte
 TEST_F (AppRoutingCommands, RoutingErrandsSendTheBrainTheirParams)
 {
     // Each errand sends the params of its table row, from the pending fields.
-    const struct { const char* key; const char* args; const char* method; const char* params; } starts[] {
-        { "return.add", "{}", "add_return", R"({"kind":"blank"})" },
-        { "return.remove", R"({"id":"return:B"})", "remove_return", R"({"id":"B"})" },
-        { "return.set_prefader", R"({"return":"A","pre_fader":true})", "set_return_prefader", R"({"return":"A","pre_fader":true})" },
-        { "group.create", R"({"stems":["Kick","Snare","Kick","master"]})", "group_stems", R"({"stems":["Kick","Snare"]})" },
-        { "bus.remove", R"({"id":"bus:Drums"})", "remove_bus", R"({"id":"Drums"})" },
-        { "bus.route", R"({"bus":"bus:Drums","target":"bus:Keys"})", "route_bus", R"({"bus":"Drums","target":"Keys"})" },
-        { "bus.rename", R"({"id":"Drums","new_name":" Beats "})", "rename_bus", R"({"bus":"Drums","new_name":"Beats"})" },
-        { "return.rename", R"({"return":"A","new_name":"Verb"})", "rename_return", R"({"return":"A","new_name":"Verb"})" },
-    };
-
-    for (auto& s : starts)
+    for (auto& s : qtest::routing::errandStarts())
     {
         SCOPED_TRACE (s.key);
         record.deleteFile();
         EXPECT_EQ (errorOf (song.run (s.key, s.args)), "<ok>");
         ASSERT_TRUE (errandEnds());
-        auto params = heard (s.method);
+        auto params = heard (s.errand);
         ASSERT_TRUE (params.isObject()) << record.loadFileAsString();
 
         // Every routing request carries the routing the edit holds (its returns A and B here).

@@ -168,18 +168,9 @@ TEST_F (CoreRoutingCommands, RoutingErrandsAreHandedTheirRequestOrRefused)
     EXPECT_TRUE (host.started.empty()) << "renaming to the same name starts nothing";
 
     // Each errand is handed the request its brain params are made of.
-    const struct { const char* key; const char* args; const char* errand; const char* params; } starts[] {
-        { "return.add", "{}", "add_return", R"({"kind":"blank"})" },
-        { "return.add", R"({"kind":"reverb"})", "add_return", R"({"kind":"reverb"})" },
-        { "return.remove", R"({"id":"return:B"})", "remove_return", R"({"id":"B"})" },
-        { "return.set_prefader", R"({"return":"A","pre_fader":true})", "set_return_prefader", R"({"return":"A","pre_fader":true})" },
-        { "group.create", R"({"stems":["Kick","Snare","Kick","master"]})", "group_stems", R"({"stems":["Kick","Snare"]})" },
-        { "bus.remove", R"({"id":"bus:Drums"})", "remove_bus", R"({"id":"Drums"})" },
-        { "bus.route", R"({"bus":"bus:Drums","target":"bus:Keys"})", "route_bus", R"({"bus":"Drums","target":"Keys"})" },
-        { "bus.rename", R"({"id":"Drums","new_name":" Beats "})", "rename_bus", R"({"bus":"Drums","new_name":"Beats"})" },
-        { "return.rename", R"({"return":"A","new_name":"Verb"})", "rename_return", R"({"return":"A","new_name":"Verb"})" },
-        { "route.stem", R"({"stem":"Kick","bus":"new"})", "route_stem", R"({"stem":"Kick","bus":"new"})" },
-    };
+    auto starts = qtest::routing::errandStarts();
+    starts.push_back ({ "return.add", R"({"kind":"reverb"})", "add_return", R"({"kind":"reverb"})" });
+    starts.push_back ({ "route.stem", R"({"stem":"Kick","bus":"new"})", "route_stem", R"({"stem":"Kick","bus":"new"})" });
 
     for (auto& s : starts)
     {

@@ -20,6 +20,7 @@
 #include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/RoutingPlanSupport.h"
 
 #include <vector>
 
@@ -96,64 +97,22 @@ namespace core_routing
 
         te::AudioTrack* track (const juce::String& name) { return session->tracks().trackByExactName (name); }
 
-        /** Realises the plans as the brain's routing step does: one "agent routing" step,
-            deleting only the returns and buses the answer's "remove_return" and "remove_bus" name. */
+        /** Realises the plans as the brain's routing step does (qtest::routing::realize), the
+            tracks whose sends stay in the edit keeping their own. */
         void realize (const juce::String& json, std::vector<dawsession::SendNotPlaced>* notPlaced = nullptr)
         {
-            const auto plan = juce::JSON::parse (json);
-            edit().getUndoManager().beginNewTransaction ("agent routing");
-
-            auto ids = [&plan] (const char* key)
-            {
-                juce::StringArray out;
-
-                if (auto* list = plan[key].getArray())
-                    for (auto& id : *list)
-                        out.add (id.toString());
-
-                return out;
-            };
-
-            if (plan.hasProperty ("buses"))
-                dawsession::realizeBuses (edit(), plan["buses"], chains, plan["bus_outputs"], ids ("remove_bus"));
-
-            if (plan.hasProperty ("send_returns"))
-            {
-                auto* s = session.get();
-                dawsession::realizeReturns (edit(), plan["send_returns"], chains,
-                                            [s] (te::AudioTrack& t) { return dawcore::routingops::sendsLiveInEditOnly (*s, t); },
-                                            notPlaced, ids ("remove_return"));
-            }
+            auto* s = session.get();
+            qtest::routing::realize (edit(), json, chains,
+                                     [s] (te::AudioTrack& t) { return dawcore::routingops::sendsLiveInEditOnly (*s, t); }, notPlaced);
         }
-
 
         /** The name of the track the track plays into; "master" for the default output. */
-        juce::String destinationOf (const juce::String& name)
-        {
-            auto* t = track (name);
-
-            if (t == nullptr)
-                return "?";
-
-            if (auto* d = t->getOutput().getDestinationTrack())
-                return d->getName();
-
-            return t->getOutput().usesDefaultAudioOut() ? "master" : t->getOutput().getOutputName();
-        }
+        juce::String destinationOf (const juce::String& name) { return qtest::routing::destinationOf (track (name)); }
 
         int undoSteps() { return edit().getUndoManager().getUndoDescriptions().size(); }
 
         /** The plug-in list as type names joined with ",". */
-        juce::String layout (const juce::String& name)
-        {
-            juce::StringArray types;
-
-            if (auto* t = track (name))
-                for (auto* p : t->pluginList)
-                    types.add (p->getPluginType());
-
-            return types.joinIntoString (",");
-        }
+        juce::String layout (const juce::String& name) { return qtest::routing::layoutOf (track (name)); }
 
         te::AuxSendPlugin* sendOf (const juce::String& name, int bus)
         {
