@@ -4,6 +4,8 @@
 // brain link at all.
 #include "tests/core/CoreRoutingFixture.h"
 
+#include "daw/core/RoutingJobs.h"
+
 namespace core_routing_commands
 {
     using namespace core_routing;
@@ -212,6 +214,54 @@ TEST_F (CoreRoutingCommands, ABusyBrainsReplyIsTheCommandsAndARenameSaysWhichIdS
     EXPECT_EQ (errorOf (run ("send.set", R"({"source":"Vox","return":"A","gain_db":-3})")), "<ok>")
         << "live levels never wait for the brain";
     EXPECT_TRUE (host.started.empty());
+}
+
+TEST_F (CoreRoutingCommands, AQueuedErrandIsReadBackIntoTheRequestTheCommandWouldHaveStarted)
+{
+    realize (R"({"buses":{"Drums":["Snare"]}})");
+    host.selection = { "Snare", "master", "Kick" };
+    const auto longName = juce::String::repeatedString ("n", 200);
+
+    auto starts = qtest::routing::errandStarts();
+    starts.push_back ({ "group.create", "{}", "group_stems", R"({"stems":["Snare","Kick"]})" });
+    starts.push_back ({ "return.set_prefader", R"({"id":"return:A"})", "set_return_prefader", R"({"return":"A","pre_fader":false})" });
+
+    for (auto& s : starts)
+    {
+        SCOPED_TRACE (juce::String (s.key) + " " + s.args);
+
+        // Started at once: the request the command hands the host.
+        host.busyReply = juce::var();
+        host.started.clear();
+        ASSERT_EQ (errorOf (run (s.key, s.args)), "<ok>");
+        ASSERT_EQ (host.started.size(), 1u);
+        const auto direct = paramsOf (host.started[0]);
+        EXPECT_EQ (direct, paramsText (s.errand, s.params));
+
+        // Queued in a turn, then read back from what the queue kept: the same request.
+        host.busyReply = dawcmd::Call::queuedReply ("queued");
+        dawsession::agentTurnActiveFlag() = true;
+        EXPECT_TRUE ((bool) run (s.key, s.args)["queued"]);
+        dawsession::agentTurnActiveFlag() = false;
+        RoutingHost::Started readBack { s.errand, {} };
+        juce::String refusal;
+        ASSERT_TRUE (dawcore::routingops::requestOfJob (s.errand, host.lastBusyArgs, readBack.request, refusal)) << refusal;
+        EXPECT_EQ (paramsOf (readBack), direct);
+    }
+
+    // A long new name is fitted alike, and a job that names nothing to group or no errand ends.
+    dawcore::RoutingRequest request;
+    juce::String refusal;
+    auto* args = new juce::DynamicObject();
+    args->setProperty ("bus", "Drums");
+    args->setProperty ("new_name", longName);
+    ASSERT_TRUE (dawcore::routingops::requestOfJob ("rename_bus", juce::var (args), request, refusal));
+    EXPECT_EQ (request.renameBusNew, dawcore::routingops::fitLaneName (longName, "bus:"));
+    EXPECT_LT (request.renameBusNew.length() + 4, longName.length());
+    EXPECT_FALSE (dawcore::routingops::requestOfJob ("group_stems", juce::JSON::parse (R"({"stems":["master"]})"), request, refusal));
+    EXPECT_EQ (refusal, "group.create: no tracks to group");
+    EXPECT_FALSE (dawcore::routingops::requestOfJob ("sing", juce::var (new juce::DynamicObject()), request, refusal));
+    EXPECT_EQ (refusal, "unknown queued routing job: sing");
 }
 
 TEST_F (CoreRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelection)

@@ -9,7 +9,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/core/AutomationOps.h"
 #include "daw/core/HostedPlugins.h"
-#include "daw/core/RoutingOps.h"
+#include "daw/core/RoutingJobs.h"
 #include "daw/core/Session.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackRouting.h"
@@ -19,7 +19,6 @@
 #include "engine/devices/WaveOutputDevice.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
-#include "engine/model/NameLimits.h"
 #include "engine/model/Engine.h"
 #include "engine/model/TrackOutput.h"
 
@@ -37,12 +36,7 @@ namespace routing_commands_detail
         return text.startsWith ("bus:") ? text.fromFirstOccurrenceOf ("bus:", false, false) : text;
     }
 
-    /** A new bus or return name, trimmed and cut so that its lane's track name (the prefix
-        and the name) keeps to a track name's length. */
-    juce::String fitLaneName (const juce::String& text, const juce::String& prefix)
-    {
-        return te::names::limitName (text.trim(), te::names::maxTrackNameLength - prefix.length()).trim();
-    }
+    using dawcore::routingops::fitLaneName;
 
     /** The id from `id`, else from `return`, without its "return:" prefix. */
     juce::String returnArg (const Call& call)
@@ -65,12 +59,13 @@ namespace routing_commands_detail
         return Call::ok();
     }
 
-    /** Starts the errand, or answers the busy or queued reply; `fill` writes the request
-        just before the start. */
+    /** Starts the errand, or answers the busy or queued reply (a queued job keeps `queuedArgs`
+        when given, else the command's arguments); `fill` writes the request just before the
+        start. */
     template <typename Fill>
-    juce::var startRouting (Call& call, const char* errand, Fill&& fill)
+    juce::var startRouting (Call& call, const char* errand, Fill&& fill, const juce::var& queuedArgs = {})
     {
-        if (auto busy = routingBusy (call, errand); ! busy.isVoid())
+        if (auto busy = call.host.routingBusy (errand, queuedArgs.isVoid() ? call.args : queuedArgs, call.agentTurn); ! busy.isVoid())
             return busy;
 
         dawcore::RoutingRequest request;
@@ -290,7 +285,15 @@ namespace routing_commands_detail
         if (stems.isEmpty())
             return Call::fail ("group.create needs at least one track");
 
-        return startRouting (call, "group_stems", [&] (auto& p) { p.stems = stems; });
+        // A job queued behind the brain groups the tracks resolved now (the selection may change).
+        juce::Array<juce::var> resolved;
+
+        for (auto& stem : stems)
+            resolved.add (stem);
+
+        auto* queued = new juce::DynamicObject();
+        queued->setProperty ("stems", resolved);
+        return startRouting (call, "group_stems", [&] (auto& p) { p.stems = stems; }, juce::var (queued));
     }
 
     juce::var busRemove (Call& call)
