@@ -104,11 +104,18 @@ namespace qtest
         {
             TempHomeTest::SetUp();
             dawsession::agentTurnActiveFlag() = false;
-            engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
+            engine = makeEngine();
             folder = home().getChildFile ("Song");
             session = dawcore::Session::open (*engine, folder, hostForSession());
             ASSERT_NE (session, nullptr);
             ASSERT_NE (session->edit(), nullptr);
+        }
+
+        /** The engine the session runs on: the engine's own hooks, unless a fixture brings the
+            program's (daw/session/DawEngineBehaviour.h). */
+        virtual std::unique_ptr<tracktion::engine::Engine> makeEngine()
+        {
+            return std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
         }
 
         /** The host the session is opened with: `host`, unless a fixture brings its own. */
