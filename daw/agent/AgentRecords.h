@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/RoutingOps.h"
 #include "daw/core/TurnGate.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -31,17 +32,8 @@ namespace dawagent
         double bpm = 0, sourceOffsetS = 0, lengthS = 0, beatOffsetS = 0;
     };
 
-    struct PendingRouting
-    {
-        juce::String returnKind, returnId, stem, bus, removeBusId, routeBus, routeTarget;
-        juce::String renameBusOld, renameBusNew, renameReturnOld, renameReturnNew;
-        juce::Colour renameBusColour;
-        juce::StringArray stems;
-        bool preFader = false;
-        /** The routing the running request carried (dawsession::editRouting): the answer
-            is held against it. */
-        juce::var sent;
-    };
+    /** The routing errands' inputs (daw/core/RoutingOps.h). */
+    using PendingRouting = dawcore::RoutingRequest;
 
     struct MixResultTaken
     {

@@ -3,13 +3,13 @@
 // edit. A change asked for during the assistant's turn waits as a routing job and runs as
 // its errand afterwards. Renamed buses and returns carry the window's view state along.
 
-#include "daw/agent/BrainParams.h"
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawUndoSteps.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
+#include "daw/core/RoutingJobs.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -17,13 +17,6 @@
 
 namespace routing_errands_detail
 {
-    /** The text after a kind prefix ("bus:", "return:"): everything up to and including
-        the first ':' goes when the text starts with the prefix. */
-    juce::String withoutKindPrefix (const juce::String& text, const char* prefix)
-    {
-        return text.startsWith (prefix) ? text.fromFirstOccurrenceOf (":", false, false) : text;
-    }
-
     juce::String routingJobText (const juce::var& args, const char* name)
     {
         return args.getProperty (name, juce::String()).toString();
@@ -103,90 +96,44 @@ using namespace routing_errands_detail;
 //==============================================================================
 juce::String DawComponent::routingErrandOfJob (const RoutingJob& job)
 {
-    auto& r = pendingRouting;
     const auto& a = job.args;
     const auto kind = job.kind;
 
+    if (kind == "transpose")
+    {
+        transposeTonic = routingJobText (a, "tonic");
+        return kind;
+    }
+
     if (kind == "route_stem")
     {
-        const auto stem = routingJobText (a, "stem");
-
-        if (! routeTargetLives (stem))
+        if (const auto stem = routingJobText (a, "stem"); ! routeTargetLives (stem))
         {
             postError ("route.stem (queued by the engineer) did not run: no track " + stem + " any more");
             return {};
         }
+    }
 
-        r.stem = stem;
-        r.bus = routingJobText (a, "bus");
-    }
-    else if (kind == "add_return")
+    dawcore::RoutingRequest request;
+    juce::String refusal;
+
+    if (! dawcore::routingops::requestOfJob (kind, a, request, refusal))
     {
-        const auto returnKind = routingJobText (a, "kind");
-        r.returnKind = returnKind.isNotEmpty() ? returnKind : juce::String ("blank");
+        setStatus (refusal);
+        return {};
     }
-    else if (kind == "remove_return")
+
+    if (kind == "rename_bus")
     {
-        r.returnId = withoutKindPrefix (routingJobText (a, "id"), "return:");
-    }
-    else if (kind == "set_return_prefader")
-    {
-        const auto id = routingJobText (a, "id");
-        r.returnId = withoutKindPrefix (id.isNotEmpty() ? id : routingJobText (a, "return"), "return:");
-        r.preFader = (bool) a.getProperty ("pre_fader", false);
-    }
-    else if (kind == "remove_bus")
-    {
-        r.removeBusId = withoutKindPrefix (routingJobText (a, "id"), "bus:");
-    }
-    else if (kind == "route_bus")
-    {
-        r.routeBus = withoutKindPrefix (routingJobText (a, "bus"), "bus:");
-        r.routeTarget = withoutKindPrefix (routingJobText (a, "target"), "bus:");
-    }
-    else if (kind == "rename_bus")
-    {
-        const auto bus = routingJobText (a, "bus");
-        r.renameBusOld = withoutKindPrefix (bus.isNotEmpty() ? bus : routingJobText (a, "id"), "bus:");
-        r.renameBusNew = routingJobText (a, "new_name").trim();
-        r.renameBusColour = effectiveTrackColour ("bus:" + r.renameBusOld);
-        postRouting (*this, [name = r.renameBusNew, colour = r.renameBusColour] (DawComponent& w)
+        request.renameBusColour = effectiveTrackColour ("bus:" + request.renameBusOld);
+        postRouting (*this, [name = request.renameBusNew, colour = request.renameBusColour] (DawComponent& w)
         {
             w.pendingBusColourName = name;
             w.pendingBusColour = colour;
         });
     }
-    else if (kind == "rename_return")
-    {
-        const auto id = routingJobText (a, "id");
-        r.renameReturnOld = withoutKindPrefix (id.isNotEmpty() ? id : routingJobText (a, "return"), "return:");
-        r.renameReturnNew = routingJobText (a, "new_name");
-    }
-    else if (kind == "transpose")
-    {
-        transposeTonic = routingJobText (a, "tonic");
-    }
-    else if (kind == "group_stems")
-    {
-        r.stems.clear();
 
-        if (auto* stems = a["stems"].getArray())
-            for (const auto& s : *stems)
-                if (const auto stem = s.toString(); stem != "master" && ! stem.startsWith ("bus:") && ! stem.startsWith ("return:"))
-                    r.stems.addIfNotAlreadyThere (stem);
-
-        if (r.stems.isEmpty())
-        {
-            setStatus ("group.create: no tracks to group");
-            return {};
-        }
-    }
-    else
-    {
-        setStatus ("unknown queued routing job: " + kind);
-        return {};
-    }
-
+    pendingRouting = request;
     return kind;
 }
 
@@ -317,22 +264,7 @@ bool DawComponent::routingAnswerKeepsTheEdit (const juce::String& errand, const 
 
 juce::var DawComponent::pendingRoutingParams (const juce::String& errand) const
 {
-    const auto& p = pendingRouting;
-    juce::Array<juce::var> stems;
-
-    for (auto& stem : p.stems)
-        stems.add (stem);
-
-    if (errand == "add_return")          return dawagent::brainParams ({ { "kind", p.returnKind } });
-    if (errand == "remove_return")       return dawagent::brainParams ({ { "id", p.returnId } });
-    if (errand == "set_return_prefader") return dawagent::brainParams ({ { "return", p.returnId }, { "pre_fader", p.preFader } });
-    if (errand == "route_stem")          return dawagent::brainParams ({ { "stem", p.stem }, { "bus", p.bus } });
-    if (errand == "group_stems")         return dawagent::brainParams ({ { "stems", stems } });
-    if (errand == "remove_bus")          return dawagent::brainParams ({ { "id", p.removeBusId } });
-    if (errand == "route_bus")           return dawagent::brainParams ({ { "bus", p.routeBus }, { "target", p.routeTarget } });
-    if (errand == "rename_bus")          return dawagent::brainParams ({ { "bus", p.renameBusOld }, { "new_name", p.renameBusNew } });
-    if (errand == "rename_return")       return dawagent::brainParams ({ { "return", p.renameReturnOld }, { "new_name", p.renameReturnNew } });
-    return dawagent::brainParams ({});
+    return dawcore::routingops::requestParams (errand, pendingRouting);
 }
 
 bool DawComponent::routeTargetLives (const juce::String& trackId)

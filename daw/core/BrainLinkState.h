@@ -25,6 +25,8 @@ namespace dawcore
         juce::StringArray duckHitsFor;
         /** Stem names the brain holds (kept by the registration errands). */
         juce::StringArray brainStemNames;
+        /** The brain's plan reported which stems it holds (brainStemNames is its answer). */
+        bool stemFactsReported = false;
         /** What each stem was last registered as (its file and its clip's start), from the
             moment it was queued until the brain refused it: a stem the brain already holds
             as it is now is not registered again (message thread). */

@@ -12,6 +12,7 @@ namespace tracktion::engine { class AudioTrack; }
 namespace dawcore
 {
     struct ClipChange;
+    struct RoutingRequest;
 
     /** What the session reaches of whatever shows it: status lines, the Engineer feed's
         events, the news that the tracks changed (the views rebuild what they show), questions
@@ -139,6 +140,33 @@ namespace dawcore
         /** A change of the user's that the brain hears of, as a co-edit request
             ("/api/set_stem?stem=…&…"). */
         virtual void coedit (const juce::String& request) { juce::ignoreUnused (request); }
+
+        /** A change a command made that the brain carries (a send's or a return's level set
+            live), as a co-edit request; it does not count as the user's own edit. */
+        virtual void brainCoedit (const juce::String& request) { juce::ignoreUnused (request); }
+
+        /** A routing errand is asked for: void when the brain is free to take it; else the
+            reply the command answers (inside the assistant's turn, the errand queued with the
+            command's `args` behind the running action; outside one, refused while the brain is
+            busy). A host with no brain link answers void. */
+        virtual juce::var routingBusy (const juce::String& errand, const juce::var& args, bool agentTurn)
+        {
+            juce::ignoreUnused (errand, args, agentTurn);
+            return {};
+        }
+
+        /** Starts the routing errand on the request: the brain plans the returns and buses and
+            the edit takes its answer (what fails later is said on the status line). False when
+            the host has no link to the brain. */
+        virtual bool startRouting (const juce::String& errand, const RoutingRequest& request)
+        {
+            juce::ignoreUnused (errand, request);
+            return false;
+        }
+
+        /** A channel's output changed (a track's output or the main out): the views that show
+            the outputs look again once the command's reply is out. */
+        virtual void outputsChanged() {}
 
         /** The co-edit of a channel's mute (an unmute also brings back a stem the brain
             holds out of the mix). */

@@ -1,7 +1,8 @@
 // The session window's track core: the name rule of regular lanes, adding an empty lane,
-// the tracked-node map's entries, channel lookups, live sends and return levels, and the
-// session timer's routing pass.
+// the tracked-node map's entries, channel lookups, the live sends and return levels (the
+// session's, daw/core/RoutingOps.h, forwarded), and the session timer's routing pass.
 #include "daw/window/DawComponent.h"
+#include "daw/core/RoutingOps.h"
 #include "daw/session/DawHostedParams.h"
 
 #include "daw/devices/DeviceChainPlugin.h"
@@ -26,26 +27,6 @@
 #include "engine/plugins/ExternalPlugin.h"
 
 namespace te = tracktion::engine;
-
-namespace
-{
-    juce::String twoDecimals (double value)     { return juce::String (value, 2); }
-
-    juce::String escapedParam (const juce::String& text)
-    {
-        return juce::URL::addEscapeChars (text, true, true);
-    }
-
-    te::AuxSendPlugin* sendOnBus (te::AudioTrack& track, int bus)
-    {
-        for (auto* plugin : track.pluginList)
-            if (auto* send = dynamic_cast<te::AuxSendPlugin*> (plugin))
-                if (send->getBusNumber() == bus)
-                    return send;
-
-        return nullptr;
-    }
-}
 
 //==============================================================================
 bool DawComponent::stemNameTaken (const juce::String& name) const
@@ -145,111 +126,32 @@ te::AudioTrack* DawComponent::channelById (const juce::String& id) const
 //==============================================================================
 int DawComponent::returnBusNumber (const juce::String& returnId) const
 {
-    if (auto* track = trackByExactName ("return:" + returnId))
-        if (auto* aux = track->pluginList.findFirstPluginOfType<te::AuxReturnPlugin>())
-            return aux->getBusNumber();
-
-    return 0;
+    return dawcore::routingops::returnBusNumber (*session, returnId);
 }
 
 bool DawComponent::returnIsPreFader (const juce::String& returnId) const
 {
-    auto* track = trackByExactName ("return:" + returnId);
-    return track != nullptr && dawsession::returnPreFaderOf (*track);
+    return dawcore::routingops::returnIsPreFader (*session, returnId);
 }
 
 bool DawComponent::wireAuxSendNative (te::AudioTrack* track, const juce::String& returnId, double gainDb)
 {
-    const int bus = returnBusNumber (returnId);
-
-    if (track == nullptr || bus < 1 || edit == nullptr)
-        return false;
-
-    auto* send = sendOnBus (*track, bus);
-
-    if (gainDb <= -60.0)
-    {
-        if (send != nullptr)
-            send->removeFromParent();
-
-        return true;
-    }
-
-    if (send == nullptr)
-    {
-        auto made = edit->getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
-        auto* fresh = dynamic_cast<te::AuxSendPlugin*> (made.get());
-
-        if (fresh == nullptr)
-            return false;
-
-        fresh->setBusNumber (bus);
-        track->pluginList.insertPlugin (made, dawsession::sendInsertIndex (*track, returnIsPreFader (returnId)));
-
-        if (! track->pluginList.contains (fresh))
-            return false;
-
-        send = fresh;
-    }
-
-    send->setGainDb ((float) gainDb);
-    return true;
+    return dawcore::routingops::wireSend (*session, track, returnId, gainDb);
 }
 
 bool DawComponent::sendsLiveInEditOnly (te::AudioTrack& track) const
 {
-    if (dawsession::isAgentTrack (&track) || dawsession::isSinkTrack (&track))
-        return false;
-
-    if (dawsession::isMidiTrack (track))
-        return true;
-
-    if (! stemFactsReported)
-        return track.getClips().isEmpty();
-
-    return ! brainStemNames.contains (track.getName());
+    return dawcore::routingops::sendsLiveInEditOnly (*session, track);
 }
 
 bool DawComponent::setSendLive (const juce::String& source, const juce::String& returnId, double gainDb)
 {
-    auto* track = trackByExactName (source);
-
-    if (track == nullptr || edit == nullptr)
-        return false;
-
-    if (source.startsWith ("return:"))
-    {
-        const int from = returnBusNumber (source.fromFirstOccurrenceOf (":", false, false));
-        const int to = returnBusNumber (returnId);
-
-        if (from < 1 || to < 1 || from >= to)
-            return false;
-    }
-
-    if (! wireAuxSendNative (track, returnId, gainDb))
-        return false;
-
-    // A send set by hand over its lane holds until automation.reenable, as the fader does.
-    const auto target = "send:" + returnId;
-
-    if (auto* param = dawsession::sendParameterFor (*track, target); param != nullptr && param->hasAutomationPoints())
-        if (auto* chain = nodeForTrack (source))
-            chain->setTargetOverridden (target, true);
-
-    edit->markAsChanged();
-
-    if (dawsession::isAgentTrack (track) || ! sendsLiveInEditOnly (*track))
-        queueCoedit (dawsession::coeditText (dawsession::sendCoedit (source, returnId, gainDb)), false);
-
-    return true;
+    return dawcore::routingops::setSendLive (*session, source, returnId, gainDb);
 }
 
 void DawComponent::setReturnLevelLive (const juce::String& returnId, float gainDb)
 {
-    if (auto found = trackedNodes.find ("return:" + returnId); found != trackedNodes.end() && found->second != nullptr)
-        found->second->setStemGainDb (gainDb);
-
-    queueCoedit ("/api/set_return_level?return=" + escapedParam (returnId) + "&gain_db=" + twoDecimals (gainDb), false);
+    dawcore::routingops::setReturnLevelLive (*session, returnId, gainDb);
 }
 
 //==============================================================================

@@ -123,6 +123,17 @@ void DawComponent::coedit (const juce::String& request)
     queueCoedit (request, true);
 }
 
+void DawComponent::brainCoedit (const juce::String& request)
+{
+    queueCoedit (request, false);
+}
+
+void DawComponent::outputsChanged()
+{
+    updateView();
+    postTrackUIRebuild();
+}
+
 bool DawComponent::graphHeld() const
 {
     return takeFlag || (edit != nullptr && edit->getTransport().isRecording()) || exportInProgress() || freezeRendering;

@@ -69,10 +69,9 @@ namespace dawwindow
         std::map<juce::String, juce::var> pendingAfterMaps;
 
         /** The stems the brain still holds that left the edit, and the stems it reported
-            excluded; whether its plan reported stems. */
+            excluded (whether its plan reported stems is the session's brain link). */
         juce::StringArray takenOutStems;
         std::map<juce::String, bool> stemExcluded;
-        bool stemFactsReported = false;
         /** Whether the edit changed for a fresh snapshot. */
         bool editChangedMark = false;
         /** The selection anchor. */

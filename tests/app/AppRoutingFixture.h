@@ -15,6 +15,7 @@
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/engine/RenderGraphTestSupport.h"
+#include "tests/support/RoutingPlanSupport.h"
 
 namespace app_routing
 {
@@ -59,32 +60,9 @@ namespace app_routing
             deleting only the returns and buses the answer's "remove_return" and "remove_bus" name. */
         void realize (const juce::String& json, std::vector<dawsession::SendNotPlaced>* notPlaced = nullptr)
         {
-            const auto plan = juce::JSON::parse (json);
-            auto& um = edit().getUndoManager();
-            um.beginNewTransaction ("agent routing");
-
-            // As the answer names them: the only returns and buses deleted.
-            auto ids = [&plan] (const char* key)
-            {
-                juce::StringArray out;
-
-                if (auto* list = plan[key].getArray())
-                    for (auto& id : *list)
-                        out.add (id.toString());
-
-                return out;
-            };
-
-            if (plan.hasProperty ("buses"))
-                dawsession::realizeBuses (edit(), plan["buses"], w->trackedNodes, plan["bus_outputs"], ids ("remove_bus"));
-
-            if (plan.hasProperty ("send_returns"))
-            {
-                auto* window = w.get();
-                dawsession::realizeReturns (edit(), plan["send_returns"], w->trackedNodes,
-                                            [window] (te::AudioTrack& t) { return window->sendsLiveInEditOnly (t); }, notPlaced,
-                                            ids ("remove_return"));
-            }
+            auto* window = w.get();
+            qtest::routing::realize (edit(), json, w->trackedNodes,
+                                     [window] (te::AudioTrack& t) { return window->sendsLiveInEditOnly (t); }, notPlaced);
         }
 
         juce::var run (const char* key, const juce::String& args = "{}")
@@ -93,30 +71,10 @@ namespace app_routing
         }
 
         /** The name of the track the track plays into; "master" for the default output. */
-        juce::String destinationOf (const juce::String& name)
-        {
-            auto* t = track (name);
-
-            if (t == nullptr)
-                return "?";
-
-            if (auto* d = t->getOutput().getDestinationTrack())
-                return d->getName();
-
-            return t->getOutput().usesDefaultAudioOut() ? "master" : t->getOutput().getOutputName();
-        }
+        juce::String destinationOf (const juce::String& name) { return qtest::routing::destinationOf (track (name)); }
 
         /** The plug-in list as type names joined with ",". */
-        juce::String layout (const juce::String& name)
-        {
-            juce::StringArray types;
-
-            if (auto* t = track (name))
-                for (auto* p : t->pluginList)
-                    types.add (p->getPluginType());
-
-            return types.joinIntoString (",");
-        }
+        juce::String layout (const juce::String& name) { return qtest::routing::layoutOf (track (name)); }
     };
 
     inline juce::String errorOf (const juce::var& reply)

@@ -36,6 +36,7 @@ namespace qtest
         juce::StringArray selectedTracks() const override     { return selection; }
         juce::String focusedTrack() const override            { return focus; }
         void coedit (const juce::String& request) override    { coedits.add (request); }
+        void brainCoedit (const juce::String& request) override { coedits.add (request); }
         bool takeInProgress() const override                  { return taking; }
         std::optional<bool> openInputs() override             { return inputsOpen; }
         void automationChanged() override                     { ++automationRedraws; }
@@ -102,11 +103,18 @@ namespace qtest
         void SetUp() override
         {
             TempHomeTest::SetUp();
-            engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
+            engine = makeEngine();
             folder = home().getChildFile ("Song");
             session = dawcore::Session::open (*engine, folder, hostForSession());
             ASSERT_NE (session, nullptr);
             ASSERT_NE (session->edit(), nullptr);
+        }
+
+        /** The engine the session runs on: the engine's own hooks, unless a fixture brings the
+            program's (daw/session/DawEngineBehaviour.h). */
+        virtual std::unique_ptr<tracktion::engine::Engine> makeEngine()
+        {
+            return std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
         }
 
         /** The host the session is opened with: `host`, unless a fixture brings its own. */

@@ -36,6 +36,7 @@ namespace dawcmd
     void registerAudioClipSessionCases (SessionCaseTable&);
     void registerMidiDeviceSessionCases (SessionCaseTable&);
     void registerTimeSessionCases (SessionCaseTable&);
+    void registerRoutingSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -74,7 +75,8 @@ namespace session_cases_detail
                                                                                      dawcmd::registerClipboardSessionCases,
                                                                                      dawcmd::registerAudioClipSessionCases,
                                                                                      dawcmd::registerMidiDeviceSessionCases,
-                                                                                     dawcmd::registerTimeSessionCases };
+                                                                                     dawcmd::registerTimeSessionCases,
+                                                                                     dawcmd::registerRoutingSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -164,6 +164,11 @@ juce::String dawcmd::Call::returnIdOf (const juce::String& text)
     return text.startsWith ("return:") ? text.fromFirstOccurrenceOf (":", false, false) : text;
 }
 
+juce::var dawcmd::Call::noReturnRefusal (const juce::String& returnId) const
+{
+    return fail (key + ": no return '" + returnId + "' (send_returns lists the return ids)");
+}
+
 void dawcmd::Call::beginStep (const juce::String& name) const
 {
     ++dawsession::userEditCount();

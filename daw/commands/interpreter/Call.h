@@ -104,6 +104,8 @@ namespace dawcmd
 
         /** A return id with or without its "return:" prefix, without it. */
         static juce::String returnIdOf (const juce::String& text);
+        /** "<key>: no return '<id>' (send_returns lists the return ids)". */
+        juce::var noReturnRefusal (const juce::String& returnId) const;
 
         //==============================================================================
         /** The session's open edit, or null. */

@@ -43,11 +43,6 @@ public:
     /** Puts the errand with the command's whole arguments on the routing-job queue, says so
         in the status line and answers the queued reply. */
     juce::var queueRoutingJob (const juce::String& errand) const;
-    /** While the errand thread runs: queued during an agent turn, else the busy refusal.
-        Void when the errand thread is idle (the command may start its errand). */
-    juce::var routeOrRefuseBusy (const juce::String& errand) const;
-    /** "<key>: no return '<id>' (send_returns lists the return ids)". */
-    juce::var noReturnRefusal (const juce::String& id) const;
     /** The first hostable plug-in type the engine knows of exactly that name (letter case
         counts); none when there is none (daw/commands/interpreter/PluginCommands.cpp). */
     static std::optional<juce::PluginDescription> hostableNamed (tracktion::engine::Engine&, const juce::String& name);

@@ -13,7 +13,6 @@ namespace dawcmd
     void registerLibraryCases (CaseTable&);
     void registerExportCases (CaseTable&);
     void registerWarpCases (CaseTable&);
-    void registerRoutingCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
     void registerMidiDeviceCases (CaseTable&);
     void registerAgentCases (CaseTable&);
@@ -52,7 +51,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerLibraryCases,
                                                                               dawcmd::registerExportCases,
                                                                               dawcmd::registerWarpCases,
-                                                                              dawcmd::registerRoutingCases,
                                                                               dawcmd::registerChannelRenderCases,
                                                                               dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,

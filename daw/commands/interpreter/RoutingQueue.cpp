@@ -1,5 +1,5 @@
-// The routing commands' way to the brain while it is busy: queued behind the running agent
-// action inside a turn, refused outside one; and the refusals they share.
+// The window's way for an errand to wait while the brain is busy: queued behind the running
+// agent action inside a turn (the routing commands and transpose), and the refusal it shares.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/core/HostedPlugins.h"
 
@@ -11,26 +11,33 @@ const char* const DawComponent::CommandCall::routingQueuedNote
 
 juce::var DawComponent::CommandCall::queueRoutingJob (const juce::String& errand) const
 {
+    return window.queueRoutingJob (errand, args);
+}
+
+juce::var DawComponent::queueRoutingJob (const juce::String& errand, const juce::var& args)
+{
     {
-        const juce::ScopedLock sl (window.routingLock);
-        window.routingJobs.push_back ({ errand, args.isObject() ? args.clone() : juce::var (new juce::DynamicObject()) });
+        const juce::ScopedLock sl (routingLock);
+        routingJobs.push_back ({ errand, args.isObject() ? args.clone() : juce::var (new juce::DynamicObject()) });
     }
 
-    host.status (errand.replaceCharacter ('_', ' ') + " queued after this pass");
-    return queuedReply (routingQueuedNote);
+    status (errand.replaceCharacter ('_', ' ') + " queued after this pass");
+    return dawcmd::Call::queuedReply (CommandCall::routingQueuedNote);
 }
 
-juce::var DawComponent::CommandCall::routeOrRefuseBusy (const juce::String& errand) const
+juce::var DawComponent::routingBusy (const juce::String& errand, const juce::var& args, bool agentTurn)
 {
-    if (! window.runThread.isThreadRunning())
+    if (! runThread.isThreadRunning())
         return {};
 
-    return agentTurn ? queueRoutingJob (errand) : fail (juce::String::fromUTF8 (routingBusyText));
+    return agentTurn ? queueRoutingJob (errand, args) : dawcmd::Call::fail (juce::String::fromUTF8 (dawcmd::Call::routingBusyText));
 }
 
-juce::var DawComponent::CommandCall::noReturnRefusal (const juce::String& returnId) const
+bool DawComponent::startRouting (const juce::String& errand, const dawcore::RoutingRequest& request)
 {
-    return fail (key + ": no return '" + returnId + "' (send_returns lists the return ids)");
+    pendingRouting = request;
+    startAction (errand);
+    return true;
 }
 
 juce::String DawComponent::CommandCall::deviceRoomRefusal (tracktion::engine::AudioTrack& track)

@@ -1,12 +1,16 @@
-// Returns, sends, buses, groups and a track's output. The routing changes are planned by
-// the brain: the command checks its arguments, leaves them in the window's pending routing
-// fields and starts a routing errand (or queues it behind a running agent action). Send and
-// return levels are written at once; a track's own output is set here, or handed to
-// route.stem when it names the master or a bus.
-#include "daw/commands/interpreter/CommandCall.h"
+// Returns, sends, buses, groups and a track's output, on the session. The routing changes are
+// planned by the brain: the command checks its arguments against the edit and hands them to
+// the host's routing errand (which may queue it behind a running agent action or refuse it
+// while the brain is busy; a session with no brain link refuses it here). Send and return
+// levels are written at once; a track's own output is set here, or handed to route.stem when
+// it names the master or a bus.
+#include "daw/commands/interpreter/Call.h"
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/app/StoredIds.h"
-#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/core/AutomationOps.h"
+#include "daw/core/HostedPlugins.h"
+#include "daw/core/RoutingJobs.h"
+#include "daw/core/Session.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/snapshot/SessionDeviceLists.h"
@@ -15,7 +19,6 @@
 #include "engine/devices/WaveOutputDevice.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
-#include "engine/model/NameLimits.h"
 #include "engine/model/Engine.h"
 #include "engine/model/TrackOutput.h"
 
@@ -23,7 +26,7 @@
 
 namespace routing_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
     constexpr int routeStemId = 10827;
@@ -33,12 +36,7 @@ namespace routing_commands_detail
         return text.startsWith ("bus:") ? text.fromFirstOccurrenceOf ("bus:", false, false) : text;
     }
 
-    /** A new bus or return name, trimmed and cut so that its lane's track name (the prefix
-        and the name) keeps to a track name's length. */
-    juce::String fitLaneName (const juce::String& text, const juce::String& prefix)
-    {
-        return te::names::limitName (text.trim(), te::names::maxTrackNameLength - prefix.length()).trim();
-    }
+    using dawcore::routingops::fitLaneName;
 
     /** The id from `id`, else from `return`, without its "return:" prefix. */
     juce::String returnArg (const Call& call)
@@ -46,17 +44,38 @@ namespace routing_commands_detail
         return Call::returnIdOf (call.hasArg ("id") ? call.strArg ("id") : call.strArg ("return"));
     }
 
-    /** Starts the errand, or answers the busy or queued reply; `fill` writes the pending
-        fields just before the start. */
-    template <typename Fill>
-    juce::var startRouting (Call& call, const char* errand, Fill&& fill)
+    /** The busy or queued reply of the host's brain; void when the errand may start. */
+    juce::var routingBusy (Call& call, const char* errand)
     {
-        if (auto busy = call.routeOrRefuseBusy (errand); ! busy.isVoid())
+        return call.host.routingBusy (errand, call.args, call.agentTurn);
+    }
+
+    /** Hands the request to the host's routing errand; the refusal when it has no brain link. */
+    juce::var begin (Call& call, const char* errand, const dawcore::RoutingRequest& request)
+    {
+        if (! call.host.startRouting (errand, request))
+            return Call::fail (call.key + " needs the engineer: the brain plans the routing, and this session has no link to it");
+
+        return Call::ok();
+    }
+
+    /** Starts the errand, or answers the busy or queued reply (a queued job keeps `queuedArgs`
+        when given, else the command's arguments); `fill` writes the request just before the
+        start. */
+    template <typename Fill>
+    juce::var startRouting (Call& call, const char* errand, Fill&& fill, const juce::var& queuedArgs = {})
+    {
+        if (auto busy = call.host.routingBusy (errand, queuedArgs.isVoid() ? call.args : queuedArgs, call.agentTurn); ! busy.isVoid())
             return busy;
 
-        fill (call.window.pendingRouting);
-        call.window.startAction (errand);
-        return Call::ok();
+        dawcore::RoutingRequest request;
+        fill (request);
+        return begin (call, errand, request);
+    }
+
+    te::AudioTrack* trackNamed (const Call& call, const juce::String& name)
+    {
+        return call.session.tracks().trackByExactName (name);
     }
 
     /** The rename's queued reply carries a note naming the id still in force. */
@@ -79,13 +98,13 @@ namespace routing_commands_detail
         if (newName.equalsIgnoreCase ("master"))
             return "\"master\" is taken";
 
-        if (checkReturn && call.window.trackByExactName ("return:" + newName) != nullptr)
+        if (checkReturn && trackNamed (call, "return:" + newName) != nullptr)
             return "a return called \"" + newName + "\" already exists";
 
-        if (call.window.trackByExactName ("bus:" + newName) != nullptr)
+        if (trackNamed (call, "bus:" + newName) != nullptr)
             return "a bus called \"" + newName + "\" already exists";
 
-        if (call.window.trackByExactName (newName) != nullptr)
+        if (trackNamed (call, newName) != nullptr)
             return "\"" + newName + "\" is a track name";
 
         return {};
@@ -94,7 +113,7 @@ namespace routing_commands_detail
     //==============================================================================
     juce::var returnAdd (Call& call)
     {
-        if (auto busy = call.routeOrRefuseBusy ("add_return"); ! busy.isVoid())
+        if (auto busy = routingBusy (call, "add_return"); ! busy.isVoid())
             return busy;
 
         if (auto* edit = call.edit())
@@ -112,9 +131,9 @@ namespace routing_commands_detail
         }
 
         const auto kind = call.strArg ("kind");
-        call.window.pendingRouting.returnKind = kind.isNotEmpty() ? kind : juce::String ("blank");
-        call.window.startAction ("add_return");
-        return Call::ok();
+        dawcore::RoutingRequest request;
+        request.returnKind = kind.isNotEmpty() ? kind : juce::String ("blank");
+        return begin (call, "add_return", request);
     }
 
     juce::var returnRemove (Call& call)
@@ -124,7 +143,7 @@ namespace routing_commands_detail
         if (id.isEmpty())
             return Call::fail ("return.remove needs an id");
 
-        if (call.window.trackByExactName ("return:" + id) == nullptr)
+        if (trackNamed (call, "return:" + id) == nullptr)
             return call.noReturnRefusal (id);
 
         return startRouting (call, "remove_return", [&] (auto& p) { p.returnId = id; });
@@ -137,7 +156,7 @@ namespace routing_commands_detail
         if (id.isEmpty())
             return Call::fail ("return.set_prefader needs an id");
 
-        if (call.window.trackByExactName ("return:" + id) == nullptr)
+        if (trackNamed (call, "return:" + id) == nullptr)
             return call.noReturnRefusal (id);
 
         const bool pre = (bool) call.args.getProperty ("pre_fader", false);
@@ -159,12 +178,10 @@ namespace routing_commands_detail
         if (! std::isfinite (gain) || gain < -60.0 || gain > 6.0)
             return Call::fail ("return.set_level gain_db must be -60..+6 dB (what the project file keeps)");
 
-        const auto& nodes = call.window.trackedNodes;
-
-        if (auto found = nodes.find ("return:" + id); found == nodes.end() || found->second == nullptr)
+        if (dawcore::chainFor (call.session, "return:" + id) == nullptr)
             return call.noReturnRefusal (id);
 
-        call.window.setReturnLevelLive (id, (float) gain);
+        dawcore::routingops::setReturnLevelLive (call.session, id, (float) gain);
         return Call::ok();
     }
 
@@ -181,19 +198,19 @@ namespace routing_commands_detail
         if (newName == oldId)
             return Call::ok();
 
-        if (call.window.trackByExactName ("return:" + oldId) == nullptr)
+        if (trackNamed (call, "return:" + oldId) == nullptr)
             return call.noReturnRefusal (oldId);
 
         if (const auto refusal = nameRefusal (call, "return", newName, true); refusal.isNotEmpty())
             return Call::fail (refusal);
 
-        if (auto busy = call.routeOrRefuseBusy ("rename_return"); ! busy.isVoid())
+        if (auto busy = routingBusy (call, "rename_return"); ! busy.isVoid())
             return withRenameNote (busy, "return", oldId, newName);
 
-        call.window.pendingRouting.renameReturnOld = oldId;
-        call.window.pendingRouting.renameReturnNew = newName;
-        call.window.startAction ("rename_return");
-        return Call::ok();
+        dawcore::RoutingRequest request;
+        request.renameReturnOld = oldId;
+        request.renameReturnNew = newName;
+        return begin (call, "rename_return", request);
     }
 
     juce::var sendSet (Call& call)
@@ -212,18 +229,18 @@ namespace routing_commands_detail
         if (! std::isfinite (gain) || gain < -60.0 || gain > 0.0)
             return Call::fail ("send.set gain_db must be -60..0 dB (what the project file keeps)");
 
-        auto* track = call.window.trackByExactName (source);
+        auto* track = trackNamed (call, source);
 
         if (track == nullptr)
             return Call::fail ("send.set: no track named '" + source + "'");
 
-        if (call.window.returnBusNumber (returnId) < 1)
+        if (dawcore::routingops::returnBusNumber (call.session, returnId) < 1)
             return call.noReturnRefusal (returnId);
 
-        if (! call.window.setSendLive (source, returnId, gain))
+        if (! dawcore::routingops::setSendLive (call.session, source, returnId, gain))
         {
             if (! dawsession::isReturnTrack (track) && ! dawsession::trackHasPluginRoom (*track))
-                return Call::fail ("send.set: " + Call::deviceRoomRefusal (*track));
+                return Call::fail ("send.set: " + dawcore::hostedplugins::deviceRoomRefusal (*track));
 
             return Call::fail ("send.set: " + source + " cannot send to " + returnId + " (a return may only send to a LATER return)");
         }
@@ -256,7 +273,7 @@ namespace routing_commands_detail
         }
         else
         {
-            stems = call.window.selectedTrackNames;
+            stems = call.host.selectedTracks();
             stems.removeDuplicates (false);
         }
 
@@ -268,7 +285,15 @@ namespace routing_commands_detail
         if (stems.isEmpty())
             return Call::fail ("group.create needs at least one track");
 
-        return startRouting (call, "group_stems", [&] (auto& p) { p.stems = stems; });
+        // A job queued behind the brain groups the tracks resolved now (the selection may change).
+        juce::Array<juce::var> resolved;
+
+        for (auto& stem : stems)
+            resolved.add (stem);
+
+        auto* queued = new juce::DynamicObject();
+        queued->setProperty ("stems", resolved);
+        return startRouting (call, "group_stems", [&] (auto& p) { p.stems = stems; }, juce::var (queued));
     }
 
     juce::var busRemove (Call& call)
@@ -308,19 +333,17 @@ namespace routing_commands_detail
         if (const auto refusal = nameRefusal (call, "bus", newName, false); refusal.isNotEmpty())
             return Call::fail (refusal);
 
-        if (auto busy = call.routeOrRefuseBusy ("rename_bus"); ! busy.isVoid())
+        if (auto busy = routingBusy (call, "rename_bus"); ! busy.isVoid())
             return withRenameNote (busy, "bus", oldId, newName);
 
-        auto& p = call.window.pendingRouting;
-        p.renameBusNew = newName;
-        p.renameBusColour = {};
+        dawcore::RoutingRequest request;
+        request.renameBusNew = newName;
 
-        if (auto* old = call.window.trackByExactName ("bus:" + oldId))
-            p.renameBusColour = old->getColour();
+        if (auto* old = trackNamed (call, "bus:" + oldId))
+            request.renameBusColour = old->getColour();
 
-        p.renameBusOld = oldId;
-        call.window.startAction ("rename_bus");
-        return Call::ok();
+        request.renameBusOld = oldId;
+        return begin (call, "rename_bus", request);
     }
 
     //==============================================================================
@@ -378,9 +401,7 @@ namespace routing_commands_detail
         dawsession::setTrackOutputTarget (track, stored, &call.edit()->getUndoManager());
         dawsession::reconcileTrackOutputs (*call.edit());
         call.host.status (track.getName() + " -> " + shown);
-        call.window.updateView();
-        // The track heads and strips show the new output once the reply is out.
-        call.window.postTrackUIRebuild();
+        call.host.outputsChanged();
         return Call::ok();
     }
 
@@ -400,7 +421,7 @@ namespace routing_commands_detail
         if (output.startsWith ("track:return:") || output.startsWith ("return:"))
             return Call::fail ("a return takes its audio through sends (send.set {source, return, gain_db}) - a track cannot output into one");
 
-        auto& engine = call.window.getEngine();
+        auto& engine = call.session.engine();
 
         if (trackName == "master")
         {
@@ -415,12 +436,11 @@ namespace routing_commands_detail
 
             engine.getDeviceManager().setDefaultWaveOutDevice (index);
             call.host.status ("Main out: " + audioOutputName (engine, id));
-            call.window.updateView();
-            call.window.postTrackUIRebuild();
+            call.host.outputsChanged();
             return Call::ok();
         }
 
-        auto* track = call.window.trackByExactName (trackName);
+        auto* track = trackNamed (call, trackName);
 
         if (track == nullptr)
             return Call::fail ("no track '" + trackName + "'");
@@ -452,7 +472,7 @@ namespace routing_commands_detail
         if (output.startsWith ("track:"))
         {
             const auto name = output.fromFirstOccurrenceOf ("track:", false, false);
-            auto* target = call.window.trackByExactName (name);
+            auto* target = trackNamed (call, name);
 
             if (target == nullptr)
                 return Call::fail ("no track '" + name + "'");
@@ -478,13 +498,13 @@ namespace routing_commands_detail
         auto* stemArgs = new juce::DynamicObject();
         stemArgs->setProperty ("stem", trackName);
         stemArgs->setProperty ("bus", output);
-        return call.window.invokeCommand (routeStemId, juce::var (stemArgs));
+        return call.session.run (dawcmd::keyForId (routeStemId), juce::var (stemArgs));
     }
 }
 
 namespace dawcmd
 {
-void registerRoutingCases (CaseTable& table)
+void registerRoutingSessionCases (SessionCaseTable& table)
 {
     using namespace routing_commands_detail;
     table[10822] = returnAdd;
