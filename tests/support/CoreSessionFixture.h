@@ -103,11 +103,17 @@ namespace qtest
         {
             TempHomeTest::SetUp();
             dawsession::agentTurnActiveFlag() = false;
-            engine = std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
+            engine = makeEngine();
             folder = home().getChildFile ("Song");
             session = dawcore::Session::open (*engine, folder, hostForSession());
             ASSERT_NE (session, nullptr);
             ASSERT_NE (session->edit(), nullptr);
+        }
+
+        /** The engine the session runs on: a plain one, unless a fixture brings its own. */
+        virtual std::unique_ptr<tracktion::engine::Engine> makeEngine()
+        {
+            return std::make_unique<tracktion::engine::Engine> ("QuorvelTests");
         }
 
         /** The host the session is opened with: `host`, unless a fixture brings its own. */

@@ -36,6 +36,8 @@ namespace dawcmd
     void registerAudioClipSessionCases (SessionCaseTable&);
     void registerMidiDeviceSessionCases (SessionCaseTable&);
     void registerTimeSessionCases (SessionCaseTable&);
+    void registerRenderSessionCases (SessionCaseTable&);
+    void registerExportSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -74,7 +76,9 @@ namespace session_cases_detail
                                                                                      dawcmd::registerClipboardSessionCases,
                                                                                      dawcmd::registerAudioClipSessionCases,
                                                                                      dawcmd::registerMidiDeviceSessionCases,
-                                                                                     dawcmd::registerTimeSessionCases };
+                                                                                     dawcmd::registerTimeSessionCases,
+                                                                                     dawcmd::registerRenderSessionCases,
+                                                                                     dawcmd::registerExportSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)
