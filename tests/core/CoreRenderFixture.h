@@ -10,6 +10,7 @@
 #include "daw/session/EngineSettings.h"
 #include "tests/app/AppRenderSupport.h"
 #include "tests/core/CoreChannelFixture.h"
+#include "tests/support/AudioCompare.h"
 
 namespace core_render
 {
@@ -45,13 +46,7 @@ namespace core_render
         /** The largest difference of two renders' samples, over their common length. */
         static float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
         {
-            float most = 0.0f;
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-                    most = std::max (most, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-            return most;
+            return qtest::audio::largestDifference (a, b);
         }
 
     private:
