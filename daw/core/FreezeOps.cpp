@@ -3,6 +3,7 @@
 #include "daw/core/FreezeOps.h"
 
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
 #include "daw/export/DawMissingMedia.h"
 #include "daw/session/DawFreezeRefusal.h"
@@ -31,6 +32,20 @@ juce::String targetRefusal (Session& session, const juce::String& id, bool on, F
 
     if (on && ! dawsession::canFreezeTrack (plan.track))
         return "cannot freeze " + id + juce::String::fromUTF8 (": its output feeds another track \xe2\x80\x94 freeze the bus it plays into instead");
+
+    return {};
+}
+
+juce::String renderDoorRefusal (Session& session)
+{
+    if (session.host().takeInProgress())
+        return channelops::stopRecordingFirst;
+
+    if (session.host().exportRendering())
+        return juce::String::fromUTF8 ("an export is rendering this project \xe2\x80\x94 try again when it has finished");
+
+    if (auto* edit = session.edit(); edit != nullptr && edit->isRendering())
+        return juce::String::fromUTF8 ("another render is using this project \xe2\x80\x94 try again when it has finished");
 
     return {};
 }

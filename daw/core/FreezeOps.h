@@ -36,6 +36,11 @@ namespace dawcore
             holds the track. */
         juce::String targetRefusal (Session&, const juce::String& id, bool on, FreezePlan&);
 
+        /** Why no render of the edit may start now: a take being recorded, an export
+            rendering the project (the host's), or another render of the edit running. Empty
+            when one may. */
+        juce::String renderDoorRefusal (Session&);
+
         /** What a freeze renders (nothing for an unfreeze): refused when audio it reads is missing
             (the plan keeps the files it reads), else its range goes to `render` (the track's own
             sound from its first to its last clip and its tail, a tenth of a second for a track

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /** The project's operations without a screen. What shows a session (the session window, a
@@ -13,6 +14,20 @@ namespace dawcore
 {
     struct ClipChange;
     struct RoutingRequest;
+    namespace exportops { struct ExportRequest; }
+
+    /** What a host holds while a render of the edit runs (a freeze, a bounce, a consolidate),
+        until it is let go: the session window veils itself, refuses edits and shows the
+        render's progress with a Cancel. A host that shows nothing holds nothing and never
+        cancels. Message thread. */
+    struct RenderHold
+    {
+        virtual ~RenderHold() = default;
+        /** How far the render has come (0 to 1). */
+        virtual void showProgress (float progress) { juce::ignoreUnused (progress); }
+        /** The user asked the render to stop. */
+        virtual bool wasCancelled() const { return false; }
+    };
 
     /** What the session reaches of whatever shows it: status lines, the Engineer feed's
         events, the news that the tracks changed (the views rebuild what they show), questions
@@ -167,6 +182,9 @@ namespace dawcore
         /** A channel's output changed (a track's output or the main out): the views that show
             the outputs look again once the command's reply is out. */
         virtual void outputsChanged() {}
+        /** A change that is not the user's (a measure's write-back) that the brain hears of,
+            as a co-edit request. */
+        virtual void tellBrain (const juce::String& request) { juce::ignoreUnused (request); }
 
         /** The co-edit of a channel's mute (an unmute also brings back a stem the brain
             holds out of the mix). */
@@ -237,6 +255,51 @@ namespace dawcore
         /** A command acted on the channel where the user sees it act: the views bring the
             channel forward (the device dock shows its chain). */
         virtual void showChannel (const juce::String& channel) { juce::ignoreUnused (channel); }
+
+        /** A render of `name` starts (`reason` says what it is, "a track freeze"; the caption
+            starts with `captionPrefix`, "Freezing "): what shows the session holds it until
+            the answer goes. */
+        virtual std::shared_ptr<RenderHold> holdForRender (const juce::String& name, const char* reason, const char* captionPrefix)
+        {
+            juce::ignoreUnused (name, reason, captionPrefix);
+            return std::make_shared<RenderHold>();
+        }
+
+        /** An export of the project is rendering: another render waits. */
+        virtual bool exportRendering() const { return false; }
+
+        /** Offers the user's own way of choosing what to export (the export window); false
+            when the host has none. */
+        virtual bool offerExport() { return false; }
+
+        /** Starts the export or the measure in the background (the song's playback stops for
+            its renders); its answer follows as the brain's export answer once the files are
+            written. True when it started, false when one runs already; no answer from a host
+            that runs no exports. */
+        virtual std::optional<bool> startExport (const exportops::ExportRequest& request)
+        {
+            juce::ignoreUnused (request);
+            return std::nullopt;
+        }
+
+        /** The span of the arrangement the user has selected, in seconds; none when nothing
+            shows a live one. */
+        virtual std::optional<juce::Range<double>> arrangementSelection() const { return std::nullopt; }
+
+        /** A render put a new track right after its source (a bounce): what the host keeps of
+            the tracks takes it in, the views rebuild at once, and it is chosen and shown. */
+        virtual void trackRendered (tracktion::engine::AudioTrack& track)
+        {
+            juce::ignoreUnused (track);
+            tracksChanged();
+        }
+
+        /** A command wrote `file` for the track (from `startSeconds` on the timeline): the
+            brain's errand that listens to new audio registers it. */
+        virtual void audioWritten (const juce::File& file, const juce::String& track, double startSeconds)
+        {
+            juce::ignoreUnused (file, track, startSeconds);
+        }
 
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)

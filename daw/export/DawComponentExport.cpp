@@ -1,61 +1,8 @@
 #include "daw/window/DawComponent.h"
 
-
-#include "daw/devices/DeviceChainPlugin.h"
-
-#include "engine/model/PluginList.h"
-
-#include <cmath>
-
-namespace te = tracktion::engine;
-
-namespace component_export_detail
-{
-    constexpr double notMeasured = -99.0;
-    constexpr double makeupLimitDb = 24.0;
-}
+#include "daw/core/LoudnessOps.h"
 
 double DawComponent::applyMeasuredLoudness (double lufs)
 {
-    using namespace component_export_detail;
-
-    if (edit == nullptr || ! std::isfinite (lufs) || lufs <= notMeasured)
-        return 0.0;
-
-    double makeup = 0.0;
-    te::DeviceChainPlugin* chainPlugin = nullptr;
-
-    for (auto* plugin : edit->getMasterPluginList().getPlugins())
-        if ((chainPlugin = dynamic_cast<te::DeviceChainPlugin*> (plugin)) != nullptr)
-            break;
-
-    if (chainPlugin != nullptr)
-    {
-        // The plug-in holds no chain engine yet, so its stored description is the chain.
-        auto chain = chainPlugin->getChainVar().clone();
-        juce::var limiter;
-
-        if (auto* entries = chain.getProperty ("entries", {}).getArray())
-            for (auto& entry : *entries)
-                if (entry.getProperty ("type", {}).toString() == "limiter")
-                    limiter = entry;
-
-        if (auto* object = limiter.getDynamicObject())
-        {
-            object->setProperty ("pre_limiter_lufs_i", lufs);
-            const auto target = object->getProperty ("target_lufs_i");
-
-            if (target.isInt() || target.isInt64() || target.isDouble())
-            {
-                makeup = juce::jlimit (-makeupLimitDb, makeupLimitDb, (double) target - lufs);
-                object->setProperty ("makeup_db", makeup);
-            }
-
-            chainPlugin->setChain (chain);
-        }
-    }
-
-    queueCoedit ("/api/set_master_loudness?pre_limiter_lufs_i=" + juce::String (lufs, 2), false);
-    markSnapshotOwed (false);
-    return makeup;
+    return dawcore::loudnessops::applyMeasuredLoudness (*session, lufs);
 }

@@ -1,8 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/DeviceChainPlugin.h"
-#include "daw/app/Prefs.h"
-#include "daw/commands/checks/AgentGuards.h"
+#include "daw/core/ExportOps.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportSequence.h"
 #include "daw/session/DawTurnState.h"
@@ -174,15 +173,5 @@ void DawComponent::uncutMasterChain()
 
 juce::String DawComponent::brainExportPathRefusal (const juce::var& args) const
 {
-    const auto refusal = dawcmd::remotePathRefusal ("session.export", args, projectDir, projectFolder);
-
-    if (refusal.isEmpty())
-        return {};
-
-    // The export folder the user chose in the preferences is allowed beside the project's.
-    if (const auto chosen = dawprefs::live().exportFolder; chosen.isNotEmpty() && juce::File::isAbsolutePath (chosen))
-        if (dawcmd::remotePathRefusal ("session.export", args, juce::File (chosen), juce::File (chosen)).isEmpty())
-            return {};
-
-    return refusal;
+    return dawcore::exportops::brainPathRefusal (args, projectDir, projectFolder);
 }

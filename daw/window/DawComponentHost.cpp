@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/core/ExportOps.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -116,6 +117,65 @@ juce::StringArray DawComponent::selectedTracks() const
 void DawComponent::mixChanged()
 {
     repaint();
+}
+
+std::shared_ptr<dawcore::RenderHold> DawComponent::holdForRender (const juce::String& name, const char* reason,
+                                                                  const char* captionPrefix)
+{
+    return std::make_shared<FreezeRenderScope> (*this, name, reason, captionPrefix);
+}
+
+bool DawComponent::offerExport()
+{
+    showExportPanel();
+    return true;
+}
+
+std::optional<bool> DawComponent::startExport (const dawcore::exportops::ExportRequest& request)
+{
+    requestFormat = request.format;
+    requestStems = request.stems;
+    requestFile = request.file;
+    requestBitDepth = request.bitDepth;
+    requestSampleRate = request.sampleRate;
+    requestDither = request.dither;
+    requestNormalise = request.normalise;
+    requestNormaliseDb = request.normaliseDb;
+    requestTrimSilence = request.trimSilence;
+    requestLoopOnly = request.loopOnly;
+    requestMeasure = request.measure;
+    requestMeasureParts = request.parts;
+    refreshStandingCopy (true);
+    return startExportThread();
+}
+
+std::optional<juce::Range<double>> DawComponent::arrangementSelection() const
+{
+    if (auto* view = arrangeView.get(); view != nullptr && view->timeSelection.isLive())
+        return juce::Range<double> (view->timeSelection.start, view->timeSelection.end);
+
+    return std::nullopt;
+}
+
+void DawComponent::trackRendered (tracktion::engine::AudioTrack& track)
+{
+    const auto name = track.getName();
+
+    if (auto* chain = track.pluginList.findFirstPluginOfType<tracktion::engine::DeviceChainPlugin>())
+        trackedNodes[name] = chain;
+
+    trackNames.addIfNotAlreadyThere (name);
+    tracksChanged();
+    updateView();
+    selectNode (name);
+
+    if (arrangeView != nullptr)
+        arrangeView->revealTrack (name);
+}
+
+void DawComponent::audioWritten (const juce::File& file, const juce::String& track, double startSeconds)
+{
+    enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, startSeconds);
 }
 
 void DawComponent::coedit (const juce::String& request)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/core/SessionHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -43,19 +45,19 @@ namespace dawwindow
         steps are the user's; the agent-turn flag comes back as the scope found it, so the
         rest of an agent turn still joins the turn. Only the outermost scope acts. Message
         thread. */
-    class FreezeRenderScope
+    class FreezeRenderScope : public dawcore::RenderHold
     {
     public:
         FreezeRenderScope (DawComponent& window, const juce::String& name, const char* reason, const char* captionPrefix);
-        ~FreezeRenderScope();
+        ~FreezeRenderScope() override;
 
         const FreezeVeil* getVeil() const noexcept         { return veil.get(); }
         FreezeVeil* getVeil() noexcept                     { return veil.get(); }
 
         /** Shows how far the render has come on the veil and in the status line. */
-        void showProgress (float progress);
+        void showProgress (float progress) override;
         /** The user asked the render to stop (the veil's Cancel, or Esc). */
-        bool wasCancelled() const noexcept                 { return cancelled; }
+        bool wasCancelled() const noexcept override        { return cancelled; }
 
     private:
         DawComponent& window;

@@ -136,49 +136,10 @@ TEST_F (AppExportRun, DefaultNamesTheReplyAndASecondRun)
     EXPECT_TRUE (bounces().getChildFile ("export2 stems").getChildFile ("Audio 1.wav").existsAsFile());
 }
 
-TEST_F (AppExportRun, TheCommandRefusesInTheOrderOfItsChecks)
+TEST_F (AppExportRun, AnAiffNamedExportIsWrittenAndOnlyTheUsersCallOpensTheExportWindow)
 {
     addWave (0, 0.0, 1.0);
-    const auto existing = home().getChildFile ("taken.wav");
-    ASSERT_TRUE (existing.replaceWithText ("x"));
     const auto aif = home().getChildFile ("song.aif").getFullPathName();
-
-    struct Case { juce::String args, error; };
-    const Case cases[] {
-        { R"({"format":"MP3"})", "session.export: format is wav|aiff|flac - this build has no mp3 encoder" },
-        { R"({"format":"ogg"})", "session.export: format is wav|aiff|flac, not \"ogg\"" },
-        { R"({"format":"wav","file":"/tmp/x.flac"})",
-          "session.export: file ends \".flac\" and format is wav - the file's name must end .wav (the stems are written in that format too)" },
-        { R"({"format":"wav","normalize_db":3})", "" },
-        { R"({"format":"wav","bit_depth":20})", "session.export: bit_depth is 16, 24 or 32 (32 = float, wav only)" },
-        { R"({"format":"wav","sample_rate":22050})", "session.export: sample_rate is 0 (the session's), 44100, 48000, 88200 or 96000" },
-        { R"({"format":"wav","range":"song"})", "session.export: range is \"all\" or \"loop\"" },
-        { R"({"format":"wav","file":"rel/x.wav"})", "file must be an absolute path, got \"rel/x.wav\"" },
-        { "{\"format\":\"wav\",\"file\":\"" + existing.getFullPathName() + "\"}",
-          "a file is already at " + existing.getFullPathName() + exportDash
-              + "pick a new name (the engineer never writes over a file; export over it from the Export window)" },
-        { R"({"format":"flac","bit_depth":32})", "32-bit float is a wav depth: flac is written at 16 or 24 bit" },
-    };
-
-    for (auto& c : cases)
-    {
-        const auto reply = run ("session.export", c.args);
-        EXPECT_FALSE ((bool) reply["ok"]) << c.args;
-        if (c.error.isNotEmpty())
-            EXPECT_EQ (reply["error"].toString(), c.error) << c.args;
-        else
-            EXPECT_TRUE (reply["error"].toString().startsWith ("session.export: ")) << c.args;
-    }
-
-    EXPECT_FALSE (w->exportThread.isThreadRunning());
-    EXPECT_FALSE (bounces().getChildFile ("export.mp3").exists());
-    EXPECT_FALSE (bounces().getChildFile ("export.exporting.mp3").exists());
-
-    // An existing stems folder is refused when stems are wanted.
-    const auto fresh = home().getChildFile ("fresh.wav");
-    ASSERT_TRUE (dawexport::stemsFolderFor (fresh).createDirectory());
-    EXPECT_EQ (errorOf (run ("session.export", "{\"format\":\"wav\",\"stems\":true,\"file\":\"" + fresh.getFullPathName() + "\"}")),
-               "\"fresh stems\" is already next to " + fresh.getFullPathName() + exportDash + "pick another name or folder");
 
     // ".aif" names an aiff file; the assistant must name a format.
     const auto aiffReply = exportWith ("session.export", "{\"format\":\"aiff\",\"file\":\"" + aif + "\"}");
@@ -352,32 +313,6 @@ TEST_F (AppExportRun, TheBorrowGivesLauncherTracksBackAndWritesAnOwedSave)
     EXPECT_FALSE (w->saveAfterExport);
     EXPECT_FALSE (edit().hasChangedSinceSaved());
     EXPECT_TRUE (editFile.loadFileAsString().contains ("Lead"));
-}
-
-TEST_F (AppExportRun, TheBrainExportsOnlyIntoTheProjectOrTheChosenExportFolder)
-{
-    const auto inside = w->getProjectFolder().getChildFile ("bounces/mix.wav").getFullPathName();
-    const auto elsewhere = home().getChildFile ("Elsewhere");
-    ASSERT_TRUE (elsewhere.createDirectory());
-    const auto outsideArgs = juce::JSON::parse ("{\"format\":\"wav\",\"file\":\"" + elsewhere.getChildFile ("mix.wav").getFullPathName() + "\"}");
-
-    EXPECT_TRUE (w->brainExportPathRefusal (juce::JSON::parse ("{\"format\":\"wav\",\"file\":\"" + inside + "\"}")).isEmpty());
-    EXPECT_TRUE (w->brainExportPathRefusal (juce::JSON::parse (R"({"format":"wav"})")).isEmpty());
-
-    const auto refusal = w->brainExportPathRefusal (outsideArgs);
-    EXPECT_TRUE (refusal.startsWith ("'session.export' was given 'file' outside this project's folder (")) << refusal;
-    EXPECT_TRUE (refusal.endsWith ("): remote control does not reach the rest of the disk")) << refusal;
-
-    // A link inside the project that leads outside is followed.
-    const auto link = w->getProjectFolder().getChildFile ("out");
-    ASSERT_TRUE (elsewhere.createSymbolicLink (link, true));
-    EXPECT_FALSE (w->brainExportPathRefusal (juce::JSON::parse ("{\"format\":\"wav\",\"file\":\"" + link.getChildFile ("mix.wav").getFullPathName() + "\"}")).isEmpty());
-
-    // The export folder the user chose is allowed.
-    const auto keep = dawprefs::live().exportFolder;
-    dawprefs::live().exportFolder = elsewhere.getFullPathName();
-    EXPECT_TRUE (w->brainExportPathRefusal (outsideArgs).isEmpty());
-    dawprefs::live().exportFolder = keep;
 }
 
 TEST_F (AppExportRun, AMeasureStoppedAsTheQuitFlowStopsItLeavesTheChainUncut)

@@ -1,404 +1,43 @@
-// Freezing a track to its render and back, and bouncing a range of a track into a new
-// track, through the interpreter: the replies and refusals, the files written, and what a
-// render of the edit sounds like afterwards.
-#include "daw/export/DawRenderToFile.h"
-#include "daw/session/DawConsolidate.h"
-#include "daw/session/DawUIBehaviour.h"
+// What the session window adds to a bounce run through its interpreter: the new track is
+// chosen and its chain kept, and the arrangement's time selection gives the range. (The
+// freeze and bounce commands themselves are tested on a headless session.)
 #include "daw/timeline/ArrangeView.h"
 #include "tests/app/AppChannelFixture.h"
-#include "tests/app/AppRenderSupport.h"
 
-#include "engine/graph/TrackFreeze.h"
-#include "engine/model/MarkerManager.h"
-#include "engine/model/TrackOutput.h"
-#include "engine/model/clips/WaveAudioClip.h"
-
-#include <limits>
-#include <thread>
-
-namespace
+namespace app_freeze_commands_tests
 {
-    namespace te = tracktion::engine;
-    using app_channel::errorOf;
-    using app_channel::expectOk;
-    using app_channel::text;
-
     class AppFreezeCommands : public app_channel::ChannelTest
     {
-    protected:
-        double savedStall = 0;
-
-        void SetUp() override
-        {
-            ChannelTest::SetUp();
-            savedStall = dawsession::g_renderStallSeconds;
-        }
-
-        void TearDown() override
-        {
-            dawsession::g_renderStallSeconds = savedStall;
-            app_render::SlowBlocks::onBlock = nullptr;
-            ChannelTest::TearDown();
-        }
-
-        static float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-        {
-            float most = 0.0f;
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-                    most = std::max (most, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-            return most;
-        }
-
-        juce::Array<juce::File> keptFreezeFiles()
-        {
-            return w->getProjectFolder().getChildFile (".frozen").findChildFiles (juce::File::findFiles, true, "*.freeze");
-        }
-
-        juce::File bounceFolder()
-        {
-            const auto file = edit().getEditFile();
-            return file == juce::File() ? juce::File::getSpecialLocation (juce::File::tempDirectory) : file.getParentDirectory();
-        }
-
-        juce::StringArray trackOrder()
-        {
-            juce::StringArray names;
-
-            for (auto* t : te::getAudioTracks (edit()))
-                names.add (t->getName());
-
-            return names;
-        }
     };
 }
 
-TEST_F (AppFreezeCommands, AFrozenTrackSoundsAsBeforeAndRefusesANewLevelUntilUnfrozen)
+using namespace app_freeze_commands_tests;
+
+TEST_F (AppFreezeCommands, ABounceChoosesItsNewTrackAndBouncesTheArrangementsSelection)
 {
-    const auto before = s->render();
-    EXPECT_EQ (juce::JSON::toString (run ("track.freeze", R"({"track": "Vox"})"), true), R"({"ok": true})");
-    EXPECT_TRUE (s->vox->isFrozen (te::FreezeType::individualFreeze));
-    EXPECT_TRUE (te::track_freeze::getFreezeFile (*s->vox).existsAsFile());
-    EXPECT_TRUE (te::track_freeze::getPreFaderFreezeFile (*s->vox).existsAsFile()) << "Vox sends before its fader";
-    EXPECT_EQ (keptFreezeFiles().size(), 2) << "the freeze files are kept in the project's .frozen folder";
-
-    const auto after = s->render();
-    EXPECT_GT (qtest::audio::rms (before), 0.1f);
-    EXPECT_LT (largestDifference (before, after), 1.0e-6f) << "the freeze file plays what the track played, send included";
-
-    EXPECT_EQ (errorOf (run ("track.set_gain", R"({"track": "Vox", "gain_db": -6})")),
-               text ("Vox is frozen \xe2\x80\x94 it plays its freeze file, so a new level would change what is exported and nothing "
-                     "you hear. Unfreeze it first - the freeze key on its header"));
-
-    // Its clips no longer play: a muted clip changes nothing while frozen.
-    s->vox->getClips().getFirst()->setMuted (true);
-    EXPECT_LT (largestDifference (before, s->render()), 1.0e-6f);
-    s->vox->getClips().getFirst()->setMuted (false);
-
-    EXPECT_EQ (juce::JSON::toString (run ("track.freeze", R"({"track": "Vox", "on": false})"), true), R"({"ok": true})");
-    EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
-    EXPECT_TRUE (keptFreezeFiles().isEmpty());
-    expectOk (run ("track.set_gain", R"({"track": "Vox", "gain_db": -6})"));
-}
-
-TEST_F (AppFreezeCommands, FreezeRefusalsNameTheTrack)
-{
-    s->kick->getOutput().setOutputToTrack (s->vox);
-    EXPECT_EQ (errorOf (run ("track.freeze", R"({"track": "Kick"})")),
-               text ("cannot freeze Kick: its output feeds another track \xe2\x80\x94 freeze the bus it plays into instead"));
-    EXPECT_EQ (errorOf (run ("track.freeze", R"({"track": "Nope"})")), "no track Nope");
-    EXPECT_EQ (errorOf (run ("track.freeze", "{}")), "needs a track");
-}
-
-TEST_F (AppFreezeCommands, AFreezeWhoseRenderStallsIsStoppedAndLeftUnfrozen)
-{
-    w->getEngine().getPluginManager().createBuiltInType<app_render::SlowBlocks>();
-    render_graph_test::addPlugin (*s->vox, app_render::SlowBlocks::xmlTypeName, 0);
-
-    // The first block sleeps past the one-second window, so the progress stops advancing
-    // while no background job runs.
-    dawsession::g_renderStallSeconds = 1.0;
-    app_render::SlowBlocks::onBlock = [] (int block) { if (block == 0) std::this_thread::sleep_for (std::chrono::milliseconds (1800)); };
-    auto* ui = dynamic_cast<dawsession::DawUIBehaviour*> (&w->getEngine().getUIBehaviour());
-    ASSERT_NE (ui, nullptr);
-    ASSERT_EQ (w->getEngine().getBackgroundJobs().getNumJobs(), 0);
-
-    const auto error = errorOf (run ("track.freeze", R"({"track": "Vox"})"));
-    EXPECT_TRUE (error.startsWith (text ("could not freeze Vox: the render stopped moving \xe2\x80\x94 "))) << error;
-    EXPECT_EQ (ui->onTaskProgress, nullptr) << "the hook goes with the freeze call";
-    EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
-    EXPECT_FALSE (te::track_freeze::getFreezeFile (*s->vox).existsAsFile());
-}
-
-TEST_F (AppFreezeCommands, AGroupFreezeHoldsWhatPlaysIntoTheBusAndRefusesABounceOfIt)
-{
-    s->kick->getOutput().setOutputToTrack (s->bus);
-    const auto before = s->render();
-    expectOk (run ("track.freeze", R"({"track": "bus:Drums"})"));
-    EXPECT_TRUE (s->bus->isFrozen (te::FreezeType::groupFreeze));
-    EXPECT_LT (largestDifference (before, s->render()), 1.0e-6f);
-
-    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Kick"})")),
-               text ("Kick plays into bus:Drums, which is frozen \xe2\x80\x94 a bounce would unfreeze it. Unfreeze it first - the freeze key on its header"));
-}
-
-TEST_F (AppFreezeCommands, BouncingTwiceWritesNumberedFilesAndPlacesEachTrackRightAfterTheSource)
-{
-    const auto folder = bounceFolder();
-
-    // The reference: the edit's renderer on Vox alone over the clip's span.
-    const auto reference = home().getChildFile ("reference.wav");
+    // No times: the arrangement's live time selection gives the range (choosing the new
+    // track lets the selection go, so it is made again before each bounce).
+    const auto bounceSelected = [this]
     {
-        dawsession::ScopedDirectOutput direct (*s->vox);
-        dawsession::RenderOptions o;
-        o.track = s->vox;
-        o.bitDepth = 32;
-        o.start = 0.0;
-        o.end = app_channel::clipSeconds;
-        ASSERT_TRUE (dawsession::renderEditToFile (w->getEngine(), edit(), reference, o));
-    }
+        w->arrangeView->timeSelection.active = true;
+        w->arrangeView->timeSelection.start = 0.25;
+        w->arrangeView->timeSelection.end = 0.75;
+        return juce::JSON::toString (run ("track.bounce", R"({"track": "Vox", "register": false})"), true);
+    };
 
-    EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Vox"})"), true), R"({"ok": true, "track": "Vox bounce"})");
-    EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Vox"})"), true), R"({"ok": true, "track": "Vox bounce 2"})");
-    EXPECT_EQ (trackOrder().joinIntoString (","), "Vox,Vox bounce 2,Vox bounce,Kick,return:A,bus:Drums");
+    EXPECT_TRUE (bounceSelected().contains ("Vox bounce"));
+    EXPECT_TRUE (bounceSelected().contains ("Vox bounce 2"));
     EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "bounce to new track");
-    EXPECT_EQ (w->focusedNode, "Vox bounce 2");
-
-    double referenceRate = 0;
-    const auto expected = qtest::audio::read (reference, &referenceRate);
+    EXPECT_EQ (w->focusedNode, "Vox bounce 2") << "the new track is chosen";
 
     for (const char* name : { "Vox bounce", "Vox bounce 2" })
     {
-        const auto file = folder.getChildFile (juce::String (name) + ".wav");
-        ASSERT_TRUE (file.existsAsFile()) << name;
-        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
-        ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->bitsPerSample, 32u);
-        EXPECT_TRUE (reader->usesFloatingPointData);
-        EXPECT_EQ (reader->sampleRate, referenceRate);
-
-        const auto bounced = qtest::audio::read (file);
-        EXPECT_EQ (bounced.getNumSamples(), expected.getNumSamples());
-        EXPECT_EQ (largestDifference (bounced, expected), 0.0f) << name;
-        EXPECT_GT (qtest::audio::rms (bounced), 0.1f);
-
-        auto* track = w->trackById (name);
-        ASSERT_NE (track, nullptr);
-        ASSERT_EQ (track->getClips().size(), 1);
-        EXPECT_DOUBLE_EQ (track->getClips()[0]->getPosition().getStart().inSeconds(), 0.0);
-        EXPECT_NEAR (track->getClips()[0]->getPosition().getEnd().inSeconds(), app_channel::clipSeconds, 1.0e-9);
-        EXPECT_NE (w->trackedNodes.count (name), 0u);
-    }
-}
-
-TEST_F (AppFreezeCommands, APrintPlaysIntoTheBusAndTheReturnItsSourceFedSoTheMixSoundsTheSame)
-{
-    // Kick plays into the drum bus, turned down 12 dB there; Vox sends to the return.
-    s->kick->getOutput().setOutputToTrack (s->bus);
-    expectOk (run ("track.set_gain", R"({"track": "bus:Drums", "gain_db": -12})"));
-    const auto before = s->render();
-
-    // Each printed, as Auto Mix prints a part, and its source muted.
-    EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Kick", "register": false})"), true).contains ("Kick bounce"), true);
-    EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Vox", "register": false})"), true).contains ("Vox bounce"), true);
-    auto* kickPrint = w->trackById ("Kick bounce");
-    auto* voxPrint = w->trackById ("Vox bounce");
-    ASSERT_NE (kickPrint, nullptr);
-    ASSERT_NE (voxPrint, nullptr);
-    EXPECT_EQ (kickPrint->getOutput().getDestinationTrack(), s->bus);
-    expectOk (run ("track.set_mute", R"({"track": "Kick", "muted": true})"));
-    expectOk (run ("track.set_mute", R"({"track": "Vox", "muted": true})"));
-
-    // Heard: the prints make the mix their sources made, the bus's level and the return's
-    // echo of Vox included.
-    // (The prints are files at the render's rate, played here at another: their level is
-    // compared, not each sample.)
-    const auto after = s->render();
-    EXPECT_GT (qtest::audio::rms (after), 0.05f);
-    EXPECT_NEAR (qtest::audio::rms (after), qtest::audio::rms (before), 0.01f * qtest::audio::rms (before));
-
-    // Without the return, the prints still sound as their sources did: the send made the rest.
-    expectOk (run ("track.set_mute", R"({"track": "return:A", "muted": true})"));
-    const auto dry = s->render();
-    EXPECT_LT (qtest::audio::rms (dry), 0.97f * qtest::audio::rms (after)) << "the Vox print's send is heard";
-
-    te::AuxSendPlugin* send = nullptr;
-    for (auto* plugin : voxPrint->pluginList)
-        if (auto* found = dynamic_cast<te::AuxSendPlugin*> (plugin))
-            send = found;
-    ASSERT_NE (send, nullptr);
-    EXPECT_EQ (send->getBusNumber(), 1);
-    EXPECT_FLOAT_EQ (send->getGainDb(), app_channel::sendDb);
-}
-
-TEST_F (AppFreezeCommands, BounceRangesRefusalsAndTheUnregisteredForm)
-{
-    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "master"})")), "bounce needs a regular track");
-    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "bus:Drums"})")), "bounce needs a regular track");
-    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Nope"})")), "no such track: Nope");
-    s->lane ("Empty");
-    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Empty"})")), "nothing to bounce");
-
-    // Only a start: the clips' span.
-    auto reply = run ("track.bounce", R"({"track": "Vox", "start_s": 0.5, "register": false})");
-    EXPECT_TRUE ((bool) reply["ok"]);
-    EXPECT_FALSE ((bool) reply["registered"]);
-    EXPECT_EQ (reply["file"].toString(), bounceFolder().getChildFile ("Vox bounce.wav").getFullPathName());
-    auto* made = w->trackById ("Vox bounce");
-    ASSERT_NE (made, nullptr);
-    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getStart().inSeconds(), 0.0);
-
-    // Both times: that range.
-    reply = run ("track.bounce", R"({"track": "Vox", "start_s": 0.5, "end_s": 1.25})");
-    made = w->trackById ("Vox bounce 2");
-    ASSERT_NE (made, nullptr);
-    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getStart().inSeconds(), 0.5);
-    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getEnd().inSeconds(), 1.25);
-    EXPECT_FALSE (reply.hasProperty ("registered"));
-
-    EXPECT_TRUE (errorOf (run ("track.bounce", R"({"track": "Vox", "start_s": -1, "end_s": 1})"))
-                     .startsWith ("track.bounce: start_s -1 is outside 0.."));
-
-    // No times (or an end before the start): the arrangement's time selection.
-    w->arrangeView->timeSelection.active = true;
-    w->arrangeView->timeSelection.start = 0.25;
-    w->arrangeView->timeSelection.end = 0.75;
-    expectOk (run ("track.bounce", R"({"track": "Vox", "start_s": 1.5, "end_s": 1.0})"));
-    made = w->trackById ("Vox bounce 3");
-    ASSERT_NE (made, nullptr);
-    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getStart().inSeconds(), 0.25);
-    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getEnd().inSeconds(), 0.75);
-}
-
-TEST_F (AppFreezeCommands, ABounceIntoAFullEditAddsNoTrackAndLeavesNoFile)
-{
-    while (edit().insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (edit()), nullptr, false) != nullptr)
-        ;
-
-    const auto tracksBefore = te::getAudioTracks (edit()).size();
-    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Vox"})")), "bounce render failed");
-    EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore);
-    EXPECT_FALSE (bounceFolder().getChildFile ("Vox bounce.wav").exists()) << "the render this call made is deleted";
-}
-
-TEST_F (AppFreezeCommands, AnAgentTurnWithARenderBetweenTwoCommandsUndoesInOneStep)
-{
-    // As the brain's entry runs a turn's commands: the gate opens (or continues) the turn's
-    // transaction and raises the flag, the command runs, the gate notes it, the flag drops.
-    const struct { const char* key; const char* args; } renders[] = {
-        { "track.freeze", R"({"track": "Vox"})" },
-        { "track.bounce", R"({"track": "Vox"})" },
-    };
-
-    int brainTurn = 40;
-
-    for (const auto& render : renders)
-    {
-        SCOPED_TRACE (render.key);
-        auto& undo = edit().getUndoManager();
-        undo.clearUndoHistory();
-        const auto tracksBefore = trackOrder();
-
-        const auto turnCommand = [&] (const char* key, const juce::String& args)
-        {
-            w->turnGate.begin (undo, brainTurn, key);
-            const auto reply = run (key, args);
-            w->turnGate.note (undo);
-            dawsession::agentTurnActiveFlag() = false;
-            return reply;
-        };
-
-        ++brainTurn;
-        expectOk (turnCommand ("marker.add", R"({"name": "before", "position_s": 1})"));
-        expectOk (turnCommand (render.key, render.args));
-        expectOk (turnCommand ("marker.add", R"({"name": "after", "position_s": 2})"));
-        w->closeAgentTurn();
-        ASSERT_EQ (edit().getMarkerManager().getMarkers().size(), 2);
-
-        expectOk (run ("edit.undo"));
-        EXPECT_EQ (edit().getMarkerManager().getMarkers().size(), 0) << "both commands around the render go in the one step";
-        EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
-        EXPECT_EQ (trackOrder(), tracksBefore) << "the bounce's new track goes with them";
-        EXPECT_FALSE (undo.canUndo()) << "nothing of the turn is left behind";
-    }
-}
-
-TEST_F (AppFreezeCommands, AFrozenTracksSendsKeepTheirTap)
-{
-    // What Vox's send brings to its return: the edit with the send less the edit without it.
-    constexpr int settleSamples = 4096;
-    const auto atTheReturn = [this, settleSamples]
-    {
-        s->voxSend->setMute (false);
-        const auto with = s->render();
-        s->voxSend->setMute (true);
-        auto without = s->render();
-        s->voxSend->setMute (false);
-
-        for (int ch = 0; ch < 2; ++ch)
-            without.addFrom (ch, 0, with, ch, 0, with.getNumSamples(), -1.0f);
-
-        without.applyGain (-1.0f);
-
-        // Past the first blocks, where the levels the test has just set still glide.
-        juce::AudioBuffer<float> settled (2, without.getNumSamples() - settleSamples);
-        for (int ch = 0; ch < 2; ++ch)
-            settled.copyFrom (ch, 0, without, ch, settleSamples, settled.getNumSamples());
-
-        return settled;
-    };
-
-    const auto minusInf = -std::numeric_limits<float>::infinity();
-    const struct
-    {
-        const char* what;
-        bool preFader;
-        float chainDb, volumeDb;
-        float heardDb;   // what the send brings, against Vox's own level; below -150: nothing
-    } cases[] = {
-        { "pre-fader, the volume at -inf dB", true, 0.0f, minusInf, app_channel::sendDb },
-        { "pre-fader, the fader at -60 dB", true, -60.0f, 0.0f, app_channel::sendDb },
-        { "post-fader, the fader at -20 dB", false, -20.0f, 0.0f, -20.0f + app_channel::sendDb },
-        { "post-fader, the volume at -inf dB", false, 0.0f, minusInf, -200.0f },
-    };
-
-    s->kick->setMute (true);
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        expectOk (run ("track.freeze", R"({"track": "Vox", "on": false})"));
-
-        // The send before the volume-and-pan plug-in, or at the end of the list.
-        auto& list = s->vox->pluginList;
-        te::Plugin::Ptr send (s->voxSend);
-        s->voxSend->removeFromParent();
-        const int at = c.preFader ? list.indexOf (s->vox->getVolumePlugin()) : list.size();
-        list.insertPlugin (send, at);
-        s->voxSend = dynamic_cast<te::AuxSendPlugin*> (list[at]);
-        ASSERT_NE (s->voxSend, nullptr);
-        ASSERT_EQ (te::track_freeze::hasPreFaderSend (*s->vox), c.preFader);
-
-        s->chainOf ("Vox").setStemGainDb (c.chainDb);
-        s->vox->getVolumePlugin()->setVolumeDb (c.volumeDb);
-
-        const auto before = atTheReturn();
-        expectOk (run ("track.freeze", R"({"track": "Vox"})"));
-        ASSERT_TRUE (s->vox->isFrozen (te::FreezeType::individualFreeze));
-        EXPECT_EQ (te::track_freeze::getPreFaderFreezeFile (*s->vox).existsAsFile(), c.preFader);
-        const auto after = atTheReturn();
-
-        const auto dB = [] (float level) { return juce::Decibels::gainToDecibels (level, -200.0f); };
-        const auto voxRms = 0.25f / std::sqrt (2.0f);
-
-        if (c.heardDb > -150.0f)
-            EXPECT_NEAR (dB (qtest::audio::rms (before)), dB (voxRms) + c.heardDb, 0.5) << "before the freeze";
-        else
-            EXPECT_LT (dB (qtest::audio::rms (before)), -150.0f) << "before the freeze";
-
-        EXPECT_NEAR (dB (qtest::audio::rms (after)), dB (qtest::audio::rms (before)), 0.1) << "at the level it had before the freeze";
-        EXPECT_LT (largestDifference (before, after), 1.0e-4f);
+        auto* made = w->trackById (name);
+        ASSERT_NE (made, nullptr) << name;
+        ASSERT_EQ (made->getClips().size(), 1);
+        EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getStart().inSeconds(), 0.25);
+        EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getEnd().inSeconds(), 0.75);
+        EXPECT_NE (w->trackedNodes.count (name), 0u) << "its chain is in the window's chain-node map";
+        EXPECT_TRUE (w->trackNames.contains (name));
     }
 }

@@ -6,6 +6,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "tests/app/AppArrangeClipShown.h"
+#include "tests/support/AudioCompare.h"
 #include "daw/session/DawRouting.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/transport/NoOutputNotice.h"
@@ -42,13 +43,7 @@ namespace app_live_playback_detail
 
     inline float lpLargestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
-        float d = 0.0f;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-                d = std::max (d, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-        return d;
+        return qtest::audio::largestDifference (a, b);
     }
 }
 

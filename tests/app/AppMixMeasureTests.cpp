@@ -7,6 +7,7 @@
 #include "daw/export/ExportBorrow.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/tempo/TimeSigSetting.h"
+#include "tests/support/MeasureParts.h"
 #include "tests/support/SoundFileTools.h"
 #include "engine/io/AudioFormats.h"
 #include "daw/content/SampleFinish.h"
@@ -430,36 +431,11 @@ TEST_F (AppMixMeasure, TwoPartsOfOneNameWriteTwoFiles)
     EXPECT_EQ (juce::File ((*got)["parts"][1]["file"].toString()).getFileName(), "Drums 2.wav");
 }
 
-TEST_F (AppMixMeasure, TheCaseChecksItsParts)
+TEST_F (AppMixMeasure, EightPartsAreMeasured)
 {
     addWave (0, 0.0, 1.0);
-    juce::String nine = "{\"parts\":[";
-    for (int i = 0; i < 9; ++i)
-        nine << (i > 0 ? "," : "") << "{\"name\":\"p" << i << "\",\"tracks\":[\"Audio 1\"]}";
-    nine << "]}";
 
-    struct Case { juce::String args, error; };
-    const Case cases[] {
-        { nine, "mix.measure: at most 8 parts in one measure (9 asked) - group tracks into fewer parts" },
-        { R"({"parts":[]})", "mix.measure: parts is empty - name at least one part, or leave parts out to measure the whole mix" },
-        { R"({"parts":"x"})", "mix.measure: parts is a list of {name, tracks: [track names]}, one for each part to measure alone" },
-        { R"({"parts":[{"name":"A","tracks":["Audio 1"]},{"name":"a","tracks":["Audio 2"]}]})",
-          "mix.measure: the part name \"a\" is used twice - name each part once" },
-        { R"({"parts":[{"name":" ","tracks":["Audio 1"]}]})", "mix.measure: part 1 has no name" },
-        { R"({"parts":[{"name":"A","tracks":[]}]})", "mix.measure: part \"A\" names no tracks - tracks is a list of track names" },
-        { R"({"parts":[{"name":"A","tracks":["Nope"]}]})",
-          "mix.measure: part \"A\": no track called \"Nope\" (a group or a return is not a part's track: name the tracks in it)" },
-    };
-
-    for (auto& c : cases)
-        EXPECT_EQ (errorOf (run ("mix.measure", c.args)), c.error) << c.args;
-
-    // Eight parts start.
-    juce::String eight = "{\"parts\":[";
-    for (int i = 0; i < 8; ++i)
-        eight << (i > 0 ? "," : "") << "{\"name\":\"p" << i << "\",\"tracks\":[\"Audio 1\"]}";
-    eight << "]}";
-    const auto reply = measureWith ("mix.measure", eight);
+    const auto reply = measureWith ("mix.measure", qtest::measurePartsArgs (8, R"(["Audio 1"])"));
     EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
     EXPECT_EQ (reply["parts"].getArray()->size(), 8);
 }

@@ -1,6 +1,7 @@
 // Window-side refusals and lookups that the interpreter and the command cases share.
 #include "daw/window/DawComponent.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/FreezeOps.h"
 #include "daw/core/HostedPlugins.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawFreezeRefusal.h"
@@ -81,16 +82,7 @@ juce::String DawComponent::frozenRefusalFor (const juce::String& id, const juce:
 
 juce::String DawComponent::renderDoorRefusal() const
 {
-    if (takeInProgress())
-        return dawcore::channelops::stopRecordingFirst;
-
-    if (exportInProgress())
-        return juce::String::fromUTF8 ("an export is rendering this project \xe2\x80\x94 try again when it has finished");
-
-    if (edit != nullptr && edit->isRendering())
-        return juce::String::fromUTF8 ("another render is using this project \xe2\x80\x94 try again when it has finished");
-
-    return {};
+    return dawcore::freezeops::renderDoorRefusal (*session);
 }
 
 juce::var DawComponent::deckSelectionVar() const

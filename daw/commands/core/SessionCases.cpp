@@ -37,6 +37,8 @@ namespace dawcmd
     void registerMidiDeviceSessionCases (SessionCaseTable&);
     void registerTimeSessionCases (SessionCaseTable&);
     void registerRoutingSessionCases (SessionCaseTable&);
+    void registerRenderSessionCases (SessionCaseTable&);
+    void registerExportSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -76,7 +78,9 @@ namespace session_cases_detail
                                                                                      dawcmd::registerAudioClipSessionCases,
                                                                                      dawcmd::registerMidiDeviceSessionCases,
                                                                                      dawcmd::registerTimeSessionCases,
-                                                                                     dawcmd::registerRoutingSessionCases };
+                                                                                     dawcmd::registerRoutingSessionCases,
+                                                                                     dawcmd::registerRenderSessionCases,
+                                                                                     dawcmd::registerExportSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

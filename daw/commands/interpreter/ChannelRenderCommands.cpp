@@ -1,29 +1,15 @@
-// The channel cases that render or read what was played: freezing a track to its render
-// and back, bouncing a range of a track into a new track, splitting a track into stems,
-// and a channel's recent spectrum.
+// The channel cases of the window that render or read what was played: splitting a track
+// into stems (an errand of the brain's), and a channel's recent spectrum. Freezing and
+// bouncing are the session's (daw/commands/core/RenderSessionCommands.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/core/FreezeOps.h"
-#include "daw/devices/DeviceChainPlugin.h"
-#include "daw/export/DawDetachedRender.h"
-#include "daw/export/DawMissingMedia.h"
-#include "daw/export/DawRenderToFile.h"
-#include "daw/export/ExportBorrow.h"
-#include "daw/session/DawBounce.h"
-#include "daw/session/DawFreezeRefusal.h"
-#include "daw/session/DawSaving.h"
-#include "daw/session/DawUIBehaviour.h"
-#include "daw/timeline/ArrangeView.h"
 
-#include "engine/graph/AudioFileCache.h"
-#include "engine/graph/TrackFreeze.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/io/CheckedNumbers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace channel_render_detail
 {
@@ -34,7 +20,7 @@ namespace channel_render_detail
     constexpr int rowsRead = 240, historyRowsShown = 60;
     /** The chain keeps a meter feed for its first four spectrogram devices only. */
     constexpr int spectrogramTaps = 4;
-    constexpr double silentDb = -99.5, floorDb = -100.0, bounceLimitPastEndS = 30.0;
+    constexpr double silentDb = -99.5, floorDb = -100.0;
 
     double round1 (double value)    { return std::round (value * 10.0) / 10.0; }
 
@@ -47,242 +33,6 @@ namespace channel_render_detail
     bool isRegularLaneId (const juce::String& id)
     {
         return id.isNotEmpty() && id != "master" && ! id.startsWith ("bus:") && ! id.startsWith ("return:") && ! id.startsWith ("vca:");
-    }
-
-    /** Clears the interface's progress hook on every way out. */
-    struct ProgressHook
-    {
-        dawsession::DawUIBehaviour* ui = nullptr;
-
-        ProgressHook (te::Engine& engine, std::function<bool (float)> hook)
-            : ui (dynamic_cast<dawsession::DawUIBehaviour*> (&engine.getUIBehaviour()))
-        {
-            if (ui != nullptr)
-                ui->onTaskProgress = std::move (hook);
-        }
-
-        ~ProgressHook()
-        {
-            if (ui != nullptr)
-                ui->onTaskProgress = nullptr;
-        }
-    };
-
-    //==============================================================================
-    juce::var freeze (Call& call)
-    {
-        using namespace dawcore::freezeops;
-        auto& window = call.window;
-        const bool on = call.hasArg ("on") ? (bool) call.args.getProperty ("on", true) : true;
-        FreezePlan plan;
-
-        if (const auto refusal = targetRefusal (call.session, call.strArg ("track"), on, plan); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        if (on)
-            if (const auto door = window.renderDoorRefusal(); door.isNotEmpty())
-                return Call::fail (door);
-
-        te::track_freeze::FreezeRender render;
-
-        if (const auto refusal = renderRefusal (call.session, plan, render); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        call.beginStep ("freeze track");
-        auto& engine = window.getEngine();
-        auto* edit = call.edit();
-        auto* track = plan.track;
-        const auto& id = plan.id;
-        const auto type = plan.type;
-        dawsession::RenderWatch watch (engine, on ? std::max (render.range.getLength().inSeconds(), 0.001) : 0.001);
-        bool cancelled = false;
-
-        {
-            std::unique_ptr<dawsession::KeepLatencyLift> lift;
-            std::unique_ptr<dawsession::ScopedDetachedRender> detached;
-            std::unique_ptr<ProgressHook> hook;
-            DawComponent::FreezeRenderScope* scope = nullptr;
-
-            if (on)
-            {
-                lift = std::make_unique<dawsession::KeepLatencyLift> (*edit);
-                detached = std::make_unique<dawsession::ScopedDetachedRender> (engine, *edit);
-
-                // The render's progress is shown as it goes; a Cancel on the veil stops it.
-                hook = std::make_unique<ProgressHook> (engine, [&watch, &scope] (float progress)
-                {
-                    if (scope != nullptr)
-                    {
-                        scope->showProgress (progress);
-
-                        if (scope->wasCancelled())
-                            return true;
-                    }
-
-                    return watch.look (progress) != dawsession::RenderWatch::Verdict::none;
-                });
-            }
-
-            DawComponent::FreezeRenderScope hold (window, id, "a track freeze", "Freezing ");
-            scope = &hold;
-
-            if (on)
-                te::track_freeze::freezeTrack (*track, type, &render);
-            else
-                te::track_freeze::unfreezeTrack (*track, type);
-
-            cancelled = hold.wasCancelled();
-            scope = nullptr;
-        }
-
-        auto verdict = watch.verdict;
-
-        if (on && verdict == dawsession::RenderWatch::Verdict::none && engine.getAudioFileCache().getNumFailedReads() != watch.failedReadsAtStart)
-            verdict = dawsession::RenderWatch::Verdict::readFailed;
-
-        return finish (call.session, plan, render, cancelled, verdict);
-    }
-
-    //==============================================================================
-    /** The range of a bounce: both times given, else the arrangement's time selection,
-        else the track's clips. Answers the refusal, empty when the range is good. */
-    juce::String bounceRange (Call& call, te::AudioTrack& track, double& start, double& end)
-    {
-        auto* edit = call.edit();
-        const double length = edit->getLength().inSeconds(), limit = length + bounceLimitPastEndS;
-        start = end = 0.0;
-
-        if (call.hasArg ("start_s") && call.hasArg ("end_s"))
-        {
-            juce::String error;
-            double s = 0, e = 0;
-
-            if (! call.numArg ("start_s", 0.0, limit, s, error) || ! call.numArg ("end_s", 0.0, limit, e, error))
-                return "track.bounce: " + error + " (the project is " + juce::String (length, 2) + " s long)";
-
-            if (e > s)
-            {
-                start = s;
-                end = e;
-            }
-        }
-
-        if (end <= start)
-        {
-            if (auto* view = call.window.arrangeView.get(); view != nullptr && view->timeSelection.isLive())
-            {
-                start = std::max (0.0, view->timeSelection.start);
-                end = std::min (view->timeSelection.end, limit);
-            }
-        }
-
-        if (end <= start)
-        {
-            if (track.getClips().isEmpty())
-                return "nothing to bounce";
-
-            start = std::numeric_limits<double>::max();
-            end = std::numeric_limits<double>::lowest();
-
-            for (auto* clip : track.getClips())
-            {
-                start = std::min (start, clip->getPosition().getStart().inSeconds());
-                end = std::max (end, clip->getPosition().getEnd().inSeconds());
-            }
-        }
-
-        return end - start <= 0.001 ? "nothing to bounce" : juce::String();
-    }
-
-    juce::var bounce (Call& call)
-    {
-        auto& window = call.window;
-        auto* edit = call.edit();
-
-        if (edit == nullptr || window.arrangeView == nullptr)
-            return Call::fail ("no edit");
-
-        if (const auto door = window.renderDoorRefusal(); door.isNotEmpty())
-            return Call::fail (door);
-
-        const auto id = targetOrFocus (call);
-
-        if (! isRegularLaneId (id))
-            return Call::fail ("bounce needs a regular track");
-
-        auto* track = window.trackById (id);
-
-        if (track == nullptr)
-            return Call::fail ("no such track: " + id);
-
-        if (const auto group = dawsession::groupFrozenOnPath (*track); group.isNotEmpty())
-            return Call::fail (id + " plays into " + group
-                               + juce::String::fromUTF8 (", which is frozen \xe2\x80\x94 a bounce would unfreeze it. Unfreeze it first")
-                               + dawsession::unfreezeHint (*edit, group));
-
-        if (const auto missing = dawsession::missingArrangementAudio (*edit, track, nullptr); ! missing.isEmpty())
-            return Call::fail ("can't bounce " + id + ": " + dawsession::missingAudioRefusal (missing));
-
-        double start = 0, end = 0;
-
-        if (const auto refusal = bounceRange (call, *track, start, end); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        const auto editFile = edit->getEditFile();
-        const auto folder = editFile == juce::File() ? juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                     : editFile.getParentDirectory();
-        const auto target = id;
-        auto hold = [&window, target]() -> std::shared_ptr<void>
-        {
-            return std::make_shared<DawComponent::FreezeRenderScope> (window, target, "a bounce", "Bouncing ");
-        };
-
-        te::DeviceChainPlugin* chain = nullptr;
-        juce::String error;
-        auto* made = dawsession::bounceRangeToNewTrack (*edit, *track, start, end, folder, &chain, hold, &error);
-
-        if (made == nullptr)
-            return Call::fail (error.isEmpty() ? juce::String ("bounce render failed") : "bounce render failed: " + error);
-
-        const auto name = made->getName();
-
-        if (chain != nullptr)
-            window.trackedNodes[name] = chain;
-
-        window.trackNames.addIfNotAlreadyThere (name);
-        call.host.tracksChanged();
-        window.updateView();
-        window.selectNode (name);
-        window.arrangeView->revealTrack (name);
-        window.markSnapshotOwed (true);
-
-        juce::File file;
-
-        for (auto* clip : made->getClips())
-            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
-                if (wave->getAudioFile().getFile().existsAsFile())
-                {
-                    file = wave->getAudioFile().getFile();
-                    break;
-                }
-
-        const bool noRegister = call.hasArg ("register") && ! (bool) call.args.getProperty ("register", true);
-
-        if (file.existsAsFile() && ! noRegister)
-            window.enqueueRegister (file.getFullPathName(), name, {}, {}, false, false, start);
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("track", name);
-
-        if (noRegister)
-        {
-            reply.getDynamicObject()->setProperty ("registered", ! file.existsAsFile());
-
-            if (file.existsAsFile())
-                reply.getDynamicObject()->setProperty ("file", file.getFullPathName());
-        }
-
-        return reply;
     }
 
     //==============================================================================
@@ -476,9 +226,7 @@ namespace dawcmd
 {
 void registerChannelRenderCases (CaseTable& table)
 {
-    table[10777] = channel_render_detail::freeze;
     table[10953] = channel_render_detail::spectrogram;
-    table[10987] = channel_render_detail::bounce;
     table[11023] = channel_render_detail::separate;
 }
 }

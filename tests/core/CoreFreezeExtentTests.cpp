@@ -1,20 +1,19 @@
-// What a freeze renders: the frozen track's own sound from its first to its last clip (and
+// What a freeze renders, on a headless session: the frozen track's own sound from its first to its last clip (and
 // its tail), however far out the rest of the edit reaches; a late clip's freeze plays at its
 // place; a disk without room for the render refuses it up front, and one that fills during
 // it says so.
-#include "daw/export/DawRenderToFile.h"
-#include "tests/app/AppChannelFixture.h"
+#include "tests/core/CoreRenderFixture.h"
 #include "tests/support/SmallFileSystem.h"
 
 #include "engine/graph/TrackFreeze.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/MarkerClip.h"
 
-namespace freeze_extent_tests
+namespace core_freeze_extent_tests
 {
     namespace te = tracktion::engine;
-    using app_channel::errorOf;
-    using app_channel::expectOk;
+    using core_channel::errorOf;
+    using core_channel::expectOk;
 
     /** The seconds a WAV file lasts, or -1 when it does not read. */
     double fileSeconds (const juce::File& file)
@@ -29,13 +28,13 @@ namespace freeze_extent_tests
     {
         constexpr int blockSize = 512;
         te::EditRenderGraph::Options o;
-        o.sampleRate = app_channel::rate;
+        o.sampleRate = core_channel::rate;
         o.maxBlockSize = blockSize;
         o.isRendering = true;
         auto graph = te::EditRenderGraph::build (edit, o);
         const auto latency = graph->getLatencySamples();
-        const auto start = (juce::int64) std::llround (startSeconds * app_channel::rate);
-        const auto numSamples = (int) (seconds * app_channel::rate);
+        const auto start = (juce::int64) std::llround (startSeconds * core_channel::rate);
+        const auto numSamples = (int) (seconds * core_channel::rate);
         juce::AudioBuffer<float> all (2, numSamples + latency);
 
         for (int pos = 0; pos < numSamples + latency; pos += blockSize)
@@ -47,41 +46,19 @@ namespace freeze_extent_tests
         return out;
     }
 
-    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    /** The channel tracks on the program's engine. */
+    class CoreFreezeExtent : public core_render::RenderSessionTest
     {
-        float most = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-                most = std::max (most, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-        return most;
-    }
-
-    class AppFreezeExtent : public app_channel::ChannelTest
-    {
-    protected:
-        decltype (dawsession::g_freeBytesQuery) savedFreeBytes = nullptr;
-
-        void SetUp() override
-        {
-            ChannelTest::SetUp();
-            savedFreeBytes = dawsession::g_freeBytesQuery;
-        }
-
-        void TearDown() override
-        {
-            dawsession::g_freeBytesQuery = savedFreeBytes;
-            ChannelTest::TearDown();
-        }
     };
 }
 
-using freeze_extent_tests::AppFreezeExtent;
+using core_freeze_extent_tests::CoreFreezeExtent;
 
-TEST_F (AppFreezeExtent, AFreezeRendersTheTracksOwnSpanHoweverFarTheEditReaches)
+TEST_F (CoreFreezeExtent, AFreezeRendersTheTracksOwnSpanHoweverFarTheEditReaches)
 {
-    using namespace freeze_extent_tests;
-    const auto farSource = app_channel::Session::source (folderInHome ("Sources"), "far",
-                                                         qtest::audio::sine (220.0, 0.25f, 1.0, app_channel::rate, 2));
+    using namespace core_freeze_extent_tests;
+    const auto farSource = source (folderInHome ("Sources"), "far",
+                                                         qtest::audio::sine (220.0, 0.25f, 1.0, core_channel::rate, 2));
 
     struct Case { const char* name; double at; bool marker; };
     const Case cases[] { { "a clip at 20 000 s", 20000.0, false }, { "a clip at 65 536 s", 65536.0, false },
@@ -96,16 +73,16 @@ TEST_F (AppFreezeExtent, AFreezeRendersTheTracksOwnSpanHoweverFarTheEditReaches)
         if (c.marker)
             marker = edit().getMarkerManager().createMarker (-1, te::TimePosition::fromSeconds (c.at), te::TimeDuration::fromSeconds (1.0), nullptr);
         else
-            far = app_channel::Session::clip (*s->kick, farSource, c.at);
+            far = clip (*kick, farSource, c.at);
 
         ASSERT_GE (edit().getLength().inSeconds(), c.at);
-        const auto before = s->render();
+        const auto before = render();
 
         expectOk (run ("track.freeze", R"({"track": "Vox"})"));
-        const auto seconds = fileSeconds (te::track_freeze::getFreezeFile (*s->vox));
-        EXPECT_GE (seconds, app_channel::clipSeconds - 0.01);
-        EXPECT_LE (seconds, app_channel::clipSeconds + te::track_freeze::freezeTailCapSeconds) << "never the edit's end";
-        EXPECT_LT (largestDifference (before, s->render()), 1.0e-6f) << "the freeze plays what the track played";
+        const auto seconds = fileSeconds (te::track_freeze::getFreezeFile (*vox));
+        EXPECT_GE (seconds, core_channel::clipSeconds - 0.01);
+        EXPECT_LE (seconds, core_channel::clipSeconds + te::track_freeze::freezeTailCapSeconds) << "never the edit's end";
+        EXPECT_LT (largestDifference (before, render()), 1.0e-6f) << "the freeze plays what the track played";
 
         // The program goes on answering.
         expectOk (run ("track.freeze", R"({"track": "Vox", "on": false})"));
@@ -118,35 +95,35 @@ TEST_F (AppFreezeExtent, AFreezeRendersTheTracksOwnSpanHoweverFarTheEditReaches)
     }
 }
 
-TEST_F (AppFreezeExtent, ALateClipsFreezeHoldsOnlyItsSpanAndPlaysAtItsPlace)
+TEST_F (CoreFreezeExtent, ALateClipsFreezeHoldsOnlyItsSpanAndPlaysAtItsPlace)
 {
-    using namespace freeze_extent_tests;
+    using namespace core_freeze_extent_tests;
     constexpr double late = 600.0;
-    s->vox->getClips().getFirst()->setStart (te::TimePosition::fromSeconds (late), false, true);
+    vox->getClips().getFirst()->setStart (te::TimePosition::fromSeconds (late), false, true);
 
-    const auto before = renderFrom (edit(), late - 0.5, app_channel::clipSeconds + 1.0);
+    const auto before = renderFrom (edit(), late - 0.5, core_channel::clipSeconds + 1.0);
     const auto earlyBefore = renderFrom (edit(), 0.0, 2.0);
     ASSERT_GT (qtest::audio::rms (before), 0.05f);
 
     expectOk (run ("track.freeze", R"({"track": "Vox"})"));
-    const auto seconds = fileSeconds (te::track_freeze::getFreezeFile (*s->vox));
-    EXPECT_GE (seconds, app_channel::clipSeconds - 0.01);
-    EXPECT_LE (seconds, app_channel::clipSeconds + te::track_freeze::freezeTailCapSeconds) << "no silence before the clip";
+    const auto seconds = fileSeconds (te::track_freeze::getFreezeFile (*vox));
+    EXPECT_GE (seconds, core_channel::clipSeconds - 0.01);
+    EXPECT_LE (seconds, core_channel::clipSeconds + te::track_freeze::freezeTailCapSeconds) << "no silence before the clip";
 
-    const auto after = renderFrom (edit(), late - 0.5, app_channel::clipSeconds + 1.0);
+    const auto after = renderFrom (edit(), late - 0.5, core_channel::clipSeconds + 1.0);
     EXPECT_LT (largestDifference (before, after), 1.0e-6f) << "the freeze sounds where the clip sounded";
     EXPECT_LT (largestDifference (earlyBefore, renderFrom (edit(), 0.0, 2.0)), 1.0e-6f) << "and nothing more sounds before it";
 }
 
-TEST_F (AppFreezeExtent, AFreezeWithoutRoomIsRefusedUpFrontAndOneThatFillsTheDiskSaysSo)
+TEST_F (CoreFreezeExtent, AFreezeWithoutRoomIsRefusedUpFrontAndOneThatFillsTheDiskSaysSo)
 {
-    using namespace freeze_extent_tests;
+    using namespace core_freeze_extent_tests;
 
     dawsession::g_freeBytesQuery = [] (const juce::File&) { return (juce::int64) 1 << 20; };
     const auto refusal = errorOf (run ("track.freeze", R"({"track": "Vox"})"));
     EXPECT_TRUE (refusal.startsWith ("could not freeze Vox: the disk is full: this render needs about ")) << refusal;
     EXPECT_TRUE (refusal.contains ("1 MB are free")) << refusal;
-    EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
+    EXPECT_FALSE (vox->isFrozen (te::FreezeType::anyFreeze));
 
     // A real disk that fills during the render: the check before it is told there is room.
     qtest::SmallFileSystem disk (edit().getTempDirectory (true), "1m");
@@ -161,7 +138,7 @@ TEST_F (AppFreezeExtent, AFreezeWithoutRoomIsRefusedUpFrontAndOneThatFillsTheDis
 
     const auto filled = errorOf (run ("track.freeze", R"({"track": "Vox"})"));
     EXPECT_TRUE (filled.startsWith ("could not freeze Vox: the disk is full: it filled up during the render")) << filled;
-    EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
-    EXPECT_FALSE (te::track_freeze::getFreezeFile (*s->vox).existsAsFile());
+    EXPECT_FALSE (vox->isFrozen (te::FreezeType::anyFreeze));
+    EXPECT_FALSE (te::track_freeze::getFreezeFile (*vox).existsAsFile());
     askedCount = nullptr;
 }

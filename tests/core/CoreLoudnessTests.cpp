@@ -1,20 +1,21 @@
 // The loudness of a rendered file against libebur128 on the same files, the measure
-// folder's pruning, and the write-back of a measurement into the master limiter.
+// folder's pruning, and the write-back of a measurement into the master limiter of a
+// headless session, told to the brain through the host.
+#include "daw/core/LoudnessOps.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawLoudness.h"
-#include "daw/window/DawComponent.h"
 
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
+#include "tests/support/CoreSessionFixture.h"
+
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/SoundFileTools.h"
 
 #include <cmath>
 
-namespace te = tracktion::engine;
-
-namespace app_loudness
+namespace core_loudness
 {
     using qtest::audio::pink;
 
@@ -26,13 +27,50 @@ namespace app_loudness
     using qtest::audio::joined;
 
     using qtest::tools::loudnessReference;
+
+    namespace te = tracktion::engine;
+
+    /** Keeps what the session tells the brain. */
+    struct BrainHost : qtest::KeepingHost
+    {
+        void tellBrain (const juce::String& request) override { told.add (request); }
+        juce::StringArray told;
+    };
+
+    class CoreLoudnessWriteBack : public qtest::SessionTestWith<BrainHost>
+    {
+    protected:
+        te::DeviceChainPlugin* masterChain()
+        {
+            auto& list = edit().getMasterPluginList();
+            for (auto* p : list.getPlugins())
+                if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (p))
+                    return chain;
+            auto made = list.insertPlugin (edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
+            return dynamic_cast<te::DeviceChainPlugin*> (made.get());
+        }
+
+        /** A chain of the given limiter entries (JSON objects). */
+        static juce::var chainOf (const juce::String& entriesJson)
+        {
+            return juce::JSON::parse ("{\"entries\": [" + entriesJson + "]}");
+        }
+
+        static juce::var entry (te::DeviceChainPlugin& chain, int index)
+        {
+            return chain.getChainVar()["entries"][index];
+        }
+
+        double apply (double lufs) { return dawcore::loudnessops::applyMeasuredLoudness (*session, lufs); }
+    };
 }
 
-using namespace app_loudness;
+using namespace core_loudness;
 
-class AppLoudness : public qtest::TempHomeTest {};
+class CoreLoudness : public qtest::TempHomeTest {};
 
-TEST_F (AppLoudness, AgreesWithLibebur128OnTheSameFiles)
+
+TEST_F (CoreLoudness, AgreesWithLibebur128OnTheSameFiles)
 {
     if (! qtest::tools::hasLoudnessReference())
         GTEST_SKIP() << "the loudness reference (libebur128, libsndfile) is not built";
@@ -75,7 +113,7 @@ TEST_F (AppLoudness, AgreesWithLibebur128OnTheSameFiles)
     }
 }
 
-TEST_F (AppLoudness, MeasuresTheCasesItIsKnownBy)
+TEST_F (CoreLoudness, MeasuresTheCasesItIsKnownBy)
 {
     const double r = 48000.0;
     auto stereo = home().getChildFile ("stereo.wav");
@@ -101,7 +139,7 @@ TEST_F (AppLoudness, MeasuresTheCasesItIsKnownBy)
     EXPECT_FALSE (none.ok);
 }
 
-TEST_F (AppLoudness, PruningKeepsTheTwoNewestOfEachKind)
+TEST_F (CoreLoudness, PruningKeepsTheTwoNewestOfEachKind)
 {
     auto dir = dawsession::mixMeasureDir();
     EXPECT_EQ (dir, home().getChildFile (".cache/Quorvel/Mix Measure"));
@@ -139,40 +177,9 @@ TEST_F (AppLoudness, PruningKeepsTheTwoNewestOfEachKind)
 }
 
 //==============================================================================
-class AppLoudnessWriteBack : public qtest::TempHomeTest
+TEST_F (CoreLoudnessWriteBack, WritesTheLastLimiterAndTellsTheBrain)
 {
-protected:
-    std::unique_ptr<DawComponent> open()
-    {
-        return std::make_unique<DawComponent> (folderInHome ("Song"));
-    }
-
-    static te::DeviceChainPlugin* masterChain (DawComponent& w)
-    {
-        auto& list = w.getEdit()->getMasterPluginList();
-        for (auto* p : list.getPlugins())
-            if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (p))
-                return chain;
-        auto made = list.insertPlugin (w.getEdit()->getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
-        return dynamic_cast<te::DeviceChainPlugin*> (made.get());
-    }
-
-    /** A chain of the given limiter entries (JSON objects). */
-    static juce::var chainOf (const juce::String& entriesJson)
-    {
-        return juce::JSON::parse ("{\"entries\": [" + entriesJson + "]}");
-    }
-
-    static juce::var entry (te::DeviceChainPlugin& chain, int index)
-    {
-        return chain.getChainVar()["entries"][index];
-    }
-};
-
-TEST_F (AppLoudnessWriteBack, WritesTheLastLimiterAndTellsTheBrain)
-{
-    auto w = open();
-    auto* chain = masterChain (*w);
+    auto* chain = masterChain();
     ASSERT_NE (chain, nullptr);
 
     struct Case { const char* entries; double lufs; double makeup; int written; bool hasMakeup; };
@@ -186,8 +193,8 @@ TEST_F (AppLoudnessWriteBack, WritesTheLastLimiterAndTellsTheBrain)
     for (auto& c : cases)
     {
         chain->setChain (chainOf (c.entries));
-        const auto before = w->queuedCoedits().size();
-        EXPECT_DOUBLE_EQ (w->applyMeasuredLoudness (c.lufs), c.makeup) << c.entries;
+        const auto before = host.told.size();
+        EXPECT_DOUBLE_EQ (apply (c.lufs), c.makeup) << c.entries;
         auto limiter = entry (*chain, c.written);
         EXPECT_DOUBLE_EQ ((double) limiter["pre_limiter_lufs_i"], c.lufs) << c.entries;
         EXPECT_EQ (limiter.hasProperty ("makeup_db"), c.hasMakeup) << c.entries;
@@ -196,36 +203,34 @@ TEST_F (AppLoudnessWriteBack, WritesTheLastLimiterAndTellsTheBrain)
         if (c.written == 2)
             EXPECT_FALSE (entry (*chain, 0).hasProperty ("pre_limiter_lufs_i")) << "only the later limiter";
 
-        // The master's chain hooks report the changed limiter too; the loudness line comes last.
-        auto queued = w->queuedCoedits();
+        // The loudness line comes last of what the brain is told.
+        auto queued = host.told;
         ASSERT_GE (queued.size(), before + 1) << c.entries;
         EXPECT_EQ (queued[queued.size() - 1], "/api/set_master_loudness?pre_limiter_lufs_i=" + juce::String (c.lufs, 2));
     }
 
-    EXPECT_TRUE (w->queuedCoedits().contains ("/api/set_master_loudness?pre_limiter_lufs_i=-20.00"));
+    EXPECT_TRUE (host.told.contains ("/api/set_master_loudness?pre_limiter_lufs_i=-20.00"));
 
     // Not measured: nothing changes, nothing is queued.
     chain->setChain (chainOf ("{\"type\":\"limiter\",\"target_lufs_i\":-14}"));
-    const auto before = w->queuedCoedits().size();
-    EXPECT_EQ (w->applyMeasuredLoudness (-99.5), 0.0);
-    EXPECT_EQ (w->applyMeasuredLoudness (std::nan ("")), 0.0);
+    const auto before = host.told.size();
+    EXPECT_EQ (apply (-99.5), 0.0);
+    EXPECT_EQ (apply (std::nan ("")), 0.0);
     EXPECT_FALSE (entry (*chain, 0).hasProperty ("pre_limiter_lufs_i"));
-    EXPECT_EQ (w->queuedCoedits().size(), before);
+    EXPECT_EQ (host.told.size(), before);
 }
 
-TEST_F (AppLoudnessWriteBack, TheMeasurementIsSavedWithTheEdit)
+TEST_F (CoreLoudnessWriteBack, TheMeasurementIsSavedWithTheEdit)
 {
     {
-        auto w = open();
-        auto* chain = masterChain (*w);
+        auto* chain = masterChain();
         ASSERT_NE (chain, nullptr);
         chain->setChain (chainOf ("{\"type\":\"limiter\",\"target_lufs_i\":-14}"));
-        EXPECT_DOUBLE_EQ (w->applyMeasuredLoudness (-20.0), 6.0);
-        ASSERT_TRUE (w->saveSession());
+        EXPECT_DOUBLE_EQ (apply (-20.0), 6.0);
     }
 
-    auto w = open();
-    auto* chain = masterChain (*w);
+    reopen();
+    auto* chain = masterChain();
     ASSERT_NE (chain, nullptr);
     auto limiter = entry (*chain, 0);
     EXPECT_DOUBLE_EQ ((double) limiter["pre_limiter_lufs_i"], -20.0);

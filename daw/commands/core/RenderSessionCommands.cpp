@@ -1,0 +1,274 @@
+// The channel cases that render the edit on the session: freezing a track to its render and
+// back, and bouncing a range of a track into a new track. What shows the session holds the
+// render (its veil, its progress, its Cancel) through SessionHost::holdForRender; a session
+// nothing shows renders with no hold.
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/FreezeOps.h"
+#include "daw/core/Session.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/export/DawDetachedRender.h"
+#include "daw/export/DawMissingMedia.h"
+#include "daw/export/DawRenderToFile.h"
+#include "daw/export/ExportBorrow.h"
+#include "daw/session/DawBounce.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawUIBehaviour.h"
+
+#include "engine/graph/AudioFileCache.h"
+#include "engine/graph/TrackFreeze.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/Engine.h"
+#include "engine/model/clips/WaveAudioClip.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace render_session_commands_detail
+{
+    using Call = dawcmd::Call;
+    namespace te = tracktion::engine;
+
+    /** How far past the project's end a bounce may reach, in seconds. */
+    constexpr double bounceLimitPastEndS = 30.0;
+
+    juce::String targetOrFocus (const Call& call)
+    {
+        const auto target = call.strArg ("track");
+        return target.isNotEmpty() ? target : call.host.focusedTrack();
+    }
+
+    bool isRegularLaneId (const juce::String& id)
+    {
+        return id.isNotEmpty() && id != "master" && ! id.startsWith ("bus:") && ! id.startsWith ("return:") && ! id.startsWith ("vca:");
+    }
+
+    /** Clears the interface's progress hook on every way out. */
+    struct ProgressHook
+    {
+        dawsession::DawUIBehaviour* ui = nullptr;
+
+        ProgressHook (te::Engine& engine, std::function<bool (float)> hook)
+            : ui (dynamic_cast<dawsession::DawUIBehaviour*> (&engine.getUIBehaviour()))
+        {
+            if (ui != nullptr)
+                ui->onTaskProgress = std::move (hook);
+        }
+
+        ~ProgressHook()
+        {
+            if (ui != nullptr)
+                ui->onTaskProgress = nullptr;
+        }
+    };
+
+    //==============================================================================
+    juce::var freeze (Call& call)
+    {
+        using namespace dawcore::freezeops;
+        const bool on = call.hasArg ("on") ? (bool) call.args.getProperty ("on", true) : true;
+        FreezePlan plan;
+
+        if (const auto refusal = targetRefusal (call.session, call.strArg ("track"), on, plan); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        if (on)
+            if (const auto door = renderDoorRefusal (call.session); door.isNotEmpty())
+                return Call::fail (door);
+
+        te::track_freeze::FreezeRender render;
+
+        if (const auto refusal = renderRefusal (call.session, plan, render); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        call.beginStep ("freeze track");
+        auto& engine = call.session.engine();
+        auto* edit = call.edit();
+        dawsession::RenderWatch watch (engine, on ? std::max (render.range.getLength().inSeconds(), 0.001) : 0.001);
+        bool cancelled = false;
+
+        {
+            std::unique_ptr<dawsession::KeepLatencyLift> lift;
+            std::unique_ptr<dawsession::ScopedDetachedRender> detached;
+            std::unique_ptr<ProgressHook> hook;
+            dawcore::RenderHold* shown = nullptr;
+
+            if (on)
+            {
+                lift = std::make_unique<dawsession::KeepLatencyLift> (*edit);
+                detached = std::make_unique<dawsession::ScopedDetachedRender> (engine, *edit);
+
+                // The render's progress is shown as it goes; a Cancel on the hold stops it.
+                hook = std::make_unique<ProgressHook> (engine, [&watch, &shown] (float progress)
+                {
+                    if (shown != nullptr)
+                    {
+                        shown->showProgress (progress);
+
+                        if (shown->wasCancelled())
+                            return true;
+                    }
+
+                    return watch.look (progress) != dawsession::RenderWatch::Verdict::none;
+                });
+            }
+
+            const auto hold = call.host.holdForRender (plan.id, "a track freeze", "Freezing ");
+            shown = hold.get();
+
+            if (on)
+                te::track_freeze::freezeTrack (*plan.track, plan.type, &render);
+            else
+                te::track_freeze::unfreezeTrack (*plan.track, plan.type);
+
+            cancelled = hold != nullptr && hold->wasCancelled();
+            shown = nullptr;
+        }
+
+        auto verdict = watch.verdict;
+
+        if (on && verdict == dawsession::RenderWatch::Verdict::none && engine.getAudioFileCache().getNumFailedReads() != watch.failedReadsAtStart)
+            verdict = dawsession::RenderWatch::Verdict::readFailed;
+
+        return finish (call.session, plan, render, cancelled, verdict);
+    }
+
+    //==============================================================================
+    /** The range of a bounce: both times given, else the arrangement's selected span, else
+        the track's clips. Answers the refusal, empty when the range is good. */
+    juce::String bounceRange (Call& call, te::AudioTrack& track, double& start, double& end)
+    {
+        auto* edit = call.edit();
+        const double length = edit->getLength().inSeconds(), limit = length + bounceLimitPastEndS;
+        start = end = 0.0;
+
+        if (call.hasArg ("start_s") && call.hasArg ("end_s"))
+        {
+            juce::String error;
+            double s = 0, e = 0;
+
+            if (! call.numArg ("start_s", 0.0, limit, s, error) || ! call.numArg ("end_s", 0.0, limit, e, error))
+                return "track.bounce: " + error + " (the project is " + juce::String (length, 2) + " s long)";
+
+            if (e > s)
+            {
+                start = s;
+                end = e;
+            }
+        }
+
+        if (end <= start)
+        {
+            if (const auto selected = call.host.arrangementSelection())
+            {
+                start = std::max (0.0, selected->getStart());
+                end = std::min (selected->getEnd(), limit);
+            }
+        }
+
+        if (end <= start)
+        {
+            if (track.getClips().isEmpty())
+                return "nothing to bounce";
+
+            start = std::numeric_limits<double>::max();
+            end = std::numeric_limits<double>::lowest();
+
+            for (auto* clip : track.getClips())
+            {
+                start = std::min (start, clip->getPosition().getStart().inSeconds());
+                end = std::max (end, clip->getPosition().getEnd().inSeconds());
+            }
+        }
+
+        return end - start <= 0.001 ? "nothing to bounce" : juce::String();
+    }
+
+    juce::var bounce (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        if (const auto door = dawcore::freezeops::renderDoorRefusal (call.session); door.isNotEmpty())
+            return Call::fail (door);
+
+        const auto id = targetOrFocus (call);
+
+        if (! isRegularLaneId (id))
+            return Call::fail ("bounce needs a regular track");
+
+        auto* track = call.session.tracks().trackById (id);
+
+        if (track == nullptr)
+            return Call::fail ("no such track: " + id);
+
+        if (const auto group = dawsession::groupFrozenOnPath (*track); group.isNotEmpty())
+            return Call::fail (id + " plays into " + group
+                               + juce::String::fromUTF8 (", which is frozen \xe2\x80\x94 a bounce would unfreeze it. Unfreeze it first")
+                               + dawsession::unfreezeHint (*edit, group));
+
+        if (const auto missing = dawsession::missingArrangementAudio (*edit, track, nullptr); ! missing.isEmpty())
+            return Call::fail ("can't bounce " + id + ": " + dawsession::missingAudioRefusal (missing));
+
+        double start = 0, end = 0;
+
+        if (const auto refusal = bounceRange (call, *track, start, end); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        const auto editFile = edit->getEditFile();
+        const auto folder = editFile == juce::File() ? juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                     : editFile.getParentDirectory();
+        auto& host = call.host;
+        auto hold = [&host, id]() -> std::shared_ptr<void> { return host.holdForRender (id, "a bounce", "Bouncing "); };
+
+        te::DeviceChainPlugin* chain = nullptr;
+        juce::String error;
+        auto* made = dawsession::bounceRangeToNewTrack (*edit, *track, start, end, folder, &chain, hold, &error);
+
+        if (made == nullptr)
+            return Call::fail (error.isEmpty() ? juce::String ("bounce render failed") : "bounce render failed: " + error);
+
+        const auto name = made->getName();
+        host.trackRendered (*made);
+        host.snapshotOwed (true);
+
+        juce::File file;
+
+        for (auto* clip : made->getClips())
+            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+                if (wave->getAudioFile().getFile().existsAsFile())
+                {
+                    file = wave->getAudioFile().getFile();
+                    break;
+                }
+
+        const bool noRegister = call.hasArg ("register") && ! (bool) call.args.getProperty ("register", true);
+
+        if (file.existsAsFile() && ! noRegister)
+            host.audioWritten (file, name, start);
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("track", name);
+
+        if (noRegister)
+        {
+            reply.getDynamicObject()->setProperty ("registered", ! file.existsAsFile());
+
+            if (file.existsAsFile())
+                reply.getDynamicObject()->setProperty ("file", file.getFullPathName());
+        }
+
+        return reply;
+    }
+}
+
+namespace dawcmd
+{
+void registerRenderSessionCases (SessionCaseTable& table)
+{
+    table[10777] = render_session_commands_detail::freeze;
+    table[10987] = render_session_commands_detail::bounce;
+}
+}
