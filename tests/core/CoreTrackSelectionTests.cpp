@@ -76,3 +76,34 @@ TEST_F (CoreTrackSelection, SelectRefusesWhatNamesNoChannelAndSelectsOneAlone)
     EXPECT_EQ (selection.anchor, "Vox");
     EXPECT_EQ (selection.focused, "Vox");
 }
+
+TEST_F (CoreTrackSelection, ACommandThatNamesNoTrackActsOnTheSessionsSelectionWhenTheHostShowsNone)
+{
+    ASSERT_TRUE (host.focus.isEmpty() && host.selection.isEmpty());
+    EXPECT_EQ (run ("track.select", R"({"track":"Vox"})")["ok"], juce::var (true));
+
+    EXPECT_EQ (run ("track.duplicate")["track"].toString(), "Vox 2");
+    EXPECT_EQ (run ("track.rename", R"({"name":"Lead"})")["name"].toString(), "Lead");
+    EXPECT_EQ (trackNames(), "Kick,Snare,Lead,Vox 2,return:A");
+
+    // A host that shows a focus of its own is asked alone.
+    host.focus = "Kick";
+    EXPECT_EQ (run ("track.duplicate")["track"].toString(), "Kick 2");
+}
+
+TEST_F (CoreTrackSelection, TheSessionsSelectionFollowsARenameAndLetsGoOfADeletedTrack)
+{
+    auto& selection = session->selection();
+    selection.selected = juce::StringArray ("Kick", "Vox");
+    selection.anchor = "Kick";
+    selection.focused = "Vox";
+
+    EXPECT_EQ (run ("track.rename", R"({"track":"Vox","name":"Lead"})")["name"].toString(), "Lead");
+    EXPECT_EQ (selection.selected.joinIntoString (","), "Kick,Lead");
+    EXPECT_EQ (selection.focused, "Lead");
+
+    EXPECT_EQ (run ("track.delete", R"({"track":"Kick"})")["ok"], juce::var (true));
+    EXPECT_EQ (selection.selected.joinIntoString (","), "Lead");
+    EXPECT_TRUE (selection.anchor.isEmpty());
+    EXPECT_EQ (selection.focused, "Lead");
+}

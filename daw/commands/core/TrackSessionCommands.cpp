@@ -54,7 +54,7 @@ namespace track_session_commands_detail
         auto target = call.strArg ("track");
 
         if (target.isEmpty())
-            target = call.host.focusedTrack();
+            target = trackargs::focusOf (call);
 
         if (target.isEmpty() || target == "master")
             return Call::fail ("no track selected");
@@ -94,10 +94,10 @@ namespace track_session_commands_detail
 
         if (const auto named = call.strArg ("track"); named.isNotEmpty())
             asked.add (named);
-        else if (const auto selected = call.host.selectedTracks(); ! selected.isEmpty())
+        else if (const auto selected = trackargs::selectionOf (call); ! selected.isEmpty())
             asked = selected;
         else
-            asked.add (call.host.focusedTrack());
+            asked.add (trackargs::focusOf (call));
 
         juce::StringArray candidates;
 
@@ -172,7 +172,7 @@ namespace track_session_commands_detail
         auto target = call.strArg ("track");
 
         if (target.isEmpty())
-            target = call.host.focusedTrack();
+            target = trackargs::focusOf (call);
 
         if (target.isEmpty() || target == "master")
             return Call::fail ("needs a track");
@@ -192,7 +192,7 @@ namespace track_session_commands_detail
     juce::var trackFoldToggle (Call& call)
     {
         const auto named = call.strArg ("track");
-        const auto target = named.isNotEmpty() ? named : call.host.focusedTrack();
+        const auto target = named.isNotEmpty() ? named : trackargs::focusOf (call);
         auto* edit = call.edit();
 
         if (target.startsWith ("bus:"))
