@@ -3,6 +3,7 @@
 
 #include "daw/session/DawRoutingRead.h"
 #include "daw/devices/ChainReplay.h"
+#include "daw/core/TrackCopyOps.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "daw/window/DawComponent.h"
@@ -73,20 +74,7 @@ void DawComponent::resyncStripStateToBrain (const juce::String& stem, bool withC
 
 juce::var DawComponent::liveStripVar (const juce::String& stem)
 {
-    auto* strip = new juce::DynamicObject();
-
-    if (auto* node = nodeOf (*this, stem))
-        strip->setProperty ("gain_db", node->getStemGainDb());
-
-    if (auto* track = trackByExactName (stem))
-    {
-        if (auto* volume = track->getVolumePlugin())
-            strip->setProperty ("pan", volume->getPan());
-
-        strip->setProperty ("muted", track->isMuted (false));
-    }
-
-    return juce::var (strip);
+    return dawcore::trackcopies::stripOf (trackByExactName (stem), nodeOf (*this, stem));
 }
 
 void DawComponent::replayLaneDevicesToBrain (const juce::String& stem)

@@ -9,6 +9,7 @@
 #include "daw/core/SessionUndo.h"
 #include "daw/core/SnapshotOwed.h"
 #include "daw/core/TrackIndex.h"
+#include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
 
 #include <juce_core/juce_core.h>
@@ -89,6 +90,8 @@ namespace dawcore
         ChainLookup& chainLookup() noexcept                     { return chains; }
         /** The recalled deck snapshot's follow action that waits to fire. */
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
+        /** The user's track selection and focus. */
+        TrackSelection& selection() noexcept                    { return trackSelection; }
         /** Where the transport commands return to, resume from and last stopped. */
         TransportMarks& transportMarks() noexcept               { return transportPlaces; }
 
@@ -195,6 +198,7 @@ namespace dawcore
         TransportMarks transportPlaces;
         ChainLookup chains;
         DeckFollow deckFollowState;
+        TrackSelection trackSelection;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

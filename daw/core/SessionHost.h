@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/core/TrackCopyOps.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -80,6 +82,25 @@ namespace dawcore
         {
             juce::ignoreUnused (id);
             tracksChanged();
+        }
+
+        /** A track was copied below its source (see TrackCopy): what the host keeps of the
+            tracks takes it in, the views rebuild and show it chosen, and, unless `batch` (the
+            caller hands the copies on), the brain hears of the copy. */
+        virtual void trackCopied (const TrackCopy& copy, bool batch)
+        {
+            juce::ignoreUnused (batch);
+
+            if (copy.track != nullptr)
+                trackAdded (*copy.track);
+        }
+
+        /** The colour (ARGB) the views show for the track `id`, also when it has none of its
+            own (`own`, transparent then); `own` when nothing shows the session. */
+        virtual juce::uint32 shownTrackColour (const juce::String& id, juce::uint32 own) const
+        {
+            juce::ignoreUnused (id);
+            return own;
         }
 
         /** A name the host holds for a track beyond the edit (a stem the brain keeps out of
@@ -299,6 +320,32 @@ namespace dawcore
         virtual void audioWritten (const juce::File& file, const juce::String& track, double startSeconds)
         {
             juce::ignoreUnused (file, track, startSeconds);
+        }
+
+        /** The session's track selection changed (Session::selection, its focus not yet moved)
+            and the focus goes to `focus`: the views show the selection and the focused
+            channel. */
+        virtual void selectionChanged (const juce::String& focus) { juce::ignoreUnused (focus); }
+
+        /** The groups the views show folded under their bus (their ids, "bus:" left off), in
+            the order they were folded; empty when nothing shows the session. */
+        virtual juce::StringArray groupFolds() const { return {}; }
+
+        /** The views show these groups folded and every other unfolded (they rebuild when
+            that changed); false when nothing shows the session's groups. */
+        virtual bool setGroupFolds (const juce::StringArray& groups)
+        {
+            juce::ignoreUnused (groups);
+            return false;
+        }
+
+        /** Folds or unfolds the head of the track `id` in the arrangement (a group's head
+            folds the group): false when the arrangement has no head for it (a member of a
+            folded group); no answer when nothing shows an arrangement. */
+        virtual std::optional<bool> foldTrackHead (const juce::String& id)
+        {
+            juce::ignoreUnused (id);
+            return std::nullopt;
         }
 
         /** Asks the user a yes/no question; `answer` is called once, now or later. */

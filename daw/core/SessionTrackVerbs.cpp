@@ -22,6 +22,30 @@ namespace session_track_verbs_detail
 {
     juce::String dash()     { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
 
+    /** The selection names the track by its new name (a host that keeps it has already
+        carried it; nothing is left to change then). */
+    void selectionFollowsRename (dawcore::TrackSelection& selection, const juce::String& oldName, const juce::String& newName)
+    {
+        for (auto& id : selection.selected)
+            if (id == oldName)
+                id = newName;
+
+        for (auto* id : { &selection.anchor, &selection.focused })
+            if (*id == oldName)
+                *id = newName;
+    }
+
+    /** The selection lets go of a track that left (a host that moved its focus on already
+        did). */
+    void selectionForgets (dawcore::TrackSelection& selection, const juce::String& id)
+    {
+        selection.selected.removeString (id);
+
+        for (auto* held : { &selection.anchor, &selection.focused })
+            if (*held == id)
+                held->clear();
+    }
+
     /** A command's failed reply goes to the status line, as the window's checked runs show it. */
     void sayFailure (dawcore::SessionHost& host, const juce::var& reply)
     {
@@ -126,6 +150,7 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
     retargetOutputs (*lane, oldName, name, undo);
     dawsession::renameTrackInLauncherSnapshots (*e, oldName, name);
     hostRef.trackRenamed (*lane, oldName);
+    selectionFollowsRename (trackSelection, oldName, name);
     hostRef.statusNow ("renamed to " + name);
     return name;
 }
@@ -184,6 +209,7 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
     dawsession::dropUnplacedRacks (*e, racks);
     dawsession::pruneNullSink (*e);
     hostRef.trackRemoved (id);
+    selectionForgets (trackSelection, id);
     hostRef.statusNow ("deleted " + id);
 }
 }

@@ -182,6 +182,25 @@ void DawComponent::setGroupFolded (const juce::String& groupId, bool folded)
     postTrackUIRebuild();
 }
 
+bool DawComponent::setGroupFolds (const juce::StringArray& groups)
+{
+    if (groups != foldedGroups)
+    {
+        foldedGroups = groups;
+        postTrackUIRebuild();
+    }
+
+    return true;
+}
+
+std::optional<bool> DawComponent::foldTrackHead (const juce::String& id)
+{
+    if (trackHeads == nullptr)
+        return std::nullopt;
+
+    return trackHeads->foldHeadById (id);
+}
+
 namespace
 {
     /** Rebuilds the window's track views once the user's hand is off the editing views: the

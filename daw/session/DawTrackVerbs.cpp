@@ -1,10 +1,12 @@
 // The lane verbs of the session window: deleting lanes (alone or the selection, routing lanes
-// handed to their own remove commands) and duplicating them, with the brain's record of the
-// stems kept honest as lanes leave and copies arrive.
+// handed to their own remove commands) and what the window keeps of a copy the session made
+// (daw/core/TrackCopyOps.cpp), with the brain's record of the stems kept honest as lanes
+// leave and copies arrive.
 #include "daw/session/DawTrackVerbs.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/TrackCopyOps.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"
@@ -20,8 +22,6 @@
 #include "engine/model/TrackOutput.h"
 #include "engine/model/racks/RackType.h"
 
-#include <set>
-
 namespace te = tracktion::engine;
 
 namespace track_verbs_detail
@@ -29,12 +29,6 @@ namespace track_verbs_detail
     bool isRoutingLane (const juce::String& name)
     {
         return name.startsWith ("bus:") || name.startsWith ("return:");
-    }
-
-    /** A one- or two-digit number suffix: its value, else -1. */
-    int numberSuffix (const juce::String& tail)
-    {
-        return tail.length() >= 1 && tail.length() <= 2 && tail.containsOnly ("0123456789") ? tail.getIntValue() : -1;
     }
 
     /** The regular lanes in edit order (no routing lanes, no sink). */
@@ -48,58 +42,6 @@ namespace track_verbs_detail
 
         return names;
     }
-}
-
-namespace dawsession
-{
-juce::String duplicateName (const juce::String& asked, const std::function<bool (const juce::String&)>& inUse)
-{
-    auto name = asked.trimEnd();
-
-    for (;;)
-    {
-        if (name.endsWith (" copy"))
-        {
-            name = name.dropLastCharacters (5).trimEnd();
-            continue;
-        }
-
-        const int space = name.lastIndexOfChar (' ');
-
-        if (space < 1)
-            break;
-
-        const auto head = name.substring (0, space).trimEnd();
-
-        if (track_verbs_detail::numberSuffix (name.substring (space + 1)) >= 0 && (head.endsWith (" copy") || inUse (head)))
-        {
-            name = head;
-            continue;
-        }
-
-        break;
-    }
-
-    if (name.isEmpty())
-        name = "Audio";
-
-    auto base = name;
-    int n = 2;
-
-    if (const int space = name.lastIndexOfChar (' '); space >= 0)
-        if (const int suffix = track_verbs_detail::numberSuffix (name.substring (space + 1)); suffix >= 0)
-        {
-            base = name.substring (0, space).trimEnd();
-            n = suffix + 1;
-        }
-
-    auto candidate = name;
-
-    while (inUse (candidate))
-        candidate = base + " " + juce::String (n++);
-
-    return candidate;
-}
 }
 
 bool dawsession::brainHoldsStemOf (DawComponent& window, te::AudioTrack& lane)
@@ -246,100 +188,38 @@ void DawComponent::deleteTracksFrom (const juce::String& id)
 
 juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::String& id, bool openTransaction, bool batch, juce::Array<juce::var>* batchOut)
 {
-    auto* edit = window.getEdit();
-    auto* lane = window.trackById (id);
+    return dawcore::trackcopies::duplicateTrack (window.getSession(), id, openTransaction, batch, batchOut);
+}
 
-    if (edit == nullptr || lane == nullptr)
-        return {};
+void DawComponent::trackCopied (const dawcore::TrackCopy& copy, bool batch)
+{
+    const auto& newName = copy.name;
 
-    // The names in use, read once: numbering a copy of "Lane 1" beside "Lane 2" … "Lane 390"
-    // tries every one of them. A reserved name is counted as taken, so a lane "master copy"
-    // numbers on ("master 2").
-    std::set<juce::String> taken;
+    if (! batch && ! copy.afterMap.isVoid())
+        pendingAfterMaps[newName] = copy.afterMap;
 
-    for (auto* track : te::getAudioTracks (*edit))
-        taken.insert (track->getName());
+    if (copy.chain != nullptr)
+        trackedNodes[newName] = copy.chain;
 
-    const auto newName = dawsession::duplicateName (lane->getName(), [&taken] (const juce::String& name)
-    {
-        return dawsession::isReservedTrackName (name) || taken.count (name) > 0;
-    });
+    trackNames.addIfNotAlreadyThere (newName);
+    chainNodeCount = (int) trackedNodes.size();
 
-    if (openTransaction)
-        dawsession::openUserEditStep (edit->getUndoManager(), "duplicate track");
+    buildTrackUI();
+    selectionAnchor = newName;
+    selectNode (newName);
 
-    // The colour the views show for the source, also when it has none of its own.
-    const auto colour = window.effectiveTrackColour (id);
-    te::DeviceChainPlugin* chain = nullptr;
-    std::map<juce::String, juce::String> idMap;
-    auto* copy = dawsession::restoreTrack (*edit, dawsession::snapshotTrack (*lane), newName, lane, &chain, &idMap);
+    if (arrangeView != nullptr)
+        arrangeView->revealTrack (newName);
 
-    if (copy == nullptr)
-        return {};
+    editChangedMark = true;
+    repaint();
 
-    juce::var afterMap;
+    if (! batch && copy.file.isNotEmpty())
+        enqueueRegister (copy.file, newName, copy.bus, copy.source, false, false, copy.startS);
+}
 
-    if (! idMap.empty())
-    {
-        auto* map = new juce::DynamicObject();
-
-        for (auto& [from, to] : idMap)
-            map->setProperty (from, to);
-
-        afterMap = juce::var (map);
-
-        if (! batch)
-            window.pendingAfterMaps[newName] = afterMap;
-    }
-
-    copy->setColour (colour);
-
-    if (chain != nullptr)
-        window.trackedNodes[newName] = chain;
-
-    window.trackNames.addIfNotAlreadyThere (newName);
-    window.chainNodeCount = (int) window.trackedNodes.size();
-
-    window.buildTrackUI();
-    window.selectionAnchor = newName;
-    window.selectNode (newName);
-
-    if (window.arrangeView != nullptr)
-        window.arrangeView->revealTrack (newName);
-
-    window.editChangedMark = true;
-    window.sayStatus ("duplicated " + id + " -> " + newName);
-    window.repaint();
-
-    const auto bus = window.busOfTrack (id);
-    // The copy's stem plays where its clip does, as the source's does.
-    const auto source = dawsession::trackStemSource (*copy);
-    const auto file = source.file == juce::File() ? juce::String() : source.file.getFullPathName();
-
-    if (! batch)
-    {
-        if (file.isNotEmpty())
-            window.enqueueRegister (file, newName, bus, id, false, false, source.startS);
-    }
-    else if (batchOut != nullptr)
-    {
-        auto* entry = new juce::DynamicObject();
-        entry->setProperty ("track", newName);
-        entry->setProperty ("source", id);
-
-        if (file.isNotEmpty())
-            entry->setProperty ("path", file);
-
-        if (bus.isNotEmpty())
-            entry->setProperty ("bus", bus);
-
-        entry->setProperty ("strip", window.liveStripVar (newName));
-
-        if (! afterMap.isVoid())
-            entry->setProperty ("after_map", afterMap);
-
-        batchOut->add (juce::var (entry));
-    }
-
-    return newName;
+juce::uint32 DawComponent::shownTrackColour (const juce::String& id, juce::uint32 own) const
+{
+    juce::ignoreUnused (own);
+    return effectiveTrackColour (id).getARGB();
 }

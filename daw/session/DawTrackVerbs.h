@@ -18,9 +18,10 @@ class Edit;
 
 namespace dawsession
 {
-    /** The name a copy of a lane gets: " copy" endings and number suffixes that only repeat a
-        name in use are dropped, then the name (or "Audio" for nothing) is numbered on from its
-        own suffix, or from 2, until inUse no longer holds. */
+    /** The name a copy of a lane gets (made in daw/core/TrackCopyOps.cpp): " copy" endings
+        and number suffixes that only repeat a name in use are dropped, then the name (or
+        "Audio" for nothing) is numbered on from its own suffix, or from 2, until inUse no
+        longer holds. */
     juce::String duplicateName (const juce::String& name, const std::function<bool (const juce::String&)>& inUse);
 
     /** The brain holds the lane's stem: a regular audio lane in the window's stem list once

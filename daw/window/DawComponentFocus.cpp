@@ -29,10 +29,12 @@ void DawComponent::focusNode (const juce::String& id)
 
 void DawComponent::selectNode (const juce::String& id)
 {
-    clipPickedTracks.clear();
-    selectedTrackNames = juce::StringArray (id);
-    selectionAnchor = id;
-    applyFocus (id);
+    dawcore::selectTrack (*session, id);
+}
+
+void DawComponent::selectionChanged (const juce::String& focus)
+{
+    applyFocus (focus);
 }
 
 void DawComponent::applyFocus (const juce::String& id)

@@ -38,8 +38,7 @@ namespace dawwindow
             session timer's ticks since the keep-changed flag was set. */
         juce::uint32 editOpenedAt = 0;
         int keepChangedTicks = 0;
-        /** The id of the track, group, return or master that has the focus. */
-        juce::String focusedNode;
+        // The focused node is the session's (dawcore::TrackSelection::focused): focusedNode.
         /** While set, opening the audio inputs waits; each request is counted. */
         bool holdInputs = false;
         int heldInputRequests = 0;

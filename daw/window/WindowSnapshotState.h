@@ -18,12 +18,8 @@ namespace dawwindow
         /** Where the arrangement was when the deck took playback (seconds): the transport goes
             back there when session playback ends, and the arrangement shows its playhead there. */
         double arrangementReturnSeconds = 0.0;
-        /** The window's track selection as the snapshot reports it. */
-        juce::StringArray selectedTrackNames;
-        /** The selection as a modified click on a clip left it (empty when tracks were picked
-            as tracks since): while the selection is still this one it selects the clips' tracks
-            for clip moves, and the strips do not gang. */
-        juce::StringArray clipPickedTracks;
+        // The track selection and its clips' pick are the session's (dawcore::TrackSelection):
+        // the window reaches them as selectedTrackNames and clipPickedTracks.
         /** Set while a clip's click selects its track, so that the selection counts as picked
             by clips. */
         bool selectingByClips = false;

@@ -74,8 +74,7 @@ namespace dawwindow
         std::map<juce::String, bool> stemExcluded;
         /** Whether the edit changed for a fresh snapshot. */
         bool editChangedMark = false;
-        /** The selection anchor. */
-        juce::String selectionAnchor;
+        // The selection anchor is the session's (dawcore::TrackSelection::anchor).
 
         /** The VCAs changed since the chain views last looked. */
         bool vcaChainsChanged = false;

@@ -1,10 +1,10 @@
 // The project lists the window fills (edit picker, browser library, chat sessions), the
-// tracks offered to the chat, the fold signature and the selection kept over a rebuild.
+// tracks offered to the chat, the fold signature and the selection kept over a rebuild (the
+// rule of what a kept selection holds is tested headless: tests/core/CoreKeptSelectionTests.cpp).
 #include "daw/agent/ChatSessions.h"
 #include "tests/support/FeedListing.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawLibrary.h"
-#include "daw/session/KeptSelection.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
@@ -190,35 +190,6 @@ TEST_F (AppSessionLists, TheFoldSignatureJoinsGroupsAndDevices)
     w->deviceView->foldedDevices.clear();
     w->readViewFromEdit();
     EXPECT_EQ (w->foldSignature(), "1\n7\n--\ncomp#0\nplugin:Verb#1");
-}
-
-TEST (AppSessionKeptSelection, OnlyExistingNodesStay)
-{
-    struct Case
-    {
-        const char* name;
-        juce::StringArray selected;
-        juce::String focus, anchor;
-        juce::StringArray existing;
-        juce::StringArray selection;
-        juce::String keptFocus, keptAnchor;
-    };
-
-    const Case cases[] = {
-        { "repeats are kept once", { "a", "b", "a" }, "a", "a", { "a" }, { "a" }, "a", "a" },
-        { "a lost anchor becomes the first kept", { "b", "c" }, "c", "x", { "b", "c" }, { "b", "c" }, "c", "b" },
-        { "nothing kept: the focus alone", { "x" }, "master", "x", { "master", "y" }, { "master" }, "master", "master" },
-        { "a lost focus becomes the first kept", { "b", "c" }, "gone", "c", { "c", "b" }, { "b", "c" }, "b", "c" },
-        { "case counts", { "Vox" }, "vox", "Vox", { "vox" }, { "vox" }, "vox", "vox" },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto kept = dawsession::keepSelection (c.selected, c.focus, c.anchor, c.existing);
-        EXPECT_EQ (kept.selection, c.selection) << c.name;
-        EXPECT_EQ (kept.focus, c.keptFocus) << c.name;
-        EXPECT_EQ (kept.anchor, c.keptAnchor) << c.name;
-    }
 }
 
 TEST_F (AppSessionLists, ARebuildDropsTheNodesAndSelectionOfADeletedTrack)

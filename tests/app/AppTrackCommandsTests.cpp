@@ -1,5 +1,7 @@
 // The track commands that add, select and fold tracks, through the interpreter: replies,
-// the edit, the window's selection and folds, and the stand-in brain's record.
+// the edit, the window's selection, folds and track heads, and the stand-in brain's record.
+// What track.select refuses and the fold commands' refusals and counts are tested headless
+// (tests/core/CoreTrackSelectionTests.cpp, CoreTrackFoldsTests.cpp).
 #include "tests/app/AppTrackVerbsFixture.h"
 
 #include "daw/timeline/TrackHeadColumn.h"
@@ -74,17 +76,7 @@ TEST_F (AppTrackCommands, SelectAndSelectAllFollowTheHeaderRows)
     // The header column is made with the track interface, after the song's lanes.
     window().buildTrackUI();
 
-    const struct { const char* args; const char* answer; } selects[] {
-        { R"({"track":"Snare"})", "<ok>" },
-        { R"({"track":"master"})", "<ok>" },
-        { R"({"track":"vca:Strings"})", "<ok>" },
-        { R"({"track":"Nope"})", "no track Nope" },
-        { "{}", "needs a track" },
-    };
-
-    for (auto& s : selects)
-        EXPECT_EQ (errorOf (song.run ("track.select", s.args)), s.answer) << s.args;
-
+    // The window's focus and selection are the session's (its refusals are tested headless).
     EXPECT_EQ (errorOf (song.run ("track.select", R"({"track":"Snare"})")), "<ok>");
     EXPECT_EQ (window().focusedNode, "Snare");
     EXPECT_EQ (window().selectedTrackNames.joinIntoString (","), "Snare");
@@ -128,37 +120,18 @@ TEST_F (AppTrackCommands, FoldHeightFoldsARowAndAGroupHeadFoldsItsGroup)
                "track.fold_height: no track head for 'Kick' (a member of a folded group has none: track.fold_toggle opens the group)");
 }
 
-TEST_F (AppTrackCommands, FoldToggleFoldsOnlyGroupsAndUnfoldAllCounts)
+TEST_F (AppTrackCommands, AFoldToggleFoldsTheWindowsGroupsIntoTheSavedViewState)
 {
     song.realize (R"({"buses":{"Drums":["Kick","Snare"]}})");
 
     auto fold = [this] (const char* args) { return juce::JSON::toString (song.run ("track.fold_toggle", args), true); };
 
-    EXPECT_EQ (fold (R"({"track":"bus:Drums"})"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
-    EXPECT_EQ (window().foldedGroups.joinIntoString (","), "Drums");
-    EXPECT_EQ (fold (R"({"track":"bus:Drums","folded":true})"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
-    EXPECT_EQ (window().foldedGroups.joinIntoString (","), "Drums") << "asking for the state it has changes nothing";
-
-    const struct { const char* args; const char* error; } refusals[] {
-        { R"({"track":"Drums"})", "'Drums' is not a group - only a group folds (the group is addressed as bus:Drums)" },
-        { R"({"track":"Vox"})", "'Vox' is not a group - only a group folds" },
-        { R"({"track":"bus:Strings"})", "no group bus:Strings" },
-    };
-
-    for (auto& r : refusals)
-        EXPECT_EQ (errorOf (song.run ("track.fold_toggle", r.args)), r.error) << r.args;
-
-    window().selectNode ("Vox");
-    EXPECT_EQ (errorOf (song.run ("track.fold_toggle")), "select a group track to fold");
-    EXPECT_EQ (errorOf (runAsAgent ("track.fold_toggle")), "select a group track to fold (or name one: track \"bus:<id>\")");
-
-    // The focused group folds without a name; unfolding all counts what was folded.
+    // The focused group folds without a name; unfolding all empties the window's folds.
     window().selectNode ("bus:Drums");
-    EXPECT_EQ (fold ("{}"), R"({"ok": true, "track": "bus:Drums", "folded": false})");
     EXPECT_EQ (fold ("{}"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
+    EXPECT_EQ (window().foldedGroups.joinIntoString (","), "Drums");
     EXPECT_EQ (juce::JSON::toString (song.run ("track.unfold_all"), true), R"({"ok": true, "unfolded": 1})");
     EXPECT_TRUE (window().foldedGroups.isEmpty());
-    EXPECT_EQ (juce::JSON::toString (song.run ("track.unfold_all"), true), R"({"ok": true, "unfolded": 0})");
 
     // The fold is part of the saved view state.
     EXPECT_EQ (fold (R"({"track":"bus:Drums"})"), R"({"ok": true, "track": "bus:Drums", "folded": true})");

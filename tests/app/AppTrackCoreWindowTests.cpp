@@ -1,5 +1,7 @@
-// The window's track core on a live session: lane names, adding empty lanes, channel
-// lookups, live sends and the timer's routing pass.
+// The window's track core on a live session: lane names the brain's stems hold, adding empty
+// lanes with their chain nodes, live sends, the timer's routing pass and the window's track
+// signatures (lookups, reserved names and groups are tested headless:
+// tests/core/CoreTrackCoreTests.cpp).
 #include "AppClipFixture.h"
 #include "daw/session/DawRoutingRead.h"
 #include "tests/engine/HostedPluginTestSupport.h"
@@ -96,16 +98,6 @@ TEST_F (AppTrackCoreWindow, DefaultLaneNamesAreAudioOrMidiWithDigits)
         EXPECT_EQ (DawComponent::isDefaultLaneName (c.name), c.isDefault) << c.name;
 }
 
-TEST_F (AppTrackCoreWindow, ChannelByIdFindsRoutingLanesByExactName)
-{
-    auto& bus = addNamed ("bus:1");
-    EXPECT_EQ (w->trackById ("bus:1"), nullptr);
-    EXPECT_EQ (w->channelById ("bus:1"), &bus);
-    EXPECT_EQ (w->channelById ("Audio 1"), &track (0));
-    EXPECT_EQ (w->channelById ("bus:2"), nullptr);
-    EXPECT_EQ (w->channelById ("audio 1"), nullptr);
-}
-
 TEST_F (AppTrackCoreWindow, BlankTrackTakesTheFirstFreeDefaultNameAsOneStep)
 {
     track (1).setName ("Audio 3");
@@ -128,19 +120,6 @@ TEST_F (AppTrackCoreWindow, BlankTrackTakesTheFirstFreeDefaultNameAsOneStep)
     auto* firstPlugin = t->getChildByName ("PLUGIN");
     ASSERT_NE (firstPlugin, nullptr);
     EXPECT_EQ (firstPlugin->getStringAttribute ("type"), "pelvaronChain");
-}
-
-TEST_F (AppTrackCoreWindow, ReservedNamesAddNothingAndDeckChannelsTakeTheirOwnStep)
-{
-    const int before = te::getAudioTracks (edit()).size();
-    EXPECT_EQ (w->addBlankTrack ("return:1", false), juce::String());
-    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "\"return:1\" is a reserved name (bus: / return: are the routing lanes)"; }, 2000))
-        << w->statusText;
-    EXPECT_EQ (te::getAudioTracks (edit()).size(), before);
-
-    EXPECT_EQ (w->addBlankTrack ("Pads", true), "Pads");
-    EXPECT_EQ (w->statusText, "added \"Pads\" to the Rizu Vuva");
-    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "add Rizu Vuva channel");
 }
 
 TEST_F (AppTrackCoreWindow, RegisterTrackNodeEntersTheFirstChainOnly)
@@ -285,26 +264,6 @@ TEST_F (AppTrackCoreWindow, StemTrackNamesLeaveOutTheRoutingLanes)
         { bussy.itemID.toString(), "busy" },
     };
     EXPECT_EQ (w->stemTrackNames(), expected);
-}
-
-TEST_F (AppTrackCoreWindow, BusOfTrackReadsTheEdit)
-{
-    auto& kick = addNamed ("Kick");
-    EXPECT_EQ (w->busOfTrack ("Kick"), "") << "no bus";
-
-    addNamed ("bus:Empty");
-    auto& drums = addNamed ("bus:Drums");
-    auto& vox = addNamed ("Vox");
-    kick.getOutput().setOutputToTrack (&drums);
-    addNamed ("Snare").getOutput().setOutputToTrack (&drums);
-    vox.getOutput().setOutputToTrack (&kick);        // into a track that is no bus
-
-    const struct { const char* stem; const char* bus; } cases[] = {
-        { "Kick", "Drums" }, { "Snare", "Drums" }, { "kick", "" }, { "Vox", "" }, { "", "" }, { "bus:Empty", "" },
-    };
-
-    for (auto& c : cases)
-        EXPECT_EQ (w->busOfTrack (c.stem), juce::String (c.bus)) << c.stem;
 }
 
 TEST_F (AppTrackCoreWindow, AnOpenedEditIsRoutedAsItsTracksStoreWithoutACommand)

@@ -1,6 +1,8 @@
 // The lane verbs through the interpreter and the window: deleting lanes (alone, the focused
-// one, a mixed selection), duplicating them (names, place, colour, the rendered sum) and
-// renaming them, read from replies, the edit, the undo history and the sound.
+// one, a mixed selection), duplicating them (the window's choice, its chain nodes and live
+// strips, the brain's plug-in id maps) and renaming them (what waits for the brain, the
+// views' state), read from replies, the window, the undo history and the sound. What the
+// verbs do to the edit alone is tested headless (tests/core/CoreTrackCopiesTests.cpp).
 #include "tests/app/AppTrackVerbsFixture.h"
 #include "tests/support/FeedListing.h"
 
@@ -19,47 +21,6 @@ namespace
     using namespace app_routing;
 
     class AppTrackVerbs : public AppTrackVerbsTest {};
-}
-
-TEST_F (AppTrackVerbs, DuplicateNamesNumberOnFromTheirOwnSuffix)
-{
-    const struct { const char* name; std::vector<const char*> taken; const char* copy; } cases[] {
-        { "Bass", { "Bass" }, "Bass 2" },
-        { "Bass 2", { "Bass", "Bass 2" }, "Bass 3" },
-        { "Bass copy", { "Bass", "Bass copy" }, "Bass 2" },
-        { "Vox 12", { "Vox", "Vox 12" }, "Vox 2" },
-        { "Vox 12", { "Vox 12" }, "Vox 13" },
-        { "Take 123", { "Take 123" }, "Take 123 2" },
-        { "  ", { "Audio" }, "Audio 2" },
-    };
-
-    for (auto& c : cases)
-    {
-        const auto copy = dawsession::duplicateName (c.name, [&] (const juce::String& n)
-        {
-            return std::find_if (c.taken.begin(), c.taken.end(), [&] (const char* t) { return n == t; }) != c.taken.end();
-        });
-        EXPECT_EQ (copy, c.copy) << c.name;
-    }
-}
-
-TEST_F (AppTrackVerbs, DeleteRefusesWhatIsNoTrackAndTheMaster)
-{
-    song.realize (R"({"send_returns":{"returns":[{"id":"A"}],"sends":{}}})");
-
-    const struct { const char* args; const char* error; } refusals[] {
-        { "{}", "delete needs a track" },
-        { R"({"track":"master"})", "the master cannot be deleted" },
-        { R"({"track":"vca:Strings"})", "track.delete is for tracks - a VCA is removed with vca.remove {name: \"Strings\"}" },
-        { R"({"track":"return:A"})", "track.delete is for tracks - a return is removed with return.remove {id: \"A\"}" },
-        { R"({"track":"A"})", "no track A (a return is addressed as return:A)" },
-        { R"({"track":"Nope"})", "no track Nope" },
-    };
-
-    for (auto& r : refusals)
-        EXPECT_EQ (errorOf (song.run ("track.delete", r.args)), r.error) << r.args;
-
-    EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Snare,Vox,return:A");
 }
 
 TEST_F (AppTrackVerbs, DeletingALaneSendsItsFeedersToTheDefaultOutputAndOneUndoBringsThemBack)
@@ -151,51 +112,20 @@ TEST_F (AppTrackVerbs, ASelectionDeletesItsRegularLanesInOneStepAndLeavesRouting
     }
 }
 
-TEST_F (AppTrackVerbs, ADuplicateSitsBelowItsSourceWithItsColourAndPlaysAsIt)
+TEST_F (AppTrackVerbs, ADuplicateIsTheWindowsChosenTrackAndASelectionsCopiesKeepTheirLiveStrips)
 {
-    song.track ("Kick")->setColour (juce::Colour (0xff12ab9f));
-    song.edit().getUndoManager().clearUndoHistory();
-    EXPECT_NEAR (masterLevel(), 0.875f, 1.0e-3f);
-
     const auto reply = song.run ("track.duplicate", R"({"track":"Kick"})");
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "track": "Kick 2"})");
-    EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Kick 2,Snare,Vox");
-    EXPECT_EQ (song.track ("Kick 2")->getColour(), juce::Colour (0xff12ab9f));
     EXPECT_EQ (window().statusText, "duplicated Kick -> Kick 2");
     EXPECT_EQ (window().focusedNode, "Kick 2");
     EXPECT_NE (window().trackedNodes.count ("Kick 2"), 0u);
-    EXPECT_NEAR (masterLevel(), 1.375f, 1.0e-3f) << "the copy plays its own clip of the source";
 
-    // A second copy of the copy numbers on.
-    EXPECT_EQ (song.run ("track.duplicate", R"({"track":"Kick 2"})")["track"].toString(), "Kick 3");
-    EXPECT_EQ (song.edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"), "duplicate track|duplicate track");
-}
-
-TEST_F (AppTrackVerbs, DuplicatingTheSelectionCopiesItsRegularLanesInOneStep)
-{
-    song.realize (R"({"send_returns":{"returns":[{"id":"A"}],"sends":{}}})");
-    song.edit().getUndoManager().clearUndoHistory();
-    window().selectedTrackNames = juce::StringArray ("Kick", "return:A", "Vox");
-
-    const auto reply = song.run ("track.duplicate", R"({"register":false})");
-    EXPECT_EQ (reply["track"].toString(), "Kick 2");
-    EXPECT_EQ (juce::JSON::toString (reply["tracks"], true), R"(["Kick 2", "Vox 2"])");
-    EXPECT_FALSE ((bool) reply["registered"]);
-    ASSERT_EQ (reply["copies"].size(), 2);
-    EXPECT_EQ (reply["copies"][1]["source"].toString(), "Vox");
-    EXPECT_EQ (juce::JSON::toString (reply["copies"][1]["strip"], true), juce::JSON::toString (window().liveStripVar ("Vox 2"), true));
-    EXPECT_TRUE (reply["copies"][1]["strip"].hasProperty ("muted")) << "the copy's live strip goes with it";
-    EXPECT_TRUE (reply["copies"][1]["path"].toString().endsWith ("Vox.wav")) << reply["copies"][1]["path"].toString();
-    EXPECT_EQ (song.edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"), "duplicate tracks");
-
-    window().selectedTrackNames = juce::StringArray ("return:A");
-    EXPECT_EQ (errorOf (song.run ("track.duplicate")), "duplicate needs a regular track");
-    EXPECT_EQ (errorOf (song.run ("track.duplicate", R"({"track":"Nope"})")), "no such track: Nope");
-
-    // A reserved stem is counted as taken, so "master copy" numbers on.
-    te::DeviceChainPlugin* chain = nullptr;
-    dawsession::addBlankAudioTrack (song.edit(), "master copy", &chain);
-    EXPECT_EQ (song.run ("track.duplicate", R"({"track":"master copy"})")["track"].toString(), "master 2");
+    // The window's selection is what a duplicate without a track copies.
+    window().selectedTrackNames = juce::StringArray ("Snare", "Vox");
+    const auto batch = song.run ("track.duplicate", R"({"register":false})");
+    EXPECT_EQ (juce::JSON::toString (batch["tracks"], true), R"(["Snare 2", "Vox 2"])");
+    ASSERT_EQ (batch["copies"].size(), 2);
+    EXPECT_EQ (juce::JSON::toString (batch["copies"][1]["strip"], true), juce::JSON::toString (window().liveStripVar ("Vox 2"), true));
 }
 
 TEST_F (AppTrackVerbs, ARenameCarriesTheNameIntoRoutingKeysAndWhatWaitsForTheBrain)
@@ -257,30 +187,6 @@ TEST_F (AppTrackVerbs, ARenameCarriesTheNameIntoRoutingKeysAndWhatWaitsForTheBra
     EXPECT_FALSE (heard.contains ("stem=Kick&muted")) << heard;
 }
 
-TEST_F (AppTrackVerbs, RenamedNamesAreFittedMadeUniqueOrRefused)
-{
-    const struct { const char* track; const char* name; const char* answer; } cases[] {
-        { "Snare", "  Lead Gtr  ", "<name>Lead Gtr" },
-        { "Vox", "Lead Gtr", "<name>Lead Gtr 2" },
-        { "Kick", "Master", "\"Master\" can't be a track's name: \"master\" and any name with a ':' are reserved" },
-        { "Kick", "bus:x", "\"bus:x\" can't be a track's name: \"master\" and any name with a ':' are reserved" },
-        { "Kick", "Kick", "could not rename 'Kick' to 'Kick'" },
-        { "master", "Main", "no track selected" },
-    };
-
-    for (auto& c : cases)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("track", c.track);
-        object->setProperty ("name", c.name);
-        const auto reply = window().invokeCommand (dawcmd::idForKey ("track.rename"), juce::var (object));
-        const auto answer = (bool) reply["ok"] ? "<name>" + reply["name"].toString() : reply["error"].toString();
-        EXPECT_EQ (answer, c.answer) << c.track << " -> " << c.name;
-    }
-
-    EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Lead Gtr,Lead Gtr 2");
-}
-
 TEST_F (AppTrackVerbs, RenamingAReturnLaneRunsItsRenameCommand)
 {
     song.realize (R"({"send_returns":{"returns":[{"id":"2"}],"sends":{}}})");
@@ -298,22 +204,6 @@ TEST_F (AppTrackVerbs, RenamingAReturnLaneRunsItsRenameCommand)
     EXPECT_EQ (juce::JSON::toString (params["routing"]["returns"], true), R"([{"id": "2", "kind": "blank", "pre_fader": false}])");
     params.getDynamicObject()->removeProperty ("routing");
     EXPECT_EQ (juce::JSON::toString (params, true), R"({"return": "2", "new_name": "Verb"})") << record.loadFileAsString();
-}
-
-TEST_F (AppTrackVerbs, SavedControllerMappingsNameTheRenamedTracksParameter)
-{
-    auto& mappings = song.edit().getParameterControlMappings();
-    mappings.addMapping (7, 2, *song.track ("Kick")->getVolumePlugin()->volParam);
-    mappings.saveToEdit();
-
-    EXPECT_EQ (errorOf (song.run ("track.rename", R"({"track":"Kick","name":"Kick In"})")), "<ok>");
-    const auto row = song.edit().state.getChildWithName ("CONTROLLERMAPPINGS").getChildWithName ("MAP");
-    ASSERT_TRUE (row.isValid());
-    EXPECT_TRUE (row["param"].toString().startsWith ("Kick In >> ")) << row["param"].toString();
-
-    // The row's old name comes back with the undo of the rename.
-    ASSERT_TRUE (song.edit().getUndoManager().undo());
-    EXPECT_TRUE (row["param"].toString().startsWith ("Kick >> ")) << row["param"].toString();
 }
 
 TEST_F (AppTrackVerbs, ARenameCarriesTheLanesStateOutsideTheEditAndADeleteForgetsItsFolds)

@@ -1,8 +1,11 @@
-// The song's markers, its arrangement sections and its tempo map. Everything is addressed
+// The song's markers, its arrangement sections (one by one, or the whole song built from a
+// plan of sections) and its tempo map. Everything is addressed
 // by its index in the list the edit snapshot publishes; every change is one named undo
 // step, opened only after all checks passed.
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/ClipOps.h"
 #include "daw/core/Session.h"
+#include "daw/session/DawArrangementBuild.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawWarp.h"
 
@@ -487,6 +490,53 @@ namespace marker_commands_detail
         signature->setStringTimeSig (juce::String ((int) numerator) + "/" + juce::String (d));
         return Call::ok();
     }
+
+    /** Builds the song from the plan's sections in one step; a refused or failed build is
+        taken back whole, and the views show the clips as they are again. */
+    juce::var buildArrangement (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        const auto result = dawsession::buildArrangement (*edit, call.args);
+
+        if (! result.ok)
+        {
+            dawcore::ClipChange shown;
+            shown.rebuild = dawcore::ClipChange::Rebuild::yes;
+            call.host.clipsChanged (shown);
+            return Call::fail (result.error);
+        }
+
+        call.host.tracksChanged();
+
+        auto reply = Call::ok();
+        auto* out = reply.getDynamicObject();
+        out->setProperty ("sections", result.sections);
+        out->setProperty ("clips", result.clips);
+        out->setProperty ("midi_clips", result.midiClips);
+        out->setProperty ("length_s", result.end);
+
+        if (! result.leftOut.empty())
+        {
+            juce::Array<juce::var> leftOut;
+
+            for (const auto& [track, notes] : result.leftOut)
+            {
+                auto* entry = new juce::DynamicObject();
+                entry->setProperty ("track", track);
+                entry->setProperty ("notes", notes);
+                leftOut.add (juce::var (entry));
+            }
+
+            out->setProperty ("left_out", leftOut);
+            out->setProperty ("note", "the build cleared MIDI notes no section plays (left_out) - one undo puts them back");
+        }
+
+        return reply;
+    }
 }
 
 namespace dawcmd
@@ -507,5 +557,6 @@ void registerMarkerSessionCases (SessionCaseTable& table)
     table[10854] = tempoMove;
     table[10855] = tempoRemove;
     table[10856] = tempoSetTimeSig;
+    table[10994] = buildArrangement;
 }
 }

@@ -8,9 +8,26 @@
 namespace tracktion::engine { class AudioTrack; }
 
 /** What the track commands check alike, on the session and in the window: the refusal of a
-    reserved name and of what track.delete cannot delete. */
+    reserved name and of what track.delete cannot delete, and the tracks a command that names
+    none acts on. */
 namespace trackargs
 {
+    /** The track a command that names none acts on: the one the host shows focused, else the
+        session's own focus (a host that shows none, or no host at all). */
+    inline juce::String focusOf (const dawcmd::Call& call)
+    {
+        const auto shown = call.host.focusedTrack();
+        return shown.isNotEmpty() ? shown : call.session.selection().focused;
+    }
+
+    /** The tracks a command that names none acts on together: the ones the host shows
+        selected when it shows a selection or a focus, else the session's own selection. */
+    inline juce::StringArray selectionOf (const dawcmd::Call& call)
+    {
+        const auto shown = call.host.selectedTracks();
+        return ! shown.isEmpty() || call.host.focusedTrack().isNotEmpty() ? shown : call.session.selection().selected;
+    }
+
     /** "\"<name>\" can't be a track's name: …". */
     inline juce::String reservedNameRefusal (const juce::String& name)
     {

@@ -1,10 +1,15 @@
 // The track commands that run on a session, with or without a window: adding an empty or a
-// MIDI track, renaming a track and deleting one. The session does the work on the edit
+// MIDI track, duplicating tracks, renaming a track and deleting one, selecting a track, and
+// folding groups and track heads in the views that show them. The session does the work on the edit
 // (daw/core/SessionTrackVerbs.cpp); what a window keeps of the tracks follows through the
 // host's track hooks. The window runs its own case of track.add_midi (MidiCommands.cpp).
 #include "daw/commands/core/MidiArgs.h"
 #include "daw/commands/core/TrackArgs.h"
+#include "daw/core/Session.h"
+#include "daw/core/TrackCopyOps.h"
+#include "daw/core/TrackSelection.h"
 #include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawInstrumentTracks.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawTrackNames.h"
@@ -49,7 +54,7 @@ namespace track_session_commands_detail
         auto target = call.strArg ("track");
 
         if (target.isEmpty())
-            target = call.host.focusedTrack();
+            target = trackargs::focusOf (call);
 
         if (target.isEmpty() || target == "master")
             return Call::fail ("no track selected");
@@ -80,6 +85,57 @@ namespace track_session_commands_detail
         return reply;
     }
 
+    juce::var trackDuplicate (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        juce::StringArray asked;
+
+        if (const auto named = call.strArg ("track"); named.isNotEmpty())
+            asked.add (named);
+        else if (const auto selected = trackargs::selectionOf (call); ! selected.isEmpty())
+            asked = selected;
+        else
+            asked.add (trackargs::focusOf (call));
+
+        juce::StringArray candidates;
+
+        for (const auto& id : asked)
+            if (id.isNotEmpty() && id != "master" && ! id.startsWith ("bus:") && ! id.startsWith ("return:") && ! id.startsWith ("vca:"))
+                candidates.addIfNotAlreadyThere (id);
+
+        if (candidates.isEmpty())
+            return Call::fail ("duplicate needs a regular track");
+
+        call.beginStep (candidates.size() > 1 ? "duplicate tracks" : "duplicate track");
+        const bool registering = ! call.hasArg ("register") || (bool) call.args["register"];
+        juce::Array<juce::var> copies;
+        juce::Array<juce::var> made;
+
+        for (const auto& id : candidates)
+            if (const auto copy = dawcore::trackcopies::duplicateTrack (call.session, id, false, ! registering, registering ? nullptr : &copies);
+                copy.isNotEmpty())
+                made.add (copy);
+
+        if (made.isEmpty())
+            return Call::fail ("no such track: " + candidates.joinIntoString (", "));
+
+        auto reply = Call::ok();
+        put (reply, "track", made.getFirst());
+
+        if (made.size() > 1)
+            put (reply, "tracks", made);
+
+        if (! registering)
+        {
+            put (reply, "registered", false);
+            put (reply, "copies", copies);
+        }
+
+        return reply;
+    }
+
     juce::var trackDelete (Call& call)
     {
         const auto id = call.strArg ("track");
@@ -95,6 +151,99 @@ namespace track_session_commands_detail
 
         call.session.deleteTrack (id, true);
         return Call::ok();
+    }
+
+    juce::var trackSelect (Call& call)
+    {
+        const auto id = call.strArg ("track");
+
+        if (id.isEmpty())
+            return Call::fail ("needs a track");
+
+        if (const auto refusal = dawcore::selectionRefusal (call.session, id); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        dawcore::selectTrack (call.session, id);
+        return Call::ok();
+    }
+
+    juce::var trackFoldHeight (Call& call)
+    {
+        auto target = call.strArg ("track");
+
+        if (target.isEmpty())
+            target = trackargs::focusOf (call);
+
+        if (target.isEmpty() || target == "master")
+            return Call::fail ("needs a track");
+
+        const auto folded = call.host.foldTrackHead (target);
+
+        if (! folded.has_value())
+            return Call::fail ("no arrangement");
+
+        if (! *folded)
+            return Call::fail ("track.fold_height: no track head for '" + target
+                               + "' (a member of a folded group has none: track.fold_toggle opens the group)");
+
+        return Call::ok();
+    }
+
+    juce::var trackFoldToggle (Call& call)
+    {
+        const auto named = call.strArg ("track");
+        const auto target = named.isNotEmpty() ? named : trackargs::focusOf (call);
+        auto* edit = call.edit();
+
+        if (target.startsWith ("bus:"))
+        {
+            if (edit == nullptr || dawsession::freezeTargetByName (*edit, target) == nullptr)
+                return Call::fail ("no group " + target);
+
+            const auto group = target.fromFirstOccurrenceOf ("bus:", false, false);
+            auto folds = call.host.groupFolds();
+            const bool wasFolded = folds.contains (group);
+            const bool folded = call.hasArg ("folded") ? (bool) call.args["folded"] : ! wasFolded;
+
+            if (folded != wasFolded)
+            {
+                if (folded)
+                    folds.add (group);
+                else
+                    folds.removeString (group);
+            }
+
+            if (! call.host.setGroupFolds (folds))
+                return Call::fail ("no arrangement");
+
+            auto reply = Call::ok();
+            put (reply, "track", target);
+            put (reply, "folded", folded);
+            return reply;
+        }
+
+        if (named.isEmpty())
+            return Call::fail (call.agentTurn ? "select a group track to fold (or name one: track \"bus:<id>\")"
+                                              : "select a group track to fold");
+
+        auto error = "'" + named + "' is not a group - only a group folds";
+
+        if (edit != nullptr && dawsession::freezeTargetByName (*edit, "bus:" + named) != nullptr)
+            error << " (the group is addressed as bus:" << named << ")";
+
+        return Call::fail (error);
+    }
+
+    juce::var trackUnfoldAll (Call& call)
+    {
+        const int folded = call.host.groupFolds().size();
+
+        if (folded > 0)
+            call.host.setGroupFolds ({});
+
+        auto reply = Call::ok();
+        put (reply, "unfolded", folded);
+        return reply;
     }
 }
 
@@ -150,8 +299,13 @@ void registerTrackSessionCases (SessionCaseTable& table)
     using namespace track_session_commands_detail;
 
     table[10766] = trackAddBlank;
+    table[10767] = trackDuplicate;
     table[10768] = trackDelete;
     table[10884] = trackAddMidi;
     table[10927] = trackRename;
+    table[10770] = trackSelect;
+    table[10772] = trackFoldHeight;
+    table[10973] = trackFoldToggle;
+    table[10974] = trackUnfoldAll;
 }
 }

@@ -4,7 +4,6 @@
 // builder.
 #include "daw/commands/interpreter/CommandCall.h"
 
-#include "daw/session/DawArrangementBuild.h"
 #include "daw/session/DawTakeHold.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -356,45 +355,11 @@ namespace arrange_nav_commands_detail
     //==============================================================================
     juce::var buildArrangement (Call& call)
     {
-        auto* edit = call.edit();
+        // The session builds the song; the window lays out what it now shows.
+        const auto reply = dawcmd::sessionCaseFor (call.id) (call);
 
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        const auto result = dawsession::buildArrangement (*edit, call.args);
-
-        if (! result.ok)
-        {
-            if (auto* view = viewOf (call))
-                view->rebuildClips();
-
-            return Call::fail (result.error);
-        }
-
-        call.host.tracksChanged();
-        call.window.updateView();
-
-        auto reply = Call::ok();
-        setProp (reply, "sections", result.sections);
-        setProp (reply, "clips", result.clips);
-        setProp (reply, "midi_clips", result.midiClips);
-        setProp (reply, "length_s", result.end);
-
-        if (! result.leftOut.empty())
-        {
-            juce::Array<juce::var> leftOut;
-
-            for (const auto& [track, notes] : result.leftOut)
-            {
-                auto* entry = new juce::DynamicObject();
-                entry->setProperty ("track", track);
-                entry->setProperty ("notes", notes);
-                leftOut.add (juce::var (entry));
-            }
-
-            setProp (reply, "left_out", leftOut);
-            setProp (reply, "note", "the build cleared MIDI notes no section plays (left_out) - one undo puts them back");
-        }
+        if ((bool) reply.getProperty ("ok", false))
+            call.window.updateView();
 
         return reply;
     }

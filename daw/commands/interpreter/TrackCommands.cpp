@@ -1,5 +1,6 @@
-// The track commands the window runs: adding a track from a file, duplicating, recolouring,
-// selecting and folding tracks (an empty track, a rename and a delete run on the session:
+// The track commands the window runs: adding a track from a file, the user's colour palette
+// and selecting every row of the track heads with their clips (an empty track, a duplicate,
+// a rename, a delete, a selection of one track and the folds run on the session:
 // daw/commands/core/TrackSessionCommands.cpp). The window does the work; the cases decide
 // which tracks are meant, refuse what is wrong and shape the reply.
 #include "daw/commands/core/TrackArgs.h"
@@ -17,59 +18,6 @@
 namespace track_commands_detail
 {
     using Call = DawComponent::CommandCall;
-
-    juce::var trackDuplicate (Call& call)
-    {
-        auto& window = call.window;
-
-        if (call.edit() == nullptr)
-            return Call::fail ("no edit");
-
-        juce::StringArray asked;
-
-        if (const auto named = call.strArg ("track"); named.isNotEmpty())
-            asked.add (named);
-        else if (! window.selectedTrackNames.isEmpty())
-            asked = window.selectedTrackNames;
-        else
-            asked.add (window.focusedNode);
-
-        juce::StringArray candidates;
-
-        for (const auto& id : asked)
-            if (id.isNotEmpty() && id != "master" && ! id.startsWith ("bus:") && ! id.startsWith ("return:") && ! id.startsWith ("vca:"))
-                candidates.addIfNotAlreadyThere (id);
-
-        if (candidates.isEmpty())
-            return Call::fail ("duplicate needs a regular track");
-
-        call.beginStep (candidates.size() > 1 ? "duplicate tracks" : "duplicate track");
-        const bool registering = ! call.hasArg ("register") || (bool) call.args["register"];
-        juce::Array<juce::var> copies;
-        juce::Array<juce::var> made;
-
-        for (const auto& id : candidates)
-            if (const auto copy = dawsession::duplicateTrackById (window, id, false, ! registering, registering ? nullptr : &copies); copy.isNotEmpty())
-                made.add (copy);
-
-        if (made.isEmpty())
-            return Call::fail ("no such track: " + candidates.joinIntoString (", "));
-
-        auto reply = Call::ok();
-        auto* out = reply.getDynamicObject();
-        out->setProperty ("track", made.getFirst());
-
-        if (made.size() > 1)
-            out->setProperty ("tracks", made);
-
-        if (! registering)
-        {
-            out->setProperty ("registered", false);
-            out->setProperty ("copies", copies);
-        }
-
-        return reply;
-    }
 
     juce::var trackSetColour (Call& call)
     {
@@ -114,21 +62,6 @@ namespace track_commands_detail
         return Call::fail ("couldn't add " + file.getFileName() + " (" + dawsession::notReadableAudio + ")");
     }
 
-    juce::var trackSelect (Call& call)
-    {
-        auto& window = call.window;
-        const auto id = call.strArg ("track");
-
-        if (id.isEmpty())
-            return Call::fail ("needs a track");
-
-        if (id != "master" && ! id.startsWith ("vca:") && window.trackedNodes.count (id) == 0 && window.channelById (id) == nullptr)
-            return Call::fail (window.noChannel (id));
-
-        window.selectNode (id);
-        return Call::ok();
-    }
-
     juce::var trackSelectAll (Call& call)
     {
         auto& window = call.window;
@@ -162,79 +95,6 @@ namespace track_commands_detail
 
         return Call::ok();
     }
-
-    juce::var trackFoldHeight (Call& call)
-    {
-        auto& window = call.window;
-
-        if (window.trackHeads == nullptr)
-            return Call::fail ("no arrangement");
-
-        auto target = call.strArg ("track");
-
-        if (target.isEmpty())
-            target = window.focusedNode;
-
-        if (target.isEmpty() || target == "master")
-            return Call::fail ("needs a track");
-
-        if (! window.trackHeads->foldHeadById (target))
-            return Call::fail ("track.fold_height: no track head for '" + target
-                               + "' (a member of a folded group has none: track.fold_toggle opens the group)");
-
-        return Call::ok();
-    }
-
-    juce::var trackFoldToggle (Call& call)
-    {
-        auto& window = call.window;
-        const auto named = call.strArg ("track");
-        const auto target = named.isNotEmpty() ? named : window.focusedNode;
-        auto* edit = call.edit();
-
-        if (target.startsWith ("bus:"))
-        {
-            if (edit == nullptr || dawsession::freezeTargetByName (*edit, target) == nullptr)
-                return Call::fail ("no group " + target);
-
-            const auto group = target.fromFirstOccurrenceOf ("bus:", false, false);
-            const bool wasFolded = window.foldedGroups.contains (group);
-            const bool folded = call.hasArg ("folded") ? (bool) call.args["folded"] : ! wasFolded;
-            window.setGroupFolded (group, folded);
-
-            auto reply = Call::ok();
-            reply.getDynamicObject()->setProperty ("track", target);
-            reply.getDynamicObject()->setProperty ("folded", folded);
-            return reply;
-        }
-
-        if (named.isEmpty())
-            return Call::fail (call.agentTurn ? "select a group track to fold (or name one: track \"bus:<id>\")"
-                                              : "select a group track to fold");
-
-        auto error = "'" + named + "' is not a group - only a group folds";
-
-        if (edit != nullptr && dawsession::freezeTargetByName (*edit, "bus:" + named) != nullptr)
-            error << " (the group is addressed as bus:" << named << ")";
-
-        return Call::fail (error);
-    }
-
-    juce::var trackUnfoldAll (Call& call)
-    {
-        auto& window = call.window;
-        const int folded = window.foldedGroups.size();
-
-        if (folded > 0)
-        {
-            window.foldedGroups.clear();
-            window.postTrackUIRebuild();
-        }
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("unfolded", folded);
-        return reply;
-    }
 }
 
 namespace dawcmd
@@ -242,12 +102,7 @@ namespace dawcmd
 void registerTrackCases (CaseTable& table)
 {
     table[10765] = track_commands_detail::trackAdd;
-    table[10767] = track_commands_detail::trackDuplicate;
     table[10769] = track_commands_detail::trackSetColour;
-    table[10770] = track_commands_detail::trackSelect;
     table[10771] = track_commands_detail::trackSelectAll;
-    table[10772] = track_commands_detail::trackFoldHeight;
-    table[10973] = track_commands_detail::trackFoldToggle;
-    table[10974] = track_commands_detail::trackUnfoldAll;
 }
 }

@@ -1,12 +1,11 @@
 // Names of tracks, clips, markers, scenes, racks and chains are cut to the length an item
 // keeps, wherever they come from: a command, a rename, the model itself, a saved edit file
-// or a DAWproject import. A 1 MB name is the case that once made every menu and snapshot
-// crawl.
-#include "tests/app/AppClipFixture.h"
-
+// or a DAWproject import, on a session with no window. A 1 MB name is the case that once
+// made every menu and snapshot crawl.
 #include "daw/session/DawprojectImport.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/MarkerClip.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/NameLimits.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/PluginIdentifiers.h"
@@ -14,26 +13,37 @@
 #include "engine/model/launcher/SceneList.h"
 #include "engine/model/racks/RackTypeList.h"
 
-class AppNameLimits : public AppClipFixture
+#include "tests/support/CoreClipFixture.h"
+
+namespace core_name_limits_detail
 {
-protected:
-    static juce::String nameLimitsHuge (const juce::String& lead)
-    {
-        return lead + juce::String::repeatedString ("x", 1 << 20);
-    }
+    namespace te = tracktion::engine;
 
-    static juce::String nameLimitsExpected (const juce::String& lead, int limit)
+    /** A session with exactly two audio tracks, "Audio 1" and "Audio 2", and a 4 s tone. */
+    class CoreNameLimits : public qtest::ClipSessionTest
     {
-        return (lead + juce::String::repeatedString ("x", limit)).substring (0, limit);
-    }
+    protected:
+        static juce::String nameLimitsHuge (const juce::String& lead)
+        {
+            return lead + juce::String::repeatedString ("x", 1 << 20);
+        }
 
-    juce::var nameLimitsRun (const char* key, juce::DynamicObject* args)
-    {
-        return w->invokeCommand (dawcmd::idForKey (key), juce::var (args));
-    }
-};
+        static juce::String nameLimitsExpected (const juce::String& lead, int limit)
+        {
+            return (lead + juce::String::repeatedString ("x", limit)).substring (0, limit);
+        }
 
-TEST_F (AppNameLimits, AMegabyteNameFromACommandIsCutToItsItemsLimit)
+        juce::var nameLimitsRun (const char* key, juce::DynamicObject* args)
+        {
+            return session->run (key, juce::var (args));
+        }
+    };
+}
+
+using namespace core_name_limits_detail;
+
+//==============================================================================
+TEST_F (CoreNameLimits, AMegabyteNameFromACommandIsCutToItsItemsLimit)
 {
     namespace names = te::names;
     struct Case
@@ -87,7 +97,7 @@ TEST_F (AppNameLimits, AMegabyteNameFromACommandIsCutToItsItemsLimit)
     }
 }
 
-TEST_F (AppNameLimits, TheEditCutsANameWhateverSetsItAndUndoBringsBackTheOldOne)
+TEST_F (CoreNameLimits, TheEditCutsANameWhateverSetsItAndUndoBringsBackTheOldOne)
 {
     auto& t = track (0);
     t.setName (nameLimitsHuge ("Direct "));
@@ -117,10 +127,10 @@ TEST_F (AppNameLimits, TheEditCutsANameWhateverSetsItAndUndoBringsBackTheOldOne)
     EXPECT_EQ (t.getName(), "Keys");
 }
 
-TEST_F (AppNameLimits, AnEditFileAndADawprojectWithAMegabyteTrackNameOpenWithTheNameCut)
+TEST_F (CoreNameLimits, AnEditFileAndADawprojectWithAMegabyteTrackNameOpenWithTheNameCut)
 {
     // A saved edit whose track name was made long outside the program.
-    ASSERT_TRUE (w->saveSession());
+    ASSERT_TRUE (session->save());
     const auto editFile = folderInHome ("Song").getChildFile ("session.tracktionedit");
     ASSERT_TRUE (editFile.existsAsFile());
     auto xml = juce::parseXML (editFile);
@@ -131,10 +141,8 @@ TEST_F (AppNameLimits, AnEditFileAndADawprojectWithAMegabyteTrackNameOpenWithThe
     trackTree.setProperty (te::IDs::name, nameLimitsHuge ("File "), nullptr);
     ASSERT_TRUE (editFile.replaceWithText (tree.toXmlString()));
 
-    w.reset();
-    w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    qtest::pumpFor (30);
-    ASSERT_NE (w->getEdit(), nullptr);
+    reopen (false);
+    ASSERT_NE (session->edit(), nullptr);
     EXPECT_EQ (track (0).getName(), nameLimitsExpected ("File ", te::names::maxTrackNameLength));
 
     // A DAWproject whose track is named with a megabyte.
@@ -164,10 +172,10 @@ TEST_F (AppNameLimits, AnEditFileAndADawprojectWithAMegabyteTrackNameOpenWithThe
     ASSERT_EQ (names.size(), 1);
     EXPECT_EQ (names[0], nameLimitsExpected ("Import ", te::names::maxTrackNameLength));
 
-    w.reset();
-    w = std::make_unique<DawComponent> (project);
-    qtest::pumpFor (30);
-    ASSERT_NE (w->getEdit(), nullptr);
+    session.reset();
+    session = dawcore::Session::open (*engine, project, host);
+    ASSERT_NE (session, nullptr);
+    ASSERT_NE (session->edit(), nullptr);
     bool found = false;
     for (auto* t : te::getAudioTracks (edit()))
         found = found || t->getName() == nameLimitsExpected ("Import ", te::names::maxTrackNameLength);

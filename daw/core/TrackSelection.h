@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace dawcore
+{
+    class Session;
+
+    /** The user's track selection and focus, held by the session (`Session::selection`): what
+        a command that names no track acts on, and what the views show selected. The session
+        window's selection is this one. Message thread. */
+    struct TrackSelection
+    {
+        /** The ids of the selected tracks, groups, returns or VCAs, in the order they were
+            picked. */
+        juce::StringArray selected;
+        /** Where a range of the selection starts. */
+        juce::String anchor;
+        /** The selection as a modified click on a clip left it (empty when tracks were picked
+            as tracks since). */
+        juce::StringArray clipPicked;
+        /** The id of the track, group, return or master that has the focus. */
+        juce::String focused;
+    };
+
+    /** Selects the channel `id` alone (the clips' pick forgotten) with the anchor and the
+        focus on it: the host hears selectionChanged while the old focus still stands, then
+        the focus moves. */
+    void selectTrack (Session&, const juce::String& id);
+
+    /** The refusal of a selection of `id`: empty for "master", a VCA, a channel with a
+        device chain and any track, bus or return the edit has; else the session's no-channel
+        text. */
+    juce::String selectionRefusal (Session&, const juce::String& id);
+}
