@@ -8,7 +8,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/Engine.h"
-#include "tests/support/GtestFixtures.h"
+#include "tests/support/ProjectFolders.h"
 
 namespace core_saving_tests
 {
@@ -24,25 +24,8 @@ namespace core_saving_tests
     juce::var parsed (const char* json)   { return juce::JSON::parse (json); }
 
     /** An engine with the project's own nodes, in a fresh temporary home. */
-    class CoreSaving : public qtest::TempHomeTest
+    class CoreSaving : public qtest::projectfolders::EngineHomeTest
     {
-    protected:
-        void SetUp() override
-        {
-            TempHomeTest::SetUp();
-            engine = std::make_unique<te::Engine> ("QuorvelProjectTests");
-            dawsession::registerNativeNodes (*engine);
-        }
-
-        void TearDown() override
-        {
-            engine.reset();
-            TempHomeTest::TearDown();
-        }
-
-        juce::File folder (const juce::String& name)  { return folderInHome (name); }
-
-        std::unique_ptr<te::Engine> engine;
     };
 }
 
