@@ -82,7 +82,11 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     }
 
     dawsession::applyUndoPrefs (*edit);
-    return std::unique_ptr<Session> (new Session (engine, std::move (edit), host, projectFolder));
+    std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
+
+    // From here on a crash's rescue save can ask the session for its unsaved edit.
+    recovery::registerForRescue (*session);
+    return session;
 }
 
 Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h, const juce::File& folder)
@@ -98,7 +102,13 @@ Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, 
 {
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    // The session window registers (and withdraws) itself; a session that owns its edit
+    // withdraws its own target before the edit goes.
+    if (ownEdit != nullptr)
+        rescuesave::remove (this);
+}
 
 te::Edit* Session::edit() const
 {

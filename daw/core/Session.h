@@ -4,6 +4,7 @@
 #include "daw/core/ChannelState.h"
 #include "daw/core/ChainLookup.h"
 #include "daw/core/DeckFollow.h"
+#include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SessionTransport.h"
 #include "daw/core/SessionUndo.h"
@@ -91,6 +92,8 @@ namespace dawcore
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
         /** Where the transport commands return to, resume from and last stopped. */
         TransportMarks& transportMarks() noexcept               { return transportPlaces; }
+        /** The edit's version counter, the version on disk and the standing rescue copy. */
+        RecoveryState& recovery() noexcept                      { return recoveryState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -184,6 +187,7 @@ namespace dawcore
         TransportMarks transportPlaces;
         ChainLookup chains;
         DeckFollow deckFollowState;
+        RecoveryState recoveryState;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

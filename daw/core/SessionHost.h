@@ -159,6 +159,10 @@ namespace dawcore
             plug-ins (the crash guard's list) and the racks' chains in view follows. */
         virtual void pluginsChanged() {}
 
+        /** The track's audio now plays from a file outside the project folder (a relink
+            found it there): the brain takes the track's stem from that file. */
+        virtual void stemPlaysFrom (const juce::String& track, const juce::File& file) { juce::ignoreUnused (track, file); }
+
         /** A clip operation changed what a picture of the clips shows (see ClipChange): the
             views refresh what they hold. */
         virtual void clipsChanged (const ClipChange& change) { juce::ignoreUnused (change); }

@@ -15,7 +15,6 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceChainPlugin.h"
-#include "daw/export/DawMissingMedia.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -388,20 +387,4 @@ void DawComponent::releaseEditTenants()
 void DawComponent::unwatchEdit()
 {
     treeVersion.watch ({});
-}
-
-juce::StringArray DawComponent::missingMediaNames() const
-{
-    juce::StringArray names;
-
-    if (edit == nullptr)
-        return names;
-
-    for (const auto& record : dawsession::findMissingMedia (*edit))
-    {
-        const auto name = record.name.isNotEmpty() ? record.name : record.where;
-        names.addIfNotAlreadyThere (name);
-    }
-
-    return names;
 }

@@ -43,6 +43,11 @@ void DawComponent::pluginsChanged()
     refreshPluginPedal();
 }
 
+void DawComponent::stemPlaysFrom (const juce::String& track, const juce::File& file)
+{
+    enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, 0.0);
+}
+
 void DawComponent::ask (const juce::String& question, std::function<void (bool yes)> answer)
 {
     juce::ignoreUnused (question);
