@@ -6,6 +6,8 @@
 #include "daw/session/DawRelink.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/WaveAudioClip.h"
 
@@ -13,6 +15,21 @@ namespace te = tracktion::engine;
 
 namespace dawcore::projectops
 {
+bool writeEdit (te::Edit& edit, te::EditFileOperations& files, const juce::File& projectFolder, juce::String& failure)
+{
+    edit.flushState();
+
+    if (files.save (false, true, false))
+        return true;
+
+    // The cause comes first ("the disk is full - ..."); the last good file and the edit in
+    // memory stay, and autosave goes on writing the temporary version.
+    const auto cause = files.getLastError();
+    failure = "save failed: " + (cause.isNotEmpty() ? cause : "can't write " + projectFolder.getFullPathName())
+            + juce::String::fromUTF8 (" \xe2\x80\x94 free up disk space or fix the folder's permissions, then Ctrl+S again");
+    return false;
+}
+
 juce::StringArray missingMediaNames (const Session& session)
 {
     juce::StringArray names;

@@ -2,14 +2,23 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tracktion::engine { class Edit; class EditFileOperations; }
+
 namespace dawcore
 {
     class Session;
 
-    /** The project's own operations on a session's edit and folder, with no window: the media
-        it misses and relinking them. Message thread. */
+    /** The project's own operations on a session's edit and folder, with no window: writing
+        the edit, the media it misses and relinking them. Message thread. */
     namespace projectops
     {
+        /** Writes the edit to its file through `files`, its state flushed first. False when it
+            could not be written, with the line that says so in `failure`: the cause ("a folder
+            has the file's name", "the disk is full …") or, without one, the folder that could
+            not be written, then what to do. The last good file stays as it was. */
+        bool writeEdit (tracktion::engine::Edit& edit, tracktion::engine::EditFileOperations& files,
+                        const juce::File& projectFolder, juce::String& failure);
+
         /** The names of the media the edit misses (clip sources, sampler sounds, drum-pad
             samples), each once, in the order they are met; a reference without a file name is
             named by where it is used. Empty without an edit. */

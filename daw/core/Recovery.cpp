@@ -2,6 +2,7 @@
 // copy the rescue thread writes when the program may be about to die.
 #include "daw/core/Recovery.h"
 
+#include "daw/app/CrashReporter.h"
 #include "daw/core/Session.h"
 #include "daw/session/RescueState.h"
 
@@ -114,6 +115,7 @@ void registerForRescue (Session& session)
 
     auto& state = session.recovery();
     std::tie (state.volumeUuid, state.folderPathOnVolume) = rescuesave::whereOnItsVolume (session.folder());
+    state.rescueOwner = &session;
 
     // The rescue thread may call this while the message thread is held in a signal handler;
     // the session withdraws its target before it goes.
@@ -121,6 +123,25 @@ void registerForRescue (Session& session)
     {
         return rescueCopy (session, session.editFile(), onMessageThread, false, copy);
     });
+}
+
+void noteUnsavedEditsBit (Session& session)
+{
+    const int slot = rescuesave::slotOf (session.recovery().rescueOwner);
+
+    if (slot < 0)
+        return;
+
+    auto* edit = session.edit();
+    const auto bit = 1u << (slot % 32);
+    const bool unsaved = edit != nullptr && edit->hasChangedSinceSaved()
+                      && editVersion (session) != session.recovery().versionOnDisk->load();
+    const bool set = (crashreport::g_unsavedEdits.load() & bit) != 0;
+
+    if (unsaved && ! set)
+        crashreport::g_unsavedEdits.fetch_or (bit);
+    else if (! unsaved && set)
+        crashreport::g_unsavedEdits.fetch_and (~bit);
 }
 }
 }

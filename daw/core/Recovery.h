@@ -44,6 +44,9 @@ namespace dawcore
         rescuesave::Copy standingCopy;
         std::shared_ptr<std::atomic<juce::int64>> versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
         juce::String volumeUuid, folderPathOnVolume;
+        /** The owner of the rescue target (the session, or the window that holds it); null
+            while none is registered. */
+        const void* rescueOwner = nullptr;
     };
 
     /** A session's rescue copies of its edit. A session that owns its edit registers itself
@@ -72,5 +75,10 @@ namespace dawcore
         /** Registers the session as a target of the rescue save (once) with its own edit file,
             where its folder lies on its volume noted first. */
         void registerForRescue (Session& session);
+
+        /** Sets the rescue target's bit in the crash reporter's unsaved-edits mask exactly
+            while the edit holds changes that are neither saved nor on disk as a temporary
+            version or a rescue copy; clears it otherwise. A target without a slot has no bit. */
+        void noteUnsavedEditsBit (Session& session);
     }
 }

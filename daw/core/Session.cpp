@@ -7,6 +7,7 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/FrozenGate.h"
+#include "daw/core/ProjectOps.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawClipOrder.h"
@@ -221,20 +222,23 @@ bool Session::save (juce::String* error)
     }
 
     dawsession::keepFreezeFiles (*e, folder());
-    e->flushState();
-    te::EditFileOperations files (*e);
 
-    if (files.save (false, true, false))
+    // A temporary version still being written would land beside the save and be offered
+    // for recovery: it is waited for (one not begun is dropped), and its answer ignored.
+    autosave::forgetWrites (*this);
+    te::EditFileOperations files (*e);
+    juce::String failure;
+
+    if (projectops::writeEdit (*e, files, folder(), failure))
     {
         hostRef.status ("session saved");
         return true;
     }
 
+    hostRef.status (failure);
+
     if (error != nullptr)
-    {
-        const auto cause = files.getLastError();
-        *error = "save failed: " + (cause.isNotEmpty() ? cause : "can't write " + folder().getFullPathName());
-    }
+        *error = failure;
 
     return false;
 }

@@ -155,7 +155,7 @@ void DawComponent::leaveEditForSwitch()
 
     // The old edit's temporary version is finished (or dropped) before its file is left.
     settleTempVersion (10000, true);
-    ++tempWriteGeneration;
+    ++session->autosave().generation;
     fileOperations.reset();
     dropStandingCopy();
     unwatchEdit();
@@ -199,7 +199,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     // The main edit's unreadable file that could not be kept aside blocks saves of that file
     // only: this one is readable.
     editFileUnkept = false;
-    tempCopyWritten = false;
+    session->autosave().tempCopyWritten = false;
 
     laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
     userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);

@@ -23,6 +23,7 @@ void DawComponent::registerForRescue()
 
     auto& recovery = session->recovery();
     std::tie (recovery.volumeUuid, recovery.folderPathOnVolume) = rescuesave::whereOnItsVolume (projectFolder);
+    recovery.rescueOwner = this;
 
     // The rescue thread may call this while the message thread is held in a signal
     // handler; the window outlives its target (the destructor removes it first).
@@ -63,19 +64,7 @@ void DawComponent::dropStandingCopy()
 
 void DawComponent::noteUnsavedEditsBit()
 {
-    const int slot = rescuesave::slotOf (this);
-
-    if (slot < 0)
-        return;
-
-    const auto bit = 1u << (slot % 32);
-    const bool unsaved = edit != nullptr && edit->hasChangedSinceSaved() && editVersion() != versionOnDisk->load();
-    const bool set = (crashreport::g_unsavedEdits.load() & bit) != 0;
-
-    if (unsaved && ! set)
-        crashreport::g_unsavedEdits.fetch_or (bit);
-    else if (! unsaved && set)
-        crashreport::g_unsavedEdits.fetch_and (~bit);
+    dawcore::recovery::noteUnsavedEditsBit (*session);
 }
 
 bool DawComponent::flushChangedHostedStates()
