@@ -27,18 +27,8 @@ namespace te = tracktion::engine;
 
 namespace app_opening_tests
 {
-    static void writeWav (const juce::File& f)
-    {
-        ASSERT_TRUE (qtest::audio::write (f, qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
-    }
-
-    static juce::StringArray audioTrackNames (te::Edit& edit)
-    {
-        juce::StringArray names;
-        for (auto* t : te::getAudioTracks (edit))
-            names.add (t->getName());
-        return names;
-    }
+    using qtest::projectfolders::audioTrackNames;
+    using qtest::projectfolders::writeSineWav;
 
     /** A child of this process (so of the same program name) that waits to be killed. */
     struct Twin
@@ -76,7 +66,7 @@ class AppOpeningWindow : public app_project_folders::EngineHomeTest
 TEST_F (AppOpeningWindow, AScratchFolderIsLeftAloneUntilItBecomesAProject)
 {
     auto f = folder ("Scratch");
-    app_opening_tests::writeWav (f.getChildFile ("song.wav"));
+    app_opening_tests::writeSineWav (f.getChildFile ("song.wav"));
     f.getChildFile ("notes.txt").replaceWithText ("notes");
     const auto before = app_project_folders::listing (f);
 
@@ -135,8 +125,8 @@ TEST_F (AppOpeningWindow, AZeroByteEditIsMovedAsideAndTheTracksRebuilt)
 {
     auto f = folder ("Zero");
     f.getChildFile ("session.tracktionedit").create();
-    app_opening_tests::writeWav (f.getChildFile ("bass.wav"));
-    app_opening_tests::writeWav (f.getChildFile ("master.wav"));
+    app_opening_tests::writeSineWav (f.getChildFile ("bass.wav"));
+    app_opening_tests::writeSineWav (f.getChildFile ("master.wav"));
 
     auto w = std::make_unique<DawComponent> (f);
     ASSERT_NE (w->getEdit(), nullptr);
@@ -155,7 +145,7 @@ TEST_F (AppOpeningWindow, AnEditThatCannotBeKeptAsideIsNeverSavedOver)
     auto f = folder ("Stuck");
     auto editFile = f.getChildFile ("session.tracktionedit");
     editFile.replaceWithText ("<<< unreadable, and the only copy");
-    app_opening_tests::writeWav (f.getChildFile ("vocals.wav"));
+    app_opening_tests::writeSineWav (f.getChildFile ("vocals.wav"));
 
     // Folders that already take every name the next seconds could give it.
     juce::Array<juce::File> blockers;

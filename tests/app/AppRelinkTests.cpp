@@ -14,6 +14,7 @@
 #include "engine/model/EditTracks.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/engine/RenderGraphTestSupport.h"
+#include "tests/support/RelinkFiles.h"
 #include "tests/support/MessageLoop.h"
 
 #include <deque>
@@ -25,14 +26,7 @@ namespace
 
     const juce::String relinkEllipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
-    /** A file of the name in the folder (folders made as needed). */
-    juce::File relinkPlaceFile (const juce::File& folder, const juce::String& name)
-    {
-        auto file = folder.getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (file.replaceWithText ("not audio"));
-        return file;
-    }
+    using qtest::relinkfiles::placeFile;
 
     class AppRelink : public AppStandInBrainTest
     {
@@ -82,22 +76,12 @@ namespace
 
         te::Edit& edit() { return *w->getEdit(); }
 
-        te::AudioTrack& lane (int index)
-        {
-            edit().ensureNumberOfAudioTracks (index + 1);
-            return *te::getAudioTracks (edit())[index];
-        }
+        te::AudioTrack& lane (int index) { return qtest::relinkfiles::lane (edit(), index); }
 
         /** A clip on the lane playing a file that is then removed: the edit misses it. */
         te::WaveAudioClip* missingClip (int laneIndex, const juce::String& name, double start = 0.0)
         {
-            const auto gone = home().getChildFile ("Elsewhere");
-            gone.createDirectory();
-            auto file = render_graph_test::writeSource (gone, name.upToLastOccurrenceOf (".wav", false, false),
-                                                        render_graph_test::dc (0.25f, 4800));
-            auto* clip = render_graph_test::addClip (lane (laneIndex), file, start, 0.1);
-            file.deleteFile();
-            return clip;
+            return qtest::relinkfiles::missingClip (lane (laneIndex), home().getChildFile ("Elsewhere"), name, start);
         }
 
         juce::StringArray titles() const
@@ -153,10 +137,10 @@ TEST_F (AppRelink, TheProjectFolderWinsAndANameFoundTwiceIsNeverGuessed)
     auto* kick = missingClip (0, "kick.wav");
     auto* snare = missingClip (1, "snare.wav");
     const auto chosen = folderInHome ("Library");
-    const auto inProject = relinkPlaceFile (projectFolder(), "kick.wav");
-    relinkPlaceFile (chosen, "kick.wav");
-    relinkPlaceFile (chosen, "A/snare.wav");
-    relinkPlaceFile (chosen, "B/snare.wav");
+    const auto inProject = placeFile (projectFolder(), "kick.wav");
+    placeFile (chosen, "kick.wav");
+    placeFile (chosen, "A/snare.wav");
+    placeFile (chosen, "B/snare.wav");
     const int stepsBefore = edit().getUndoManager().getUndoDescriptions().size();
 
     answers = { 1, chosen };
@@ -181,9 +165,9 @@ TEST_F (AppRelink, ANameFoundTwiceUnderTheChosenFolderStaysMissing)
 {
     missingClip (0, "snare.wav");
     const auto chosen = folderInHome ("Library");
-    relinkPlaceFile (chosen, "A/snare.wav");
-    relinkPlaceFile (chosen, "B/deeper/snare.wav");
-    relinkPlaceFile (chosen, "B/Snare.WAV");   // letter case tells names apart in the index
+    placeFile (chosen, "A/snare.wav");
+    placeFile (chosen, "B/deeper/snare.wav");
+    placeFile (chosen, "B/Snare.WAV");   // letter case tells names apart in the index
 
     answers = { 1, chosen };
     app->offerRelinkIfNeeded();

@@ -6,6 +6,7 @@
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/RescueCopyChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -36,36 +37,9 @@ TEST_F (AppRescueSave, AWindowRegistersItsEditAndWithdrawsOnClose)
 
     auto* edit = window->getEdit();
     ASSERT_NE (edit, nullptr);
-    edit->state.setProperty ("rescueMark", 0, nullptr);
-
-    // Held in a signal handler before anything counted the edit's changes: the copy is
-    // still taken, from this thread's view of the window.
-    rescuesave::Copy early;
-    EXPECT_TRUE (window->rescueCopy (false, early));
-    EXPECT_TRUE (early.tree.isEquivalentTo (edit->state));
-
-    edit->resetChangedStatus();
-    rescuesave::Copy none;
-    EXPECT_FALSE (window->rescueCopy (true, none));
-
-    const auto before = window->editVersion();
-    edit->state.setProperty ("rescueMark", 1, nullptr);
-    EXPECT_EQ (window->editVersion(), before + 1);
-
-    rescuesave::Copy copy;
-    ASSERT_TRUE (window->rescueCopy (true, copy));
-    EXPECT_TRUE (copy.tree.isEquivalentTo (edit->state));
-    EXPECT_FALSE (copy.tree == edit->state);   // a deep copy, not the live tree
-    EXPECT_EQ (copy.editName, "session.tracktionedit");
-    EXPECT_EQ (copy.inPlace, folder.getChildFile (".tmp_session"));
-    EXPECT_EQ (copy.project, folder);
-    EXPECT_EQ (copy.version, before + 1);
-    EXPECT_FALSE (copy.standing);
-
-    // Once that version is on disk the window has nothing more to give.
-    copy.writtenVersion->store (copy.version);
-    rescuesave::Copy again;
-    EXPECT_FALSE (window->rescueCopy (true, again));
+    qtest::rescuecopies::expectCopiesOfAChange (*edit, folder,
+                                                [&window] (bool onMessageThread, rescuesave::Copy& c) { return window->rescueCopy (onMessageThread, c); },
+                                                [&window] { return window->editVersion(); });
 
     crashreport::g_unsavedEdits.store (1u << slot);
     window.reset();

@@ -15,18 +15,8 @@ namespace te = tracktion::engine;
 
 namespace core_opening_tests
 {
-    static void writeWav (const juce::File& f)
-    {
-        ASSERT_TRUE (qtest::audio::write (f, qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
-    }
-
-    static juce::StringArray audioTrackNames (te::Edit& edit)
-    {
-        juce::StringArray names;
-        for (auto* t : te::getAudioTracks (edit))
-            names.add (t->getName());
-        return names;
-    }
+    using qtest::projectfolders::audioTrackNames;
+    using qtest::projectfolders::writeSineWav;
 }
 
 class CoreOpening : public qtest::projectfolders::EngineHomeTest
@@ -103,7 +93,7 @@ TEST_F (CoreOpening, StemsComeFirstAndOthersFollowIgnoringCase)
     {
         auto f = folder (c.name);
         for (auto* name : c.files)
-            core_opening_tests::writeWav (f.getChildFile (name));
+            core_opening_tests::writeSineWav (f.getChildFile (name));
 
         auto edit = te::createEmptyEdit (*engine, f.getChildFile ("session.tracktionedit"));
         juce::StringArray masters, same;
@@ -136,9 +126,9 @@ TEST_F (CoreOpening, NamesThatCollideAtSixtyFourCharactersKeepTheSmallerFile)
 {
     auto f = folder ("Long");
     const auto stem = juce::String::repeatedString ("n", 64);
-    core_opening_tests::writeWav (f.getChildFile (stem + "b.wav"));
-    core_opening_tests::writeWav (f.getChildFile (stem + "a.wav"));
-    core_opening_tests::writeWav (f.getChildFile ("short.wav"));
+    core_opening_tests::writeSineWav (f.getChildFile (stem + "b.wav"));
+    core_opening_tests::writeSineWav (f.getChildFile (stem + "a.wav"));
+    core_opening_tests::writeSineWav (f.getChildFile ("short.wav"));
 
     auto edit = te::createEmptyEdit (*engine, f.getChildFile ("session.tracktionedit"));
     juce::StringArray masters, same;
@@ -158,9 +148,9 @@ TEST_F (CoreOpening, NamesThatCollideAtSixtyFourCharactersKeepTheSmallerFile)
 TEST_F (CoreOpening, AFileThatIsNotAudioLeavesItsTrackToTheNext)
 {
     auto f = folder ("Mixed");
-    core_opening_tests::writeWav (f.getChildFile ("a.wav"));
+    core_opening_tests::writeSineWav (f.getChildFile ("a.wav"));
     f.getChildFile ("b.wav").replaceWithText ("this is no audio");
-    core_opening_tests::writeWav (f.getChildFile ("c.wav"));
+    core_opening_tests::writeSineWav (f.getChildFile ("c.wav"));
     f.getChildFile ("d.wav").replaceWithText ("nor this");
 
     auto edit = te::createEmptyEdit (*engine, f.getChildFile ("session.tracktionedit"));

@@ -11,6 +11,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/plugins/SamplerPlugin.h"
 #include "tests/engine/RenderGraphTestSupport.h"
+#include "tests/support/RelinkFiles.h"
 #include "tests/support/CoreSessionFixture.h"
 
 namespace core_relink_tests
@@ -19,14 +20,7 @@ namespace core_relink_tests
 
     const juce::String relinkEllipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
-    /** A file of the name in the folder (folders made as needed). */
-    juce::File relinkPlaceFile (const juce::File& folder, const juce::String& name)
-    {
-        auto file = folder.getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (file.replaceWithText ("not audio"));
-        return file;
-    }
+    using qtest::relinkfiles::placeFile;
 
     /** A KeepingHost that also keeps the stems it heard now play from outside the project. */
     struct RelinkHost : qtest::KeepingHost
@@ -42,22 +36,12 @@ namespace core_relink_tests
     class CoreRelink : public qtest::SessionTestWith<RelinkHost>
     {
     protected:
-        te::AudioTrack& lane (int index)
-        {
-            edit().ensureNumberOfAudioTracks (index + 1);
-            return *te::getAudioTracks (edit())[index];
-        }
+        te::AudioTrack& lane (int index) { return qtest::relinkfiles::lane (edit(), index); }
 
         /** A clip on the lane playing a file that is then removed: the edit misses it. */
         te::WaveAudioClip* missingClip (int laneIndex, const juce::String& name, double start = 0.0)
         {
-            const auto gone = home().getChildFile ("Elsewhere");
-            gone.createDirectory();
-            auto file = render_graph_test::writeSource (gone, name.upToLastOccurrenceOf (".wav", false, false),
-                                                        render_graph_test::dc (0.25f, 4800));
-            auto* clip = render_graph_test::addClip (lane (laneIndex), file, start, 0.1);
-            file.deleteFile();
-            return clip;
+            return qtest::relinkfiles::missingClip (lane (laneIndex), home().getChildFile ("Elsewhere"), name, start);
         }
 
         int relinkMissing (const juce::File& chosen, int* ambiguous)
@@ -123,7 +107,7 @@ TEST_F (CoreRelink, AChosenFolderPastTheEntryLimitIsNotUsedAtAll)
 {
     missingClip (0, "kick.wav");
     const auto chosen = folderInHome ("Huge");
-    relinkPlaceFile (chosen, "kick.wav");
+    placeFile (chosen, "kick.wav");
 
     for (int i = 1; i <= dawsession::relinkEntryLimit; ++i)
         ASSERT_TRUE (chosen.getChildFile ("part " + juce::String (i / 1000)).getChildFile (juce::String (i) + ".raw").create().wasOk());
@@ -146,9 +130,9 @@ TEST_F (CoreRelink, AChosenFolderPastTheEntryLimitIsNotUsedAtAll)
 TEST_F (CoreRelink, TheWalkFollowsLinksOnceAndTellsNamesByExactText)
 {
     const auto root = folderInHome ("Walk");
-    const auto a = relinkPlaceFile (root, "A/one.wav");
-    relinkPlaceFile (root, "B/One.wav");
-    relinkPlaceFile (root, "B/.hidden.wav");
+    const auto a = placeFile (root, "A/one.wav");
+    placeFile (root, "B/One.wav");
+    placeFile (root, "B/.hidden.wav");
     ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("B/loop"), true)) << "a link back up the tree";
     ASSERT_TRUE (a.createSymbolicLink (root.getChildFile ("linked.wav"), true));
     ASSERT_TRUE (juce::File::createSymbolicLink (root.getChildFile ("broken.wav"),
@@ -166,12 +150,12 @@ TEST_F (CoreRelink, TheWalkFollowsLinksOnceAndTellsNamesByExactText)
 
     // Table of targets: the project folder first, then its index, then the chosen index.
     const auto project = folderInHome ("P");
-    const auto direct = relinkPlaceFile (project, "direct.wav");
-    const auto nested = relinkPlaceFile (project, "sub/nested.wav");
-    relinkPlaceFile (project, "x/twice.wav");
-    relinkPlaceFile (project, "y/twice.wav");
-    const auto chosenTwice = relinkPlaceFile (folderInHome ("C"), "twice.wav");
-    relinkPlaceFile (folderInHome ("C"), "direct.wav");
+    const auto direct = placeFile (project, "direct.wav");
+    const auto nested = placeFile (project, "sub/nested.wav");
+    placeFile (project, "x/twice.wav");
+    placeFile (project, "y/twice.wav");
+    const auto chosenTwice = placeFile (folderInHome ("C"), "twice.wav");
+    placeFile (folderInHome ("C"), "direct.wav");
     const auto projectIndex = dawsession::indexForRelink (project);
     const auto chosenIndex = dawsession::indexForRelink (folderInHome ("C"));
 

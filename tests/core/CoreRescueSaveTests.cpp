@@ -7,6 +7,7 @@
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/RescueCopyChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -363,36 +364,9 @@ TEST_F (CoreRescueSaveSession, ASessionRegistersItsEditAndWithdrawsOnClose)
     EXPECT_GE (slot, 0);
 
     auto& e = edit();
-    e.state.setProperty ("rescueMark", 0, nullptr);
-
-    // Held in a signal handler before anything counted the edit's changes: the copy is
-    // still taken, from this thread's view of the session.
-    rescuesave::Copy early;
-    EXPECT_TRUE (copyOf (false, false, early));
-    EXPECT_TRUE (early.tree.isEquivalentTo (e.state));
-
-    e.resetChangedStatus();
-    rescuesave::Copy none;
-    EXPECT_FALSE (copyOf (true, false, none));
-
-    const auto before = dawcore::recovery::editVersion (*session);
-    e.state.setProperty ("rescueMark", 1, nullptr);
-    EXPECT_EQ (dawcore::recovery::editVersion (*session), before + 1);
-
-    rescuesave::Copy copy;
-    ASSERT_TRUE (copyOf (true, false, copy));
-    EXPECT_TRUE (copy.tree.isEquivalentTo (e.state));
-    EXPECT_FALSE (copy.tree == e.state);   // a deep copy, not the live tree
-    EXPECT_EQ (copy.editName, "session.tracktionedit");
-    EXPECT_EQ (copy.inPlace, folder.getChildFile (".tmp_session"));
-    EXPECT_EQ (copy.project, folder);
-    EXPECT_EQ (copy.version, before + 1);
-    EXPECT_FALSE (copy.standing);
-
-    // Once that version is on disk the session has nothing more to give.
-    copy.writtenVersion->store (copy.version);
-    rescuesave::Copy again;
-    EXPECT_FALSE (copyOf (true, false, again));
+    const auto copy = qtest::rescuecopies::expectCopiesOfAChange (
+        e, folder, [this] (bool onMessageThread, rescuesave::Copy& c) { return copyOf (onMessageThread, false, c); },
+        [this] { return dawcore::recovery::editVersion (*session); });
 
     // While another thread may change the edit, only a standing copy newer than the disk's is given.
     e.state.setProperty ("rescueMark", 2, nullptr);
