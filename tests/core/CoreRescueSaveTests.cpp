@@ -340,8 +340,13 @@ class CoreRescueSaveSession : public qtest::SessionTest
 protected:
     void TearDown() override
     {
-        crashreport::g_unsavedEdits.store (0);
         qtest::SessionTest::TearDown();
+
+        // The crash log reports a recent rescue; none of these counts as one.
+        crashreport::g_unsavedEdits.store (0);
+        crashreport::g_messageThreadHeld.store (false);
+        crashreport::g_rescueSavedAt.store (0);
+        crashreport::g_rescueSavedProject[0] = 0;
     }
 
     int targetsOf (const void* owner) const
@@ -388,3 +393,24 @@ TEST_F (CoreRescueSaveSession, ASessionRegistersItsEditAndWithdrawsOnClose)
     EXPECT_EQ (targetsOf (owner), 0);
     EXPECT_EQ (crashreport::g_unsavedEdits.load(), 0u);
 }
+
+TEST_F (CoreRescueSaveSession, AskedForARescueTheSessionsUnsavedEditIsWrittenBesideItsFile)
+{
+    ok ("track.add_blank", R"({"name": "Bass"})");
+    ASSERT_TRUE (edit().hasChangedSinceSaved());
+
+    const int n = rescuesave::askForRescue();
+    ASSERT_GT (n, 0);
+    ASSERT_TRUE (qtest::pumpUntil ([n] { return crashreport::g_rescueDone.load() >= n; }, 5000));
+
+    const auto written = readTree (folder.getChildFile (".tmp_session"));
+    ASSERT_TRUE (written.isValid()) << "the temporary version's place beside the edit file";
+    EXPECT_TRUE (written.isEquivalentTo (edit().state));
+    EXPECT_TRUE (leftovers (folder).isEmpty());
+    EXPECT_EQ (session->recovery().versionOnDisk->load(), dawcore::recovery::editVersion (*session));
+
+    // Once that is on disk a second rescue has nothing to write.
+    rescuesave::Copy none;
+    EXPECT_FALSE (copyOf (true, false, none));
+}
+
