@@ -7,6 +7,7 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/FrozenGate.h"
+#include "daw/core/ProjectOps.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawClipOrder.h"
@@ -82,7 +83,11 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     }
 
     dawsession::applyUndoPrefs (*edit);
-    return std::unique_ptr<Session> (new Session (engine, std::move (edit), host, projectFolder));
+    std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
+
+    // From here on a crash's rescue save can ask the session for its unsaved edit.
+    recovery::registerForRescue (*session);
+    return session;
 }
 
 Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h, const juce::File& folder)
@@ -103,6 +108,11 @@ Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, 
 Session::~Session()
 {
     delist();
+
+    // The session window registers (and withdraws) itself; a session that owns its edit
+    // withdraws its own target before the edit goes.
+    if (ownEdit != nullptr)
+        rescuesave::remove (this);
 }
 
 te::Edit* Session::edit() const
@@ -216,20 +226,23 @@ bool Session::save (juce::String* error)
     }
 
     dawsession::keepFreezeFiles (*e, folder());
-    e->flushState();
-    te::EditFileOperations files (*e);
 
-    if (files.save (false, true, false))
+    // A temporary version still being written would land beside the save and be offered
+    // for recovery: it is waited for (one not begun is dropped), and its answer ignored.
+    autosave::forgetWrites (*this);
+    te::EditFileOperations files (*e);
+    juce::String failure;
+
+    if (projectops::writeEdit (*e, files, folder(), failure))
     {
         hostRef.status ("session saved");
         return true;
     }
 
+    hostRef.status (failure);
+
     if (error != nullptr)
-    {
-        const auto cause = files.getLastError();
-        *error = "save failed: " + (cause.isNotEmpty() ? cause : "can't write " + folder().getFullPathName());
-    }
+        *error = failure;
 
     return false;
 }

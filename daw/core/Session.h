@@ -1,9 +1,11 @@
 #pragma once
 
+#include "daw/core/Autosave.h"
 #include "daw/core/BrainLinkState.h"
 #include "daw/core/ChannelState.h"
 #include "daw/core/ChainLookup.h"
 #include "daw/core/DeckFollow.h"
+#include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SessionTransport.h"
 #include "daw/core/SessionUndo.h"
@@ -60,8 +62,8 @@ namespace dawcore
 
         /** Saves the project: the host's own way when it has one (SessionHost::saveProject),
             else writes the edit to its file ("session.tracktionedit" in the project folder)
-            and says "session saved". False with the reason in `error` when it could not be
-            written. */
+            and says "session saved". False with the line that says why (also said) in `error`
+            when it could not be written. */
         bool save (juce::String* error = nullptr);
         /** Set while a save waits for an export to give back the mutes and routing it
             borrowed: the export's end writes it. */
@@ -94,6 +96,10 @@ namespace dawcore
         TrackSelection& selection() noexcept                    { return trackSelection; }
         /** Where the transport commands return to, resume from and last stopped. */
         TransportMarks& transportMarks() noexcept               { return transportPlaces; }
+        /** The edit's version counter, the version on disk and the standing rescue copy. */
+        RecoveryState& recovery() noexcept                      { return recoveryState; }
+        /** The autosave's ticks, its writer and what it last told. */
+        AutosaveState& autosave() noexcept                      { return autosaveState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -199,6 +205,8 @@ namespace dawcore
         ChainLookup chains;
         DeckFollow deckFollowState;
         TrackSelection trackSelection;
+        RecoveryState recoveryState;
+        AutosaveState autosaveState;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

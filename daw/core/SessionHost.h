@@ -226,6 +226,19 @@ namespace dawcore
             plug-ins (the crash guard's list) and the racks' chains in view follows. */
         virtual void pluginsChanged() {}
 
+        /** The autosave may not write the temporary version now (an export borrowed the
+            edit's mutes, routing and master chain, a render runs, a scratch folder has not
+            settled). */
+        virtual bool autosaveHeld() const { return false; }
+
+        /** The session is about to write into its folder (`reason`, e.g. "the edit changed"):
+            what shows a scratch folder makes it a project first. */
+        virtual void projectNeeded (const juce::String& reason) { juce::ignoreUnused (reason); }
+
+        /** The track's audio now plays from a file outside the project folder (a relink
+            found it there): the brain takes the track's stem from that file. */
+        virtual void stemPlaysFrom (const juce::String& track, const juce::File& file) { juce::ignoreUnused (track, file); }
+
         /** A clip operation changed what a picture of the clips shows (see ClipChange): the
             views refresh what they hold. */
         virtual void clipsChanged (const ClipChange& change) { juce::ignoreUnused (change); }

@@ -15,7 +15,6 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceChainPlugin.h"
-#include "daw/export/DawMissingMedia.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -156,7 +155,7 @@ void DawComponent::leaveEditForSwitch()
 
     // The old edit's temporary version is finished (or dropped) before its file is left.
     settleTempVersion (10000, true);
-    ++tempWriteGeneration;
+    ++session->autosave().generation;
     fileOperations.reset();
     dropStandingCopy();
     unwatchEdit();
@@ -200,7 +199,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     // The main edit's unreadable file that could not be kept aside blocks saves of that file
     // only: this one is readable.
     editFileUnkept = false;
-    tempCopyWritten = false;
+    session->autosave().tempCopyWritten = false;
 
     laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
     userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
@@ -388,20 +387,4 @@ void DawComponent::releaseEditTenants()
 void DawComponent::unwatchEdit()
 {
     treeVersion.watch ({});
-}
-
-juce::StringArray DawComponent::missingMediaNames() const
-{
-    juce::StringArray names;
-
-    if (edit == nullptr)
-        return names;
-
-    for (const auto& record : dawsession::findMissingMedia (*edit))
-    {
-        const auto name = record.name.isNotEmpty() ? record.name : record.where;
-        names.addIfNotAlreadyThere (name);
-    }
-
-    return names;
 }

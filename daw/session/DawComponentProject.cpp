@@ -1,7 +1,7 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
+#include "daw/core/ProjectOps.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/window/WindowTexts.h"
 
 #include <cmath>
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -315,9 +315,7 @@ bool DawComponent::saveSession()
 
     // A temporary version still being written would land beside the save and be offered
     // for recovery: it is waited for (one not begun is dropped), and its answer ignored.
-    settleTempVersion (10000, true);
-    ++tempWriteGeneration;
-    tempCopyWritten = false;
+    dawcore::autosave::forgetWrites (*session);
 
     // While an export holds the edit's mutes and routing borrowed, the save is owed and
     // written by the put-back.
@@ -340,8 +338,8 @@ bool DawComponent::saveSession()
     else
     {
         writeViewToEdit();
-        edit->flushState();
-        saved = fileOps().save (false, true, false);
+        juce::String failure;
+        saved = dawcore::projectops::writeEdit (*edit, fileOps(), projectFolder, failure);
 
         if (saved)
         {
@@ -351,11 +349,7 @@ bool DawComponent::saveSession()
         }
         else
         {
-            // The cause comes first ("the disk is full — …"); the last good file and the edit
-            // in memory stay, and autosave goes on writing the temporary version.
-            const auto cause = fileOps().getLastError();
-            statusText = "save failed: " + (cause.isNotEmpty() ? cause : "can't write " + projectFolder.getFullPathName()) + dash
-                       + juce::String::fromUTF8 ("free up disk space or fix the folder's permissions, then Ctrl+S again");
+            statusText = failure;
         }
     }
 
@@ -488,100 +482,22 @@ void DawComponent::kickCoeditFlush()
 
 void DawComponent::autosaveTempVersion()
 {
-    // Only an edit with unsaved changes is written, and never under an export that borrowed
-    // its mutes, routing and master chain, or a render. An errand may run: errands change the
-    // edit on this thread too, so the copy taken here is whole, and it is written off it.
-    if (edit == nullptr || exportRunning.load() || exportThread.isThreadRunning() || freezeRendering
-         || ! edit->hasChangedSinceSaved() || (isScratch() && ! armed))
-        return;
-
-    // The temporary version needs a project folder to live in.
-    if (isScratch())
-        becomeProject ("the edit changed");
-
-    const auto file = tracktion::engine::EditFileOperations::getTempVersionOfEditFile (editFile);
-
-    if (tempCopyWritten.load() && (! file.existsAsFile() || file.getSize() == 0))
-        recoveryCopyNotWritten ("the last one did not reach the disk - it may be full");
-
-    edit->flushState();
-    const bool writable = tempVersionWritable != nullptr
-                            ? tempVersionWritable (file)
-                            : ! file.isDirectory() && (file.exists() ? file.hasWriteAccess() : file.getParentDirectory().hasWriteAccess());
-    using Outcome = dawsession::TempVersionWriter::Outcome;
-
-    if (saveTempVersionForTest != nullptr)
-    {
-        // The seam writes on this thread from start to end.
-        const bool wrote = saveTempVersionForTest();
-
-        // Only a write that answered success and left a file with content counts as a copy.
-        const bool landed = wrote && file.existsAsFile() && file.getSize() > 0;
-
-        if (writable)
-            tempVersionLanded (editVersion(), tempWriteGeneration, landed ? Outcome::written : Outcome::failed);
-    }
-    else if (writable)
-    {
-        if (tempVersionWriter == nullptr)
-            tempVersionWriter = std::make_unique<dawsession::TempVersionWriter> (
-                [weak = weakSelf] (const dawsession::TempVersionWriter::Job& job, Outcome outcome)
-                {
-                    juce::MessageManager::callAsync ([weak, version = job.version, generation = job.generation, outcome]
-                    {
-                        if (auto* window = weak.get())
-                            window->tempVersionLanded (version, generation, outcome);
-                    });
-                });
-
-        // The version now counts the state the flush put into the tree: the copy holds it.
-        tempVersionWriter->post ({ edit->state.createCopy(), file, editFile, editVersion(), tempWriteGeneration });
-    }
-
-    if (! writable)
-    {
-        tempCopyWritten = false;
-        recoveryCopyNotWritten ("its folder cannot be written to - it is read-only, or it has moved");
-    }
+    dawcore::autosave::writeTempVersion (*session, editFile);
 }
 
 bool DawComponent::settleTempVersion (int timeoutMs, bool dropWaiting)
 {
-    return tempVersionWriter == nullptr || tempVersionWriter->settle (timeoutMs, dropWaiting);
+    return dawcore::autosave::settle (*session, timeoutMs, dropWaiting);
 }
 
 void DawComponent::tempVersionLanded (juce::int64 version, int generation, dawsession::TempVersionWriter::Outcome outcome)
 {
-    using Outcome = dawsession::TempVersionWriter::Outcome;
-
-    // A save or an edit switch came between: the copy speaks of a state that is gone.
-    if (generation != tempWriteGeneration)
-        return;
-
-    if (outcome == Outcome::failed)
-    {
-        tempCopyWritten = false;
-        recoveryCopyNotWritten ("the last one did not reach the disk - it may be full");
-        return;
-    }
-
-    // Written, or equal to the saved file: either way this version is on disk.
-    versionOnDisk->store (version);
-    tempCopyWritten = outcome == Outcome::written;
-    recoveryWarned = false;
-    noteUnsavedEditsBit();
+    dawcore::autosave::landed (*session, version, generation, outcome);
 }
 
 void DawComponent::recoveryCopyNotWritten (const juce::String& why)
 {
-    if (recoveryWarned)
-        return;
-
-    recoveryWarned = true;
-    const auto text = windowtexts::recoveryCopyNotWritten (why);
-    sayStatus (text);
-    feedLine (text);
-    repaint();
+    dawcore::autosave::notWritten (*session, why);
 }
 
 void DawComponent::retryOpenEdit()

@@ -244,7 +244,7 @@ public:
         0 when none waits. */
     juce::uint32 earliestHostedFlush() const noexcept       { return hostedFlushEarliest; }
 
-    using TreeVersion = dawwindow::TreeVersion;
+    using TreeVersion = dawcore::TreeVersion;
 
     //==============================================================================
     // Opening and saving (daw/session/DawComponentProject.cpp)
@@ -1380,11 +1380,11 @@ private:
     juce::CriticalSection coeditLock, renameLock;
     juce::StringArray coeditQueue, pendingRenames;
 
-    // Rescue copies: the target is registered while the project opens.
-    TreeVersion treeVersion;
-    rescuesave::Copy standingCopy;
-    std::shared_ptr<std::atomic<juce::int64>> versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
-    juce::String volumeUuid, folderPathOnVolume;
+    // Rescue copies: the target is registered while the project opens; the version counter,
+    // the version on disk and the standing copy are the session's (daw/core/Recovery.h).
+    TreeVersion& treeVersion = session->recovery().treeVersion;
+    rescuesave::Copy& standingCopy = session->recovery().standingCopy;
+    std::shared_ptr<std::atomic<juce::int64>>& versionOnDisk = session->recovery().versionOnDisk;
     std::map<const tracktion::engine::Plugin*, juce::uint32> hostedFlushNextAllowed;
     juce::uint32 hostedFlushEarliest = 0;
     void registerForRescue();

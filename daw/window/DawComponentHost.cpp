@@ -44,6 +44,22 @@ void DawComponent::pluginsChanged()
     refreshPluginPedal();
 }
 
+bool DawComponent::autosaveHeld() const
+{
+    return exportRunning.load() || exportThread.isThreadRunning() || freezeRendering || (isScratch() && ! armed);
+}
+
+void DawComponent::projectNeeded (const juce::String& reason)
+{
+    if (isScratch())
+        becomeProject (reason);
+}
+
+void DawComponent::stemPlaysFrom (const juce::String& track, const juce::File& file)
+{
+    enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, 0.0);
+}
+
 void DawComponent::ask (const juce::String& question, std::function<void (bool yes)> answer)
 {
     juce::ignoreUnused (question);

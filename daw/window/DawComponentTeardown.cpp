@@ -209,7 +209,7 @@ DawComponent::~DawComponent()
     // The temporary version is what recovery offers; another live copy of the program on
     // this folder may still need it.
     // A temporary version being written lands before it is deleted.
-    tempVersionWriter.reset();
+    session->autosave().writer.reset();
 
     if (editFile != juce::File() && lockHolderAtOpen == 0)
         tracktion::engine::EditFileOperations::getTempVersionOfEditFile (editFile).deleteFile();

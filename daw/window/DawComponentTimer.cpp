@@ -618,26 +618,12 @@ void DawComponent::tickRescueMark()
 
 int DawComponent::autosavePeriodSeconds()
 {
-    const int seconds = dawprefs::live().autosaveSeconds;
-    return seconds <= 0 ? 0 : juce::jlimit (5, 3600, seconds);
+    return dawcore::autosave::periodSeconds();
 }
 
 void DawComponent::tickAutosave()
 {
-    const int seconds = autosavePeriodSeconds();
-
-    if (seconds < 1)
-        return;
-
-    if (autosaveTicks + tickSpan >= seconds * 30)
-    {
-        autosaveTicks = 0;
-        autosaveTempVersion();
-    }
-    else
-    {
-        autosaveTicks += tickSpan;
-    }
+    dawcore::autosave::tick (*session, editFile, tickSpan);
 }
 
 void DawComponent::tickDeckSources()

@@ -46,7 +46,6 @@ namespace dawwindow
         /** Why the scratch folder became a project (empty while it has not). */
         juce::String becameProjectReason;
         std::atomic<bool> coeditFlushInFlight { false }, checkpointOwed { false };
-        std::atomic<bool> tempCopyWritten { false };
         bool keepEditChanged = false;
         std::vector<dawsession::CoeditSent> coeditSent;
 

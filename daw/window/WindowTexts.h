@@ -10,12 +10,6 @@ namespace windowtexts
     inline juce::String preferences()         { return "Preferences (Ctrl+,)"; }
     /** Where the desktop's settings give a program the microphone. */
     inline juce::String microphoneSettings()  { return juce::String::fromUTF8 ("Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 Microphone"); }
-    /** The start and end of the warning that the crash-recovery copy cannot be written. */
-    inline juce::String recoveryCopyNotWritten (const juce::String& why)
-    {
-        return juce::String::fromUTF8 ("\xe2\x9a\xa0 the crash-recovery copy of this project cannot be written (") + why
-             + juce::String::fromUTF8 (") \xe2\x80\x94 unsaved work is not protected until a save succeeds");
-    }
     /** The model key's words when the key's own file holds it. */
     inline juce::String apiKeyStored()         { return juce::String::fromUTF8 ("Set \xe2\x80\x94 kept in a file only you can read"); }
     /** The Agent page's key field tooltip and its remove button's. */

@@ -25,7 +25,7 @@ namespace dawwindow
         /** Tick counters. Each step takes the old value, raises the counter by the tick's
             span and acts when the raised value would pass its mark, putting the counter back
             to 0 (so the step acts every mark + 1 ticks of 30 Hz, at either pace). */
-        int slowTicks = 0, midiListTicks = 0, chatSaveTicks = 0, tempoTicks = 0, smokeTicks = 0, autosaveTicks = 0;
+        int slowTicks = 0, midiListTicks = 0, chatSaveTicks = 0, tempoTicks = 0, smokeTicks = 0;
         static constexpr int slowTicksMark = 14, midiListTicksMark = 59, chatSaveTicksMark = 59, smokeTicksMark = 150;
 
         /** The counter rule: answers true (putting the counter back to 0) when the counter
@@ -91,10 +91,8 @@ namespace dawwindow
         int mixSumHold = 0;
         juce::String mixSumWhy;
 
-        /** Autosave: the user was told the recovery copy cannot be written (cleared by a write
-            that reached the disk). Open-edit retry: the folder the brain is still to be told
-            of, and when the retry last fired (millisecond counter). */
-        bool recoveryWarned = false;
+        /** Open-edit retry: the folder the brain is still to be told of, and when the retry
+            last fired (millisecond counter). */
         juce::String openEditRetryDir;
         juce::uint32 openEditRetryAt = 0;
 
@@ -102,14 +100,6 @@ namespace dawwindow
             edit: the edit stays clean only while the version has not moved. */
         juce::int64 editVersionAtExportSettle = 0;
 
-        /** Test seams of the autosave: whether the temporary version may be written (as root
-            every folder is writable), and the write itself. Empty: the real ones. */
-        static inline std::function<bool (const juce::File&)> tempVersionWritable;
-        std::function<bool()> saveTempVersionForTest;
-        /** Writes the temporary version off the message thread (made at the first autosave);
-            the count of saves and edit switches tells an answer that came too late. */
-        std::unique_ptr<dawsession::TempVersionWriter> tempVersionWriter;
-        int tempWriteGeneration = 0;
         /** The identifiers of the MIDI inputs the system offers (a test may answer for it). */
         static inline std::function<juce::StringArray()> midiInputIds = []
         {

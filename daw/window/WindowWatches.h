@@ -18,9 +18,8 @@
 class DawComponent;
 
 /** Small watchers and records the session window keeps: the surfaces' selection mirror,
-    the audio-device watch, the edit version counter, the MIDI-learn listener, open editor
-    windows and owed note-offs. The window names each under its own name
-    (DawComponent::TreeVersion …). */
+    the audio-device watch, the MIDI-learn listener, open editor windows and owed note-offs.
+    The window names each under its own name (DawComponent::MidiLearnWatch …). */
 namespace dawwindow
 {
     /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
@@ -73,28 +72,6 @@ namespace dawwindow
 
         /** Millisecond counter of the last note; 0 = none yet. */
         std::atomic<juce::uint32> lastMs { 0 };
-    };
-
-    /** The edit version counter: +1 for every change of the watched tree except the
-        playhead position of the transport. */
-    class TreeVersion : private juce::ValueTree::Listener
-    {
-    public:
-        ~TreeVersion() override;
-        void watch (const juce::ValueTree& tree);
-        bool watches (const juce::ValueTree& tree) const noexcept   { return watched == tree; }
-        juce::int64 get() const noexcept                            { return count.load(); }
-        void bump() noexcept                                        { ++count; }
-
-    private:
-        juce::ValueTree watched;
-        std::atomic<juce::int64> count { 0 };
-
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override      { ++count; }
-        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++count; }
-        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override       { ++count; }
-        void valueTreeRedirected (juce::ValueTree&) override                        { ++count; }
     };
 
     /** Hears the engine's learn assignments: a mapping made while a learn waits becomes

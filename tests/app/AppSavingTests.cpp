@@ -1,6 +1,6 @@
-// The save of the session window: the edit, its view and the checkpoint, a scratch folder made
-// a project, a failed write. The side files that keep the brain in step are the core's tests
-// (tests/core/CoreSavingTests.cpp).
+// The save of the session window: the edit, its view and the checkpoint, and a scratch folder
+// made a project. A failed write and the side files that keep the brain in step are the core's
+// tests (tests/core/CoreSavingTests.cpp).
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppProjectFolders.h"
 #include "tests/support/GtestFixtures.h"
@@ -72,18 +72,4 @@ TEST_F (AppSaving, SavingAScratchFolderMakesItAProjectFirst)
     EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString().upToFirstOccurrenceOf (" ", false, false), juce::String ((int) ::getpid()));
     EXPECT_TRUE (f.getChildFile ("library.tracktion").existsAsFile());
     EXPECT_TRUE (f.getChildFile ("session.tracktionedit").existsAsFile());
-}
-
-TEST_F (AppSaving, AFailedWriteNamesTheProjectFolder)
-{
-    auto f = folder ("Blocked");
-    auto w = std::make_unique<DawComponent> (f);
-    // A folder in the edit file's place cannot be written over.
-    f.getChildFile ("session.tracktionedit").deleteFile();
-    f.getChildFile ("session.tracktionedit/inside").create();
-
-    EXPECT_FALSE (w->saveSession());
-    EXPECT_EQ (w->statusText, "save failed: a folder has the file's name" + juce::String::fromUTF8 (" \xe2\x80\x94 ")
-                                  + "\"session.tracktionedit\" was left as it was (" + f.getFullPathName() + ")"
-                                  + juce::String::fromUTF8 (" \xe2\x80\x94 free up disk space or fix the folder's permissions, then Ctrl+S again"));
 }

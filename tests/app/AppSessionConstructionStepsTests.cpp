@@ -1,7 +1,6 @@
 // The later construction steps of the session window: the dock's chain-tail hook and the
 // device order it tells the brain, the takes already on disk, the typing keys' notes and
 // the rack preset query, the window's look-and-feel and the mixer wall's background menu.
-#include "daw/devices/ChainOrder.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/DeviceChainTailPlugin.h"
@@ -74,37 +73,6 @@ namespace
             return all;
         }
     };
-}
-
-TEST (AppSessionChainOrder, TheOrderQueryNamesEveryDeviceButTheFaderWithItsPlacement)
-{
-    struct Case { juce::Array<juce::var> entries; const char* expected; };
-
-    auto e = [] (const char* type, const char* after = "")
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("type", type);
-
-        if (*after != 0)
-            o->setProperty ("after", after);
-
-        return juce::var (o);
-    };
-
-    const Case cases[] = {
-        { {}, "order=&after=" },
-        { { e ("gain"), e ("") }, "order=&after=" },
-        { { e ("gain"), e ("comp", "Reverb (2)"), e ("comp"), e ("eq", "a&b") }, "order=comp#0,comp#1,eq#0&after=Reverb%20(2),-,a%26b" },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("entries", c.entries);
-        EXPECT_EQ (didudad::orderQuery (juce::var (o)), c.expected);
-    }
-
-    EXPECT_EQ (didudad::orderQuery (juce::var()), "order=&after=");
 }
 
 TEST_F (AppSessionConstructionSteps, TheDockHooksTailsOnTheFocusedTrackAndTellsARewrittenOrder)

@@ -1,5 +1,5 @@
 // Saving and the side files that keep the brain in step, on the edit alone: checkpoints,
-// owed co-edits, pending renames and kept freeze renders.
+// owed co-edits, pending renames and kept freeze renders; and a session's failed write.
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
@@ -8,7 +8,8 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/Engine.h"
-#include "tests/support/GtestFixtures.h"
+#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/ProjectFolders.h"
 
 namespace core_saving_tests
 {
@@ -24,25 +25,8 @@ namespace core_saving_tests
     juce::var parsed (const char* json)   { return juce::JSON::parse (json); }
 
     /** An engine with the project's own nodes, in a fresh temporary home. */
-    class CoreSaving : public qtest::TempHomeTest
+    class CoreSaving : public qtest::projectfolders::EngineHomeTest
     {
-    protected:
-        void SetUp() override
-        {
-            TempHomeTest::SetUp();
-            engine = std::make_unique<te::Engine> ("QuorvelProjectTests");
-            dawsession::registerNativeNodes (*engine);
-        }
-
-        void TearDown() override
-        {
-            engine.reset();
-            TempHomeTest::TearDown();
-        }
-
-        juce::File folder (const juce::String& name)  { return folderInHome (name); }
-
-        std::unique_ptr<te::Engine> engine;
     };
 }
 
@@ -178,4 +162,26 @@ TEST_F (CoreSaving, FreezeRendersAreKeptForTheCurrentFreezesOnly)
     dawsession::keepFreezeFiles (*edit, project);
     EXPECT_FALSE (kept.exists());
     EXPECT_FALSE (project.getChildFile (".frozen").exists());
+}
+
+//==============================================================================
+class CoreSavingSession : public qtest::SessionTest
+{
+};
+
+TEST_F (CoreSavingSession, AFailedWriteNamesTheProjectFolder)
+{
+    // A folder in the edit file's place cannot be written over.
+    folder.getChildFile ("session.tracktionedit").deleteFile();
+    folder.getChildFile ("session.tracktionedit/inside").create();
+    const auto expected = "save failed: a folder has the file's name" + juce::String::fromUTF8 (" \xe2\x80\x94 ")
+                        + "\"session.tracktionedit\" was left as it was (" + folder.getFullPathName() + ")"
+                        + juce::String::fromUTF8 (" \xe2\x80\x94 free up disk space or fix the folder's permissions, then Ctrl+S again");
+
+    juce::String error;
+    EXPECT_FALSE (session->save (&error));
+    EXPECT_EQ (error, expected);
+    EXPECT_EQ (host.lines[host.lines.size() - 1], expected);
+    EXPECT_EQ (refused ("session.save"), expected) << "the command answers what the save said";
+    EXPECT_TRUE (folder.getChildFile ("session.tracktionedit").isDirectory());
 }

@@ -1,0 +1,147 @@
+// A session's rescue copies of its edit: the version counter that tells a change, and the
+// copy the rescue thread writes when the program may be about to die.
+#include "daw/core/Recovery.h"
+
+#include "daw/app/CrashReporter.h"
+#include "daw/core/Session.h"
+#include "daw/session/RescueState.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace dawcore
+{
+TreeVersion::~TreeVersion()
+{
+    watched.removeListener (this);
+}
+
+void TreeVersion::watch (const juce::ValueTree& tree)
+{
+    watched.removeListener (this);
+    watched = tree;
+    watched.addListener (this);
+}
+
+void TreeVersion::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // The playhead moves all the time during playback; that is no change to the edit.
+    static const juce::Identifier transport ("TRANSPORT"), position ("position");
+
+    if (! (tree.hasType (transport) && property == position))
+        ++count;
+}
+
+namespace recovery
+{
+juce::int64 editVersion (Session& session)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return 0;
+
+    auto& version = session.recovery().treeVersion;
+
+    if (! version.watches (edit->state))
+    {
+        version.watch (edit->state);
+        version.bump();
+    }
+
+    return version.get();
+}
+
+bool rescueCopy (Session& session, const juce::File& editFile, bool onMessageThread, bool busyElsewhere, rescuesave::Copy& copy)
+{
+    auto* edit = session.edit();
+    auto& state = session.recovery();
+
+    if (edit == nullptr || editFile == juce::File())
+        return false;
+
+    // Another thread may be changing the live edit: only the standing copy may be used.
+    if (busyElsewhere)
+    {
+        if (! state.standingCopy.tree.isValid() || state.standingCopy.version <= state.versionOnDisk->load())
+            return false;
+
+        copy = state.standingCopy;
+        return true;
+    }
+
+    if (! edit->hasChangedSinceSaved())
+        return false;
+
+    // Off the message thread the counter may not be watching this edit yet (nothing has
+    // asked for the version since it loaded); then it proves nothing and the edit is copied.
+    const bool counted = onMessageThread || state.treeVersion.watches (edit->state);
+    const auto version = onMessageThread ? editVersion (session) : state.treeVersion.get();
+
+    if (counted && version == state.versionOnDisk->load())
+        return false;
+
+    if (onMessageThread)
+        dawsession::flushOwnStateForRescue (*edit);
+
+    fillRescueCopy (session, editFile, copy, onMessageThread);
+    return true;
+}
+
+void fillRescueCopy (Session& session, const juce::File& editFile, rescuesave::Copy& copy, bool bumpVersion)
+{
+    auto& edit = *session.edit();
+    auto& state = session.recovery();
+
+    copy.version = bumpVersion ? editVersion (session) : state.treeVersion.get();
+    copy.tree = edit.state.createCopy();
+    copy.inPlace = tracktion::engine::EditFileOperations::getTempVersionOfEditFile (editFile);
+    copy.project = session.folder();
+    copy.editName = editFile.getFileName();
+    copy.writtenVersion = state.versionOnDisk;
+    copy.volumeUuid = state.volumeUuid;
+    copy.pathOnVolume = state.folderPathOnVolume;
+}
+
+void registerForRescue (Session& session)
+{
+    const bool known = std::any_of (rescuesave::g_targets.begin(), rescuesave::g_targets.end(),
+                                    [&session] (const rescuesave::Target& t) { return t.owner == &session; });
+    if (known)
+        return;
+
+    auto& state = session.recovery();
+    std::tie (state.volumeUuid, state.folderPathOnVolume) = rescuesave::whereOnItsVolume (session.folder());
+    state.rescueOwner = &session;
+
+    // The rescue thread may call this while the message thread is held in a signal handler;
+    // the session withdraws its target before it goes.
+    rescuesave::add (&session, [&session] (bool onMessageThread, rescuesave::Copy& copy)
+    {
+        return rescueCopy (session, session.editFile(), onMessageThread, false, copy);
+    });
+}
+
+void noteUnsavedEditsBit (Session& session)
+{
+    const int slot = rescuesave::slotOf (session.recovery().rescueOwner);
+
+    if (slot < 0)
+        return;
+
+    auto* edit = session.edit();
+    const auto bit = 1u << (slot % 32);
+    const bool unsaved = edit != nullptr && edit->hasChangedSinceSaved()
+                      && editVersion (session) != session.recovery().versionOnDisk->load();
+    const bool set = (crashreport::g_unsavedEdits.load() & bit) != 0;
+
+    if (unsaved && ! set)
+        crashreport::g_unsavedEdits.fetch_or (bit);
+    else if (! unsaved && set)
+        crashreport::g_unsavedEdits.fetch_and (~bit);
+}
+}
+}
