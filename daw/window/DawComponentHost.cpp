@@ -145,20 +145,32 @@ bool DawComponent::refusesPlay()
 
 void DawComponent::deckLaunched (bool quantised, bool fromStopped)
 {
-    enterSessionPlayback (quantised);
-    startDeckTransport();
+    juce::ignoreUnused (quantised);
 
     if (fromStopped)
         syncDeckStemsToLive();
 }
 
-bool DawComponent::leaveDeckPlayback()
+void DawComponent::stopPreviews()
 {
-    if (! launcherPlayback)
-        return false;
+    if (browser != nullptr)
+        browser->stopPreview();
+}
 
-    exitSessionPlayback();
-    return true;
+void DawComponent::deckPlayheadHeld (std::optional<double> seconds)
+{
+    if (arrangeView != nullptr)
+        arrangeView->setFrozenPlayhead (seconds);
+}
+
+void DawComponent::deckCaptureChanged()
+{
+    syncLauncherCapturePreview();
+}
+
+void DawComponent::deckSourceLive (tracktion::engine::AudioTrack& track, const juce::File& file)
+{
+    registerDeckSource (track, file, 0.0);
 }
 
 void DawComponent::takeStopped()
