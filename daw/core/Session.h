@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/ArrangeModes.h"
 #include "daw/core/BrainLinkState.h"
 #include "daw/core/ChannelState.h"
 #include "daw/core/ChainLookup.h"
@@ -92,6 +93,8 @@ namespace dawcore
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
         /** The launcher deck as a player: its playback, its capture and its slot takes. */
         DeckPlay& deck() noexcept                               { return deckPlayState; }
+        /** The arrangement's automation edit and draw modes. */
+        ArrangeModes& arrangeModes() noexcept                   { return arrangeModeState; }
         /** Where the transport commands return to, resume from and last stopped. */
         TransportMarks& transportMarks() noexcept               { return transportPlaces; }
 
@@ -235,6 +238,7 @@ namespace dawcore
         ChainLookup chains;
         DeckFollow deckFollowState;
         DeckPlay deckPlayState;
+        ArrangeModes arrangeModeState;
 
         void takeOverForDeck();
 

@@ -211,6 +211,18 @@ namespace dawcore
             views redraw what they show of it. */
         virtual void automationChanged() {}
 
+        /** The arrangement's editing modes changed (Session::arrangeModes): the views show
+            them. */
+        virtual void arrangeModesChanged() {}
+
+        /** The key chord the user has for the command ("Ctrl+Shift+A"); empty when it has
+            none or nothing shows the session. */
+        virtual juce::String keyChordFor (int commandId) const
+        {
+            juce::ignoreUnused (commandId);
+            return {};
+        }
+
         /** The automation mode of the track (empty: of every plain track) changed; with
             `armed` false, the fader rides running there end. What shows the arm state
             follows. */

@@ -151,6 +151,17 @@ void DawComponent::deckLaunched (bool quantised, bool fromStopped)
         syncDeckStemsToLive();
 }
 
+void DawComponent::arrangeModesChanged()
+{
+    if (arrangeView != nullptr)
+        arrangeView->showAutomationModeChange();
+}
+
+juce::String DawComponent::keyChordFor (int commandId) const
+{
+    return chordFor (commandId);
+}
+
 void DawComponent::stopPreviews()
 {
     if (browser != nullptr)

@@ -16,22 +16,12 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/LauncherTestSupport.h"
 
 namespace launcher_watch_tests
 {
-    juce::var snapshotList (int n)
-    {
-        juce::Array<juce::var> list;
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto* s = new juce::DynamicObject();
-            s->setProperty ("name", "S" + juce::String (i));
-            list.add (juce::var (s));
-        }
-
-        return list;
-    }
+    /** Stored snapshots "S0", "S1" … */
+    juce::var snapshotList (int n)   { return launcher_test_support::namedSnapshotList (n); }
 }
 
 using namespace launcher_watch_tests;

@@ -19,7 +19,7 @@
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/support/AudioGen.h"
+#include "tests/support/ClipTestTexts.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 
@@ -42,8 +42,7 @@ namespace core_launcher_capture_tests
         void SetUp() override
         {
             qtest::SessionTest::SetUp();
-            wav = home().getChildFile ("tone4s.wav");
-            ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 4.0, 44100.0), 44100.0));
+            wav = qtest::sineFileIn (home(), "tone4s.wav", 4.0);
             setTrackCount (2);
             edit().tempoSequence.getTempo (0)->setBpm (120.0);
             track (0).setName ("Bass");

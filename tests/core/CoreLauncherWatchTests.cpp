@@ -14,8 +14,9 @@
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/support/AudioGen.h"
+#include "tests/support/ClipTestTexts.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/LauncherTestSupport.h"
 
 #include <set>
 
@@ -23,19 +24,8 @@ namespace core_launcher_watch_tests
 {
     namespace te = tracktion::engine;
 
-    juce::var snapshotList (int n)
-    {
-        juce::Array<juce::var> list;
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto* s = new juce::DynamicObject();
-            s->setProperty ("name", "S" + juce::String (i));
-            list.add (juce::var (s));
-        }
-
-        return list;
-    }
+    /** Stored snapshots "S0", "S1" … */
+    juce::var snapshotList (int n)   { return launcher_test_support::namedSnapshotList (n); }
 
     /** Two channels with a MIDI pad each in slot 0. */
     class CoreLauncherWatch : public qtest::SessionTest
@@ -44,8 +34,7 @@ namespace core_launcher_watch_tests
         void SetUp() override
         {
             qtest::SessionTest::SetUp();
-            wav = home().getChildFile ("tone4s.wav");
-            ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 4.0, 44100.0), 44100.0));
+            wav = qtest::sineFileIn (home(), "tone4s.wav", 4.0);
             edit().ensureNumberOfAudioTracks (2);
 
             for (int t = 0; t < 2; ++t)

@@ -19,7 +19,6 @@ namespace dawcmd
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
-    void registerAutomationCases (CaseTable&);
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
@@ -58,7 +57,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
-                                                                              dawcmd::registerAutomationCases,
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherSlotCases,
