@@ -66,15 +66,6 @@ namespace core_launcher_capture_tests
             qtest::SessionTest::TearDown();
         }
 
-        /** Exactly n audio tracks. */
-        void setTrackCount (int n)
-        {
-            edit().ensureNumberOfAudioTracks (n);
-
-            while (te::getAudioTracks (edit()).size() > n)
-                edit().deleteTrack (te::getAudioTracks (edit()).getLast());
-        }
-
         te::AudioTrack& track (int i)       { return *te::getAudioTracks (edit())[i]; }
         te::TransportControl& transport()   { return edit().getTransport(); }
         dawcore::DeckPlay& deck()           { return session->deck(); }

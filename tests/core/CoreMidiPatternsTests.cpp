@@ -20,11 +20,7 @@ namespace core_midi_patterns_tests_detail
         void SetUp() override
         {
             qtest::SessionTest::SetUp();
-            edit().ensureNumberOfAudioTracks (2);
-
-            for (int i = 0; i < 2; ++i)
-                track (i).setName ("Audio " + juce::String (i + 1));
-
+            setTrackCount (2);
             edit().getUndoManager().clearUndoHistory();
         }
 
