@@ -12,6 +12,7 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawHealing.h"
+#include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawOpening.h"
@@ -69,6 +70,8 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
             return {};
 
         dawsession::healLoadedEdit (*edit);
+        // No deck owns playback in a project just opened: every channel plays its arrangement.
+        dawsession::backToArrangement (*edit, nullptr);
     }
     else
     {

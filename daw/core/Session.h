@@ -1,10 +1,12 @@
 #pragma once
 
+#include "daw/core/ArrangeModes.h"
 #include "daw/core/Autosave.h"
 #include "daw/core/BrainLinkState.h"
 #include "daw/core/ChannelState.h"
 #include "daw/core/ChainLookup.h"
 #include "daw/core/DeckFollow.h"
+#include "daw/core/DeckPlay.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SessionTransport.h"
@@ -94,6 +96,10 @@ namespace dawcore
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
         /** The user's track selection and focus. */
         TrackSelection& selection() noexcept                    { return trackSelection; }
+        /** The launcher deck as a player: its playback, its capture and its slot takes. */
+        DeckPlay& deck() noexcept                               { return deckPlayState; }
+        /** The arrangement's automation edit and draw modes. */
+        ArrangeModes& arrangeModes() noexcept                   { return arrangeModeState; }
         /** Where the transport commands return to, resume from and last stopped. */
         TransportMarks& transportMarks() noexcept               { return transportPlaces; }
         /** The edit's version counter, the version on disk and the standing rescue copy. */
@@ -181,6 +187,53 @@ namespace dawcore
             host hears of it. Opens no undo step. */
         void applyGlobalTempo (double bpm, double atSeconds);
 
+        //==============================================================================
+        // The launcher deck as a player (daw/core/SessionDeck.cpp); message thread. What
+        // shows the session follows through the host (stopPreviews, deckPlayheadHeld,
+        // deckCaptureChanged, deckLaunched).
+        /** The deck takes playback from the arrangement: previews stop, the arrangement's
+            place and loop are kept, and every channel plays its pads. A quantised launch while
+            the arrangement plays waits (`deck().pending`) until the launched pads sound. */
+        void enterDeckPlayback (bool quantised);
+        /** The deck hands playback back: every pad stops, the channels play the arrangement,
+            the transport stops where the deck took over and the loop is given back. Nothing
+            when the deck does not own playback. */
+        void exitDeckPlayback();
+        /** Hands the deck's playback back when it owns it (exitDeckPlayback); answers whether
+            it did. */
+        bool leaveDeckPlayback();
+        /** Starts the transport for the deck on the launch grid, unless it runs. */
+        void startDeckTransport();
+        /** After a launch that started pads (on the grid when `quantised`): the deck takes
+            playback, its transport runs, and the host hears of it (`deckLaunched`). */
+        void launchDeck (bool quantised, bool fromStopped);
+        /** One tick of the session timer for the deck: while it owns playback, a new track
+            joins slot mode and a loop switched on is held again; a pending launch that
+            sounded takes over, one cancelled before it sounded leaves the arrangement playing. */
+        void tickDeck();
+
+        /** Notes the slot take's asked beat and works out its span (planned bars, 0: until
+            stopped). */
+        void noteSlotTakeStart (double askedBeat, double plannedBars);
+        /** A slot take the engine did not start: the inputs are pointed back, the deck hands
+            playback back unless it owned it before (`deckWasOn`); answers the refusal. */
+        juce::var slotTakeDidNotStart (bool deckWasOn);
+        /** Lands the slot takes once no take records: each pad gets its loop, the inputs are
+            pointed back, and while the deck plays the recorded pads play on in phase.
+            Answers whether there were takes to land. */
+        bool landPendingSlotTakes();
+        /** Gives the pads the pending takes recorded into their loop start and length. */
+        void applyDeckLoopToLandedTakes();
+
+        /** Samples what the deck's pads play into the capture's runs (nothing unless armed). */
+        void sampleDeckCapture();
+        /** One tick of the capture: armed while stopped it starts where playback will; it
+            samples, and once playback stopped with something captured it is finished. */
+        void pollDeckCapture();
+        /** Ends the capture and prints its runs into the arrangement as clips, as the step
+            "session record"; answers the clips placed. */
+        int finishDeckCapture();
+
     private:
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
@@ -207,6 +260,10 @@ namespace dawcore
         TrackSelection trackSelection;
         RecoveryState recoveryState;
         AutosaveState autosaveState;
+        DeckPlay deckPlayState;
+        ArrangeModes arrangeModeState;
+
+        void takeOverForDeck();
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

@@ -258,13 +258,28 @@ namespace dawcore
             output) and has said why; the transport then stays where it is. */
         virtual bool refusesPlay() { return false; }
 
-        /** A launch started pads of the deck (on the launch grid when `quantised`): what shows
-            the session hands playback to the deck and starts its transport, and, when the
-            transport stood (`fromStopped`), tells the brain what each channel plays. */
+        /** A launch started pads of the deck (on the launch grid when `quantised`) and the
+            deck took playback (Session::launchDeck): when the transport stood
+            (`fromStopped`), what shows the session tells the brain what each channel plays. */
         virtual void deckLaunched (bool quantised, bool fromStopped) { juce::ignoreUnused (quantised, fromStopped); }
 
-        /** The launcher's deck playback, when it plays, ends; answers whether it did. */
-        virtual bool leaveDeckPlayback() { return false; }
+        /** The deck takes playback: a file preview or prehear that sounds stops. */
+        virtual void stopPreviews() {}
+
+        /** The deck took playback over at `seconds` of the arrangement (none: handed it
+            back): the arrangement shows its playhead held there meanwhile. */
+        virtual void deckPlayheadHeld (std::optional<double> seconds) { juce::ignoreUnused (seconds); }
+
+        /** The deck's capture changed (armed, grown, finished): what shows where its runs
+            will land looks again (Session::deck). */
+        virtual void deckCaptureChanged() {}
+
+        /** A pad's audio file is what the track plays on the deck now: the brain hears it as
+            the track's source. */
+        virtual void deckSourceLive (tracktion::engine::AudioTrack& track, const juce::File& file)
+        {
+            juce::ignoreUnused (track, file);
+        }
 
         /** A stop ended a take: what shows the session checks what was recorded. */
         virtual void takeStopped() {}
@@ -275,6 +290,18 @@ namespace dawcore
         /** Automation changed (a lane's points or curves, held targets, modulators): the
             views redraw what they show of it. */
         virtual void automationChanged() {}
+
+        /** The arrangement's editing modes changed (Session::arrangeModes): the views show
+            them. */
+        virtual void arrangeModesChanged() {}
+
+        /** The key chord the user has for the command ("Ctrl+Shift+A"); empty when it has
+            none or nothing shows the session. */
+        virtual juce::String keyChordFor (int commandId) const
+        {
+            juce::ignoreUnused (commandId);
+            return {};
+        }
 
         /** The automation mode of the track (empty: of every plain track) changed; with
             `armed` false, the fader rides running there end. What shows the arm state

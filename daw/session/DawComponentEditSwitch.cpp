@@ -343,7 +343,7 @@ void DawComponent::finishRollingRecording()
     if (pendingSlotTakes.empty())
         return;
 
-    applyDeckLoopToLandedTakes();
+    session->applyDeckLoopToLandedTakes();
     dawsession::restoreSlotRecord (*edit, pendingSlotTakes);
     pendingSlotTakes.clear();
     slotTakeAskedBeat = slotTakeStartBeat = slotRecordStopBeat = -1.0;

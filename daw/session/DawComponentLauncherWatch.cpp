@@ -176,133 +176,14 @@ void DawComponent::watchDeckFollow()
 }
 
 //==============================================================================
-void DawComponent::watchPendingSession()
-{
-    if (! launcherPlaybackPending || edit == nullptr)
-        return;
-
-    auto& transport = edit->getTransport();
-    double earliestBeat = 0.0;
-
-    if (dawsession::anySlotPlaying (*edit, &earliestBeat))
-    {
-        // The arrangement comes back where the deck took over, not where it was asked to.
-        arrangementReturnSeconds = edit->tempoSequence.toTime (te::BeatPosition::fromBeats (earliestBeat)).inSeconds();
-    }
-    else if (transport.isPlaying())
-    {
-        if (dawsession::anyLaunchedClipActive (*edit))
-            return;
-
-        // The launch was cancelled before it sounded: the arrangement plays on.
-        launcherPlayback = false;
-        launcherPlaybackPending = false;
-        dawsession::releaseLoopBraceForDeck (*edit);
-        return;
-    }
-
-    takeOverForSession();
-}
-
-//==============================================================================
 void DawComponent::pollLauncherCapture()
 {
-    if (! launcherCapture || edit == nullptr)
-        return;
-
-    auto& transport = edit->getTransport();
-    const bool playing = transport.isPlaying();
-
-    // Armed while stopped, the capture starts where playback will.
-    if (! playing && captureEvents.empty() && captureRuns.empty())
-        captureStartBeat = edit->tempoSequence.toBeats (transport.getPosition()).inBeats();
-
-    sampleLauncherCapture();
-
-    if (playing || (captureEvents.empty() && captureRuns.empty()))
-        syncLauncherCapturePreview();
-    else
-        finishLauncherCapture();
+    session->pollDeckCapture();
 }
 
 void DawComponent::sampleLauncherCapture()
 {
-    if (! launcherCapture || edit == nullptr)
-        return;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        if (! launcher_watch_detail::isPlainChannel (*track))
-            continue;
-
-        const auto name = track->getName();
-        const auto& slotList = track->getClipSlotList();
-
-        // The slots of the track with an open run; the others are looked at only while
-        // their handle plays or waits (a quick look, so a full deck costs little per tick).
-        std::vector<int> openSlots;
-
-        for (auto it = captureRuns.lower_bound ({ name, std::numeric_limits<int>::min() });
-             it != captureRuns.end() && it->first.first == name; ++it)
-            openSlots.push_back (it->first.second);
-
-        for (int i = 0; i < slotList.getNumSlots(); ++i)
-        {
-            auto* clip = slotList.getSlot (i)->getClip();
-
-            if ((clip == nullptr || ! clip->hasActiveLaunchHandle())
-                 && std::find (openSlots.begin(), openSlots.end(), i) == openSlots.end())
-                continue;
-
-            const auto handle = clip != nullptr ? clip->getLaunchHandle() : nullptr;
-            const std::pair<juce::String, int> key { name, i };
-            auto open = captureRuns.find (key);
-
-            if (handle != nullptr && handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing)
-            {
-                if (const auto played = handle->getPlayedRange())
-                {
-                    if (auto sample = dawsession::captureEventFromPlayedRange (name, i, *played, captureStartBeat))
-                    {
-                        if (open == captureRuns.end())
-                        {
-                            open = captureRuns.emplace (key, dawsession::beginCaptureRun (std::move (*sample), *clip)).first;
-                        }
-                        else
-                        {
-                            dawsession::CaptureEvent finished;
-
-                            if (dawsession::growCaptureRun (open->second, std::move (*sample), *clip, finished))
-                                captureEvents.push_back (std::move (finished));
-                        }
-                    }
-                }
-
-                if (open != captureRuns.end())
-                    dawsession::noteQueuedStop (open->second, *handle);
-
-                continue;
-            }
-
-            if (open == captureRuns.end())
-                continue;
-
-            // The slot stopped: the run ends where the clip was last heard, or exactly on
-            // the stop it had queued when that came between two samples.
-            auto run = std::move (open->second);
-            captureRuns.erase (open);
-
-            if (handle != nullptr)
-                if (const auto last = handle->getPlayedRange();
-                    last && std::abs (last->getStart().inBeats() - (run.start - run.offset)) < 0.00001)
-                    run.end = std::max (run.end, last->getEnd().inBeats());
-
-            if (run.queuedStop >= run.end - 0.000001 && run.queuedStop <= run.end + 1.0)
-                run.end = run.queuedStop;
-
-            captureEvents.push_back (std::move (run));
-        }
-    }
+    session->sampleDeckCapture();
 }
 
 void DawComponent::syncLauncherCapturePreview()
@@ -321,29 +202,7 @@ void DawComponent::syncLauncherCapturePreview()
 
 int DawComponent::finishLauncherCapture()
 {
-    sampleLauncherCapture();
-    launcherCapture = false;
-
-    for (auto& [key, run] : captureRuns)
-        captureEvents.push_back (std::move (run));
-
-    captureRuns.clear();
-    int placed = 0;
-
-    if (! captureEvents.empty() && edit != nullptr)
-    {
-        dawsession::openUserEditStep (edit->getUndoManager(), "session record");
-        placed = dawsession::materializeCapture (*edit, captureEvents);
-    }
-
-    captureEvents.clear();
-    captureStartBeat = 0.0;
-    syncLauncherCapturePreview();
-
-    if (placed > 0 && arrangeView != nullptr)
-        arrangeView->rebuildClips();
-
-    return placed;
+    return session->finishDeckCapture();
 }
 
 //==============================================================================

@@ -76,8 +76,8 @@ const ArrangeView::BoxPlace* ArrangeView::lanePlaces (int lane) const
 ArrangeView::ClipBox::ClipBox() = default;
 ArrangeView::ClipBox::~ClipBox() = default;
 
-ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layout)
-    : edit (e), layout (layout)
+ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layout, dawcore::ArrangeModes* sharedModes)
+    : edit (e), layout (layout), modes (sharedModes != nullptr ? *sharedModes : ownModes)
 {
     laneNames = std::move (names);
     tracktion::engine::registerAudioFormats (formatManager);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/ArrangeModes.h"
 #include "daw/core/ClipClipboard.h"
 #include "daw/core/ClipOps.h"
 #include "daw/look/InlineRename.h"
@@ -63,7 +64,10 @@ class ArrangeView : public juce::Component,
                     private juce::Timer
 {
 public:
-    ArrangeView (tracktion::engine::Edit&, juce::StringArray laneNames, LaneLayout&);
+    /** A view of the edit's lanes; its editing modes are `sharedModes` when given (the
+        session's, so that they outlive a rebuild of the view and commands reach them without
+        it), else its own. */
+    ArrangeView (tracktion::engine::Edit&, juce::StringArray laneNames, LaneLayout&, dawcore::ArrangeModes* sharedModes = nullptr);
     ~ArrangeView() override;
 
     //==============================================================================
@@ -304,6 +308,9 @@ public:
     std::vector<GroupSib> selectedLaneClips() const;
     bool clipSetChanged() const;
     void toggleAutomationEdit();
+    /** Shows a change of the editing modes made outside the view (automation.edit_toggle):
+        a gesture's hover and cursor are let go. */
+    void showAutomationModeChange();
 
     //==============================================================================
     // Splitting
@@ -703,7 +710,13 @@ public:
     std::function<void()> onTempoLaneToggled, onChordsEdited;
 
     // Automation editing.
-    bool automationEdit = false, drawMode = false, drawTurnedAutoOn = false, autoEditActive = false;
+    /** The editing modes: the session's when the view was given them, else its own. */
+    dawcore::ArrangeModes ownModes;
+    dawcore::ArrangeModes& modes;
+    bool& automationEdit = modes.automationEdit;
+    bool& drawMode = modes.drawMode;
+    bool& drawTurnedAutoOn = modes.drawTurnedAutoOn;
+    bool autoEditActive = false;
     juce::String autoHoverLabel;
     juce::Point<int> autoHoverPos;
 

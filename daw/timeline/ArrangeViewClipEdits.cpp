@@ -283,13 +283,13 @@ bool ArrangeView::clipSetChanged() const
 
 void ArrangeView::toggleAutomationEdit()
 {
-    automationEdit = ! automationEdit;
+    modes.setAutomationEdit (! automationEdit);
+    showAutomationModeChange();
+}
+
+void ArrangeView::showAutomationModeChange()
+{
     autoEditActive = false;
-    drawTurnedAutoOn = false;
-
-    if (! automationEdit)
-        drawMode = false;
-
     clearAutoHover();
     setMouseCursor (juce::MouseCursor::NormalCursor);
     repaint();

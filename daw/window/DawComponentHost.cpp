@@ -232,20 +232,43 @@ bool DawComponent::refusesPlay()
 
 void DawComponent::deckLaunched (bool quantised, bool fromStopped)
 {
-    enterSessionPlayback (quantised);
-    startDeckTransport();
+    juce::ignoreUnused (quantised);
 
     if (fromStopped)
         syncDeckStemsToLive();
 }
 
-bool DawComponent::leaveDeckPlayback()
+void DawComponent::arrangeModesChanged()
 {
-    if (! launcherPlayback)
-        return false;
+    if (arrangeView != nullptr)
+        arrangeView->showAutomationModeChange();
+}
 
-    exitSessionPlayback();
-    return true;
+juce::String DawComponent::keyChordFor (int commandId) const
+{
+    return chordFor (commandId);
+}
+
+void DawComponent::stopPreviews()
+{
+    if (browser != nullptr)
+        browser->stopPreview();
+}
+
+void DawComponent::deckPlayheadHeld (std::optional<double> seconds)
+{
+    if (arrangeView != nullptr)
+        arrangeView->setFrozenPlayhead (seconds);
+}
+
+void DawComponent::deckCaptureChanged()
+{
+    syncLauncherCapturePreview();
+}
+
+void DawComponent::deckSourceLive (tracktion::engine::AudioTrack& track, const juce::File& file)
+{
+    registerDeckSource (track, file, 0.0);
 }
 
 void DawComponent::takeStopped()

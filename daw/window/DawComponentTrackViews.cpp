@@ -278,7 +278,7 @@ void DawComponent::buildArrangeView()
         carried.timeSelectionValid = false;
     }
 
-    auto next = std::make_unique<ArrangeView> (*edit, trackNames, laneLayout);
+    auto next = std::make_unique<ArrangeView> (*edit, trackNames, laneLayout, &session->arrangeModes());
     std::swap (arrangeView, next);
     next.reset();
 

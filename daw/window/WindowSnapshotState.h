@@ -12,12 +12,8 @@ namespace dawwindow
         static inline int snapshotQuietMs = 201;
         /** The counter every build draws "seq" from (message thread); it only grows. */
         int snapshotSeq = 0;
-        /** Launcher state the snapshot reports. */
-        bool launcherCapture = false, launcherPlayback = false, launcherPlaybackPending = false;
+        /** The launcher was hidden to make room. */
         bool launcherHiddenForSpace = false;
-        /** Where the arrangement was when the deck took playback (seconds): the transport goes
-            back there when session playback ends, and the arrangement shows its playhead there. */
-        double arrangementReturnSeconds = 0.0;
         // The track selection and its clips' pick are the session's (dawcore::TrackSelection):
         // the window reaches them as selectedTrackNames and clipPickedTracks.
         /** Set while a clip's click selects its track, so that the selection counts as picked

@@ -65,14 +65,6 @@ namespace dawwindow
         juce::int64 tempoHandedAtVersion = -1;
         /** The launcher's slot states at the last tick (their signature). */
         juce::uint64 launchSig = 0;
-        /** The beat at which a slot recording stops by itself (-1: none). */
-        double slotRecordStopBeat = -1.0;
-        /** The slot takes under way: one record per input pointed at a pad (empty: none),
-            the beat the take was asked at and the launch-grid beat it counts from (-1: none),
-            and the bars it was planned to run (0: until stopped). Its end is
-            slotRecordStopBeat. */
-        std::vector<dawsession::SlotRecordRestore> pendingSlotTakes;
-        double slotTakeAskedBeat = -1.0, slotTakeStartBeat = -1.0, slotTakePlannedBars = 0.0;
         /** The transport played at the last tick. */
         bool wasPlaying = false;
 

@@ -59,10 +59,6 @@ namespace dawwindow
         /** The audio file each lane last played from its launcher slots during this playback
             (lane name to full path). */
         std::map<juce::String, juce::String> deckSources;
-        /** The launcher capture: the open runs by lane and slot, and the finished runs in the
-            order they finished. */
-        std::map<std::pair<juce::String, int>, dawsession::CaptureEvent> captureRuns;
-        std::vector<dawsession::CaptureEvent> captureEvents;
         /** A duplicated lane's map of old to new plug-in ids (one property per plug-in), kept
             under the copy's name until its registration hands it to the brain with the stem's
             state. Message thread. */

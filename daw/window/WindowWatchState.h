@@ -56,8 +56,6 @@ namespace dawwindow
         // The launcher's follow action and capture
         /** When each stem was first seen with no track playing it (high-resolution ms). */
         std::map<juce::String, double> stemDwell;
-        /** The beat a launcher capture starts at. */
-        double captureStartBeat = 0.0;
 
         //==============================================================================
         // Control surfaces

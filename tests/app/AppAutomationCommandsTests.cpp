@@ -1,6 +1,6 @@
 // The automation commands in the session window: a disarm ends the fader ride that runs and
-// the arm button follows, the arrangement's automation edit toggle, and the assistant writing
-// lanes inside its turn. The commands' model behaviour is tested headless (tests/core/).
+// the arm button follows, the arrangement showing the session's automation edit mode, and the
+// assistant writing lanes inside its turn. The commands' model behaviour is tested headless (tests/core/).
 #include "tests/app/AppChannelFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
@@ -40,23 +40,25 @@ TEST_F (AppAutomationCommands, DisarmingEndsARunningRide)
         EXPECT_LT (p.time, 5.0) << "the ride has ended";
 }
 
-TEST_F (AppAutomationCommands, TheEditToggleSaysOnlyWhatItChanged)
+TEST_F (AppAutomationCommands, TheArrangementShowsTheSessionsEditModeAndTheToggleNamesItsKey)
 {
     auto* view = w->arrangeView.get();
     ASSERT_NE (view, nullptr);
     ASSERT_FALSE (view->automationEdit);
 
     EXPECT_EQ (json (run ("automation.edit_toggle", R"({"on": true})")), R"({"ok": true, "on": true})");
-    EXPECT_TRUE (view->automationEdit);
-    EXPECT_TRUE (w->statusText.startsWith ("Automation Mode on")) << w->statusText;
+    EXPECT_TRUE (view->automationEdit) << "the view reads the session's mode";
+    const auto chord = w->chordFor (dawcmd::idForKey ("automation.edit_toggle"));
+    EXPECT_EQ (w->statusText, "Automation Mode on" + (chord.isEmpty() ? juce::String() : " - " + chord + " switches it off"));
 
-    w->sayStatus ("idle");
-    EXPECT_EQ (json (run ("automation.edit_toggle", R"({"on": true})")), R"({"ok": true, "on": true})");
-    EXPECT_EQ (w->statusText, "idle") << "already on: nothing to say";
-
-    EXPECT_EQ (json (run ("automation.edit_toggle")), R"({"ok": true, "on": false})");
-    EXPECT_EQ (w->statusText, "Automation Mode off");
-    EXPECT_FALSE (view->drawMode);
+    // The view's own switch and a rebuilt view keep to the same mode.
+    view->drawMode = true;
+    w->buildTrackUI();
+    view = w->arrangeView.get();
+    EXPECT_TRUE (view->automationEdit && view->drawMode);
+    view->toggleAutomationEdit();
+    EXPECT_FALSE (w->getSession().arrangeModes().automationEdit);
+    EXPECT_FALSE (w->getSession().arrangeModes().drawMode);
 }
 
 //==============================================================================

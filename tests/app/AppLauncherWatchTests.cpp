@@ -1,78 +1,30 @@
-// The session timer's launcher watchers: where a snapshot's follow action leads, the follow
-// firing on the launch grid while the deck plays on a fake device, launcher playback handing
-// back to the arrangement past its end, the launch-state signature and the owed note-offs.
+// The session window timer's launcher watchers: the follow firing on the launch grid while the
+// deck plays on a fake device, and the file a pad played becoming the channel's source for the
+// brain. Where a follow leads, the hand back past the end, the launch-state signature and the
+// owed note-offs are tested headless.
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"
-#include "daw/session/DawLauncherWatch.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/devices/DeviceManager.h"
-#include "engine/model/PluginRenderContext.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/LauncherTestSupport.h"
 
 namespace launcher_watch_tests
 {
-    juce::var snapshotList (int n)
-    {
-        juce::Array<juce::var> list;
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto* s = new juce::DynamicObject();
-            s->setProperty ("name", "S" + juce::String (i));
-            list.add (juce::var (s));
-        }
-
-        return list;
-    }
+    /** Stored snapshots "S0", "S1" … */
+    juce::var snapshotList (int n)   { return launcher_test_support::namedSnapshotList (n); }
 }
 
 using namespace launcher_watch_tests;
-
-TEST (AppLauncherWatchTargets, FollowActionsLeadToTheirSnapshot)
-{
-    const auto three = snapshotList (3), one = snapshotList (1);
-
-    struct Case { const juce::var* list; int current; const char* action; int expected; };
-    const Case cases[] = {
-        { &three, 2, "next", 0 },     { &three, 0, "next", 1 },
-        { &three, 0, "previous", 2 }, { &three, 2, "previous", 1 },
-        { &three, 1, "first", 0 },    { &three, 1, "last", 2 },
-        { &three, 1, "again", 1 },    { &one, 0, "other", 0 },
-        { &three, 1, "none", -1 },    { &three, 1, "sideways", -1 },
-        { &three, 3, "next", -1 },    { &three, -1, "first", -1 },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (dawsession::snapshotFollowTarget (*c.list, c.current, c.action), c.expected) << c.action << " from " << c.current;
-
-    EXPECT_EQ (dawsession::snapshotFollowTarget (snapshotList (0), 0, "first"), -1);
-    EXPECT_EQ (dawsession::snapshotFollowTarget (juce::var ("S0"), 0, "first"), -1);
-
-    // "any" stays in range and reaches every snapshot; "other" never the current one.
-    std::set<int> anySeen, otherSeen;
-
-    for (int i = 0; i < 300; ++i)
-    {
-        const int any = dawsession::snapshotFollowTarget (three, 1, "any");
-        const int other = dawsession::snapshotFollowTarget (three, 1, "other");
-        ASSERT_TRUE (any >= 0 && any < 3) << any;
-        ASSERT_TRUE (other == 0 || other == 2) << other;
-        anySeen.insert (any);
-        otherSeen.insert (other);
-    }
-
-    EXPECT_EQ (anySeen.size(), 3u);
-    EXPECT_EQ (otherSeen.size(), 2u);
-}
 
 //==============================================================================
 /** Two channels with a MIDI pad each in slot 0, and a snapshot "A" with a follow action. */
@@ -234,57 +186,6 @@ TEST_F (AppLauncherWatch, AFollowEndsWhenNothingPlaysOrItsSnapshotLostItsFollow)
     transport().stop (false, false);
 }
 
-TEST_F (AppLauncherWatch, PlayingPastTheEndWithSlotModeAndNothingLaunchedHandsBack)
-{
-    addWave (0, 0.0, 2.0);
-    track (1).playSlotClips = true;
-    transport().play (false);
-    ASSERT_TRUE (transport().isPlaying());
-
-    struct Case { double at; bool slotMode; bool expected; };
-    const Case cases[] = {
-        { 3.5, true, true },      // more than 1 s past the end
-        { 2.9, true, false },     // not yet
-        { 3.5, false, false },    // nothing in slot mode
-    };
-
-    for (const auto& c : cases)
-    {
-        track (1).playSlotClips = c.slotMode;
-        transport().setPosition (te::TimePosition::fromSeconds (c.at));
-        EXPECT_EQ (dawsession::shouldParkAfterLauncher (edit()), c.expected) << c.at << " " << c.slotMode;
-    }
-
-    // A launched clip keeps the deck playing.
-    track (1).playSlotClips = true;
-    transport().setPosition (te::TimePosition::fromSeconds (3.5));
-    ASSERT_TRUE (dawsession::launchSlot (track (1), 0, true, te::MonotonicBeat { te::BeatPosition::fromBeats (64.0) }));
-    EXPECT_FALSE (dawsession::shouldParkAfterLauncher (edit()));
-
-    transport().stop (false, false);
-    dawsession::stopAllClips (edit());
-    EXPECT_FALSE (dawsession::shouldParkAfterLauncher (edit())) << "stopped";
-}
-
-TEST_F (AppLauncherWatch, TheLaunchStateSignatureMovesWithThePadsAndSlotMode)
-{
-    const auto quiet = dawsession::launchStateSignature (edit());
-    EXPECT_EQ (dawsession::launchStateSignature (edit()), quiet);
-
-    transport().play (false);
-    ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, te::MonotonicBeat { te::BeatPosition::fromBeats (64.0) }));
-    const auto queued = dawsession::launchStateSignature (edit());
-    EXPECT_NE (queued, quiet);
-
-    track (1).playSlotClips = true;
-    EXPECT_NE (dawsession::launchStateSignature (edit()), queued);
-
-    track (1).playSlotClips = false;
-    EXPECT_EQ (dawsession::launchStateSignature (edit()), queued);
-    transport().stop (false, false);
-    dawsession::stopAllClips (edit());
-}
-
 TEST_F (AppLauncherWatch, TheFileAPadPlayedBecomesTheChannelsSourceWhenPlaybackStops)
 {
     auto& slot = *track (1).getClipSlotList().getClipSlots()[1];
@@ -305,42 +206,4 @@ TEST_F (AppLauncherWatch, TheFileAPadPlayedBecomesTheChannelsSourceWhenPlaybackS
     w->syncDeckStems();
     EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
     EXPECT_TRUE (w->deckSources.empty()) << "spent at the end of the playback";
-}
-
-TEST_F (AppLauncherWatch, AQueuedNoteOffIsSentOnTwelveTicksTheLastWithAllNotesOff)
-{
-    dawwindow::PendingOff off;
-    off.track = &track (0);
-    off.note = 60;
-    off.channel = 3;
-    off.ticksLeft = 12;
-    w->pendingOffs.push_back (off);
-
-    dawwindow::PendingOff gone;
-    gone.note = 61;
-    w->pendingOffs.push_back (gone);
-
-    te::MidiMessageArray taken;
-
-    for (int tick = 1; tick <= 12; ++tick)
-    {
-        taken.clear();
-        w->drainPendingNoteOffs();
-        track (0).takeLiveMidiMessages (taken);
-        ASSERT_GE (taken.size(), 1) << tick;
-        EXPECT_TRUE (taken.messages[0].message.isNoteOff());
-        EXPECT_EQ (taken.messages[0].message.getNoteNumber(), 60);
-        EXPECT_EQ (taken.messages[0].message.getChannel(), 3);
-        EXPECT_EQ (taken.size(), tick == 12 ? 2 : 1) << tick;
-
-        if (tick == 12)
-            EXPECT_TRUE (taken.messages[1].message.isAllNotesOff());
-
-        EXPECT_EQ (w->pendingOffs.size(), tick == 12 ? 0u : 1u) << "the entry whose track is gone goes at once";
-    }
-
-    taken.clear();
-    w->drainPendingNoteOffs();
-    track (0).takeLiveMidiMessages (taken);
-    EXPECT_EQ (taken.size(), 0);
 }

@@ -1,15 +1,13 @@
-// The track arpeggiator (ending the notes it sounds) and new MIDI tracks auditioning a guide
-// note, through the session window's interpreter on a real edit.
+// New MIDI tracks auditioning a guide note through the session window's interpreter on a real
+// edit (the audition flashes the note's row in the window's piano roll). The track
+// arpeggiator is tested headless.
 #include "tests/app/AppMidiFixture.h"
 
-#include "daw/instruments/ArpPlugin.h"
-#include "daw/session/DawArpeggiate.h"
 #include "daw/session/DawHarmony.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/ClipQueries.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
 #include "engine/model/EditTracksSpecial.h"
-#include "engine/model/PluginRenderContext.h"
 #include "engine/model/tempo/PitchSequence.h"
 #include "engine/model/tempo/PitchSetting.h"
 
@@ -21,57 +19,6 @@ namespace midi_patterns_tests_detail
 using namespace midi_patterns_tests_detail;
 
 class AppMidiPatterns : public AppMidiFixture {};
-
-TEST_F (AppMidiPatterns, TheTrackArpeggiatorGoesFirstAndOnlyOnce)
-{
-    const auto name = addMidiTrack();
-    EXPECT_EQ (errorOf (run ("track.set_arp", R"({"track":"master"})")), "MIDI FX go on instrument tracks, not master");
-    EXPECT_EQ (errorOf (run ("track.set_arp", R"({"track":"Nobody"})")), "no track Nobody");
-    EXPECT_EQ (errorOf (run ("track.set_arp", R"({"track":"Audio 1"})")),
-               "Audio 1 is an audio track " + arpDash + " MIDI FX go on MIDI tracks (track.add_midi); drop the Arpeggiator in the "
-                                                       "empty space below the tracks for a new one");
-    EXPECT_EQ (dawsession::trackArp (track (0)), nullptr);
-
-    auto reply = run ("track.set_arp", R"({"track":"Instrument","octaves":2})");
-    expectOk (reply);
-    EXPECT_TRUE ((bool) reply["enabled"]);
-    EXPECT_TRUE (reply["arp"].isObject());
-    auto* arp = dawsession::trackArp (named (name));
-    ASSERT_NE (arp, nullptr);
-    EXPECT_EQ (named (name).pluginList[0], arp);
-
-    expectOk (run ("track.set_arp", R"({"track":"Instrument","octaves":3})"));
-    int arps = 0;
-    for (auto* p : named (name).pluginList)
-        arps += dynamic_cast<te::ArpPlugin*> (p) != nullptr ? 1 : 0;
-    EXPECT_EQ (arps, 1);
-    EXPECT_EQ ((int) arp->getArpVar()["octaves"], 3) << "the second call sets the same arpeggiator";
-    EXPECT_FALSE (reply.hasProperty ("unknown_params"));
-
-    reply = run ("track.set_arp", R"({"track":"Instrument","wobble":1,"octaves":2})");
-    expectOk (reply);
-    EXPECT_EQ (reply["unknown_params"].toString(), "wobble");
-    EXPECT_EQ ((int) reply["arp"]["octaves"], 2);
-    EXPECT_EQ (undoName(), "set arpeggiator");
-
-    te::MidiMessageArray live;
-    named (name).takeLiveMidiMessages (live);
-    live.clear();
-
-    reply = run ("track.set_arp", R"({"track":"Instrument","on":false})");
-    EXPECT_FALSE ((bool) reply["enabled"]);
-    EXPECT_EQ (dawsession::trackArp (named (name)), nullptr);
-    named (name).takeLiveMidiMessages (live);
-    EXPECT_EQ (live.size(), 0) << "an arpeggiator that sounds no note leaves nothing to end";
-    EXPECT_TRUE (w->pendingOffs.empty());
-
-    reply = run ("track.set_arp", R"({"track":"Instrument","on":false})");
-    expectOk (reply);
-    EXPECT_FALSE ((bool) reply["enabled"]);
-    live.clear();
-    named (name).takeLiveMidiMessages (live);
-    EXPECT_EQ (live.size(), 0) << "no arpeggiator, nothing to end";
-}
 
 TEST_F (AppMidiPatterns, NewMidiTracksCarryTheSynthAndAuditionAGuideNote)
 {

@@ -33,10 +33,7 @@ protected:
     void SetUp() override
     {
         qtest::SessionTest::SetUp();
-        edit().ensureNumberOfAudioTracks (2);
-
-        for (int i = 0; i < 2; ++i)
-            track (i).setName ("Audio " + juce::String (i + 1));
+        setTrackCount (2);
     }
 
     te::AudioTrack& track (int i)   { return *te::getAudioTracks (edit())[i]; }

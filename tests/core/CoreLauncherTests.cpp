@@ -1,16 +1,20 @@
 // The Rizu Vuva's commands on a headless session of three channels ("Bass", "Keys", "Lead")
-// and four scenes: the row and deck commands' refusals, the loop length and its shortcuts,
-// the deck snapshots (their checks, follow actions, renames and deletes, and a recall that
-// launches the pads it names), and adding, duplicating, renaming rows and building them from
-// sections.
+// and four scenes: the row and deck commands' refusals, launching rows and pads, playing,
+// stopping and handing the deck's playback back, the loop length and its shortcuts, the deck
+// snapshots (their checks, saves, follow actions, renames and deletes, and recalls that launch
+// the pads they name), and adding, duplicating, deleting and renaming rows and building them
+// from sections.
 #include "daw/app/StoredIds.h"
+#include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"
 
+#include "engine/model/Identifiers.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/SceneList.h"
+#include "engine/playback/TransportControl.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/LauncherTestSupport.h"
 
@@ -96,10 +100,11 @@ TEST_F (CoreLauncher, RefusalsAnswerTheirTextsAndChangeNothing)
     const auto before = edit().state.toXmlString();
 
     struct Case { const char* key; const char* args; const char* error; };
-    // The session's row and deck commands; the window's own (scene.to_arrangement,
-    // transport.back_to_arrangement) are checked in the window's test.
+    // The session's row and deck commands; the window's own (scene.to_arrangement) are
+    // checked in the window's test.
     const Case cases[] = {
         { "scene.launch", R"({"scene":600})", "scene.launch needs a scene index in 0..511" },
+        { "transport.back_to_arrangement", R"({"track":"Nope"})", "no track Nope" },
         { "scene.launch", R"({})", "scene.launch needs a scene index in 0..511" },
         { "scene.duplicate", R"({"scene":-1})", "scene.duplicate needs a scene index in 0..511" },
         { "scene.duplicate", R"({"scene":9})", "scene index out of range" },
@@ -385,4 +390,186 @@ TEST_F (CoreLauncher, SectionsBecomeScenesWithTheClipsOverlappingThemMost)
                "scene.from_sections: 40 sections need 40 new scenes and the Rizu Vuva has room for 32 (it holds 512 at most) - "
                "delete scenes first");
     EXPECT_EQ (scenes().getNumScenes(), 480);
+}
+
+//==============================================================================
+TEST_F (CoreLauncher, LaunchingARowStartsItsPadsAndStopsTheOtherChannels)
+{
+    fill (0, 1);
+    fill (1, 1);
+    fill (2, 0);
+    edit().getUndoManager().clearUndoHistory();
+    expectOk (run ("slot.launch", R"({"track":"Lead","scene":0})"));
+    ASSERT_TRUE (plays (2, 0));
+
+    // A standing transport launches at once: the row's pads play, the channel without one stops.
+    auto reply = run ("scene.launch", R"({"scene":1})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "launched": 2})");
+    EXPECT_TRUE (plays (0, 1));
+    EXPECT_TRUE (plays (1, 1));
+    EXPECT_FALSE (plays (2, 0));
+    EXPECT_TRUE (session->deck().playback);
+    EXPECT_FALSE (edit().getUndoManager().canUndo()) << "launching is no edit";
+
+    // An empty row while two pads play: they stop and the deck hands playback back.
+    reply = run ("scene.launch", R"({"scene":3})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "launched": 0, "stopped": 2})");
+    EXPECT_FALSE (plays (0, 1));
+    EXPECT_FALSE (session->deck().playback);
+    EXPECT_EQ (errorOf (run ("scene.launch", R"({"scene":3})")), "no clips in that scene") << "nothing plays now";
+
+    EXPECT_EQ (juce::JSON::toString (run ("transport.stop_clips"), true), R"({"ok": true, "stopped": 0})")
+        << "a deck holding pads and playing none";
+}
+
+TEST_F (CoreLauncher, PlayingTheDeckLeavesAPlayingChannelAndStartsTheSilentOnes)
+{
+    EXPECT_EQ (errorOf (run ("transport.play_clips")),
+               juce::String::fromUTF8 ("no loops loaded \xe2\x80\x94 drop a loop into the deck first"));
+
+    fill (0, 2);
+    fill (0, 3);
+    fill (1, 1);
+    fill (1, 2);
+    expectOk (run ("slot.launch", R"({"track":"Bass","scene":3})"));
+
+    auto reply = run ("transport.play_clips");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "playing": 2})");
+    EXPECT_TRUE (plays (0, 3)) << "left alone";
+    EXPECT_FALSE (plays (0, 2));
+    EXPECT_TRUE (plays (1, 1)) << "the first filled pad of a silent channel";
+    EXPECT_FALSE (plays (1, 2));
+
+    reply = run ("track.stop_clips", R"({"track":"Keys"})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "track": "Keys", "clips_stopped": 1})");
+    EXPECT_FALSE (plays (1, 1));
+    EXPECT_TRUE (plays (0, 3));
+
+    EXPECT_EQ (juce::JSON::toString (run ("transport.stop_clips"), true), R"({"ok": true, "stopped": 1})");
+    EXPECT_FALSE (session->deck().playback);
+}
+
+TEST_F (CoreLauncher, BackToArrangementHandsTheDeckBackOrRefusesOneTrackWhileItOwnsPlayback)
+{
+    fill (0, 0);
+    fill (1, 0);
+    expectOk (run ("scene.launch", R"({"scene":0})"));
+    ASSERT_TRUE (session->deck().playback);
+
+    EXPECT_EQ (errorOf (run ("transport.back_to_arrangement", R"({"track":"Bass"})")),
+               juce::String::fromUTF8 ("the session owns playback \xe2\x80\x94 transport.back_to_arrangement with no track hands the "
+                                       "whole session back, or track.stop_clips stops just this track's clips"));
+    EXPECT_TRUE (plays (0, 0));
+
+    auto reply = run ("transport.back_to_arrangement");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "tracks_returned": 3})") << "every channel was in slot mode";
+    EXPECT_FALSE (session->deck().playback);
+    EXPECT_FALSE (plays (0, 0));
+    EXPECT_EQ (dawsession::slotModeTrackCount (edit()), 0);
+
+    // Outside the session: one track back to its arrangement; a transport past the end goes to 0.
+    track (1).state.setProperty (te::IDs::playSlotClips, true, nullptr);
+    addMidi (0, 0.0, 4.0, "Arr");
+    auto& transport = edit().getTransport();
+
+    struct Case { double position; double after; };
+    for (const auto c : { Case { 4.2, 0.0 }, Case { 4.04, 4.04 }, Case { 2.0, 2.0 } })
+    {
+        SCOPED_TRACE (c.position);
+        transport.setPosition (te::TimePosition::fromSeconds (c.position));
+        reply = run ("transport.back_to_arrangement", R"({"track":"Keys"})");
+        expectOk (reply);
+        EXPECT_NEAR (transport.getPosition().inSeconds(), c.after, 1.0e-6);
+    }
+
+    EXPECT_FALSE (track (1).playSlotClips.get());
+}
+
+TEST_F (CoreLauncher, DeletingARowStopsItsPadsAtOnceAndKeepsTheSnapshotsOnTheirPads)
+{
+    fill (0, 2);
+    fill (1, 3, "keys D");
+    scenes().getScene (3)->name = "Outro";
+    storeSnapshots ("[{\"name\":\"SNAP A\",\"on\":[" + entry ("Bass", 2) + "]},"
+                    "{\"name\":\"SNAP B\",\"on\":[" + entry ("Bass", 2) + "," + entry ("Keys", 3) + "," + entry ("Keys", 0) + "]}]");
+    expectOk (run ("slot.launch", R"({"track":"Bass","scene":2})"));
+    auto handle = pad (0, 2)->getLaunchHandle();
+    ASSERT_TRUE (plays (0, 2));
+
+    auto reply = run ("scene.delete", R"({"scene":2})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "scene": 2})");
+    EXPECT_EQ (undoName(), "delete scene");
+    EXPECT_EQ (handle->getPlayingStatus(), te::LaunchHandle::PlayState::stopped) << "at once, not on the grid";
+    EXPECT_EQ (scenes().getNumScenes(), 3);
+    EXPECT_EQ (sceneNames(), "||Outro");
+    EXPECT_EQ (pad (1, 2)->getName(), "keys D");
+    EXPECT_EQ (snapshotScenes(), "SNAP B:2,0") << "a snapshot of only that row goes; later entries move up";
+
+    edit().getUndoManager().undo();
+    EXPECT_EQ (scenes().getNumScenes(), 4);
+    EXPECT_EQ (snapshotScenes(), "SNAP A:2 SNAP B:2,3,0");
+    EXPECT_NE (pad (0, 2), nullptr);
+}
+
+TEST_F (CoreLauncher, SnapshotsSaveThePlayingPadsUnderUniqueNames)
+{
+    EXPECT_EQ (errorOf (run ("launcher.snapshot_save")),
+               juce::String::fromUTF8 ("no loops are playing \xe2\x80\x94 launch some, then snapshot the combination"));
+    EXPECT_EQ (errorOf (run ("launcher.snapshot_save", R"({"scene":4})")), "there is no scene 4 (scenes[] in the snapshot)");
+    fill (2, 3);
+    track (2).setName ("bus:Group");
+    EXPECT_EQ (errorOf (run ("launcher.snapshot_save", R"({"scene":3})")), "scene 3 has no pads to make a key from");
+    EXPECT_EQ (edit().state[storedids::launcherSnaps].toString(), "");
+
+    fill (0, 0);
+    expectOk (run ("slot.launch", R"({"track":"Bass","scene":0})"));
+    auto reply = run ("launcher.snapshot_save", R"({"name":""})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "name": "SNAP A"})");
+    EXPECT_EQ (undoName(), "save deck snapshot");
+    EXPECT_TRUE (host.saw ("snapshot saved: SNAP A")) << host.statusText();
+    EXPECT_EQ (edit().state[storedids::launcherSnaps].toString(),
+               R"([{"name": "SNAP A", "on": [{"track": "Bass", "track_id": ")" + track (0).itemID.toString() + R"(", "scene": 0}]}])");
+    EXPECT_EQ ((juce::String) run ("launcher.snapshot_save")["name"], "SNAP B");
+    EXPECT_EQ ((juce::String) run ("launcher.snapshot_save", R"({"name":" snap a "})")["name"], "snap a 2");
+
+    for (int i = 3; i < 26; ++i)
+        expectOk (run ("launcher.snapshot_save"));
+    EXPECT_EQ ((juce::String) dawsession::launcherSnapshots (edit())[25]["name"], "SNAP Y") << "SNAP A..Y plus \"snap a 2\"";
+    expectOk (run ("launcher.snapshot_save"));
+    EXPECT_EQ ((juce::String) run ("launcher.snapshot_save")["name"], "SNAP A2");
+
+    edit().getUndoManager().undo();
+    EXPECT_EQ (dawsession::launcherSnapshots (edit()).size(), 27);
+    EXPECT_EQ (dawsession::launcherSnapshotIndex (dawsession::launcherSnapshots (edit()), " 1 "), 1);
+}
+
+TEST_F (CoreLauncher, RecallingASnapshotLaunchesWhatIsLeftAndSaysWhatIsGone)
+{
+    fill (0, 3);
+    fill (1, 3);
+    fill (2, 1);
+    storeSnapshots (R"([{"name":"X","on":[)" + entry ("Bass", 3) + "," + entry ("Keys", 3) + "]}]");
+
+    EXPECT_EQ (errorOf (run ("launcher.snapshot_recall", R"({"snap":"nope"})")), "no snapshot named nope");
+
+    expectOk (run ("slot.launch", R"({"track":"Lead","scene":1})"));
+    auto reply = run ("launcher.snapshot_recall", R"({"snap":"x"})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "launched": 2, "stopped": 1, "missing": []})");
+    EXPECT_TRUE (plays (0, 3));
+    EXPECT_TRUE (plays (1, 3));
+    EXPECT_FALSE (plays (2, 1)) << "a channel the snapshot does not name stops";
+    expectOk (run ("transport.stop_clips"));
+
+    expectOk (run ("slot.clear", R"({"track":"Bass","scene":3})"));
+    reply = run ("launcher.snapshot_recall", R"({"snap":"X"})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "launched": 1, "stopped": 0, "missing": [{"track": "Bass", "scene": 3}]})");
+    EXPECT_TRUE (host.saw ("recalled X - 1 pad is gone (Bass scene 3)")) << host.statusText();
+    expectOk (run ("transport.stop_clips"));
+
+    expectOk (run ("slot.clear", R"({"track":"Keys","scene":3})"));
+    expectOk (run ("slot.launch", R"({"track":"Lead","scene":1})"));
+    EXPECT_EQ (errorOf (run ("launcher.snapshot_recall", R"({"snap":"X"})")),
+               "snapshot \"X\" launches nothing now - every pad it holds has been cleared, or its track is gone (Bass scene 3, Keys "
+               "scene 3). Nothing was started or stopped");
+    EXPECT_TRUE (plays (2, 1)) << "nothing was stopped";
 }

@@ -15,7 +15,11 @@ namespace core_transport_tests_detail
     struct TransportHost : qtest::KeepingHost
     {
         void playheadReturned() override     { ++returns; }
-        bool leaveDeckPlayback() override    { ++deckLeaves; return false; }
+        void deckPlayheadHeld (std::optional<double> seconds) override
+        {
+            if (! seconds.has_value())
+                ++deckLeaves;
+        }
 
         int returns = 0, deckLeaves = 0;
     };
@@ -109,7 +113,25 @@ TEST_F (CoreTransport, PlayPauseReturnsToItsStartAndContinueResumesWhereItPaused
     EXPECT_FALSE (transport().isPlaying());
     EXPECT_DOUBLE_EQ (position(), 0.0);
     EXPECT_GT (marks.lastStopS, 10.0);
-    EXPECT_GE (host.deckLeaves, 5) << "every play, pause and stop first leaves the deck's playback";
+}
+
+TEST_F (CoreTransport, EveryPlayPauseStopAndSeekFirstLeavesTheDecksPlayback)
+{
+    struct Case { const char* key; const char* args; };
+
+    for (const auto c : { Case { "transport.play_pause", "{}" }, Case { "transport.play_continue", "{}" },
+                          Case { "transport.stop", "{}" }, Case { "transport.return_to_start", "{}" },
+                          Case { "transport.seek", R"({"position_s": 3})" } })
+    {
+        SCOPED_TRACE (c.key);
+        const int leftBefore = host.deckLeaves;
+        session->enterDeckPlayback (false);
+        ASSERT_TRUE (session->deck().playback);
+        EXPECT_TRUE ((bool) run (c.key, c.args)["ok"]);
+        EXPECT_FALSE (session->deck().playback) << "the deck hands playback back";
+        EXPECT_EQ (host.deckLeaves, leftBefore + 1) << "the arrangement's playhead follows again";
+        transport().stop (false, true);
+    }
 }
 
 TEST_F (CoreTransport, SeekChecksItsRangeAndReturnToStartGoesHome)

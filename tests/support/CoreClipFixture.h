@@ -33,18 +33,6 @@ namespace qtest
             SessionTest::TearDown();
         }
 
-        /** Exactly n audio tracks, named "Audio 1" … "Audio n". */
-        void setTrackCount (int n)
-        {
-            edit().ensureNumberOfAudioTracks (n);
-
-            while (tracktion::engine::getAudioTracks (edit()).size() > n)
-                edit().deleteTrack (tracktion::engine::getAudioTracks (edit()).getLast());
-
-            for (int i = 0; i < n; ++i)
-                tracktion::engine::getAudioTracks (edit())[i]->setName ("Audio " + juce::String (i + 1));
-        }
-
         tracktion::engine::AudioTrack& track (int i)  { return *tracktion::engine::getAudioTracks (edit())[i]; }
 
         void setBpm (double bpm)  { edit().tempoSequence.getTempo (0)->setBpm (bpm); }

@@ -161,6 +161,18 @@ namespace qtest
             return nullptr;
         }
 
+        /** Exactly n audio tracks, named "Audio 1" … "Audio n". */
+        void setTrackCount (int n)
+        {
+            edit().ensureNumberOfAudioTracks (n);
+
+            while (tracktion::engine::getAudioTracks (edit()).size() > n)
+                edit().deleteTrack (tracktion::engine::getAudioTracks (edit()).getLast());
+
+            for (int i = 0; i < n; ++i)
+                tracktion::engine::getAudioTracks (edit())[i]->setName ("Audio " + juce::String (i + 1));
+        }
+
         /** The audio tracks' names in edit order, joined with commas. */
         juce::String trackNames() const
         {

@@ -88,4 +88,19 @@ namespace launcher_test_support
     {
         return juce::String (R"({"track":")") + trackName + R"(","track_id":"","scene":)" + juce::String (scene) + "}";
     }
+
+    /** A list of n stored snapshots named "S0", "S1" … with nothing in them. */
+    inline juce::var namedSnapshotList (int n)
+    {
+        juce::Array<juce::var> list;
+
+        for (int i = 0; i < n; ++i)
+        {
+            auto* s = new juce::DynamicObject();
+            s->setProperty ("name", "S" + juce::String (i));
+            list.add (juce::var (s));
+        }
+
+        return list;
+    }
 }

@@ -1,6 +1,6 @@
 // The automation and modulator commands: writing, clearing and bending lanes, arming
-// automation recording, handing held parameters back to their lanes, and modulators on
-// device parameters. A lane is either a device lane of the
+// automation recording, handing held parameters back to their lanes, modulators on device
+// parameters, and the arrangement's automation edit mode (the session's, the views show it). A lane is either a device lane of the
 // track's device chain ("comp.threshold_db", "gain.gain_db" for the chain's fader) or the
 // curve of one of the engine's automatable parameters (the track's volume and pan, rack
 // macros, hosted plug-in parameters, instrument knobs and sends).
@@ -495,6 +495,37 @@ namespace automation_session_commands_detail
         repaintArrangement (call);
         return Call::ok();
     }
+
+    //==============================================================================
+    juce::var automationEditToggle (Call& call)
+    {
+        auto& modes = call.session.arrangeModes();
+        const bool wanted = call.hasArg ("on") ? call.boolArg ("on", true) : ! modes.automationEdit;
+
+        if (wanted == modes.automationEdit)
+        {
+            // Asked for on while draw mode had switched it on: it now stands on its own.
+            if (wanted)
+                modes.drawTurnedAutoOn = false;
+        }
+        else
+        {
+            modes.setAutomationEdit (wanted);
+            call.host.arrangeModesChanged();
+
+            if (! call.agentTurn)
+            {
+                const auto chord = call.host.keyChordFor (call.id);
+                call.host.statusNow (wanted ? "Automation Mode on" + (chord.isEmpty() ? juce::String() : " - " + chord + " switches it off")
+                                            : juce::String ("Automation Mode off"));
+            }
+        }
+
+        call.host.snapshotOwed (true);
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("on", modes.automationEdit);
+        return reply;
+    }
 }
 
 namespace dawcmd
@@ -510,6 +541,7 @@ void registerAutomationSessionCases (SessionCaseTable& table)
     table[10862] = automationRecord;
     table[10863] = automationSetCurve;
     table[10864] = automationReenable;
+    table[10861] = automationEditToggle;
 }
 }
 

@@ -1,13 +1,18 @@
 // The commands that act on whole rows of the Rizu Vuva (adding, launching, duplicating,
 // deleting and naming scenes, building them from sections) and on the deck as a player:
-// starting and stopping every pad and stopping one track's pads. A launch that starts
-// something hands playback to the deck through the host (daw/core/SessionHost.h).
+// starting and stopping every pad, stopping one track's pads, handing playback back to the
+// arrangement, recording a session take into the armed channels' pads, and capturing what the
+// deck plays into the arrangement. A launch that starts something hands playback to the deck
+// (daw/core/SessionDeck.cpp).
 #include "daw/commands/interpreter/Call.h"
 #include "daw/commands/core/LauncherArgs.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
+#include "daw/session/DawInputs.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherScenes.h"
+#include "daw/session/DawSlotRecording.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -18,6 +23,7 @@
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/SceneList.h"
+#include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
 
 namespace launcher_scene_session_detail
@@ -36,11 +42,11 @@ namespace launcher_scene_session_detail
     }
 
     /** After a launch that started something: the deck owns playback and its transport
-        runs (the host's part), and a deck started from a stopped transport tells the brain
-        what each channel plays. */
+        runs, and a deck started from a stopped transport tells the brain what each channel
+        plays (the host's part). */
     void takePlayback (Call& call, bool quantised, bool wasPlaying)
     {
-        call.host.deckLaunched (quantised, ! wasPlaying);
+        call.session.launchDeck (quantised, ! wasPlaying);
     }
 
     /** The slot clips that play or wait to play or stop. */
@@ -106,7 +112,7 @@ namespace launcher_scene_session_detail
             if (stopped == 0)
                 return Call::fail ("no clips in that scene");
 
-            call.host.leaveDeckPlayback();
+            call.session.leaveDeckPlayback();
             return replyWith ({ { "launched", 0 }, { "stopped", stopped } });
         }
 
@@ -219,7 +225,7 @@ namespace launcher_scene_session_detail
             return Call::fail ("no edit");
 
         const int stopped = dawsession::stopAllClips (*edit);
-        call.host.leaveDeckPlayback();
+        call.session.leaveDeckPlayback();
         return replyWith ({ { "stopped", stopped } });
     }
 
@@ -258,7 +264,142 @@ namespace launcher_scene_session_detail
         const int stopped = dawsession::stopTrackClips (*track, dawsession::nextLaunchQBeat (*edit));
         return replyWith ({ { "track", track->getName() }, { "clips_stopped", stopped } });
     }
+
+    //==============================================================================
+    juce::var backToArrangement (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        auto& deck = call.session.deck();
+        te::AudioTrack* track = nullptr;
+
+        if (call.hasArg ("track"))
+        {
+            const auto name = call.strArg ("track");
+            track = call.session.tracks().trackById (name);
+
+            if (track == nullptr)
+                return Call::fail ("no track " + name);
+
+            if (deck.playback)
+                return Call::fail ("the session owns playback" + emDash
+                                   + "transport.back_to_arrangement with no track hands the whole session back, or "
+                                     "track.stop_clips stops just this track's clips");
+        }
+
+        if (deck.capture)
+            call.session.finishDeckCapture();
+
+        int returned = 0;
+
+        if (track != nullptr || ! deck.playback)
+        {
+            returned = dawsession::backToArrangement (*edit, track);
+            auto& transport = edit->getTransport();
+
+            // A transport left past the arrangement's end goes back to its start.
+            if (transport.getPosition().inSeconds() > edit->getLength().inSeconds() + 0.05 && ! transport.isRecording())
+            {
+                if (transport.isPlaying())
+                    transport.stop (false, false, true);
+
+                transport.setPosition (te::TimePosition());
+            }
+        }
+        else
+        {
+            returned = dawsession::slotModeTrackCount (*edit);
+            call.session.exitDeckPlayback();
+        }
+
+        return replyWith ({ { "tracks_returned", returned } });
+    }
+
+    //==============================================================================
+    juce::var capture (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        auto& session = call.session;
+        auto& deck = session.deck();
+        const bool wanted = call.boolArg ("on", ! deck.capture);
+
+        if (wanted == deck.capture)
+            return replyWith ({ { "capture", wanted } });
+
+        if (wanted)
+        {
+            deck.captureRuns.clear();
+            deck.captureEvents.clear();
+            deck.captureStartBeat = edit->tempoSequence.toBeats (edit->getTransport().getPosition()).inBeats();
+            deck.capture = true;
+            call.host.deckCaptureChanged();
+            call.host.status ("session record armed" + emDash + "the arrangement is recording live");
+            return replyWith ({ { "capture", true } });
+        }
+
+        const int placed = session.finishDeckCapture();
+        call.host.status (placed > 0 ? "jam captured: " + juce::String (placed) + " clip(s) added to the arrangement"
+                                     : juce::String ("session record off (nothing played)"));
+        return replyWith ({ { "placed", placed }, { "capture", false } });
+    }
+
+    juce::var record (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        auto& session = call.session;
+        auto& deck = session.deck();
+        auto& transport = edit->getTransport();
+
+        if (transport.isRecording())
+        {
+            if (deck.pendingSlotTakes.empty())
+                return Call::fail ("an arrangement take is rolling (stop it with transport.record)");
+
+            // Punching out keeps the takes; the take check lands them in their pads.
+            transport.stopRecording (false);
+            call.host.takeStopped();
+            return Call::ok();
+        }
+
+        session.landPendingSlotTakes();
+
+        if (dawsession::takeNeedsAudioInputs (*edit))
+            dawcore::channelops::ensureInputs (session);
+
+        std::vector<std::pair<te::AudioTrack*, int>> pairs;
+        auto armed = dawsession::armSessionRecord (*edit, pairs);
+
+        if (armed.empty())
+            return Call::fail ("no record-armed track (arm one in its head card first)");
+
+        deck.pendingSlotTakes = std::move (armed);
+
+        const bool deckWasOn = deck.playback;
+        session.enterDeckPlayback (false);
+
+        if (! transport.isPlaying())
+            dawsession::parkOnLaunchGrid (*edit);
+
+        session.noteSlotTakeStart (edit->tempoSequence.toBeats (transport.getPosition()).inBeats(), 0.0);
+
+        if (! dawsession::startSlotTake (*edit))
+            return session.slotTakeDidNotStart (deckWasOn);
+
+        return replyWith ({ { "tracks", (int) pairs.size() }, { "scene", pairs.empty() ? -1 : pairs.front().second } });
+    }
 }
+
 
 namespace dawcmd
 {
@@ -275,5 +416,8 @@ void registerLauncherSceneSessionCases (SessionCaseTable& table)
     table[11003] = stopTrack;
     table[11004] = renameRow;
     table[11022] = playClips;
+    table[10941] = backToArrangement;
+    table[10950] = capture;
+    table[10997] = record;
 }
 }

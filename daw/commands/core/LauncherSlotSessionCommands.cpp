@@ -1,16 +1,25 @@
-// The commands on one pad of the Rizu Vuva that need no window: clearing it, stopping it,
-// its follow action, play mode and loop region, and moving or duplicating it. Every pad
-// command checks the edit, the track and the scene first, in that order.
+// The commands on one pad of the Rizu Vuva that need no window: launching, clearing and
+// stopping it, recording into it, its follow action, play mode and loop region, and moving or
+// duplicating it. Every pad command checks the edit, the track and the scene first, in that
+// order. A launch hands playback to the deck (daw/core/SessionDeck.cpp).
 #include "daw/commands/core/LauncherArgs.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherLoops.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSlots.h"
+#include "daw/session/DawSlotRecording.h"
 #include "daw/session/DawSlotTuning.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/clips/Clip.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/playback/TransportControl.h"
+
+#include <cmath>
 
 namespace launcher_slot_session_detail
 {
@@ -25,6 +34,99 @@ namespace launcher_slot_session_detail
     launcherargs::SlotTarget padOf (Call& call)
     {
         return launcherargs::slotTargetOf (call, call.strArg ("track"));
+    }
+
+    juce::var launch (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        auto& edit = *call.edit();
+        auto& track = *pad.track;
+        const bool wasPlaying = edit.getTransport().isPlaying();
+        const auto at = dawsession::nextLaunchQBeat (edit);
+
+        if (! dawsession::launchSlot (track, pad.scene, true, at))
+            return Call::fail ("no clip in that slot");
+
+        call.session.enterDeckPlayback (at.has_value());
+        call.session.startDeckTransport();
+
+        // From a standing transport the pad's file is what the track plays now.
+        if (! wasPlaying)
+        {
+            const juce::File file (dawsession::liveSlotSource (track));
+
+            if (file.existsAsFile() && file.getFullPathName() != dawsession::brainAudioSource (track))
+                call.host.deckSourceLive (track, file);
+        }
+
+        return Call::ok();
+    }
+
+    /** "1 bar", "2.5 bars": whole counts without decimals, others with one. */
+    juce::String barCountText (double bars)
+    {
+        const bool whole = std::abs (bars - std::round (bars)) < 1.0e-9;
+        return (whole ? juce::String (juce::roundToInt (bars)) : juce::String (bars, 1)) + (bars == 1.0 ? " bar" : " bars");
+    }
+
+    juce::var record (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        auto& session = call.session;
+        auto& deck = session.deck();
+        auto& edit = *call.edit();
+        auto& track = *pad.track;
+
+        if (padClip (track, pad.scene) != nullptr)
+            return Call::fail ("slot already has a clip (clear it first)");
+
+        if (call.host.takeInProgress() || edit.getTransport().isRecording())
+            return Call::fail (deck.pendingSlotTakes.empty() ? "an arrangement take is rolling" + emDash + "stop it first (transport.record)"
+                                                             : "a slot take is already recording" + emDash + "stop the transport first");
+
+        session.landPendingSlotTakes();
+
+        if (! dawsession::isMidiTrack (track))
+            dawcore::channelops::ensureInputs (session);
+
+        auto armed = dawsession::armSlotRecord (edit, track, pad.scene);
+
+        if (armed.empty())
+            return Call::fail ("no input to record from (enable an audio input / connect MIDI)");
+
+        deck.pendingSlotTakes = std::move (armed);
+
+        const bool deckWasOn = deck.playback;
+        session.enterDeckPlayback (false);
+        auto& transport = edit.getTransport();
+
+        if (! transport.isPlaying())
+            dawsession::parkOnLaunchGrid (edit);
+
+        const double askedBeat = edit.tempoSequence.toBeats (transport.getPosition()).inBeats();
+
+        if (! dawsession::startSlotTake (edit))
+            return session.slotTakeDidNotStart (deckWasOn);
+
+        const double bars = call.hasArg ("bars") ? juce::jlimit (0.0, 64.0, (double) call.args["bars"])
+                                                 : dawsession::deckLoopBars (edit);
+        session.noteSlotTakeStart (askedBeat, bars);
+
+        if (bars > 0.0)
+            call.host.status ("recording " + barCountText (bars) + " into the slot");
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("inputs", (int) deck.pendingSlotTakes.size());
+        reply.getDynamicObject()->setProperty ("bars", bars);
+        return reply;
     }
 
     juce::var clear (Call& call)
@@ -203,6 +305,8 @@ void registerLauncherSlotSessionCases (SessionCaseTable& table)
     using namespace launcher_slot_session_detail;
 
     table[10815] = clear;
+    table[10816] = launch;
+    table[10951] = record;
     table[10817] = stop;
     table[10821] = setFollowAction;
     table[10948] = setPlayMode;

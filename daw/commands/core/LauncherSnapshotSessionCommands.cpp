@@ -84,7 +84,7 @@ namespace launcher_snapshot_session_detail
             return Call::fail ("snapshot \"" + snap + "\" launches nothing now - every pad it holds has been cleared, or its track is gone ("
                                + Call::goneSlotsText (missing) + "). Nothing was started or stopped");
 
-        call.host.deckLaunched (at.has_value(), ! wasPlaying);
+        call.session.launchDeck (at.has_value(), ! wasPlaying);
         call.session.deckFollow().arm (*edit, snap, at);
 
         if (const int gone = recalled.missing.size(); gone > 0)

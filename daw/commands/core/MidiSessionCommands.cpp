@@ -1,8 +1,11 @@
 // The MIDI commands that run on the session alone: controller curves, removing a note,
 // quantising and velocities of a named clip, MPE, written arpeggios, step patterns and cells,
-// the chord progression and the key. Each case finds its target from the edit, refuses with the exact text and hands the
-// edit work to the session's MIDI operations; the views hear what changed from the host.
+// the chord progression, the key and the track arpeggiator. Each case finds its target from
+// the edit, refuses with the exact text and hands the edit work to the session's MIDI
+// operations; the views hear what changed from the host.
 #include "daw/commands/core/MidiArgs.h"
+#include "daw/core/Session.h"
+#include "daw/instruments/ArpPlugin.h"
 
 #include "daw/session/DawArpeggiate.h"
 #include "daw/session/DawHarmony.h"
@@ -479,6 +482,56 @@ namespace midi_session_commands_detail
         put (reply, "keys", edit->pitchSequence.getNumPitches());
         return reply;
     }
+
+    //==============================================================================
+    juce::var trackSetArp (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        const auto id = call.strArg ("track");
+        auto* track = call.session.tracks().trackById (id);
+
+        if (track == nullptr)
+            return Call::fail (id == "master" || id.startsWith ("return:") ? "MIDI FX go on instrument tracks, not " + id
+                                                                            : "no track " + id);
+
+        const bool on = boolOr (call, "on", true);
+
+        if (on)
+            if (const auto problem = te::ArpPlugin::paramsProblem (call.args); problem.isNotEmpty())
+                return Call::fail (problem + " - nothing was changed");
+
+        call.beginStep ("set arpeggiator");
+        auto* existing = dawsession::trackArp (*track);
+
+        if (on && existing == nullptr && ! dawsession::isMidiTrack (*track))
+            return Call::fail (id + " is an audio track " + dash() + " MIDI FX go on MIDI tracks (track.add_midi); drop the "
+                                    "Arpeggiator in the empty space below the tracks for a new one");
+
+        if (! on && existing != nullptr)
+            call.session.cutNotesLeftBy (*existing, *track);
+
+        juce::StringArray unknown;
+        auto* arp = dawsession::setTrackArp (*track, on, call.args, &unknown);
+
+        if (on && arp == nullptr)
+            return Call::fail ("could not create the arpeggiator on " + id);
+
+        if ((arp == nullptr) != (existing == nullptr))
+            call.host.tracksChanged();
+
+        auto reply = Call::ok();
+        put (reply, "enabled", arp != nullptr);
+
+        if (arp != nullptr)
+            put (reply, "arp", arp->getArpVar());
+
+        if (! unknown.isEmpty())
+            put (reply, "unknown_params", unknown.joinIntoString (", "));
+
+        return reply;
+    }
 }
 
 juce::var midiargs::stepCellReply (te::AudioTrack& track, int channel, bool on, bool changed, const juce::String& note)
@@ -523,5 +576,6 @@ void registerMidiSessionCases (SessionCaseTable& table)
     table[10909] = midiArpeggiate;
     table[10907] = stepProgram;
     table[10908] = stepSetCell;
+    table[10910] = trackSetArp;
 }
 }

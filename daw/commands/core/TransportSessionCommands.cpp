@@ -62,7 +62,7 @@ namespace transport_session_commands_detail
 
         auto& transport = edit->getTransport();
 
-        if (const bool wasPlaying = transport.isPlaying(); call.host.leaveDeckPlayback())
+        if (const bool wasPlaying = transport.isPlaying(); call.session.leaveDeckPlayback())
         {
             if (! wasPlaying)
                 startFromHere (call, transport);
@@ -92,7 +92,7 @@ namespace transport_session_commands_detail
 
         auto& transport = edit->getTransport();
 
-        if (call.host.leaveDeckPlayback())
+        if (call.session.leaveDeckPlayback())
         {
             if (! call.host.refusesPlay())
                 transport.play (false);
@@ -120,7 +120,7 @@ namespace transport_session_commands_detail
         if (edit == nullptr)
             return Call::ok();
 
-        if (call.host.leaveDeckPlayback())
+        if (call.session.leaveDeckPlayback())
             return Call::ok();
 
         auto& transport = edit->getTransport();
@@ -140,7 +140,7 @@ namespace transport_session_commands_detail
         if (edit == nullptr)
             return Call::ok();
 
-        call.host.leaveDeckPlayback();
+        call.session.leaveDeckPlayback();
         moveTo (edit->getTransport(), 0.0);
         call.host.playheadReturned();
         return Call::ok();
@@ -156,7 +156,7 @@ namespace transport_session_commands_detail
 
         if (auto* edit = call.edit())
         {
-            call.host.leaveDeckPlayback();
+            call.session.leaveDeckPlayback();
             moveTo (edit->getTransport(), position);
         }
 

@@ -1,6 +1,5 @@
-// The Rizu Vuva's commands that need the session window's deck state: putting a row into the
-// arrangement, handing playback back to the arrangement, recording a session take into the
-// armed channels' pads, and capturing what the deck plays into the arrangement. The other
+// The Rizu Vuva's command that needs the session window: putting a row into the arrangement
+// at the playhead the arrangement shows. The other
 // row and deck commands run on the session (daw/commands/core/LauncherSceneSessionCommands.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
 
@@ -64,138 +63,6 @@ namespace launcher_scene_commands_detail
 
         return replyWith ({ { "clips", placed }, { "start_s", start } });
     }
-
-    //==============================================================================
-    juce::var backToArrangement (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        auto& window = call.window;
-        te::AudioTrack* track = nullptr;
-
-        if (call.hasArg ("track"))
-        {
-            const auto name = call.strArg ("track");
-            track = window.trackById (name);
-
-            if (track == nullptr)
-                return Call::fail ("no track " + name);
-
-            if (window.launcherPlayback)
-                return Call::fail ("the session owns playback" + emDash
-                                   + "transport.back_to_arrangement with no track hands the whole session back, or "
-                                     "track.stop_clips stops just this track's clips");
-        }
-
-        if (window.launcherCapture)
-            window.finishLauncherCapture();
-
-        int returned = 0;
-
-        if (track != nullptr || ! window.launcherPlayback)
-        {
-            returned = dawsession::backToArrangement (*edit, track);
-            auto& transport = edit->getTransport();
-
-            // A transport left past the arrangement's end goes back to its start.
-            if (transport.getPosition().inSeconds() > edit->getLength().inSeconds() + 0.05 && ! transport.isRecording())
-            {
-                if (transport.isPlaying())
-                    transport.stop (false, false, true);
-
-                transport.setPosition (te::TimePosition());
-            }
-        }
-        else
-        {
-            returned = dawsession::slotModeTrackCount (*edit);
-            window.exitSessionPlayback();
-        }
-
-        return replyWith ({ { "tracks_returned", returned } });
-    }
-
-    //==============================================================================
-    juce::var capture (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        auto& window = call.window;
-        const bool wanted = call.boolArg ("on", ! window.launcherCapture);
-
-        if (wanted == window.launcherCapture)
-            return replyWith ({ { "capture", wanted } });
-
-        if (wanted)
-        {
-            window.captureRuns.clear();
-            window.captureEvents.clear();
-            window.captureStartBeat = edit->tempoSequence.toBeats (edit->getTransport().getPosition()).inBeats();
-            window.launcherCapture = true;
-            window.syncLauncherCapturePreview();
-            call.host.status ("session record armed" + emDash + "the arrangement is recording live");
-            return replyWith ({ { "capture", true } });
-        }
-
-        const int placed = window.finishLauncherCapture();
-        call.host.status (placed > 0 ? "jam captured: " + juce::String (placed) + " clip(s) added to the arrangement"
-                                     : juce::String ("session record off (nothing played)"));
-        return replyWith ({ { "placed", placed }, { "capture", false } });
-    }
-
-    juce::var record (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        auto& window = call.window;
-        auto& transport = edit->getTransport();
-
-        if (transport.isRecording())
-        {
-            if (window.pendingSlotTakes.empty())
-                return Call::fail ("an arrangement take is rolling (stop it with transport.record)");
-
-            // Punching out keeps the takes; the take check lands them in their pads.
-            transport.stopRecording (false);
-            window.afterRecordingStopped();
-            return Call::ok();
-        }
-
-        window.landPendingSlotTakes();
-
-        if (dawsession::takeNeedsAudioInputs (*edit))
-            window.ensureInputs();
-
-        std::vector<std::pair<te::AudioTrack*, int>> pairs;
-        auto armed = dawsession::armSessionRecord (*edit, pairs);
-
-        if (armed.empty())
-            return Call::fail ("no record-armed track (arm one in its head card first)");
-
-        window.pendingSlotTakes = std::move (armed);
-
-        const bool sessionWasOn = window.launcherPlayback;
-        window.enterSessionPlayback (false);
-
-        if (! transport.isPlaying())
-            dawsession::parkOnLaunchGrid (*edit);
-
-        window.noteSlotTakeStart (edit->tempoSequence.toBeats (transport.getPosition()).inBeats(), 0.0);
-
-        if (! dawsession::startSlotTake (*edit))
-            return window.slotTakeDidNotStart (sessionWasOn);
-
-        return replyWith ({ { "tracks", (int) pairs.size() }, { "scene", pairs.empty() ? -1 : pairs.front().second } });
-    }
 }
 
 namespace dawcmd
@@ -203,9 +70,6 @@ namespace dawcmd
 void registerLauncherSceneCases (CaseTable& table)
 {
     using namespace launcher_scene_commands_detail;
-    table[10941] = backToArrangement;
     table[10947] = toArrangement;
-    table[10950] = capture;
-    table[10997] = record;
 }
 }

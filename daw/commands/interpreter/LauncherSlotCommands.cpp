@@ -1,6 +1,6 @@
 // The commands on one pad of the Rizu Vuva that need the session window: loading it (a loaded
-// file can become the track's source and name), launching it, moving it to the arrangement,
-// recording into it, prehearing it, and the panel's key selection. The other pad commands run
+// file can become the track's source and name), moving it to the arrangement, prehearing it,
+// and the panel's key selection. The other pad commands run
 // on the session (daw/commands/core/LauncherSlotSessionCommands.cpp). Every pad command checks
 // the edit, the track and the scene first, in that order.
 #include "daw/commands/interpreter/ClipCommandArgs.h"
@@ -130,35 +130,6 @@ namespace launcher_slot_commands_detail
         return reply;
     }
 
-    juce::var launch (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        auto& edit = *call.edit();
-        auto& track = *pad.track;
-        const bool wasPlaying = edit.getTransport().isPlaying();
-        const auto at = dawsession::nextLaunchQBeat (edit);
-
-        if (! dawsession::launchSlot (track, pad.scene, true, at))
-            return Call::fail ("no clip in that slot");
-
-        call.window.enterSessionPlayback (at.has_value());
-        call.window.startDeckTransport();
-
-        if (! wasPlaying)
-        {
-            const juce::File file (dawsession::liveSlotSource (track));
-
-            if (file.existsAsFile() && file.getFullPathName() != dawsession::brainAudioSource (track))
-                call.window.registerDeckSource (track, file, 0.0);
-        }
-
-        return Call::ok();
-    }
-
     juce::var toArrangement (Call& call)
     {
         auto pad = padOf (call);
@@ -247,68 +218,6 @@ namespace launcher_slot_commands_detail
         return reply;
     }
 
-    /** "1 bar", "2.5 bars": whole counts without decimals, others with one. */
-    juce::String barCountText (double bars)
-    {
-        const bool whole = std::abs (bars - std::round (bars)) < 1.0e-9;
-        return (whole ? juce::String (juce::roundToInt (bars)) : juce::String (bars, 1)) + (bars == 1.0 ? " bar" : " bars");
-    }
-
-    juce::var record (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        auto& window = call.window;
-        auto& edit = *call.edit();
-        auto& track = *pad.track;
-
-        if (padClip (track, pad.scene) != nullptr)
-            return Call::fail ("slot already has a clip (clear it first)");
-
-        if (window.takeInProgress())
-            return Call::fail (window.pendingSlotTakes.empty() ? "an arrangement take is rolling" + emDash + "stop it first (transport.record)"
-                                                               : "a slot take is already recording" + emDash + "stop the transport first");
-
-        window.landPendingSlotTakes();
-
-        if (! dawsession::isMidiTrack (track))
-            window.ensureInputs();
-
-        auto armed = dawsession::armSlotRecord (edit, track, pad.scene);
-
-        if (armed.empty())
-            return Call::fail ("no input to record from (enable an audio input / connect MIDI)");
-
-        window.pendingSlotTakes = std::move (armed);
-
-        const bool sessionWasOn = window.launcherPlayback;
-        window.enterSessionPlayback (false);
-        auto& transport = edit.getTransport();
-
-        if (! transport.isPlaying())
-            dawsession::parkOnLaunchGrid (edit);
-
-        const double askedBeat = edit.tempoSequence.toBeats (transport.getPosition()).inBeats();
-
-        if (! dawsession::startSlotTake (edit))
-            return window.slotTakeDidNotStart (sessionWasOn);
-
-        const double bars = call.hasArg ("bars") ? juce::jlimit (0.0, 64.0, (double) call.args["bars"])
-                                                 : dawsession::deckLoopBars (edit);
-        window.noteSlotTakeStart (askedBeat, bars);
-
-        if (bars > 0.0)
-            call.host.status ("recording " + barCountText (bars) + " into the slot");
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("inputs", (int) window.pendingSlotTakes.size());
-        reply.getDynamicObject()->setProperty ("bars", bars);
-        return reply;
-    }
-
     juce::var launchSelected (Call& call)
     {
         auto& window = call.window;
@@ -387,10 +296,8 @@ void registerLauncherSlotCases (CaseTable& table)
 {
     using namespace launcher_slot_commands_detail;
     table[10814] = setClip;
-    table[10816] = launch;
     table[10944] = toArrangement;
     table[10946] = audition;
-    table[10951] = record;
     table[10985] = launchSelected;
     table[11078] = select;
 }

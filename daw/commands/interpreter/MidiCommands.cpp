@@ -1,13 +1,12 @@
 // The MIDI commands the session window runs: MIDI tracks with the window's own track node,
-// quantising the clip open in the piano roll, a MIDI clip at the selection, the track
-// arpeggiator and auditioning a note. Each case finds its target, refuses with the
+// quantising the clip open in the piano roll, a MIDI clip at the selection and auditioning a
+// note (its row flashes in the piano roll). Each case finds its target, refuses with the
 // exact text and hands the edit work to the session's MIDI operations. The others run on the
 // session (daw/commands/core/MidiSessionCommands.cpp).
 #include "daw/commands/core/MidiArgs.h"
 #include "daw/commands/core/TrackArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
-#include "daw/instruments/ArpPlugin.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
 #include "daw/session/DawArpeggiate.h"
@@ -148,57 +147,6 @@ namespace midi_commands_detail
         put (reply, "velocity", velocity);
         return reply;
     }
-
-    //==============================================================================
-    juce::var trackSetArp (Call& call)
-    {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        const auto id = call.strArg ("track");
-        auto* track = call.window.trackById (id);
-
-        if (track == nullptr)
-            return Call::fail (id == "master" || id.startsWith ("return:") ? "MIDI FX go on instrument tracks, not " + id
-                                                                            : "no track " + id);
-
-        const bool on = boolOr (call, "on", true);
-
-        if (on)
-            if (const auto problem = te::ArpPlugin::paramsProblem (call.args); problem.isNotEmpty())
-                return Call::fail (problem + " - nothing was changed");
-
-        call.beginStep ("set arpeggiator");
-        auto* existing = dawsession::trackArp (*track);
-
-        if (on && existing == nullptr && ! dawsession::isMidiTrack (*track))
-            return Call::fail (id + " is an audio track " + dash() + " MIDI FX go on MIDI tracks (track.add_midi); drop the "
-                                    "Arpeggiator in the empty space below the tracks for a new one");
-
-        if (! on && existing != nullptr)
-            call.window.cutNotesLeftBy (*existing, *track);
-
-        juce::StringArray unknown;
-        auto* arp = dawsession::setTrackArp (*track, on, call.args, &unknown);
-
-        if (on && arp == nullptr)
-            return Call::fail ("could not create the arpeggiator on " + id);
-
-        if ((arp == nullptr) != (existing == nullptr))
-            call.host.tracksChanged();
-
-        auto reply = Call::ok();
-        put (reply, "enabled", arp != nullptr);
-
-        if (arp != nullptr)
-            put (reply, "arp", arp->getArpVar());
-
-        if (! unknown.isEmpty())
-            put (reply, "unknown_params", unknown.joinIntoString (", "));
-
-        return reply;
-    }
-
 }
 
 namespace dawcmd
@@ -211,6 +159,5 @@ void registerMidiCases (CaseTable& table)
     table[10890] = midiQuantize;
     table[11024] = midiInsertAtSelection;
     table[11076] = noteAudition;
-    table[10910] = trackSetArp;
 }
 }

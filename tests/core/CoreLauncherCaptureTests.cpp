@@ -1,44 +1,50 @@
-// The jam capture: what the deck plays is written down as runs (split when a pad's settings
-// change, ended on the beat a queued stop took effect) and printed into the arrangement after
-// what its tracks already hold, through `launcher.capture` and the session timer's watcher,
-// on a session window playing the engine through the fake device.
-#include "tests/app/AppClipFixture.h"
-
+// The jam capture on a headless session: what the deck plays is written down as runs (split
+// when a pad's settings change, ended on the beat a queued stop took effect) and printed into
+// the arrangement after what its tracks already hold, through `launcher.capture` and the
+// session's capture step, playing the engine through the fake device.
 #include "daw/session/DawLauncherCapture.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/LaunchQuantisation.h"
 #include "engine/model/launcher/SceneList.h"
 #include "engine/model/midi/MidiList.h"
+#include "engine/model/tempo/TempoSequence.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
+#include "tests/support/ClipTestTexts.h"
+#include "tests/support/CoreSessionFixture.h"
 #include "tests/support/FakeAudioDevice.h"
-#include "tests/support/StatusLines.h"
 
-namespace launcher_capture_tests
+#include <algorithm>
+
+namespace core_launcher_capture_tests
 {
+    namespace te = tracktion::engine;
+
     te::BeatRange beats (double from, double to)
     {
         return { te::BeatPosition::fromBeats (from), te::BeatPosition::fromBeats (to) };
     }
 
     /** Two channels ("Bass", "Keys") with four pads each, at 120 bpm, playing on a fake
-        device that the test drives block by block; the session timer is stopped. */
-    class AppLauncherCapture : public AppClipFixture
+        device that the test drives block by block. */
+    class CoreLauncherCapture : public qtest::SessionTest
     {
     protected:
         void SetUp() override
         {
-            AppClipFixture::SetUp();
-            w->stopSessionTimer();
-            setBpm (120.0);
+            qtest::SessionTest::SetUp();
+            wav = qtest::sineFileIn (home(), "tone4s.wav", 4.0);
+            setTrackCount (2);
+            edit().tempoSequence.getTempo (0)->setBpm (120.0);
             track (0).setName ("Bass");
             track (1).setName ("Keys");
             edit().getSceneList().ensureNumberOfScenes (4);
@@ -51,15 +57,21 @@ namespace launcher_capture_tests
 
         void TearDown() override
         {
-            if (w != nullptr && w->getEdit() != nullptr)
+            if (session != nullptr && session->edit() != nullptr)
                 transport().stop (false, false);
 
-            AppClipFixture::TearDown();
+            if (fake != nullptr)
+                engine->getDeviceManager().deviceManager.closeAudioDevice();
+
+            qtest::SessionTest::TearDown();
         }
 
+        te::AudioTrack& track (int i)       { return *te::getAudioTracks (edit())[i]; }
         te::TransportControl& transport()   { return edit().getTransport(); }
+        dawcore::DeckPlay& deck()           { return session->deck(); }
         te::ClipSlot& slot (int t, int s)   { return *track (t).getClipSlotList().getSlot (s); }
         std::shared_ptr<te::LaunchHandle> handle (int t, int s) { return slot (t, s).getClip()->getLaunchHandle(); }
+        juce::String undoName()             { return edit().getUndoManager().getUndoDescription(); }
 
         /** A MIDI pad of that many beats with a note on every beat. */
         te::Clip& fillMidi (int t, int s, double length = 16.0)
@@ -75,18 +87,18 @@ namespace launcher_capture_tests
         /** A wave pad of the fixture's four-second tone. */
         te::Clip& fillWave (int t, int s)
         {
-            auto* clip = addWave (t, 0.0, 4.0);
-            EXPECT_TRUE (slot (t, s).setClip (clip));
-            view().rebuildClips();
+            const te::ClipPosition where { { te::TimePosition(), te::TimePosition::fromSeconds (4.0) }, {} };
+            auto clip = track (t).insertWaveClip ("Tone", wav, where, te::DeleteExistingClips::no);
+            EXPECT_TRUE (slot (t, s).setClip (clip.get()));
             return *slot (t, s).getClip();
         }
 
         void startPlaying()
         {
-            fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, {});
+            fake = qtest::openFakeAudioDevice (engine->getDeviceManager().deviceManager, {});
             ASSERT_NE (fake, nullptr);
-            qtest::pumpFor (20);
             transport().ensureContextAllocated();
+            ASSERT_NE (transport().getCurrentPlaybackContext(), nullptr);
             transport().setPosition (te::TimePosition());
             transport().play (false);
         }
@@ -98,13 +110,13 @@ namespace launcher_capture_tests
             return sync ? sync->beat.inBeats() : 0.0;
         }
 
-        /** One session tick: three blocks of the device, then the capture watcher. */
+        /** One session tick: three blocks of the device, then the capture step. */
         void tick()
         {
             for (int i = 0; i < 3; ++i)
                 ASSERT_TRUE (fake->processBlock());
 
-            w->pollLauncherCapture();
+            session->pollDeckCapture();
         }
 
         void ticksUntilBeat (double beat)
@@ -144,14 +156,15 @@ namespace launcher_capture_tests
             return edit().tempoSequence.toBeats (position.getStart() - position.getOffset()).inBeats();
         }
 
+        juce::File wav;
         qtest::FakeAudioIODevice* fake = nullptr;
     };
 }
 
-using namespace launcher_capture_tests;
+using namespace core_launcher_capture_tests;
 
 //==============================================================================
-TEST_F (AppLauncherCapture, TheFingerprintNamesTheClipAndTheSettingsItHoldsInAFixedOrder)
+TEST_F (CoreLauncherCapture, TheFingerprintNamesTheClipAndTheSettingsItHoldsInAFixedOrder)
 {
     auto& pad = fillWave (0, 0);
     const auto id = pad.itemID.toString();
@@ -174,7 +187,7 @@ TEST_F (AppLauncherCapture, TheFingerprintNamesTheClipAndTheSettingsItHoldsInAFi
     EXPECT_EQ (dawsession::captureFingerprint (pad), id + "|source=tone.wav|gain=0.5|isReversed=1|pelvaronLoopLenBeats=8");
 }
 
-TEST_F (AppLauncherCapture, SamplesAndRunsFollowTheLaunchAndTheSettings)
+TEST_F (CoreLauncherCapture, SamplesAndRunsFollowTheLaunchAndTheSettings)
 {
     // A sample is what was played from the capture start on.
     struct SampleCase { double from, to, captureStart; bool some; double start, offset; };
@@ -241,7 +254,7 @@ TEST_F (AppLauncherCapture, SamplesAndRunsFollowTheLaunchAndTheSettings)
     }
 }
 
-TEST_F (AppLauncherCapture, AQueuedStopIsTheEditBeatOfItsMonotonicBeat)
+TEST_F (CoreLauncherCapture, AQueuedStopIsTheEditBeatOfItsMonotonicBeat)
 {
     te::LaunchHandle h;
     dawsession::CaptureEvent run { "Bass", 0, 0.0, 1.0 };
@@ -261,7 +274,7 @@ TEST_F (AppLauncherCapture, AQueuedStopIsTheEditBeatOfItsMonotonicBeat)
     EXPECT_DOUBLE_EQ (run.queuedStop, -1.0);
 }
 
-TEST_F (AppLauncherCapture, ThePrintLandsAfterTheTracksMaterialInWholeBarsAndSkipsGoneTracks)
+TEST_F (CoreLauncherCapture, ThePrintLandsAfterTheTracksMaterialInWholeBarsAndSkipsGoneTracks)
 {
     auto& pad = fillMidi (0, 0, 8.0);
     // Bass holds arrangement material up to beat 70; Keys holds none.
@@ -295,7 +308,7 @@ TEST_F (AppLauncherCapture, ThePrintLandsAfterTheTracksMaterialInWholeBarsAndSki
 }
 
 //==============================================================================
-TEST_F (AppLauncherCapture, APadPlayingBeforeTheCaptureBeginsPrintsFromTheCaptureStartWithItsContentInPlace)
+TEST_F (CoreLauncherCapture, APadPlayingBeforeTheCaptureBeginsPrintsFromTheCaptureStartWithItsContentInPlace)
 {
     fillMidi (0, 0, 64.0);
     startPlaying();
@@ -304,28 +317,28 @@ TEST_F (AppLauncherCapture, APadPlayingBeforeTheCaptureBeginsPrintsFromTheCaptur
     const double playedFrom = handle (0, 0)->getPlayedRange()->getStart().inBeats();
 
     EXPECT_EQ (juce::JSON::toString (run ("launcher.capture"), true), R"({"ok": true, "capture": true})");
-    const double captureStart = w->captureStartBeat;
+    const double captureStart = deck().captureStartBeat;
     EXPECT_GT (captureStart, 5.0);
     ticksUntilBeat (12.0);
 
-    ASSERT_EQ (w->captureRuns.size(), 1u);
-    const auto& open = w->captureRuns.begin()->second;
+    ASSERT_EQ (deck().captureRuns.size(), 1u);
+    const auto& open = deck().captureRuns.begin()->second;
     EXPECT_DOUBLE_EQ (open.start, captureStart);
     EXPECT_NEAR (open.offset, captureStart - playedFrom, 1.0e-9);
 
     transport().stop (false, false);
-    w->pollLauncherCapture();       // stopped with something captured: printed
+    session->pollDeckCapture();       // stopped with something captured: printed
 
-    EXPECT_FALSE (w->launcherCapture);
+    EXPECT_FALSE (deck().capture);
     ASSERT_EQ (track (0).getClips().size(), 1);
     auto* clip = track (0).getClips()[0];
     EXPECT_NEAR (edit().tempoSequence.toBeats (clip->getPosition().getStart()).inBeats(), captureStart, 1.0e-6);
     EXPECT_NEAR (contentOrigin (*clip), playedFrom, 1.0e-6);
     EXPECT_EQ (undoName(), "session record");
-    EXPECT_TRUE (w->captureRuns.empty() && w->captureEvents.empty());
+    EXPECT_TRUE (deck().captureRuns.empty() && deck().captureEvents.empty());
 }
 
-TEST_F (AppLauncherCapture, AGainChangeSplitsTheRunAndARelaunchStartsANewOne)
+TEST_F (CoreLauncherCapture, AGainChangeSplitsTheRunAndARelaunchStartsANewOne)
 {
     auto& pad = fillWave (0, 0);
     startPlaying();
@@ -334,23 +347,23 @@ TEST_F (AppLauncherCapture, AGainChangeSplitsTheRunAndARelaunchStartsANewOne)
     ticksUntilBeat (3.0);
 
     dynamic_cast<te::AudioClipBase&> (pad).setGainDB (-6.0f);
-    ASSERT_EQ (w->captureRuns.size(), 1u);
-    const double seenAt = w->captureRuns.begin()->second.end;
+    ASSERT_EQ (deck().captureRuns.size(), 1u);
+    const double seenAt = deck().captureRuns.begin()->second.end;
     tick();
-    ASSERT_EQ (w->captureEvents.size(), 1u) << "the piece before the change is finished";
-    EXPECT_DOUBLE_EQ (w->captureEvents[0].end, seenAt);
-    EXPECT_DOUBLE_EQ (w->captureRuns.begin()->second.start, seenAt);
+    ASSERT_EQ (deck().captureEvents.size(), 1u) << "the piece before the change is finished";
+    EXPECT_DOUBLE_EQ (deck().captureEvents[0].end, seenAt);
+    EXPECT_DOUBLE_EQ (deck().captureRuns.begin()->second.start, seenAt);
 
     ticksUntilBeat (5.0);
     ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, std::nullopt));     // again, at once
     ticksUntilBeat (7.0);
-    ASSERT_EQ (w->captureEvents.size(), 2u) << "the relaunch finished the second piece";
-    EXPECT_GE (w->captureRuns.begin()->second.start, 5.0);
-    EXPECT_DOUBLE_EQ (w->captureRuns.begin()->second.offset, 0.0) << "relaunched after the capture began";
+    ASSERT_EQ (deck().captureEvents.size(), 2u) << "the relaunch finished the second piece";
+    EXPECT_GE (deck().captureRuns.begin()->second.start, 5.0);
+    EXPECT_DOUBLE_EQ (deck().captureRuns.begin()->second.offset, 0.0) << "relaunched after the capture began";
 
     const auto reply = run ("launcher.capture", R"({"on": false})");
     EXPECT_EQ ((int) reply["placed"], 3);
-    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "jam captured: 3 clip(s) added to the arrangement"));
+    EXPECT_TRUE (host.saw ("jam captured: 3 clip(s) added to the arrangement")) << host.statusText();
 
     auto clips = track (0).getClips();
     std::vector<te::Clip*> sorted (clips.begin(), clips.end());
@@ -363,7 +376,7 @@ TEST_F (AppLauncherCapture, AGainChangeSplitsTheRunAndARelaunchStartsANewOne)
     EXPECT_EQ (undoName(), "session record");
 }
 
-TEST_F (AppLauncherCapture, AQueuedStopEndsTheRunOnItsBeatUnlessItLiesPastTheMeasuredEnd)
+TEST_F (CoreLauncherCapture, AQueuedStopEndsTheRunOnItsBeatUnlessItLiesPastTheMeasuredEnd)
 {
     fillMidi (0, 0, 64.0);
     fillMidi (1, 0, 64.0);
@@ -378,12 +391,12 @@ TEST_F (AppLauncherCapture, AQueuedStopEndsTheRunOnItsBeatUnlessItLiesPastTheMea
     ASSERT_TRUE (dawsession::stopSlot (track (0), 0, monotonicAt (32.0)));
     ASSERT_TRUE (dawsession::stopSlot (track (1), 0, monotonicAt (40.0)));
     ticksUntilBeat (31.0);
-    ASSERT_DOUBLE_EQ (w->captureRuns.at ({ "Keys", 0 }).queuedStop, 40.0);
+    ASSERT_DOUBLE_EQ (deck().captureRuns.at ({ "Keys", 0 }).queuedStop, 40.0);
     handle (1, 0)->stop (std::nullopt);
     ticksUntilBeat (33.0);
 
-    ASSERT_EQ (w->captureEvents.size(), 2u);
-    for (const auto& e : w->captureEvents)
+    ASSERT_EQ (deck().captureEvents.size(), 2u);
+    for (const auto& e : deck().captureEvents)
     {
         if (e.track == "Bass")
             EXPECT_DOUBLE_EQ (e.end, 32.0);
@@ -392,31 +405,31 @@ TEST_F (AppLauncherCapture, AQueuedStopEndsTheRunOnItsBeatUnlessItLiesPastTheMea
     }
 }
 
-TEST_F (AppLauncherCapture, StoppingBeforeAnythingPlayedPrintsNothingAndTheStartFollowsThePlayhead)
+TEST_F (CoreLauncherCapture, StoppingBeforeAnythingPlayedPrintsNothingAndTheStartFollowsThePlayhead)
 {
     startPlaying();
     EXPECT_EQ (juce::JSON::toString (run ("launcher.capture"), true), R"({"ok": true, "capture": true})");
-    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, juce::String::fromUTF8 ("session record armed \xe2\x80\x94 the arrangement is recording live")));
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("session record armed \xe2\x80\x94 the arrangement is recording live"))) << host.statusText();
     ticksUntilBeat (2.0);
     transport().stop (false, false);
     transport().setPosition (edit().tempoSequence.toTime (te::BeatPosition::fromBeats (6.0)));
-    w->pollLauncherCapture();
+    session->pollDeckCapture();
 
-    EXPECT_TRUE (w->launcherCapture);
-    EXPECT_NEAR (w->captureStartBeat, 6.0, 1.0e-9);
+    EXPECT_TRUE (deck().capture);
+    EXPECT_NEAR (deck().captureStartBeat, 6.0, 1.0e-9);
     EXPECT_FALSE (edit().getUndoManager().canUndo());
 
     // The same state asked for again changes nothing; off with nothing played says so.
     EXPECT_EQ (juce::JSON::toString (run ("launcher.capture", R"({"on": true})"), true), R"({"ok": true, "capture": true})");
-    EXPECT_NEAR (w->captureStartBeat, 6.0, 1.0e-9);
+    EXPECT_NEAR (deck().captureStartBeat, 6.0, 1.0e-9);
     EXPECT_EQ (juce::JSON::toString (run ("launcher.capture"), true), R"({"ok": true, "placed": 0, "capture": false})");
-    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "session record off (nothing played)"));
+    EXPECT_TRUE (host.saw ("session record off (nothing played)")) << host.statusText();
     EXPECT_EQ (juce::JSON::toString (run ("launcher.capture", R"({"on": false})"), true), R"({"ok": true, "capture": false})");
     EXPECT_FALSE (edit().getUndoManager().canUndo());
     EXPECT_EQ (track (0).getClips().size(), 0);
 }
 
-TEST_F (AppLauncherCapture, TwoPadsPlayedPrintTwoClipsAndADeletedTrackIsSkipped)
+TEST_F (CoreLauncherCapture, TwoPadsPlayedPrintTwoClipsAndADeletedTrackIsSkipped)
 {
     setTrackCount (3);
     track (0).setName ("Bass");
@@ -435,17 +448,17 @@ TEST_F (AppLauncherCapture, TwoPadsPlayedPrintTwoClipsAndADeletedTrackIsSkipped)
     startPlaying();
     transport().stop (false, false);
     transport().setPosition (edit().tempoSequence.toTime (te::BeatPosition::fromBeats (5.0)));
-    w->pollLauncherCapture();
+    session->pollDeckCapture();
     ASSERT_TRUE ((bool) run ("transport.play_clips")["ok"]);
-    EXPECT_NEAR (w->captureStartBeat, 4.0, 1.0e-9) << "parked on the bar";
+    EXPECT_NEAR (deck().captureStartBeat, 4.0, 1.0e-9) << "parked on the bar";
 
     ticksUntilBeat (8.0);
-    ASSERT_EQ (w->captureRuns.size(), 3u);
+    ASSERT_EQ (deck().captureRuns.size(), 3u);
     edit().deleteTrack (&track (2));
 
     const auto reply = run ("launcher.capture");
     EXPECT_EQ ((int) reply["placed"], 2);
-    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "jam captured: 2 clip(s) added to the arrangement"));
+    EXPECT_TRUE (host.saw ("jam captured: 2 clip(s) added to the arrangement")) << host.statusText();
     EXPECT_EQ (printed (0).upToFirstOccurrenceOf ("-", false, false), "4.000");
     EXPECT_EQ (printed (1).upToFirstOccurrenceOf ("-", false, false), "4.000");
     EXPECT_EQ (undoName(), "session record");
