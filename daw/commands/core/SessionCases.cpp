@@ -36,6 +36,9 @@ namespace dawcmd
     void registerAudioClipSessionCases (SessionCaseTable&);
     void registerMidiDeviceSessionCases (SessionCaseTable&);
     void registerTimeSessionCases (SessionCaseTable&);
+    void registerPackSessionCases (SessionCaseTable&);
+    void registerLibrarySessionCases (SessionCaseTable&);
+    void registerPluginGuardSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -74,7 +77,10 @@ namespace session_cases_detail
                                                                                      dawcmd::registerClipboardSessionCases,
                                                                                      dawcmd::registerAudioClipSessionCases,
                                                                                      dawcmd::registerMidiDeviceSessionCases,
-                                                                                     dawcmd::registerTimeSessionCases };
+                                                                                     dawcmd::registerTimeSessionCases,
+                                                                                     dawcmd::registerPackSessionCases,
+                                                                                     dawcmd::registerLibrarySessionCases,
+                                                                                     dawcmd::registerPluginGuardSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)
