@@ -3,7 +3,7 @@
 // What the sound factory's tests share with or without a window: TMPDIR in the test's home
 // (the factory keeps its own engine's settings under it), the agent-turn flag cleared,
 // waiting for the messages posted so far to have run, the MIDI clips and hosted plug-in
-// states the plans read, and planning a request as sound.render does.
+// states the plans read, and planning a request as sound.render and a pack job do.
 #include "daw/content/SamplePacks.h"
 #include "daw/content/SoundPlans.h"
 #include "daw/session/DawTurnState.h"
@@ -79,6 +79,21 @@ namespace qtest
                                                     .setProperty (te::IDs::filename, file, nullptr)
                                                     .setProperty (te::IDs::name, name, nullptr)
                                                     .setProperty (te::IDs::pluginFormat, "VST3", nullptr);
+        }
+
+        /** The plan context the interpreter fills for a pack job: 120 BPM under a fixed stamp,
+            on the factory given, finding tracks with `findTrack`. */
+        static soundfactory::PlanContext packPlanContext (tracktion::engine::Edit* edit, soundfactory::Factory& factory,
+                                                          std::function<tracktion::engine::AudioTrack* (const juce::String&)> findTrack)
+        {
+            soundfactory::PlanContext context;
+            context.edit = edit;
+            context.factory = &factory;
+            context.bpm = 120.0;
+            context.findTrack = std::move (findTrack);
+            context.rendersFolder = soundfactory::rendersDir();
+            context.stamp = "pack-20261220-063000-1";
+            return context;
         }
 
         /** Plans a sound.render request the way the command does, at 100 BPM under a fixed
