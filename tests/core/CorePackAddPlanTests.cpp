@@ -2,61 +2,43 @@
 // as the browser reads them, and the tempo and key texts of those names.
 #include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePacks.h"
-#include "daw/content/SoundFactory.h"
 #include "daw/content/SoundPlans.h"
-#include "daw/core/Session.h"
 #include "daw/session/DawNameTempoKey.h"
-#include "tests/support/SoundFactoryTempDir.h"
-
-#include "engine/model/Edit.h"
-#include "engine/model/Engine.h"
+#include "tests/core/CoreSoundFactoryFixture.h"
 
 namespace
 {
-    namespace te = tracktion::engine;
-
     /** A pack.add call of pack P with the sounds (a JSON array). */
     juce::String addCall (const juce::String& sounds)
     {
         return "{\"pack\": \"P\", \"sounds\": " + sounds + "}";
     }
 
-    class CorePackAddPlan : public qtest::SoundFactoryTempDirTest
+    class CorePackAddPlan : public qtest::SoundFactorySessionTest
     {
     protected:
         void SetUp() override
         {
-            SoundFactoryTempDirTest::SetUp();
-            engine = std::make_unique<te::Engine> ("QuorvelTests");
-            session = dawcore::Session::open (*engine, folderInHome ("Song"), host);
-            ASSERT_NE (session, nullptr);
+            SoundFactorySessionTest::SetUp();
+
+        if (HasFatalFailure())
+            return;
+
             ASSERT_EQ (samplepacks::create ("P", {}), juce::String());
         }
 
         void TearDown() override
         {
-            factory.reset();
-            session.reset();
-            engine.reset();
-            SoundFactoryTempDirTest::TearDown();
+            SoundFactorySessionTest::TearDown();
             samplepacks::refresh();
         }
 
         /** Plans pack.add the way the interpreter does, without submitting anything. */
         juce::String planAdd (const juce::String& args, std::vector<soundfactory::Plan>& plans, samplepacks::AddJob& job)
         {
-            if (factory == nullptr)
-                factory = std::make_unique<soundfactory::Factory>();
-
-            auto context = packPlanContext (session->edit(), *factory,
-                                            [this] (const juce::String& id) { return session->tracks().trackById (id); });
+            auto context = packPlanContext (session->edit(), planFactory(), sessionTracks());
             return samplepacks::planAdd (juce::JSON::parse (args), context, plans, job);
         }
-
-        std::unique_ptr<te::Engine> engine;
-        dawcore::NullHost host;
-        std::unique_ptr<dawcore::Session> session;
-        std::unique_ptr<soundfactory::Factory> factory;
     };
 }
 

@@ -1,33 +1,31 @@
 // The plans a valid sound.render request becomes, on a session with no window: names, files,
 // kinds, sources, timing, and what a track copy leaves out.
 #include "daw/content/SamplePacks.h"
-#include "daw/content/SoundFactory.h"
 #include "daw/content/SoundPlans.h"
-#include "daw/core/Session.h"
 #include "daw/instruments/SynthPatch.h"
 #include "daw/session/DawInstrumentTracks.h"
 #include "daw/session/DawTrackKinds.h"
-#include "tests/support/SoundFactoryTempDir.h"
+#include "tests/core/CoreSoundFactoryFixture.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
-#include "engine/model/Engine.h"
 #include "engine/model/PluginList.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
 
 namespace te = tracktion::engine;
 
-class CoreSoundFactoryPlans : public qtest::SoundFactoryTempDirTest
+class CoreSoundFactoryPlans : public qtest::SoundFactorySessionTest
 {
 protected:
-    /** A session with "Audio 1" (no instrument) and "Keys" (a synth). */
+    /** "Audio 1" (no instrument) and "Keys" (a synth) on the session. */
     void SetUp() override
     {
-        SoundFactoryTempDirTest::SetUp();
-        engine = std::make_unique<te::Engine> ("QuorvelTests");
-        session = dawcore::Session::open (*engine, folderInHome ("Song"), host);
-        ASSERT_NE (session, nullptr);
+        SoundFactorySessionTest::SetUp();
+
+        if (HasFatalFailure())
+            return;
+
         auto& edit = *session->edit();
         edit.ensureNumberOfAudioTracks (1);
         te::getAudioTracks (edit)[0]->setName ("Audio 1");
@@ -35,28 +33,12 @@ protected:
         ASSERT_NE (keys, nullptr);
     }
 
-    void TearDown() override
-    {
-        factory.reset();
-        session.reset();
-        engine.reset();
-        SoundFactoryTempDirTest::TearDown();
-    }
-
     /** Plans the request the way sound.render does, on a factory of the test's. */
     juce::String plan (const juce::String& args, std::vector<soundfactory::Plan>& plans)
     {
-        if (factory == nullptr)
-            factory = std::make_unique<soundfactory::Factory>();
-
-        return planAsRender (session->edit(), *factory, [this] (const juce::String& id) { return session->tracks().trackById (id); },
-                             args, plans);
+        return planAsRender (session->edit(), planFactory(), sessionTracks(), args, plans);
     }
 
-    std::unique_ptr<te::Engine> engine;
-    dawcore::NullHost host;
-    std::unique_ptr<dawcore::Session> session;
-    std::unique_ptr<soundfactory::Factory> factory;
     te::AudioTrack* keys = nullptr;
 };
 

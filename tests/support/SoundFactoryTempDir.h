@@ -102,12 +102,8 @@ namespace qtest
                                           std::function<tracktion::engine::AudioTrack* (const juce::String&)> findTrack,
                                           const juce::String& args, std::vector<soundfactory::Plan>& plans)
         {
-            soundfactory::PlanContext context;
-            context.edit = edit;
-            context.factory = &factory;
+            auto context = packPlanContext (edit, factory, std::move (findTrack));
             context.bpm = 100.0;
-            context.findTrack = std::move (findTrack);
-            context.rendersFolder = soundfactory::rendersDir();
             context.stamp = "20261220-041500-7";
             context.kindOf = [] (const juce::String& text)
             {
