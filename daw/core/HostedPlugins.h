@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace tracktion::engine { class AudioTrack; class Engine; }
+namespace tracktion::engine { class AudioTrack; class Edit; class Engine; }
 
 namespace dawcore
 {
@@ -23,5 +23,22 @@ namespace dawcore
 
         /** The refusal of one more device on a track that holds as many as a track can carry. */
         juce::String deviceRoomRefusal (tracktion::engine::AudioTrack& track);
+
+        /** A plug-in of that name (letter case ignored) is known to the engine or hosted in
+            the edit (none: the engine's list alone). */
+        bool isNamedPlugin (tracktion::engine::Engine&, tracktion::engine::Edit*, const juce::String& name);
+
+        /** The engine's behaviour reads the crash guard's quarantine list again. */
+        void refreshEngineQuarantine (tracktion::engine::Engine&);
+
+        /** Every enabled hosted plug-in of that name (letter case ignored) in the edit is
+            switched off and marked as switched off by the quarantine, as part of `um`'s step
+            (none: without undo). */
+        void quarantineInEdit (tracktion::engine::Edit&, const juce::String& pluginName, juce::UndoManager* um);
+
+        /** Every hosted plug-in of that name (letter case ignored) in the edit is made again
+            from its state, and those the quarantine switched off are switched on, as part of
+            `um`'s step (none: without undo). */
+        void trustInEdit (tracktion::engine::Edit&, const juce::String& pluginName, juce::UndoManager* um);
     }
 }

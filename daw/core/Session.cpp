@@ -193,7 +193,7 @@ juce::var Session::snapshot()
     if (e == nullptr)
         return {};
 
-    auto snapshot = editsnapshot::snapshot (*e, nullptr, nullptr, nullptr, false, false, false, false, {}, {}, false, false,
+    auto snapshot = editsnapshot::snapshot (*e, nullptr, nullptr, libraryProject.get(), false, false, false, false, {}, {}, false, false,
                                             false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
 
     const auto choices = hostRef.viewChoices();

@@ -7,6 +7,7 @@
 #include "daw/core/ChainLookup.h"
 #include "daw/core/DeckFollow.h"
 #include "daw/core/DeckPlay.h"
+#include "daw/core/MediaWatch.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SessionTransport.h"
@@ -16,6 +17,8 @@
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
 
+#include "engine/model/projects/Project.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -23,7 +26,7 @@
 #include <functional>
 #include <memory>
 
-namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; class Engine; }
+namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; class EditFileOperations; class Engine; }
 
 namespace dawcore
 {
@@ -118,6 +121,32 @@ namespace dawcore
             front (the session window on the screen), else the newest a window holds, else the
             newest; null when none is open. Message thread. */
         static Session* front();
+
+        //==============================================================================
+        // The project's library (daw/core/SessionLibrary.cpp); message thread.
+        /** The library ("library.tracktion" in the project folder): the project's edits and
+            the media they use under stable item ids. Empty while the session window shows a
+            scratch folder, and until it is opened. */
+        tracktion::engine::Project::Ptr& library() noexcept    { return libraryProject; }
+        /** Opens the folder's library (made when missing) with its default folders, lists
+            each stem of the edit's plain tracks once and the edit file as "Main" (writing
+            the file first when it is not there yet, through `fileOperations`, made when
+            null), and makes the edit's sources inside the folder relative; making paths
+            relative alone leaves the edit unchanged. Nothing without an edit. */
+        void openLibrary (const juce::File& editFile, std::unique_ptr<tracktion::engine::EditFileOperations>& fileOperations);
+        /** The library the library commands act on: in a session that holds its own edit it is
+            opened on first use; null when there is none. */
+        tracktion::engine::Project* libraryForCommands();
+
+        //==============================================================================
+        // The watch of the media the session plays (daw/core/SessionMediaWatch.cpp).
+        /** What the watch last saw. */
+        MediaWatchState& mediaWatch() noexcept                  { return mediaWatchState; }
+        /** One look at the audio files the engine can no longer read: a file there again is
+            mapped afresh; files newly lost are said once by name (the edit's own renders
+            nobody plays never), files read cut short are said cut short, and files whole
+            again are said back, each as a host notice with a snapshot owed. */
+        void watchLostAudio();
 
         //==============================================================================
         // The session's own operations on the edit (daw/core/SessionTracks.cpp)
@@ -264,6 +293,9 @@ namespace dawcore
         ArrangeModes arrangeModeState;
 
         void takeOverForDeck();
+        tracktion::engine::Project::Ptr libraryProject;
+        MediaWatchState mediaWatchState;
+        std::unique_ptr<tracktion::engine::EditFileOperations> ownFileOperations;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

@@ -388,6 +388,27 @@ namespace dawcore
             return std::nullopt;
         }
 
+        /** A notice of what the session watches (media lost, cut short or back): the status
+            line, and where the host shows the Engineer's feed, there too. */
+        virtual void watchNotice (const juce::String& text) { status (text); }
+
+        /** The project's library changed (items added, renamed or removed; with `edits`, its
+            edits too): the lists of it that show look again. */
+        virtual void libraryChanged (bool edits) { juce::ignoreUnused (edits); }
+
+        /** The sample packs' folder is there: what shows the session adds it to its places,
+            once for this computer; true when it was added now. */
+        virtual bool showPacksPlace() { return false; }
+
+        /** A finished sample pack's archive is owed: a host that writes it off the message
+            thread starts it and later answers the command's `reply` (with the archive) under
+            the ticket it returns; 0 when the session writes it itself, at once. */
+        virtual int archivePack (const juce::File& packFolder, const juce::var& reply)
+        {
+            juce::ignoreUnused (packFolder, reply);
+            return 0;
+        }
+
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)
         {

@@ -3,6 +3,7 @@
 // moved along with a moving plug-in, the device order told to the brain, and the plug-in
 // guard's switch-off lifted from a trusted plug-in.
 #include "daw/window/DawComponent.h"
+#include "daw/core/HostedPlugins.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ChainOrder.h"
@@ -153,27 +154,6 @@ void DawComponent::tellBrainOrderOf (te::DeviceChainPlugin& chain)
 
 void DawComponent::trustInThisEdit (const juce::String& pluginName, juce::UndoManager* um)
 {
-    if (edit == nullptr)
-        return;
-
-    dawsession::forEachHostedPlugin (*edit, [&] (te::Plugin& plugin)
-    {
-        auto* hosted = dynamic_cast<te::ExternalPlugin*> (&plugin);
-
-        if (hosted == nullptr || ! plugin.getName().equalsIgnoreCase (pluginName))
-            return;
-
-        // The engine's behaviour refused it while it was listed; it is made again from its state.
-        hosted->forceFullReinitialise();
-
-        if (! plugin.state.hasProperty (kQuarantineOff))
-            return;
-
-        plugin.state.removeProperty (kQuarantineOff, um);
-
-        if (um != nullptr)
-            plugin.setEnabled (true);
-        else
-            plugin.state.setProperty (te::IDs::enabled, true, nullptr);
-    });
+    if (edit != nullptr)
+        dawcore::hostedplugins::trustInEdit (*edit, pluginName, um);
 }

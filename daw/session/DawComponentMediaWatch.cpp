@@ -1,14 +1,13 @@
 // The session timer's watchers of the audio device and the media a session plays: a device
 // whose stream stopped advancing is reopened (its dead input dropped first) and, when that
-// does not help, reported once; audio files that can no longer be read, and come back, are
-// said by name; plug-ins that lost their own files are named; samplers load their samples
-// again when a drive returns.
+// does not help, reported once; after the session's look at the audio files that can no
+// longer be read (daw/core/SessionMediaWatch.cpp), plug-ins that lost their own files are
+// named; samplers load their samples again when a drive returns.
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/LostFileMapGuard.h"
-#include "daw/export/DawMissingMedia.h"
 #include "daw/plugins/PluginFilesLost.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/plugins/PluginLostFiles.h"
@@ -19,13 +18,9 @@
 
 #include "daw/instruments/SimplerPlugin.h"
 #include "engine/devices/DeviceManager.h"
-#include "engine/graph/AudioFileCache.h"
 #include "engine/io/OutsideText.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
-#include "engine/model/clips/WaveAudioClip.h"
-#include "engine/model/launcher/ClipSlot.h"
-#include "engine/model/launcher/ClipSlotList.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/playback/TransportControl.h"
 
@@ -37,48 +32,6 @@ namespace media_watch_detail
 {
     constexpr int stallChecksBeforeReopen = 2, mostReopens = 3;
     constexpr juce::uint32 flowRearmsMs = 10000;
-    constexpr int namesListed = 4;
-
-    /** The first four names, then "…" when there are more, joined with ", ". */
-    juce::String listed (const juce::StringArray& names)
-    {
-        juce::StringArray first;
-
-        for (int i = 0; i < juce::jmin (namesListed, names.size()); ++i)
-            first.add (names[i]);
-
-        if (names.size() > namesListed)
-            first.add (juce::String::fromUTF8 ("\xe2\x80\xa6"));
-
-        return first.joinIntoString (", ");
-    }
-
-    /** "1.0 s of its 4.0 s are left": what a file cut short still holds. */
-    juce::String cutShortDetail (const te::AudioFileCache::CutShortFile& cut)
-    {
-        auto seconds = [&] (juce::int64 frames)
-        {
-            return juce::String (cut.sampleRate > 0 ? (double) frames / cut.sampleRate : 0.0, 1) + " s";
-        };
-
-        return seconds (cut.framesLeft) + " of its " + seconds (cut.framesBefore) + " are left";
-    }
-
-    /** Every file an audio clip of the edit plays, in the arrangement or a launcher slot. */
-    juce::StringArray filesClipsPlay (te::Edit& edit)
-    {
-        juce::StringArray paths;
-
-        for (const auto& file : dawsession::arrangementAudioFiles (edit, nullptr, nullptr))
-            paths.addIfNotAlreadyThere (file.getFullPathName());
-
-        for (auto* track : te::getAudioTracks (edit))
-            for (auto* slot : track->getClipSlotList().getClipSlots())
-                if (auto* wave = slot != nullptr ? dynamic_cast<te::WaveAudioClip*> (slot->getClip()) : nullptr)
-                    paths.addIfNotAlreadyThere (wave->getOriginalFile().getFullPathName());
-
-        return paths;
-    }
 }
 
 //==============================================================================
@@ -210,115 +163,7 @@ void DawComponent::showWatchNotice (const juce::String& text)
 
 void DawComponent::watchLostAudio()
 {
-    using namespace media_watch_detail;
-
-    // Audio files the engine can no longer read, and those that came back: a file that is
-    // there again is mapped afresh, so that its clips play once it reads. A file that came
-    // back shorter than it was is said to be cut short, and is back only once it is whole.
-    auto& cache = engine.getAudioFileCache();
-
-    for (const auto& path : lostPathsSeen)
-        if (const juce::File file (path); file.existsAsFile())
-            cache.validateFile (file);
-
-    for (const auto& path : cutPathsSeen)
-        if (const juce::File file (path); file.existsAsFile() && ! lostPathsSeen.contains (path))
-            cache.validateFile (file);
-
-    const auto lostPaths = cache.getLostFiles();
-    const auto cutFiles = cache.getCutShortFiles();
-    juce::StringArray cutPaths;
-
-    for (const auto& cut : cutFiles)
-        cutPaths.add (cut.path);
-
-    if (lostPaths != lostPathsSeen || cutPaths != cutPathsSeen)
-    {
-        lostPathsSeen = lostPaths;
-        cutPathsSeen = cutPaths;
-        juce::StringArray names, played;
-        juce::File scratchAudio;
-
-        if (edit != nullptr)
-        {
-            scratchAudio = edit->getTempDirectory (false);
-            played = filesClipsPlay (*edit);
-        }
-
-        // The edit's own renders nobody plays are no loss to speak of.
-        auto worthSaying = [&] (const juce::String& path)
-        {
-            return scratchAudio == juce::File() || ! juce::File (path).isAChildOf (scratchAudio) || played.contains (path);
-        };
-
-        for (const auto& path : lostPaths)
-            if (worthSaying (path))
-                names.addIfNotAlreadyThere (juce::File (path).getFileName());
-
-        // A file that reads again, but only as far as it was cut.
-        juce::StringArray cutNames, newlyCut;
-        juce::String cutDetail;
-
-        for (const auto& cut : cutFiles)
-        {
-            const auto name = juce::File (cut.path).getFileName();
-
-            if (! worthSaying (cut.path) || names.contains (name) || cutNames.contains (name))
-                continue;
-
-            cutNames.add (name);
-
-            if (! cutFilesSeen.contains (name))
-            {
-                newlyCut.add (name);
-                cutDetail = cutShortDetail (cut);
-            }
-        }
-
-        juce::StringArray newly, back;
-
-        for (const auto& name : names)
-            if (! lostFilesSeen.contains (name))
-                newly.add (name);
-
-        for (const auto& name : lostFilesSeen)
-            if (! names.contains (name) && ! cutNames.contains (name))
-                back.addIfNotAlreadyThere (name);
-
-        for (const auto& name : cutFilesSeen)
-            if (! names.contains (name) && ! cutNames.contains (name))
-                back.addIfNotAlreadyThere (name);
-
-        lostFilesSeen = names;
-        cutFilesSeen = cutNames;
-
-        if (! newly.isEmpty())
-        {
-            const bool one = newly.size() == 1;
-            showWatchNotice (juce::String::fromUTF8 ("\xe2\x9a\xa0 ")
-                             + (one ? juce::String ("1 audio file") : juce::String (newly.size()) + " audio files")
-                             + " can no longer be read (" + listed (newly)
-                             + juce::String::fromUTF8 (") \xe2\x80\x94 a drive unplugged, or the files moved. The clips that play ")
-                             + (one ? "it are" : "them are") + " silent until " + (one ? "it is" : "they are") + " back");
-        }
-
-        if (! newlyCut.isEmpty())
-        {
-            const bool one = newlyCut.size() == 1;
-            showWatchNotice (juce::String::fromUTF8 ("\xe2\x9a\xa0 ")
-                             + (one ? newlyCut[0] + " was cut short (" + cutDetail + ")"
-                                    : juce::String (newlyCut.size()) + " audio files were cut short (" + listed (newlyCut) + ")")
-                             + juce::String::fromUTF8 (" \xe2\x80\x94 the clips that play ")
-                             + (one ? "it are silent past its end until it is whole again"
-                                    : "them are silent past their ends until they are whole again"));
-        }
-
-        if (! back.isEmpty())
-            showWatchNotice ("audio is back: " + listed (back));
-
-        if (! newly.isEmpty() || ! newlyCut.isEmpty() || ! back.isEmpty())
-            markSnapshotOwed (false);
-    }
+    session->watchLostAudio();
 
     // Plug-ins that read a file whose data went away.
     const auto count = dawguard::g_foreignLostMapReads.load (std::memory_order_relaxed);

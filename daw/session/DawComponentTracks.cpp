@@ -3,6 +3,7 @@
 // session's, daw/core/RoutingOps.h, forwarded), and the session timer's routing pass.
 #include "daw/window/DawComponent.h"
 #include "daw/core/RoutingOps.h"
+#include "daw/core/HostedPlugins.h"
 #include "daw/session/DawHostedParams.h"
 
 #include "daw/devices/DeviceChainPlugin.h"
@@ -157,22 +158,8 @@ void DawComponent::setReturnLevelLive (const juce::String& returnId, float gainD
 //==============================================================================
 void DawComponent::quarantineInThisEdit (const juce::String& pluginName, juce::UndoManager* um)
 {
-    if (edit == nullptr)
-        return;
-
-    dawsession::forEachHostedPlugin (*edit, [&] (te::Plugin& plugin)
-    {
-        if (dynamic_cast<te::ExternalPlugin*> (&plugin) == nullptr || ! plugin.isEnabled()
-            || ! plugin.getName().equalsIgnoreCase (pluginName))
-            return;
-
-        plugin.state.setProperty (kQuarantineOff, true, um);
-
-        if (um != nullptr)
-            plugin.setEnabled (false);
-        else
-            plugin.state.setProperty (te::IDs::enabled, false, nullptr);
-    });
+    if (edit != nullptr)
+        dawcore::hostedplugins::quarantineInEdit (*edit, pluginName, um);
 }
 
 //==============================================================================

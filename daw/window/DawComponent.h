@@ -189,10 +189,6 @@ private:
     std::unique_ptr<tracktion::engine::EditFileOperations> fileOperations;
 
 public:
-    /** The library project; empty while the folder is a scratch folder or none could be
-        made. Declared after the engine, so that it is released before the engine goes. */
-    tracktion::engine::Project::Ptr library;
-
     /** The device hosts of the dock and of the zoomed device view, each starting on
         "master" with a fallback chain of its own (daw/devices/DawMonitorHost.h). */
     DawMonitorHost dockHost, zoomHost;

@@ -107,6 +107,21 @@ void DawComponent::snapshotOwed (bool stamp)
     markSnapshotOwed (stamp);
 }
 
+void DawComponent::libraryChanged (bool edits)
+{
+    if (edits)
+        refreshEditPicker();
+
+    refreshLibraryBrowser();
+}
+
+int DawComponent::archivePack (const juce::File& packFolder, const juce::var& reply)
+{
+    const int ticket = ++soundTicket;
+    writePackArchive (ticket, packFolder, reply);
+    return ticket;
+}
+
 void DawComponent::vcasChanged()
 {
     vcaChainsChanged = true;

@@ -40,11 +40,7 @@ namespace dawwindow
 
         //==============================================================================
         // Lost and returning media
-        /** The lost files as last looked at (full paths) and the names said lost, not yet back. */
-        juce::StringArray lostPathsSeen, lostFilesSeen;
-        /** The files cut short as last looked at (full paths), and the names said cut short,
-            not yet whole again. */
-        juce::StringArray cutPathsSeen, cutFilesSeen;
+        // (The lost and cut-short files the watch saw are the session's: daw/core/MediaWatch.h.)
         /** The count of volumes that appeared at the last look (-1 before the first). */
         int volumesArrivedSeen = -1;
         /** The application was in front at the last look. */

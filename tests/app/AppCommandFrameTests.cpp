@@ -2,9 +2,11 @@
 // in their order, the dispatch, and the reply helpers the cases share.
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/CrashReporter.h"
+#include "daw/commands/core/LibraryArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
+#include "daw/core/HostedPlugins.h"
 #include "daw/devices/ChainBandHistory.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
@@ -379,9 +381,9 @@ TEST_F (AppCommandFrame, RefusalTextsOfSingleCommands)
         return std::make_unique<DawComponent::CommandCall> (*w, idOf (key), args, dawcmd::specForId (idOf (key)), false);
     };
 
-    EXPECT_EQ (errorOf (callFor ("edit.open", juce::JSON::parse ("{}"))->noSuchEditRefusal()),
+    EXPECT_EQ (errorOf (libraryargs::noSuchEdit (*callFor ("edit.open", juce::JSON::parse ("{}")))),
                "give id: the edit's id, from edits.list[] in the snapshot");
-    EXPECT_EQ (errorOf (callFor ("edit.rename", juce::JSON::parse (R"({"id": "e7"})"))->noSuchEditRefusal()),
+    EXPECT_EQ (errorOf (libraryargs::noSuchEdit (*callFor ("edit.rename", juce::JSON::parse (R"({"id": "e7"})")))),
                "there is no edit with the id 'e7' - edits.list[] in the snapshot has them");
     EXPECT_EQ (errorOf (callFor ("return.remove", juce::JSON::parse ("{}"))->noReturnRefusal ("Verb")),
                "return.remove: no return 'Verb' (send_returns lists the return ids)");
@@ -498,15 +500,7 @@ TEST_F (AppCommandFrame, CallbacksFindHostedNamesCountDevicesAndKeepTrackOrder)
     // The quarantine's name match ignores letter case and looks only at hosted plug-ins.
     struct Case { const char* name; bool found; };
     for (const auto& c : { Case { "warm TAPE", true }, Case { "Warm Tape", true }, Case { "Cold Tape", false } })
-    {
-        bool found = false;
-        const auto visit = DawComponent::CommandCall::hostedNameMatch (c.name, found);
-
-        for (auto* plugin : track.pluginList.getPlugins())
-            visit (*plugin);
-
-        EXPECT_EQ (found, c.found) << c.name;
-    }
+        EXPECT_EQ (dawcore::hostedplugins::isNamedPlugin (w->getEngine(), &edit, c.name), c.found) << c.name;
 
     // Gathered plug-ins keep the order they had on the track: the fourth and the second
     // picked in that order put the second first.

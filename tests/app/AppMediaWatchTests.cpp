@@ -1,15 +1,10 @@
-// The lost-media watch: audio files the engine can no longer read are said once by name and
-// again when they come back; the edit's own renders nobody plays are never said; samplers
-// load their samples again when a drive comes back or the window returns to the front.
-#include "daw/agent/panel/EngineerPanel.h"
-#include "tests/support/FeedListing.h"
+// The session window's media watch: samplers load their samples again when a drive comes
+// back or the window returns to the front. (The watch of lost and returning audio files is
+// the core's tests.)
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/window/DawComponent.h"
 
-#include "engine/graph/AudioFileCache.h"
-#include "engine/io/GuardedAudioReader.h"
-#include "engine/io/MappedReadGuard.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginIdentifiers.h"
@@ -17,14 +12,9 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 namespace media_watch_tests
 {
     namespace te = tracktion::engine;
-    const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
-    const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
 }
 
 using namespace media_watch_tests;
@@ -48,73 +38,7 @@ protected:
         DawComponent::foregroundProcess = [] { return juce::Process::isForegroundProcess(); };
         TempHomeTest::TearDown();
     }
-
-    /** A file of that name that is no audio at all, read once by the engine (which fails). */
-    juce::File unreadable (const juce::String& name, const juce::File& folder = {})
-    {
-        const auto dir = folder == juce::File() ? home().getChildFile ("media") : folder;
-        dir.createDirectory();
-        const auto f = dir.getChildFile (name);
-        EXPECT_TRUE (f.replaceWithText ("not audio"));
-        EXPECT_EQ (w->getEngine().getAudioFileCache().getAudioAtRate (f, 44100.0), nullptr);
-        return f;
-    }
-
-    static juce::String lostText (int count, const juce::String& list)
-    {
-        const bool one = count == 1;
-        return juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + (one ? juce::String ("1 audio file") : juce::String (count) + " audio files")
-             + " can no longer be read (" + list + ")" + dash + "a drive unplugged, or the files moved. The clips that play "
-             + (one ? "it are silent until it is back" : "them are silent until they are back");
-    }
-
-    bool inFeed (const juce::String& text) const
-    {
-        return w->engineerPanel != nullptr && qtest::feedTexts (*w->engineerPanel).contains (text);
-    }
 };
-
-TEST_F (AppMediaWatch, OneLostFileIsSaidByNameOnceAndAgainWhenItIsBack)
-{
-    const auto f = unreadable ("take.ogg");
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, lostText (1, "take.ogg"));
-    EXPECT_TRUE (inFeed (lostText (1, "take.ogg")));
-
-    w->statusText = "other";
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, "other") << "said once";
-
-    // The file changed on disk: it is no longer the one that failed.
-    ASSERT_TRUE (f.replaceWithText ("written again, another size"));
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, "audio is back: take.ogg");
-}
-
-TEST_F (AppMediaWatch, FiveLostFilesAreCountedWithTheFirstFourNamed)
-{
-    for (auto* name : { "a.ogg", "b.ogg", "c.ogg", "d.ogg", "e.ogg" })
-        unreadable (name);
-
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, lostText (5, "a.ogg, b.ogg, c.ogg, d.ogg, " + ellipsis));
-    EXPECT_EQ (w->lostFilesSeen.size(), 5);
-}
-
-TEST_F (AppMediaWatch, TheEditsOwnRenderNobodyPlaysIsNeverSaid)
-{
-    const auto scratch = w->getEdit()->getTempDirectory (true);
-    unreadable ("freeze_1.ogg", scratch);
-    w->statusText = "quiet";
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, "quiet");
-    EXPECT_TRUE (w->lostFilesSeen.isEmpty());
-
-    // A lost file elsewhere is still said.
-    unreadable ("vox.ogg");
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, lostText (1, "vox.ogg"));
-}
 
 TEST_F (AppMediaWatch, ASampleComesBackOnlyWhenItsDriveOrTheWindowReturns)
 {
@@ -158,72 +82,3 @@ TEST_F (AppMediaWatch, ASampleComesBackOnlyWhenItsDriveOrTheWindowReturns)
     EXPECT_FALSE (w->sampleRetryOwed);
 }
 
-TEST_F (AppMediaWatch, AFileCutShortWhileItPlaysIsSaidCutShortAndBackOnlyOnceWhole)
-{
-    struct sigaction savedBusAction {};
-    sigaction (SIGBUS, nullptr, &savedBusAction);
-    te::mapped_read_guard::install();
-
-    // Four seconds a clip plays, read through the cache's mapped reader as playback reads it.
-    constexpr double rate = 44100.0;
-    const auto pad = home().getChildFile ("media").getChildFile ("Pad.wav");
-    pad.getParentDirectory().createDirectory();
-    const auto sound = qtest::audio::noise (0.5f, 4.0, rate, 2, 7);
-    ASSERT_TRUE (qtest::audio::write (pad, sound, rate, 16));
-    juce::MemoryBlock whole;
-    ASSERT_TRUE (pad.loadFileAsData (whole));
-
-    auto& edit = *w->getEdit();
-    edit.ensureNumberOfAudioTracks (1);
-    ASSERT_NE (te::getAudioTracks (edit)[0]->insertWaveClip ("Pad", pad, { { {}, te::TimePosition::fromSeconds (4.0) }, {} },
-                                                              te::DeleteExistingClips::no), nullptr);
-
-    auto& cache = w->getEngine().getAudioFileCache();
-    auto reader = cache.getMappedReader (pad);
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> block (2, 512);
-    const auto tailAt = (juce::int64) (3.5 * rate);
-    ASSERT_TRUE (reader->read (block, 0, tailAt, block.getNumSamples()));
-
-    // Cut to a quarter of its data while it plays: the next read past the cut loses its page.
-    const auto headerBytes = (juce::int64) whole.getSize() - sound.getNumSamples() * 4;
-    ASSERT_EQ (::truncate (pad.getFullPathName().toRawUTF8(), (off_t) (headerBytes + sound.getNumSamples())), 0);
-    EXPECT_FALSE (reader->read (block, 0, tailAt, block.getNumSamples()));
-
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, lostText (1, "Pad.wav"));
-
-    // It reads again, but only a quarter of it: it is cut short, not back.
-    w->watchLostAudio();
-    const auto cutText = juce::String::fromUTF8 ("\xe2\x9a\xa0 Pad.wav was cut short (1.0 s of its 4.0 s are left)") + dash
-                       + "the clips that play it are silent past its end until it is whole again";
-    EXPECT_EQ (w->statusText, cutText);
-    EXPECT_TRUE (inFeed (cutText));
-    EXPECT_FALSE (inFeed ("audio is back: Pad.wav"));
-    EXPECT_TRUE (reader->read (block, 0, 0, block.getNumSamples())) << "what is left plays";
-
-    w->statusText = "other";
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, "other") << "said once";
-
-    // Written whole again: it is back, and the reader plays its end again.
-    ASSERT_TRUE (pad.replaceWithData (whole.getData(), whole.getSize()));
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, "audio is back: Pad.wav");
-    ASSERT_TRUE (reader->read (block, 0, tailAt, block.getNumSamples()));
-    const auto readBack = qtest::audio::read (pad);
-    float largestDifference = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            largestDifference = juce::jmax (largestDifference, std::abs (block.getSample (ch, i) - readBack.getSample (ch, (int) tailAt + i)));
-    EXPECT_EQ (largestDifference, 0.0f);
-    EXPECT_GT (qtest::audio::rms (block), 0.1f);
-
-    w->statusText = "other";
-    w->watchLostAudio();
-    EXPECT_EQ (w->statusText, "other") << "said once";
-    EXPECT_TRUE (cache.getCutShortFiles().empty());
-
-    reader.reset();
-    sigaction (SIGBUS, &savedBusAction, nullptr);
-}

@@ -76,14 +76,7 @@ namespace app_pack_plan_fixture
         /** The plan context the interpreter fills for a pack job. */
         static soundfactory::PlanContext contextOf (DawComponent& w)
         {
-            soundfactory::PlanContext context;
-            context.edit = w.getEdit();
-            context.factory = &w.soundFactoryForRenders();
-            context.bpm = 120.0;
-            context.findTrack = [&w] (const juce::String& id) { return w.trackById (id); };
-            context.rendersFolder = soundfactory::rendersDir();
-            context.stamp = "pack-20261220-063000-1";
-            return context;
+            return packPlanContext (w.getEdit(), w.soundFactoryForRenders(), [&w] (const juce::String& id) { return w.trackById (id); });
         }
 
         static juce::String planAdd (DawComponent& w, const juce::String& args, std::vector<soundfactory::Plan>& plans,

@@ -1,8 +1,12 @@
 #pragma once
 
-// What the sample-pack tests share: a disk with no room left for this process, and the
-// keys and texts of JSON-like values in order.
+// What the sample-pack tests share: a disk with no room left for this process, the keys and
+// texts of JSON-like values in order, and the pack commands run in or outside a turn.
+#include "daw/session/DawTurnState.h"
+
 #include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -50,4 +54,35 @@ namespace packtest
                 texts.add (v.toString());
         return texts;
     }
+
+    /** Runs commands in or outside an agent turn through what `runCommand` reaches (a session
+        window or a session), and checks their replies. */
+    template <typename Fixture>
+    class CommandRuns : public Fixture
+    {
+    protected:
+        virtual juce::var runCommand (const char* key, const juce::var& args) = 0;
+
+        juce::var run (const char* key, const juce::String& args, bool turn)
+        {
+            dawsession::agentTurnActiveFlag() = turn;
+            const auto reply = runCommand (key, juce::JSON::parse (args));
+            dawsession::agentTurnActiveFlag() = false;
+            return reply;
+        }
+
+        juce::var runOk (const char* key, const juce::String& args, bool turn = true)
+        {
+            const auto reply = run (key, args, turn);
+            EXPECT_TRUE ((bool) reply["ok"]) << key << " " << juce::JSON::toString (reply, true);
+            return reply;
+        }
+
+        juce::String errorOf (const char* key, const juce::String& args, bool turn = true)
+        {
+            const auto reply = run (key, args, turn);
+            EXPECT_FALSE ((bool) reply["ok"]) << key << " " << args;
+            return reply["error"].toString();
+        }
+    };
 }

@@ -16,12 +16,8 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 
-#include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
-
-#include <cstdlib>
-#include <optional>
-#include <string>
+#include "tests/support/SoundFactoryTempDir.h"
 
 // The tests that use this fixture name the engine this way outside its namespace too.
 namespace te = tracktion::engine;
@@ -30,33 +26,9 @@ namespace app_sound_factory_fixture
 {
     namespace te = tracktion::engine;
 
-    class SoundFactoryTest : public qtest::TempHomeTest
+    class SoundFactoryTest : public qtest::SoundFactoryTempDirTest
     {
     protected:
-        void SetUp() override
-        {
-            qtest::TempHomeTest::SetUp();
-            tempFolder = folderInHome ("tmp");
-
-            if (const char* old = std::getenv ("TMPDIR"))
-                savedTmp = std::string (old);
-
-            ::setenv ("TMPDIR", tempFolder.getFullPathName().toRawUTF8(), 1);
-            dawsession::agentTurnActiveFlag() = false;
-        }
-
-        void TearDown() override
-        {
-            dawsession::agentTurnActiveFlag() = false;
-
-            if (savedTmp.has_value())
-                ::setenv ("TMPDIR", savedTmp->c_str(), 1);
-            else
-                ::unsetenv ("TMPDIR");
-
-            qtest::TempHomeTest::TearDown();
-        }
-
         /** A project window with "Audio 1" (no instrument) and "Keys" (a synth). */
         std::unique_ptr<DawComponent> openSong()
         {
@@ -67,17 +39,6 @@ namespace app_sound_factory_fixture
             keys = dawsession::addInstrumentTrack (edit, "Keys", true);
             EXPECT_NE (keys, nullptr);
             return w;
-        }
-
-        /** A MIDI clip on the track from start to end seconds with one note at its start. */
-        static te::MidiClip* addClip (te::AudioTrack& track, double start, double end, int pitch = 60)
-        {
-            auto clip = track.insertMIDIClip ("part", { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (end) });
-
-            if (clip != nullptr)
-                clip->getSequence().addNote (pitch, te::BeatPosition(), te::BeatDuration::fromBeats (1.0), 100, 0, nullptr);
-
-            return clip.get();
         }
 
         static int renderId()
@@ -127,8 +88,6 @@ namespace app_sound_factory_fixture
             return files;
         }
 
-        juce::File tempFolder;
-        std::optional<std::string> savedTmp;
         te::AudioTrack* keys = nullptr;
     };
 }

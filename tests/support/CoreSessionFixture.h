@@ -47,6 +47,8 @@ namespace qtest
         void devicesChanged (const juce::String& channel) override { ++deviceRefreshes; deviceChanges.add (channel); }
         void pluginsChanged() override                        { ++pluginRefreshes; }
         void showChannel (const juce::String& channel) override    { shownChannels.add (channel); }
+        void libraryChanged (bool edits) override             { libraryChanges.add (edits ? "edits" : "items"); }
+        void watchNotice (const juce::String& text) override  { notices.add (text); SessionHost::watchNotice (text); }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -83,7 +85,7 @@ namespace qtest
         }
 
         juce::CriticalSection lock;
-        juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels;
+        juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels, libraryChanges, notices;
         juce::String focus;
         bool taking = false;
         /** What openInputs answers (none: the session opens the engine's inputs). */

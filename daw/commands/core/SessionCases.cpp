@@ -39,6 +39,9 @@ namespace dawcmd
     void registerRoutingSessionCases (SessionCaseTable&);
     void registerRenderSessionCases (SessionCaseTable&);
     void registerExportSessionCases (SessionCaseTable&);
+    void registerPackSessionCases (SessionCaseTable&);
+    void registerLibrarySessionCases (SessionCaseTable&);
+    void registerPluginGuardSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -80,7 +83,10 @@ namespace session_cases_detail
                                                                                      dawcmd::registerTimeSessionCases,
                                                                                      dawcmd::registerRoutingSessionCases,
                                                                                      dawcmd::registerRenderSessionCases,
-                                                                                     dawcmd::registerExportSessionCases };
+                                                                                     dawcmd::registerExportSessionCases,
+                                                                                     dawcmd::registerPackSessionCases,
+                                                                                     dawcmd::registerLibrarySessionCases,
+                                                                                     dawcmd::registerPluginGuardSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

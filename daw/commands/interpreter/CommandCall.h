@@ -57,8 +57,6 @@ public:
         "pasted"): kind, "count", "tracks" (only when there are any)}. */
     juce::var clipboardReply (const juce::String& kind, int count, const juce::StringArray& tracks,
                               const juce::String& verb = {}) const;
-    /** The refusal of an "id" that names no edit of the library. */
-    juce::var noSuchEditRefusal() const;
     /** {"ok", "listening", "changed"}; while listening also "gain_db" (to 0.1 dB) and
         "from_s", and the note when the reference's match measured no loudness. */
     juce::var referenceListenReply (bool changed) const;
@@ -95,9 +93,6 @@ public:
     /** The track, bus or return an id or name names (trackById), for work that resolves
         tracks later. */
     std::function<tracktion::engine::AudioTrack* (const juce::String&)> trackResolver() const;
-    /** A visitor of hosted plug-ins that sets `found` once one is named `name`, ignoring
-        letter case; it stays set. */
-    static std::function<void (tracktion::engine::Plugin&)> hostedNameMatch (const juce::String& name, bool& found);
     /** How many entries of the chain description are of the type; 0 without entries. */
     static int deviceTypeCount (const juce::var& chain, const juce::String& type);
     /** The sound kind a text names, as its canonical word; empty when it names none. */

@@ -17,15 +17,6 @@ std::function<te::AudioTrack* (const juce::String&)> DawComponent::CommandCall::
     return [&window = window] (const juce::String& id) { return window.trackById (id); };
 }
 
-std::function<void (te::Plugin&)> DawComponent::CommandCall::hostedNameMatch (const juce::String& name, bool& found)
-{
-    return [name, &found] (te::Plugin& plugin)
-    {
-        if (! found && dynamic_cast<te::ExternalPlugin*> (&plugin) != nullptr)
-            found = plugin.getName().equalsIgnoreCase (name);
-    };
-}
-
 std::function<juce::String (const juce::String&)> DawComponent::CommandCall::soundKindNamer()
 {
     return [] (const juce::String& text)

@@ -1,10 +1,12 @@
-// The library, edit and project commands: adding, finding, importing and removing library
-// items; creating, opening, renaming, deleting and duplicating the project's edits; and
-// reaching into other project folders (look into one, bring a track or a chain over,
-// switch to one, import a DAWproject file as a new one). Library and edit changes are
-// saved at once; work that leaves the open edit or needs the brain waits for the agent
-// turn's end or runs as an errand.
+// The library, edit and project commands of the session window: importing a library item
+// as a track or onto a pad, opening and duplicating the project's edits, and reaching into
+// other project folders (look into one, bring a track or a chain over, switch to one, import
+// a DAWproject file as a new one). Library and edit changes are saved at once; work that
+// leaves the open edit or needs the brain waits for the agent turn's end or runs as an
+// errand. Adding, finding and removing items and making, renaming and deleting edits are
+// the session's (daw/commands/core/LibrarySessionCommands.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/core/LibraryArgs.h"
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawSaving.h"
@@ -19,18 +21,11 @@ namespace te = tracktion::engine;
 namespace library_commands_detail
 {
     using Call = DawComponent::CommandCall;
+    using namespace libraryargs;
 
     constexpr int editOpenId = 10843, slotSetClipId = 10814;
 
     const juce::String busyText = juce::String::fromUTF8 ("busy \xe2\x80\x94 try again in a moment");
-
-    juce::var okWith (std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        auto reply = Call::ok();
-        for (const auto& [name, value] : fields)
-            reply.getDynamicObject()->setProperty (name, value);
-        return reply;
-    }
 
     /** The rule of the commands that leave the open edit or need the errand thread: inside
         an agent turn whose errand runs they wait for the turn's end; with another errand
@@ -43,64 +38,6 @@ namespace library_commands_detail
         return call.agentTurn ? call.queueAfterTurn() : Call::fail (busyText);
     }
 
-    te::Project* libraryOf (Call& call)
-    {
-        return call.window.library.get();
-    }
-
-    juce::var noLibrary()
-    {
-        return Call::fail ("no library");
-    }
-
-    /** The library's item by the `id` argument; null when there is none. */
-    te::ProjectItem::Ptr itemById (Call& call, te::Project& library)
-    {
-        const auto id = call.strArg ("id");
-        return id.isEmpty() ? nullptr : library.getProjectItemForID (te::ProjectItemID (id));
-    }
-
-    /** The library and its edit item that `id` names; without either, the refusal. */
-    struct EditTarget
-    {
-        te::Project* library = nullptr;
-        te::ProjectItem::Ptr item;
-        juce::var refusal;
-    };
-
-    EditTarget editTarget (Call& call)
-    {
-        EditTarget target;
-        target.library = libraryOf (call);
-
-        if (target.library == nullptr)
-        {
-            target.refusal = noLibrary();
-            return target;
-        }
-
-        target.item = itemById (call, *target.library);
-
-        if (target.item == nullptr || ! target.item->isEdit())
-        {
-            target.item = nullptr;
-            target.refusal = call.noSuchEditRefusal();
-        }
-
-        return target;
-    }
-
-    bool isOpenEdit (Call& call, const te::ProjectItem& item)
-    {
-        auto* edit = call.edit();
-        return edit != nullptr && edit->getProjectItemID() == item.getID();
-    }
-
-    bool isMainEdit (Call& call, const te::ProjectItem& item)
-    {
-        return item.getSourceFile() == call.window.getProjectFolder().getChildFile ("session.tracktionedit");
-    }
-
     /** A file name made from a name as given: no path separators, no "..", nothing a file
         name cannot hold. */
     juce::String fileNameFromName (const juce::String& name)
@@ -109,81 +46,6 @@ namespace library_commands_detail
                          .replace ("..", "-");
         legal = legal.trim();
         return legal.isEmpty() || legal == "." ? juce::String ("Edit") : legal;
-    }
-
-    //==============================================================================
-    /** The window's lists of the library follow a change: the browser's library view, and
-        with edits also the edit picker. */
-    void showLibraryChange (Call& call, bool edits)
-    {
-        if (edits)
-            call.window.refreshEditPicker();
-
-        call.window.refreshLibraryBrowser();
-    }
-
-    juce::var libraryAdd (Call& call)
-    {
-        auto* library = libraryOf (call);
-        if (library == nullptr)
-            return noLibrary();
-
-        const auto path = call.strArg ("path");
-        const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-
-        if (! file.existsAsFile())
-            return Call::fail ("no file at " + path);
-
-        const bool already = library->getProjectItemForFile (file) != nullptr;
-        const auto name = call.strArg ("name");
-        auto item = dawsession::libraryAddItem (*library, file, name, call.strArg ("description"));
-
-        if (item == nullptr)
-            return Call::fail ("could not add to the library");
-
-        if (already)
-        {
-            if (name.isNotEmpty())
-                item->setName (name);
-
-            if (call.hasArg ("description"))
-                item->setDescription (call.strArg ("description"));
-        }
-
-        library->save();
-        showLibraryChange (call, false);
-
-        auto reply = okWith ({ { "id", item->getID().toString() },
-                               { "name", item->getName() },
-                               { "description", item->getDescription() } });
-        if (already)
-            reply.getDynamicObject()->setProperty ("already_in_library", true);
-        return reply;
-    }
-
-    juce::var librarySearch (Call& call)
-    {
-        auto* library = libraryOf (call);
-        if (library == nullptr)
-            return noLibrary();
-
-        const auto query = call.strArg ("query");
-        if (query.trim().isEmpty())
-            return Call::fail ("library.search needs a query");
-
-        juce::Array<juce::var> matches;
-
-        for (auto* item : dawsession::librarySearch (*library, query))
-        {
-            auto* row = new juce::DynamicObject();
-            row->setProperty ("id", item->getID().toString());
-            row->setProperty ("name", item->getName());
-            row->setProperty ("type", item->getType());
-            row->setProperty ("path", item->getSourceFile().getFullPathName());
-            matches.add (juce::var (row));
-        }
-
-        return okWith ({ { "matches", matches } });
     }
 
     juce::var libraryImport (Call& call)
@@ -240,38 +102,6 @@ namespace library_commands_detail
         return result;
     }
 
-    juce::var libraryRemove (Call& call)
-    {
-        auto* library = libraryOf (call);
-        if (library == nullptr)
-            return noLibrary();
-
-        if (const auto refusal = dawsession::libraryRemoveItem (*library, call.strArg ("id"), call.edit()); refusal.isNotEmpty())
-            return Call::fail (refusal);
-
-        showLibraryChange (call, false);
-        return Call::ok();
-    }
-
-    //==============================================================================
-    juce::var editNew (Call& call)
-    {
-        auto* library = libraryOf (call);
-        if (library == nullptr)
-            return noLibrary();
-
-        auto item = library->createNewEdit();
-        if (item == nullptr)
-            return Call::fail ("could not create a new edit");
-
-        if (const auto name = call.strArg ("name"); name.isNotEmpty())
-            item->setName (name);
-
-        library->save();
-        showLibraryChange (call, true);
-        return okWith ({ { "id", item->getID().toString() }, { "name", item->getName() } });
-    }
-
     juce::var editOpen (Call& call)
     {
         auto [library, item, refusal] = editTarget (call);
@@ -299,40 +129,6 @@ namespace library_commands_detail
         }
 
         return window.openEditItem (item);
-    }
-
-    juce::var editRename (Call& call)
-    {
-        auto [library, item, refusal] = editTarget (call);
-        if (item == nullptr)
-            return refusal;
-
-        const auto name = call.strArg ("name");
-        if (name.trim().isEmpty())
-            return Call::fail ("edit.rename needs a name");
-
-        item->setName (name);
-        library->save();
-        showLibraryChange (call, true);
-        return Call::ok();
-    }
-
-    juce::var editDelete (Call& call)
-    {
-        auto [library, item, refusal] = editTarget (call);
-        if (item == nullptr)
-            return refusal;
-
-        if (isOpenEdit (call, *item))
-            return Call::fail (juce::String::fromUTF8 ("can't delete the open edit \xe2\x80\x94 switch away first"));
-
-        if (isMainEdit (call, *item))
-            return Call::fail ("can't delete the main edit");
-
-        library->removeProjectItem (item->getID(), true);
-        library->save();
-        showLibraryChange (call, true);
-        return Call::ok();
     }
 
     juce::var editDuplicate (Call& call)
@@ -408,7 +204,7 @@ namespace library_commands_detail
         juce::String seedError;
         const bool seeded = dawsession::seedDuplicateBrain (window.editBrainDir (item), window.editBrainDir (copy), rows,
                                                             seedError, renames);
-        showLibraryChange (call, true);
+        call.host.libraryChanged (true);
         auto reply = okWith ({ { "id", copy->getID().toString() }, { "name", copy->getName() } });
 
         if (! seeded)
@@ -601,14 +397,8 @@ namespace dawcmd
 void registerLibraryCases (CaseTable& table)
 {
     using namespace library_commands_detail;
-    table[10838] = libraryAdd;
-    table[10839] = librarySearch;
     table[10840] = libraryImport;
-    table[10841] = libraryRemove;
-    table[10842] = editNew;
     table[10843] = editOpen;
-    table[10844] = editRename;
-    table[10845] = editDelete;
     table[10846] = editDuplicate;
     table[10847] = projectPeek;
     table[10848] = projectImportTrack;

@@ -1,6 +1,7 @@
 // The hosted plug-ins of a track: putting a scanned plug-in on a track, removing, powering
 // and moving one, writing and listing its parameters, choosing a factory program, keying its
-// sidechain from another track, starting a scan, and the user's quarantine list.
+// sidechain from another track, and starting a scan. (Trusting and quarantining a plug-in
+// are the session's: daw/commands/core/PluginGuardSessionCommands.cpp.)
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/core/HostedPlugins.h"
 
@@ -119,13 +120,6 @@ namespace plugin_commands_detail
     {
         if (window.deviceView != nullptr)
             window.deviceView->scheduleRebuild();
-    }
-
-    /** The engine behaviour's copy of the quarantine list follows the file. */
-    void refreshEngineQuarantine (DawComponent& window)
-    {
-        if (auto* behaviour = dynamic_cast<dawsession::DawEngineBehaviour*> (&window.getEngine().getEngineBehaviour()))
-            behaviour->refreshQuarantine (dawguard::defaultPaths());
     }
 
     /** The parameter's value as text with its label, trimmed, read with the plug-in marked. */
@@ -678,71 +672,6 @@ namespace plugin_commands_detail
         return reply;
     }
 
-    /** After the quarantine list changed: the engine learns it, the open edit follows in one
-        named step, and the crash guard's pedal is rewritten. */
-    juce::var afterQuarantineChange (Call& call, const char* stepName, const std::function<void (juce::UndoManager*)>& followInEdit)
-    {
-        refreshEngineQuarantine (call.window);
-
-        if (auto* edit = call.edit())
-        {
-            call.beginStep (stepName);
-            followInEdit (&edit->getUndoManager());
-        }
-
-        call.window.refreshPluginPedal();
-        return Call::ok();
-    }
-
-    juce::var trust (Call& call)
-    {
-        const auto name = call.strArg ("name");
-
-        if (name.isEmpty())
-            return Call::fail ("plugin.trust needs a name");
-
-        const auto paths = dawguard::defaultPaths();
-
-        if (! dawguard::isQuarantined (paths, name))
-        {
-            const auto listed = dawguard::loadQuarantine (paths);
-            return Call::fail ("plugin.trust: \"" + name.substring (0, 60) + "\" is not quarantined - "
-                               + (listed.isEmpty() ? juce::String ("nothing is")
-                                                   : "the list holds " + listed.joinIntoString (", ").substring (0, 200)));
-        }
-
-        dawguard::quarantineRemove (paths, name);
-        return afterQuarantineChange (call, "trust plug-in", [&] (juce::UndoManager* um) { call.window.trustInThisEdit (name, um); });
-    }
-
-    juce::var quarantine (Call& call)
-    {
-        const auto name = call.strArg ("name");
-
-        if (name.isEmpty())
-            return Call::fail ("plugin.quarantine needs a name");
-
-        auto& window = call.window;
-        bool known = false;
-
-        for (auto& d : window.getEngine().getPluginManager().knownPluginList.getTypes())
-            known = known || d.name.equalsIgnoreCase (name);
-
-        if (auto* edit = call.edit(); edit != nullptr && ! known)
-            dawsession::forEachHostedPlugin (*edit, Call::hostedNameMatch (name, known));
-
-        if (! known)
-            return Call::fail ("plugin.quarantine: no plug-in is named \"" + name.substring (0, 60)
-                               + "\" - give the whole name, as tracks[].plugins[].name has it; nothing was listed");
-
-        const auto paths = dawguard::defaultPaths();
-
-        if (! dawguard::isQuarantined (paths, name))
-            dawguard::quarantineAdd (paths, name);
-
-        return afterQuarantineChange (call, "quarantine plug-in",
-                                      [&] (juce::UndoManager* um) { window.quarantineInThisEdit (name, um); });
-    }
 }
 
 std::optional<juce::PluginDescription> DawComponent::CommandCall::hostableNamed (tracktion::engine::Engine& engine,
@@ -765,7 +694,5 @@ void registerPluginCases (CaseTable& table)
     table[10880] = setProgram;
     table[10881] = setSidechain;
     table[11102] = scan;
-    table[10882] = trust;
-    table[10883] = quarantine;
 }
 }

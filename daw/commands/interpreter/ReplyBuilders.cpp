@@ -49,13 +49,6 @@ juce::var DawComponent::CommandCall::clipboardReply (const juce::String& kind, i
     return clipargs::clipboardReply (*this, kind, count, tracks, verb);
 }
 
-juce::var DawComponent::CommandCall::noSuchEditRefusal() const
-{
-    const auto id = strArg ("id");
-    return fail (id.isEmpty() ? juce::String ("give id: the edit's id, from edits.list[] in the snapshot")
-                              : "there is no edit with the id '" + id + "' - edits.list[] in the snapshot has them");
-}
-
 juce::var DawComponent::CommandCall::referenceListenReply (bool changed) const
 {
     using namespace reply_builders_detail;

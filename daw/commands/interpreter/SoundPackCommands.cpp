@@ -5,6 +5,7 @@
 // instrument on a new track open an undo step.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/core/InstrumentArgs.h"
+#include "daw/commands/core/PackArgs.h"
 #include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePackFinish.h"
@@ -27,6 +28,8 @@ namespace sound_pack_commands_detail
 {
     using Call = DawComponent::CommandCall;
     using instrumentargs::setKey;
+    using packargs::namedPack;
+    using packargs::namesSomething;
 
     /** What the planner of a render job reads of the song: the edit, the factory, the tempo at
         the playhead, the track lookup and the renders folder, with a stamp of the time and
@@ -42,15 +45,6 @@ namespace sound_pack_commands_detail
         context.rendersFolder = soundfactory::rendersDir();
         context.stamp = stampPrefix + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + "-" + juce::String (ticket);
         return context;
-    }
-
-    constexpr int mostListed = 200, mostNotPacks = 20;
-
-    /** A text argument that is not blank once trimmed. */
-    bool namesSomething (const Call& call, const char* name)
-    {
-        const auto* value = call.arg (name);
-        return value != nullptr && value->isString() && value->toString().trim().isNotEmpty();
     }
 
     /** The reply of a command whose work was handed to the sound factory. */
@@ -103,85 +97,6 @@ namespace sound_pack_commands_detail
 
         call.window.soundJobs[ticket] = factory.submit (std::move (plans), call.soundRenderDone (ticket, play));
         return deferredReply (ticket);
-    }
-
-    juce::var packCreate (Call& call)
-    {
-        if (! namesSomething (call, "name"))
-            return Call::fail (call.agentTurn ? "pack.create: name: the pack's name"
-                                              : "ask the engineer for a sample pack - it designs, renders and names the sounds");
-
-        if (call.hasArg ("description") && ! call.args["description"].isString())
-            return Call::fail ("pack.create: description is a line of text");
-
-        juce::File folder;
-
-        if (auto error = samplepacks::create (call.args["name"].toString(), call.strArg ("description"), &folder); error.isNotEmpty())
-            return Call::fail ("pack.create: " + error);
-
-        const bool placeAdded = call.window.showPacksPlaceOnce();
-        call.window.markSnapshotOwed (true);
-
-        if (! call.agentTurn)
-            call.host.statusNow ("made the sample pack \"" + folder.getFileName() + "\"");
-
-        auto reply = Call::ok();
-        setKey (reply, "pack", folder.getFileName());
-        setKey (reply, "folder", folder.getFullPathName());
-        setKey (reply, "kinds", samplepacks::kindList());
-
-        if (placeAdded)
-            setKey (reply, "browser_place_added", true);
-
-        return reply;
-    }
-
-    juce::var packList (Call& call)
-    {
-        if (call.hasArg ("query") && ! call.args["query"].isString())
-            return Call::fail ("pack.list: query is text");
-
-        samplepacks::refresh();
-        juce::StringArray words;
-        words.addTokens (call.strArg ("query").toLowerCase(), " ", {});
-        words.removeEmptyStrings();
-
-        const auto& listing = samplepacks::cached();
-        juce::Array<juce::var> rows;
-        int total = 0;
-
-        for (const auto& pack : listing.packs)
-        {
-            const auto text = (pack.name + " " + pack.description).toLowerCase();
-            bool matches = true;
-
-            for (const auto& word : words)
-                matches = matches && text.contains (word);
-
-            if (! matches)
-                continue;
-
-            if (++total <= mostListed)
-                rows.add (samplepacks::infoVar (pack));
-        }
-
-        auto reply = Call::ok();
-        setKey (reply, "packs", rows);
-        setKey (reply, "total", total);
-        setKey (reply, "folder", samplepacks::userRoot().getFullPathName());
-
-        if (! listing.notPacks.isEmpty())
-        {
-            juce::Array<juce::var> names;
-
-            for (int i = 0; i < juce::jmin (listing.notPacks.size(), mostNotPacks); ++i)
-                names.add (listing.notPacks[i]);
-
-            setKey (reply, "not_packs", names);
-        }
-
-        call.window.markSnapshotOwed (true);
-        return reply;
     }
 
     /** pack.build_kit and pack.build_instrument: plans from the pack's manifest, then adds
@@ -310,67 +225,6 @@ namespace sound_pack_commands_detail
         return reply;
     }
 
-    /** pack.read and pack.remove: the pack named by "pack", or false with the refusal. */
-    bool namedPack (Call& call, juce::File& folder, juce::var& refusal)
-    {
-        if (! namesSomething (call, "pack"))
-        {
-            refusal = Call::fail (call.agentTurn ? call.key + ": pack: the pack's name (pack.list says what there is)"
-                                                 : "ask the engineer about your sample packs - or open them in the browser's Samples tab");
-            return false;
-        }
-
-        juce::String error;
-        folder = samplepacks::find (call.args["pack"].toString(), error);
-
-        if (error.isNotEmpty())
-            refusal = Call::fail (call.key + ": " + error);
-
-        return error.isEmpty();
-    }
-
-    juce::var packRead (Call& call)
-    {
-        juce::File folder;
-        juce::var refusal;
-
-        if (! namedPack (call, folder, refusal))
-            return refusal;
-
-        juce::String error;
-        const auto manifest = samplepacks::readManifest (folder, error);
-
-        if (manifest.isVoid())
-            return Call::fail (call.key + ": " + error);
-
-        return samplepacks::readVar (folder, manifest);
-    }
-
-    juce::var packRemove (Call& call)
-    {
-        juce::File folder;
-        juce::var refusal;
-
-        if (! namedPack (call, folder, refusal))
-            return refusal;
-
-        const bool sound = namesSomething (call, "sound"), instrument = namesSomething (call, "instrument");
-
-        if (sound == instrument)
-            return Call::fail ("pack.remove: give ONE of sound (a sound's name) and instrument (an instrument's name) - pack.read "
-                               "lists both");
-
-        juce::var reply;
-
-        if (auto error = samplepacks::remove (folder, sound ? call.args["sound"].toString() : juce::String(),
-                                              instrument ? call.args["instrument"].toString() : juce::String(), reply);
-            error.isNotEmpty())
-            return Call::fail (call.key + ": " + error);
-
-        call.window.markSnapshotOwed (true);
-        return reply;
-    }
-
     /** The completion of a pack job, on the message thread: the job goes into the pack's
         manifest, then the window hands the reply on (or nothing once the window has gone). */
     template <typename Job>
@@ -429,40 +283,6 @@ namespace sound_pack_commands_detail
         return deferredReply (ticket);
     }
 
-    /** pack.finish: the pack checked against its manifest, stamped, documented and, when
-        asked, zipped beside its folder. */
-    juce::var packFinish (Call& call)
-    {
-        juce::File folder;
-        juce::var refusal;
-
-        if (! namedPack (call, folder, refusal))
-            return refusal;
-
-        if (call.hasArg ("zip") && ! call.args["zip"].isBool())
-            return Call::fail ("pack.finish: zip is true or false");
-
-        juce::var reply;
-        bool archiveOwed = false;
-
-        if (auto error = samplepacks::finishPackBeforeArchive (folder, call.boolArg ("zip", false), reply, archiveOwed); error.isNotEmpty())
-            return Call::fail (call.key + ": " + error);
-
-        call.window.markSnapshotOwed (true);
-
-        if (! archiveOwed)
-            return reply;
-
-        // The archive reads and compresses every file of the pack: it is written off the
-        // message thread and answers under a ticket, as a render does.
-        const int ticket = ++call.window.soundTicket;
-        call.window.writePackArchive (ticket, folder, reply);
-        auto deferred = Call::ok();
-        setKey (deferred, "deferred", "sound");
-        setKey (deferred, "archiving", true);
-        setKey (deferred, "ticket", ticket);
-        return deferred;
-    }
 }
 
 namespace dawcmd
@@ -470,13 +290,8 @@ namespace dawcmd
 void registerSoundPackCases (CaseTable& table)
 {
     table[11084] = sound_pack_commands_detail::soundRender;
-    table[11085] = sound_pack_commands_detail::packCreate;
     table[11086] = sound_pack_commands_detail::packRenderJob;
     table[11087] = sound_pack_commands_detail::packRenderJob;
-    table[11088] = sound_pack_commands_detail::packList;
-    table[11089] = sound_pack_commands_detail::packRead;
-    table[11090] = sound_pack_commands_detail::packRemove;
-    table[11091] = sound_pack_commands_detail::packFinish;
     table[11092] = sound_pack_commands_detail::packBuild;
     table[11093] = sound_pack_commands_detail::packBuild;
 }

@@ -1,0 +1,195 @@
+// The sample-pack commands that act on the disk at once, on a session: making a pack,
+// listing the packs, reading one against its folder, taking a sound or an instrument out of
+// one, and finishing one (its archive written by the host when it can, else here). The packs live outside the project: none opens an undo step. The host adds the
+// packs' folder to what it shows once, and owes the brain a fresh snapshot after each.
+#include "daw/commands/core/InstrumentArgs.h"
+#include "daw/commands/core/PackArgs.h"
+#include "daw/content/SamplePackFinish.h"
+#include "daw/content/SamplePacks.h"
+
+namespace pack_session_commands_detail
+{
+    using Call = dawcmd::Call;
+    using instrumentargs::setKey;
+    using packargs::namedPack;
+    using packargs::namesSomething;
+
+    /** The most packs a listing shows, and the most folders it names that are no pack. */
+    constexpr int mostListed = 200, mostNotPacks = 20;
+
+    juce::var packCreate (Call& call)
+    {
+        if (! namesSomething (call, "name"))
+            return Call::fail (call.agentTurn ? "pack.create: name: the pack's name"
+                                              : "ask the engineer for a sample pack - it designs, renders and names the sounds");
+
+        if (call.hasArg ("description") && ! call.args["description"].isString())
+            return Call::fail ("pack.create: description is a line of text");
+
+        juce::File folder;
+
+        if (auto error = samplepacks::create (call.args["name"].toString(), call.strArg ("description"), &folder); error.isNotEmpty())
+            return Call::fail ("pack.create: " + error);
+
+        const bool placeAdded = call.host.showPacksPlace();
+        call.host.snapshotOwed (true);
+
+        if (! call.agentTurn)
+            call.host.statusNow ("made the sample pack \"" + folder.getFileName() + "\"");
+
+        auto reply = Call::ok();
+        setKey (reply, "pack", folder.getFileName());
+        setKey (reply, "folder", folder.getFullPathName());
+        setKey (reply, "kinds", samplepacks::kindList());
+
+        if (placeAdded)
+            setKey (reply, "browser_place_added", true);
+
+        return reply;
+    }
+
+    juce::var packList (Call& call)
+    {
+        if (call.hasArg ("query") && ! call.args["query"].isString())
+            return Call::fail ("pack.list: query is text");
+
+        samplepacks::refresh();
+        juce::StringArray words;
+        words.addTokens (call.strArg ("query").toLowerCase(), " ", {});
+        words.removeEmptyStrings();
+
+        const auto& listing = samplepacks::cached();
+        juce::Array<juce::var> rows;
+        int total = 0;
+
+        for (const auto& pack : listing.packs)
+        {
+            const auto text = (pack.name + " " + pack.description).toLowerCase();
+            bool matches = true;
+
+            for (const auto& word : words)
+                matches = matches && text.contains (word);
+
+            if (! matches)
+                continue;
+
+            if (++total <= mostListed)
+                rows.add (samplepacks::infoVar (pack));
+        }
+
+        auto reply = Call::ok();
+        setKey (reply, "packs", rows);
+        setKey (reply, "total", total);
+        setKey (reply, "folder", samplepacks::userRoot().getFullPathName());
+
+        if (! listing.notPacks.isEmpty())
+        {
+            juce::Array<juce::var> names;
+
+            for (int i = 0; i < juce::jmin (listing.notPacks.size(), mostNotPacks); ++i)
+                names.add (listing.notPacks[i]);
+
+            setKey (reply, "not_packs", names);
+        }
+
+        call.host.snapshotOwed (true);
+        return reply;
+    }
+
+    juce::var packRead (Call& call)
+    {
+        juce::File folder;
+        juce::var refusal;
+
+        if (! namedPack (call, folder, refusal))
+            return refusal;
+
+        juce::String error;
+        const auto manifest = samplepacks::readManifest (folder, error);
+
+        if (manifest.isVoid())
+            return Call::fail (call.key + ": " + error);
+
+        return samplepacks::readVar (folder, manifest);
+    }
+
+    juce::var packRemove (Call& call)
+    {
+        juce::File folder;
+        juce::var refusal;
+
+        if (! namedPack (call, folder, refusal))
+            return refusal;
+
+        const bool sound = namesSomething (call, "sound"), instrument = namesSomething (call, "instrument");
+
+        if (sound == instrument)
+            return Call::fail ("pack.remove: give ONE of sound (a sound's name) and instrument (an instrument's name) - pack.read "
+                               "lists both");
+
+        juce::var reply;
+
+        if (auto error = samplepacks::remove (folder, sound ? call.args["sound"].toString() : juce::String(),
+                                              instrument ? call.args["instrument"].toString() : juce::String(), reply);
+            error.isNotEmpty())
+            return Call::fail (call.key + ": " + error);
+
+        call.host.snapshotOwed (true);
+        return reply;
+    }
+
+    /** pack.finish: the pack checked against its manifest, stamped, documented and, when
+        asked, zipped beside its folder. */
+    juce::var packFinish (Call& call)
+    {
+        juce::File folder;
+        juce::var refusal;
+
+        if (! namedPack (call, folder, refusal))
+            return refusal;
+
+        if (call.hasArg ("zip") && ! call.args["zip"].isBool())
+            return Call::fail ("pack.finish: zip is true or false");
+
+        juce::var reply;
+        bool archiveOwed = false;
+
+        if (auto error = samplepacks::finishPackBeforeArchive (folder, call.boolArg ("zip", false), reply, archiveOwed); error.isNotEmpty())
+            return Call::fail (call.key + ": " + error);
+
+        call.host.snapshotOwed (true);
+
+        if (! archiveOwed)
+            return reply;
+
+        // The archive reads and compresses every file of the pack: a host that writes it off
+        // the message thread answers under a ticket, as a render does.
+        if (const int ticket = call.host.archivePack (folder, reply); ticket > 0)
+        {
+            auto deferred = Call::ok();
+            setKey (deferred, "deferred", "sound");
+            setKey (deferred, "archiving", true);
+            setKey (deferred, "ticket", ticket);
+            return deferred;
+        }
+
+        // The command's failure; the manifest and README.txt stay written.
+        if (const auto error = samplepacks::writePackArchive (folder, {}); error.isNotEmpty())
+            return Call::fail (call.key + ": " + error);
+
+        samplepacks::archiveWritten (folder, reply);
+        return reply;
+    }
+}
+
+namespace dawcmd
+{
+void registerPackSessionCases (SessionCaseTable& table)
+{
+    table[11085] = pack_session_commands_detail::packCreate;
+    table[11088] = pack_session_commands_detail::packList;
+    table[11089] = pack_session_commands_detail::packRead;
+    table[11090] = pack_session_commands_detail::packRemove;
+    table[11091] = pack_session_commands_detail::packFinish;
+}
+}
