@@ -362,7 +362,8 @@ void AppRackSequenceSeries::runSeries (unsigned first, unsigned last)
         ASSERT_TRUE (w->saveSession()) << sent.joinIntoString ("\n");
         w.reset();
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);
+        // The reopened edit's tracks are there once it has loaded.
+        qtest::pumpUntil ([&] { return w->getEdit() != nullptr && te::getAudioTracks (edit()).size() == before.size(); }, 30000);
         ASSERT_NE (w->getEdit(), nullptr) << sent.joinIntoString ("\n");
 
         juce::StringArray after;
