@@ -46,6 +46,11 @@ namespace qtest
         void devicesChanged (const juce::String& channel) override { ++deviceRefreshes; deviceChanges.add (channel); }
         void pluginsChanged() override                        { ++pluginRefreshes; }
         void showChannel (const juce::String& channel) override    { shownChannels.add (channel); }
+        int selectedPluginIndex() const override              { return selectedPlugin; }
+        void deviceRemoved (const juce::String& channel, const juce::String& type, int occurrence) override
+        {
+            removedDevices.add (channel + " " + type + "#" + juce::String (occurrence));
+        }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -82,8 +87,10 @@ namespace qtest
         }
 
         juce::CriticalSection lock;
-        juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels;
+        juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels, removedDevices;
         juce::String focus;
+        /** What selectedPluginIndex answers. */
+        int selectedPlugin = -1;
         bool taking = false;
         /** What openInputs answers (none: the session opens the engine's inputs). */
         std::optional<bool> inputsOpen;
