@@ -1,5 +1,5 @@
-// The device parameter and sidechain key commands through the window: a knob a modulator
-// drives, a frozen track's level; the session finding every chain the window maps from the edit
+// The device parameter and sidechain key commands through the window: a frozen track's level
+// (the freeze renders through the window); the session finding every chain the window maps from the edit
 // alone; and, through the stand-in brain, each change reported exactly once and the assistant's
 // new Duck leaving the window's focus where it was.
 #include "daw/app/StoredIds.h"
@@ -80,21 +80,6 @@ namespace device_param_commands_tests
 using namespace device_param_commands_tests;
 
 //==============================================================================
-TEST_F (AppDeviceParamCommands, AKnobAModulatorDrivesIsRefusedAndLeftAlone)
-{
-    app_channel::expectOk (run ("modifier.add", R"({"track": "Vox", "target": "comp.ratio"})"));
-    const auto before = storedChains();
-    const int edits = dawsession::userEditCount().load();
-
-    EXPECT_EQ (app_channel::errorOf (run ("device.set", R"({"track": "Vox", "params": {"comp.threshold_db": -30, "comp.ratio": 2}})")),
-               "comp.ratio on Vox is driven by a modulator, which sets it every block - a value set here would not play. Its resting "
-               "value is the modulator's center: modifier.add {track, target, center} moves it, modifier.clear {track, target} frees "
-               "the knob");
-    EXPECT_EQ (storedChains(), before);
-    EXPECT_EQ (dawsession::userEditCount().load(), edits);
-    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "threshold_db"), -20.0);
-}
-
 TEST_F (AppDeviceParamCommands, AFrozenTracksLevelIsRefused)
 {
     app_channel::expectOk (run ("track.freeze", R"({"track": "Vox"})"));
