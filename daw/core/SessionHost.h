@@ -226,6 +226,9 @@ namespace dawcore
             where they show that channel. */
         virtual void showPlugin (const juce::String& channel, int index) { juce::ignoreUnused (channel, index); }
 
+        /** A rack preset was saved: what lists the presets looks again. */
+        virtual void presetsChanged() {}
+
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)
         {

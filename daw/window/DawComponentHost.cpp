@@ -233,6 +233,12 @@ int DawComponent::selectedPluginIndex() const
     return deviceView != nullptr ? deviceView->selectedPluginIndex() : -1;
 }
 
+void DawComponent::presetsChanged()
+{
+    rackPresetNames.reset();
+    refreshPluginBrowser();
+}
+
 void DawComponent::showPlugin (const juce::String& channel, int index)
 {
     if (deviceView != nullptr && index >= 0 && focusedNode == channel)

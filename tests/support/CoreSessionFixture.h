@@ -47,6 +47,7 @@ namespace qtest
         void pluginsChanged() override                        { ++pluginRefreshes; }
         void showChannel (const juce::String& channel) override    { shownChannels.add (channel); }
         int selectedPluginIndex() const override              { return selectedPlugin; }
+        void presetsChanged() override                        { ++presetChanges; }
         void deviceRemoved (const juce::String& channel, const juce::String& type, int occurrence) override
         {
             removedDevices.add (channel + " " + type + "#" + juce::String (occurrence));
@@ -99,7 +100,7 @@ namespace qtest
         juce::var choices;
         juce::StringArray automationArms;
         int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0,
-            deviceRefreshes = 0, pluginRefreshes = 0;
+            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

@@ -25,7 +25,6 @@ namespace dawcmd
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
     void registerDrumCases (CaseTable&);
-    void registerRackMacroCases (CaseTable&);
     void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
 }
@@ -61,7 +60,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
                                                                               dawcmd::registerDrumCases,
-                                                                              dawcmd::registerRackMacroCases,
                                                                               dawcmd::registerSoundPackCases,
                                                                               dawcmd::registerDeviceViewCases };
 
