@@ -313,6 +313,14 @@ namespace dawcore
             empty when several changed. */
         virtual void devicesChanged (const juce::String& channel) { juce::ignoreUnused (channel); }
 
+        /** Device `occurrence` of `type` left the channel's chain (the later ones of the type
+            moved down one): what the views keep of its devices (folds, selection, an expanded
+            device) follows them. */
+        virtual void deviceRemoved (const juce::String& channel, const juce::String& type, int occurrence)
+        {
+            juce::ignoreUnused (channel, type, occurrence);
+        }
+
         /** A command acted on the channel where the user sees it act: the views bring the
             channel forward (the device dock shows its chain). */
         virtual void showChannel (const juce::String& channel) { juce::ignoreUnused (channel); }
@@ -408,6 +416,17 @@ namespace dawcore
             juce::ignoreUnused (packFolder, reply);
             return 0;
         }
+
+        /** The plug-in the user has selected on the focused channel's chain, as its index in
+            the track's plug-in list; -1 for none. */
+        virtual int selectedPluginIndex() const { return -1; }
+
+        /** A command made the plug-in at that index of the channel's list: the views select it
+            where they show that channel. */
+        virtual void showPlugin (const juce::String& channel, int index) { juce::ignoreUnused (channel, index); }
+
+        /** A rack preset was saved: what lists the presets looks again. */
+        virtual void presetsChanged() {}
 
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)

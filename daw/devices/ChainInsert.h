@@ -79,6 +79,32 @@ namespace chaininsert
         return -1;
     }
 
+    /** The index in "entries" of the occurrence-th top-level entry of the type; -1 for none. */
+    inline int indexOfOccurrence (const juce::var& chain, const juce::String& type, int occurrence)
+    {
+        if (const auto* entries = chain.getProperty ("entries", {}).getArray())
+            for (int i = 0, seen = 0; i < entries->size(); ++i)
+                if (entries->getReference (i).getProperty ("type", {}).toString() == type && seen++ == occurrence)
+                    return i;
+
+        return -1;
+    }
+
+    /** Copies of the chain's top-level entries of the type: every one for an occurrence below
+        0, else the one of that occurrence. */
+    inline juce::Array<juce::var> copiesOf (const juce::var& chain, const juce::String& type, int occurrence)
+    {
+        juce::Array<juce::var> copies;
+
+        if (auto* entries = chain["entries"].getArray())
+            for (int i = 0, seen = 0; i < entries->size(); ++i)
+                if (const auto& entry = entries->getReference (i); entry["type"].toString() == type)
+                    if (occurrence < 0 || seen++ == occurrence)
+                        copies.add (entry.clone());
+
+        return copies;
+    }
+
     /** What the insertion works on: the chain as set, its commit as one step, where the
         reports go (null: nothing is told) and the address prefix they carry. */
     struct Target

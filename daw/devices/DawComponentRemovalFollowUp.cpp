@@ -1,6 +1,8 @@
 // What the window does when the chain views report a user action on a built-in device: an
 // armed rack macro mapped onto the touched parameter, and after a removal the macro rows,
-// rides, folds and the zoom panel kept on the same devices; the rack a chain node lives in.
+// folds, selection and the zoom panel kept on the same devices (the macro rows and rides
+// follow in the core); the rack a chain node lives in.
+#include "daw/core/DeviceRemoval.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/DeviceViewWiring.h"
 
@@ -72,20 +74,30 @@ void DawComponent::followDeviceRemoval (DeviceChainView* from, const juce::Strin
 {
     const auto channel = dawsession::deviceViewChannel (*this, from);
 
-    if (auto* node = nodeForTrack (channel))
-    {
-        rekeyMacroRowsAfterRemoval (*node, type, occurrence);
+    // A move re-keys its source's rides itself, once its devices are all off.
+    if (auto* node = nodeForTrack (channel); node != nullptr && edit != nullptr)
+        dawcore::devices::followRemoval (*edit, *node, channel, type, occurrence, *this, ! movingDevicesOff);
+    else
+        deviceRemoved (channel, type, occurrence);
+}
 
-        // A move re-keys its source's rides itself, once its devices are all off.
-        if (const int n = movingDevicesOff ? 0 : dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
-            sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
-    }
-
+void DawComponent::deviceRemoved (const juce::String& channel, const juce::String& type, int occurrence)
+{
     auto* zoom = dawsession::deviceZoomView (*this);
 
     for (auto* view : { deviceView.get(), zoom })
         if (view != nullptr)
+        {
             view->foldsFollowRemoval (channel, type, occurrence);
+
+            // The next rebuild's selection follows the removal.
+            if (view->nodeId == channel)
+            {
+                view->removalPending = true;
+                view->removedType = type;
+                view->removedOccurrence = occurrence;
+            }
+        }
 
     if (zoom == nullptr || expandedDeviceType != type || expandedDeviceOccurrence < 0)
         return;
@@ -118,27 +130,7 @@ void DawComponent::followDeviceRemoval (DeviceChainView* from, const juce::Strin
     }
 }
 
-void DawComponent::rekeyMacroRowsAfterRemoval (te::DeviceChainPlugin& node, const juce::String& type, int occurrence)
-{
-    const auto rack = rackOwningNode (node);
-
-    if (rack == nullptr)
-        return;
-
-    auto rows = dawsession::takeNativeMacroRows (*rack, node, type, occurrence);
-    rows.erase (occurrence);
-    dawsession::putNativeMacroRows (*rack, node, type, rows, -1);
-}
-
 juce::ReferenceCountedObjectPtr<te::RackType> DawComponent::rackOwningNode (te::DeviceChainPlugin& node) const
 {
-    if (edit == nullptr)
-        return {};
-
-    for (auto* rack : edit->getRackList().getTypes())
-        for (const auto& chain : *dawrack::sharedChains (*rack))
-            if (dawrack::chainNativeNode (chain) == &node)
-                return rack;
-
-    return {};
+    return edit != nullptr ? dawcore::devices::rackOwning (*edit, node) : nullptr;
 }

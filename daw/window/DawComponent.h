@@ -535,9 +535,6 @@ public:
     /** Set while a move takes its devices off the source chain: the follow-up then leaves
         the source's rides to the move, which re-keys them in one pass. */
     bool movingDevicesOff = false;
-    /** The macro mappings of the owning rack onto later devices of the type on the node move
-        down one occurrence; those of the removed device are dropped. */
-    void rekeyMacroRowsAfterRemoval (tracktion::engine::DeviceChainPlugin& node, const juce::String& type, int occurrence);
     /** The rack of the edit whose chain holds the node as its first device-chain plug-in;
         null without an edit or when no rack does. */
     juce::ReferenceCountedObjectPtr<tracktion::engine::RackType> rackOwningNode (tracktion::engine::DeviceChainPlugin& node) const;

@@ -352,3 +352,20 @@ void DawComponent::showChannel (const juce::String& channel)
     if (focusedNode != channel)
         selectNode (channel);
 }
+
+int DawComponent::selectedPluginIndex() const
+{
+    return deviceView != nullptr ? deviceView->selectedPluginIndex() : -1;
+}
+
+void DawComponent::presetsChanged()
+{
+    rackPresetNames.reset();
+    refreshPluginBrowser();
+}
+
+void DawComponent::showPlugin (const juce::String& channel, int index)
+{
+    if (deviceView != nullptr && index >= 0 && focusedNode == channel)
+        deviceView->selectPlugin (index, {});
+}

@@ -14,6 +14,7 @@ namespace app_device_moves_batch_rack_tests
     {
     protected:
         juce::StringArray coedits;
+        app_device_moves_tests::QueuedCoedits queued;
 
         static juce::StringArray macroTargetsOf (te::RackType& rack, int m)
         {
@@ -35,11 +36,8 @@ namespace app_device_moves_batch_rack_tests
             return rows.joinIntoString (" ");
         }
 
-        /** The co-edits of the dock as they leave for the queue. */
-        void recordCoedits()
-        {
-            ASSERT_TRUE (app_device_moves_tests::recordDockCoedits (*w, coedits));
-        }
+        /** The co-edits the window queues from now on. */
+        void recordCoedits()   { queued.start (*w); }
 
         /** The co-edits about the rack's chain, without their stems. */
         juce::StringArray removalsTold() const
@@ -110,6 +108,7 @@ TEST_F (AppDeviceMovesBatchRack, MacroRowsFollowEachRemovalOfAMoveOutOfARackChai
         int moved = 0;
         EXPECT_EQ (w->moveDeviceToTrack ("comp", c.occurrence, rackKey, "Vox", false, nullptr, &moved), "");
         EXPECT_EQ (moved, c.occurrence < 0 ? 3 : 1);
+        coedits = queued.take();
 
         int comps = 0;
 

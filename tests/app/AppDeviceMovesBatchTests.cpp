@@ -32,10 +32,10 @@ namespace app_device_moves_batch_tests
     class AppDeviceMovesBatch : public AppDeviceMoves
     {
     protected:
-        juce::StringArray statuses, coedits;
+        juce::StringArray statuses;
+        QueuedCoedits queued;
 
-        /** A fresh window whose dock's co-edits are recorded on their way to the queue, its
-            statuses kept. */
+        /** A fresh window whose queued co-edits are recorded, its statuses kept. */
         void reopen()
         {
             TearDown();
@@ -45,17 +45,11 @@ namespace app_device_moves_batch_tests
                 return;
 
             statuses.clear();
-            coedits.clear();
             w->statusShownForTest = [this] (const juce::String& text) { statuses.add (text); };
-            ASSERT_TRUE (recordDockCoedits (*w, coedits));
+            queued.start (*w);
         }
 
-        juce::StringArray takeCoedits()
-        {
-            auto taken = coedits;
-            coedits.clear();
-            return taken;
-        }
+        juce::StringArray takeCoedits()   { return queued.take(); }
 
         /** A fresh window showing Vox (its chain replaced unless `voxChain` is empty) in the
             dock with folds on Vox's and Bass's devices, a zoom panel on Vox's compressor

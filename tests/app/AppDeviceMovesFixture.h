@@ -2,7 +2,6 @@
 
 // The session window the device move and grouping tests run on.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/DeviceLabels.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -14,6 +13,8 @@
 #include "engine/model/AutomatableParameter.h"
 #include "engine/model/Edit.h"
 #include "engine/model/ParameterControlMappings.h"
+#include "tests/support/ChainReadings.h"
+#include "tests/support/DeviceMoveChains.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
@@ -23,25 +24,33 @@ namespace app_device_moves_tests
 {
     namespace te = tracktion::engine;
 
-    /** Records the co-edits of the window's dock into `into` as they leave for the queue (the
-        queue still gets them); false when the dock has no host of the window's kind. */
-    inline bool recordDockCoedits (DawComponent& w, juce::StringArray& into)
+    /** What the window queues for the brain from `start` on: the dock's reports and a
+        command's alike. Vox, Bass and Kick are held as brain stems, so that none of their
+        co-edits is held back. */
+    struct QueuedCoedits
     {
-        auto* host = dynamic_cast<DawMonitorHost*> (&w.deviceView->getHost());
+        DawComponent* window = nullptr;
+        int from = 0;
 
-        if (host == nullptr)
-            return false;
-
-        host->onPost = [&into, queue = host->onPost] (const juce::String& url)
+        void start (DawComponent& w)
         {
-            into.add (url);
+            window = &w;
 
-            if (queue != nullptr)
-                queue (url);
-        };
+            for (auto* id : { "Vox", "Bass", "Kick" })
+                w.brainStemNames.addIfNotAlreadyThere (id);
 
-        return true;
-    }
+            from = w.queuedCoedits().size();
+        }
+
+        /** The co-edits queued since the last take (or the start). */
+        juce::StringArray take()
+        {
+            auto all = window != nullptr ? window->queuedCoedits() : juce::StringArray();
+            all.removeRange (0, from);
+            from += all.size();
+            return all;
+        }
+    };
 
     /** Each channel's chain, its stored lanes and its stored modulators ("<id>: <text>" lines),
         and the edit's controller mappings in their order. */
@@ -80,23 +89,7 @@ namespace app_device_moves_tests
                 w->registerTrackNode (t);
             }
 
-            setChain ("Vox", R"({"entries": [{"type": "eq", "freq_hz": 200}, {"type": "eq", "freq_hz": 4000},
-                                 {"type": "comp", "ratio": 2, "after": "1234"}, {"type": "comp", "ratio": 3},
-                                 {"type": "comp", "ratio": 4}, {"type": "duck", "key_stem_id": "Kick"},
-                                 {"type": "width", "width": 1.2}]})");
-            setChain ("Bass", R"({"entries": [{"type": "comp", "ratio": 8}]})");
-            setChain ("master", R"({"entries": [{"type": "limiter"}]})");
-
-            for (int k = 0; k < 3; ++k)
-            {
-                const auto head = k == 0 ? juce::String ("comp") : "comp#" + juce::String (k);
-                ASSERT_TRUE (chain ("Vox").writeAutomation (head + ".threshold_db", points (-10.0 - k),
-                                                            te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
-                ASSERT_TRUE (chain ("Vox").addModifier (juce::JSON::parse ("{\"target\": \"" + head + ".ratio\", \"depth\": 0.5}")));
-                auto param = chain ("Vox").scalarParamFor (head + ".makeup_db");
-                ASSERT_NE (param, nullptr);
-                dawsession::mapMidiControllerId (e, *param, 65536 + 20 + k, 1);
-            }
+            ASSERT_TRUE (qtest::chains::setUpMoveChains (e, [this] (const juce::String& id) -> te::DeviceChainPlugin& { return chain (id); }));
 
             w->onCommandSeen = [this] (const juce::String& key, const juce::var& args)
             {
@@ -133,11 +126,7 @@ namespace app_device_moves_tests
             return *node;
         }
 
-        static juce::var points (double value)
-        {
-            return juce::JSON::parse ("[{\"t_s\": 0, \"value\": " + juce::String (value) + "}, {\"t_s\": 4, \"value\": "
-                                      + juce::String (value) + "}]");
-        }
+        static juce::var points (double value)   { return qtest::chains::steadyPoints (value); }
 
         void setChain (const juce::String& id, const char* json)
         {
@@ -145,44 +134,11 @@ namespace app_device_moves_tests
         }
 
         /** The chain's devices in order (the fader left out), each "type" or "type:ratio". */
-        juce::String devicesOf (const juce::String& id)
-        {
-            juce::StringArray types;
-
-            if (const auto held = chain (id).getChainVar(); auto* entries = held["entries"].getArray())
-                for (auto& entry : *entries)
-                    if (entry["type"].toString() != "gain")
-                        types.add (entry["type"].toString()
-                                   + (entry.hasProperty ("ratio") ? ":" + entry["ratio"].toString() : juce::String()));
-
-            return types.joinIntoString (" ");
-        }
+        juce::String devicesOf (const juce::String& id)   { return qtest::chains::devicesWithRatios (chain (id)); }
 
         /** What drives the node's devices: lanes "target=value", modulators "~target" and
             controller mappings "target@cc", each group sorted. */
-        juce::String ridesOf (const juce::String& id)
-        {
-            auto& node = chain (id);
-            juce::StringArray lanes, modifiers, controllers;
-
-            for (auto& lane : node.getLanes())
-                lanes.add (lane.param + "=" + juce::String (lane.points.empty() ? 0.0f : lane.points.front().value));
-
-            if (const auto held = node.getModifiersVar(); auto* list = held.getArray())
-                for (auto& m : *list)
-                    modifiers.add ("~" + m["target"].toString());
-
-            auto& mappings = edit().getParameterControlMappings();
-
-            for (int i = 0; i < mappings.getNumMappings(); ++i)
-                if (const auto& mapping = mappings.getMapping (i); mapping.parameter != nullptr && mapping.parameter->getPlugin() == &node)
-                    controllers.add (mapping.parameter->paramID + "@" + juce::String (mapping.controllerID - 65536));
-
-            for (auto* group : { &lanes, &modifiers, &controllers })
-                group->sort (false);
-
-            return (lanes.joinIntoString (" ") + " | " + modifiers.joinIntoString (" ") + " | " + controllers.joinIntoString (" ")).trim();
-        }
+        juce::String ridesOf (const juce::String& id)   { return qtest::chains::ridesOf (edit(), chain (id)); }
 
         /** Both chains and what drives them, for "nothing changed". */
         juce::String stateOf (const juce::String& a, const juce::String& b)

@@ -1,7 +1,7 @@
-// The device parameter and sidechain key commands through the window: a knob a modulator
-// drives, a frozen track's level, the triggers of the Duck (the dock adds one where there is
-// none), the keys that cannot trigger; the session finding every chain the window maps from
-// the edit alone; and, through the stand-in brain, each change reported exactly once.
+// The device parameter and sidechain key commands through the window: a frozen track's level
+// (the freeze renders through the window); the session finding every chain the window maps from the edit
+// alone; and, through the stand-in brain, each change reported exactly once and the assistant's
+// new Duck leaving the window's focus where it was.
 #include "daw/app/StoredIds.h"
 #include "daw/core/DeviceOps.h"
 #include "daw/devices/ChainParams.h"
@@ -80,21 +80,6 @@ namespace device_param_commands_tests
 using namespace device_param_commands_tests;
 
 //==============================================================================
-TEST_F (AppDeviceParamCommands, AKnobAModulatorDrivesIsRefusedAndLeftAlone)
-{
-    app_channel::expectOk (run ("modifier.add", R"({"track": "Vox", "target": "comp.ratio"})"));
-    const auto before = storedChains();
-    const int edits = dawsession::userEditCount().load();
-
-    EXPECT_EQ (app_channel::errorOf (run ("device.set", R"({"track": "Vox", "params": {"comp.threshold_db": -30, "comp.ratio": 2}})")),
-               "comp.ratio on Vox is driven by a modulator, which sets it every block - a value set here would not play. Its resting "
-               "value is the modulator's center: modifier.add {track, target, center} moves it, modifier.clear {track, target} frees "
-               "the knob");
-    EXPECT_EQ (storedChains(), before);
-    EXPECT_EQ (dawsession::userEditCount().load(), edits);
-    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "threshold_db"), -20.0);
-}
-
 TEST_F (AppDeviceParamCommands, AFrozenTracksLevelIsRefused)
 {
     app_channel::expectOk (run ("track.freeze", R"({"track": "Vox"})"));
@@ -103,147 +88,6 @@ TEST_F (AppDeviceParamCommands, AFrozenTracksLevelIsRefused)
     const auto error = app_channel::errorOf (run ("device.set", R"({"track": "Vox", "params": {"comp.ratio": 2, "gain.gain_db": -6}})"));
     EXPECT_TRUE (error.startsWith ("Vox is frozen")) << error;
     EXPECT_EQ (chain ("Vox").storedChainJson(), before);
-}
-
-//==============================================================================
-TEST_F (AppDeviceParamCommands, ClearingWordsClearTheTriggerAndKeepTheDuck)
-{
-    for (const char* clearing : { R"("NONE")", R"(" off ")", R"("master")", R"("")", "null" })
-    {
-        app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "Kick"})"));
-        EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
-        EXPECT_TRUE (chain ("Vox").hasSidechainSource());
-        EXPECT_EQ (w->statusText, "Vox ducks under Kick");
-        EXPECT_EQ (undo().getUndoDescription(), "duck trigger");
-
-        app_channel::expectOk (run ("duck.set_key", juce::String (R"({"stem": "Vox", "key": )") + clearing + "}"));
-        EXPECT_EQ (chain ("Vox").getTriggerStemId(), "") << clearing;
-        EXPECT_TRUE (chain ("Vox").hasDevice ("duck")) << clearing;
-        EXPECT_FALSE (chain ("Vox").hasSidechainSource()) << clearing;
-        EXPECT_EQ (w->statusText, "Vox: duck trigger cleared");
-    }
-
-    // Undo brings the last trigger back.
-    ASSERT_TRUE (undo().undo());
-    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
-
-    // Nothing to clear on a channel without a Duck: no Duck appears.
-    setDevicesOf (chain ("Kick"), R"({"entries": [{"type": "gain", "gain_db": 0}]})");
-    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Kick", "key": "none"})"));
-    EXPECT_FALSE (chain ("Kick").hasDevice ("duck"));
-}
-
-TEST_F (AppDeviceParamCommands, KeysThatCannotTriggerAreRefusedAndChangeNothing)
-{
-    s->lane ("Bass");
-    s->lane ("Keys");
-    s->lane ("Pad");
-    // Kick listens to Vox, Bass to Kick (so to Vox through it); Keys' Auto Filter listens to
-    // Kick; Pad listens to nothing, so it could key Vox.
-    setDevicesOf (chain ("Kick"), R"({"entries": [{"type": "duck", "key_stem_id": "Vox", "trigger": 1}]})");
-    setDevicesOf (chain ("Bass"), R"({"entries": [{"type": "duck", "key_stem_id": "Kick", "trigger": 1}]})");
-    setDevicesOf (chain ("Keys"), R"({"entries": [{"type": "auto_filter", "key_stem_id": "Kick"}, {"type": "duck"}]})");
-
-    const auto nothing = juce::String ("; nothing was changed");
-    const std::tuple<const char*, const char*, juce::String> rows[] = {
-        { "duck.set_key", R"({"key": "Kick"})", "duck.set_key needs a stem" },
-        { "duck.set_key", R"({"stem": "Nobody", "key": "Kick"})", "duck.set_key: no track 'Nobody'" },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Vox"})", "duck.set_key: a track cannot trigger its own duck" },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Nobody"})", "duck.set_key: no track 'Nobody' to trigger from" },
-        { "duck.set_key", R"({"stem": "Vox", "key": "bus:Drums"})", "duck.set_key: the trigger must be a track, not a bus or return" },
-        { "duck.set_key", R"({"stem": "Vox", "key": "return:A"})", "duck.set_key: the trigger must be a track, not a bus or return" },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Kick"})",
-          "duck.set_key: 'Kick' already listens to 'Vox' - two tracks cannot trigger each other; clear that trigger first" },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Bass"})",
-          "duck.set_key: 'Bass' already listens to 'Vox' - two tracks cannot trigger each other; clear that trigger first" },
-        { "duck.set_key", R"({"stem": "Keys", "key": "Vox"})",
-          "duck.set_key: 'Keys' already listens to 'Kick' (its Auto Filter) - a track has one trigger: key the Duck from 'Kick' too, "
-          "or change the Auto Filter's first" },
-        { "duck.set_key", R"({"stem": "Vox", "mix": 1.5})", "duck.set_key: mix is a number from 0 to 1" + nothing },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "mix": true})", "duck.set_key: mix is a number from 0 to 1" + nothing },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "curve": 2.5})", "duck.set_key: curve is a whole number from 1 to 16" + nothing },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "curve": 17})", "duck.set_key: curve is a whole number from 1 to 16" + nothing },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "length": "1/3"})", "duck.set_key: length is one of 1/8, 1/4, 1/2, 1/1" + nothing },
-        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "length": 4})", "duck.set_key: length is one of 1/8, 1/4, 1/2, 1/1" + nothing },
-        { "auto_filter.set_key", R"({"key": "Kick"})", "auto_filter.set_key needs a track" },
-        { "auto_filter.set_key", R"({"track": "Keys"})",
-          "auto_filter.set_key needs key: the track whose level drives the filter, or \"none\" for its own input" },
-        { "auto_filter.set_key", R"({"track": "Nobody", "key": "Kick"})", "auto_filter.set_key: no track 'Nobody'" },
-        { "auto_filter.set_key", R"({"track": "Vox", "key": "Kick"})",
-          "auto_filter.set_key: 'Vox' has no Auto Filter - add one first (device.add {track: \"Vox\", type: \"auto_filter\"})" },
-        { "auto_filter.set_key", R"({"track": "Keys", "key": "Keys"})",
-          "auto_filter.set_key: a track cannot be its own trigger - \"none\" makes the filter follow its own input" },
-        { "auto_filter.set_key", R"({"stem": "Keys", "key": "Nobody"})", "auto_filter.set_key: no track 'Nobody' to trigger from" },
-    };
-
-    const auto before = storedChains();
-    const int edits = dawsession::userEditCount().load();
-
-    for (const auto& [key, args, error] : rows)
-        EXPECT_EQ (app_channel::errorOf (run (key, args)), error) << key << " " << args;
-
-    EXPECT_EQ (storedChains(), before);
-    EXPECT_EQ (dawsession::userEditCount().load(), edits);
-}
-
-TEST_F (AppDeviceParamCommands, ALoopOfTriggersElsewhereEndsTheSearch)
-{
-    s->lane ("Bass");
-    // Kick and Bass listen to each other (as an old file may hold): the walk from Kick never
-    // reaches Vox and stops after its steps.
-    setDevicesOf (chain ("Kick"), R"({"entries": [{"type": "duck", "key_stem_id": "Bass", "trigger": 1}]})");
-    setDevicesOf (chain ("Bass"), R"({"entries": [{"type": "duck", "key_stem_id": "Kick", "trigger": 1}]})");
-
-    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "Kick"})"));
-    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
-}
-
-TEST_F (AppDeviceParamCommands, TheTriggerWalkLooksSixtyFourTriggersBack)
-{
-    // T1 listens to Vox, and each T(k + 1) to T(k): Vox is 64 triggers behind T64, 65 behind T65.
-    for (int k = 1; k <= 65; ++k)
-    {
-        const auto name = "T" + juce::String (k);
-        s->lane (name);
-        const auto key = k == 1 ? juce::String ("Vox") : "T" + juce::String (k - 1);
-        chain (name).setChainUndoable (juce::JSON::parse (R"({"entries": [{"type": "duck", "trigger": 1, "key_stem_id": ")" + key + "\"}]}"));
-    }
-
-    EXPECT_EQ (app_channel::errorOf (run ("duck.set_key", R"({"stem": "Vox", "key": "T64"})")),
-               "duck.set_key: 'T64' already listens to 'Vox' - two tracks cannot trigger each other; clear that trigger first");
-    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "");
-
-    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "T65"})"));
-    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "T65");
-}
-
-TEST_F (AppDeviceParamCommands, AKeyOnAChannelWithoutADuckAddsOne)
-{
-    const char* noDuck = R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "comp", "ratio": 4}]})";
-
-    // The user's Duck keeps its full mix and takes the settings given; the dock shows it.
-    setDevicesOf (chain ("Vox"), noDuck);
-    w->selectNode ("Kick");
-    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "Kick", "curve": 4, "length": "1/2"})"));
-    EXPECT_TRUE (chain ("Vox").hasDevice ("duck"));
-    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
-    EXPECT_DOUBLE_EQ (field ("Vox", "duck", 0, "curve"), 4.0);
-    EXPECT_DOUBLE_EQ (field ("Vox", "duck", 0, "length"), 2.0);
-    EXPECT_DOUBLE_EQ (field ("Vox", "duck", 0, "mix"), 1.0);
-    EXPECT_EQ (w->focusedNode, "Vox");
-    EXPECT_TRUE (chain ("Vox").hasSidechainSource());
-
-    // The assistant's Duck ducks by 12 dB, and the focus goes back where it was.
-    setDevicesOf (chain ("Vox"), noDuck);
-    w->selectNode ("Kick");
-    dawsession::agentTurnActiveFlag() = true;
-    const auto reply = run ("duck.set_key", R"({"stem": "Vox", "key": "Kick"})");
-    dawsession::agentTurnActiveFlag() = false;
-
-    EXPECT_EQ (json (reply), R"({"ok": true})");
-    EXPECT_NEAR (field ("Vox", "duck", 0, "mix"), storedids::duckMixDefault, 1.0e-12);
-    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
-    EXPECT_EQ (w->focusedNode, "Kick");
 }
 
 //==============================================================================

@@ -322,9 +322,11 @@ TEST_F (CoreDeviceCommands, AFrozenTrackRefusesEachChangeOfItsChainAsTheWindowsF
     vox->setFrozen (true, te::FreezeType::individualFreeze);
     um().clearUndoHistory();
 
-    // The session's frame refuses ahead of the case, and says so.
+    // The session's frame refuses ahead of the case's own frozen refusal, and says so.
     struct Case { const char* key; const char* args; };
     const Case cases[] = {
+        { "device.add", R"({"track": "Vox", "type": "gate"})" },
+        { "device.remove", R"({"track": "Vox", "device": "comp"})" },
         { "device.enable", R"({"track": "Vox", "device": "comp"})" },
         { "device.place", R"({"track": "Vox", "device": "comp", "after_plugin": -1})" },
         { "device.set", R"({"track": "Vox", "target": "comp.ratio", "value": 2})" },

@@ -1,6 +1,7 @@
 // The device parameter commands a session runs with no window: refusals that name what to
 // send and change nothing, values held to their range (and the assistant's duck-mix ceiling),
-// a knob an automation lane drives, one undo step per call, and the Auto Filter's trigger.
+// a knob an automation lane drives, a knob a modulator drives refused, one undo step per call,
+// and the Auto Filter's trigger.
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ChainParams.h"
 #include "daw/session/DawTurnState.h"
@@ -179,4 +180,20 @@ TEST_F (CoreDeviceParamCommands, TheAutoFilterFollowsItsKeyAndItsOwnInputAgain)
 
     ASSERT_TRUE (undo().undo());
     EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+}
+
+//==============================================================================
+TEST_F (CoreDeviceParamCommands, AKnobAModulatorDrivesIsRefusedAndLeftAlone)
+{
+    expectOk (run ("modifier.add", R"({"track": "Vox", "target": "comp.ratio"})"));
+    const auto before = storedChains();
+    const int edits = dawsession::userEditCount().load();
+
+    EXPECT_EQ (errorOf (run ("device.set", R"({"track": "Vox", "params": {"comp.threshold_db": -30, "comp.ratio": 2}})")),
+               "comp.ratio on Vox is driven by a modulator, which sets it every block - a value set here would not play. Its resting "
+               "value is the modulator's center: modifier.add {track, target, center} moves it, modifier.clear {track, target} frees "
+               "the knob");
+    EXPECT_EQ (storedChains(), before);
+    EXPECT_EQ (dawsession::userEditCount().load(), edits);
+    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "threshold_db"), -20.0);
 }

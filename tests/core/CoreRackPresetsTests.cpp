@@ -30,6 +30,7 @@ TEST_F (CoreRackCommands, PresetSaveWritesTheWholeRackAsXmlWithCrLf)
     EXPECT_EQ (status(), juce::String::fromUTF8 ("Saved rack preset \"My Glue\" \xe2\x80\x94 it's in the browser's Plug-Ins tab"));
     EXPECT_EQ (undoName(), undoBefore) << "saving changes no edit";
     EXPECT_EQ (edit().getUndoManager().getNumActionsInCurrentTransaction(), steps);
+    EXPECT_EQ (host.presetChanges, 1) << "what lists the presets looks again";
 
     const auto file = dawrack::presetDir().getChildFile ("My Glue.qrack");
     ASSERT_TRUE (file.existsAsFile());
@@ -51,6 +52,8 @@ TEST_F (CoreRackCommands, PresetSaveWritesTheWholeRackAsXmlWithCrLf)
     };
     for (auto& row : rows)
         EXPECT_EQ (errorOf (run ("rack.preset_save", row.args)), row.error) << row.args;
+
+    EXPECT_EQ (host.presetChanges, 1) << "a refused save lists nothing new";
 
     // Names that differ only in characters a file name cannot hold share one file.
     runOk ("rack.preset_save", R"({"rack":"Glue","name":"A/B"})");

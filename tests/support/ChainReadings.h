@@ -4,6 +4,9 @@
 // its devices in order, one device's entry, a field of one, and a chain set from JSON text.
 #include "daw/devices/ChainParams.h"
 #include "daw/devices/DeviceChainPlugin.h"
+#include "engine/model/AutomatableParameter.h"
+#include "engine/model/Edit.h"
+#include "engine/model/ParameterControlMappings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,6 +24,44 @@ namespace qtest::chains
                     types.add (entry["type"].toString() + ((bool) entry.getProperty ("enabled", true) ? "" : ":off"));
 
         return types.joinIntoString (" ");
+    }
+
+    /** The chain's devices in order (the fader left out), each "type" or "type:ratio". */
+    inline juce::String devicesWithRatios (const tracktion::engine::DeviceChainPlugin& node)
+    {
+        juce::StringArray types;
+
+        if (const auto held = node.getChainVar(); auto* entries = held["entries"].getArray())
+            for (auto& entry : *entries)
+                if (entry["type"].toString() != "gain")
+                    types.add (entry["type"].toString() + (entry.hasProperty ("ratio") ? ":" + entry["ratio"].toString() : juce::String()));
+
+        return types.joinIntoString (" ");
+    }
+
+    /** What drives the node's devices: lanes "target=value", modulators "~target" and the
+        edit's controller mappings onto it "target@cc", each group sorted. */
+    inline juce::String ridesOf (tracktion::engine::Edit& edit, tracktion::engine::DeviceChainPlugin& node)
+    {
+        juce::StringArray lanes, modifiers, controllers;
+
+        for (auto& lane : node.getLanes())
+            lanes.add (lane.param + "=" + juce::String (lane.points.empty() ? 0.0f : lane.points.front().value));
+
+        if (const auto held = node.getModifiersVar(); auto* list = held.getArray())
+            for (auto& m : *list)
+                modifiers.add ("~" + m["target"].toString());
+
+        auto& mappings = edit.getParameterControlMappings();
+
+        for (int i = 0; i < mappings.getNumMappings(); ++i)
+            if (const auto& mapping = mappings.getMapping (i); mapping.parameter != nullptr && mapping.parameter->getPlugin() == &node)
+                controllers.add (mapping.parameter->paramID + "@" + juce::String (mapping.controllerID - 65536));
+
+        for (auto* group : { &lanes, &modifiers, &controllers })
+            group->sort (false);
+
+        return (lanes.joinIntoString (" ") + " | " + modifiers.joinIntoString (" ") + " | " + controllers.joinIntoString (" ")).trim();
     }
 
     /** The device at that index of the chain, the fader left out (a copy); void when none. */

@@ -49,6 +49,12 @@ namespace qtest
         void showChannel (const juce::String& channel) override    { shownChannels.add (channel); }
         void libraryChanged (bool edits) override             { libraryChanges.add (edits ? "edits" : "items"); }
         void watchNotice (const juce::String& text) override  { notices.add (text); SessionHost::watchNotice (text); }
+        int selectedPluginIndex() const override              { return selectedPlugin; }
+        void presetsChanged() override                        { ++presetChanges; }
+        void deviceRemoved (const juce::String& channel, const juce::String& type, int occurrence) override
+        {
+            removedDevices.add (channel + " " + type + "#" + juce::String (occurrence));
+        }
 
         void tempoChanged (double startSeconds, double oldBpm, double newBpm) override
         {
@@ -85,8 +91,11 @@ namespace qtest
         }
 
         juce::CriticalSection lock;
-        juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels, libraryChanges, notices;
+        juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels, libraryChanges, notices,
+                          removedDevices;
         juce::String focus;
+        /** What selectedPluginIndex answers. */
+        int selectedPlugin = -1;
         bool taking = false;
         /** What openInputs answers (none: the session opens the engine's inputs). */
         std::optional<bool> inputsOpen;
@@ -95,7 +104,7 @@ namespace qtest
         juce::var choices;
         juce::StringArray automationArms;
         int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0,
-            deviceRefreshes = 0, pluginRefreshes = 0;
+            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

@@ -97,6 +97,27 @@ namespace deviceargs
         return true;
     }
 
+    /** Reads the trimmed `track` and `device` of the command; the refusal: "no edit" without
+        an edit, else of the first argument missing ("<key> needs a track", with the channel
+        forms when asked, or "<key> needs a device ..."); empty when the command may go on. */
+    inline juce::String readTrackAndDevice (const dawcmd::Call& call, juce::String& track, juce::String& device,
+                                            bool channelForms = false)
+    {
+        if (call.edit() == nullptr)
+            return "no edit";
+
+        track = call.strArg ("track").trim();
+        device = call.strArg ("device").trim();
+
+        if (track.isEmpty())
+            return call.key + " needs a track" + (channelForms ? ": a name, master, bus:<id> or return:<id>" : "");
+
+        if (device.isEmpty())
+            return call.key + " needs a device, e.g. \"comp\" or \"comp#1\"";
+
+        return {};
+    }
+
     /** {"ok": true} and then the fields, in this order. */
     inline juce::var okReply (std::initializer_list<std::pair<const char*, juce::var>> fields)
     {

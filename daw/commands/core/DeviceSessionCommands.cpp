@@ -1,10 +1,11 @@
 // The device-chain commands a session runs on its own: putting a device on, switching one on
-// or off, placing devices after a rack or hosted plug-in, setting their knobs and words, and the track that
-// keys an Auto Filter. Each change is one named undo step on the channel's chain plug-in,
+// or off, placing devices after a rack or hosted plug-in, setting their knobs and words, and the
+// tracks that key a Duck (a channel without one gets one) and an Auto Filter. Each change is one named undo step on the channel's chain plug-in,
 // told to the brain once, in the words below: the node's own reports are held while these
 // commands hand it a new chain.
 #include "daw/commands/core/DeviceArgs.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/DeviceMoves.h"
 #include "daw/core/DeviceOps.h"
 #include "daw/core/Session.h"
 
@@ -46,26 +47,6 @@ namespace device_session_commands_detail
         return list;
     }
 
-    /** Reads the trimmed `track` and `device` of the command; the refusal: "no edit" without
-        an edit, else of the first argument missing ("<key> needs a track" or "<key> needs a
-        device ..."); empty when the command may go on. */
-    juce::String readTrackAndDevice (const Call& call, juce::String& track, juce::String& device)
-    {
-        if (call.edit() == nullptr)
-            return "no edit";
-
-        track = call.strArg ("track").trim();
-        device = call.strArg ("device").trim();
-
-        if (track.isEmpty())
-            return call.key + " needs a track";
-
-        if (device.isEmpty())
-            return call.key + " needs a device, e.g. \"comp\" or \"comp#1\"";
-
-        return {};
-    }
-
     juce::String arrow()            { return juce::String::fromUTF8 (" \xe2\x86\x92 "); }
     juce::String rightQuote()       { return juce::String::fromUTF8 ("\xe2\x80\x99"); }
 
@@ -73,30 +54,6 @@ namespace device_session_commands_detail
     juce::String numberText (double value)
     {
         return value == std::round (value) && std::abs (value) < 1.0e15 ? juce::String ((juce::int64) value) : juce::String (value);
-    }
-
-    /** The channel's chain node as an insertion works on it: committed as one step with the
-        node's own reports held (the insertion reports the change itself, to the host as the
-        brain's co-edits under the channel's stem), and played at once by a node the engine
-        has not prepared. */
-    chaininsert::Target chainTarget (Call& call, te::DeviceChainPlugin& node, const juce::String& channel)
-    {
-        auto* host = &call.host;
-        auto* n = &node;
-        chaininsert::Target target;
-        target.chainAsSet = [n] { return n->getChainVar(); };
-        target.commit = [n] (const juce::var& chain)
-        {
-            {
-                const te::DeviceChainPlugin::ChainReportHold quiet (*n);
-                n->setChainStep (chain);
-            }
-
-            if (! n->isPrepared())
-                n->getMonitor().applyDeviceChain (n->chainToPlay(), false);
-        };
-        target.post = [host, channel] (const juce::String& url) { host->coedit (chaininsert::withStem (url, channel)); };
-        return target;
     }
 
     //==============================================================================
@@ -304,8 +261,8 @@ namespace device_session_commands_detail
         int occurrence = -1;
         const bool masterGuard = call.agentTurn && track == "master";
 
-        if (auto refusal = chaininsert::insertEntries (chainTarget (call, *node, track), track, type, { entry }, masterGuard, &occurrence,
-                                                      position);
+        if (auto refusal = chaininsert::insertEntries (dawcore::devices::insertTarget (*node, track, call.host), track, type, { entry },
+                                                      masterGuard, &occurrence, position);
             refusal.isNotEmpty())
         {
             call.host.statusNow (refusal);
@@ -815,6 +772,169 @@ namespace device_session_commands_detail
 
         return okReply ({ { "track", track }, { "key", shown } });
     }
+
+    //==============================================================================
+    // duck.set_key
+
+    /** A number argument as a finite double; false for anything else (a truth value included). */
+    bool finiteNumber (const juce::var& value, double& out)
+    {
+        return ! value.isBool() && deviceParamValue (value, out) && std::isfinite (out);
+    }
+
+    bool isWhole (double value)
+    {
+        return std::abs (value - std::round (value)) <= 1.0e-9;
+    }
+
+    /** The first bad one of the Duck's settings the call gives, as its refusal; empty when
+        every one given is fine. */
+    juce::String duckSettingsRefusal (const Call& call)
+    {
+        const juce::String prefix ("duck.set_key: "), tail ("; nothing was changed");
+        double number = 0.0;
+
+        if (call.hasArg ("mix"))
+            if (const auto& mix = *call.arg ("mix"); ! finiteNumber (mix, number) || number < 0.0 || number > 1.0)
+                return prefix + "mix is " + "a number from 0 to 1" + tail;
+
+        if (call.hasArg ("curve"))
+            if (const auto& curve = *call.arg ("curve"); ! finiteNumber (curve, number) || ! isWhole (number) || number < 1.0 - 1.0e-9
+                                                         || number > 16.0 + 1.0e-9)
+                return prefix + "curve is a whole number from 1 to 16" + tail;
+
+        if (call.hasArg ("length"))
+        {
+            const auto& length = *call.arg ("length");
+            const auto word = length.isString() ? length.toString().trim() : juce::String();
+            const bool named = juce::StringArray { "1/8", "1/4", "1/2", "1/1" }.contains (word);
+
+            if (! named && (! finiteNumber (length, number) || ! isWhole (number) || number < -1.0e-9 || number > 3.0 + 1.0e-9))
+                return prefix + "length is " + "one of 1/8, 1/4, 1/2, 1/1" + tail;
+        }
+
+        return {};
+    }
+
+    /** Puts a Duck with its defaults at the end of the channel's chain (ahead of a strip
+        width), shown on the channel, its arrival and the device order told; the assistant's
+        focus stays where it was. False when the chain takes none. */
+    bool addDuck (Call& call, te::DeviceChainPlugin& node, const juce::String& stem)
+    {
+        if (dawcore::devices::frozenRefusal (call.session.tracks(), stem, "a device added to it").isNotEmpty())
+            return false;
+
+        const auto focusedBefore = call.host.focusedTrack();
+        call.host.showChannel (stem);
+
+        // The arrival is told in the words of a bare add: the Duck's settings are its defaults.
+        auto target = dawcore::devices::insertTarget (node, stem, call.host);
+        target.post = nullptr;
+
+        if (chaininsert::insertEntries (target, stem, "duck", { defaultDeviceEntry ("duck") }, false, nullptr, -1).isNotEmpty())
+            return false;
+
+        call.host.coedit (chaininsert::withStem (chaininsert::reportPrefix() + "/api/add_device?device_type=duck", stem));
+        call.host.coedit (dawcore::devices::orderCoedit (node, stem));
+
+        if (auto* channel = call.session.tracks().channelById (stem))
+            dawcore::devices::syncChainTails (*channel, true, call.host);
+
+        if (call.agentTurn && focusedBefore != stem && focusedBefore.isNotEmpty()
+            && (focusedBefore == "master" || call.session.tracks().channelById (focusedBefore) != nullptr))
+            call.host.showChannel (focusedBefore);
+
+        return true;
+    }
+
+    juce::var duckSetKey (Call& call)
+    {
+        const auto stem = call.strArg ("stem");
+
+        if (stem.isEmpty())
+            return Call::fail ("duck.set_key needs a stem");
+
+        const auto asked = call.strArg ("key").trim();
+        const auto key = clearsTrigger (asked) ? juce::String() : asked;
+        auto& tracks = call.session.tracks();
+        auto* node = chainOf (call, stem);
+
+        if (node == nullptr)
+            return Call::fail ("duck.set_key: no track '" + stem + "'");
+
+        if (key.isNotEmpty())
+            if (auto refusal = dawcore::devices::triggerRefusal (tracks, *node, stem, key,
+                                                                 { "duck.set_key: ", "a track cannot trigger its own duck", "Duck", "duck" });
+                refusal.isNotEmpty())
+                return Call::fail (refusal);
+
+        if (auto refusal = duckSettingsRefusal (call); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        if (call.edit() != nullptr)
+            call.beginStep ("duck trigger");
+
+        auto setKey = [&call, &stem, &key]
+        {
+            auto* keyed = chainOf (call, stem);
+
+            if (keyed == nullptr)
+                return false;
+
+            // The key change is reported below in its own words.
+            const te::DeviceChainPlugin::ChainReportHold quiet (*keyed);
+            return keyed->setDuckKeyStemId (key);
+        };
+
+        bool ceiling = false;
+
+        if (! setKey())
+        {
+            // Nothing to clear on a channel without a Duck.
+            if (key.isEmpty())
+                return Call::ok();
+
+            if (! addDuck (call, *node, stem) || ! setKey())
+                return Call::fail ("duck.set_key: could not add a Duck device to '" + stem + "'");
+
+            ceiling = call.agentTurn && ! call.hasArg ("mix");
+        }
+
+        if (key.isNotEmpty() && (call.hasArg ("mix") || call.hasArg ("curve") || call.hasArg ("length") || ceiling))
+        {
+            auto* params = new juce::DynamicObject();
+
+            if (call.hasArg ("mix"))
+                params->setProperty ("duck.mix", *call.arg ("mix"));
+            else if (ceiling)
+                params->setProperty ("duck.mix", storedids::duckMixDefault);
+
+            if (call.hasArg ("curve"))
+                params->setProperty ("duck.curve", *call.arg ("curve"));
+
+            if (call.hasArg ("length"))
+                params->setProperty ("duck.length", *call.arg ("length"));
+
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("track", stem);
+            args->setProperty ("params", juce::var (params));
+
+            if (auto reply = call.session.run ("device.set", juce::var (args)); ! (bool) reply.getProperty ("ok", false))
+                return reply;
+        }
+
+        // The sidechains follow the triggers; the change is told and shown.
+        dawcore::devices::wireSidechains (tracks);
+        call.host.coedit ("/api/set_duck?stem=" + escaped (stem) + "&key=" + (key.isNotEmpty() ? escaped (key) : juce::String ("none")));
+
+        if (auto* edit = call.edit())
+            edit->markAsChanged();
+
+        call.host.statusNow (key.isNotEmpty() ? stem + " ducks under " + key : stem + ": duck trigger cleared");
+        call.host.vcasChanged();
+        call.host.devicesChanged (stem);
+        return Call::ok();
+    }
 }
 
 namespace dawcmd
@@ -828,5 +948,6 @@ void registerDeviceSessionCases (SessionCaseTable& table)
     table[11045] = deviceEnable;
     table[11097] = autoFilterSetKey;
     table[11105] = devicePlace;
+    table[10832] = duckSetKey;
 }
 }

@@ -203,7 +203,12 @@ namespace rack_macro_commands_detail
     //==============================================================================
     juce::var presetSave (Call& call)
     {
-        return rack_command_args::savePreset (call);
+        auto reply = rack_command_args::savePreset (call);
+
+        if ((bool) reply["ok"])
+            call.host.presetsChanged();
+
+        return reply;
     }
 
     juce::String unknownPresetText (const juce::String& name)

@@ -29,6 +29,8 @@ namespace dawcmd
     void registerRackMacroSessionCases (SessionCaseTable&);
     void registerRackDeviceSessionCases (SessionCaseTable&);
     void registerDeviceSessionCases (SessionCaseTable&);
+    void registerDeviceMoveSessionCases (SessionCaseTable&);
+    void registerRackGroupSessionCases (SessionCaseTable&);
     void registerWarpSessionCases (SessionCaseTable&);
     void registerGrooveSessionCases (SessionCaseTable&);
     void registerMidiSessionCases (SessionCaseTable&);
@@ -74,6 +76,8 @@ namespace session_cases_detail
                                                                                      dawcmd::registerRackMacroSessionCases,
                                                                                      dawcmd::registerRackDeviceSessionCases,
                                                                                      dawcmd::registerDeviceSessionCases,
+                                                                                     dawcmd::registerDeviceMoveSessionCases,
+                                                                                     dawcmd::registerRackGroupSessionCases,
                                                                                      dawcmd::registerWarpSessionCases,
                                                                                      dawcmd::registerGrooveSessionCases,
                                                                                      dawcmd::registerMidiSessionCases,

@@ -23,12 +23,8 @@ namespace dawcmd
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
     void registerDrumCases (CaseTable&);
-    void registerRackMacroCases (CaseTable&);
-    void registerRackDeviceCases (CaseTable&);
     void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
-    void registerDeviceCases (CaseTable&);
-    void registerDeviceParamCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -60,12 +56,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
                                                                               dawcmd::registerDrumCases,
-                                                                              dawcmd::registerRackMacroCases,
-                                                                              dawcmd::registerRackDeviceCases,
                                                                               dawcmd::registerSoundPackCases,
-                                                                              dawcmd::registerDeviceViewCases,
-                                                                              dawcmd::registerDeviceCases,
-                                                                              dawcmd::registerDeviceParamCases };
+                                                                              dawcmd::registerDeviceViewCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -3,6 +3,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/core/MidiArgs.h"
 #include "daw/commands/core/SessionClipOps.h"
+#include "daw/core/DeviceRemoval.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/devices/ChainBandHistory.h"
@@ -145,28 +146,7 @@ juce::var DawComponent::CommandCall::stepCellReply (te::AudioTrack& track, int c
 
 juce::StringArray DawComponent::CommandCall::chainDeviceRefs (const te::DeviceChainPlugin& chain)
 {
-    // The stored description when there is one, else the chain in force.
-    const auto stored = chain.state.getProperty ("pelChain").toString();
-    const auto description = stored.isNotEmpty() ? tracktion::engine::safeParseJson (stored) : chain.getChainVar();
-
-    juce::StringArray refs;
-    std::map<juce::String, int> seen;
-
-    if (auto* entries = description.getProperty ("entries", {}).getArray())
-    {
-        for (const auto& entry : *entries)
-        {
-            const auto type = entry.getProperty ("type", {}).toString();
-
-            if (type.isEmpty())
-                continue;
-
-            const int occurrence = seen[type]++;
-            refs.add (occurrence == 0 ? type : type + "#" + juce::String (occurrence));
-        }
-    }
-
-    return refs;
+    return dawcore::devices::deviceRefs (chain);
 }
 
 bool DawComponent::CommandCall::frameHasSignal (const te::ChainBandRow& frame)

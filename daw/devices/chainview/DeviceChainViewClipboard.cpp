@@ -21,26 +21,7 @@ namespace chain_view_clipboard_detail
 
 juce::Array<juce::var> DeviceChainView::captureDeviceEntries (const juce::String& type, int occurrence) const
 {
-    juce::Array<juce::var> copies;
-    const auto chain = host.chainAsSet();
-
-    if (auto* entries = chain["entries"].getArray())
-    {
-        int seen = 0;
-
-        for (const auto& entry : *entries)
-        {
-            if (entry["type"].toString() != type)
-                continue;
-
-            if (occurrence < 0 || seen == occurrence)
-                copies.add (entry.clone());
-
-            ++seen;
-        }
-    }
-
-    return copies;
+    return chaininsert::copiesOf (host.chainAsSet(), type, occurrence);
 }
 
 juce::Array<juce::var> DeviceChainView::copySelectedDeviceEntries (std::vector<int>* occurrences) const

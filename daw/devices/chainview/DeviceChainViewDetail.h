@@ -10,17 +10,7 @@ namespace device_chain_view_detail
 {
     using chaininsert::countOfType;
     using chaininsert::entriesOf;
-
-    /** The index in "entries" of the occurrence-th top-level entry of the type; -1 for none. */
-    inline int indexOfOccurrence (const juce::var& chain, const juce::String& type, int occurrence)
-    {
-        if (const auto* entries = chain.getProperty ("entries", {}).getArray())
-            for (int i = 0, seen = 0; i < entries->size(); ++i)
-                if (entries->getReference (i).getProperty ("type", {}).toString() == type && seen++ == occurrence)
-                    return i;
-
-        return -1;
-    }
+    using chaininsert::indexOfOccurrence;
 
     /** The occurrence-th top-level entry of the type (sharing the chain's object); void for none. */
     inline juce::var topLevelEntry (const juce::var& chain, const juce::String& type, int occurrence)

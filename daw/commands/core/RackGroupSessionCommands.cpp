@@ -1,16 +1,20 @@
-// Grouping a track's devices and plug-ins into a new effect rack and dissolving a rack back
-// onto its track, through the session window's device view. Everything that rides on the
-// devices (macro mappings, automation lanes, modulators, controller mappings) follows them.
-// Adding, removing and moving a device inside a rack chain are the session's
-// (daw/commands/core/RackDeviceSessionCommands.cpp).
-#include "daw/commands/core/RackArgs.h"
-#include "daw/commands/interpreter/CommandCall.h"
+// Grouping a track's devices and plug-ins into a new effect rack and dissolving a rack back onto
+// its track, on the session alone. Everything that rides on the devices (macro mappings,
+// automation lanes, modulators, controller mappings) follows them. Adding, removing and moving
+// a device inside a rack chain are in RackDeviceSessionCommands.cpp.
+#include "daw/commands/core/DeviceArgs.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/DeviceMoves.h"
+#include "daw/core/DeviceOps.h"
+#include "daw/core/DeviceRemoval.h"
+#include "daw/core/HostedPlugins.h"
+#include "daw/core/RackOps.h"
+#include "daw/core/Session.h"
+#include "daw/core/TrackIndex.h"
 
-#include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/devices/ChainInsert.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
-#include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
 #include "daw/session/DawRackRides.h"
 #include "daw/session/DawTrackRouting.h"
@@ -24,9 +28,9 @@
 
 #include <algorithm>
 
-namespace rack_group_commands_detail
+namespace rack_group_session_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
     juce::String utf8 (const char* text)    { return juce::String::fromUTF8 (text); }
@@ -50,27 +54,65 @@ namespace rack_group_commands_detail
         return juce::String (n) + " " + word + (n == 1 ? "" : "s");
     }
 
+    /** One built-in device rack.group picks from a chain: its type and the occurrence its
+        reference names ("comp#1" is 1), -1 without one. */
+    struct NativePick
+    {
+        juce::String type;
+        int occurrence = -1;
+    };
+
+    /** Puts one entry back at the end of the channel's chain (ahead of a strip width), as the
+        dock adds it, reported; false when the chain refuses it (said in the status line). */
+    bool putBack (Call& call, te::DeviceChainPlugin& node, const juce::String& channel, const juce::String& type, const juce::var& entry)
+    {
+        const auto refusal = chaininsert::insertEntries (dawcore::devices::insertTarget (node, channel, call.host), channel, type, { entry },
+                                                         false, nullptr, -1);
+
+        if (refusal.isNotEmpty())
+            call.host.statusNow (refusal);
+
+        return refusal.isEmpty();
+    }
+
+    /** The rack of the plug-in the user selected on the focused channel's chain; none when no
+        rack is selected there. */
+    te::RackType* selectedRack (Call& call)
+    {
+        const int index = call.host.selectedPluginIndex();
+        auto* track = call.session.tracks().channelById (call.host.focusedTrack());
+
+        if (track == nullptr || ! juce::isPositiveAndBelow (index, track->pluginList.size()))
+            return nullptr;
+
+        if (auto* instance = dynamic_cast<te::RackInstance*> (track->pluginList[index]))
+            return instance->getRackType().get();
+
+        return nullptr;
+    }
+
     juce::var group (Call& call)
     {
         if (call.edit() == nullptr)
             return Call::fail ("no edit");
 
-        auto& window = call.window;
-        const auto id = call.strArg ("track").isNotEmpty() ? call.strArg ("track") : window.focusedNode;
-        auto* track = window.channelById (id);
+        auto& tracks = call.session.tracks();
+        auto& edit = *call.edit();
+        const auto id = call.strArg ("track").isNotEmpty() ? call.strArg ("track") : call.host.focusedTrack();
+        auto* track = tracks.channelById (id);
 
         if (track == nullptr)
-            return Call::fail (window.noChannel (id));
+            return Call::fail (call.session.noChannel (id));
 
         const auto* items = call.args.getProperty ("devices", {}).getArray();
 
         if (items == nullptr || items->isEmpty())
             return call.needs (utf8 ("devices:[\xe2\x80\xa6] \xe2\x80\x94 select the devices to group"));
 
-        auto* node = window.nodeForTrack (id);
+        auto* node = dawcore::devices::chainNode (tracks, id);
         const auto chain = node != nullptr ? node->getChainVar() : juce::var();
         juce::Array<te::Plugin*> plugins;
-        std::vector<Call::NativePick> picks;
+        std::vector<NativePick> picks;
 
         for (auto& item : *items)
         {
@@ -95,7 +137,7 @@ namespace rack_group_commands_detail
                 const auto type = text.upToFirstOccurrenceOf ("#", false, false).trim();
                 const int occurrence = text.containsChar ('#') ? text.fromFirstOccurrenceOf ("#", false, false).getIntValue() : -1;
 
-                if (const int count = Call::deviceTypeCount (chain, type); count > 0)
+                if (const int count = deviceargs::entriesOfType (chain, type); count > 0)
                 {
                     if (occurrence >= count)
                         return Call::fail ("no " + type + "#" + juce::String (occurrence) + " on " + id);
@@ -125,16 +167,19 @@ namespace rack_group_commands_detail
             plugins.addIfNotAlreadyThere (plugin);
         }
 
-        if (! picks.empty() && (node == nullptr || window.deviceView == nullptr))
+        if (! picks.empty() && node == nullptr)
             return Call::fail ("no device chain on " + id);
 
         if (! picks.empty() && plugins.isEmpty() && ! dawsession::trackHasPluginRoom (*track))
-            return Call::fail (Call::deviceRoomRefusal (*track));
+            return Call::fail (dawcore::hostedplugins::deviceRoomRefusal (*track));
 
         if (picks.empty() && plugins.isEmpty())
             return Call::fail ("nothing to group");
 
-        std::sort (plugins.begin(), plugins.end(), Call::trackPluginOrder (*track));
+        std::sort (plugins.begin(), plugins.end(), [&list = track->pluginList] (te::Plugin* a, te::Plugin* b)
+        {
+            return list.indexOf (a) < list.indexOf (b);
+        });
         call.beginStep ("group devices into rack");
         std::vector<Taken> taken;
 
@@ -158,14 +203,11 @@ namespace rack_group_commands_detail
             if (taken.empty())
                 return Call::fail ("no such device on " + id);
 
-            if (window.focusedNode != id)
-                window.selectNode (id);
-
-            window.deviceView->flushPendingCoedits();
+            call.host.showChannel (id);
             node->syncChainProperty();
 
             for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-                window.deviceView->removeDevice (it->type, it->occurrence, true);
+                dawcore::devices::removeDevices (edit, *node, id, it->type, { it->occurrence }, call.host);
 
             node->commitChainUndoable();
         }
@@ -176,13 +218,13 @@ namespace rack_group_commands_detail
             entries.add (t.entry);
 
         te::DeviceChainPlugin* rackNode = nullptr;
-        auto rack = dawsession::groupIntoRack (*call.edit(), *track, plugins, entries, call.strArg ("name"), &rackNode);
+        auto rack = dawsession::groupIntoRack (edit, *track, plugins, entries, call.strArg ("name"), &rackNode);
 
         if (rack == nullptr)
         {
             for (auto& t : taken)
-                if (window.deviceView->insertDeviceEntries (t.type, { t.entry }, false, nullptr, -1))
-                    dawsession::applyNativeRides (*node, t.rides, Call::deviceTypeCount (node->getChainVar(), t.type) - 1);
+                if (putBack (call, *node, id, t.type, t.entry))
+                    dawsession::applyNativeRides (*node, t.rides, deviceargs::entriesOfType (node->getChainVar(), t.type) - 1);
 
             return Call::fail ("could not build the rack");
         }
@@ -197,8 +239,8 @@ namespace rack_group_commands_detail
                 ridesMoved += dawsession::applyNativeRides (*rackNode, taken[(size_t) j].rides, dawsession::nativeOccAt (rackChain, j));
         }
 
-        window.syncChainTailsOn (*track, true);
-        window.refreshPluginPedal();
+        dawcore::devices::syncChainTails (*track, true, call.host);
+        call.host.pluginsChanged();
         int index = -1;
 
         for (int i = 0; i < track->pluginList.size(); ++i)
@@ -206,8 +248,10 @@ namespace rack_group_commands_detail
                 && instance->getRackTypeID() == rack->rackID)
                 index = i;
 
-        if (window.deviceView != nullptr && index >= 0 && window.focusedNode == id)
-            window.deviceView->selectPlugin (index, {});
+        if (index >= 0)
+            call.host.showPlugin (id, index);
+
+        call.host.devicesChanged (id);
 
         const int count = (int) taken.size() + plugins.size();
         call.host.status ("Grouped " + plural (count, "device") + " into " + rack->getName());
@@ -227,20 +271,19 @@ namespace rack_group_commands_detail
         if (call.edit() == nullptr)
             return Call::fail ("no edit");
 
-        auto& window = call.window;
+        auto& tracks = call.session.tracks();
         te::RackType* rack = nullptr;
 
         if (call.strArg ("rack").isNotEmpty() || call.hasArg ("track"))
         {
-            rack = window.rackFromArgs (call.args);
+            rack = dawcore::rackops::rackFromArgs (call.session, call.args);
 
             if (rack == nullptr)
                 return Call::fail ("no rack (pass rack: <name>)");
         }
         else
         {
-            if (window.deviceView != nullptr && window.deviceView->selectedPluginIndex() >= 0)
-                rack = window.rackAt (window.deviceView->selectedPluginIndex());
+            rack = selectedRack (call);
 
             if (rack == nullptr)
                 return Call::fail ("select a rack to ungroup");
@@ -279,19 +322,11 @@ namespace rack_group_commands_detail
 
         if (entries > 0)
         {
-            te::DeviceChainPlugin* node = nullptr;
+            call.host.showChannel (trackName);
+            auto* node = dawcore::devices::chainNode (tracks, trackName);
 
-            if (window.deviceView != nullptr)
-            {
-                if (window.focusedNode != trackName)
-                    window.selectNode (trackName);
-
-                window.deviceView->flushPendingCoedits();
-                node = window.nodeForTrack (trackName);
-            }
-
-            // Without a chain view, or a chain on the track, the devices cannot come back:
-            // they count as dropped rather than vanish unreported.
+            // Without a chain on the track the devices cannot come back: they count as dropped
+            // rather than vanish unreported.
             if (node == nullptr)
             {
                 droppedDevices = entries;
@@ -303,9 +338,9 @@ namespace rack_group_commands_detail
                 for (int i = 0; i < entries; ++i)
                 {
                     const auto type = result.nativeEntries.getReference (i)["type"].toString();
-                    const int before = Call::deviceTypeCount (node->getChainVar(), type);
+                    const int before = deviceargs::entriesOfType (node->getChainVar(), type);
 
-                    if (window.deviceView->insertDeviceEntries (type, { result.nativeEntries.getReference (i) }, false, nullptr, -1))
+                    if (putBack (call, *node, trackName, type, result.nativeEntries.getReference (i)))
                         ridesMoved += dawsession::applyNativeRides (*node, result.nativeRides.getReference (i), before);
                     else
                         ++droppedDevices;
@@ -315,8 +350,9 @@ namespace rack_group_commands_detail
             }
         }
 
-        window.syncChainTailsOn (*track, true);
-        window.refreshPluginPedal();
+        dawcore::devices::syncChainTails (*track, true, call.host);
+        call.host.pluginsChanged();
+        call.host.devicesChanged (trackName);
 
         const int back = result.pluginsMoved + entries - droppedDevices;
         const int mixers = result.mixSettingsLost, macros = result.macrosWithMappings, knobs = result.mappingsDropped;
@@ -359,9 +395,9 @@ namespace rack_group_commands_detail
 
 namespace dawcmd
 {
-void registerRackDeviceCases (CaseTable& table)
+void registerRackGroupSessionCases (SessionCaseTable& table)
 {
-    table[11041] = rack_group_commands_detail::group;
-    table[11042] = rack_group_commands_detail::ungroup;
+    table[11041] = rack_group_session_commands_detail::group;
+    table[11042] = rack_group_session_commands_detail::ungroup;
 }
 }

@@ -1,9 +1,9 @@
-// Hosted, send and instrument parameters by key, the undoable hosted write with its merging
+// Hosted, send and instrument parameters by key on a session with no window, the undoable hosted write with its merging
 // inside one transaction, program changes that undo by state, and controller mappings.
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawHostedParams.h"
 #include "daw/session/DawMidiLearn.h"
-#include "tests/app/AppChannelFixture.h"
+#include "tests/core/CoreChannelFixture.h"
 #include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/MessageLoop.h"
 
@@ -14,11 +14,11 @@
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/FourOscPlugin.h"
 
-namespace
+namespace core_device_target_params_tests
 {
     namespace te = tracktion::engine;
 
-    class AppDeviceTargetParams : public app_channel::ChannelTest
+    class CoreDeviceTargetParams : public core_channel::ChannelSessionTest
     {
     protected:
         /** QTestGain hosted on Vox at that list position. */
@@ -26,7 +26,7 @@ namespace
         {
             auto d = hosted_test::describeTestPlugin (edit().engine, "QTestGain");
             EXPECT_TRUE (d.has_value());
-            return d.has_value() ? hosted_test::host (edit(), *s->vox, *d, index) : nullptr;
+            return d.has_value() ? hosted_test::host (edit(), *vox, *d, index) : nullptr;
         }
 
         te::Plugin* instrumentOn (te::AudioTrack& track, const char* type)
@@ -40,22 +40,24 @@ namespace
     };
 }
 
-TEST_F (AppDeviceTargetParams, HostedKeysNameAHostedPlugInByListPositionAndExactId)
+using namespace core_device_target_params_tests;
+
+TEST_F (CoreDeviceTargetParams, HostedKeysNameAHostedPlugInByListPositionAndExactId)
 {
     auto* gain = hostGainOnVox (2);
     ASSERT_NE (gain, nullptr);
-    auto& list = s->vox->pluginList;
+    auto& list = vox->pluginList;
     ASSERT_EQ (list.indexOf (gain), 2);
 
     // A hosted parameter's id is the one its format gives it, matched exactly.
     auto* level = hosted_test::paramNamed (*gain, "Gain");
     ASSERT_NE (level, nullptr);
     const auto id = level->paramID;
-    EXPECT_EQ (dawsession::hostedParameterFor (*s->vox, "plugin#2." + id), level);
-    EXPECT_EQ (dawsession::hostedParameterFor (*s->vox, "plugin#02." + id), level);
+    EXPECT_EQ (dawsession::hostedParameterFor (*vox, "plugin#2." + id), level);
+    EXPECT_EQ (dawsession::hostedParameterFor (*vox, "plugin#02." + id), level);
 
-    const int volumeAt = list.indexOf (s->vox->getVolumePlugin());
-    const int chainAt = list.indexOf (&s->chainOf ("Vox"));
+    const int volumeAt = list.indexOf (vox->getVolumePlugin());
+    const int chainAt = list.indexOf (&chainOf ("Vox"));
     ASSERT_GE (volumeAt, 0);
     ASSERT_GE (chainAt, 0);
 
@@ -66,37 +68,37 @@ TEST_F (AppDeviceTargetParams, HostedKeysNameAHostedPlugInByListPositionAndExact
                          { "plugin#" + juce::String (chainAt) + ".gain.gain_db" }, { "plug#2." + id }, { id } };
 
     for (auto& row : none)
-        EXPECT_EQ (dawsession::hostedParameterFor (*s->vox, row.key), nullptr) << row.key;
+        EXPECT_EQ (dawsession::hostedParameterFor (*vox, row.key), nullptr) << row.key;
 }
 
-TEST_F (AppDeviceTargetParams, SendKeysNameTheFirstSendToTheirReturn)
+TEST_F (CoreDeviceTargetParams, SendKeysNameTheFirstSendToTheirReturn)
 {
-    auto* first = s->voxSend->gainParam.get();
+    auto* first = voxSend->gainParam.get();
 
     for (auto key : { "send:return:A", "send: A", "send:A" })
-        EXPECT_EQ (dawsession::sendParameterFor (*s->vox, key), first) << key;
+        EXPECT_EQ (dawsession::sendParameterFor (*vox, key), first) << key;
 
     auto second = edit().getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
     dynamic_cast<te::AuxSendPlugin&> (*second).setBusNumber (1);
-    s->vox->pluginList.insertPlugin (second, s->vox->pluginList.size());
-    EXPECT_EQ (dawsession::sendParameterFor (*s->vox, "send:A"), first) << "the first in list order";
+    vox->pluginList.insertPlugin (second, vox->pluginList.size());
+    EXPECT_EQ (dawsession::sendParameterFor (*vox, "send:A"), first) << "the first in list order";
 
     for (auto key : { "send:B", "send:", "send:return:", "volume" })
-        EXPECT_EQ (dawsession::sendParameterFor (*s->vox, key), nullptr) << key;
+        EXPECT_EQ (dawsession::sendParameterFor (*vox, key), nullptr) << key;
 
-    EXPECT_EQ (dawsession::sendParameterFor (*s->kick, "send:A"), nullptr) << "Kick sends nowhere";
+    EXPECT_EQ (dawsession::sendParameterFor (*kick, "send:A"), nullptr) << "Kick sends nowhere";
 }
 
-TEST_F (AppDeviceTargetParams, InstrumentKnobsMatchIdsOrOneDisplayNameIgnoringCase)
+TEST_F (CoreDeviceTargetParams, InstrumentKnobsMatchIdsOrOneDisplayNameIgnoringCase)
 {
-    EXPECT_EQ (dawsession::instrumentParameterFor (*s->kick, "instrument.cutoff_hz"), nullptr) << "no instrument";
+    EXPECT_EQ (dawsession::instrumentParameterFor (*kick, "instrument.cutoff_hz"), nullptr) << "no instrument";
 
-    auto* sampler = instrumentOn (*s->kick, te::SimplerPlugin::xmlTypeName);
+    auto* sampler = instrumentOn (*kick, te::SimplerPlugin::xmlTypeName);
     ASSERT_NE (sampler, nullptr);
-    EXPECT_EQ (dawsession::instrumentParameterFor (*s->kick, "instrument.Cutoff"), sampler->getAutomatableParameterByID ("cutoff_hz").get());
-    EXPECT_EQ (dawsession::instrumentParameterFor (*s->kick, "instrument. CUTOFF_HZ "), sampler->getAutomatableParameterByID ("cutoff_hz").get());
+    EXPECT_EQ (dawsession::instrumentParameterFor (*kick, "instrument.Cutoff"), sampler->getAutomatableParameterByID ("cutoff_hz").get());
+    EXPECT_EQ (dawsession::instrumentParameterFor (*kick, "instrument. CUTOFF_HZ "), sampler->getAutomatableParameterByID ("cutoff_hz").get());
 
-    auto* synth = instrumentOn (*s->vox, te::FourOscPlugin::xmlTypeName);
+    auto* synth = instrumentOn (*vox, te::FourOscPlugin::xmlTypeName);
     ASSERT_NE (synth, nullptr);
 
     struct Row { const char* key; const char* id; };
@@ -107,11 +109,11 @@ TEST_F (AppDeviceTargetParams, InstrumentKnobsMatchIdsOrOneDisplayNameIgnoringCa
     for (auto& row : rows)
     {
         auto* expected = row.id != nullptr ? synth->getAutomatableParameterByID (row.id).get() : nullptr;
-        EXPECT_EQ (dawsession::instrumentParameterFor (*s->vox, row.key), expected) << row.key;
+        EXPECT_EQ (dawsession::instrumentParameterFor (*vox, row.key), expected) << row.key;
     }
 }
 
-TEST_F (AppDeviceTargetParams, WritesOfOneParameterInOneTransactionCollapseIntoOneAction)
+TEST_F (CoreDeviceTargetParams, WritesOfOneParameterInOneTransactionCollapseIntoOneAction)
 {
     auto* plugin = hostGainOnVox (0);
     ASSERT_NE (plugin, nullptr);
@@ -156,7 +158,7 @@ TEST_F (AppDeviceTargetParams, WritesOfOneParameterInOneTransactionCollapseIntoO
     EXPECT_FLOAT_EQ (mix.getCurrentValue(), 0.0f);
 }
 
-TEST_F (AppDeviceTargetParams, AParameterWithoutAnOwningPlugInIsSetUnrecorded)
+TEST_F (CoreDeviceTargetParams, AParameterWithoutAnOwningPlugInIsSetUnrecorded)
 {
     auto rack = edit().getRackList().addNewRackType();
     auto macro = rack->createMacroParameter();
@@ -168,7 +170,7 @@ TEST_F (AppDeviceTargetParams, AParameterWithoutAnOwningPlugInIsSetUnrecorded)
     EXPECT_FLOAT_EQ (macro->getCurrentValue(), 0.75f);
 }
 
-TEST_F (AppDeviceTargetParams, AProgramChangeUndoesAndRedoesByTheWholeState)
+TEST_F (CoreDeviceTargetParams, AProgramChangeUndoesAndRedoesByTheWholeState)
 {
     auto* plugin = hostGainOnVox (0);
     ASSERT_NE (plugin, nullptr);
@@ -209,17 +211,17 @@ TEST_F (AppDeviceTargetParams, AProgramChangeUndoesAndRedoesByTheWholeState)
     EXPECT_EQ (note(), "before");
 }
 
-TEST_F (AppDeviceTargetParams, AProgramChangeWithoutAnInstanceIsRefused)
+TEST_F (CoreDeviceTargetParams, AProgramChangeWithoutAnInstanceIsRefused)
 {
-    auto* synth = instrumentOn (*s->kick, te::FourOscPlugin::xmlTypeName);
+    auto* synth = instrumentOn (*kick, te::FourOscPlugin::xmlTypeName);
     undo().beginNewTransaction ("Preset: x");
     EXPECT_FALSE (undo().perform (new dawsession::SetProgramAction (synth, 1)));
 }
 
-TEST_F (AppDeviceTargetParams, AParameterKeepsOneMappingAndAControllerDrivesOneParameter)
+TEST_F (CoreDeviceTargetParams, AParameterKeepsOneMappingAndAControllerDrivesOneParameter)
 {
-    auto& x = *s->vox->getVolumePlugin()->panParam;
-    auto& y = *s->kick->getVolumePlugin()->panParam;
+    auto& x = *vox->getVolumePlugin()->panParam;
+    auto& y = *kick->getVolumePlugin()->panParam;
 
     auto rows = [this]
     {
@@ -238,9 +240,9 @@ TEST_F (AppDeviceTargetParams, AParameterKeepsOneMappingAndAControllerDrivesOneP
     EXPECT_EQ (rows(), "65544/1/" + y.getFullName());
 }
 
-TEST_F (AppDeviceTargetParams, AKnobKeptInThePlugInsStateUndoesInOneStepToo)
+TEST_F (CoreDeviceTargetParams, AKnobKeptInThePlugInsStateUndoesInOneStepToo)
 {
-    auto* synth = instrumentOn (*s->kick, te::FourOscPlugin::xmlTypeName);
+    auto* synth = instrumentOn (*kick, te::FourOscPlugin::xmlTypeName);
     auto& level = *synth->getAutomatableParameterByID ("masterLevel");
     ASSERT_TRUE (level.isAttachedToCurrentValue());
     undo().beginNewTransaction ("first");

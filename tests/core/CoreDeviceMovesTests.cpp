@@ -1,0 +1,248 @@
+// Built-in devices moved and copied between channels on a session with no window: the refusals
+// that leave everything as it was, the compressors that take their lanes, modulators and
+// controller mappings along in one undo step, the EQ bank moving whole, the ducker's key
+// following it, the master's limiter kept last during the assistant's turn, and the command's
+// replies.
+#include "tests/core/CoreDeviceMovesFixture.h"
+#include "tests/core/CoreDeviceFixture.h"
+
+#include "daw/devices/ChainInsert.h"
+#include "engine/model/EditTracks.h"
+
+using namespace core_device_moves_tests;
+
+class CoreDeviceMoves : public CoreDeviceMoveSession {};
+
+/** The device command session: Vox and Bass with nothing driving their devices. */
+class CoreDeviceMoveCommand : public core_device_tests::CoreDeviceSession {};
+
+TEST_F (CoreDeviceMoves, EveryRefusalLeavesBothChainsTheirRidesAndTheUndoHistoryAsTheyWere)
+{
+    // More channels than the refusal names.
+    for (int i = 0; i < 14; ++i)
+        ASSERT_NE (dawsession::addBlankAudioTrack (edit(), "Extra " + juce::String (i), nullptr), nullptr);
+
+    um().clearUndoHistory();
+
+    juce::StringArray channels;
+
+    for (const auto& id : dawcore::devices::chainChannelIds (session->tracks()))
+        if (channels.size() < 16)
+            channels.add (id);
+
+    ASSERT_EQ (channels.size(), 16) << "the session has more channels than the list may name";
+
+    setChain ("return:A", R"({"entries": []})");
+    juce::String full = R"({"entries": [)";
+
+    for (int i = 0; i < 128; ++i)
+        full << (i > 0 ? ", " : "") << R"({"type": "saturation"})";
+
+    full << "]}";
+    chain ("Kick").setChainStep (juce::JSON::parse (full));
+    const auto capacityText = chaininsert::capacityRefusal (chain ("Kick").getChainVar(), "comp", 1, "Kick");
+    ASSERT_TRUE (capacityText.isNotEmpty());
+    um().clearUndoHistory();
+
+    const auto frozenText = [this] (const juce::String& id)
+    {
+        return dawcore::devices::frozenRefusal (session->tracks(), id, "a device moved on or off it");
+    };
+
+    struct Case
+    {
+        const char* type;
+        int occ;
+        const char* from;
+        const char* to;
+        const char* frozen;     // a track frozen for the case
+        juce::String refusal;
+    };
+
+    const Case cases[] = {
+        { "", -1, "Vox", "Bass", nullptr, "device.move_to_track needs a type" },
+        { "comp", 0, "Vox", "", nullptr, "drop the device onto a track" },
+        { "comp", 0, "Vox", "Vox", nullptr, {} },
+        { "comp", 0, "", "Vox", nullptr, {} },
+        { "comp", 0, "Vox", "Bass", "Vox", "frozen:Vox" },
+        { "comp", 0, "Vox", "Bass", "Bass", "frozen:Bass" },
+        { "comp", 0, "Vox", "Nope", nullptr, "there is no channel named 'Nope' (channels: " + channels.joinIntoString (", ") + ")" },
+        { "comp", 0, "Nope", "Bass", nullptr, "there is no channel named 'Nope' (channels: " + channels.joinIntoString (", ") + ")" },
+        { "gain", -1, "Vox", "Bass", nullptr,
+          "the fader is not a device that moves: set the level of Bass with track.set_gain (the level of Vox is in its row)" },
+        { "width", 0, "Vox", "return:A", nullptr, juce::String::fromUTF8 ("Imager can\xe2\x80\x99t live on return:A") },
+        { "comp", 0, "Kick", "Bass", nullptr, "no Compressor on Kick" },
+        { "eq", -1, "Kick", "Bass", nullptr,
+          "no EQ on Kick - an EQ moves as one device: one call takes every band, so a second call finds none" },
+        { "comp", 0, "Vox", "Kick", nullptr, capacityText },
+    };
+
+    const auto before = stateOf ("Vox", "Bass");
+    const auto kickBefore = devicesOf ("Kick");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " " + c.from + " -> " + c.to);
+        te::AudioTrack* frozen = nullptr;
+
+        for (auto* t : te::getAudioTracks (edit()))
+            if (c.frozen != nullptr && t->getName() == c.frozen)
+                frozen = t;
+
+        if (frozen != nullptr)
+            frozen->setFrozen (true, te::FreezeType::individualFreeze);
+
+        um().clearUndoHistory();
+
+        const auto expected = c.refusal.startsWith ("frozen:") ? frozenText (c.refusal.fromFirstOccurrenceOf (":", false, false))
+                                                               : c.refusal;
+        int rides = -5, moved = -5;
+        EXPECT_EQ (move (c.type, c.occ, c.from, c.to, false, &rides, &moved), expected);
+
+        if (c.refusal.startsWith ("frozen:"))
+            EXPECT_TRUE (expected.contains ("a device moved on or off it"));
+
+        EXPECT_EQ (rides, 0);
+        EXPECT_EQ (stateOf ("Vox", "Bass"), before);
+        EXPECT_EQ (devicesOf ("Kick"), kickBefore);
+        EXPECT_FALSE (um().canUndo()) << um().getUndoDescription();
+
+        if (frozen != nullptr)
+            frozen->setFrozen (false, te::FreezeType::individualFreeze);
+    }
+}
+
+TEST_F (CoreDeviceMoves, AllCompressorsMoveInOrderWithTheirRidesAsOneUndoStep)
+{
+    const auto voxBefore = devicesOf ("Vox"), bassBefore = devicesOf ("Bass");
+    const auto voxRides = ridesOf ("Vox");
+    ASSERT_EQ (voxRides, "comp#1.threshold_db=-11 comp#2.threshold_db=-12 comp.threshold_db=-10 | ~comp#1.ratio ~comp#2.ratio "
+                         "~comp.ratio | comp#1.makeup_db@21 comp#2.makeup_db@22 comp.makeup_db@20");
+
+    int rides = -1, moved = -1;
+    EXPECT_EQ (move ("comp", -1, "Vox", "Bass", false, &rides, &moved), "");
+    EXPECT_EQ (moved, 3);
+    EXPECT_EQ (rides, 9);
+    EXPECT_EQ (lastStatus(), juce::String::fromUTF8 ("Moved Compressor \xe2\x86\x92 Bass (with 9 rides)"));
+
+    EXPECT_EQ (devicesOf ("Vox"), "eq eq duck width");
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8 comp:2 comp:3 comp:4") << "after Bass's own, in occurrence order";
+    EXPECT_EQ (ridesOf ("Vox"), "|  |");
+    EXPECT_EQ (ridesOf ("Bass"), "comp#1.threshold_db=-10 comp#2.threshold_db=-11 comp#3.threshold_db=-12 | ~comp#1.ratio "
+                                 "~comp#2.ratio ~comp#3.ratio | comp#1.makeup_db@20 comp#2.makeup_db@21 comp#3.makeup_db@22");
+
+    if (const auto held = chain ("Bass").getChainVar(); auto* entries = held["entries"].getArray())
+        for (auto& entry : *entries)
+            EXPECT_FALSE (entry.hasProperty ("after")) << "a placement belongs to the channel it came from";
+
+    EXPECT_EQ (host.shownChannels.joinIntoString (" "), "Vox Bass") << "the source is shown, then the destination";
+
+    EXPECT_EQ (um().getUndoDescription(), "move device");
+    ASSERT_TRUE (um().undo());
+    EXPECT_EQ (devicesOf ("Vox"), voxBefore);
+    EXPECT_EQ (devicesOf ("Bass"), bassBefore);
+    EXPECT_FALSE (um().canUndo()) << "the move was one step";
+}
+
+TEST_F (CoreDeviceMoves, OneCompressorMovesWithItsRidesAndTheLaterOnesMoveDown)
+{
+    int rides = -1, moved = -1;
+    EXPECT_EQ (move ("comp", 1, "", "Bass", false, &rides, &moved), "") << "the focused Vox is the source";
+    EXPECT_EQ (moved, 1);
+    EXPECT_EQ (rides, 3);
+    EXPECT_EQ (devicesOf ("Vox"), "eq eq comp:2 comp:4 duck width");
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8 comp:3");
+    EXPECT_EQ (ridesOf ("Bass"), "comp#1.threshold_db=-11 | ~comp#1.ratio | comp#1.makeup_db@21");
+    EXPECT_EQ (ridesOf ("Vox"), "comp#1.threshold_db=-12 comp.threshold_db=-10 | ~comp#1.ratio ~comp.ratio | "
+                                "comp#1.makeup_db@22 comp.makeup_db@20");
+
+    // The removal is told as the dock tells it, and the views hear which device went.
+    EXPECT_EQ (host.removedDevices.joinIntoString (" | "), "Vox comp#1");
+    EXPECT_EQ (qtest::chains::countContaining (host.coedits, "/api/remove_device?device_type=comp&occurrence=1&stem=Vox"), 1);
+    EXPECT_EQ (qtest::chains::countContaining (host.coedits, "/api/add_device?device_type=comp"), 1) << host.coedits.joinIntoString ("\n");
+}
+
+TEST_F (CoreDeviceMoves, CopyingLeavesTheSourceAndMakesNoRides)
+{
+    const auto voxBefore = stateOf ("Vox", "Kick");
+    int rides = -1, moved = -1;
+    EXPECT_EQ (move ("comp", 2, "Vox", "Bass", true, &rides, &moved), "");
+    EXPECT_EQ (moved, 1);
+    EXPECT_EQ (rides, 0);
+    EXPECT_EQ (lastStatus(), juce::String::fromUTF8 ("Copied Compressor \xe2\x86\x92 Bass"));
+    EXPECT_EQ (stateOf ("Vox", "Kick"), voxBefore);
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8 comp:4");
+    EXPECT_EQ (ridesOf ("Bass"), "|  |");
+    EXPECT_EQ (um().getUndoDescription(), "copy device");
+}
+
+TEST_F (CoreDeviceMoves, TheEqBankMovesWholeWhateverTheOccurrence)
+{
+    int rides = -1, moved = -1;
+    EXPECT_EQ (move ("eq", 2, "Vox", "Bass", false, &rides, &moved), "");
+    EXPECT_EQ (moved, 2) << "the band count";
+    EXPECT_EQ (devicesOf ("Vox"), "comp:2 comp:3 comp:4 duck width");
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8 eq eq");
+    EXPECT_EQ (move ("eq", 0, "Vox", "Bass", false),
+               "no EQ on Vox - an EQ moves as one device: one call takes every band, so a second call finds none");
+}
+
+TEST_F (CoreDeviceMoves, AMovedDuckerKeepsItsKey)
+{
+    EXPECT_EQ (move ("duck", 0, "Vox", "Bass", false), "");
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8 duck");
+    EXPECT_EQ (chain ("Bass").getTriggerStemId(), "Kick") << "duck.set_key ran on the destination";
+    EXPECT_TRUE (chain ("Bass").hasSidechainSource());
+    EXPECT_EQ (qtest::chains::countContaining (host.coedits, "/api/set_duck?stem=Bass&key=Kick"), 1);
+}
+
+TEST_F (CoreDeviceMoves, OnTheMasterTheAssistantsMoveLandsBeforeTheLastLimiter)
+{
+    EXPECT_EQ (move ("comp", 0, "Bass", "master", false, nullptr, nullptr, true), "");
+    EXPECT_EQ (devicesOf ("master"), "comp:8 limiter");
+
+    EXPECT_EQ (move ("comp", 0, "Vox", "master", false), "");
+    EXPECT_EQ (devicesOf ("master"), "comp:8 limiter comp:2") << "outside a turn at the end";
+    EXPECT_EQ (host.shownChannels[host.shownChannels.size() - 1], "master");
+}
+
+//==============================================================================
+TEST_F (CoreDeviceMoveCommand, TheCommandAnswersWhatWentAndARefusalIsTheMovesOwnText)
+{
+    setChain ("Vox", R"({"entries": [{"type": "eq"}, {"type": "eq"}, {"type": "comp"}]})");
+    ASSERT_TRUE (chain ("Vox").writeAutomation ("comp.threshold_db", juce::JSON::parse (R"([{"t_s": 0, "value": -12}, {"t_s": 2, "value": -6}])"),
+                                                tracktion::engine::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    um().clearUndoHistory();
+
+    const auto comp = ok ("device.move_to_track", R"({"type": "comp", "from": "Vox", "to": "Bass"})");
+    EXPECT_EQ (juce::JSON::toString (comp, true), R"({"ok": true, "rides_moved": 1})");
+    EXPECT_EQ (devicesOf ("Vox"), "eq eq");
+    EXPECT_EQ (devicesOf ("Bass"), "comp");
+    EXPECT_EQ (um().getUndoDescription(), "move device");
+
+    const auto eq = ok ("device.move_to_track", R"({"type": "eq", "occ": 1, "from": "Vox", "to": "Bass", "copy": true})");
+    EXPECT_EQ (juce::JSON::toString (eq, true),
+               R"({"ok": true, "rides_moved": 0, "bands_moved": 2, "note": "the whole EQ went in this call - every band"})");
+    EXPECT_EQ (devicesOf ("Vox"), "eq eq") << "a copy leaves the source";
+    EXPECT_EQ (devicesOf ("Bass"), "comp eq eq");
+    EXPECT_EQ (um().getUndoDescription(), "copy device");
+
+    // A refusal is the move's own text, unchanged.
+    struct Case { const char* args; const char* type; const char* from; const char* to; };
+    const Case cases[] = {
+        { R"({"from": "Vox", "to": "Bass"})", "", "Vox", "Bass" },
+        { R"({"type": "comp", "from": "Vox"})", "comp", "Vox", "" },
+        { R"({"type": "comp", "from": "Vox", "to": "Nope"})", "comp", "Vox", "Nope" },
+        { R"({"type": "gate", "from": "Vox", "to": "Bass"})", "gate", "Vox", "Bass" },
+        { R"({"type": "gain", "from": "Vox", "to": "Bass"})", "gain", "Vox", "Bass" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto state = devicesOf ("Vox") + " / " + devicesOf ("Bass");
+        const auto error = refused ("device.move_to_track", c.args);
+        EXPECT_FALSE (error.isEmpty()) << c.args;
+        EXPECT_EQ (error, dawcore::devices::moveDevice (*session, host, { c.type, -1, c.from, c.to }, nullptr).refusal) << c.args;
+        EXPECT_EQ (devicesOf ("Vox") + " / " + devicesOf ("Bass"), state) << c.args;
+    }
+}
