@@ -56,56 +56,43 @@ read -r hits0 misses0 < <(cache_counts)
 read -r hits1 misses1 < <(cache_counts)
 t2=$SECONDS
 
-# The ten slowest tests of this run, from the JUnit files ctest wrote (its own timing).
-slowest() {
+# From the JUnit files ctest wrote: the ten slowest tests of this run (ctest's own timing), then
+# the tests that failed, each with the first lines of what it printed, last of all: the end of a
+# long run's output is what a reader of a failed run sees first.
+junit_summary() {
   /usr/bin/python3 - "$@" <<'PY' || true
 import sys, xml.etree.ElementTree as ET
-times = []
+times, failed = [], []
 for path in sys.argv[1:]:
     try:
         root = ET.parse(path).getroot()
     except (OSError, ET.ParseError):
         continue
     for case in root.iter("testcase"):
+        name, status = case.get("name", "?"), case.get("status", "")
         try:
-            times.append((float(case.get("time", "0")), case.get("name", "?"), case.get("status", "")))
+            times.append((float(case.get("time", "0")), name, status))
         except ValueError:
             pass
+        if status == "fail" or case.find("failure") is not None:
+            out = case.findtext("system-out") or ""
+            said = ("Failure", "error", "Expected", "Which is", "Value of", "Actual")
+            failed.append((name, [l for l in out.splitlines() if any(w in l for w in said)][:8]))
 if times:
     print("slowest tests:")
     for seconds, name, status in sorted(times, reverse=True)[:10]:
         print("  %8.2f s  %s%s" % (seconds, name, "" if status in ("run", "") else "  (" + status + ")"))
-PY
-}
-
-# The tests that failed, each with the first lines of what it printed, last of all: the end of
-# a long run's output is what a reader of a failed run sees first.
-failures() {
-  /usr/bin/python3 - "$@" <<'PY' || true
-import sys, xml.etree.ElementTree as ET
-failed = []
-for path in sys.argv[1:]:
-    try:
-        root = ET.parse(path).getroot()
-    except (OSError, ET.ParseError):
-        continue
-    for case in root.iter("testcase"):
-        if case.get("status", "") == "fail" or case.find("failure") is not None:
-            out = case.findtext("system-out") or ""
-            lines = [l for l in out.splitlines() if "Failure" in l or "error" in l.lower() or "Expected" in l or "Which is" in l or "Value of" in l or "Actual" in l]
-            failed.append((case.get("name", "?"), lines[:8]))
 if failed:
     print("failed tests (%d):" % len(failed))
     for name, lines in failed:
         print("  " + name)
-        for l in lines:
-            print("      " + l[:300])
+        for line in lines:
+            print("      " + line[:300])
 PY
 }
 
 report() {
-  slowest "${junits[@]}"
-  failures "${junits[@]}"
+  junit_summary "${junits[@]}"
   local t3=$SECONDS hits=$((hits1 - hits0)) misses=$((misses1 - misses0))
   echo "time: set-up $((t1 - t0)) s, build $((t2 - t1)) s, tests $((t3 - t2)) s, in all $((t3 - t0)) s"
   if ((hits + misses > 0)); then

@@ -555,7 +555,7 @@ namespace outside_sources
                   "a helper that the file's own string literals pass through" },
                 { "daw/commands/core/InstrumentArgs.h", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
-                { "daw/commands/interpreter/RackDeviceCommands.cpp", "fromUTF8 (text)",
+                { "daw/commands/core/RackGroupSessionCommands.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
                 { "daw/export/DawComponentExportWindow.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
