@@ -42,14 +42,18 @@ namespace dawbounce_detail
 
     /** The print plays where its source played: into the track (a bus) it fed, and into the
         returns it sent to, at the same levels and on the same side of the fader. The render
-        holds the source's own chain, not what its output and sends fed. */
+        holds the source's own chain, not what its output and sends fed, and its fader: a
+        pre-fader send on the print hears the source's fader in the print, so its level
+        gives that fader's gain back (as far as a send's range reaches). */
     void keepOutputOf (te::AudioTrack& source, te::AudioTrack& print)
     {
         if (auto* into = source.getOutput().getDestinationTrack())
             print.getOutput().setOutputToTrack (into);
 
         auto& list = source.pluginList;
-        const int fader = list.indexOf (source.getVolumePlugin());
+        auto* volume = source.getVolumePlugin();
+        const int fader = list.indexOf (volume);
+        const float faderDb = volume != nullptr ? volume->getVolumeDb() : 0.0f;
 
         for (int i = 0; i < list.size(); ++i)
             if (auto* send = dynamic_cast<te::AuxSendPlugin*> (list[i]))
@@ -58,9 +62,10 @@ namespace dawbounce_detail
 
                 if (auto* made = dynamic_cast<te::AuxSendPlugin*> (copy.get()))
                 {
+                    const bool preFader = fader >= 0 && i < fader;
                     made->setBusNumber (send->getBusNumber());
-                    made->setGainDb (send->getGainDb());
-                    print.pluginList.insertPlugin (copy, dawsession::sendInsertIndex (print, fader >= 0 && i < fader));
+                    made->setGainDb (preFader ? send->getGainDb() - faderDb : send->getGainDb());
+                    print.pluginList.insertPlugin (copy, dawsession::sendInsertIndex (print, preFader));
                 }
             }
     }

@@ -3,12 +3,15 @@
 // the host is told, and what a render of the edit sounds like afterwards.
 #include "daw/core/ChannelOps.h"
 #include "daw/session/DawConsolidate.h"
+#include "daw/session/DawTrackRouting.h"
 #include "tests/core/CoreRenderFixture.h"
 
 #include "engine/graph/TrackFreeze.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/model/TrackOutput.h"
 #include "engine/model/clips/WaveAudioClip.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <limits>
 #include <thread>
@@ -241,6 +244,67 @@ TEST_F (CoreFreezeCommands, APrintPlaysIntoTheBusAndTheReturnItsSourceFedSoTheMi
     ASSERT_NE (send, nullptr);
     EXPECT_EQ (send->getBusNumber(), 1);
     EXPECT_FLOAT_EQ (send->getGainDb(), core_channel::sendDb);
+}
+
+TEST_F (CoreFreezeCommands, APrintsSendsReachTheReturnAtTheirSourcesLevelOnEitherSideOfATurnedDownFader)
+{
+    // Vox's fader is 9 dB down and it sends to the return before the fader, then after it:
+    // the print carries the fader in its audio, and the return must still hear what it heard.
+    struct Case { const char* name; bool preFader; };
+    for (const auto& c : { Case { "pre-fader", true }, Case { "post-fader", false } })
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_NE (vox->getVolumePlugin(), nullptr);
+        vox->getVolumePlugin()->setVolumeDb (-9.0f);
+
+        if (! c.preFader)
+        {
+            voxSend->removeFromParent();
+            auto send = edit().getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
+            voxSend = dynamic_cast<te::AuxSendPlugin*> (send.get());
+            ASSERT_NE (voxSend, nullptr);
+            voxSend->setBusNumber (1);
+            voxSend->setGainDb (core_channel::sendDb);
+            vox->pluginList.insertPlugin (send, dawsession::sendInsertIndex (*vox, false));
+        }
+
+        const int volumeAt = vox->pluginList.indexOf (vox->getVolumePlugin());
+        ASSERT_EQ (vox->pluginList.indexOf (voxSend) < volumeAt, c.preFader);
+
+        // Heard with Kick muted: Vox through its fader, and the return's copy of it.
+        expectOk (run ("track.set_mute", R"({"track": "Kick", "muted": true})"));
+        const auto before = render();
+        const auto dryBefore = [&]
+        {
+            expectOk (run ("track.set_mute", R"({"track": "return:A", "muted": true})"));
+            const auto dry = render();
+            expectOk (run ("track.set_mute", R"({"track": "return:A", "muted": false})"));
+            return dry;
+        }();
+        ASSERT_GT (qtest::audio::rms (before), 1.2f * qtest::audio::rms (dryBefore)) << "the return must be heard for this to mean anything";
+
+        const auto reply = juce::JSON::toString (run ("track.bounce", R"({"track": "Vox", "register": false})"), true);
+        ASSERT_TRUE (reply.contains ("Vox bounce")) << reply;
+        auto* print = session->tracks().trackById ("Vox bounce");
+        ASSERT_NE (print, nullptr);
+        expectOk (run ("track.set_mute", R"({"track": "Vox", "muted": true})"));
+
+        // The print's send sits on its source's side of the print's own fader.
+        te::AuxSendPlugin* copy = nullptr;
+        for (auto* plugin : print->pluginList)
+            if (auto* found = dynamic_cast<te::AuxSendPlugin*> (plugin))
+                copy = found;
+        ASSERT_NE (copy, nullptr);
+        EXPECT_EQ (print->pluginList.indexOf (copy) < print->pluginList.indexOf (print->getVolumePlugin()), c.preFader);
+
+        const auto after = render();
+        EXPECT_NEAR (qtest::audio::rms (after), qtest::audio::rms (before), 0.01f * qtest::audio::rms (before));
+
+        // Back to the source for the next case.
+        expectOk (run ("track.set_mute", R"({"track": "Vox", "muted": false})"));
+        expectOk (run ("track.set_mute", R"({"track": "Kick", "muted": false})"));
+        print->edit.deleteTrack (print);
+    }
 }
 
 TEST_F (CoreFreezeCommands, BounceRangesRefusalsAndTheUnregisteredForm)
