@@ -1,9 +1,11 @@
 // The Engineer's own errands through the real window and the real brain, against the
 // stand-in of the language-model service: Auto Mix with and without a key, measured on the
 // rendered mix, "Print to audio + auto mix", one Edit ▸ Undo taking the whole Auto Mix back,
-// a mix run's passes, advice that changes nothing until approved, and the undo of a turn
-// with the user's own edit in between.
+// a mix run's passes, advice that changes nothing until approved, the undo of a turn
+// with the user's own edit in between, and a turn that makes a return and a bus and uses
+// them by the ids it was answered.
 #include "tests/app/AppEngineerBrainKit.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/FeedListing.h"
 #include "tests/support/MessageLoop.h"
@@ -389,6 +391,88 @@ TEST_F (AppEngineerAutoMix, APartPlayingIntoABusIsPrintedIntoThatBusAndHeardThro
     EXPECT_LT (heard().lufs, -90.0) << "with the bus muted nothing of the print reaches the master";
     bus->setMute (false);
     printed->setSolo (false);
+}
+
+TEST_F (AppEngineerAutoMix, ATurnMakesAReturnAndABusAndUsesThemByTheIdsItWasAnswered)
+{
+    // The model makes a reverb and a bus in its first round, and in its second sends to the
+    // one and turns down the other by the ids their replies gave it.
+    serve (R"({"keys": [")" + ebt::goodKey + R"("], "answers": [
+        {"text": "A reverb for the vocal, and kick and bass on a bus.", "tools": [
+            {"name": "return__add", "input": {"kind": "reverb"}},
+            {"name": "group__create", "input": {"stems": ["Kick", "Bass"]}}]},
+        {"text": "", "tools": [
+            {"name": "send__set", "input": {"source": "Lead Vox", "return": "reverb", "gain_db": -6}},
+            {"name": "track__set_gain", "input": {"track": "bus:Bus", "gain_db": -12}}]},
+        {"text": "The vocal sends to the reverb, and kick and bass play through their bus."}]})");
+    openStems();
+    const auto dry = heard();
+    say ("Put a reverb on the vocal and put kick and bass on a bus");
+    ASSERT_TRUE (finish (120000)) << feed();
+
+    // What the model was told: the ids at once, nothing queued, and both uses ran.
+    const auto bodies = service->messageBodies();
+    ASSERT_EQ (bodies.size(), 3) << feed();
+    const auto resultsOf = [&bodies] (int body)
+    {
+        const auto messages = bodies.getReference (body)["messages"];
+        juce::Array<juce::var> results;
+
+        if (auto* blocks = messages[messages.size() - 1]["content"].getArray())
+            for (const auto& block : *blocks)
+                if (block["type"].toString() == "tool_result")
+                    results.add (block);
+
+        return results;
+    };
+    const auto first = resultsOf (1), second = resultsOf (2);
+    ASSERT_EQ (first.size(), 2);
+    ASSERT_EQ (second.size(), 2);
+    const auto made = juce::JSON::parse (first[0]["content"].toString()), grouped = juce::JSON::parse (first[1]["content"].toString());
+    EXPECT_EQ (made["return_id"].toString(), "reverb") << first[0]["content"].toString();
+    EXPECT_EQ (grouped["bus_id"].toString(), "Bus") << first[1]["content"].toString();
+    EXPECT_FALSE (made.hasProperty ("queued") || grouped.hasProperty ("queued"));
+    for (const auto& result : second)
+        EXPECT_FALSE ((bool) result.getProperty ("is_error", false)) << result["content"].toString();
+
+    // The edit: the return fed by the vocal's send, kick and bass into the bus at -12 dB.
+    auto* vox = w->trackByExactName ("Lead Vox");
+    auto* ret = w->trackByExactName ("return:reverb");
+    auto* bus = w->trackByExactName ("bus:Bus");
+    ASSERT_NE (vox, nullptr);
+    ASSERT_NE (ret, nullptr) << feed();
+    ASSERT_NE (bus, nullptr) << feed();
+    EXPECT_EQ (w->trackByExactName ("Kick")->getOutput().getDestinationTrack(), bus);
+    EXPECT_EQ (w->trackByExactName ("Bass")->getOutput().getDestinationTrack(), bus);
+    ASSERT_EQ (w->trackedNodes.count ("bus:Bus"), 1u);
+    EXPECT_NEAR (fader ("bus:Bus"), -12.0, 0.05);
+    te::AuxSendPlugin* send = nullptr;
+    for (auto* plugin : vox->pluginList)
+        if (auto* found = dynamic_cast<te::AuxSendPlugin*> (plugin))
+            send = found;
+    ASSERT_NE (send, nullptr);
+    EXPECT_NEAR (send->getGainDb(), -6.0f, 0.05f);
+
+    // Heard: the bus turns kick and bass down.
+    const auto wet = heard();
+    EXPECT_LT (wet.lufs, dry.lufs - 1.0) << "kick and bass are 12 dB down through their bus";
+
+    // One Edit > Undo takes the whole turn back, and Redo brings it again.
+    menu ("edit.undo");
+    ASSERT_TRUE (qtest::pumpUntil ([this]
+    {
+        return w->trackByExactName ("return:reverb") == nullptr && w->trackByExactName ("bus:Bus") == nullptr;
+    }, 10000)) << feed();
+    EXPECT_EQ (w->trackByExactName ("Kick")->getOutput().getDestinationTrack(), nullptr);
+    EXPECT_LT (largestDifference (heard().samples, dry.samples), 1.0e-4f) << "the mix is as it was before the turn";
+    menu ("edit.redo");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->trackByExactName ("return:reverb") != nullptr; }, 10000)) << feed();
+
+    // The return adds the vocal's reverb: without it the mix is another.
+    ret = w->trackByExactName ("return:reverb");
+    ASSERT_NE (ret, nullptr);
+    ret->setMute (true);
+    EXPECT_GT (largestDifference (heard().samples, wet.samples), 0.001f) << "the return is heard";
 }
 
 TEST_F (AppEngineerAutoMix, ARunShowsItsPassesAndEndsWithItsMovesAndTheLoudnessBeforeAndAfter)

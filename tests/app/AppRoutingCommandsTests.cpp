@@ -144,17 +144,20 @@ TEST_F (AppRoutingCommands, RoutingErrandsSendTheBrainTheirParams)
     }
 }
 
-TEST_F (AppRoutingCommands, WhileTheBrainIsBusyRoutingIsQueuedInATurnAndRefusedOutsideOne)
+TEST_F (AppRoutingCommands, InATurnANewReturnIsMadeAtOnceOtherRoutingIsQueuedAndOutsideOneRefused)
 {
     runTurn (R"({"daw_request":"return.add","args":{},"turn":1},
                 {"daw_request":"bus.rename","args":{"bus":"Drums","new_name":"Beats"},"turn":1},
                 {"daw_request":"return.add","args":{},"turn":0})");
 
-    const auto queued = replyOf (1);
-    EXPECT_TRUE ((bool) queued["ok"]);
-    EXPECT_TRUE ((bool) queued["queued"]);
-    EXPECT_EQ (queued["note"].toString(),
-               "queued behind the running agent action and applied when it ends; the next edit snapshot shows the result, not this reply");
+    // The new return is planned beside the turn and made at once: its id is in the reply,
+    // and it is in the edit before the turn ends.
+    const auto made = replyOf (1);
+    EXPECT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made, true);
+    EXPECT_FALSE (made.hasProperty ("queued")) << juce::JSON::toString (made, true);
+    EXPECT_EQ (made["return_id"].toString(), "fx");
+    EXPECT_EQ (made["track"].toString(), "return:fx");
+    EXPECT_NE (song.track ("return:fx"), nullptr);
 
     EXPECT_EQ (replyOf (2)["note"].toString(),
                "queued: the rename runs when this turn ends. Until then the bus is still bus:Drums - use that id for the rest "
@@ -162,11 +165,12 @@ TEST_F (AppRoutingCommands, WhileTheBrainIsBusyRoutingIsQueuedInATurnAndRefusedO
 
     EXPECT_EQ (errorOf (replyOf (3)), juce::String::fromUTF8 ("routing is busy (a brain action is in flight) \xe2\x80\x94 retry in a moment"));
 
-    // The queue drains after the turn: the brain hears both jobs.
+    // The queue drains after the turn: the brain hears the rename then.
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! heard ("rename_bus").isVoid(); }, 20000));
     ASSERT_TRUE (errandEnds());
     EXPECT_FALSE (heard ("add_return").isVoid());
     EXPECT_EQ (heard ("rename_bus")["new_name"].toString(), "Beats");
+    EXPECT_NE (song.track ("return:fx"), nullptr) << "the rename's answer keeps the return made in the turn";
 }
 
 TEST_F (AppRoutingCommands, AQueuedRoutingCommandSaysSoInTheStatusLine)

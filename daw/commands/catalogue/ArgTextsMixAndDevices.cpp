@@ -48,9 +48,10 @@ const std::vector<Entry>& mixAndDevices()
           "device there" },
         { "return.add",
           "{ kind?: \"blank\"|\"reverb\"|\"delay\"|\"convolution\" (default blank) } - adds an FX return, "
-          "at most " JUCE_STRINGIFY (QUORVEL_MAX_RETURNS) " (one more is refused). The brain builds it: the reply {ok} (or queued:true behind a "
-          "running action) comes BEFORE the return exists - the next snapshot's `returns` shows it as "
-          "return:<id>. Feed it with send.set" },
+          "at most " JUCE_STRINGIFY (QUORVEL_MAX_RETURNS) " (one more is refused). The brain builds it: inside your turn the reply "
+          "names it at once {ok, return_id, track: \"return:<id>\"}, so feed it with send.set {return: <id>} right away; "
+          "otherwise the reply {ok} (or queued:true behind a running action) comes BEFORE the return exists and the "
+          "next snapshot's `returns` shows it as return:<id>" },
         { "return.remove",
           "{ id }" },
         { "return.set_prefader",
@@ -83,8 +84,9 @@ const std::vector<Entry>& mixAndDevices()
           "{ stems?: [track names] } - makes a group bus of those tracks (the master, buses and returns "
           "are left out; none left is refused); without stems it groups the SELECTED tracks - or, while "
           "devices are selected in the device chain, groups THOSE devices into a rack. The brain builds "
-          "the bus: the reply {ok} (or queued:true) comes before it exists; the next snapshot's `groups` "
-          "shows it (name bus:<id>, members)" },
+          "the bus: inside your turn the reply names it at once {ok, bus_id, track: \"bus:<id>\"}; otherwise the "
+          "reply {ok} (or queued:true) comes before it exists and the next snapshot's `groups` shows it "
+          "(name bus:<id>, members)" },
         { "bus.remove",
           "{ id }" },
         { "bus.route",

@@ -30,7 +30,16 @@ juce::var DawComponent::routingBusy (const juce::String& errand, const juce::var
     if (! runThread.isThreadRunning())
         return {};
 
-    return agentTurn ? queueRoutingJob (errand, args) : dawcmd::Call::fail (juce::String::fromUTF8 (dawcmd::Call::routingBusyText));
+    if (! agentTurn)
+        return dawcmd::Call::fail (juce::String::fromUTF8 (dawcmd::Call::routingBusyText));
+
+    // A new return or bus inside a turn is made at once, beside the turn, when the brain
+    // can be reached so; otherwise it waits for the turn's end.
+    if (routesBesideTheTurn (errand))
+        if (auto answer = routeBesideTheTurn (errand, args); ! answer.isVoid())
+            return answer;
+
+    return queueRoutingJob (errand, args);
 }
 
 bool DawComponent::startRouting (const juce::String& errand, const dawcore::RoutingRequest& request)
