@@ -243,6 +243,7 @@ bool Session::save (juce::String* error)
 
     if (projectops::writeEdit (*e, files, folder(), failure))
     {
+        declinedSaveState = {};
         hostRef.status ("session saved");
         return true;
     }

@@ -16,6 +16,7 @@
 #include "daw/core/TrackIndex.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
+#include "daw/core/project/QuitReview.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -110,6 +111,8 @@ namespace dawcore
         RecoveryState& recovery() noexcept                      { return recoveryState; }
         /** The autosave's ticks, its writer and what it last told. */
         AutosaveState& autosave() noexcept                      { return autosaveState; }
+        /** The user's "Don't Save" in the review before a quit (daw/core/project/QuitReview.h). */
+        DeclinedSave& declinedSave() noexcept                   { return declinedSaveState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -299,6 +302,7 @@ namespace dawcore
         TrackSelection trackSelection;
         RecoveryState recoveryState;
         AutosaveState autosaveState;
+        DeclinedSave declinedSaveState;
         DeckPlay deckPlayState;
         ArrangeModes arrangeModeState;
 

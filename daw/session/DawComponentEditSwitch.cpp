@@ -155,7 +155,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     editOpenedAt = nowMs();
     keepEditChanged = false;
     keepChangedTicks = 0;
-    declinedToSave = false;
+    session->declinedSave() = {};
     freezesLost = std::move (freezes);
 
     if (! freezesLost.empty())

@@ -150,6 +150,7 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     recoveryState.treeVersion.watch ({});
     recoveryState.versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
     trackSelection = {};
+    declinedSaveState = {};
     notesOwedOff.clear();
 
     ownEdit = std::move (next);
