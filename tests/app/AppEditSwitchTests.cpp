@@ -15,6 +15,7 @@
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/projects/Project.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/EditSwitchHolds.h"
 #include "tests/support/MessageLoop.h"
 
 namespace te = tracktion::engine;
@@ -184,31 +185,19 @@ TEST_F (AppEditSwitch, WorkOnTheEditKeepsItOpen)
     const auto brainBefore = w->getBrainFolder();
     const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
 
-    struct Case
-    {
-        const char* name;
-        std::function<void()> arrange, undo;
-        juce::String error;
-    };
-
     std::unique_ptr<te::Edit::ScopedRenderStatus> render;
-    const Case cases[] = {
-        { "export flag", [&] { w->exportRunning = true; }, [&] { w->exportRunning = false; },
-          "can't switch edits while an export is rendering" },
-        { "render scope", [&] { w->freezeRendering = true; }, [&] { w->freezeRendering = false; },
-          "can't switch edits while a track is freezing" },
-        { "edit rendering", [&] { render = std::make_unique<te::Edit::ScopedRenderStatus> (*w->getEdit(), false); },
-          [&] { render.reset(); }, "can't switch edits while a track is freezing" },
-    };
-
-    for (const auto& c : cases)
-    {
-        c.arrange();
-        EXPECT_EQ (errorOf (w->openEditItem (b)), c.error) << c.name;
-        c.undo();
-        EXPECT_EQ (w->getEdit(), before) << c.name;
-        EXPECT_EQ (w->getBrainFolder(), brainBefore) << c.name;
-    }
+    qtest::editholds::expectEachRefuses (
+        { { "export flag", [&] { w->exportRunning = true; }, [&] { w->exportRunning = false; },
+            "can't switch edits while an export is rendering" },
+          { "render scope", [&] { w->freezeRendering = true; }, [&] { w->freezeRendering = false; },
+            "can't switch edits while a track is freezing" },
+          qtest::editholds::editRendering ("edit rendering", *w->getEdit(), render) },
+        [&] { return w->openEditItem (b); },
+        [&] (const char* name)
+        {
+            EXPECT_EQ (w->getEdit(), before) << name;
+            EXPECT_EQ (w->getBrainFolder(), brainBefore) << name;
+        });
 
     // A run: the asynchronous chat still waiting is dropped before the refusal, with the
     // mid-turn line.

@@ -10,6 +10,7 @@
 #include "engine/model/projects/ProjectItem.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/EditSwitchHolds.h"
 
 namespace core_project_edit_switch_tests
 {
@@ -127,32 +128,17 @@ TEST_F (CoreProjectEditSwitch, WhatHoldsTheOpenEditKeepsItAndAFreeSwitchSavesItF
     auto* before = session->edit();
     const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
 
-    struct Case
-    {
-        const char* name;
-        std::function<void()> arrange, undo;
-        juce::String error;
-    };
-
     std::unique_ptr<te::Edit::ScopedRenderStatus> render;
-    const Case cases[] = {
-        { "a run", [&] { switchHost.holding = "can't switch edits during a run"; }, [&] { switchHost.holding.clear(); },
-          "can't switch edits during a run" },
-        { "an export", [&] { switchHost.exporting = true; }, [&] { switchHost.exporting = false; },
-          "can't switch edits while an export is rendering" },
-        { "a held render", [&] { switchHost.rendering = true; }, [&] { switchHost.rendering = false; },
-          "can't switch edits while a track is freezing" },
-        { "the edit rendering", [&] { render = std::make_unique<te::Edit::ScopedRenderStatus> (edit(), false); },
-          [&] { render.reset(); }, "can't switch edits while a track is freezing" },
-    };
-
-    for (const auto& c : cases)
-    {
-        c.arrange();
-        EXPECT_EQ (errorOf (run ("edit.open", idArgs (b->getID().toString()))), c.error) << c.name;
-        c.undo();
-        EXPECT_EQ (session->edit(), before) << c.name;
-    }
+    qtest::editholds::expectEachRefuses (
+        { { "a run", [&] { switchHost.holding = "can't switch edits during a run"; }, [&] { switchHost.holding.clear(); },
+            "can't switch edits during a run" },
+          { "an export", [&] { switchHost.exporting = true; }, [&] { switchHost.exporting = false; },
+            "can't switch edits while an export is rendering" },
+          { "a held render", [&] { switchHost.rendering = true; }, [&] { switchHost.rendering = false; },
+            "can't switch edits while a track is freezing" },
+          qtest::editholds::editRendering ("the edit rendering", edit(), render) },
+        [&] { return run ("edit.open", idArgs (b->getID().toString())); },
+        [&] (const char* name) { EXPECT_EQ (session->edit(), before) << name; });
 
     // A save that fails: the project folder moved away and a file put in its place.
     const auto aside = folder.getSiblingFile ("Song moved");
