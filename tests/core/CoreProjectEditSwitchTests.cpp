@@ -152,13 +152,18 @@ TEST_F (CoreProjectEditSwitch, WhatHoldsTheOpenEditKeepsItAndAFreeSwitchSavesItF
     ASSERT_TRUE (folder.deleteFile());
     ASSERT_TRUE (aside.moveFileTo (folder));
 
-    // Free again, the switch saves the open edit and goes through; the host rebuilds.
+    // Free again, the switch saves the open edit and goes through; the host rebuilds, and
+    // the deck's capture armed in the edit left is over.
+    session->deck().capture = true;
+    session->deck().captureStartBeat = 4.0;
     const int rebuilds = switchHost.trackRebuilds;
     EXPECT_TRUE ((bool) ok ("edit.open", idArgs (b->getID().toString()))["ok"]);
     EXPECT_EQ (edit().getProjectItemID(), b->getID());
     EXPECT_EQ (trackNames(), "") << "B's file did not exist: a new edit without tracks";
     EXPECT_GT (switchHost.trackRebuilds, rebuilds);
     EXPECT_EQ (session->editFile(), b->getSourceFile());
+    EXPECT_FALSE (session->deck().capture);
+    EXPECT_EQ (session->deck().captureStartBeat, 0.0);
 
     // Work in B, then back: the main edit comes back as its switch saved it, B as its own.
     ASSERT_EQ (session->addBlankTrack ("Bass", false), "Bass");

@@ -10,6 +10,7 @@
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawSaving.h"
+#include "daw/session/DawSlotRecording.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
@@ -140,10 +141,16 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
         dawsession::insertTrackedNodes (*next, {});
     }
 
-    // The old edit stops and lets go of its playback; its temporary version's answers still
-    // to come are dropped, and nothing selected in it is kept.
+    // The old edit stops and lets go of its playback: the slot takes under way give their
+    // inputs back and the deck's capture is over. Its temporary version's answers still to
+    // come are dropped, and nothing selected in it is kept.
     leaveDeckPlayback();
     ownEdit->getTransport().stop (false, false, true);
+
+    if (! deckPlayState.pendingSlotTakes.empty())
+        dawsession::restoreSlotRecord (*ownEdit, deckPlayState.pendingSlotTakes);
+
+    deckPlayState = {};
     ownEdit->getTransport().freePlaybackContext();
     autosave::forgetWrites (*this);
     ownFileOperations.reset();
