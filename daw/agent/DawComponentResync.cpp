@@ -1,18 +1,15 @@
 // Catching up between the window and the brain: a stem's live strip, chain and sends told
-// to the brain as co-edits, and the brain's whole state read back as a resync.
+// to the brain as co-edits (made from the edit by dawcore::resync), and the brain's whole
+// state read back as a resync.
 
-#include "daw/session/DawRoutingRead.h"
-#include "daw/devices/ChainReplay.h"
 #include "daw/core/TrackCopyOps.h"
+#include "daw/core/project/StripResync.h"
+#include "daw/devices/ChainReplay.h"
 #include "daw/devices/DeviceChainPlugin.h"
-#include "daw/snapshot/TrackQueries.h"
 #include "daw/window/DawComponent.h"
-#include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace resync_detail
 {
-    juce::String esc (const juce::String& text)    { return juce::URL::addEscapeChars (text, true); }
-
     tracktion::engine::DeviceChainPlugin* nodeOf (DawComponent& w, const juce::String& stem)
     {
         const auto found = w.trackedNodes.find (stem);
@@ -35,33 +32,11 @@ void DawComponent::resyncStripStateToBrain (const juce::String& stem, bool withC
         if (! mml.lockWasGained() || getEdit() == nullptr)
             return;
 
-        auto* track = trackByExactName (stem);
+        urls = dawcore::resync::stripCoedits (*session, stem, nodeOf (*this, stem), withChain,
+                                              reset || ! brainStems.contains (stem));
 
-        if (track == nullptr)
+        if (urls.isEmpty())
             return;
-
-        const auto head = "/api/set_stem?stem=" + esc (stem);
-        juce::var chain;
-
-        if (auto* node = nodeOf (*this, stem))
-        {
-            urls.add (head + "&gain_db=" + juce::String (node->getStemGainDb(), 2));
-            chain = node->getChainVar();
-        }
-
-        if (auto* volume = track->getVolumePlugin())
-            urls.add (head + "&pan=" + juce::String (volume->getPan(), 3));
-
-        urls.add (head + "&muted=" + (track->isMuted (false) ? "true" : "false"));
-
-        const bool isNew = reset || ! brainStems.contains (stem);
-
-        if (withChain && isNew)
-            urls.addArray (didudad::chainReplayUrls (chain, stem));
-
-        if (isNew)
-            for (const auto& [returnId, db] : dawsession::trackSendsDb (dawsession::returnIdsByBus (*getEdit()), *track))
-                urls.add (dawsession::coeditText (dawsession::sendCoedit (stem, returnId, db)));
     }
 
     {

@@ -1,6 +1,7 @@
 #include "PelvaronDawApplication.h"
 #include "MainWindow.h"
 
+#include "daw/core/project/QuitReview.h"
 #include "daw/look/Alerts.h"
 #include "daw/window/DawComponent.h"
 
@@ -80,18 +81,8 @@ void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::fu
     auto review = std::make_shared<UnsavedReview>();
 
     for (auto& w : windows)
-    {
-        auto* edit = w->getEdit();
-
-        if (edit == nullptr || ! edit->hasChangedSinceSaved())
-            continue;
-
-        // A project the user chose not to save, untouched since, is not asked about again.
-        if (honourDeclines && w->declineStillCurrent())
-            continue;
-
-        review->windows.emplace_back (w.get());
-    }
+        if (dawcore::quitreview::asks (w->getSession(), honourDeclines))
+            review->windows.emplace_back (w.get());
 
     if (review->windows.empty())
     {
@@ -131,10 +122,7 @@ void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::fu
 
         if (! failed.isEmpty())
         {
-            dawalerts::show ("Could not save",
-                             "\"" + failed.joinIntoString ("\", \"") + "\" could not be written, so nothing was closed. "
-                             "Free up disk space or check that the project folder still exists and can be written to, "
-                             "then try again.",
+            dawalerts::show ("Could not save", dawcore::quitreview::couldNotSave (failed),
                              juce::MessageBoxIconType::WarningIcon, { { "OK", 0, dawalerts::Key::returnKey } },
                              app->mainWindow.get());
             return;
@@ -172,12 +160,8 @@ void PelvaronDawApplication::askAboutNextProject (std::shared_ptr<UnsavedReview>
             continue;
         }
 
-        auto text = "Save changes to \"" + window->getProjectFolder().getFileName() + "\" before " + review->label + "?";
-
-        if (n >= 2)
-            text << "\n\nProject " << (int) (i + 1) << " of the " << (int) n
-                 << " with unsaved changes. Nothing is saved or dropped until you have answered for each; "
-                    "Cancel leaves them all as they are.";
+        const auto text = dawcore::quitreview::question (window->getProjectFolder().getFileName(), review->label, (int) i + 1,
+                                                         (int) n);
 
         juce::WeakReference<PelvaronDawApplication> app (this);
 

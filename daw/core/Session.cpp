@@ -125,6 +125,11 @@ te::Edit* Session::edit() const
 
 juce::File Session::editFile() const
 {
+    // An edit switch of a session that owns its edit leaves "session.tracktionedit".
+    if (ownEdit != nullptr)
+        if (const auto own = ownEdit->getEditFile(); own != juce::File())
+            return own;
+
     return folder().getChildFile (session_detail::editFileName);
 }
 
@@ -238,6 +243,7 @@ bool Session::save (juce::String* error)
 
     if (projectops::writeEdit (*e, files, folder(), failure))
     {
+        declinedSaveState = {};
         hostRef.status ("session saved");
         return true;
     }

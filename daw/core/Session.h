@@ -16,6 +16,7 @@
 #include "daw/core/TrackIndex.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
+#include "daw/core/project/QuitReview.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -84,7 +85,8 @@ namespace dawcore
         ChannelState& channels() noexcept                       { return channelState; }
         /** The project folder. */
         juce::File folder() const                               { return folderSource(); }
-        /** The edit file: "session.tracktionedit" in the project folder. */
+        /** The edit file: the file of the edit a session that owns its edit has open, else
+            "session.tracktionedit" in the project folder. */
         juce::File editFile() const;
 
         /** The assistant's turns: the gate on the undo history and what undos did to them. */
@@ -109,6 +111,8 @@ namespace dawcore
         RecoveryState& recovery() noexcept                      { return recoveryState; }
         /** The autosave's ticks, its writer and what it last told. */
         AutosaveState& autosave() noexcept                      { return autosaveState; }
+        /** The user's "Don't Save" in the review before a quit (daw/core/project/QuitReview.h). */
+        DeclinedSave& declinedSave() noexcept                   { return declinedSaveState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -137,6 +141,15 @@ namespace dawcore
         /** The library the library commands act on: in a session that holds its own edit it is
             opened on first use; null when there is none. */
         tracktion::engine::Project* libraryForCommands();
+
+        /** Switches to another edit of the project's library (daw/core/project/EditSwitch.cpp):
+            the open edit saved first, the other loaded (a missing or empty file: a new edit
+            without tracks) with no history and no change of the user's; the host hears
+            tracksChanged. The session window switches its own way (SessionHost::openEdit).
+            {"ok": true}, also for the edit already open, or the refusal that keeps the open
+            edit ("not an edit", a run, an export, a render, a failed save, a file that could
+            not be loaded). */
+        juce::var openEditItem (const tracktion::engine::ProjectItem::Ptr& item);
 
         //==============================================================================
         // The watch of the media the session plays (daw/core/SessionMediaWatch.cpp).
@@ -289,6 +302,7 @@ namespace dawcore
         TrackSelection trackSelection;
         RecoveryState recoveryState;
         AutosaveState autosaveState;
+        DeclinedSave declinedSaveState;
         DeckPlay deckPlayState;
         ArrangeModes arrangeModeState;
 

@@ -10,7 +10,8 @@
 
 /** The project's operations without a screen. What shows a session (the session window, a
     test's host, or nothing) is reached only through SessionHost. */
-namespace tracktion::engine { class AudioTrack; }
+namespace tracktion::engine { class AudioTrack; class ProjectItem; }
+namespace dawcmd { class Call; }
 
 namespace dawcore
 {
@@ -427,6 +428,42 @@ namespace dawcore
 
         /** A rack preset was saved: what lists the presets looks again. */
         virtual void presetsChanged() {}
+
+        /** The session is about to leave its open edit for another of the project: what the
+            host still owes the brain of it goes out, and the refusal of what holds the host
+            on it (an engineer's run) is answered; empty when it may go. */
+        virtual juce::String editLeaveRefusal() { return {}; }
+
+        /** A render the host holds (a freeze or a bounce under its veil) runs. */
+        virtual bool renderHeld() const { return false; }
+
+        /** Switches what shows the session to another edit of the project its own way (the
+            session window: its views, chains, brain folder and chat with it) and answers the
+            switch's reply; no answer when the session switches its own edit. */
+        virtual std::optional<juce::var> openEdit (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& item)
+        {
+            juce::ignoreUnused (item);
+            return std::nullopt;
+        }
+
+        /** A command that leaves the open edit or needs the brain's errand thread asks whether
+            it may go on now: void when it may; else the reply it answers (inside an agent turn
+            whose errand runs, queued for the turn's end; with another errand running,
+            refused as busy). A host with no errands answers void. */
+        virtual juce::var errandWait (const dawcmd::Call& call)
+        {
+            juce::ignoreUnused (call);
+            return {};
+        }
+
+        /** Opens another project folder in place of the one shown, after the command's reply,
+            saying `note` there when it is not empty; false when the host opens no other
+            project (a session nothing shows). */
+        virtual bool openProject (const juce::File& folder, const juce::String& note)
+        {
+            juce::ignoreUnused (folder, note);
+            return false;
+        }
 
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)

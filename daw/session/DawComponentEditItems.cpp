@@ -2,6 +2,7 @@
 // in DawComponentEditSwitch.cpp).
 #include "daw/window/DawComponent.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/project/EditSwitch.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -9,7 +10,6 @@ namespace te = tracktion::engine;
 
 juce::var DawComponent::openEditItem (const te::ProjectItem::Ptr& item)
 {
-    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
     auto* done = new juce::DynamicObject();
     done->setProperty ("ok", true);
     const juce::var ok (done);
@@ -20,7 +20,7 @@ juce::var DawComponent::openEditItem (const te::ProjectItem::Ptr& item)
     if (edit != nullptr && edit->getProjectItemID() == item->getID())
         return ok;
 
-    if (const auto refused = editSwitchRefusal(); ! refused.isVoid())
+    if (const auto refused = dawcore::editswitch::refusal (*session); ! refused.isVoid())
         return refused;
 
     finishRollingRecording();
@@ -29,7 +29,7 @@ juce::var DawComponent::openEditItem (const te::ProjectItem::Ptr& item)
         finishLauncherCapture();
 
     if (edit != nullptr && ! saveSession())
-        return dawcmd::failReply ("the current edit could not be saved, so it stays open" + dash + statusText);
+        return dawcore::editswitch::saveFailed (statusText);
 
     const auto file = item->getSourceFile();
     bool fresh = false;
@@ -37,7 +37,7 @@ juce::var DawComponent::openEditItem (const te::ProjectItem::Ptr& item)
     auto next = loadEditForSwitch (file, fresh, freezes);
 
     if (next == nullptr)
-        return dawcmd::failReply ("could not load the edit (" + file.getFileName() + ")" + dash + "the current edit is untouched");
+        return dawcore::editswitch::loadFailed (file);
 
     leaveEditForSwitch();
 

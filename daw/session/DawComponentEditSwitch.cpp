@@ -10,12 +10,12 @@
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/project/EditSwitch.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceChainPlugin.h"
-#include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawOpenReports.h"
@@ -36,7 +36,7 @@ namespace edit_switch_detail
     constexpr int chatDrainWaitMs = 900;
 }
 
-juce::var DawComponent::editSwitchRefusal()
+juce::String DawComponent::editLeaveRefusal()
 {
     using namespace edit_switch_detail;
 
@@ -57,45 +57,25 @@ juce::var DawComponent::editSwitchRefusal()
     }
 
     if (runThread.isThreadRunning())
-        return dawcmd::failReply ("can't switch edits during a run");
-
-    if (exportInProgress())
-        return dawcmd::failReply ("can't switch edits while an export is rendering");
-
-    if (freezeRendering || (edit != nullptr && edit->isRendering()))
-        return dawcmd::failReply ("can't switch edits while a track is freezing");
+        return "can't switch edits during a run";
 
     return {};
+}
+
+std::optional<juce::var> DawComponent::openEdit (const te::ProjectItem::Ptr& item)
+{
+    return openEditItem (item);
 }
 
 std::unique_ptr<te::Edit> DawComponent::loadEditForSwitch (const juce::File& file, bool& fresh,
                                                           std::vector<dawsession::FreezeSaid>& freezes)
 {
-    std::unique_ptr<te::Edit> next;
-
-    if (file.existsAsFile() && file.getSize() > 0)
+    // The guard hears what the file will load beside what plays now, so a crash inside a
+    // plug-in during the load is pinned on it at the next start.
+    return dawcore::editswitch::loadEdit (engine, file, projectFolder, fresh, freezes, [this] (const juce::File& loading)
     {
-        // A damaged file is refused unread (the switch then says it could not load it).
-        if (dawsession::editFileDamage (file).isNotEmpty())
-            return {};
-
-        // The guard hears what the file will load beside what plays now, so a crash inside a
-        // plug-in during the load is pinned on it at the next start.
-        stampPluginPedalBeforeLoad (file, edit != nullptr ? dawsession::hostedExternalPluginNames (*edit) : juce::StringArray());
-        dawsession::synthDrumKit (dawsession::drumKitDir());
-        next = dawsession::loadEditForProject (engine, file, projectFolder, &freezes);
-        fresh = false;
-    }
-    else
-    {
-        next = te::createEmptyEdit (engine, file);
-        fresh = true;
-    }
-
-    if (next != nullptr)
-        dawsession::healLoadedEdit (*next);
-
-    return next;
+        stampPluginPedalBeforeLoad (loading, edit != nullptr ? dawsession::hostedExternalPluginNames (*edit) : juce::StringArray());
+    });
 }
 
 void DawComponent::leaveEditForSwitch()
@@ -170,16 +150,12 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     const auto oldBrainDir = projectDir;
 
     edit = std::move (next);
-    edit->setProjectItemID (item->getID());
-
-    // Loading and healing are no change of the user's, and not the user's to undo.
-    edit->getUndoManager().clearUndoHistory();
-    edit->resetChangedStatus();
+    dawcore::editswitch::takeOver (*edit, *item);
 
     editOpenedAt = nowMs();
     keepEditChanged = false;
     keepChangedTicks = 0;
-    declinedToSave = false;
+    session->declinedSave() = {};
     freezesLost = std::move (freezes);
 
     if (! freezesLost.empty())

@@ -449,7 +449,7 @@ te::EditFileOperations& DawComponent::fileOps()
 
 void DawComponent::markSavedCheckpoint()
 {
-    declinedToSave = false;
+    session->declinedSave() = {};
 
     if (coeditFlushInFlight.load())
     {

@@ -2,6 +2,7 @@
 // rebuild, the clip and tempo changes the views follow and the view choices, as the commands
 // reach them.
 #include "daw/window/DawComponent.h"
+#include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/core/ExportOps.h"
@@ -368,4 +369,35 @@ void DawComponent::showPlugin (const juce::String& channel, int index)
 {
     if (deviceView != nullptr && index >= 0 && focusedNode == channel)
         deviceView->selectPlugin (index, {});
+}
+
+juce::var DawComponent::errandWait (const dawcmd::Call& call)
+{
+    if (! runThread.isThreadRunning())
+        return {};
+
+    if (! call.agentTurn)
+        return dawcmd::Call::fail (juce::String::fromUTF8 ("busy \xe2\x80\x94 try again in a moment"));
+
+    const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
+    return own.queueAfterTurn();
+}
+
+bool DawComponent::openProject (const juce::File& folder, const juce::String& note)
+{
+    const bool withNote = note.isNotEmpty() && onPickProject != nullptr;
+
+    if (onOpenProject == nullptr && ! withNote)
+        return false;
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DawComponent> (this),
+                                      project = folder.getFullPathName(), withNote, note]
+    {
+        if (auto* w = safe.getComponent(); w != nullptr && withNote && w->onPickProject != nullptr)
+            w->onPickProject (project, note);
+        else if (w != nullptr && w->onOpenProject != nullptr)
+            w->onOpenProject (project);
+    });
+
+    return true;
 }

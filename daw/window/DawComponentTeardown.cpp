@@ -30,13 +30,12 @@
 //==============================================================================
 void DawComponent::declineUnsavedChanges()
 {
-    declinedToSave = true;
-    declinedAtVersion = editVersion();
+    dawcore::quitreview::decline (*session);
 }
 
 bool DawComponent::declineStillCurrent()
 {
-    return declinedToSave && edit != nullptr && editVersion() == declinedAtVersion;
+    return dawcore::quitreview::declineStands (*session);
 }
 
 void DawComponent::closeOwnedWindows()

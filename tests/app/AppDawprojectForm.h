@@ -80,6 +80,16 @@ namespace dawproject_form_tests
         return file;
     }
 
+    /** The strings of a reply's array. */
+    inline juce::StringArray replyStrings (const juce::var& array)
+    {
+        juce::StringArray out;
+        if (auto* a = array.getArray())
+            for (const auto& v : *a)
+                out.add (v.toString());
+        return out;
+    }
+
     inline te::AudioTrack* formTrackNamed (te::Edit& edit, const juce::String& name)
     {
         for (auto* t : te::getAudioTracks (edit))

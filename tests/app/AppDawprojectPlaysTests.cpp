@@ -1,9 +1,9 @@
 // DAWproject files imported through the window's own import (the command File ▸ Import
 // DAWproject… runs) and heard as their maker meant them: a loop over nested warped audio, a
-// warp to the file's tempo, notes in a clip's lanes, a volume ramp in gain, the master and
-// the folders of the structure, levels past the fader and a ratio in percent. Each file is
-// built here and checked against the format's schema first; what the export plays is
-// measured on its samples.
+// warp to the file's tempo, a volume ramp in gain, the master and the folders of the
+// structure, levels past the fader and a ratio in percent. Each file is built here and
+// checked against the format's schema first; what the export plays is measured on its
+// samples. (A clip's notes arriving need no window: tests/core/CoreProjectImportTests.cpp.)
 #include "tests/app/AppDawprojectForm.h"
 
 #include "tests/app/AppDawprojectWindow.h"
@@ -182,46 +182,6 @@ TEST_F (AppDawprojectPlays, AWarpedClipPlaysForTheLengthItsWarpsGiveAtTheFilesTe
     ASSERT_GT (heard.getNumSamples(), 0);
     EXPECT_NEAR (playsAudibleEnd (heard, rate), seconds, 0.01);
     EXPECT_GT (peakBetween (heard, rate, seconds - 0.3, seconds - 0.05), 0.2f) << "still sounding near its end, not silent from 2.82 s";
-}
-
-TEST_F (AppDawprojectPlays, NotesInTheLanesOfAClipArrive)
-{
-    // The clip starts at beat 4 (2 s); its lanes hold its notes and a volume ramp from its
-    // beat 1 (2.5 s) to its beat 3 (3.5 s).
-    const auto xml = playsProject (120.0, formTrack ("t1", "Keys", "<Volume unit=\"decibel\" value=\"0\" id=\"v1\"/>", "notes"),
-        "<Clips track=\"t1\" id=\"k1\"><Clip time=\"4\" duration=\"4\" playStart=\"0\" name=\"Chords\">"
-          "<Lanes id=\"in\"><Notes id=\"n1\">"
-            "<Note time=\"0\" duration=\"1\" channel=\"0\" key=\"60\" vel=\"0.8\"/>"
-            "<Note time=\"2\" duration=\"0.5\" channel=\"0\" key=\"64\" vel=\"0.8\"/>"
-          "</Notes><Points unit=\"decibel\" id=\"a1\"><Target parameter=\"v1\"/>"
-            "<RealPoint time=\"1\" value=\"-12\" interpolation=\"linear\"/><RealPoint time=\"3\" value=\"0\" interpolation=\"linear\"/>"
-          "</Points></Lanes></Clip></Clips>");
-    QTEST_EXPECT_VALID_DAWPROJECT (xml);
-    const auto file = formArchive (home().getChildFile ("Lanes.dawproject"), xml);
-
-    auto* window = importAndOpenWindow (file);
-    ASSERT_NE (window, nullptr);
-    auto* track = formTrackNamed (*window->getEdit(), "Keys");
-    ASSERT_NE (track, nullptr);
-    ASSERT_EQ (track->getClips().size(), 1);
-    auto* midi = dynamic_cast<te::MidiClip*> (track->getClips()[0]);
-    ASSERT_NE (midi, nullptr);
-    EXPECT_NEAR (midi->getPosition().getStart().inSeconds(), 2.0, 1.0e-6);
-
-    const auto& notes = midi->getSequence().getNotes();
-    ASSERT_EQ (notes.size(), 2);
-    const std::pair<int, double> expected[] = { { 60, 0.0 }, { 64, 2.0 } };
-    for (int i = 0; i < 2; ++i)
-    {
-        EXPECT_EQ (notes[i]->getNoteNumber(), expected[i].first);
-        EXPECT_NEAR (notes[i]->getStartBeat().inBeats(), expected[i].second, 1.0e-6);
-    }
-
-    const auto lane = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->lanePoints ("gain.gain_db");
-    ASSERT_EQ (lane.size(), 2u);
-    EXPECT_NEAR (lane[0].time, 2.5, 1.0e-6);
-    EXPECT_NEAR (lane[0].value, -12.0, 1.0e-4);
-    EXPECT_NEAR (lane[1].time, 3.5, 1.0e-6);
 }
 
 TEST_F (AppDawprojectPlays, AVolumeRampInGainKeepsItsShapeFromTheFirstSample)

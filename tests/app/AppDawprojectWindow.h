@@ -4,6 +4,7 @@
 // runs (its command), the switch to the new project it posts, and the project's export read
 // back from its file.
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "tests/app/AppDawprojectForm.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/AudioGen.h"
@@ -39,15 +40,7 @@ namespace dawproject_window
         return peak;
     }
 
-    /** The strings of a reply's array. */
-    inline juce::StringArray replyStrings (const juce::var& array)
-    {
-        juce::StringArray out;
-        if (auto* a = array.getArray())
-            for (const auto& v : *a)
-                out.add (v.toString());
-        return out;
-    }
+    using dawproject_form_tests::replyStrings;
 }
 
 class AppDawprojectWindowTest : public qtest::TempHomeTest

@@ -1,6 +1,7 @@
 // Switching a session window to another edit of its project: what the brain hears, what
-// the window takes from the new edit, the refusals that keep the open edit, a missing or
-// empty edit file, the relink offer, and the two edit commands that reach the switch.
+// the window takes from the new edit, the window's refusals that keep the open edit, the
+// relink offer, and the edit commands that reach the switch through the window's errands
+// (the switch on the session alone is tests/core/CoreProjectEditSwitchTests.cpp).
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/FeedListing.h"
 
@@ -9,12 +10,12 @@
 #include "daw/app/WholeFile.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/session/DawLibrary.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/projects/Project.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/EditSwitchHolds.h"
 #include "tests/support/MessageLoop.h"
 
 namespace te = tracktion::engine;
@@ -177,28 +178,6 @@ TEST_F (AppEditSwitch, TheBrainTheChatAndTheGridFollowTheEditOpened)
     EXPECT_EQ (w->undoDepth(), 0);
 }
 
-TEST_F (AppEditSwitch, TheOpenEditAnswersOkAndSavesNothingAndOtherItemsAreNoEdits)
-{
-    auto* before = w->getEdit();
-    const auto file = w->getProjectFolder().getChildFile ("session.tracktionedit");
-    const auto savedText = file.loadFileAsString();
-    before->ensureNumberOfAudioTracks (2);
-
-    const auto same = openItem (mainEdit());
-    EXPECT_EQ (juce::JSON::toString (same, true), R"({"ok": true})");
-    EXPECT_EQ (w->getEdit(), before);
-    EXPECT_TRUE (before->hasChangedSinceSaved());
-    EXPECT_EQ (file.loadFileAsString(), savedText) << "nothing was saved";
-
-    EXPECT_EQ (errorOf (w->openEditItem (nullptr)), "not an edit");
-    const auto wav = w->getProjectFolder().getChildFile ("hit.wav");
-    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (440.0, 0.5f, 0.1, 44100.0), 44100.0));
-    auto item = dawsession::libraryAddItem (*w->library, wav, "hit", {});
-    ASSERT_NE (item, nullptr);
-    EXPECT_EQ (errorOf (w->openEditItem (item)), "not an edit");
-    EXPECT_EQ (w->getEdit(), before);
-}
-
 TEST_F (AppEditSwitch, WorkOnTheEditKeepsItOpen)
 {
     auto b = newEdit ("B");
@@ -206,31 +185,19 @@ TEST_F (AppEditSwitch, WorkOnTheEditKeepsItOpen)
     const auto brainBefore = w->getBrainFolder();
     const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
 
-    struct Case
-    {
-        const char* name;
-        std::function<void()> arrange, undo;
-        juce::String error;
-    };
-
     std::unique_ptr<te::Edit::ScopedRenderStatus> render;
-    const Case cases[] = {
-        { "export flag", [&] { w->exportRunning = true; }, [&] { w->exportRunning = false; },
-          "can't switch edits while an export is rendering" },
-        { "render scope", [&] { w->freezeRendering = true; }, [&] { w->freezeRendering = false; },
-          "can't switch edits while a track is freezing" },
-        { "edit rendering", [&] { render = std::make_unique<te::Edit::ScopedRenderStatus> (*w->getEdit(), false); },
-          [&] { render.reset(); }, "can't switch edits while a track is freezing" },
-    };
-
-    for (const auto& c : cases)
-    {
-        c.arrange();
-        EXPECT_EQ (errorOf (w->openEditItem (b)), c.error) << c.name;
-        c.undo();
-        EXPECT_EQ (w->getEdit(), before) << c.name;
-        EXPECT_EQ (w->getBrainFolder(), brainBefore) << c.name;
-    }
+    qtest::editholds::expectEachRefuses (
+        { { "export flag", [&] { w->exportRunning = true; }, [&] { w->exportRunning = false; },
+            "can't switch edits while an export is rendering" },
+          { "render scope", [&] { w->freezeRendering = true; }, [&] { w->freezeRendering = false; },
+            "can't switch edits while a track is freezing" },
+          qtest::editholds::editRendering ("edit rendering", *w->getEdit(), render) },
+        [&] { return w->openEditItem (b); },
+        [&] (const char* name)
+        {
+            EXPECT_EQ (w->getEdit(), before) << name;
+            EXPECT_EQ (w->getBrainFolder(), brainBefore) << name;
+        });
 
     // A run: the asynchronous chat still waiting is dropped before the refusal, with the
     // mid-turn line.
@@ -265,19 +232,6 @@ TEST_F (AppEditSwitch, WorkOnTheEditKeepsItOpen)
     // Free again, the switch goes through.
     EXPECT_TRUE ((bool) openItem (b)["ok"]);
     EXPECT_EQ (w->getEdit()->getProjectItemID(), b->getID());
-}
-
-TEST_F (AppEditSwitch, AnEmptyEditFileOpensAsANewEditWithoutTracks)
-{
-    using namespace edit_switch_tests;
-    auto b = newEdit ("B");
-    ASSERT_TRUE (b->getSourceFile().getParentDirectory().createDirectory());
-    ASSERT_TRUE (b->getSourceFile().replaceWithText (""));
-    w->getEdit()->ensureNumberOfAudioTracks (2);
-
-    ASSERT_TRUE ((bool) openItem (b)["ok"]);
-    EXPECT_EQ (w->getEdit()->getProjectItemID(), b->getID());
-    EXPECT_TRUE (trackNamesOf (*w->getEdit()).isEmpty());
 }
 
 TEST_F (AppEditSwitch, MissingMediaIsOfferedForRelinkOncePerSwitchUnlessAChooserIsOpen)
@@ -321,7 +275,7 @@ TEST_F (AppEditSwitch, MissingMediaIsOfferedForRelinkOncePerSwitchUnlessAChooser
 }
 
 //==============================================================================
-// The two edit commands
+// The edit and project commands while an errand runs
 
 TEST_F (AppEditSwitch, EditOpenWhileAnErrandRunsOpensTheLastAskedEditOnTheThirdIdleTick)
 {
@@ -352,20 +306,6 @@ TEST_F (AppEditSwitch, EditOpenWhileAnErrandRunsOpensTheLastAskedEditOnTheThirdI
     w->tickAfterTurnJobs();
     EXPECT_TRUE (w->afterTurnJobs.empty());
     EXPECT_EQ (w->getEdit()->getProjectItemID(), c->getID());
-}
-
-TEST_F (AppEditSwitch, EditCommandsRefuseWithoutALibraryOrForAnUnknownId)
-{
-    using namespace edit_switch_tests;
-    EXPECT_EQ (errorOf (run ("edit.open", argsWithId ("7/9"))),
-               "there is no edit with the id '7/9' - edits.list[] in the snapshot has them");
-    EXPECT_EQ (errorOf (run ("edit.open", juce::var (new juce::DynamicObject()))),
-               "give id: the edit's id, from edits.list[] in the snapshot");
-
-    // A window whose library could not be made or read.
-    w->library = nullptr;
-    EXPECT_EQ (errorOf (run ("edit.new", juce::var (new juce::DynamicObject()))), "no library");
-    EXPECT_EQ (errorOf (run ("edit.open", argsWithId ("1/2"))), "no library");
 }
 
 TEST_F (AppEditSwitch, ATrackImportTakesTheColourShownForTheProjectLastLookedInto)

@@ -1,6 +1,7 @@
 // The library, edit and project commands, run through the interpreter on a session
-// window: DAWproject import, the rule that puts off work while an errand runs, and the
-// library and edit cases' edges.
+// window: a DAWproject import's note carried to the new project's window, the rule that puts
+// off work while an errand runs, and the library and edit cases' edges (the import's own
+// results and refusals are the core's tests, tests/core/CoreProjectImportTests.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
 #include "tests/app/AppDawprojectFiles.h"
 #include "tests/app/AppDawprojectForm.h"
@@ -54,14 +55,7 @@ namespace library_commands_tests
         return names;
     }
 
-    juce::StringArray strings (const juce::var& array)
-    {
-        juce::StringArray out;
-        if (auto* a = array.getArray())
-            for (const auto& v : *a)
-                out.add (v.toString());
-        return out;
-    }
+    using dawproject_form_tests::replyStrings;
 }
 
 class AppLibraryCommands : public qtest::TempHomeTest
@@ -126,40 +120,6 @@ protected:
     }
 };
 
-TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
-{
-    using namespace library_commands_tests;
-    const auto file = copyOfRealFile ("note-regions.dawproject", home());
-    const auto project = home().getChildFile ("note-regions");
-
-    const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
-    expectOk (reply);
-    EXPECT_EQ (reply["project"].toString(), project.getFullPathName());
-    EXPECT_EQ (strings (reply["tracks"]), juce::StringArray ({ "Inst 1", "Inst 2", "Inst 3", "return:FX 1" }));
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported note-regions.dawproject \xe2\x80\x94 4 tracks"));
-    EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
-
-    // The switch is posted, not made inside the command.
-    EXPECT_TRUE (opened.isEmpty());
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 10000));
-    EXPECT_EQ (opened[0], project.getFullPathName());
-
-    // Again without "into": a second folder; into the first one: refused, nothing made.
-    const auto second = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
-    expectOk (second);
-    EXPECT_EQ (second["project"].toString(), home().getChildFile ("note-regions 2").getFullPathName());
-
-    const auto before = project.findChildFiles (juce::File::findFilesAndDirectories, true).size();
-    EXPECT_EQ (errorOf (run ("project.import_dawproject",
-                             object ({ { "path", file.getFullPathName() }, { "into", project.getFullPathName() } }))),
-               juce::String::fromUTF8 ("note-regions is already a Quorvel project \xe2\x80\x94 import into a new folder"));
-    EXPECT_EQ (project.findChildFiles (juce::File::findFilesAndDirectories, true).size(), before);
-
-    const auto eq = copyOfRealFile ("eq.dawproject", home());
-    const auto eqReply = run ("project.import_dawproject", object ({ { "path", eq.getFullPathName() } }));
-    EXPECT_EQ (strings (eqReply["tracks"]), juce::StringArray ({ "Inst 1", "return:EQ+" }));
-}
-
 TEST_F (AppLibraryCommands, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
 {
     using namespace library_commands_tests;
@@ -171,7 +131,7 @@ TEST_F (AppLibraryCommands, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
 
     const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
     expectOk (reply);
-    EXPECT_EQ (strings (reply["left_behind"]), juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
+    EXPECT_EQ (replyStrings (reply["left_behind"]), juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
     const auto status = juce::String::fromUTF8 ("Imported Behind.dawproject \xe2\x80\x94 1 track \xe2\x80\x94 left behind: "
                                                 "Nowhere Verb (VST3) on Bass");
     EXPECT_EQ (w->statusText, status);
@@ -179,30 +139,6 @@ TEST_F (AppLibraryCommands, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
     // The switch carries the line to the new project's window.
     ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
     EXPECT_EQ (picked[0], home().getChildFile ("Behind").getFullPathName() + "|" + status);
-    EXPECT_TRUE (opened.isEmpty());
-}
-
-TEST_F (AppLibraryCommands, ImportRefusals)
-{
-    using namespace library_commands_tests;
-    EXPECT_EQ (errorOf (run ("project.import_dawproject", object ({}))),
-               "project.import_dawproject needs a path to a .dawproject file");
-
-    const auto missing = home().getChildFile ("gone.dawproject").getFullPathName();
-    EXPECT_EQ (errorOf (run ("project.import_dawproject", object ({ { "path", missing } }))), "no such file: " + missing);
-
-    const auto junk = home().getChildFile ("junk.dawproject");
-    junk.replaceWithText ("junk");
-    EXPECT_EQ (errorOf (run ("project.import_dawproject", object ({ { "path", junk.getFullPathName() } }))),
-               juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject? It is not a zip archive."));
-    EXPECT_FALSE (home().getChildFile ("junk").exists());
-
-    const auto aFile = home().getChildFile ("plain.txt");
-    aFile.replaceWithText ("x");
-    EXPECT_EQ (errorOf (run ("project.import_dawproject",
-                             object ({ { "path", junk.getFullPathName() }, { "into", aFile.getFullPathName() } }))),
-               "plain.txt is a file, not a folder");
-    qtest::pumpFor (50);
     EXPECT_TRUE (opened.isEmpty());
 }
 

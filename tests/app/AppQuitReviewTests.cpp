@@ -200,7 +200,7 @@ TEST_F (AppQuitReview, ThreeProjectsAnsweredSaveDontSaveCancelLeaveEverythingAsI
     for (auto* w : ws)
     {
         EXPECT_TRUE (unsaved (*w)) << w->getProjectFolder().getFileName();
-        EXPECT_FALSE (w->declinedToSave) << w->getProjectFolder().getFileName();
+        EXPECT_FALSE (w->getSession().declinedSave().declined) << w->getProjectFolder().getFileName();
     }
 
     for (auto* project : { "A", "B", "C" })
@@ -234,7 +234,7 @@ TEST_F (AppQuitReview, ASaveThatFailsNamesItsProjectKeepsTheOthersSavedAndMarksN
     EXPECT_TRUE (unsaved (*ws[2]));
 
     for (auto* w : ws)
-        EXPECT_FALSE (w->declinedToSave) << w->getProjectFolder().getFileName();
+        EXPECT_FALSE (w->getSession().declinedSave().declined) << w->getProjectFolder().getFileName();
 }
 
 TEST_F (AppQuitReview, TwoFailedSavesAreNamedTogether)
@@ -334,9 +334,9 @@ TEST_F (AppQuitReview, AnUpdateAfterItsDownloadHonoursADeclineUntilTheProjectCha
     app->confirmSaveThen ("installing the update", countAction(), false);
     ASSERT_EQ (asked.size(), 2u);
     EXPECT_EQ (actions, 1);
-    EXPECT_TRUE (ws[0]->declinedToSave);
+    EXPECT_TRUE (ws[0]->getSession().declinedSave().declined);
     EXPECT_TRUE (ws[0]->declineStillCurrent());
-    EXPECT_FALSE (ws[1]->declinedToSave);
+    EXPECT_FALSE (ws[1]->getSession().declinedSave().declined);
     EXPECT_TRUE (unsaved (*ws[0]));
 
     struct Case { const char* what; bool honour; bool touch; bool asks; };
@@ -368,7 +368,7 @@ TEST_F (AppQuitReview, AnUpdateAfterItsDownloadHonoursADeclineUntilTheProjectCha
 
     // A save clears the decline.
     ASSERT_TRUE (ws[0]->saveSession());
-    EXPECT_FALSE (ws[0]->declinedToSave);
+    EXPECT_FALSE (ws[0]->getSession().declinedSave().declined);
 }
 
 TEST_F (AppQuitReview, ARecordingIsStoppedWithItsTakeBeforeTheFirstQuestionEvenWhenCancelled)

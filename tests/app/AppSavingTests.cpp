@@ -37,7 +37,7 @@ TEST_F (AppSaving, ASaveWritesTheEditTheViewAndTheCheckpoint)
 
     ASSERT_TRUE (w->saveSession());
     EXPECT_EQ (w->statusText, "session saved");
-    EXPECT_FALSE (w->declinedToSave);
+    EXPECT_FALSE (w->getSession().declinedSave().declined);
     EXPECT_EQ (app_saving_tests::bytesOf (f.getChildFile ("session.saved.json")), "{\"s\":1}");
     EXPECT_EQ (app_saving_tests::bytesOf (f.getChildFile ("session.saved.coedits.json")), "[]");
     EXPECT_FALSE (f.getChildFile ("session.discard").exists());

@@ -85,6 +85,10 @@ protected:
         auto reopened = dawcore::Session::open (*engine, folder, second);
         ASSERT_NE (reopened, nullptr);
         ASSERT_NE (reopened->edit(), nullptr);
+
+        // The snapshot lists the library once a command has opened it.
+        if (before.hasProperty ("library"))
+            ASSERT_NE (reopened->libraryForCommands(), nullptr);
         EXPECT_EQ (sessionTracksOf (*reopened->edit()), tracksBefore);
 
         const auto after = reopened->snapshot();
@@ -159,6 +163,25 @@ TEST_F (CoreSession, ACommandSeriesOnAFreshFolderIsSavedAndReopensToTheSameSnaps
     EXPECT_NEAR (edit.tempoSequence.getTempo (0)->getBpm(), 100.0, 1e-9);
     ASSERT_EQ (edit.getMarkerManager().getMarkers().size(), 1);
     EXPECT_EQ (edit.getMarkerManager().getMarkers()[0]->getName(), "Verse");
+
+    // An edit switch: the open edit is saved as it goes, the other edit opens without tracks,
+    // and switching back loads the first as it stood.
+    const auto made = ok ("edit.new", R"({"name": "B"})");
+    const auto mainId = session->edit()->getProjectItemID().toString();
+    ASSERT_TRUE (mainId.isNotEmpty());
+    const auto beforeSwitch = session->snapshot();
+    const auto tracksBeforeSwitch = sessionTracksOf (*session->edit());
+    ok ("edit.open", "{\"id\": \"" + made["id"].toString() + "\"}");
+    EXPECT_EQ (session->edit()->getProjectItemID().toString(), made["id"].toString());
+    EXPECT_EQ (te::getAudioTracks (*session->edit()).size(), 0);
+    EXPECT_EQ (ok ("track.add_blank", R"({"name": "Only in B"})")["track"].toString(), "Only in B");
+    ok ("edit.open", "{\"id\": \"" + mainId + "\"}");
+    EXPECT_EQ (sessionTracksOf (*session->edit()), tracksBeforeSwitch);
+    const auto afterSwitch = session->snapshot();
+
+    for (const auto& part : beforeSwitch.getDynamicObject()->getProperties())
+        if (part.name.toString() != "undo")
+            EXPECT_EQ (differenceOf (part.value, afterSwitch[part.name], part.name.toString()), "");
 
     ok ("session.save", "{}");
     EXPECT_TRUE (session->editFile().existsAsFile());

@@ -1,16 +1,16 @@
 // The library, edit and project commands of the session window: importing a library item
 // as a track or onto a pad, opening and duplicating the project's edits, and reaching into
-// other project folders (look into one, bring a track or a chain over, switch to one, import
-// a DAWproject file as a new one). Library and edit changes are saved at once; work that
-// leaves the open edit or needs the brain waits for the agent turn's end or runs as an
-// errand. Adding, finding and removing items and making, renaming and deleting edits are
-// the session's (daw/commands/core/LibrarySessionCommands.cpp).
+// other project folders (look into one, bring a track or a chain over, switch to one).
+// Library and edit changes are saved at once; work that leaves the open edit or needs the
+// brain waits for the agent turn's end or runs as an errand. Adding, finding and removing
+// items and making, renaming and deleting edits are the session's
+// (daw/commands/core/LibrarySessionCommands.cpp), and so are the switch an edit's open makes
+// and a DAWproject file's import (daw/commands/core/ProjectSessionCommands.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/core/LibraryArgs.h"
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawSaving.h"
-#include "daw/session/DawprojectImport.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/io/SafeParse.h"
@@ -25,17 +25,11 @@ namespace library_commands_detail
 
     constexpr int editOpenId = 10843, slotSetClipId = 10814;
 
-    const juce::String busyText = juce::String::fromUTF8 ("busy \xe2\x80\x94 try again in a moment");
-
-    /** The rule of the commands that leave the open edit or need the errand thread: inside
-        an agent turn whose errand runs they wait for the turn's end; with another errand
-        running they are refused. Void when the command goes on now. */
+    /** The rule of the commands that leave the open edit or need the errand thread
+        (SessionHost::errandWait); void when the command goes on now. */
     juce::var deferred (Call& call)
     {
-        if (! call.window.runThread.isThreadRunning())
-            return {};
-
-        return call.agentTurn ? call.queueAfterTurn() : Call::fail (busyText);
+        return call.host.errandWait (call);
     }
 
     /** A file name made from a name as given: no path separators, no "..", nothing a file
@@ -128,7 +122,7 @@ namespace library_commands_detail
                                       + juce::String::fromUTF8 (" \xe2\x80\x94 the edit on screen stays the current one until then"));
         }
 
-        return window.openEditItem (item);
+        return call.session.openEditItem (item);
     }
 
     juce::var editDuplicate (Call& call)
@@ -308,88 +302,6 @@ namespace library_commands_detail
         window.startAction ("project_import_chain");
         return okWith ({ { "started", true } });
     }
-
-    juce::var projectImportDawproject (Call& call)
-    {
-        const auto path = call.strArg ("path");
-        if (path.isEmpty())
-            return Call::fail ("project.import_dawproject needs a path to a .dawproject file");
-
-        const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-        if (! file.existsAsFile())
-            return Call::fail ("no such file: " + path);
-
-        if (auto wait = deferred (call); ! wait.isVoid())
-            return wait;
-
-        const auto into = call.strArg ("into");
-        const auto folder = into.isNotEmpty() && juce::File::isAbsolutePath (into) ? juce::File (into)
-                                                                                    : dawsession::freeFolderBeside (file);
-        juce::StringArray names;
-        dawsession::DawprojectImportReport report;
-
-        if (const auto result = dawsession::importDawproject (call.window.getEngine(), file, folder, &names, &report); result.failed())
-            return Call::fail (result.getErrorMessage());
-
-        // What did not come over as the file has it is said on the status line, here and in
-        // the new project: what was left behind, each value refused or changed, missing media.
-        const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-        auto status = "Imported " + file.getFileName() + dash + juce::String (names.size()) + (names.size() == 1 ? " track" : " tracks");
-        if (! report.leftBehind.isEmpty())
-            status << dash << "left behind: " << report.leftBehind.joinIntoString (", ");
-        if (! report.notes.isEmpty())
-            status << dash << report.notes.joinIntoString ("; ");
-        if (! report.missingMedia.isEmpty())
-            status << dash << "missing: " << report.missingMedia.joinIntoString (", ");
-        if (! report.skippedEntries.isEmpty())
-            status << dash << "not unpacked: " << report.skippedEntries.joinIntoString (", ");
-        if (! report.refusedMedia.isEmpty())
-            status << dash << "not copied: " << report.refusedMedia.joinIntoString (", ");
-
-        call.host.statusNow (status);
-
-        const bool said = ! (report.leftBehind.isEmpty() && report.notes.isEmpty() && report.missingMedia.isEmpty()
-                             && report.skippedEntries.isEmpty() && report.refusedMedia.isEmpty());
-        const bool withNote = said && call.window.onPickProject != nullptr;
-
-        if (call.window.onOpenProject != nullptr || withNote)
-        {
-            juce::Component::SafePointer<DawComponent> safe (&call.window);
-            const auto project = folder.getFullPathName();
-
-            juce::MessageManager::callAsync ([safe, project, withNote, status]
-            {
-                if (auto* w = safe.getComponent(); w != nullptr && withNote && w->onPickProject != nullptr)
-                    w->onPickProject (project, status);
-                else if (w != nullptr && w->onOpenProject != nullptr)
-                    w->onOpenProject (project);
-            });
-        }
-
-        auto strings = [] (const juce::StringArray& list)
-        {
-            juce::Array<juce::var> out;
-            for (const auto& s : list)
-                out.add (s);
-            return juce::var (out);
-        };
-
-        auto reply = okWith ({ { "project", folder.getFullPathName() }, { "tracks", strings (names) } });
-
-        if (auto* o = reply.getDynamicObject())
-        {
-            const std::pair<const char*, const juce::StringArray*> lists[] = {
-                { "left_behind", &report.leftBehind }, { "notes", &report.notes },
-                { "missing_media", &report.missingMedia }, { "skipped_entries", &report.skippedEntries },
-                { "refused_media", &report.refusedMedia } };
-
-            for (const auto& [key, list] : lists)
-                if (! list->isEmpty())
-                    o->setProperty (key, strings (*list));
-        }
-
-        return reply;
-    }
 }
 
 namespace dawcmd
@@ -404,6 +316,5 @@ void registerLibraryCases (CaseTable& table)
     table[10848] = projectImportTrack;
     table[10849] = projectSwitch;
     table[10850] = projectImportChain;
-    table[10851] = projectImportDawproject;
 }
 }

@@ -1,0 +1,173 @@
+// Switching a session to another edit of its project: the refusals that keep the open edit,
+// loading (or making) the other one, and a headless session's own switch.
+#include "daw/core/project/EditSwitch.h"
+
+#include "daw/commands/checks/CommandChecks.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/Session.h"
+#include "daw/instruments/StockDrumKit.h"
+#include "daw/session/DawHealing.h"
+#include "daw/session/DawLauncherDeck.h"
+#include "daw/session/DawOpenReports.h"
+#include "daw/session/DawSaving.h"
+#include "daw/session/DawSlotRecording.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
+#include "engine/model/projects/ProjectItem.h"
+#include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
+
+namespace edit_switch_core_detail
+{
+    juce::String dash()
+    {
+        return juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    }
+}
+
+namespace dawcore
+{
+namespace editswitch
+{
+juce::var refusal (Session& session)
+{
+    auto& host = session.host();
+
+    if (const auto held = host.editLeaveRefusal(); held.isNotEmpty())
+        return dawcmd::failReply (held);
+
+    if (host.exportRendering())
+        return dawcmd::failReply ("can't switch edits while an export is rendering");
+
+    if (auto* edit = session.edit(); host.renderHeld() || (edit != nullptr && edit->isRendering()))
+        return dawcmd::failReply ("can't switch edits while a track is freezing");
+
+    return {};
+}
+
+std::unique_ptr<te::Edit> loadEdit (te::Engine& engine, const juce::File& file, const juce::File& projectFolder, bool& fresh,
+                                    std::vector<dawsession::FreezeSaid>& freezes,
+                                    const std::function<void (const juce::File&)>& beforeLoad)
+{
+    std::unique_ptr<te::Edit> next;
+
+    if (file.existsAsFile() && file.getSize() > 0)
+    {
+        // A damaged file is refused unread (the switch then says it could not load it).
+        if (dawsession::editFileDamage (file).isNotEmpty())
+            return {};
+
+        if (beforeLoad != nullptr)
+            beforeLoad (file);
+
+        // The stock drum kit is in place before the load, so the healing finds its samples.
+        dawsession::synthDrumKit (dawsession::drumKitDir());
+        next = dawsession::loadEditForProject (engine, file, projectFolder, &freezes);
+        fresh = false;
+    }
+    else
+    {
+        next = te::createEmptyEdit (engine, file);
+        fresh = true;
+    }
+
+    if (next != nullptr)
+        dawsession::healLoadedEdit (*next);
+
+    return next;
+}
+
+void takeOver (te::Edit& edit, const te::ProjectItem& item)
+{
+    edit.setProjectItemID (item.getID());
+
+    // Loading and healing are no change of the user's, and not the user's to undo.
+    edit.getUndoManager().clearUndoHistory();
+    edit.resetChangedStatus();
+}
+
+juce::var saveFailed (const juce::String& why)
+{
+    return dawcmd::failReply ("the current edit could not be saved, so it stays open" + edit_switch_core_detail::dash() + why);
+}
+
+juce::var loadFailed (const juce::File& file)
+{
+    return dawcmd::failReply ("could not load the edit (" + file.getFileName() + ")" + edit_switch_core_detail::dash()
+                              + "the current edit is untouched");
+}
+}
+
+//==============================================================================
+juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
+{
+    if (item == nullptr || ! item->isEdit())
+        return dawcmd::failReply ("not an edit");
+
+    auto* open = edit();
+
+    if (open != nullptr && open->getProjectItemID() == item->getID())
+        return dawcmd::Call::ok();
+
+    // The session window switches its views, chains, brain folder and chat with the edit.
+    if (auto hosted = hostRef.openEdit (item))
+        return *hosted;
+
+    if (ownEdit == nullptr)
+        return dawcmd::failReply ("not an edit");
+
+    if (const auto refused = editswitch::refusal (*this); ! refused.isVoid())
+        return refused;
+
+    juce::String error;
+
+    if (open != nullptr && ! save (&error))
+        return editswitch::saveFailed (error);
+
+    const auto file = item->getSourceFile();
+    bool fresh = false;
+    std::vector<dawsession::FreezeSaid> freezes;
+    auto next = editswitch::loadEdit (engineRef, file, folder(), fresh, freezes);
+
+    if (next == nullptr)
+        return editswitch::loadFailed (file);
+
+    if (fresh)
+    {
+        // A new edit of the project starts with no tracks, its master with its chain.
+        dawsession::makeFreshEditTrackless (*next);
+        dawsession::insertTrackedNodes (*next, {});
+    }
+
+    // The old edit stops and lets go of its playback: the slot takes under way give their
+    // inputs back and the deck's capture is over. Its temporary version's answers still to
+    // come are dropped, and nothing selected in it is kept.
+    leaveDeckPlayback();
+    ownEdit->getTransport().stop (false, false, true);
+
+    if (! deckPlayState.pendingSlotTakes.empty())
+        dawsession::restoreSlotRecord (*ownEdit, deckPlayState.pendingSlotTakes);
+
+    deckPlayState = {};
+    ownEdit->getTransport().freePlaybackContext();
+    autosave::forgetWrites (*this);
+    ownFileOperations.reset();
+    recoveryState.treeVersion.watch ({});
+    recoveryState.versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
+    trackSelection = {};
+    declinedSaveState = {};
+    notesOwedOff.clear();
+
+    ownEdit = std::move (next);
+    editswitch::takeOver (*ownEdit, *item);
+    // As Session::open opens one: no deck owns playback, the edit's own click as it is.
+    dawsession::backToArrangement (*ownEdit, nullptr);
+    dawsession::applyUndoPrefs (*ownEdit);
+
+    hostRef.tracksChanged();
+    hostRef.snapshotOwed (true);
+    return dawcmd::Call::ok();
+}
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "daw/session/DawOpening.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tracktion::engine { class Edit; class Engine; class ProjectItem; }
+
+namespace dawcore
+{
+    class Session;
+
+    /** Switching a session to another edit of its project: what keeps the open edit, and the
+        load of the other one. A session that owns its edit switches with these alone
+        (Session::openEditItem); the session window runs the same steps around its views,
+        chains, brain folder and chat. Message thread. */
+    namespace editswitch
+    {
+        /** The refusals of a switch that come before the open edit is saved: what the host
+            holds it with (SessionHost::editLeaveRefusal: an engineer's run), an export that
+            renders it, a render of it ("can't switch edits while a track is freezing"). Void
+            when the switch may go on. */
+        juce::var refusal (Session& session);
+
+        /** Loads and heals the edit a switch opens; a missing or empty file makes a new edit
+            of that file instead (`fresh`). Null when the file is damaged (it is left unread)
+            or could not be read. `beforeLoad` hears the file first (the crash guard notes
+            what the load will host). */
+        std::unique_ptr<tracktion::engine::Edit> loadEdit (tracktion::engine::Engine& engine, const juce::File& file,
+                                                           const juce::File& projectFolder, bool& fresh,
+                                                           std::vector<dawsession::FreezeSaid>& freezes,
+                                                           const std::function<void (const juce::File&)>& beforeLoad = {});
+
+        /** The loaded edit becomes the item's: its id set, and its load and healing neither a
+            change of the user's nor a step of the history. */
+        void takeOver (tracktion::engine::Edit& edit, const tracktion::engine::ProjectItem& item);
+
+        /** The failure of a switch whose save of the open edit failed (`why`: the save's line). */
+        juce::var saveFailed (const juce::String& why);
+        /** The failure of a switch whose edit file could not be loaded. */
+        juce::var loadFailed (const juce::File& file);
+    }
+}

@@ -1,0 +1,53 @@
+// The review before a quit or an update, as it reads a session: whether its unsaved changes
+// are asked about, the user's decline, and the texts of the question and of a failed save.
+#include "daw/core/project/QuitReview.h"
+
+#include "daw/core/Recovery.h"
+#include "daw/core/Session.h"
+
+#include "engine/model/Edit.h"
+
+namespace dawcore::quitreview
+{
+void decline (Session& session)
+{
+    auto& declined = session.declinedSave();
+    declined.declined = true;
+    declined.atVersion = recovery::editVersion (session);
+}
+
+bool declineStands (Session& session)
+{
+    const auto& declined = session.declinedSave();
+    return declined.declined && session.edit() != nullptr && recovery::editVersion (session) == declined.atVersion;
+}
+
+bool asks (Session& session, bool honourDeclines)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr || ! edit->hasChangedSinceSaved())
+        return false;
+
+    // A project the user chose not to save, untouched since, is not asked about again.
+    return ! (honourDeclines && declineStands (session));
+}
+
+juce::String question (const juce::String& project, const juce::String& label, int position, int count)
+{
+    auto text = "Save changes to \"" + project + "\" before " + label + "?";
+
+    if (count >= 2)
+        text << "\n\nProject " << position << " of the " << count
+             << " with unsaved changes. Nothing is saved or dropped until you have answered for each; "
+                "Cancel leaves them all as they are.";
+
+    return text;
+}
+
+juce::String couldNotSave (const juce::StringArray& projects)
+{
+    return "\"" + projects.joinIntoString ("\", \"") + "\" could not be written, so nothing was closed. "
+           "Free up disk space or check that the project folder still exists and can be written to, then try again.";
+}
+}

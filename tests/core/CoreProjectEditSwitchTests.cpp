@@ -1,0 +1,178 @@
+// Switching a session with no window to another edit of its project: the open edit answers
+// at once and other items are no edits, an empty edit file opens as a new edit without tracks,
+// the edit commands' refusals, what keeps the open edit (the host's holds, a render, a save
+// that fails), and coming back to an edit loads what its switch saved.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/session/DawLibrary.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/projects/Project.h"
+#include "engine/model/projects/ProjectItem.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/EditSwitchHolds.h"
+
+namespace core_project_edit_switch_tests
+{
+    namespace te = tracktion::engine;
+
+    /** A host whose holds on the open edit the test sets. */
+    struct SwitchHost : qtest::KeepingHost
+    {
+        juce::String holding;
+        bool exporting = false, rendering = false;
+
+        juce::String editLeaveRefusal() override   { return holding; }
+        bool exportRendering() const override      { return exporting; }
+        bool renderHeld() const override           { return rendering; }
+    };
+
+    juce::String idArgs (const juce::String& id)
+    {
+        return "{\"id\": " + juce::JSON::toString (id) + "}";
+    }
+}
+
+using namespace core_project_edit_switch_tests;
+
+class CoreProjectEditSwitch : public qtest::SessionTest
+{
+protected:
+    SwitchHost switchHost;
+
+    dawcore::SessionHost& hostForSession() override { return switchHost; }
+
+    te::Project& library()
+    {
+        auto* lib = session->libraryForCommands();
+        EXPECT_NE (lib, nullptr);
+        return *lib;
+    }
+
+    /** A new library edit; answers its item. */
+    te::ProjectItem::Ptr newEdit (const juce::String& name)
+    {
+        const auto made = ok ("edit.new", "{\"name\": " + juce::JSON::toString (name) + "}");
+        return library().getProjectItemForID (te::ProjectItemID (made["id"].toString()));
+    }
+
+    te::ProjectItem::Ptr mainEdit()
+    {
+        return library().getProjectItemForFile (folder.getChildFile ("session.tracktionedit"));
+    }
+
+    static juce::String errorOf (const juce::var& reply)
+    {
+        EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+        return reply["error"].toString();
+    }
+};
+
+TEST_F (CoreProjectEditSwitch, TheOpenEditAnswersOkAndSavesNothingAndOtherItemsAreNoEdits)
+{
+    auto main = mainEdit();
+    ASSERT_NE (main, nullptr);
+    auto* before = session->edit();
+    const auto file = folder.getChildFile ("session.tracktionedit");
+    const auto savedText = file.loadFileAsString();
+    before->ensureNumberOfAudioTracks (2);
+
+    const auto same = session->openEditItem (main);
+    EXPECT_EQ (juce::JSON::toString (same, true), R"({"ok": true})");
+    EXPECT_EQ (session->edit(), before);
+    EXPECT_TRUE (before->hasChangedSinceSaved());
+    EXPECT_EQ (file.loadFileAsString(), savedText) << "nothing was saved";
+
+    EXPECT_EQ (errorOf (session->openEditItem (nullptr)), "not an edit");
+    const auto wav = folder.getChildFile ("hit.wav");
+    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (440.0, 0.5f, 0.1, 44100.0), 44100.0));
+    auto item = dawsession::libraryAddItem (library(), wav, "hit", {});
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (errorOf (session->openEditItem (item)), "not an edit");
+    EXPECT_EQ (session->edit(), before);
+}
+
+TEST_F (CoreProjectEditSwitch, AnEmptyEditFileOpensAsANewEditWithoutTracks)
+{
+    auto b = newEdit ("B");
+    ASSERT_NE (b, nullptr);
+    ASSERT_TRUE (b->getSourceFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (b->getSourceFile().replaceWithText (""));
+    edit().ensureNumberOfAudioTracks (2);
+
+    ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
+    EXPECT_EQ (edit().getProjectItemID(), b->getID());
+    EXPECT_EQ (trackNames(), "");
+}
+
+TEST_F (CoreProjectEditSwitch, EditCommandsRefuseWithoutALibraryOrForAnUnknownId)
+{
+    EXPECT_EQ (errorOf (run ("edit.open", idArgs ("7/9"))), "there is no edit with the id '7/9' - edits.list[] in the snapshot has them");
+    EXPECT_EQ (errorOf (run ("edit.open", "{}")), "give id: the edit's id, from edits.list[] in the snapshot");
+
+    // A project whose library could not be made or read.
+    const auto broken = folderInHome ("Broken");
+    ASSERT_TRUE (broken.getChildFile ("library.tracktion").replaceWithText ("not a library"));
+    session = dawcore::Session::open (*engine, broken, switchHost);
+    ASSERT_NE (session, nullptr);
+    EXPECT_EQ (errorOf (run ("edit.new", "{}")), "no library");
+    EXPECT_EQ (errorOf (run ("edit.open", idArgs ("1/2"))), "no library");
+    EXPECT_EQ (broken.getChildFile ("library.tracktion").loadFileAsString(), "not a library");
+}
+
+TEST_F (CoreProjectEditSwitch, WhatHoldsTheOpenEditKeepsItAndAFreeSwitchSavesItFirst)
+{
+    auto b = newEdit ("B");
+    ASSERT_NE (b, nullptr);
+    ASSERT_EQ (session->addBlankTrack ("Drums", false), "Drums");
+    auto* before = session->edit();
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    std::unique_ptr<te::Edit::ScopedRenderStatus> render;
+    qtest::editholds::expectEachRefuses (
+        { { "a run", [&] { switchHost.holding = "can't switch edits during a run"; }, [&] { switchHost.holding.clear(); },
+            "can't switch edits during a run" },
+          { "an export", [&] { switchHost.exporting = true; }, [&] { switchHost.exporting = false; },
+            "can't switch edits while an export is rendering" },
+          { "a held render", [&] { switchHost.rendering = true; }, [&] { switchHost.rendering = false; },
+            "can't switch edits while a track is freezing" },
+          qtest::editholds::editRendering ("the edit rendering", edit(), render) },
+        [&] { return run ("edit.open", idArgs (b->getID().toString())); },
+        [&] (const char* name) { EXPECT_EQ (session->edit(), before) << name; });
+
+    // A save that fails: the project folder moved away and a file put in its place.
+    const auto aside = folder.getSiblingFile ("Song moved");
+    ASSERT_TRUE (folder.moveFileTo (aside));
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+    const auto error = errorOf (session->openEditItem (b));
+    ASSERT_FALSE (switchHost.lines.isEmpty());
+    EXPECT_TRUE (switchHost.lines[switchHost.lines.size() - 1].startsWith ("save failed")) << switchHost.statusText();
+    EXPECT_EQ (error, "the current edit could not be saved, so it stays open" + dash + switchHost.lines[switchHost.lines.size() - 1]);
+    EXPECT_EQ (session->edit(), before);
+    ASSERT_TRUE (folder.deleteFile());
+    ASSERT_TRUE (aside.moveFileTo (folder));
+
+    // Free again, the switch saves the open edit and goes through; the host rebuilds, and
+    // the deck's capture armed in the edit left is over.
+    session->deck().capture = true;
+    session->deck().captureStartBeat = 4.0;
+    const int rebuilds = switchHost.trackRebuilds;
+    EXPECT_TRUE ((bool) ok ("edit.open", idArgs (b->getID().toString()))["ok"]);
+    EXPECT_EQ (edit().getProjectItemID(), b->getID());
+    EXPECT_EQ (trackNames(), "") << "B's file did not exist: a new edit without tracks";
+    EXPECT_GT (switchHost.trackRebuilds, rebuilds);
+    EXPECT_EQ (session->editFile(), b->getSourceFile());
+    EXPECT_FALSE (session->deck().capture);
+    EXPECT_EQ (session->deck().captureStartBeat, 0.0);
+
+    // Work in B, then back: the main edit comes back as its switch saved it, B as its own.
+    ASSERT_EQ (session->addBlankTrack ("Bass", false), "Bass");
+    ASSERT_TRUE ((bool) session->openEditItem (mainEdit())["ok"]);
+    EXPECT_EQ (trackNames(), "Drums");
+    EXPECT_FALSE (edit().hasChangedSinceSaved()) << "loading is no change of the user's";
+    EXPECT_FALSE (edit().getUndoManager().canUndo());
+    EXPECT_EQ (session->editFile(), folder.getChildFile ("session.tracktionedit"));
+
+    ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
+    EXPECT_EQ (trackNames(), "Bass");
+}
