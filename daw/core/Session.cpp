@@ -6,10 +6,12 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/AutomationOps.h"
 #include "daw/core/FrozenGate.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
+#include "daw/remote/OscBridge.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -18,13 +20,17 @@
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/session/DawUIBehaviour.h"
 #include "daw/snapshot/EditSnapshot.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/PluginManager.h"
+#include "engine/model/SelectionManager.h"
+#include "engine/model/surfaces/ExternalControllerManager.h"
 
 namespace te = tracktion::engine;
 
@@ -88,6 +94,31 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     dawsession::applyUndoPrefs (*edit);
     std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
 
+    // The hardware controls mapped to chain parameters find them made, as the window makes
+    // them when it opens the edit.
+    std::map<juce::String, te::DeviceChainPlugin*> chains { { "master", chainFor (*session, "master") } };
+
+    for (auto* track : te::getAudioTracks (*session->edit()))
+        chains[track->getName()] = chainFor (*session, track->getName());
+
+    dawsession::restoreMidiMappings (*session->edit(), chains);
+
+    // The engine's warnings (a take that stopped on a full disk …) reach the host, on the
+    // message thread, unless something else on the engine shows them already.
+    if (auto* behaviour = dynamic_cast<dawsession::DawUIBehaviour*> (&engine.getUIBehaviour());
+        behaviour != nullptr && behaviour->onWarning == nullptr)
+    {
+        session->showsEngineWarnings = true;
+        behaviour->onWarning = [weak = juce::WeakReference<Session> (session.get())] (const juce::String& text)
+        {
+            juce::MessageManager::callAsync ([weak, text]
+            {
+                if (auto* s = weak.get())
+                    s->hostRef.warn (text);
+            });
+        };
+    }
+
     // From here on a crash's rescue save can ask the session for its unsaved edit.
     recovery::registerForRescue (*session);
     return session;
@@ -95,7 +126,8 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
 Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h, const juce::File& folder)
     : engineRef (e), hostRef (h), folderSource ([folder] { return folder; }), ownEdit (std::move (edit)),
-      editSource ([this] { return ownEdit.get(); }), trackIndex (editSource)
+      editSource ([this] { return ownEdit.get(); }), trackIndex (editSource),
+      surfaceSelectionManager (std::make_unique<te::SelectionManager> (e))
 {
     enlist();
 }
@@ -103,7 +135,7 @@ Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h,
 Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, std::function<juce::File()> folder,
                   WindowRunner runner)
     : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource (std::move (source)), trackIndex (editSource),
-      windowRunner (std::move (runner))
+      windowRunner (std::move (runner)), surfaceSelectionManager (std::make_unique<te::SelectionManager> (e))
 {
     enlist();
 }
@@ -116,6 +148,14 @@ Session::~Session()
     // withdraws its own target before the edit goes.
     if (ownEdit != nullptr)
         rescuesave::remove (this);
+
+    if (showsEngineWarnings)
+        if (auto* behaviour = dynamic_cast<dawsession::DawUIBehaviour*> (&engineRef.getUIBehaviour()))
+            behaviour->onWarning = nullptr;
+
+    // The surfaces let go of an edit the session owns (the window lets go of its own).
+    if (ownEdit != nullptr)
+        engineRef.getExternalControllerManager().detachFromEdit (ownEdit.get());
 }
 
 te::Edit* Session::edit() const
@@ -200,6 +240,10 @@ juce::var Session::snapshot()
 
     auto snapshot = editsnapshot::snapshot (*e, nullptr, nullptr, libraryProject.get(), false, false, false, false, {}, {}, false, false,
                                             false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
+
+    // A MIDI learn that waits is the session's, not a view's.
+    if (const auto learn = learnWait.listening(); learn.isObject() && snapshot.isObject())
+        snapshot.getDynamicObject()->setProperty ("midi_learn_listening", learn);
 
     const auto choices = hostRef.viewChoices();
 

@@ -8,6 +8,8 @@
 #include "daw/core/DeckFollow.h"
 #include "daw/core/DeckPlay.h"
 #include "daw/core/MediaWatch.h"
+#include "daw/core/MidiLearn.h"
+#include "daw/core/RecordArms.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SessionTransport.h"
@@ -27,7 +29,9 @@
 #include <functional>
 #include <memory>
 
-namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; class EditFileOperations; class Engine; }
+namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; class EditFileOperations; class Engine; class SelectionManager; }
+
+namespace oscbridge { class OscBridge; }
 
 namespace dawcore
 {
@@ -45,8 +49,10 @@ namespace dawcore
     public:
         /** Opens the project in the folder (made when missing): its "session.tracktionedit"
             when there is one, else a new edit of the folder's audio (none: no tracks at all),
-            each track with its device chain. Null when the folder cannot be made or its edit
-            file cannot be read. */
+            each track with its device chain, and the chain parameters its hardware mappings
+            name made. The engine's warnings go to the host as warnings while nothing else on
+            the engine shows them. Null when the folder cannot be made or its edit file cannot
+            be read. */
         static std::unique_ptr<Session> open (tracktion::engine::Engine&, const juce::File& projectFolder, SessionHost&);
 
         /** What runs a command in the window that holds a session: the reply of its frame. */
@@ -113,6 +119,10 @@ namespace dawcore
         AutosaveState& autosave() noexcept                      { return autosaveState; }
         /** The user's "Don't Save" in the review before a quit (daw/core/project/QuitReview.h). */
         DeclinedSave& declinedSave() noexcept                   { return declinedSaveState; }
+        /** The MIDI arm that follows the focus: the track it armed and the one it could not. */
+        RecordArms& recordArms() noexcept                       { return recordArmState; }
+        /** The watch of a take on a session no window ticks for (daw/core/RecordingOps.h). */
+        std::unique_ptr<juce::Timer>& takeWatch() noexcept      { return takeWatchTimer; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -160,6 +170,50 @@ namespace dawcore
             nobody plays never), files read cut short are said cut short, and files whole
             again are said back, each as a host notice with a snapshot owed. */
         void watchLostAudio();
+
+        //==============================================================================
+        // The control surfaces (daw/core/SessionRemote.cpp); message thread.
+        /** The selection the engine's control surfaces read and set (the selected track). */
+        tracktion::engine::SelectionManager& surfaceSelection() noexcept    { return *surfaceSelectionManager; }
+        /** The engine's control surfaces follow this session's edit and its surface selection;
+            `afresh` lets go of the edit first, so that a surface's new binding takes effect.
+            Nothing without an edit. */
+        void attachSurfaces (bool afresh);
+
+        //==============================================================================
+        // The OSC remote (daw/core/SessionRemote.cpp); message thread.
+        /** The OSC remote's bridge: made by the first applyOsc that listens, null before. */
+        std::unique_ptr<oscbridge::OscBridge>& oscBridge() noexcept    { return osc; }
+        /** Stops the OSC listener, then listens on 127.0.0.1 at the stored port while the
+            stored settings have the remote on and the host does not hold it off
+            (`remoteHeldOff`). Each command a sender sends runs one message-loop turn later
+            (runOscCommand). False when it should listen and could not. */
+        bool applyOsc();
+        /** Why a local OSC sender may not run the command: an unknown command, a user-only
+            control, one that starts the engineer, a path outside the project's folders (as over
+            MCP) or one that asks the user first. Empty when it may. */
+        juce::String oscRefusal (const juce::String& key, const juce::var& args) const;
+        /** Runs a command an OSC sender sent, after the OSC guard: a refusal or a failure is
+            a warning on the status line ("OSC: <key> - <error>"), a command that ran says
+            "OSC: <key>". */
+        void runOscCommand (const juce::String& key, const juce::var& args);
+
+        //==============================================================================
+        // MIDI learn (daw/core/SessionMidiLearn.cpp); message thread.
+        /** The learn that waits for a hardware control; its target is null while none does. */
+        MidiLearnWait& midiLearn() noexcept                     { return learnWait; }
+        /** Starts listening for a hardware control for the parameter (named by the texts
+            given): the host's own map-by-touch gives way, the engine's learn state goes on,
+            the parameter is touched so the engine takes it as its target, and the learn gives
+            up a minute from now (the host's clock). A mapping the engine then makes is one
+            undo step "MIDI learn", written into the edit, and ends the learn. */
+        void beginMidiLearn (tracktion::engine::AutomatableParameter&, const juce::String& track, const juce::String& param);
+        /** Ends a learn that waits: drops the target and its texts, owes a snapshot, switches
+            the engine's learn state off (unless the host holds it for its own mapping), and
+            shows the message. Nothing when no learn waits. */
+        void endMidiLearn (const juce::String& message);
+        /** A learn past its deadline ends as cancelled. */
+        void tickMidiLearn();
 
         //==============================================================================
         // The session's own operations on the edit (daw/core/SessionTracks.cpp)
@@ -305,12 +359,20 @@ namespace dawcore
         DeclinedSave declinedSaveState;
         DeckPlay deckPlayState;
         ArrangeModes arrangeModeState;
+        RecordArms recordArmState;
+        MidiLearnWait learnWait;
+        std::unique_ptr<tracktion::engine::SelectionManager> surfaceSelectionManager;
+        std::unique_ptr<oscbridge::OscBridge> osc;
+        bool showsEngineWarnings = false;
+        std::unique_ptr<juce::Timer> takeWatchTimer;
+        std::unique_ptr<MidiLearnListener> learnListener;
 
         void takeOverForDeck();
         tracktion::engine::Project::Ptr libraryProject;
         MediaWatchState mediaWatchState;
         std::unique_ptr<tracktion::engine::EditFileOperations> ownFileOperations;
 
+        JUCE_DECLARE_WEAK_REFERENCEABLE (Session)
         JUCE_DECLARE_NON_COPYABLE (Session)
     };
 }

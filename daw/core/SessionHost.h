@@ -15,6 +15,7 @@ namespace dawcmd { class Call; }
 
 namespace dawcore
 {
+    class Session;
     struct ClipChange;
     struct RoutingRequest;
     namespace exportops { struct ExportRequest; }
@@ -284,6 +285,32 @@ namespace dawcore
 
         /** A stop ended a take: what shows the session checks what was recorded. */
         virtual void takeStopped() {}
+        /** A take landed as clips with no stop (a retrospective capture): what shows the
+            session takes in the new clips, then checks what was recorded as after a stop. */
+        virtual void takeLanded() { takeStopped(); }
+        /** A track's record arm changed: what shows the session shows which tracks record. */
+        virtual void armsChanged() {}
+
+        /** A MIDI learn begins: a map-by-touch of the host's own gives way to it. */
+        virtual void midiLearnBegins() {}
+        /** The host holds the engine's MIDI learn state on for a mapping of its own (a rack
+            macro's map-by-touch): a learn that ends leaves it on. */
+        virtual bool holdsMidiLearnState() const { return false; }
+        /** The clock a learn's deadline reads: seconds of the high-resolution millisecond
+            counter. */
+        virtual double clockSeconds() const { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+
+        /** The host holds the session's remote off (a window behind another): its OSC remote
+            does not listen and what a sender sent meanwhile is dropped. */
+        virtual bool remoteHeldOff() const { return false; }
+        /** The session whose OSC remote listens in this one's place (the project on screen,
+            while this one's window is behind it); null: this one's own. */
+        virtual Session* remoteOwner() { return nullptr; }
+        /** A second folder remote senders may reach besides the project folder (the window's
+            assistant folder of the open edit); none: only the project folder. */
+        virtual juce::File remoteFolder() const { return {}; }
+        /** A status line that is a warning. */
+        virtual void warn (const juce::String& text) { status (text); }
 
         /** The playhead went back to the start: the arrangement follows it again. */
         virtual void playheadReturned() {}

@@ -193,7 +193,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     dawsession::applyUndoPrefs (*edit);
     clearPerEditAgentCaches();
 
-    engine.getExternalControllerManager().setCurrentEdit (edit.get(), &selectionManager);
+    session->attachSurfaces (false);
     dawsession::restoreMidiMappings (*edit, trackedNodes);
 
     for (const auto& entry : trackedNodes)

@@ -178,16 +178,8 @@ juce::var DawComponent::viewChoices() const
     if (! historyStrips.isEmpty())
         obj->setProperty ("meter_history", historyStrips);
 
-    if (midiLearnTarget != nullptr)
-    {
-        auto* learn = new juce::DynamicObject();
-
-        if (midiLearnTrack.isNotEmpty())
-            learn->setProperty ("track", midiLearnTrack);
-
-        learn->setProperty ("param", midiLearnParamText.isNotEmpty() ? midiLearnParamText : midiLearnTarget->getParameterName());
-        obj->setProperty ("midi_learn_listening", juce::var (learn));
-    }
+    if (const auto learn = session->midiLearn().listening(); learn.isObject())
+        obj->setProperty ("midi_learn_listening", learn);
 
     // Only while the browser previews a file.
     if (browser != nullptr)

@@ -96,7 +96,7 @@ DawComponent::DawComponent (juce::File folder)
     installEngineHooks();
 
     wireSurfaceStrips();
-    engine.getExternalControllerManager().setCurrentEdit (edit.get(), &selectionManager);
+    session->attachSurfaces (false);
     dawsession::restoreMidiMappings (*edit, trackedNodes);
 
     for (const auto& entry : trackedNodes)

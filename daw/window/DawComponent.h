@@ -141,7 +141,6 @@ public:
 
     // The window's helpers declared on their own reach into it as its nested types did.
     friend class dawwindow::SurfaceSelection;
-    friend struct dawwindow::MidiLearnWatch;
     friend class dawwindow::FreezeRenderScope;
     friend class dawwindow::KeyClashWatch;
     friend class dawwindow::RunThread;
@@ -173,9 +172,6 @@ private:
     using WaveInputWatch = dawwindow::WaveInputWatch;
 
 public:
-    /** Selected tracks and plug-ins. */
-    tracktion::engine::SelectionManager selectionManager { engine };
-
     using MidiInBlink = dawwindow::MidiInBlink;
     /** The MIDI-in lamp's time: every MIDI input's notes and every typed note move it. */
     MidiInBlink midiInBlink;
@@ -302,7 +298,8 @@ public:
     /** Empties every hook wireSurfaceStrips installed. */
     void unwireSurfaceStrips();
     /** Stops the OSC bridge, then starts it again from the stored settings when OSC is on
-        and the window is in front; false only when it should listen and could not. */
+        and the window is in front; false only when it should listen and could not (the
+        session's applyOsc). */
     bool applyOscConfig();
     /** The surface side: whether a track belongs to this window's edit, what a surface is
         told, a command a surface runs, and the fader, pan and send moves. */
@@ -370,13 +367,6 @@ public:
     /** The session timer's step: a learn past its deadline ends as cancelled. */
     void tickMidiLearn();
 
-    using MidiLearnWatch = dawwindow::MidiLearnWatch;
-
-    /** The parameter a learn waits for, the track and param texts that named it, and when
-        it gives up (seconds of the high-resolution millisecond counter). */
-    tracktion::engine::AutomatableParameter::Ptr midiLearnTarget;
-    /** Made when the first learn begins. */
-    std::unique_ptr<MidiLearnWatch> midiLearnWatch;
 
     #include "daw/session/DawComponentChainNodeMembers.inc"
 
@@ -1363,9 +1353,6 @@ private:
 
 public:
     BrainClient brain;
-
-    /** The OSC bridge; none until OSC is first started. */
-    std::unique_ptr<oscbridge::OscBridge> osc;
 
 private:
 

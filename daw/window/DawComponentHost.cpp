@@ -292,6 +292,56 @@ void DawComponent::takeStopped()
     afterRecordingStopped();
 }
 
+void DawComponent::takeLanded()
+{
+    if (arrangeView != nullptr)
+        arrangeView->resyncIfEditChanged();
+
+    afterRecordingStopped();
+}
+
+void DawComponent::armsChanged()
+{
+    if (arrangeView != nullptr)
+        arrangeView->repaint();
+}
+
+void DawComponent::midiLearnBegins()
+{
+    if (macroArmIndex >= 0)
+        armRackMacroMap (-1, -1);
+}
+
+bool DawComponent::holdsMidiLearnState() const
+{
+    return macroArmIndex >= 0;
+}
+
+double DawComponent::clockSeconds() const
+{
+    return nowHiResMs() * 0.001;
+}
+
+bool DawComponent::remoteHeldOff() const
+{
+    return backgrounded;
+}
+
+dawcore::Session* DawComponent::remoteOwner()
+{
+    return isBehindAnotherWindow() && frontProject != nullptr && frontProject != this ? &frontProject->getSession() : nullptr;
+}
+
+juce::File DawComponent::remoteFolder() const
+{
+    return projectDir;
+}
+
+void DawComponent::warn (const juce::String& text)
+{
+    setStatus (text, false, true);
+}
+
 void DawComponent::playheadReturned()
 {
     if (arrangeView != nullptr)

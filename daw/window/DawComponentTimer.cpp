@@ -348,8 +348,7 @@ void DawComponent::takeSurfacesBack()
         if (! taken && controller->getEdit() != edit.get())
         {
             taken = true;
-            dawsession::detachControlSurfaces (engine, edit.get());
-            surfaces.setCurrentEdit (edit.get(), &selectionManager);
+            session->attachSurfaces (true);
         }
     }
 

@@ -7,7 +7,7 @@
 namespace dawwindow
 {
     /** The window's focus, the MIDI arm that follows it, the audio device it saw last
-        and a MIDI learn that waits. */
+        and a rack macro's map-by-touch. */
     struct FocusState
     {
         /** True while another project window is in front: OSC, surfaces and MIDI-arm
@@ -27,8 +27,6 @@ namespace dawwindow
         /** The session timer saw a recording running at its last tick. */
         bool takeSeenRunning = false;
 
-        juce::String midiLearnTrack, midiLearnParamText;
-        double midiLearnDeadline = 0.0;
         /** The rack macro being mapped through the learn state; -1 while none is. */
         int macroArmIndex = -1;
         /** Beside macroArmIndex, the map-by-touch of a rack macro: the slot of the shown
@@ -46,8 +44,5 @@ namespace dawwindow
             juce::String refusedTarget;
         };
         MacroArm macroArm;
-        /** The track following the selection could not arm (the armed one is
-            implicitArmTrackName). */
-        juce::String midiFollowPending;
     };
 }

@@ -19,7 +19,7 @@ namespace dawwindow
         /** Set while a clip's click selects its track, so that the selection counts as picked
             by clips. */
         bool selectingByClips = false;
-        juce::String focusedTrackName, implicitArmTrackName;
+        juce::String focusedTrackName;
         bool trackFocusFlag = false;
         /** The device faces' stored view choices. */
         struct FaceViews

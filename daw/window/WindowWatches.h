@@ -18,8 +18,8 @@
 class DawComponent;
 
 /** Small watchers and records the session window keeps: the surfaces' selection mirror,
-    the audio-device watch, the MIDI-learn listener, open editor windows and owed note-offs.
-    The window names each under its own name (DawComponent::MidiLearnWatch …). */
+    the audio-device watch, open editor windows and owed note-offs. The window names each
+    under its own name (DawComponent::WaveInputWatch …). */
 namespace dawwindow
 {
     /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
@@ -72,17 +72,6 @@ namespace dawwindow
 
         /** Millisecond counter of the last note; 0 = none yet. */
         std::atomic<juce::uint32> lastMs { 0 };
-    };
-
-    /** Hears the engine's learn assignments: a mapping made while a learn waits becomes
-        the undo step "MIDI learn", is written into the edit and ends the learn. */
-    struct MidiLearnWatch : tracktion::engine::MidiLearnState::Listener
-    {
-        explicit MidiLearnWatch (DawComponent&);
-        ~MidiLearnWatch() override;
-        void midiLearnAssignmentChanged (tracktion::engine::MidiLearnState::ChangeType) override;
-
-        DawComponent& window;
     };
 
     /** Calls its function once, just before the hosted plug-in's instance goes (while it

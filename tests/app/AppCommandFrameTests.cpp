@@ -440,37 +440,6 @@ TEST_F (AppCommandFrame, AutomationFindsTheChainLaneItTouches)
     }
 }
 
-TEST_F (AppCommandFrame, TransportClickAndArmRepliesSayWhatIsHeard)
-{
-    auto w = openProject();
-    auto& edit = *w->getEdit();
-    const juce::var none;
-    DawComponent::CommandCall call (*w, idOf ("transport.record"), none, dawcmd::specForId (idOf ("transport.record")), false);
-
-    EXPECT_EQ (juce::JSON::toString (call.transportRecordReply(), true), R"({"ok": true, "recording": false, "armed_tracks": 0})");
-
-    // Rolling in record with nothing armed: the note says nothing is captured.
-    ASSERT_TRUE (edit.getTransport().record (false, true));
-    EXPECT_EQ (juce::JSON::toString (call.transportRecordReply(), true),
-               R"j({"ok": true, "recording": true, "armed_tracks": 0, "note": "the transport is rolling in record with NO track armed: )j"
-               R"j(nothing is being captured (record.arm {track}, then record again)"})j");
-    edit.getTransport().stop (true, false);
-
-    edit.clickTrackEnabled = true;
-    edit.clickTrackRecordingOnly = false;
-    EXPECT_EQ (juce::JSON::toString (call.metronomeReply(), true), R"({"ok": true, "on": true, "record_only": false})");
-    edit.clickTrackRecordingOnly = true;
-    EXPECT_EQ (call.metronomeReply()["note"].toString(),
-               "the click is on and set to sound only while recording: it is silent in plain playback "
-               "(metronome.set_record_only {on: false} to hear it)");
-    edit.clickTrackEnabled = false;
-    EXPECT_FALSE (call.metronomeReply().hasProperty ("note"));
-
-    auto& track = *te::getAudioTracks (edit)[1];
-    EXPECT_EQ (juce::JSON::toString (DawComponent::CommandCall::recordArmReply (track, true), true),
-               R"({"ok": true, "track": "Audio 2", "armed": true})");
-}
-
 TEST_F (AppCommandFrame, SpectrogramFramesAndChainDevicesAreReadAsTheCommandsNeed)
 {
     te::ChainBandRow frame;

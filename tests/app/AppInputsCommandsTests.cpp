@@ -1,17 +1,14 @@
-// Inputs and outputs through the session window, on the fake audio device (two stereo inputs)
-// and two virtual MIDI inputs: the window's inputs open once for a command, a take holds
-// them, and the master and a track take an output of the open device.
+// Inputs through the session window, on the fake audio device (two stereo inputs) and two
+// virtual MIDI inputs: the window's inputs open once for a command, and a take holds them.
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawInputs.h"
 #include "daw/session/DawTurnState.h"
-#include "daw/snapshot/SessionDeviceLists.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/WaveInputDevice.h"
-#include "engine/devices/WaveOutputDevice.h"
 #include "engine/inputs/InputDeviceInstance.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
@@ -95,21 +92,4 @@ TEST_F (AppInputsCommands, TheWindowsInputsOpenOnceAndATakeHoldsThem)
     EXPECT_EQ (errorOf (run ("audio_input.configure", R"({"channel":0})")),
                "stop recording first - this would throw away the take in progress");
     w->takeFlag = false;
-}
-
-TEST_F (AppInputsCommands, TheMasterAndATrackTakeAnOutputOfTheOpenDeviceByItsId)
-{
-    const auto outputs = dawsession::listAudioOutputs (w->getEngine());
-    ASSERT_FALSE (outputs.empty());
-    const auto& last = outputs.back();
-
-    EXPECT_EQ (errorOf (run ("track.set_output", R"({"track":"master","output":"ext:)" + last.id + R"("})")), "<ok>");
-    EXPECT_TRUE (shows ("Main out: " + last.name)) << w->statusText;
-    EXPECT_EQ (dm().getDefaultWaveOutDevice()->getDeviceID(), last.id);
-
-    EXPECT_EQ (errorOf (run ("track.set_output", R"({"track":"Vox","output":"ext:)" + last.id + R"("})")), "<ok>");
-    EXPECT_EQ (vox->state["qorOutputTarget"].toString(), "device:" + last.id);
-    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "route to output");
-    EXPECT_EQ (errorOf (run ("track.set_output", R"({"track":"Vox","output":"ext:nope"})")),
-               "no audio output 'nope' (read daw_edit_state.audio_outputs)");
 }

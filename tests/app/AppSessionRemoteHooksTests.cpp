@@ -1,4 +1,5 @@
-// The window's control-surface hooks, its selection mirror and its OSC bridge.
+// The window's control-surface hooks, its selection mirror and what its OSC remote says when
+// it opens. The OSC bridge itself is tested on a headless session (tests/core/CoreOscBridgeTests.cpp).
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/window/DawComponent.h"
@@ -8,6 +9,7 @@
 #include "engine/plugins/AuxSendPlugin.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/OscRemote.h"
 #include "tests/support/StatusLines.h"
 
 namespace te = tracktion::engine;
@@ -31,78 +33,13 @@ namespace
 
         static te::AudioTrack& track (DawComponent& w, int index) { return *te::getAudioTracks (*w.getEdit())[index]; }
 
-        static void setOsc (DawComponent& w, bool enabled, int port)
-        {
-            auto& storage = w.getEngine().getPropertyStorage();
-            storage.setPropertyItem (te::SettingID::externOscInputPort, "enabled", enabled);
-            storage.setPropertyItem (te::SettingID::externOscInputPort, "port", port);
-        }
-
-        /** A UDP port free on 127.0.0.1 right now. */
-        static int freeUdpPort()
-        {
-            juce::DatagramSocket probe;
-            probe.bindToPort (0, "127.0.0.1");
-            return probe.getBoundPort();
-        }
-
-        /** The local addresses bound to the port in /proc/net/udp, as "0100007F" etc. */
-        static juce::StringArray udpAddressesOn (int port)
-        {
-            juce::StringArray found;
-            const auto hexPort = juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
-            juce::StringArray lines;
-            lines.addLines (juce::File ("/proc/net/udp").loadFileAsString());
-
-            for (auto& line : lines)
-            {
-                auto fields = juce::StringArray::fromTokens (line.trim(), " ", "");
-
-                if (fields.size() > 2 && fields[1].endsWith (":" + hexPort))
-                    found.add (fields[1].upToFirstOccurrenceOf (":", false, false));
-            }
-
-            return found;
-        }
+        static void setOsc (DawComponent& w, bool enabled, int port)   { qtest::setOsc (w.getEngine(), enabled, port); }
     };
-}
-
-TEST_F (AppSessionRemoteHooks, OscListensOnLoopbackOnlyAndRestartsOnTheSameBridge)
-{
-    auto w = openWith ({ "Vox" });
-    const int port = freeUdpPort();
-    ASSERT_GT (port, 0);
-
-    setOsc (*w, false, port);
-    EXPECT_TRUE (w->applyOscConfig());
-    EXPECT_TRUE (udpAddressesOn (port).isEmpty()) << "OSC off binds nothing";
-
-    setOsc (*w, true, port);
-    ASSERT_TRUE (w->applyOscConfig());
-    EXPECT_EQ (udpAddressesOn (port), juce::StringArray ("0100007F"));
-    auto* bridge = w->osc.get();
-
-    // A second start stops the first listener, else the port would be taken.
-    ASSERT_TRUE (w->applyOscConfig());
-    EXPECT_EQ (w->osc.get(), bridge);
-    EXPECT_EQ (udpAddressesOn (port), juce::StringArray ("0100007F"));
-
-    // A command sent by OSC runs on the window.
-    juce::OSCSender sender;
-    ASSERT_TRUE (sender.connect ("127.0.0.1", port));
-    ASSERT_TRUE (sender.send ("/cmd/tempo.set", juce::String ("{\"bpm\": 100}")));
-    EXPECT_TRUE (qtest::pumpUntil ([&w] { return std::abs (w->getEdit()->tempoSequence.getTempo (0)->getBpm() - 100.0) < 1e-6; }, 5000));
-
-    // A window in the background stops listening.
-    w->backgrounded = true;
-    EXPECT_TRUE (w->applyOscConfig());
-    EXPECT_FALSE (w->osc->isListening());
-    EXPECT_TRUE (udpAddressesOn (port).isEmpty());
 }
 
 TEST_F (AppSessionRemoteHooks, AStartOnATakenPortIsSaidInTheStatusLine)
 {
-    const int port = freeUdpPort();
+    const int port = qtest::freeUdpPort();
     juce::DatagramSocket holder;
     ASSERT_TRUE (holder.bindToPort (port, "127.0.0.1"));
 

@@ -2,12 +2,14 @@
 // stereo inputs) and two virtual MIDI inputs; and the device's input channels.
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawInputs.h"
+#include "daw/snapshot/SessionDeviceLists.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/WaveInputDevice.h"
+#include "engine/devices/WaveOutputDevice.h"
 #include "engine/inputs/InputDeviceInstance.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
@@ -197,4 +199,21 @@ TEST_F (CoreInputsCommands, ATrackWithoutAnInputGetsTheFirstEnabledOne)
         EXPECT_EQ ((int) *dawsession::monitorModeFromName (text), mode) << text;
 
     EXPECT_FALSE (dawsession::monitorModeFromName ("on").has_value());
+}
+
+TEST_F (CoreInputsCommands, TheMasterAndATrackTakeAnOutputOfTheOpenDeviceByItsId)
+{
+    const auto outputs = dawsession::listAudioOutputs (*engine);
+    ASSERT_FALSE (outputs.empty());
+    const auto& last = outputs.back();
+
+    EXPECT_EQ (errorOf (run ("track.set_output", R"({"track":"master","output":"ext:)" + last.id + R"("})")), "<ok>");
+    EXPECT_EQ (status(), "Main out: " + last.name);
+    EXPECT_EQ (dm().getDefaultWaveOutDevice()->getDeviceID(), last.id);
+
+    EXPECT_EQ (errorOf (run ("track.set_output", R"({"track":"Vox","output":"ext:)" + last.id + R"("})")), "<ok>");
+    EXPECT_EQ (vox->state["qorOutputTarget"].toString(), "device:" + last.id);
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "route to output");
+    EXPECT_EQ (errorOf (run ("track.set_output", R"({"track":"Vox","output":"ext:nope"})")),
+               "no audio output 'nope' (read daw_edit_state.audio_outputs)");
 }

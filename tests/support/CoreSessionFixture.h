@@ -51,6 +51,8 @@ namespace qtest
         void watchNotice (const juce::String& text) override  { notices.add (text); SessionHost::watchNotice (text); }
         int selectedPluginIndex() const override              { return selectedPlugin; }
         void presetsChanged() override                        { ++presetChanges; }
+        void takeStopped() override                           { ++takeChecks; }
+        void armsChanged() override                           { ++armRedraws; }
         void deviceRemoved (const juce::String& channel, const juce::String& type, int occurrence) override
         {
             removedDevices.add (channel + " " + type + "#" + juce::String (occurrence));
@@ -104,7 +106,7 @@ namespace qtest
         juce::var choices;
         juce::StringArray automationArms;
         int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0,
-            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0;
+            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0, takeChecks = 0, armRedraws = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

@@ -4,9 +4,8 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/app/Prefs.h"
+#include "daw/commands/checks/UserYes.h"
 #include "daw/content/SamplePackAdd.h"
-#include "daw/devices/RackPresets.h"
-#include "daw/instruments/SynthPresets.h"
 #include "daw/window/DawComponent.h"
 
 juce::var DawComponent::masterChainForGuard() const
@@ -26,29 +25,7 @@ juce::String DawComponent::mcpPathRefusal (const juce::String& key, const juce::
 
 bool DawComponent::needsUserYes (const dawcmd::Spec& row, const juce::String& key, const juce::var& args) const
 {
-    if (row.needs_confirm || dawcmd::agentConfirmFor (key, args))
-        return true;
-
-    // Saving a rack preset over one of the same name replaces it.
-    if (key == "rack.preset_save")
-        return dawrack::presetFile (args.getProperty ("name", {}).toString()).existsAsFile();
-
-    // So does an instrument preset saved with overwrite over a user preset that exists.
-    if (key == "instrument.preset_save")
-    {
-        const auto name = args.getProperty ("name", {}).toString();
-        const auto category = args.getProperty ("category", {}).toString();
-
-        return (bool) args.getProperty ("overwrite", false) && vessompresets::nameProblem (name, false).isEmpty()
-            && (category.trim().isEmpty() || vessompresets::nameProblem (category, true).isEmpty())
-            && vessompresets::fileFor (category, name).existsAsFile();
-    }
-
-    // An overwrite that would replace what a sample pack already holds.
-    if (key == "pack.add" || key == "pack.multisample")
-        return ! samplepacks::namesAddWouldReplace (args).isEmpty();
-
-    return false;
+    return dawcmd::needsUserYes (row, key, args);
 }
 
 bool DawComponent::exportNeedsNoYes (const juce::String& key, const juce::var& args, const juce::File& folder,

@@ -45,6 +45,8 @@ namespace dawcmd
     void registerLibrarySessionCases (SessionCaseTable&);
     void registerPluginGuardSessionCases (SessionCaseTable&);
     void registerProjectSessionCases (SessionCaseTable&);
+    void registerRecordingSessionCases (SessionCaseTable&);
+    void registerMidiLearnSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -92,7 +94,9 @@ namespace session_cases_detail
                                                                                      dawcmd::registerPackSessionCases,
                                                                                      dawcmd::registerLibrarySessionCases,
                                                                                      dawcmd::registerPluginGuardSessionCases,
-                                                                                     dawcmd::registerProjectSessionCases };
+                                                                                     dawcmd::registerProjectSessionCases,
+                                                                                     dawcmd::registerRecordingSessionCases,
+                                                                                     dawcmd::registerMidiLearnSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -60,14 +60,6 @@ public:
     /** {"ok", "listening", "changed"}; while listening also "gain_db" (to 0.1 dB) and
         "from_s", and the note when the reference's match measured no loudness. */
     juce::var referenceListenReply (bool changed) const;
-    /** {"ok", "on", "record_only"} of the edit's click, with the note when it only sounds
-        while recording. */
-    juce::var metronomeReply() const;
-    /** {"ok", "track", "armed"}. */
-    static juce::var recordArmReply (const tracktion::engine::AudioTrack& track, bool armed);
-    /** {"ok", "recording", "armed_tracks"}, with the note when the transport records with no
-        track armed. */
-    juce::var transportRecordReply() const;
     /** The editor reply of an open sampler editor, with the sampler's description and
         whether it is enabled. */
     juce::var samplerEditorReply (tracktion::engine::SimplerPlugin* sampler) const;

@@ -14,12 +14,10 @@ namespace dawcmd
     void registerExportCases (CaseTable&);
     void registerWarpCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
-    void registerMidiDeviceCases (CaseTable&);
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
     void registerPluginCases (CaseTable&);
-    void registerRecordingCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
     void registerDrumCases (CaseTable&);
@@ -47,12 +45,10 @@ namespace command_cases_detail
                                                                               dawcmd::registerExportCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerChannelRenderCases,
-                                                                              dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
                                                                               dawcmd::registerPluginCases,
-                                                                              dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
                                                                               dawcmd::registerDrumCases,

@@ -69,62 +69,6 @@ juce::var DawComponent::CommandCall::referenceListenReply (bool changed) const
     return reply;
 }
 
-juce::var DawComponent::CommandCall::metronomeReply() const
-{
-    auto reply = ok();
-    auto* e = edit();
-    const bool on = e != nullptr && e->clickTrackEnabled.get();
-    const bool recordOnly = e != nullptr && e->clickTrackRecordingOnly.get();
-    setReplyKey (reply, "on", on);
-    setReplyKey (reply, "record_only", recordOnly);
-
-    if (on && recordOnly)
-        setReplyKey (reply, "note", "the click is on and set to sound only while recording: it is silent in plain playback "
-                                    "(metronome.set_record_only {on: false} to hear it)");
-
-    return reply;
-}
-
-juce::var DawComponent::CommandCall::recordArmReply (const te::AudioTrack& track, bool armed)
-{
-    auto reply = ok();
-    setReplyKey (reply, "track", track.getName());
-    setReplyKey (reply, "armed", armed);
-    return reply;
-}
-
-juce::var DawComponent::CommandCall::transportRecordReply() const
-{
-    auto* e = edit();
-    const bool recording = e != nullptr && e->getTransport().isRecording();
-    int armed = 0;
-
-    if (e != nullptr)
-    {
-        for (auto* track : te::getAudioTracks (*e))
-        {
-            if (dawsession::isTrackMidiArmed (*e, *track))
-            {
-                ++armed;
-                continue;
-            }
-
-            auto* input = e->getEditInputDevices().getInputInstance (*track, 0);
-            armed += input != nullptr && input->isRecordingEnabled (track->itemID) ? 1 : 0;
-        }
-    }
-
-    auto reply = ok();
-    setReplyKey (reply, "recording", recording);
-    setReplyKey (reply, "armed_tracks", armed);
-
-    if (recording && armed == 0)
-        setReplyKey (reply, "note", "the transport is rolling in record with NO track armed: nothing is being captured "
-                                    "(record.arm {track}, then record again)");
-
-    return reply;
-}
-
 juce::var DawComponent::CommandCall::samplerEditorReply (te::SimplerPlugin* sampler) const
 {
     auto reply = window.editorReply (true);

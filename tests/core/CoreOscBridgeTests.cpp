@@ -1,31 +1,44 @@
-// The OSC bridge as a local sender drives it: oscsend's messages on 127.0.0.1 for the track,
-// transport and "/cmd/" addresses, the OSC guard's refusals and status lines, and bundles
-// (sent with JUCE's sender, since oscsend sends none) nested past the depth limit.
-#include "AppMcpWindowFixture.h"
+// The OSC remote of a headless session as a local sender drives it: oscsend's messages on
+// 127.0.0.1 for the track, transport and "/cmd/" addresses, the OSC guard's refusals and status
+// lines, and bundles (sent with JUCE's sender, since oscsend sends none) nested past the depth
+// limit; and the bridge's socket.
+#include "tests/support/CoreSessionFixture.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/remote/OscBridge.h"
+#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTrackKinds.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/OscRemote.h"
 
 #include <juce_osc/juce_osc.h>
 
 #include <unistd.h>
 
-using namespace mcpwindowtest;
-
-namespace
+namespace core_osc_bridge_tests
 {
-    class AppOscBridge : public McpWindowTest
+    namespace te = tracktion::engine;
+
+    inline juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
+
+    /** "Vox", "Kick" and "Bass" with their device chains, and the session's OSC remote on at a
+        free port. */
+    class CoreOscBridge : public qtest::SessionTest
     {
     protected:
         void SetUp() override
         {
-            McpWindowTest::SetUp();
+            qtest::SessionTest::SetUp();
+
+            if (HasFatalFailure())
+                return;
 
             if (! juce::File ("/usr/bin/oscsend").existsAsFile())
             {
@@ -34,19 +47,19 @@ namespace
                 GTEST_SKIP() << "oscsend is missing (tools/setup.sh installs liblo-tools)";
             }
 
-            window = openProject();
-            juce::DatagramSocket probe;
-            probe.bindToPort (0, "127.0.0.1");
-            port = probe.getBoundPort();
-            probe.shutdown();
-            const auto reply = window->invokeCommand (dawcmd::idForKey ("osc.set"),
-                                                      juce::JSON::parse (R"({"enabled":true,"port":)" + juce::String (port) + "}"));
-            ASSERT_TRUE ((bool) reply.getProperty ("ok", false)) << juce::JSON::toString (reply);
-            ASSERT_TRUE (window->osc != nullptr && window->osc->getPort() == port);
+            setTrackCount (0);
+
+            for (auto* name : { "Vox", "Kick", "Bass" })
+                dawsession::addBlankAudioTrack (edit(), name, nullptr);
+
+            port = qtest::freeUdpPort();
+            ok ("osc.set", R"({"enabled":true,"port":)" + juce::String (port) + "}");
+            ASSERT_TRUE (session->oscBridge() != nullptr && session->oscBridge()->getPort() == port);
         }
 
-        /** oscsend 127.0.0.1 port address [types values...], then the loop turns until the
-            status line that message shows, or a marker line sent after it. */
+        te::AudioTrack& track (int index) { return *te::getAudioTracks (edit())[index]; }
+
+        /** oscsend 127.0.0.1 port address [types values...]. */
         void send (const juce::StringArray& message)
         {
             juce::StringArray command { "/usr/bin/oscsend", "127.0.0.1", juce::String (port) };
@@ -57,16 +70,39 @@ namespace
             EXPECT_EQ (child.getExitCode(), 0u) << command.joinIntoString (" ");
         }
 
-        /** Sends the message, then a harmless marker, and waits until the marker ran: the
-            message before it has then been handled too. */
+        int lineCount() const
+        {
+            const juce::ScopedLock sl (host.lock);
+            return host.lines.size();
+        }
+
+        juce::StringArray linesSince (int from) const
+        {
+            const juce::ScopedLock sl (host.lock);
+            juce::StringArray out;
+
+            for (int i = from; i < host.lines.size(); ++i)
+                out.add (host.lines[i]);
+
+            return out;
+        }
+
+        /** The marker's line came after the first `from` lines: what was sent before it has
+            been handled too. */
+        bool settledSince (int from)
+        {
+            return qtest::pumpUntil ([&] { return linesSince (from).contains ("OSC: unknown command zz.settle"); }, 10000);
+        }
+
+        /** Sends the message, then a harmless marker, and waits until the marker ran; answers
+            the status lines shown meanwhile. */
         juce::StringArray sendAndSettle (const juce::StringArray& message)
         {
-            qtest::StatusLines lines (*window);
+            const int from = lineCount();
             send (message);
             send ({ "/cmd/zz.settle" });
-            EXPECT_TRUE (lines.waitFor ([] (const juce::String& l) { return l == "OSC: unknown command zz.settle"; }, 10000))
-                << lines.all();
-            return lines.shown;
+            EXPECT_TRUE (settledSince (from)) << host.statusText();
+            return linesSince (from);
         }
 
         float gainOf (int index)
@@ -78,7 +114,9 @@ namespace
     };
 }
 
-TEST_F (AppOscBridge, TrackAddressesSetLevelPanAndMuteOfTheCountedTracks)
+using namespace core_osc_bridge_tests;
+
+TEST_F (CoreOscBridge, TrackAddressesSetLevelPanAndMuteOfTheCountedTracks)
 {
     struct Case { juce::StringArray message; float gainDb; };
     const Case levels[] { { { "/track/0/volume", "f", "0.5" }, -27.0f }, { { "/track/0/volume", "i", "2" }, 6.0f },
@@ -108,30 +146,30 @@ TEST_F (AppOscBridge, TrackAddressesSetLevelPanAndMuteOfTheCountedTracks)
     EXPECT_FALSE (track (1).isSolo (false));
 }
 
-TEST_F (AppOscBridge, TheResolverSkipsBusesAndReturns)
+TEST_F (CoreOscBridge, TheResolverSkipsBusesAndReturns)
 {
-    auto& edit = *window->getEdit();
-    edit.ensureNumberOfAudioTracks (4);
-    auto* bus = te::getAudioTracks (edit)[3];
+    auto& e = edit();
+    e.ensureNumberOfAudioTracks (4);
+    auto* bus = te::getAudioTracks (e)[3];
     bus->setName ("bus:Drums");
-    edit.moveTrack (bus, te::TrackInsertPoint (*te::getAudioTracks (edit)[0], true));
-    ASSERT_EQ (te::getAudioTracks (edit)[0]->getName(), "bus:Drums");
+    e.moveTrack (bus, te::TrackInsertPoint (*te::getAudioTracks (e)[0], true));
+    ASSERT_EQ (te::getAudioTracks (e)[0]->getName(), "bus:Drums");
 
     const juce::String expected[] { "Vox", "Kick", "Bass", "" };
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (dawsession::nonAgentTrackIdAtIndex (edit, i), expected[i]);
-    EXPECT_EQ (dawsession::nonAgentTrackIdAtIndex (edit, -1), "");
+        EXPECT_EQ (dawsession::nonAgentTrackIdAtIndex (e, i), expected[i]);
+    EXPECT_EQ (dawsession::nonAgentTrackIdAtIndex (e, -1), "");
 
     sendAndSettle ({ "/track/0/volume", "f", "0" });
-    EXPECT_NEAR (te::getAudioTracks (edit)[1]->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getStemGainDb(), -60.0f, 0.01);
+    EXPECT_NEAR (te::getAudioTracks (e)[1]->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>()->getStemGainDb(), -60.0f, 0.01);
 }
 
-TEST_F (AppOscBridge, TransportAddressesPlayStopAndSeek)
+TEST_F (CoreOscBridge, TransportAddressesPlayStopAndSeek)
 {
     // Play needs an audio output to play to.
-    auto& devices = window->getEngine().getDeviceManager().deviceManager;
+    auto& devices = engine->getDeviceManager().deviceManager;
     ASSERT_NE (qtest::openFakeAudioDevice (devices), nullptr);
-    auto& transport = window->getEdit()->getTransport();
+    auto& transport = edit().getTransport();
     sendAndSettle ({ "/transport/play", "i", "0" });
     EXPECT_FALSE (transport.isPlaying());
     sendAndSettle ({ "/transport/play", "i", "1" });
@@ -147,19 +185,19 @@ TEST_F (AppOscBridge, TransportAddressesPlayStopAndSeek)
     devices.closeAudioDevice();
 }
 
-TEST_F (AppOscBridge, CmdAddressesRunThroughTheOscGuard)
+TEST_F (CoreOscBridge, CmdAddressesRunThroughTheOscGuard)
 {
-    const auto folder = window->getProjectFolder().getFullPathName();
-    const auto tracksBefore = te::getAudioTracks (*window->getEdit()).size();
+    const auto folderPath = folder.getFullPathName();
+    const auto tracksBefore = te::getAudioTracks (edit()).size();
 
     struct Case { juce::StringArray message; juce::String line; };
     const Case cases[] {
         { { "/cmd/transport.stop" }, "OSC: transport.stop" },
-        { { "/cmd/agent.run" }, mcpwindowtest::u8 ("OSC: 'agent.run' starts the engineer \xe2\x80\x94 start it in the app") },
+        { { "/cmd/agent.run" }, core_osc_bridge_tests::u8 ("OSC: 'agent.run' starts the engineer \xe2\x80\x94 start it in the app") },
         { { "/cmd/foo.bar" }, "OSC: unknown command foo.bar" },
-        { { "/cmd/return.remove", "s", R"({"id":"1"})" }, mcpwindowtest::u8 ("OSC: 'return.remove' needs confirmation \xe2\x80\x94 do it in the app") },
+        { { "/cmd/return.remove", "s", R"({"id":"1"})" }, core_osc_bridge_tests::u8 ("OSC: 'return.remove' needs confirmation \xe2\x80\x94 do it in the app") },
         { { "/cmd/track.add", "s", R"({"path":"/etc/hostname"})" },
-          "OSC: 'track.add' was given 'path' outside this project's folder (" + folder + "): remote control does not reach the rest of the disk" },
+          "OSC: 'track.add' was given 'path' outside this project's folder (" + folderPath + "): remote control does not reach the rest of the disk" },
     };
 
     for (auto& c : cases)
@@ -168,7 +206,7 @@ TEST_F (AppOscBridge, CmdAddressesRunThroughTheOscGuard)
         EXPECT_TRUE (shown.contains (c.line)) << c.message.joinIntoString (" ") << ": " << shown.joinIntoString (" | ").toStdString();
     }
 
-    EXPECT_EQ (te::getAudioTracks (*window->getEdit()).size(), tracksBefore) << "no track was added from outside the folder";
+    EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore) << "no track was added from outside the folder";
 
     // A JSON object is the argument; a JSON array gives none.
     auto shown = sendAndSettle ({ "/cmd/track.set_gain", "s", R"({"track":"Kick","gain_db":-6})" });
@@ -179,8 +217,8 @@ TEST_F (AppOscBridge, CmdAddressesRunThroughTheOscGuard)
     EXPECT_TRUE (shown.contains ("OSC: track.set_gain - needs a track")) << shown.joinIntoString (" | ");
 
     // The guard lets a local sender record (the interpreter's own answer follows).
-    EXPECT_EQ (window->oscRefusal ("transport.record", {}), "");
-    EXPECT_EQ (window->oscRefusal ("record.arm", juce::JSON::parse (R"({"track":"Vox"})")), "");
+    EXPECT_EQ (session->oscRefusal ("transport.record", {}), "");
+    EXPECT_EQ (session->oscRefusal ("record.arm", juce::JSON::parse (R"({"track":"Vox"})")), "");
 
     // An error that starts with its key names it once.
     shown = sendAndSettle ({ "/cmd/track.set_pan", "s", R"({"track":"Kick","pan":"left"})" });
@@ -195,7 +233,7 @@ TEST_F (AppOscBridge, CmdAddressesRunThroughTheOscGuard)
         EXPECT_EQ (line, "OSC: unknown command zz.settle");
 }
 
-TEST_F (AppOscBridge, BundlesRunInOrderToADepthOfEight)
+TEST_F (CoreOscBridge, BundlesRunInOrderToADepthOfEight)
 {
     // Level d carries "/track/0/volume" with the level (d + 1) / 10; the deepest level that
     // runs sets the last level.
@@ -211,20 +249,20 @@ TEST_F (AppOscBridge, BundlesRunInOrderToADepthOfEight)
 
     juce::OSCSender sender;
     ASSERT_TRUE (sender.connect ("127.0.0.1", port));
-    qtest::StatusLines lines (*window);
+    const int from = lineCount();
     ASSERT_TRUE (sender.send (levels[0]));
     send ({ "/cmd/zz.settle" });
-    ASSERT_TRUE (lines.waitFor ([] (const juce::String& l) { return l == "OSC: unknown command zz.settle"; }, 10000));
+    ASSERT_TRUE (settledSince (from));
 
     int gainLines = 0;
-    for (auto& line : lines.shown)
+    for (auto& line : linesSince (from))
         gainLines += line == "OSC: track.set_gain" ? 1 : 0;
 
-    EXPECT_EQ (gainLines, 9) << lines.all();
+    EXPECT_EQ (gainLines, 9) << host.statusText();
     EXPECT_NEAR (gainOf (1), 0.9f * 66.0f - 60.0f, 0.01) << "the ninth level (depth 8) ran last, the tenth not at all";
 }
 
-TEST_F (AppOscBridge, TheSocketIsBoundToTheLoopbackAndClosedOnExec)
+TEST_F (CoreOscBridge, TheSocketIsBoundToTheLoopbackAndClosedOnExec)
 {
     // The UDP socket bound to the port, found by its inode, and its descriptor's flags.
     const auto hexPort = ":" + juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
@@ -271,7 +309,7 @@ TEST_F (AppOscBridge, TheSocketIsBoundToTheLoopbackAndClosedOnExec)
     EXPECT_TRUE (found) << "no descriptor holds the socket " << inode;
 }
 
-TEST (AppOscBridgeCmd, ArgumentsNestedPastTheLimitRunTheCommandWithoutThem)
+TEST (CoreOscBridgeCmd, ArgumentsNestedPastTheLimitRunTheCommandWithoutThem)
 {
     // 100 000 nested arrays: read, the argument would overflow the receiving thread's stack.
     const auto deep = juce::String::repeatedString ("{\"a\":", 100000) + "1" + juce::String::repeatedString ("}", 100000);
@@ -283,4 +321,74 @@ TEST (AppOscBridgeCmd, ArgumentsNestedPastTheLimitRunTheCommandWithoutThem)
     const auto plain = oscbridge::parseCmdAddress (juce::OSCMessage ("/cmd/track.add", juce::String (R"({"name":"Keys"})")));
     ASSERT_TRUE (plain.has_value());
     EXPECT_EQ (plain->args["name"].toString(), "Keys");
+}
+
+//==============================================================================
+namespace core_osc_bridge_tests
+{
+    /** A host that can hold the session's remote off, as a window behind another does. */
+    struct HoldingHost : qtest::KeepingHost
+    {
+        bool remoteHeldOff() const override { return heldOff; }
+        bool heldOff = false;
+    };
+
+    class CoreOscRemote : public qtest::SessionTestWith<HoldingHost>
+    {
+    protected:
+        void setOsc (bool enabled, int port)   { qtest::setOsc (*engine, enabled, port); }
+
+        /** The local addresses bound to the port in /proc/net/udp, as "0100007F" etc. */
+        static juce::StringArray udpAddressesOn (int port)
+        {
+            juce::StringArray found;
+            const auto hexPort = juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
+            juce::StringArray lines;
+            lines.addLines (juce::File ("/proc/net/udp").loadFileAsString());
+
+            for (auto& line : lines)
+            {
+                auto fields = juce::StringArray::fromTokens (line.trim(), " ", "");
+
+                if (fields.size() > 2 && fields[1].endsWith (":" + hexPort))
+                    found.add (fields[1].upToFirstOccurrenceOf (":", false, false));
+            }
+
+            return found;
+        }
+    };
+}
+
+TEST_F (CoreOscRemote, OscListensOnLoopbackOnlyAndRestartsOnTheSameBridge)
+{
+    setTrackCount (1);
+    const int port = qtest::freeUdpPort();
+    ASSERT_GT (port, 0);
+
+    setOsc (false, port);
+    EXPECT_TRUE (session->applyOsc());
+    EXPECT_TRUE (udpAddressesOn (port).isEmpty()) << "OSC off binds nothing";
+
+    setOsc (true, port);
+    ASSERT_TRUE (session->applyOsc());
+    EXPECT_EQ (udpAddressesOn (port), juce::StringArray ("0100007F"));
+    auto* bridge = session->oscBridge().get();
+
+    // A second start stops the first listener, else the port would be taken.
+    ASSERT_TRUE (session->applyOsc());
+    EXPECT_EQ (session->oscBridge().get(), bridge);
+    EXPECT_EQ (udpAddressesOn (port), juce::StringArray ("0100007F"));
+
+    // A command sent by OSC runs on the session.
+    juce::OSCSender sender;
+    ASSERT_TRUE (sender.connect ("127.0.0.1", port));
+    ASSERT_TRUE (sender.send ("/cmd/tempo.set", juce::String ("{\"bpm\": 100}")));
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return std::abs (edit().tempoSequence.getTempo (0)->getBpm() - 100.0) < 1e-6; }, 5000));
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return host.saw ("OSC: tempo.set"); }, 5000)) << host.statusText();
+
+    // A session whose host holds its remote off stops listening.
+    host.heldOff = true;
+    EXPECT_TRUE (session->applyOsc());
+    EXPECT_FALSE (session->oscBridge()->isListening());
+    EXPECT_TRUE (udpAddressesOn (port).isEmpty());
 }
