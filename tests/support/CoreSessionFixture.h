@@ -10,6 +10,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/Engine.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -51,6 +52,8 @@ namespace qtest
         void watchNotice (const juce::String& text) override  { notices.add (text); SessionHost::watchNotice (text); }
         int selectedPluginIndex() const override              { return selectedPlugin; }
         void presetsChanged() override                        { ++presetChanges; }
+        void arrangeSelectionChanged() override               { ++selectionShows; }
+        void showMadeClip (tracktion::engine::MidiClip& clip) override { madeClips.add (clip.getName()); }
         void deviceRemoved (const juce::String& channel, const juce::String& type, int occurrence) override
         {
             removedDevices.add (channel + " " + type + "#" + juce::String (occurrence));
@@ -92,7 +95,7 @@ namespace qtest
 
         juce::CriticalSection lock;
         juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels, libraryChanges, notices,
-                          removedDevices;
+                          removedDevices, madeClips;
         juce::String focus;
         /** What selectedPluginIndex answers. */
         int selectedPlugin = -1;
@@ -104,7 +107,7 @@ namespace qtest
         juce::var choices;
         juce::StringArray automationArms;
         int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0,
-            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0;
+            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0, selectionShows = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

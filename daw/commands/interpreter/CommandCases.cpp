@@ -6,7 +6,6 @@ namespace dawcmd
     void registerTrackCases (CaseTable&);
     void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
-    void registerTimeCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
     void registerAudioClipCases (CaseTable&);
     void registerMidiCases (CaseTable&);
@@ -21,7 +20,6 @@ namespace dawcmd
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
-    void registerLauncherSceneCases (CaseTable&);
     void registerDrumCases (CaseTable&);
     void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
@@ -39,7 +37,6 @@ namespace command_cases_detail
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerTrackCases,
                                                                               dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
-                                                                              dawcmd::registerTimeCases,
                                                                               dawcmd::registerClipboardCases,
                                                                               dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
@@ -54,7 +51,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherSlotCases,
-                                                                              dawcmd::registerLauncherSceneCases,
                                                                               dawcmd::registerDrumCases,
                                                                               dawcmd::registerSoundPackCases,
                                                                               dawcmd::registerDeviceViewCases };
