@@ -628,3 +628,30 @@ TEST_F (CoreLauncher, ARowGoesIntoTheArrangementAtOneStart)
         << host.statusText();
     EXPECT_NE (pad (0, 0), nullptr) << "a copy leaves the pad";
 }
+
+TEST_F (CoreLauncher, APadGoesIntoTheArrangementAtItsStartAndACopyLeavesThePad)
+{
+    fill (0, 1, "bass");
+    const int refreshesBefore = host.clipRefreshes;
+
+    auto reply = session->run ("slot.to_arrangement", juce::JSON::parse (R"({"track":"Bass","scene":1,"start_s":6})"));
+    expectOk (reply);
+    EXPECT_EQ (reply["clip"].toString(), "bass");
+    EXPECT_DOUBLE_EQ ((double) reply["start_s"], 6.0);
+    EXPECT_EQ (undoName(), "slot to arrangement");
+    EXPECT_EQ (spans (0), "6.000-8.000");
+    EXPECT_EQ (pad (0, 1), nullptr) << "moved out of the pad";
+    EXPECT_GT (host.clipRefreshes, refreshesBefore) << "the views rebuild their clips";
+    edit().getUndoManager().undo();
+    ASSERT_NE (pad (0, 1), nullptr);
+
+    reply = session->run ("slot.to_arrangement", juce::JSON::parse (R"({"track":"Bass","scene":1,"start_s":2,"copy":true})"));
+    expectOk (reply);
+    EXPECT_EQ (undoName(), "copy slot to arrangement");
+    EXPECT_EQ (spans (0), "2.000-4.000");
+    EXPECT_NE (pad (0, 1), nullptr) << "a copy leaves the pad";
+    EXPECT_EQ (errorOf (session->run ("slot.to_arrangement", juce::JSON::parse (R"({"track":"Bass","scene":1,"start_s":-1})"))),
+               "slot.to_arrangement: start_s is before the start of the timeline");
+    EXPECT_EQ (errorOf (session->run ("slot.to_arrangement", juce::JSON::parse (R"({"track":"Bass","scene":3})"))),
+               "no clip in that slot (or the track is frozen)");
+}
