@@ -34,6 +34,9 @@ namespace dawcore
         bool reveal = false;
         /** A clip effect renders its playback file in the background: watch for it. */
         bool rendersInBackground = false;
+        /** The edit changed along the whole arrangement (a time edit): what lays out beside
+            the lanes (the track heads) lays out again. */
+        bool relayout = false;
     };
 
     /** The operations on the clips of the arrangement, on the edit alone: no view is needed

@@ -96,4 +96,21 @@ juce::String frozenContentRefusalOfNamed (const TrackIndex& tracks, const juce::
 
     return {};
 }
+
+bool isTimeEdit (const juce::String& key)
+{
+    return (key.startsWith ("time.") && key != "time.copy") || key == "clip.warp_all";
+}
+
+juce::String frozenTimeEditRefusal (te::Edit& edit)
+{
+    for (auto* track : te::getAudioTracks (edit))
+        if (track->isFrozen (te::FreezeType::anyFreeze))
+            return track->getName()
+                 + juce::String::fromUTF8 (" is frozen \xe2\x80\x94 a time edit moves every track's clips, "
+                                           "and its freeze file would not move with them. Unfreeze it first")
+                 + dawsession::unfreezeHint (edit, track->getName());
+
+    return {};
+}
 }

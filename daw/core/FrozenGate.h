@@ -18,4 +18,12 @@ namespace dawcore
         arguments named a track or a rack (when they did not, the session window's selection
         decides). Message thread. */
     juce::String frozenContentRefusalOfNamed (const TrackIndex&, const juce::var& args, bool& named);
+
+    /** The command is a time edit: it moves every track's clips (the time commands but
+        time.copy, and clip.warp_all). */
+    bool isTimeEdit (const juce::String& key);
+    /** The refusal of a time edit while a track is frozen (its freeze file would not move
+        with its clips): the first frozen track's, with the way to unfreeze it; empty when
+        none is frozen. */
+    juce::String frozenTimeEditRefusal (tracktion::engine::Edit&);
 }

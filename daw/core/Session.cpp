@@ -219,6 +219,16 @@ juce::var Session::runHere (int commandId, const juce::var& args)
         }
     }
 
+    // A time edit moves every track's clips, so it waits for every track to be unfrozen.
+    if (auto* e = edit(); e != nullptr && isTimeEdit (key))
+    {
+        if (refusal = frozenTimeEditRefusal (*e); refusal.isNotEmpty())
+        {
+            hostRef.statusNow (refusal);
+            return dawcmd::failReply (refusal);
+        }
+    }
+
     if (refusal = dawcmd::clipAddressRefusal (commandId, args); refusal.isNotEmpty())
         return dawcmd::failReply (refusal);
 

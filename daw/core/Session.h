@@ -1,11 +1,13 @@
 #pragma once
 
 #include "daw/core/ArrangeModes.h"
+#include "daw/core/ArrangeSelection.h"
 #include "daw/core/Autosave.h"
 #include "daw/core/BrainLinkState.h"
 #include "daw/core/ChannelState.h"
 #include "daw/core/ChainLookup.h"
 #include "daw/core/DeckFollow.h"
+#include "daw/core/DeckSelection.h"
 #include "daw/core/DeckPlay.h"
 #include "daw/core/MediaWatch.h"
 #include "daw/core/MidiLearn.h"
@@ -111,6 +113,10 @@ namespace dawcore
         DeckPlay& deck() noexcept                               { return deckPlayState; }
         /** The arrangement's automation edit and draw modes. */
         ArrangeModes& arrangeModes() noexcept                   { return arrangeModeState; }
+        /** The arrangement's time selection and time clipboard. */
+        ArrangeSelection& arrangeSelection() noexcept           { return arrangeSelectionState; }
+        /** The launcher deck's pad selection. */
+        DeckSelection& deckSelection() noexcept                 { return deckSelectionState; }
         /** Where the transport commands return to, resume from and last stopped. */
         TransportMarks& transportMarks() noexcept               { return transportPlaces; }
         /** The edit's version counter, the version on disk and the standing rescue copy. */
@@ -366,6 +372,8 @@ namespace dawcore
         bool showsEngineWarnings = false;
         std::unique_ptr<juce::Timer> takeWatchTimer;
         std::unique_ptr<MidiLearnListener> learnListener;
+        ArrangeSelection arrangeSelectionState;
+        DeckSelection deckSelectionState;
 
         void takeOverForDeck();
         tracktion::engine::Project::Ptr libraryProject;

@@ -10,7 +10,7 @@
 
 /** The project's operations without a screen. What shows a session (the session window, a
     test's host, or nothing) is reached only through SessionHost. */
-namespace tracktion::engine { class AudioTrack; class ProjectItem; }
+namespace tracktion::engine { class AudioTrack; class MidiClip; class ProjectItem; }
 namespace dawcmd { class Call; }
 
 namespace dawcore
@@ -322,6 +322,35 @@ namespace dawcore
         /** The arrangement's editing modes changed (Session::arrangeModes): the views show
             them. */
         virtual void arrangeModesChanged() {}
+
+        /** The arrangement's time selection changed (Session::arrangeSelection): the views
+            show it. */
+        virtual void arrangeSelectionChanged() {}
+
+        /** The playhead as the arrangement shows it (a capture preview's or a held one
+            first), where the host shows one; none: the transport's. */
+        virtual std::optional<double> shownPlayhead() const { return std::nullopt; }
+
+        /** Clips that may play recorded takes came into the arrangement (a launcher pad or
+            row placed there): the host checks the new takes as it checks them after a
+            recording stopped. */
+        virtual void takesPlaced() {}
+
+        /** The user made this empty MIDI clip to fill: the host opens it for its notes. */
+        virtual void showMadeClip (tracktion::engine::MidiClip& clip) { juce::ignoreUnused (clip); }
+
+        /** The launcher deck's pad selection changed (Session::deckSelection): the views show
+            it. */
+        virtual void deckSelectionChanged() {}
+
+        /** Whether the host has a panel of the launcher deck; none when it shows the session
+            nowhere (the deck's selection is then the session's alone). */
+        virtual std::optional<bool> hasDeckPanel() const { return std::nullopt; }
+        /** The host's deck panel is open on the screen (asked only when it has one). */
+        virtual bool deckShown() const { return true; }
+
+        /** A command selected something on the launcher deck: the host shows the deck. */
+        virtual void showDeck() {}
 
         /** The key chord the user has for the command ("Ctrl+Shift+A"); empty when it has
             none or nothing shows the session. */

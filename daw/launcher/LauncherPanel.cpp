@@ -34,7 +34,8 @@ namespace launcher_panel_geometry
     }
 }
 
-LauncherPanel::LauncherPanel (te::Edit& e) : edit (e)
+LauncherPanel::LauncherPanel (te::Edit& e, dawcore::DeckSelection* sharedSelection)
+    : edit (e), keySelection (sharedSelection != nullptr ? *sharedSelection : ownKeySelection)
 {
     setWantsKeyboardFocus (false);
     setInterceptsMouseClicks (true, true);

@@ -3,6 +3,7 @@
 #include "daw/look/InlineRename.h"
 #include "daw/look/SpokenZones.h"
 #include "daw/look/TimerPace.h"
+#include "daw/core/DeckSelection.h"
 
 #include "engine/model/EditItemID.h"
 
@@ -97,7 +98,9 @@ public:
         juce::ValueTree sceneState;
     };
 
-    explicit LauncherPanel (tracktion::engine::Edit&);
+    /** A panel of the edit's deck; its pad selection is `sharedSelection` when given (the
+        session's, so that commands reach it without the panel), else its own. */
+    explicit LauncherPanel (tracktion::engine::Edit&, dawcore::DeckSelection* sharedSelection = nullptr);
     ~LauncherPanel() override;
 
     //==============================================================================
@@ -128,9 +131,12 @@ public:
     tracktion::engine::Edit& edit;
     int vScroll = 0;
     bool dropNewChannel = false;
-    juce::String keySelChannel;
-    int keySelSlot = -1;
-    tracktion::engine::EditItemID keySelClip;
+    /** The pad selection: the session's when the panel was given it, else its own. */
+    dawcore::DeckSelection ownKeySelection;
+    dawcore::DeckSelection& keySelection;
+    juce::String& keySelChannel = keySelection.channel;
+    int& keySelSlot = keySelection.slot;
+    tracktion::engine::EditItemID& keySelClip = keySelection.clip;
     /** The window's selected track names and its focused track (painting reads them). */
     juce::StringArray selectedTracks;
     juce::String focusedTrack;

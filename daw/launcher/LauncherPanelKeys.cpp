@@ -28,17 +28,13 @@ namespace launcher_panel_keys
 //==============================================================================
 void LauncherPanel::clearKeySelection()
 {
-    keySelChannel.clear();
-    keySelSlot = -1;
-    keySelClip = {};
+    keySelection.clear();
     repaintPanel();
 }
 
 void LauncherPanel::setKeySelection (const juce::String& channel, int slot)
 {
-    keySelChannel = channel;
-    keySelSlot = slot;
-    keySelClip = slot >= 0 ? clipIdAt (channel, slot) : te::EditItemID();
+    keySelection.select (edit, channel, slot);
 }
 
 void LauncherPanel::selectSlot (const juce::String& channel, int slot)
@@ -49,29 +45,14 @@ void LauncherPanel::selectSlot (const juce::String& channel, int slot)
 
 bool LauncherPanel::reseatKeySelection()
 {
-    if (keySelChannel.isEmpty() || keySelClip.isInvalid())
-        return false;
-
-    const int before = keySelSlot;
-    const int now = sceneOfClip (keySelChannel, keySelClip);
-
-    if (now < 0)
-    {
-        keySelSlot = -1;
-        keySelClip = {};
-    }
-    else
-    {
-        keySelSlot = now;
-    }
-
-    if (keySelSlot == before)
+    if (! keySelection.reseat (edit))
         return false;
 
     repaintPanel();
     return true;
 }
 
+//==============================================================================
 bool LauncherPanel::moveKeySelection (int channelStep, int slotStep)
 {
     if (keySelChannel.isEmpty())
@@ -130,28 +111,11 @@ bool LauncherPanel::moveKeySelection (int channelStep, int slotStep)
 
 juce::var LauncherPanel::launchKeySelection (bool* wasSounding)
 {
-    reseatKeySelection();
-
-    if (keySelSlot < 0 || keySelChannel.isEmpty())
+    if (reseatKeySelection(); ! keySelection.hasPad())
         return {};
 
-    auto* track = trackByName (keySelChannel);
-    const bool sounding = track != nullptr && dawsession::playingSlotIndex (*track) >= 0;
-
-    if (wasSounding != nullptr)
-        *wasSounding = sounding;
-
-    if (sounding)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("track", keySelChannel);
-        return invoke (dawcmd::idForKey ("track.stop_clips"), juce::var (o));
-    }
-
-    if (track != nullptr)
-        dawsession::setDeckAlt (*track, keySelSlot);
-
-    return invoke (dawcmd::idForKey ("slot.launch"), slotArgs (keySelChannel, keySelSlot, {}));
+    return keySelection.launch (edit, [this] (const juce::String& key, const juce::var& args) { return invoke (dawcmd::idForKey (key), args); },
+                                wasSounding);
 }
 
 //==============================================================================

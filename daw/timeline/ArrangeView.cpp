@@ -76,8 +76,10 @@ const ArrangeView::BoxPlace* ArrangeView::lanePlaces (int lane) const
 ArrangeView::ClipBox::ClipBox() = default;
 ArrangeView::ClipBox::~ClipBox() = default;
 
-ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layout, dawcore::ArrangeModes* sharedModes)
-    : edit (e), layout (layout), modes (sharedModes != nullptr ? *sharedModes : ownModes)
+ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layout, dawcore::ArrangeModes* sharedModes,
+                          dawcore::ArrangeSelection* sharedSelection)
+    : edit (e), layout (layout), arrangeSelection (sharedSelection != nullptr ? *sharedSelection : ownSelection),
+      modes (sharedModes != nullptr ? *sharedModes : ownModes)
 {
     laneNames = std::move (names);
     tracktion::engine::registerAudioFormats (formatManager);

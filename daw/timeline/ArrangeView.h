@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/core/ArrangeModes.h"
+#include "daw/core/ArrangeSelection.h"
 #include "daw/core/ClipClipboard.h"
 #include "daw/core/ClipOps.h"
 #include "daw/look/InlineRename.h"
@@ -64,10 +65,11 @@ class ArrangeView : public juce::Component,
                     private juce::Timer
 {
 public:
-    /** A view of the edit's lanes; its editing modes are `sharedModes` when given (the
-        session's, so that they outlive a rebuild of the view and commands reach them without
-        it), else its own. */
-    ArrangeView (tracktion::engine::Edit&, juce::StringArray laneNames, LaneLayout&, dawcore::ArrangeModes* sharedModes = nullptr);
+    /** A view of the edit's lanes; its editing modes are `sharedModes` and its time selection
+        and time clipboard `sharedSelection` when given (the session's, so that they outlive a
+        rebuild of the view and commands reach them without it), else its own. */
+    ArrangeView (tracktion::engine::Edit&, juce::StringArray laneNames, LaneLayout&, dawcore::ArrangeModes* sharedModes = nullptr,
+                 dawcore::ArrangeSelection* sharedSelection = nullptr);
     ~ArrangeView() override;
 
     //==============================================================================
@@ -144,17 +146,8 @@ public:
         double end = 0.0;
     };
 
-    /** A time range picked over a range of lanes. */
-    struct TimeSelection
-    {
-        bool active = false;
-        double start = 0.0, end = 0.0;
-        int firstLane = -1, lastLane = -1;
-
-        /** Counts only while active and longer than 1 ms (a range set to exactly 1 ms may be
-            stored a hair longer). */
-        bool isLive() const noexcept   { return active && end - start > 0.001 + 1.0e-9; }
-    };
+    /** A time range picked over a range of lanes (the session's, daw/core/ArrangeSelection.h). */
+    using TimeSelection = dawcore::TimeSelection;
 
     //==============================================================================
     // Clip cache
@@ -350,6 +343,9 @@ public:
     void cutTimeRange (double start, double end);
     void duplicateTimeRange (double start, double end);
     bool pasteTimeAt (double seconds);
+    /** Shows a change of the time selection made outside the view (a time command): a span
+        over more lanes than it shows keeps to its lanes. */
+    void showSelectionChange();
     std::vector<ClipboardEntry> collectTimeEntries (double start, double end) const;
     void placeTimeEntries (const std::vector<ClipboardEntry>&, double sourceStart, double at, double length);
     //==============================================================================
@@ -626,21 +622,25 @@ public:
     };
     std::vector<TrackMark> trackMarks;
 
-    // Selection.
+    // Selection. The time selection and the time clipboard are the session's when the view
+    // was given them, else its own.
+    dawcore::ArrangeSelection ownSelection;
+    dawcore::ArrangeSelection& arrangeSelection;
     ClipBox* selectedBox = nullptr;
     tracktion::engine::Clip::Ptr selectedNoteClip;
     juce::StringArray selectedTracks;
     int selectedLane = -1;
-    TimeSelection timeSelection;
+    TimeSelection& timeSelection = arrangeSelection.time;
     bool marqueeActive = false;
     /** The last group duplicate (forgotten when the selection changes). */
     std::vector<GroupSib> lastDuplicated;
     int lastDuplicateCount = 0;
-    // The time clipboard (this view's own).
-    std::vector<ClipboardEntry> timeClipboard;
-    std::vector<dawsession::LaneClip> timeClipboardLanes;
-    std::vector<dawsession::CurveClip> timeClipboardCurves;
-    double timeClipboardStart = 0.0, timeClipboardLength = 0.0;
+    // The time clipboard.
+    std::vector<ClipboardEntry>& timeClipboard = arrangeSelection.timeCopy.entries;
+    std::vector<dawsession::LaneClip>& timeClipboardLanes = arrangeSelection.timeCopy.lanes;
+    std::vector<dawsession::CurveClip>& timeClipboardCurves = arrangeSelection.timeCopy.curves;
+    double& timeClipboardStart = arrangeSelection.timeCopy.start;
+    double& timeClipboardLength = arrangeSelection.timeCopy.length;
 
     /** What a press on an audio clip grabs; it stays with the pressed box until the release. */
     enum class Mode

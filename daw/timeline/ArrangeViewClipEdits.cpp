@@ -119,6 +119,9 @@ void ArrangeView::showClipChange (const dawcore::ClipChange& change)
     if (change.rendersInBackground)
         proxyWatchTicks = arrange_edits_detail::proxyWatchTicks;
 
+    if (change.relayout && onLanesChanged)
+        onLanesChanged();
+
     repaint();
 }
 

@@ -1,9 +1,12 @@
-// The arrangement's time-range edits (daw/core/TimeOps.h) on the lanes this view shows: insert
-// silence, delete, copy, cut, duplicate and paste a span of the whole arrangement. Each edit
-// but copy is one named user-edit step; the time selection follows a duplicate or a paste.
+// The arrangement's time-range edits (daw/core/TimeOps.h, on the time selection and clipboard
+// of daw/core/ArrangeSelection.h) on the lanes this view shows: insert silence, delete, copy,
+// cut, duplicate and paste a span of the whole arrangement. Each edit but copy is one named
+// user-edit step; the time selection follows a duplicate or a paste.
 #include "daw/timeline/ArrangeView.h"
 
 #include "daw/core/TimeOps.h"
+
+#include <algorithm>
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -39,12 +42,7 @@ void ArrangeView::copyTimeRange (double a, double b)
     if (b - a <= 0.001)
         return;
 
-    auto copied = dawcore::timeops::copy (edit, laneTracks, a, b);
-    timeClipboard = std::move (copied.entries);
-    timeClipboardLanes = std::move (copied.lanes);
-    timeClipboardCurves = std::move (copied.curves);
-    timeClipboardStart = copied.start;
-    timeClipboardLength = copied.length;
+    arrangeSelection.copyTime (edit, laneTracks, a, b);
 }
 
 void ArrangeView::deleteTimeRange (double a, double b)
@@ -53,8 +51,7 @@ void ArrangeView::deleteTimeRange (double a, double b)
         return;
 
     openStep ("delete time");
-    dawcore::timeops::remove (edit, a, b);
-    timeSelection.active = false;
+    arrangeSelection.deleteTime (edit, a, b);
     rebuildClips();
 
     if (onLanesChanged)
@@ -69,15 +66,15 @@ void ArrangeView::cutTimeRange (double a, double b)
 
 void ArrangeView::duplicateTimeRange (double a, double b)
 {
-    const double d = b - a;
-
-    if (d <= 0.001)
+    if (b - a <= 0.001)
         return;
 
     openStep ("duplicate time");
-    dawcore::timeops::duplicate (edit, laneTracks, a, b, [this] (const juce::String& name) { return commandTrack (name); });
+    arrangeSelection.duplicateTime (edit, laneTracks, a, b, [this] (const juce::String& name) { return commandTrack (name); });
+    // A rebuild lets a time selection go; the one the edit made stays.
+    const auto made = timeSelection;
     rebuildClips();
-    timeSelection = { true, b, b + d, 0, std::max (laneTracks.size() - 1, 0) };
+    timeSelection = made;
 
     if (onLanesChanged)
         onLanesChanged();
@@ -85,24 +82,31 @@ void ArrangeView::duplicateTimeRange (double a, double b)
 
 bool ArrangeView::pasteTimeAt (double x)
 {
-    const double len = timeClipboardLength;
-
-    if (len <= 0.001)
+    if (! arrangeSelection.hasTimeCopy())
         return false;
 
     openStep ("paste time");
-    dawcore::timeops::Copied copied;
-    copied.entries = timeClipboard;
-    copied.lanes = timeClipboardLanes;
-    copied.curves = timeClipboardCurves;
-    copied.start = timeClipboardStart;
-    copied.length = len;
-    dawcore::timeops::paste (edit, copied, x, laneTracks, [this] (const juce::String& name) { return commandTrack (name); });
+    arrangeSelection.pasteTime (edit, x, laneTracks, [this] (const juce::String& name) { return commandTrack (name); });
+    // A rebuild lets a time selection go; the one the edit made stays.
+    const auto made = timeSelection;
     rebuildClips();
-    timeSelection = { true, x, x + len, 0, std::max (laneTracks.size() - 1, 0) };
+    timeSelection = made;
 
     if (onLanesChanged)
         onLanesChanged();
 
     return true;
+}
+
+void ArrangeView::showSelectionChange()
+{
+    // A selection made without the view spans the edit's lanes: it keeps to the ones shown.
+    if (timeSelection.active)
+    {
+        const int last = std::max (laneTracks.size() - 1, 0);
+        timeSelection.firstLane = std::clamp (timeSelection.firstLane, 0, last);
+        timeSelection.lastLane = std::clamp (timeSelection.lastLane, timeSelection.firstLane, last);
+    }
+
+    repaint();
 }

@@ -260,6 +260,35 @@ void DawComponent::arrangeModesChanged()
         arrangeView->showAutomationModeChange();
 }
 
+void DawComponent::arrangeSelectionChanged()
+{
+    if (arrangeView != nullptr)
+        arrangeView->showSelectionChange();
+}
+
+void DawComponent::deckSelectionChanged()
+{
+    if (launcherPanel != nullptr)
+        launcherPanel->repaintPanel();
+}
+
+void DawComponent::showDeck()
+{
+    if (! launcherShown)
+    {
+        launcherShown = true;
+        resized();
+    }
+}
+
+std::optional<double> DawComponent::shownPlayhead() const
+{
+    if (arrangeView != nullptr)
+        return arrangeView->playheadSeconds();
+
+    return std::nullopt;
+}
+
 juce::String DawComponent::keyChordFor (int commandId) const
 {
     return chordFor (commandId);

@@ -278,7 +278,8 @@ void DawComponent::buildArrangeView()
         carried.timeSelectionValid = false;
     }
 
-    auto next = std::make_unique<ArrangeView> (*edit, trackNames, laneLayout, &session->arrangeModes());
+    auto next = std::make_unique<ArrangeView> (*edit, trackNames, laneLayout, &session->arrangeModes(),
+                                               &session->arrangeSelection());
     std::swap (arrangeView, next);
     next.reset();
 
@@ -312,7 +313,9 @@ void DawComponent::buildLauncherPanel()
             commit = launcherPanel->takeRegionCommit();
     }
 
-    auto next = std::make_unique<LauncherPanel> (*edit);
+    // A new panel starts with no pad selected.
+    session->deckSelection().clear();
+    auto next = std::make_unique<LauncherPanel> (*edit, &session->deckSelection());
     std::swap (launcherPanel, next);
     next.reset();
     launcherPanel->vScroll = std::max (0, scroll);

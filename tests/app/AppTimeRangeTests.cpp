@@ -1,5 +1,6 @@
-// The arrangement's time-range edits and the six time commands, through the interpreter and
-// through the view's operations.
+// The time commands through the session window: the refusals that point the user at the
+// arrangement, and the time selection the view and the commands share (the edits themselves
+// are the core's tests, tests/core/CoreTimeRangeTests.cpp).
 #include "tests/app/AppClipFixture.h"
 
 #include "engine/model/EditTracksSpecial.h"
@@ -23,117 +24,39 @@ protected:
     double offsetOf (te::Clip* c)                   { return c->getPosition().getOffset().inSeconds(); }
 };
 
-TEST_F (AppTimeRange, PastingTimeInsertsTheSpanWithTheCopiedMaterial)
+TEST_F (AppTimeRange, RefusalsAtTheWindowPointTheUserAtTheArrangement)
 {
-    addWave (0, 2.0, 10.0);
-    addWave (1, 1.0, 4.0005);   // only touches the span: not copied
-    auto marker = edit().getMarkerManager().createMarker (1, te::TimePosition::fromSeconds (6.0), te::TimeDuration::fromSeconds (1.0), nullptr);
-    edit().ensureArrangerTrack()->insertNewClip (te::TrackItem::Type::arranger, "Verse",
-                                                te::TimeRange (te::TimePosition::fromSeconds (3.0), te::TimePosition::fromSeconds (9.0)));
-
-    expectOk (run ("time.copy", R"({"start_s": 4, "end_s": 8})"));
-    EXPECT_EQ (view().timeClipboard.size(), 2u) << "the long clip and the marker; neither the touching clip nor the section";
-    expectOk (run ("time.paste", R"({"at_s": 20})"));
-    EXPECT_EQ (undoName(), "paste time");
-
-    EXPECT_EQ (spans (0), "2.000-10.000 20.000-24.000");
-    EXPECT_NEAR (offsetOf (clipOf (0, 1)), 2.0, 1e-6) << "it plays the material of 4..8 s";
-    EXPECT_EQ (track (1).getClips().size(), 1);
-
-    juce::StringArray markers;
-    for (auto* m : edit().getMarkerManager().getMarkers())
-        markers.add (juce::String (m->getPosition().getStart().inSeconds(), 3) + "+" + juce::String (m->getPosition().time.getLength().inSeconds(), 3));
-    EXPECT_TRUE (markers.contains ("22.000+0.001")) << markers.joinIntoString (" ");
-    EXPECT_EQ (edit().getArrangerTrack()->getClips().size(), 1);
-    EXPECT_TRUE (view().timeSelection.active);
-    EXPECT_NEAR (view().timeSelection.start, 20.0, 1e-9);
-    EXPECT_NEAR (view().timeSelection.end, 24.0, 1e-9);
-    juce::ignoreUnused (marker);
-}
-
-TEST_F (AppTimeRange, PastingWithNothingCopiedLeavesTheEditAlone)
-{
-    addWave (0, 2.0, 6.0);
-    const auto before = edit().state.createCopy();
-    EXPECT_FALSE (view().pasteTimeAt (3.0));
-    EXPECT_TRUE (edit().state.isEquivalentTo (before));
-}
-
-TEST_F (AppTimeRange, DuplicatingTimeRepeatsTheSpanAndSelectsItOnAllLanes)
-{
-    addWave (0, 0.0, 4.0);
-    addWave (1, 5.0, 6.0);
-    expectOk (run ("time.duplicate", R"({"start_s": 0, "end_s": 4})"));
-    EXPECT_EQ (undoName(), "duplicate time");
-    EXPECT_EQ (spans (0), "0.000-4.000 4.000-8.000");
-    EXPECT_EQ (spans (1), "9.000-10.000");
-    EXPECT_TRUE (view().timeSelection.active);
-    EXPECT_NEAR (view().timeSelection.start, 4.0, 1e-9);
-    EXPECT_NEAR (view().timeSelection.end, 8.0, 1e-9);
-    EXPECT_EQ (view().timeSelection.firstLane, 0);
-    EXPECT_EQ (view().timeSelection.lastLane, 1);
-}
-
-TEST_F (AppTimeRange, InsertAndDeleteAreOneNamedStepEach)
-{
-    addWave (0, 5.0, 6.0);
-    expectOk (run ("time.insert", R"({"start_s": 4, "length_s": 0.0011})"));
-    EXPECT_EQ (undoName(), "insert silence");
-    EXPECT_EQ (spans (0), "5.001-6.001");
-    expectOk (run ("time.delete", R"({"start_s": 1, "end_s": 3})"));
-    EXPECT_EQ (undoName(), "delete time");
-    EXPECT_EQ (spans (0), "3.001-4.001");
-    edit().getUndoManager().undo();
-    EXPECT_EQ (spans (0), "5.001-6.001");
-}
-
-TEST_F (AppTimeRange, CommandRefusals)
-{
-    struct Case { const char* key; const char* args; bool agent; const char* error; };
+    struct Case { const char* key; bool agent; const char* error; };
     const Case cases[] = {
-        { "time.insert", R"({"start_s": 4, "length_s": 0.001})", false, "time.insert: nothing to insert - length_s must be more than a millisecond" },
-        { "time.insert", R"({"start_s": 4})", false, "time.insert needs length_s (with start_s)" },
-        { "time.insert", R"({"length_s": 4})", false, "time.insert needs start_s (with length_s)" },
-        { "time.insert", R"({"start_s": -1, "length_s": 4})", false, "time.insert: start_s is before the start of the timeline" },
-        { "time.insert", "{}", false, "Insert Silence needs a time selection - drag one across the arrangement first" },
-        { "time.insert", "{}", true, "time.insert needs a time selection (or start_s + length_s)" },
-        { "time.delete", R"({"start_s": 5, "end_s": 5})", false, "empty time range" },
-        { "time.cut", R"({"start_s": -3, "end_s": -1})", false, "empty time range" },
-        { "time.copy", R"({"end_s": 5})", false, "time.copy needs start_s (with end_s)" },
-        { "time.delete", "{}", false, "that needs a time selection - drag one across the arrangement first" },
-        { "time.duplicate", "{}", true, "time edits need a time selection (or start_s + end_s)" },
-        { "time.paste", R"({"at_s": -1})", false, "time.paste: at_s is before the start of the timeline" },
-        { "time.paste", "{}", false, "nothing to paste - copy or cut a time range first" },
-        { "time.paste", "{}", true, "nothing to paste \xe2\x80\x94 time.copy or time.cut a range first" },
+        { "time.insert", false, "Insert Silence needs a time selection - drag one across the arrangement first" },
+        { "time.insert", true, "time.insert needs a time selection (or start_s + length_s)" },
+        { "time.delete", false, "that needs a time selection - drag one across the arrangement first" },
+        { "time.duplicate", true, "time edits need a time selection (or start_s + end_s)" },
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (errorOf (c.agent ? runAsAgent (c.key, c.args) : run (c.key, c.args)), juce::String::fromUTF8 (c.error))
-            << c.key << " " << c.args;
+        EXPECT_EQ (errorOf (c.agent ? runAsAgent (c.key, "{}") : run (c.key, "{}")), juce::String::fromUTF8 (c.error)) << c.key;
 }
 
-TEST_F (AppTimeRange, PasteWithoutAtPastesAtThePlayhead)
+TEST_F (AppTimeRange, TheViewsSelectionIsTheOneTheCommandsCutAndPaste)
 {
-    addWave (0, 0.0, 2.0);
-    expectOk (run ("time.copy", R"({"start_s": 0, "end_s": 2})"));
-    edit().getTransport().setPosition (te::TimePosition::fromSeconds (5.0));
-    expectOk (run ("time.paste"));
-    EXPECT_EQ (spans (0), "0.000-2.000 5.000-7.000");
-}
+    addWave (0, 0.0, 6.0);
+    addWave (1, 3.0, 5.0);
+    view().timeSelection = { true, 2.0, 4.0, 0, 1 };
+    EXPECT_TRUE (w->getSession().arrangeSelection().time.isLive()) << "the view's selection is the session's";
 
-TEST_F (AppTimeRange, DeleteBeforeZeroActsFromZeroAndNothingMovesBeforeIt)
-{
-    addWave (0, 2.0, 3.0);
-    expectOk (run ("time.delete", R"({"start_s": -2, "end_s": 1})"));
-    EXPECT_EQ (spans (0), "1.000-2.000");
-}
+    expectOk (run ("time.cut"));
+    EXPECT_FALSE (view().timeSelection.active);
+    EXPECT_EQ (view().timeClipboardLength, 2.0);
 
-TEST_F (AppTimeRange, CopyPassesAFrozenTrackWhileCutIsRefused)
-{
-    addWave (0, 0.0, 2.0);
-    track (0).setFrozen (true, te::FreezeType::individualFreeze);
-    ASSERT_TRUE (track (0).isFrozen (te::FreezeType::anyFreeze));
-
-    expectOk (run ("time.copy", R"({"start_s": 0, "end_s": 1})"));
-    EXPECT_FALSE ((bool) run ("time.cut", R"({"start_s": 0, "end_s": 1})")["ok"]);
+    // A rebuilt view keeps the session's clipboard, and a paste selects over the lanes it shows.
+    w->buildTrackUI();
+    ASSERT_NE (w->arrangeView, nullptr);
+    EXPECT_EQ (view().timeClipboardLength, 2.0);
+    expectOk (run ("time.paste", R"({"at_s": 10})"));
+    EXPECT_TRUE (view().timeSelection.isLive());
+    EXPECT_NEAR (view().timeSelection.start, 10.0, 1e-9);
+    EXPECT_EQ (view().timeSelection.firstLane, 0);
+    EXPECT_EQ (view().timeSelection.lastLane, 1);
+    EXPECT_EQ (undoName(), "paste time");
 }

@@ -79,10 +79,9 @@ TEST_F (CoreLauncherSlots, EveryPadCommandChecksTheTrackAndTheSceneBeforeItChang
     loadTone ("Drums", 0);
     edit().getUndoManager().clearUndoHistory();
 
-    // The session's pad commands; the window's own (set_clip, launch, to_arrangement) are
-    // checked in the window's test.
+    // The session's pad commands; the window's own (set_clip) is checked in the window's test.
     for (auto* key : { "slot.clear", "slot.stop", "slot.set_follow_action", "slot.set_play_mode", "slot.duplicate",
-                       "slot.set_loop_region" })
+                       "slot.set_loop_region", "slot.to_arrangement" })
     {
         SCOPED_TRACE (key);
         const juce::String sceneText = juce::String (key) + " needs a scene index in 0..511";

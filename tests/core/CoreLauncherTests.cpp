@@ -2,8 +2,8 @@
 // and four scenes: the row and deck commands' refusals, launching rows and pads, playing,
 // stopping and handing the deck's playback back, the loop length and its shortcuts, the deck
 // snapshots (their checks, saves, follow actions, renames and deletes, and recalls that launch
-// the pads they name), and adding, duplicating, deleting and renaming rows and building them
-// from sections.
+// the pads they name), and adding, duplicating, deleting and renaming rows, building them
+// from sections and placing one into the arrangement.
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"
@@ -100,8 +100,7 @@ TEST_F (CoreLauncher, RefusalsAnswerTheirTextsAndChangeNothing)
     const auto before = edit().state.toXmlString();
 
     struct Case { const char* key; const char* args; const char* error; };
-    // The session's row and deck commands; the window's own (scene.to_arrangement) are
-    // checked in the window's test.
+    // The session's row and deck commands (scene.to_arrangement's refusals have their own test).
     const Case cases[] = {
         { "scene.launch", R"({"scene":600})", "scene.launch needs a scene index in 0..511" },
         { "transport.back_to_arrangement", R"({"track":"Nope"})", "no track Nope" },
@@ -572,4 +571,87 @@ TEST_F (CoreLauncher, RecallingASnapshotLaunchesWhatIsLeftAndSaysWhatIsGone)
                "snapshot \"X\" launches nothing now - every pad it holds has been cleared, or its track is gone (Bass scene 3, Keys "
                "scene 3). Nothing was started or stopped");
     EXPECT_TRUE (plays (2, 1)) << "nothing was stopped";
+}
+
+TEST_F (CoreLauncher, ARowToTheArrangementRefusesABadStartAndAnEmptyRow)
+{
+    fill (0, 0);
+    edit().getUndoManager().clearUndoHistory();
+
+    struct Case { const char* args; const char* error; };
+    const Case cases[] = {
+        { R"({"scene":0,"start_s":-1})", "scene.to_arrangement: start_s is before the start of the timeline" },
+        { R"({"scene":3})", "no clips in that scene" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args);
+        EXPECT_EQ (errorOf (session->run ("scene.to_arrangement", juce::JSON::parse (c.args))), c.error);
+        EXPECT_EQ (scenes().getNumScenes(), 4);
+        EXPECT_FALSE (plays (0, 0));
+    }
+
+    EXPECT_FALSE (edit().getUndoManager().canUndo());
+}
+
+TEST_F (CoreLauncher, ARowGoesIntoTheArrangementAtOneStart)
+{
+    fill (0, 0, "bass");
+    fill (2, 0, "lead");
+    fill (1, 1, "keys");
+    const int refreshesBefore = host.clipRefreshes;
+
+    auto reply = session->run ("scene.to_arrangement", juce::JSON::parse (R"({"scene":0,"start_s":2})"));
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "clips": 2, "start_s": 2.0})");
+    EXPECT_EQ (undoName(), "scene to arrangement");
+    EXPECT_EQ (spans (0), "2.000-4.000");
+    EXPECT_EQ (spans (2), "2.000-4.000");
+    EXPECT_EQ (spans (1), "");
+    EXPECT_EQ (pad (0, 0), nullptr) << "moved out of the pad";
+    EXPECT_GT (host.clipRefreshes, refreshesBefore) << "the views rebuild their clips";
+    EXPECT_FALSE (host.saw ("placed at the playhead")) << "nothing to say while the arrangement plays";
+    edit().getUndoManager().undo();
+    EXPECT_NE (pad (0, 0), nullptr);
+    EXPECT_EQ (spans (0), "");
+
+    // A copy while the deck owns playback lands at the playhead and says how to hear it.
+    edit().getTransport().setPosition (te::TimePosition::fromSeconds (3.0));
+    expectOk (session->run ("scene.launch", juce::JSON::parse (R"({"scene":1})")));
+    ASSERT_TRUE (session->deck().playback);
+    const double playhead = edit().getTransport().getPosition().inSeconds();
+    reply = session->run ("scene.to_arrangement", juce::JSON::parse (R"({"scene":0,"copy":true})"));
+    EXPECT_EQ ((int) reply["clips"], 2);
+    EXPECT_NEAR ((double) reply["start_s"], playhead, 1.0e-9);
+    EXPECT_EQ (undoName(), "copy scene to arrangement");
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("scene placed at the playhead \xe2\x80\x94 \xe2\x87\xa4 ARRANGE (or Space) plays the arrangement")))
+        << host.statusText();
+    EXPECT_NE (pad (0, 0), nullptr) << "a copy leaves the pad";
+}
+
+TEST_F (CoreLauncher, APadGoesIntoTheArrangementAtItsStartAndACopyLeavesThePad)
+{
+    fill (0, 1, "bass");
+    const int refreshesBefore = host.clipRefreshes;
+
+    auto reply = session->run ("slot.to_arrangement", juce::JSON::parse (R"({"track":"Bass","scene":1,"start_s":6})"));
+    expectOk (reply);
+    EXPECT_EQ (reply["clip"].toString(), "bass");
+    EXPECT_DOUBLE_EQ ((double) reply["start_s"], 6.0);
+    EXPECT_EQ (undoName(), "slot to arrangement");
+    EXPECT_EQ (spans (0), "6.000-8.000");
+    EXPECT_EQ (pad (0, 1), nullptr) << "moved out of the pad";
+    EXPECT_GT (host.clipRefreshes, refreshesBefore) << "the views rebuild their clips";
+    edit().getUndoManager().undo();
+    ASSERT_NE (pad (0, 1), nullptr);
+
+    reply = session->run ("slot.to_arrangement", juce::JSON::parse (R"({"track":"Bass","scene":1,"start_s":2,"copy":true})"));
+    expectOk (reply);
+    EXPECT_EQ (undoName(), "copy slot to arrangement");
+    EXPECT_EQ (spans (0), "2.000-4.000");
+    EXPECT_NE (pad (0, 1), nullptr) << "a copy leaves the pad";
+    EXPECT_EQ (errorOf (session->run ("slot.to_arrangement", juce::JSON::parse (R"({"track":"Bass","scene":1,"start_s":-1})"))),
+               "slot.to_arrangement: start_s is before the start of the timeline");
+    EXPECT_EQ (errorOf (session->run ("slot.to_arrangement", juce::JSON::parse (R"({"track":"Bass","scene":3})"))),
+               "no clip in that slot (or the track is frozen)");
 }

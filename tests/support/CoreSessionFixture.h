@@ -10,6 +10,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/Engine.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -53,6 +54,8 @@ namespace qtest
         void presetsChanged() override                        { ++presetChanges; }
         void takeStopped() override                           { ++takeChecks; }
         void armsChanged() override                           { ++armRedraws; }
+        void arrangeSelectionChanged() override               { ++selectionShows; }
+        void showMadeClip (tracktion::engine::MidiClip& clip) override { madeClips.add (clip.getName()); }
         void deviceRemoved (const juce::String& channel, const juce::String& type, int occurrence) override
         {
             removedDevices.add (channel + " " + type + "#" + juce::String (occurrence));
@@ -94,7 +97,7 @@ namespace qtest
 
         juce::CriticalSection lock;
         juce::StringArray lines, tempos, questions, renames, selection, coedits, deviceChanges, shownChannels, libraryChanges, notices,
-                          removedDevices;
+                          removedDevices, madeClips;
         juce::String focus;
         /** What selectedPluginIndex answers. */
         int selectedPlugin = -1;
@@ -106,7 +109,7 @@ namespace qtest
         juce::var choices;
         juce::StringArray automationArms;
         int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0,
-            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0, takeChecks = 0, armRedraws = 0;
+            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0, takeChecks = 0, armRedraws = 0, selectionShows = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

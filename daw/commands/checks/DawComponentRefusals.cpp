@@ -88,16 +88,7 @@ juce::String DawComponent::renderDoorRefusal() const
 juce::var DawComponent::deckSelectionVar() const
 {
     // The panel's keyboard selection: its channel, and its slot when one is selected.
-    if (launcherPanel == nullptr || launcherPanel->keySelChannel.isEmpty())
-        return {};
-
-    const auto track = launcherPanel->keySelChannel;
-    const int scene = launcherPanel->keySelSlot;
-
-    if (scene < 0)
-        return dawcomponent_refusals_detail::reply ({ { "track", track } });
-
-    return dawcomponent_refusals_detail::reply ({ { "track", track }, { "scene", scene } });
+    return launcherPanel != nullptr ? session->deckSelection().toVar() : juce::var();
 }
 
 juce::var DawComponent::deckSteeredReply() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/ClipOps.h"
 #include "daw/core/Session.h"
 #include "daw/session/DawMidiSound.h"
 
@@ -91,5 +92,36 @@ namespace launcherargs
 
         if (const auto note = dawsession::silentClipNote (track); note.isNotEmpty())
             reply.getDynamicObject()->setProperty ("silent", note);
+    }
+
+    /** Where a pad or row placed into the arrangement goes: its "start_s", else the playhead
+        as the arrangement shows it; false with the refusal of a start before the timeline's. */
+    inline bool arrangementStartOf (const dawcmd::Call& call, double& start, juce::var& refusal)
+    {
+        const bool given = call.hasArg ("start_s");
+        start = given ? (double) call.args["start_s"] : call.arrangementPlayhead();
+
+        if (given && start < 0.0)
+        {
+            refusal = dawcmd::Call::fail (call.key + ": start_s is before the start of the timeline");
+            return false;
+        }
+
+        return true;
+    }
+
+    /** What follows a pad or row placed into the arrangement (`what`: "clip", "scene"): the
+        views rebuild their clips, the host checks the takes it brought, and while the deck
+        plays the user is told how to hear the arrangement. */
+    inline void showPlacedInArrangement (dawcmd::Call& call, const char* what)
+    {
+        dawcore::ClipChange change;
+        change.rebuild = dawcore::ClipChange::Rebuild::yes;
+        call.host.clipsChanged (change);
+        call.host.takesPlaced();
+
+        if (call.session.deck().playback)
+            call.host.status (juce::String (what) + " placed at the playhead" + juce::String::fromUTF8 (" \xe2\x80\x94 ")
+                              + juce::String::fromUTF8 ("\xe2\x87\xa4 ARRANGE (or Space) plays the arrangement"));
     }
 }

@@ -1,9 +1,9 @@
 // The commands that act on whole rows of the Rizu Vuva (adding, launching, duplicating,
-// deleting and naming scenes, building them from sections) and on the deck as a player:
-// starting and stopping every pad, stopping one track's pads, handing playback back to the
-// arrangement, recording a session take into the armed channels' pads, and capturing what the
-// deck plays into the arrangement. A launch that starts something hands playback to the deck
-// (daw/core/SessionDeck.cpp).
+// deleting and naming scenes, building them from sections, placing one into the arrangement)
+// and on the deck as a player: starting and stopping every pad, stopping one track's pads,
+// handing playback back to the arrangement, recording a session take into the armed channels'
+// pads, and capturing what the deck plays into the arrangement. A launch that starts something
+// hands playback to the deck (daw/core/SessionDeck.cpp).
 #include "daw/commands/interpreter/Call.h"
 #include "daw/commands/core/LauncherArgs.h"
 #include "daw/core/ChannelOps.h"
@@ -398,6 +398,30 @@ namespace launcher_scene_session_detail
 
         return replyWith ({ { "tracks", (int) pairs.size() }, { "scene", pairs.empty() ? -1 : pairs.front().second } });
     }
+
+    juce::var toArrangement (Call& call)
+    {
+        int scene = -1;
+        juce::var refusal;
+
+        if (! sceneOf (call, scene, refusal))
+            return refusal;
+
+        double start = 0.0;
+
+        if (! launcherargs::arrangementStartOf (call, start, refusal))
+            return refusal;
+
+        const bool copy = call.boolArg ("copy", false);
+        call.beginStep (copy ? "copy scene to arrangement" : "scene to arrangement");
+        const int placed = dawsession::sceneToArrangement (*call.edit(), scene, start, copy);
+
+        if (placed == 0)
+            return Call::fail ("no clips in that scene");
+
+        launcherargs::showPlacedInArrangement (call, "scene");
+        return replyWith ({ { "clips", placed }, { "start_s", start } });
+    }
 }
 
 
@@ -419,5 +443,6 @@ void registerLauncherSceneSessionCases (SessionCaseTable& table)
     table[10941] = backToArrangement;
     table[10950] = capture;
     table[10997] = record;
+    table[10947] = toArrangement;
 }
 }

@@ -1,9 +1,11 @@
 // The commands on one pad of the Rizu Vuva that need no window: launching, clearing and
 // stopping it, recording into it, its follow action, play mode and loop region, and moving or
-// duplicating it. Every pad command checks the edit, the track and the scene first, in that
-// order. A launch hands playback to the deck (daw/core/SessionDeck.cpp).
+// duplicating it, placing its clip into the arrangement, and the deck's pad selection
+// (daw/core/DeckSelection.h): selecting a pad and launching the selected one. Every pad command checks the
+// edit, the track and the scene first, in that order. A launch hands playback to the deck (daw/core/SessionDeck.cpp).
 #include "daw/commands/core/LauncherArgs.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/TrackSelection.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherLoops.h"
 #include "daw/session/DawLauncherModel.h"
@@ -266,6 +268,113 @@ namespace launcher_slot_session_detail
     }
 
 
+    juce::var toArrangement (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        double start = 0.0;
+        juce::var refusal;
+
+        if (! launcherargs::arrangementStartOf (call, start, refusal))
+            return refusal;
+
+        const bool copy = call.boolArg ("copy", false);
+        call.beginStep (copy ? "copy slot to arrangement" : "slot to arrangement");
+        auto* placed = dawsession::slotClipToArrangement (*pad.track, pad.scene, std::max (0.0, start), copy);
+
+        if (placed == nullptr)
+            return Call::fail ("no clip in that slot (or the track is frozen)");
+
+        launcherargs::showPlacedInArrangement (call, "clip");
+        return launcherargs::replyWith ({ { "clip", placed->getName() }, { "start_s", placed->getPosition().getStart().inSeconds() } });
+    }
+
+    /** slot.launch_selected: the selected pad launched, or its channel's pads stopped when
+        one of them sounds. */
+    juce::var launchSelected (Call& call)
+    {
+        auto& selection = call.session.deckSelection();
+        auto* edit = call.edit();
+
+        const auto panel = call.host.hasDeckPanel();
+
+        if (edit == nullptr || panel == std::optional<bool> (false) || (panel.has_value() && ! call.host.deckShown())
+            || ! selection.hasPad())
+        {
+            if (call.agentTurn)
+                return Call::fail ("no Rizu Vuva slot is selected to launch - slot.select {track, scene} selects one, or "
+                                   "slot.launch {track, scene} launches a slot by name");
+
+            return Call::fail ("no Rizu Vuva pad is selected - click one first");
+        }
+
+        const auto channel = selection.channel;
+        const int scene = selection.slot;
+        bool stopped = false;
+        auto& session = call.session;
+        auto& host = call.host;
+        auto reply = selection.launch (*edit, [&session, &host] (const juce::String& key, const juce::var& args)
+        {
+            auto answer = session.run (key, args);
+
+            // A refusal of what the selection ran is said, as a press on the deck says it.
+            if (auto* o = answer.getDynamicObject(); o != nullptr && ! (bool) o->getProperty ("ok"))
+                host.status (o->hasProperty ("error") ? o->getProperty ("error").toString() : juce::String ("that didn't apply"));
+
+            return answer;
+        }, &stopped);
+        call.host.deckSelectionChanged();
+
+        if (! reply.isObject())
+            reply = juce::var (new juce::DynamicObject());
+
+        auto* o = reply.getDynamicObject();
+        o->setProperty ("track", channel);
+        o->setProperty ("scene", scene);
+
+        if ((bool) o->getProperty ("ok"))
+            o->setProperty ("action", stopped ? "stopped" : "launched");
+
+        return reply;
+    }
+
+    /** slot.select { track, scene }: selects the pad (and the track) where the deck shows;
+        with no track, lets the selection go. */
+    juce::var select (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr || call.host.hasDeckPanel() == std::optional<bool> (false))
+            return Call::fail ("no Rizu Vuva");
+
+        auto& selection = call.session.deckSelection();
+        const auto name = call.strArg ("track");
+
+        if (name.isEmpty())
+        {
+            selection.clear();
+            call.host.deckSelectionChanged();
+            return launcherargs::replyWith ({ { "released", true } });
+        }
+
+        if (call.session.tracks().trackById (name) == nullptr)
+            return Call::fail (call.session.noChannel (name));
+
+        int scene = -1;
+
+        if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
+            return Call::fail ("slot.select needs a scene index in 0..511");
+
+        call.host.showDeck();
+        dawcore::selectTrack (call.session, name);
+        selection.select (*edit, name, scene);
+        call.host.deckSelectionChanged();
+        return launcherargs::replyWith ({ { "deck_selection", selection.toVar() } });
+    }
+
     juce::var setLoopRegion (Call& call)
     {
         auto pad = padOf (call);
@@ -313,5 +422,8 @@ void registerLauncherSlotSessionCases (SessionCaseTable& table)
     table[10949] = duplicate;
     table[10996] = move;
     table[11021] = setLoopRegion;
+    table[10944] = toArrangement;
+    table[10985] = launchSelected;
+    table[11078] = select;
 }
 }

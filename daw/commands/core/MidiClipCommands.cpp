@@ -1,11 +1,14 @@
 // The MIDI clip and note commands that run on the session alone: a MIDI clip added to a MIDI
-// track, and notes written into a clip one at a time or in batches.
+// track, empty clips over the time selection or at the playhead on the focused track, and notes
+// written into a clip one at a time or in batches.
 #include "daw/commands/core/MidiArgs.h"
+#include "daw/core/EmptyMidiClips.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawMidiClips.h"
 #include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/midi/MidiList.h"
+#include "engine/playback/TransportControl.h"
 
 namespace midi_clip_commands_detail
 {
@@ -130,6 +133,28 @@ namespace midi_clip_commands_detail
         return reply;
     }
 
+    /** midi.insert_at_selection: an empty clip over the time selection on each lane it spans,
+        else one at the playhead on the focused track, all as one step. */
+    juce::var midiInsertAtSelection (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        call.beginStep ("insert MIDI clip");
+        auto& session = call.session;
+
+        if (dawcore::emptymidi::makeOverSelection (session))
+            return Call::ok();
+
+        const double at = std::max (edit->getTransport().getPosition().inSeconds(), 0.0);
+
+        if (! dawcore::emptymidi::makeAt (session, session.selection().focused, at, 0.0, true))
+            return Call::fail ("select a time range on a MIDI track (or select a MIDI track) first");
+
+        return Call::ok();
+    }
 }
 
 namespace dawcmd
@@ -141,5 +166,6 @@ void registerMidiClipSessionCases (SessionCaseTable& table)
     table[10885] = midiAddClip;
     table[10886] = midiAddNote;
     table[10887] = midiAddNotes;
+    table[11024] = midiInsertAtSelection;
 }
 }

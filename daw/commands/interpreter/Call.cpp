@@ -9,8 +9,10 @@
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/racks/RackInstance.h"
+#include "engine/playback/TransportControl.h"
 
 #include <cmath>
 
@@ -177,6 +179,15 @@ void dawcmd::Call::beginStep (const juce::String& name) const
     if (! agentTurn)
         if (auto* e = edit())
             e->getUndoManager().beginNewTransaction (name);
+}
+
+double dawcmd::Call::arrangementPlayhead() const
+{
+    if (const auto shown = host.shownPlayhead())
+        return *shown;
+
+    auto* e = edit();
+    return e != nullptr ? e->getTransport().getPosition().inSeconds() : 0.0;
 }
 
 juce::String dawcmd::Call::frozenRefusalOf (const tracktion::engine::Track* track) const

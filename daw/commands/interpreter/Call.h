@@ -113,6 +113,9 @@ namespace dawcmd
         /** Opens a named undo step: one more user edit, and a new transaction unless the
             assistant's turn holds one open. */
         void beginStep (const juce::String& name) const;
+        /** The playhead as the arrangement shows it (the host's, a capture preview's or a held
+            one first), else the transport's; 0 without an edit. */
+        double arrangementPlayhead() const;
         /** The frozen refusal of a track for an edit of its clips or devices; empty for null. */
         juce::String frozenRefusalOf (const tracktion::engine::Track* track) const;
         /** The first audio track holding a rack whose id text (its name) is `rackId`; null when none. */

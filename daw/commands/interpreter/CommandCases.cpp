@@ -6,7 +6,6 @@ namespace dawcmd
     void registerTrackCases (CaseTable&);
     void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
-    void registerTimeCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
     void registerAudioClipCases (CaseTable&);
     void registerMidiCases (CaseTable&);
@@ -19,7 +18,6 @@ namespace dawcmd
     void registerViewEditorCases (CaseTable&);
     void registerPluginCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
-    void registerLauncherSceneCases (CaseTable&);
     void registerDrumCases (CaseTable&);
     void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
@@ -37,7 +35,6 @@ namespace command_cases_detail
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerTrackCases,
                                                                               dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
-                                                                              dawcmd::registerTimeCases,
                                                                               dawcmd::registerClipboardCases,
                                                                               dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
@@ -50,7 +47,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerViewEditorCases,
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerLauncherSlotCases,
-                                                                              dawcmd::registerLauncherSceneCases,
                                                                               dawcmd::registerDrumCases,
                                                                               dawcmd::registerSoundPackCases,
                                                                               dawcmd::registerDeviceViewCases };

@@ -84,7 +84,7 @@ namespace dawcomponent_invoke_detail
         f.editsFrozenContent = dawcmd::editsFrozenContent (key);
         f.isView = juce::String (row.category) == "View";
         f.isSave = key == "session.save";
-        f.timeEdit = (key.startsWith ("time.") && key != "time.copy") || key == "clip.warp_all";
+        f.timeEdit = dawcore::isTimeEdit (key);
         return f;
     }
 
@@ -218,12 +218,8 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
                 return sayRefusal (refusal);
 
         if (facts != nullptr && facts->timeEdit)
-            for (auto* track : tracktion::engine::getAudioTracks (*edit))
-                if (track->isFrozen (tracktion::engine::FreezeType::anyFreeze))
-                    return sayRefusal (track->getName()
-                                       + juce::String::fromUTF8 (" is frozen \xe2\x80\x94 a time edit moves every track's clips, "
-                                                                 "and its freeze file would not move with them. Unfreeze it first")
-                                       + dawsession::unfreezeHint (*edit, track->getName()));
+            if (auto refusal = dawcore::frozenTimeEditRefusal (*edit); refusal.isNotEmpty())
+                return sayRefusal (refusal);
 
         if (edit->isRendering() && startsPlayback (commandId) && ! edit->getTransport().isPlaying())
             return juce::String::fromUTF8 ("an export is rendering this project \xe2\x80\x94 playback and recording come back "

@@ -1,6 +1,5 @@
 // The commands on one pad of the Rizu Vuva that need the session window: loading it (a loaded
-// file can become the track's source and name), moving it to the arrangement, prehearing it,
-// and the panel's key selection. The other pad commands run
+// file can become the track's source and name) and prehearing it. The other pad commands run
 // on the session (daw/commands/core/LauncherSlotSessionCommands.cpp). Every pad command checks
 // the edit, the track and the scene first, in that order.
 #include "daw/commands/interpreter/ClipCommandArgs.h"
@@ -130,41 +129,6 @@ namespace launcher_slot_commands_detail
         return reply;
     }
 
-    juce::var toArrangement (Call& call)
-    {
-        auto pad = padOf (call);
-
-        if (pad.track == nullptr)
-            return pad.refusal;
-
-        auto& window = call.window;
-        const bool given = call.hasArg ("start_s");
-        const double start = given ? (double) call.args["start_s"] : window.editPlayheadSeconds();
-
-        if (given && start < 0.0)
-            return Call::fail ("slot.to_arrangement: start_s is before the start of the timeline");
-
-        const bool copy = call.boolArg ("copy", false);
-        call.beginStep (copy ? "copy slot to arrangement" : "slot to arrangement");
-        auto* placed = dawsession::slotClipToArrangement (*pad.track, pad.scene, std::max (0.0, start), copy);
-
-        if (placed == nullptr)
-            return Call::fail ("no clip in that slot (or the track is frozen)");
-
-        if (window.arrangeView != nullptr)
-            window.arrangeView->rebuildClips();
-
-        window.afterRecordingStopped();
-
-        if (window.launcherPlayback)
-            call.host.status ("clip placed at the playhead" + emDash + juce::String::fromUTF8 ("\xe2\x87\xa4 ARRANGE (or Space) plays the arrangement"));
-
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("clip", placed->getName());
-        reply.getDynamicObject()->setProperty ("start_s", placed->getPosition().getStart().inSeconds());
-        return reply;
-    }
-
     juce::var audition (Call& call)
     {
         if (call.edit() == nullptr)
@@ -217,77 +181,6 @@ namespace launcher_slot_commands_detail
 
         return reply;
     }
-
-    juce::var launchSelected (Call& call)
-    {
-        auto& window = call.window;
-        auto* panel = window.launcherPanel.get();
-
-        if (! window.launcherShown || panel == nullptr || panel->keySelSlot < 0 || panel->keySelChannel.isEmpty())
-        {
-            if (call.agentTurn)
-                return Call::fail ("no Rizu Vuva slot is selected to launch - slot.select {track, scene} selects one, or "
-                                   "slot.launch {track, scene} launches a slot by name");
-
-            return Call::fail ("no Rizu Vuva pad is selected - click one first");
-        }
-
-        const auto channel = panel->keySelChannel;
-        const int scene = panel->keySelSlot;
-        bool stopped = false;
-        auto reply = panel->launchKeySelection (&stopped);
-
-        if (! reply.isObject())
-            reply = juce::var (new juce::DynamicObject());
-
-        auto* o = reply.getDynamicObject();
-        o->setProperty ("track", channel);
-        o->setProperty ("scene", scene);
-
-        if ((bool) o->getProperty ("ok"))
-            o->setProperty ("action", stopped ? "stopped" : "launched");
-
-        return reply;
-    }
-
-    juce::var select (Call& call)
-    {
-        auto& window = call.window;
-        auto* panel = window.launcherPanel.get();
-
-        if (panel == nullptr)
-            return Call::fail ("no Rizu Vuva");
-
-        const auto name = call.strArg ("track");
-
-        if (name.isEmpty())
-        {
-            panel->clearKeySelection();
-            auto reply = Call::ok();
-            reply.getDynamicObject()->setProperty ("released", true);
-            return reply;
-        }
-
-        if (window.trackById (name) == nullptr)
-            return Call::fail (window.noChannel (name));
-
-        int scene = -1;
-
-        if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
-            return Call::fail ("slot.select needs a scene index in 0..511");
-
-        if (! window.launcherShown)
-        {
-            window.launcherShown = true;
-            window.resized();
-        }
-
-        window.selectNode (name);
-        panel->selectSlot (name, scene);
-        auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("deck_selection", window.deckSelectionVar());
-        return reply;
-    }
 }
 
 namespace dawcmd
@@ -296,9 +189,6 @@ void registerLauncherSlotCases (CaseTable& table)
 {
     using namespace launcher_slot_commands_detail;
     table[10814] = setClip;
-    table[10944] = toArrangement;
     table[10946] = audition;
-    table[10985] = launchSelected;
-    table[11078] = select;
 }
 }

@@ -1,6 +1,5 @@
 // The MIDI commands the session window runs: MIDI tracks with the window's own track node,
-// quantising the clip open in the piano roll, a MIDI clip at the selection and auditioning a
-// note (its row flashes in the piano roll). Each case finds its target, refuses with the
+// quantising the clip open in the piano roll and auditioning a note (its row flashes in the piano roll). Each case finds its target, refuses with the
 // exact text and hands the edit work to the session's MIDI operations. The others run on the
 // session (daw/commands/core/MidiSessionCommands.cpp).
 #include "daw/commands/core/MidiArgs.h"
@@ -95,31 +94,6 @@ namespace midi_commands_detail
 
         return quantizeNamedClip (call);
     }
-    juce::var midiInsertAtSelection (Call& call)
-    {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        call.beginStep ("insert MIDI clip");
-
-        auto& window = call.window;
-        const bool wasNested = window.nestedGesture;
-        window.nestedGesture = true;
-        const auto restore = juce::ScopeGuard { [&window, wasNested] { window.nestedGesture = wasNested; } };
-
-        if (auto* view = window.arrangeView.get(); view != nullptr && view->insertMidiAtSelection (-1, 0.0))
-            return Call::ok();
-
-        const double at = std::max (edit->getTransport().getPosition().inSeconds(), 0.0);
-
-        if (! window.createMidiClipAt (window.focusedNode, at, 0.0))
-            return Call::fail ("select a time range on a MIDI track (or select a MIDI track) first");
-
-        return Call::ok();
-    }
-
     juce::var noteAudition (Call& call)
     {
         juce::var refusal;
@@ -157,7 +131,6 @@ void registerMidiCases (CaseTable& table)
 
     table[10884] = trackAddMidi;
     table[10890] = midiQuantize;
-    table[11024] = midiInsertAtSelection;
     table[11076] = noteAudition;
 }
 }

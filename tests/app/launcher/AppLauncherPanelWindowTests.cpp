@@ -33,7 +33,8 @@ namespace launcher_panel_window_tests
 
         LauncherPanel& makePanel (int width = 520, int height = 700)
         {
-            w->launcherPanel = std::make_unique<LauncherPanel> (edit());
+            // As the window makes its panel: on the session's pad selection.
+            w->launcherPanel = std::make_unique<LauncherPanel> (edit(), &w->getSession().deckSelection());
             auto& panel = *w->launcherPanel;
             panel.setBounds (0, 0, width, height);
             juce::Component::SafePointer<DawComponent> window (w.get());

@@ -1,6 +1,6 @@
-// The scene command of the Rizu Vuva that needs the session window, on a session window of
-// three channels ("Bass", "Keys", "Lead") and four scenes: a row put into the arrangement at
-// the playhead the arrangement shows. The rows' own edits, launching, playing and handing
+// A row of the Rizu Vuva put into the arrangement through the session window of three
+// channels ("Bass", "Keys", "Lead") and four scenes, at the playhead the arrangement holds
+// while the deck plays. The rows' own edits, placing them, launching, playing and handing
 // back, the loop length and the snapshots are tested headless.
 #include "tests/app/AppClipFixture.h"
 #include "tests/support/LauncherTestSupport.h"
@@ -46,52 +46,16 @@ namespace launcher_scenes_tests
 
 using namespace launcher_scenes_tests;
 
-TEST_F (AppLauncherScenes, RefusalsAnswerTheirTextsAndChangeNothing)
-{
-    fill (0, 0);
-    edit().getUndoManager().clearUndoHistory();
-    const auto before = edit().state.toXmlString();
-
-    struct Case { const char* key; const char* args; const char* error; };
-    // The window's row command; the session's refusals are tested headless.
-    const Case cases[] = {
-        { "scene.to_arrangement", R"({"scene":0,"start_s":-1})", "scene.to_arrangement: start_s is before the start of the timeline" },
-        { "scene.to_arrangement", R"({"scene":3})", "no clips in that scene" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.key) + " " + c.args);
-        EXPECT_EQ (errorOf (run (c.key, c.args)), c.error);
-        EXPECT_EQ (scenes().getNumScenes(), 4);
-        EXPECT_FALSE (plays (0, 0));
-    }
-
-    EXPECT_FALSE (edit().getUndoManager().canUndo());
-}
-
-TEST_F (AppLauncherScenes, ARowGoesIntoTheArrangementAtOneStart)
+TEST_F (AppLauncherScenes, ACopyWhileTheDeckPlaysLandsAtTheArrangementsHeldPlayheadAndSaysSo)
 {
     fill (0, 0, "bass");
     fill (2, 0, "lead");
     fill (1, 1, "keys");
 
-    auto reply = run ("scene.to_arrangement", R"({"scene":0,"start_s":2})");
-    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "clips": 2, "start_s": 2.0})");
-    EXPECT_EQ (undoName(), "scene to arrangement");
-    EXPECT_EQ (spans (0), "2.000-4.000");
-    EXPECT_EQ (spans (2), "2.000-4.000");
-    EXPECT_EQ (spans (1), "");
-    EXPECT_EQ (pad (0, 0), nullptr) << "moved out of the pad";
-    edit().getUndoManager().undo();
-    EXPECT_NE (pad (0, 0), nullptr);
-    EXPECT_EQ (spans (0), "");
-
-    // A copy while the deck owns playback lands at the frozen playhead and says so.
     edit().getTransport().setPosition (te::TimePosition::fromSeconds (3.0));
     expectOk (run ("scene.launch", R"({"scene":1})"));
     ASSERT_TRUE (w->launcherPlayback);
-    reply = run ("scene.to_arrangement", R"({"scene":0,"copy":true})");
+    const auto reply = run ("scene.to_arrangement", R"({"scene":0,"copy":true})");
     EXPECT_EQ ((int) reply["clips"], 2);
     EXPECT_DOUBLE_EQ ((double) reply["start_s"], 3.0);
     EXPECT_EQ (undoName(), "copy scene to arrangement");
