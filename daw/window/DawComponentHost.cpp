@@ -9,6 +9,7 @@
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/noteeditors/StepGridView.h"
+#include "daw/plugins/PluginScanPanel.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/NoOutputNotice.h"
 
@@ -204,6 +205,16 @@ void DawComponent::trackRendered (tracktion::engine::AudioTrack& track)
         arrangeView->revealTrack (name);
 }
 
+void DawComponent::trackMade (tracktion::engine::AudioTrack& track)
+{
+    registerTrackNode (&track);
+    tracksChanged();
+    updateView();
+
+    if (arrangeView != nullptr)
+        arrangeView->revealTrack (track.getName());
+}
+
 void DawComponent::audioWritten (const juce::File& file, const juce::String& track, double startSeconds)
 {
     enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, startSeconds);
@@ -368,4 +379,23 @@ void DawComponent::showPlugin (const juce::String& channel, int index)
 {
     if (deviceView != nullptr && index >= 0 && focusedNode == channel)
         deviceView->selectPlugin (index, {});
+}
+
+std::optional<juce::String> DawComponent::startPluginScan (bool deep)
+{
+    if (auto* open = pluginScanPanel(); open != nullptr && open->isScanning())
+        return juce::String ("a plug-in scan is already running - plugin_scan.scanning says when it ends");
+
+    openPluginScanDialog();
+    auto* panel = pluginScanPanel();
+
+    if (panel == nullptr)
+        return juce::String ("the plug-in scanner could not open");
+
+    panel->startScan (deep);
+
+    if (! panel->isScanning())
+        return juce::String ("nothing to scan: AudioUnits and VST3 are both off in Preferences > Plug-ins");
+
+    return juce::String();
 }

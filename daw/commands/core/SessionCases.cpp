@@ -44,6 +44,8 @@ namespace dawcmd
     void registerPackSessionCases (SessionCaseTable&);
     void registerLibrarySessionCases (SessionCaseTable&);
     void registerPluginGuardSessionCases (SessionCaseTable&);
+    void registerPluginSessionCases (SessionCaseTable&);
+    void registerSoundSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -90,7 +92,9 @@ namespace session_cases_detail
                                                                                      dawcmd::registerExportSessionCases,
                                                                                      dawcmd::registerPackSessionCases,
                                                                                      dawcmd::registerLibrarySessionCases,
-                                                                                     dawcmd::registerPluginGuardSessionCases };
+                                                                                     dawcmd::registerPluginGuardSessionCases,
+                                                                                     dawcmd::registerPluginSessionCases,
+                                                                                     dawcmd::registerSoundSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -18,12 +18,10 @@ namespace dawcmd
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
-    void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
     void registerDrumCases (CaseTable&);
-    void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
 }
 
@@ -51,12 +49,10 @@ namespace command_cases_detail
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
-                                                                              dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
                                                                               dawcmd::registerDrumCases,
-                                                                              dawcmd::registerSoundPackCases,
                                                                               dawcmd::registerDeviceViewCases };
 
             dawcmd::CaseTable t;
