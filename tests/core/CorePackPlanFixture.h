@@ -45,25 +45,24 @@ namespace core_pack_plan_fixture
         std::map<int, size_t> jobs;
     };
 
-    class PackPlanTest : public qtest::SoundFactorySessionTest
+    class PackPlanTest : public qtest::SongSoundFactoryTest
     {
     protected:
         dawcore::SessionHost& hostForSession() override   { return background; }
 
         void SetUp() override
         {
-            SoundFactorySessionTest::SetUp();
+            SongSoundFactoryTest::SetUp();
 
             if (HasFatalFailure())
                 return;
 
-            ASSERT_NE (addSongTracks(), nullptr);
             ASSERT_EQ (samplepacks::create ("P", {}, &pack), juce::String());
         }
 
         void TearDown() override
         {
-            SoundFactorySessionTest::TearDown();
+            SongSoundFactoryTest::TearDown();
             background.factory.reset();
             samplepacks::refresh();
         }

@@ -70,4 +70,23 @@ namespace qtest
         std::unique_ptr<dawcore::Session> session;
         std::unique_ptr<soundfactory::Factory> factory;
     };
+
+    /** A SoundFactorySessionTest whose session holds the song's tracks: "Audio 1" (no
+        instrument) and "Keys" (a synth, `keys`). */
+    class SongSoundFactoryTest : public SoundFactorySessionTest
+    {
+    protected:
+        void SetUp() override
+        {
+            SoundFactorySessionTest::SetUp();
+
+            if (HasFatalFailure())
+                return;
+
+            keys = addSongTracks();
+            ASSERT_NE (keys, nullptr);
+        }
+
+        tracktion::engine::AudioTrack* keys = nullptr;
+    };
 }

@@ -43,21 +43,9 @@ namespace core_sound_plan_tests
     }
 }
 
-class CoreSoundFactoryPlans : public qtest::SoundFactorySessionTest
+class CoreSoundFactoryPlans : public qtest::SongSoundFactoryTest
 {
 protected:
-    /** "Audio 1" (no instrument) and "Keys" (a synth) on the session. */
-    void SetUp() override
-    {
-        SoundFactorySessionTest::SetUp();
-
-        if (HasFatalFailure())
-            return;
-
-        keys = addSongTracks();
-        ASSERT_NE (keys, nullptr);
-    }
-
     /** Plans the request the way sound.render does, on a factory of the test's. */
     juce::String plan (const juce::String& args, std::vector<soundfactory::Plan>& plans)
     {
@@ -73,7 +61,6 @@ protected:
         return reply;
     }
 
-    te::AudioTrack* keys = nullptr;
 };
 
 TEST_F (CoreSoundFactoryPlans, PlansCarryTheirNamesFilesKindsAndTiming)

@@ -50,24 +50,12 @@ namespace core_sound_render_tests
         return (float) std::sqrt (sum / ((b - a) * std::max (1, audio.getNumChannels())));
     }
 
-    class CoreSoundRender : public qtest::SoundFactorySessionTest
+    class CoreSoundRender : public qtest::SongSoundFactoryTest
     {
     protected:
-        /** "Audio 1" (no instrument) and "Keys" (a synth) on the session. */
-        void SetUp() override
-        {
-            SoundFactorySessionTest::SetUp();
-
-            if (HasFatalFailure())
-                return;
-
-            keys = addSongTracks();
-            ASSERT_NE (keys, nullptr);
-        }
-
         void TearDown() override
         {
-            SoundFactorySessionTest::TearDown();
+            SongSoundFactoryTest::TearDown();
             samplepacks::refresh();
         }
 
@@ -104,7 +92,6 @@ namespace core_sound_render_tests
             return built;
         }
 
-        te::AudioTrack* keys = nullptr;
     };
 }
 
