@@ -2,7 +2,8 @@
 // plug-ins (QTestGain, an effect with a sidechain input and three programs; QTestSynth, an
 // instrument of forty parameters and no named programs): what plugin.add refuses and
 // replaces, removing, powering and moving a plug-in, its parameters written and listed, its
-// programs, its sidechain key heard in a render, and the quarantine's switches.
+// programs, its sidechain key heard in a render, the quarantine's switches, the scan that runs
+// only in a host's scanner, and the device order told when a move's followers move.
 #include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/app/StoredIds.h"
@@ -345,4 +346,71 @@ TEST_F (CorePluginCommands, QuarantineAndTrustSwitchTheMarkedInstances)
 
     // The engine's copy follows: a plug-in loads again.
     EXPECT_EQ (errorOf (run ("plugin.add", R"({"track":"Bass","name":"QTestGain"})")), "<ok>");
+}
+
+namespace core_plugin_commands_tests
+{
+    /** A host with a scanner of its own: it keeps each scan asked for and answers as told. */
+    struct ScannerHost : qtest::KeepingHost
+    {
+        std::optional<juce::String> startPluginScan (bool deep) override
+        {
+            scans.add (deep ? "deep" : "new");
+            return answer;
+        }
+
+        juce::StringArray scans;
+        juce::String answer;
+    };
+
+    class CorePluginScanCommand : public CorePluginCommands
+    {
+    protected:
+        dawcore::SessionHost& hostForSession() override   { return scanner; }
+
+        ScannerHost scanner;
+    };
+}
+
+TEST_F (CorePluginCommands, AScanNeedsAHostWithAScanner)
+{
+    EXPECT_EQ (errorOf (run ("plugin.scan", "{}")), "plugin.scan needs the session window: the scan runs in its scanner");
+}
+
+TEST_F (CorePluginScanCommand, AScanRunsInTheHostsScannerAndSaysWhyNot)
+{
+    const auto owedBefore = scanner.snapshotsOwed;
+    const auto started = run ("plugin.scan", R"({"deep": true})");
+    ASSERT_TRUE ((bool) started["ok"]) << juce::JSON::toString (started, true);
+    EXPECT_TRUE ((bool) started["started"]);
+    EXPECT_EQ (scanner.scans.joinIntoString (","), "deep");
+    EXPECT_EQ (scanner.snapshotsOwed, owedBefore + 1) << "the brain is owed the scan's state";
+
+    scanner.answer = "a plug-in scan is already running - plugin_scan.scanning says when it ends";
+    EXPECT_EQ (errorOf (run ("plugin.scan", "{}")), scanner.answer);
+    EXPECT_EQ (scanner.scans.joinIntoString (","), "deep,new");
+    EXPECT_EQ (scanner.snapshotsOwed, owedBefore + 1) << "a refused scan owes nothing";
+}
+
+TEST_F (CorePluginCommands, AMoveTellsTheBrainTheOrderWhenItsFollowersMove)
+{
+    auto* node = bass->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
+    ASSERT_NE (node, nullptr);
+    const int a = add ("Bass", "QTestGain");
+    const int b = add ("Bass", "QTestGain");
+    auto* pa = bass->pluginList[a];
+    auto* pb = bass->pluginList[b];
+
+    // A compressor of the chain placed after B follows A when B moves in front of it.
+    node->setChain (juce::JSON::parse (R"({"entries":[{"type":"gain","gain_db":0},{"type":"comp","after":")"
+                                       + pb->itemID.toString() + R"("}]})"));
+    host.coedits.clear();
+    const auto reply = run ("plugin.move", R"({"track":"Bass","plugin":)" + juce::String (b) + R"(,"to":0})");
+    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+    EXPECT_EQ (undoName(), "move plug-in");
+    EXPECT_EQ (node->getChainVar()["entries"][1]["after"].toString(), pa->itemID.toString());
+    EXPECT_LT (bass->pluginList.indexOf (pb), bass->pluginList.indexOf (pa)) << "B now leads the hosted run";
+
+    const auto coedits = host.coedits.joinIntoString ("\n");
+    EXPECT_TRUE (coedits.contains ("/api/device_order?order=") && coedits.contains ("&stem=Bass")) << coedits;
 }
