@@ -5,6 +5,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePackFinish.h"
 #include "daw/content/SoundFactory.h"
+#include "daw/core/SoundJobs.h"
 #include "daw/window/DawComponent.h"
 
 namespace sound_jobs_detail
@@ -44,6 +45,39 @@ soundfactory::Factory& DawComponent::soundFactoryForRenders()
     return *soundFactory;
 }
 
+soundfactory::Factory* DawComponent::renderFactory (int& ticket)
+{
+    ticket = ++soundTicket;
+    return &soundFactoryForRenders();
+}
+
+std::function<void (const juce::var&)> DawComponent::soundRenderCompletion (int ticket, bool play)
+{
+    return [weak = juce::WeakReference<DawComponent> (this), ticket, play] (const juce::var& result)
+    {
+        if (auto* w = weak.get())
+            w->soundRenderFinished (ticket, result, play);
+    };
+}
+
+void DawComponent::renderSounds (dawcore::SoundJob& job)
+{
+    const int ticket = job.ticket;
+    soundfactory::Factory::Completion done;
+
+    // A pack job's renders go into the pack's manifest before the window hands the reply on.
+    if (job.merge != nullptr)
+        done = [weak = juce::WeakReference<DawComponent> (this), ticket, merge = job.merge] (const juce::var& reply)
+        {
+            if (auto* w = weak.get())
+                w->packJobFinished (ticket, reply, merge());
+        };
+    else
+        done = soundRenderCompletion (ticket, job.play);
+
+    soundJobs[ticket] = soundFactoryForRenders().submit (std::move (job.plans), std::move (done), std::move (job.buildReply));
+}
+
 void DawComponent::soundRenderFinished (int ticket, const juce::var& reply, bool play)
 {
     using namespace sound_jobs_detail;
@@ -56,20 +90,14 @@ void DawComponent::soundRenderFinished (int ticket, const juce::var& reply, bool
 
     if (! (bool) reply.getProperty ("ok", false))
     {
-        setStatus (soundWarning + reply.getProperty ("error", "the sound did not render").toString());
+        setStatus (dawcore::soundjobs::renderedLine (reply));
         return;
     }
 
-    const int rendered = reply.getProperty ("rendered", 0);
     const auto& sounds = reply["sounds"];
     const auto first = sounds.isArray() && sounds.size() > 0 ? sounds[0] : juce::var();
     const auto file = first.getProperty ("file", juce::String()).toString();
-
-    if (rendered == 1)
-        sayStatus ("rendered " + first.getProperty ("name", juce::String()).toString() + " ("
-                   + juce::String ((double) first.getProperty ("length_s", 0.0), 2) + " s)");
-    else
-        sayStatus ("rendered " + juce::String (rendered) + " sounds");
+    sayStatus (dawcore::soundjobs::renderedLine (reply));
 
     if (play && file.isNotEmpty())
         playRenderedSound (file);
@@ -98,12 +126,7 @@ void DawComponent::packJobFinished (int ticket, const juce::var& reply, const ju
     using namespace sound_jobs_detail;
 
     // Sounds that could not be entered in the pack's manifest are no success.
-    if (mergeError.isNotEmpty())
-        if (auto* object = reply.getDynamicObject())
-        {
-            object->setProperty ("ok", false);
-            object->setProperty ("error", mergeError);
-        }
+    dawcore::soundjobs::withMergeError (reply, mergeError);
 
     markSnapshotOwed (true);
 

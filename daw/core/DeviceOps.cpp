@@ -134,6 +134,41 @@ te::Plugin* chainBreakAt (te::Track* track, te::DeviceChainPlugin& node, int ind
     return plugin != nullptr && dawsession::isChainBreakPlugin (list, plugin, list.indexOf (&node)) ? plugin : nullptr;
 }
 
+bool rehomeFollowers (te::PluginList& list, te::DeviceChainPlugin& node, te::Plugin& moving)
+{
+    const int nodeIndex = list.indexOf (&node);
+    const int movingIndex = list.indexOf (&moving);
+
+    // The placement the followers take: the nearest cut point ahead of the moving plug-in,
+    // passing over instruments, drum racks and built-in devices; none puts them back on the node.
+    juce::String placement;
+
+    for (int i = movingIndex - 1; nodeIndex >= 0 && i > nodeIndex && placement.isEmpty(); --i)
+        if (dawsession::isChainBreakPlugin (list, list[i], nodeIndex))
+            placement = list[i]->itemID.toString();
+
+    const auto movingId = moving.itemID.toString();
+    auto chain = node.getChainVar().clone();
+    bool changed = false;
+
+    if (auto* entries = chain.getProperty ("entries", {}).getArray())
+        for (auto& entry : *entries)
+            if (auto* object = entry.getDynamicObject(); object != nullptr && object->getProperty ("after").toString() == movingId)
+            {
+                if (placement.isNotEmpty())
+                    object->setProperty ("after", placement);
+                else
+                    object->removeProperty ("after");
+
+                changed = true;
+            }
+
+    if (changed)
+        node.setChainUndoable (chain);
+
+    return changed;
+}
+
 juce::String orderCoedit (const te::DeviceChainPlugin& node, const juce::String& channel)
 {
     return "/api/device_order?" + didudad::orderQuery (node.getChainVar()) + "&stem=" + juce::URL::addEscapeChars (channel, true);

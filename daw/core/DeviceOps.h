@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace tracktion::engine { class Edit; class DeviceChainPlugin; class Plugin; class Track; }
+namespace tracktion::engine { class Edit; class DeviceChainPlugin; class Plugin; class PluginList; class Track; }
 
 namespace dawcore
 {
@@ -39,6 +39,13 @@ namespace dawcore
             there (a hosted effect or a rack); null otherwise. */
         tracktion::engine::Plugin* chainBreakAt (tracktion::engine::Track* track, tracktion::engine::DeviceChainPlugin& node,
                                                  int index);
+
+        /** Before the hosted plug-in `moving` moves: the chain's devices placed after it follow
+            the nearest hosted effect or effect rack before it (between the chain plug-in and
+            it), or lose their placement when there is none; one undoable chain step. True when
+            a device was placed afresh. */
+        bool rehomeFollowers (tracktion::engine::PluginList& list, tracktion::engine::DeviceChainPlugin& node,
+                              tracktion::engine::Plugin& moving);
 
         /** The co-edit that tells the brain the device order of the channel's chain. */
         juce::String orderCoedit (const tracktion::engine::DeviceChainPlugin& node, const juce::String& channel);

@@ -13,10 +13,13 @@
 namespace tracktion::engine { class AudioTrack; class MidiClip; class ProjectItem; }
 namespace dawcmd { class Call; }
 
+namespace soundfactory { class Factory; }
+
 namespace dawcore
 {
     class Session;
     struct ClipChange;
+    struct SoundJob;
     struct RoutingRequest;
     namespace exportops { struct ExportRequest; }
 
@@ -412,6 +415,15 @@ namespace dawcore
             shows a live one. */
         virtual std::optional<juce::Range<double>> arrangementSelection() const { return std::nullopt; }
 
+        /** A command made a new track from what lies outside the edit (a sample pack's kit or
+            instrument): what the host keeps of the tracks takes it in, and the views rebuild
+            at once and show it. */
+        virtual void trackMade (tracktion::engine::AudioTrack& track)
+        {
+            juce::ignoreUnused (track);
+            tracksChanged();
+        }
+
         /** A render put a new track right after its source (a bounce): what the host keeps of
             the tracks takes it in, the views rebuild at once, and it is chosen and shown. */
         virtual void trackRendered (tracktion::engine::AudioTrack& track)
@@ -519,6 +531,30 @@ namespace dawcore
         {
             juce::ignoreUnused (folder, note);
             return false;
+        }
+
+        /** The sound factory on which the host renders the sound commands' jobs in the
+            background (plans are made on it), with the ticket of the next job in `ticket`, a
+            new one on each call; null when the host renders none: the session renders each on
+            a factory of its own and answers once it has ended. */
+        virtual soundfactory::Factory* renderFactory (int& ticket)
+        {
+            ticket = 0;
+            return nullptr;
+        }
+
+        /** Renders a job planned on renderFactory's factory in the background; the host answers
+            it later under its ticket (the agent's waiting request, else the status line and the
+            user's own sound played). */
+        virtual void renderSounds (SoundJob& job) { juce::ignoreUnused (job); }
+
+        /** Starts a scan for plug-ins in the host's scanner (deep: every file read again, not
+            only the new ones): empty when it runs, else why it does not (one runs already,
+            nothing is to be scanned); none when the host has no scanner. */
+        virtual std::optional<juce::String> startPluginScan (bool deep)
+        {
+            juce::ignoreUnused (deep);
+            return std::nullopt;
         }
 
         /** Asks the user a yes/no question; `answer` is called once, now or later. */

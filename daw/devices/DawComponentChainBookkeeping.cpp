@@ -3,6 +3,7 @@
 // moved along with a moving plug-in, the device order told to the brain, and the plug-in
 // guard's switch-off lifted from a trusted plug-in.
 #include "daw/window/DawComponent.h"
+#include "daw/core/DeviceOps.h"
 #include "daw/core/HostedPlugins.h"
 
 #include "daw/app/StoredIds.h"
@@ -110,37 +111,7 @@ void DawComponent::syncAllChainTails (bool rewrite)
 
 bool DawComponent::rehomeFollowersOf (te::PluginList& list, te::DeviceChainPlugin& node, te::Plugin& moving)
 {
-    const int nodeIndex = list.indexOf (&node);
-    const int movingIndex = list.indexOf (&moving);
-
-    // The placement the followers take: the nearest cut point ahead of the moving plug-in,
-    // passing over instruments, drum racks and built-in devices; none puts them back on the node.
-    juce::String placement;
-
-    for (int i = movingIndex - 1; nodeIndex >= 0 && i > nodeIndex && placement.isEmpty(); --i)
-        if (dawsession::isChainBreakPlugin (list, list[i], nodeIndex))
-            placement = list[i]->itemID.toString();
-
-    const auto movingId = moving.itemID.toString();
-    auto chain = node.getChainVar().clone();
-    bool changed = false;
-
-    if (auto* entries = chain.getProperty ("entries", {}).getArray())
-        for (auto& entry : *entries)
-            if (auto* object = entry.getDynamicObject(); object != nullptr && object->getProperty ("after").toString() == movingId)
-            {
-                if (placement.isNotEmpty())
-                    object->setProperty ("after", placement);
-                else
-                    object->removeProperty ("after");
-
-                changed = true;
-            }
-
-    if (changed)
-        node.setChainUndoable (chain);
-
-    return changed;
+    return dawcore::devices::rehomeFollowers (list, node, moving);
 }
 
 void DawComponent::tellBrainOrderOf (te::DeviceChainPlugin& chain)

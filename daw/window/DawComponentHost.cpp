@@ -10,6 +10,7 @@
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/noteeditors/StepGridView.h"
+#include "daw/plugins/PluginScanPanel.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/NoOutputNotice.h"
 
@@ -203,6 +204,16 @@ void DawComponent::trackRendered (tracktion::engine::AudioTrack& track)
 
     if (arrangeView != nullptr)
         arrangeView->revealTrack (name);
+}
+
+void DawComponent::trackMade (tracktion::engine::AudioTrack& track)
+{
+    registerTrackNode (&track);
+    tracksChanged();
+    updateView();
+
+    if (arrangeView != nullptr)
+        arrangeView->revealTrack (track.getName());
 }
 
 void DawComponent::audioWritten (const juce::File& file, const juce::String& track, double startSeconds)
@@ -479,4 +490,23 @@ bool DawComponent::openProject (const juce::File& folder, const juce::String& no
     });
 
     return true;
+}
+
+std::optional<juce::String> DawComponent::startPluginScan (bool deep)
+{
+    if (auto* open = pluginScanPanel(); open != nullptr && open->isScanning())
+        return juce::String ("a plug-in scan is already running - plugin_scan.scanning says when it ends");
+
+    openPluginScanDialog();
+    auto* panel = pluginScanPanel();
+
+    if (panel == nullptr)
+        return juce::String ("the plug-in scanner could not open");
+
+    panel->startScan (deep);
+
+    if (! panel->isScanning())
+        return juce::String ("nothing to scan: AudioUnits and VST3 are both off in Preferences > Plug-ins");
+
+    return juce::String();
 }

@@ -11,6 +11,8 @@
 #include "daw/content/SamplePacks.h"
 #include "daw/content/SoundPlans.h"
 
+#include "tests/app/AppPackTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace app_pack_plan_fixture
@@ -33,29 +35,13 @@ namespace app_pack_plan_fixture
         /** Adds rows (JSON arrays) to the pack's "sounds" and "instruments". */
         void addRows (const juce::String& sounds, const juce::String& instruments = "[]")
         {
-            juce::String error;
-            auto manifest = samplepacks::readManifest (pack, error);
-            ASSERT_TRUE (manifest.isObject()) << error;
-
-            for (auto [list, rows] : { std::pair { "sounds", sounds }, std::pair { "instruments", instruments } })
-            {
-                const auto parsed = juce::JSON::parse (rows);
-                ASSERT_TRUE (parsed.isArray()) << rows;
-
-                for (const auto& row : *parsed.getArray())
-                    manifest[list].getArray()->add (row);
-            }
-
-            ASSERT_TRUE (samplepacks::writeManifest (pack, manifest));
+            packtest::addManifestRows (pack, sounds, instruments);
         }
 
         /** A file of the pack, with its folders, holding the text. */
         juce::File putFile (const juce::String& path, const juce::String& text = "old bytes")
         {
-            auto file = pack.getChildFile (path);
-            file.getParentDirectory().createDirectory();
-            EXPECT_TRUE (file.replaceWithText (text));
-            return file;
+            return packtest::putPackFile (pack, path, text);
         }
 
         static juce::var run (DawComponent& w, const char* key, const juce::String& args, bool turn = true)
@@ -94,16 +80,7 @@ namespace app_pack_plan_fixture
         }
 
         /** The names of the files directly inside the folder, sorted. */
-        static juce::StringArray fileNames (const juce::File& folder)
-        {
-            juce::StringArray names;
-
-            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-                names.add (file.getFileName());
-
-            names.sort (false);
-            return names;
-        }
+        static juce::StringArray fileNames (const juce::File& folder)   { return packtest::fileNames (folder); }
 
         juce::File pack;
     };

@@ -1,7 +1,9 @@
 #pragma once
 
-// What the sample-pack tests share: a disk with no room left for this process, the keys and
-// texts of JSON-like values in order, and the pack commands run in or outside a turn.
+// What the sample-pack tests share: a disk with no room left for this process, rows added to
+// a pack's manifest and files put in a pack, the files of a folder, the keys and texts of
+// JSON-like values in order, and the pack commands run in or outside a turn.
+#include "daw/content/SamplePacks.h"
 #include "daw/session/DawTurnState.h"
 
 #include <juce_core/juce_core.h>
@@ -43,6 +45,46 @@ namespace packtest
             for (auto& p : o->getProperties())
                 keys.add (p.name.toString());
         return keys;
+    }
+
+    /** Adds rows (JSON arrays) to the pack's manifest "sounds" and "instruments". */
+    inline void addManifestRows (const juce::File& pack, const juce::String& sounds, const juce::String& instruments)
+    {
+        juce::String error;
+        auto manifest = samplepacks::readManifest (pack, error);
+        ASSERT_TRUE (manifest.isObject()) << error;
+
+        for (auto [list, rows] : { std::pair { "sounds", sounds }, std::pair { "instruments", instruments } })
+        {
+            const auto parsed = juce::JSON::parse (rows);
+            ASSERT_TRUE (parsed.isArray()) << rows;
+
+            for (const auto& row : *parsed.getArray())
+                manifest[list].getArray()->add (row);
+        }
+
+        ASSERT_TRUE (samplepacks::writeManifest (pack, manifest));
+    }
+
+    /** A file of the pack, with its folders, holding the text. */
+    inline juce::File putPackFile (const juce::File& pack, const juce::String& path, const juce::String& text)
+    {
+        auto file = pack.getChildFile (path);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    }
+
+    /** The names of the files directly inside the folder, sorted. */
+    inline juce::StringArray fileNames (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            names.add (file.getFileName());
+
+        names.sort (false);
+        return names;
     }
 
     /** A list's values as texts. */

@@ -1,6 +1,5 @@
-// Rack presets in the session window: the snapshot's list, the question asked before saving
-// over a preset, and a case for every rack command (the session's own preset commands are
-// tests/core/CoreRackPresetsTests.cpp).
+// Rack presets in the session window: the snapshot's list and the question asked before saving
+// over a preset (the session's own preset commands are tests/core/CoreRackPresetsTests.cpp).
 #include "tests/app/AppRackCommandsFixture.h"
 
 namespace app_rack_presets_tests
@@ -31,12 +30,4 @@ TEST_F (AppRackCommands, TheSnapshotListsSavedPresetsAndSavingOverOneAsksFirst)
     EXPECT_FALSE (w->needsUserYes (*row, "rack.preset_save", juce::JSON::parse (R"({"rack":"Glue","name":"Narrow"})")));
     EXPECT_TRUE (w->agentConfirmText (*row, "rack.preset_save", juce::JSON::parse (R"({"rack":"Glue","name":"Wide"})"))
                      .contains ("\n\nThis replaces the preset already saved under that name."));
-}
-
-TEST_F (AppRackCommands, EveryRackCommandHasACase)
-{
-    for (auto* key : { "rack.create", "rack.wrap", "rack.rename", "rack.chain_add", "rack.chain_remove", "rack.chain_set",
-                       "rack.plugin_add", "rack.plugin_remove", "rack.plugin_move", "rack.macro_add", "rack.macro_set",
-                       "rack.macro_map", "rack.macro_unmap", "rack.preset_save", "rack.preset_load" })
-        EXPECT_FALSE (errorOf (run (key, R"({"rack":"Nope","track":"Nope"})")).endsWith ("is not available yet")) << key;
 }

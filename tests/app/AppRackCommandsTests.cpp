@@ -1,46 +1,9 @@
-// Effect racks through the session window's interpreter: wrapping the hosted effects that
-// plugin.add put on a track into one rack, and the plug-ins moved in and out of chains named
-// on the window's crash-guard pedal (the session's own rack commands are
+// Effect racks through the session window's interpreter: the plug-ins moved in and out of
+// chains named on the window's crash-guard pedal (the session's own rack commands are
 // tests/core/CoreRackCommandsTests.cpp).
 #include "tests/app/AppRackCommandsFixture.h"
 
 using namespace app_rack_commands_tests;
-
-TEST_F (AppRackCommands, WrapMovesEveryHostedEffectIntoOneRackInTheFirstOnesPlace)
-{
-    runOk ("plugin.add", R"({"track":"Keys","name":"QTestSynth"})");
-    runOk ("plugin.add", R"({"track":"Keys","name":"QTestGain"})");
-    EXPECT_EQ (errorOf (run ("rack.wrap", R"({"track":"Keys"})")),
-               "need at least 2 hosted effect plug-ins to wrap into a rack (the instrument stays out)");
-
-    for (int i = 0; i < 3; ++i)
-        runOk ("plugin.add", R"({"track":"Bass","name":"QTestGain"})");
-
-    int first = -1, hosted = 0;
-    for (int i = 0; i < bass->pluginList.size(); ++i)
-        if (dynamic_cast<te::ExternalPlugin*> (bass->pluginList[i]) != nullptr)
-        {
-            first = first < 0 ? i : first;
-            ++hosted;
-        }
-    ASSERT_EQ (hosted, 3);
-
-    auto reply = runOk ("rack.wrap", R"({"track":"Bass","parallel":false})");
-    EXPECT_EQ (reply["rack"].toString(), "Rack");
-    EXPECT_EQ ((int) reply["plugins"], 3);
-    EXPECT_EQ (undoName(), "wrap FX in rack");
-    EXPECT_EQ (rackIndexOn (*bass), first);
-    EXPECT_EQ (sizesOf (chainsOf ("Rack")), std::vector<int> { 3 });
-    for (auto* p : bass->pluginList)
-        EXPECT_EQ (dynamic_cast<te::ExternalPlugin*> (p), nullptr) << "every hosted effect left the track's list";
-
-    edit().getUndoManager().undo();
-    hosted = 0;
-    for (auto* p : bass->pluginList)
-        hosted += dynamic_cast<te::ExternalPlugin*> (p) != nullptr ? 1 : 0;
-    EXPECT_EQ (hosted, 3);
-    EXPECT_EQ (rackIndexOn (*bass), -1);
-}
 
 TEST_F (AppRackCommands, PlugInsGoIntoChainsMoveAndLeave)
 {

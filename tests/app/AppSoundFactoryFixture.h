@@ -76,18 +76,6 @@ namespace app_sound_factory_fixture
             return *answer;
         }
 
-        /** The render files in the folder: the names the factory gives. */
-        static juce::Array<juce::File> renderFiles (const juce::File& folder)
-        {
-            juce::Array<juce::File> files;
-
-            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-                if (soundfactory::isRenderName (file.getFileName()))
-                    files.add (file);
-
-            return files;
-        }
-
         te::AudioTrack* keys = nullptr;
     };
 }

@@ -248,3 +248,47 @@ TEST_F (CoreRackCommands, EveryRackEditTellsTheHostThePlugInsChangedAndARefusalD
     EXPECT_EQ (errorOf (run ("rack.plugin_add", R"({"rack":"R","name":"Nope","chain":1})")), "plugin not found (scan first?): Nope");
     EXPECT_EQ (host.pluginRefreshes, before + 3) << "a refused command changed no plug-in";
 }
+
+TEST_F (CoreRackCommands, WrapMovesEveryHostedEffectIntoOneRackInTheFirstOnesPlace)
+{
+    runOk ("plugin.add", R"({"track":"Keys","name":"QTestSynth"})");
+    runOk ("plugin.add", R"({"track":"Keys","name":"QTestGain"})");
+    EXPECT_EQ (errorOf (run ("rack.wrap", R"({"track":"Keys"})")),
+               "need at least 2 hosted effect plug-ins to wrap into a rack (the instrument stays out)");
+
+    for (int i = 0; i < 3; ++i)
+        runOk ("plugin.add", R"({"track":"Bass","name":"QTestGain"})");
+
+    int first = -1, hosted = 0;
+    for (int i = 0; i < bass->pluginList.size(); ++i)
+        if (dynamic_cast<te::ExternalPlugin*> (bass->pluginList[i]) != nullptr)
+        {
+            first = first < 0 ? i : first;
+            ++hosted;
+        }
+    ASSERT_EQ (hosted, 3);
+
+    auto reply = runOk ("rack.wrap", R"({"track":"Bass","parallel":false})");
+    EXPECT_EQ (reply["rack"].toString(), "Rack");
+    EXPECT_EQ ((int) reply["plugins"], 3);
+    EXPECT_EQ (undoName(), "wrap FX in rack");
+    EXPECT_EQ (rackIndexOn (*bass), first);
+    EXPECT_EQ (sizesOf (chainsOf ("Rack")), std::vector<int> { 3 });
+    for (auto* p : bass->pluginList)
+        EXPECT_EQ (dynamic_cast<te::ExternalPlugin*> (p), nullptr) << "every hosted effect left the track's list";
+
+    edit().getUndoManager().undo();
+    hosted = 0;
+    for (auto* p : bass->pluginList)
+        hosted += dynamic_cast<te::ExternalPlugin*> (p) != nullptr ? 1 : 0;
+    EXPECT_EQ (hosted, 3);
+    EXPECT_EQ (rackIndexOn (*bass), -1);
+}
+
+TEST_F (CoreRackCommands, EveryRackCommandHasACase)
+{
+    for (auto* key : { "rack.create", "rack.wrap", "rack.rename", "rack.chain_add", "rack.chain_remove", "rack.chain_set",
+                       "rack.plugin_add", "rack.plugin_remove", "rack.plugin_move", "rack.macro_add", "rack.macro_set",
+                       "rack.macro_map", "rack.macro_unmap", "rack.preset_save", "rack.preset_load" })
+        EXPECT_FALSE (errorOf (run (key, R"({"rack":"Nope","track":"Nope"})")).endsWith ("is not available yet")) << key;
+}

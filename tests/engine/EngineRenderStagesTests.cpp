@@ -5,6 +5,7 @@
 #include "engine/graph/Renderer.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/LowPassPlugin.h"

@@ -2,9 +2,10 @@
 
 // What the sound factory's tests share with or without a window: TMPDIR in the test's home
 // (the factory keeps its own engine's settings under it), the agent-turn flag cleared,
-// waiting for the messages posted so far to have run, the MIDI clips and hosted plug-in
+// waiting for the messages posted so far to have run, the factory's render files, the MIDI clips and hosted plug-in
 // states the plans read, and planning a request as sound.render and a pack job do.
 #include "daw/content/SamplePacks.h"
+#include "daw/content/SoundFactory.h"
 #include "daw/content/SoundPlans.h"
 #include "daw/session/DawTurnState.h"
 #include "tests/support/GtestFixtures.h"
@@ -57,6 +58,18 @@ namespace qtest
             auto ran = std::make_shared<bool> (false);
             juce::MessageManager::callAsync ([ran] { *ran = true; });
             return pumpUntil ([ran] { return *ran; }, timeoutMs);
+        }
+
+        /** The render files in the folder: the names the factory gives. */
+        static juce::Array<juce::File> renderFiles (const juce::File& folder)
+        {
+            juce::Array<juce::File> files;
+
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+                if (soundfactory::isRenderName (file.getFileName()))
+                    files.add (file);
+
+            return files;
         }
 
         /** A MIDI clip on the track from start to end seconds with one note at its start. */

@@ -1,11 +1,20 @@
 // The sample-pack commands that act on the disk at once, on a session: making a pack,
 // listing the packs, reading one against its folder, taking a sound or an instrument out of
-// one, and finishing one (its archive written by the host when it can, else here). The packs live outside the project: none opens an undo step. The host adds the
-// packs' folder to what it shows once, and owes the brain a fresh snapshot after each.
+// one, finishing one (its archive written by the host when it can, else here), and putting a
+// pack's drum kit or instrument on a new track. The packs live outside the project: only the
+// two that make a track open an undo step. The host adds the packs' folder to what it shows
+// once, and owes the brain a fresh snapshot after each.
 #include "daw/commands/core/InstrumentArgs.h"
 #include "daw/commands/core/PackArgs.h"
 #include "daw/content/SamplePackFinish.h"
+#include "daw/content/SamplePackKits.h"
 #include "daw/content/SamplePacks.h"
+#include "daw/core/Session.h"
+#include "daw/core/TrackSelection.h"
+
+#include "engine/model/AudioTrack.h"
+
+#include <cmath>
 
 namespace pack_session_commands_detail
 {
@@ -180,6 +189,126 @@ namespace pack_session_commands_detail
         samplepacks::archiveWritten (folder, reply);
         return reply;
     }
+
+    /** pack.build_kit and pack.build_instrument: plans from the pack's manifest, then adds
+        the new track in one undo step, shows it and selects it outside the assistant's turn. */
+    juce::var packBuild (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        if (! namesSomething (call, "pack"))
+            return Call::fail (call.agentTurn ? call.key + ": pack: the pack's name"
+                                              : "ask the engineer to put a sample pack on a track - or drag its files from the browser");
+
+        if (call.hasArg ("name") && ! call.args["name"].isString())
+            return Call::fail (call.key + ": name is the new track's name (text)");
+
+        juce::String error;
+        const auto folder = samplepacks::find (call.args["pack"].toString(), error);
+
+        if (error.isNotEmpty())
+            return Call::fail (call.key + ": " + error);
+
+        const auto manifest = samplepacks::readManifest (folder, error);
+
+        if (manifest.isVoid())
+            return Call::fail (call.key + ": " + error);
+
+        const bool kit = call.key == "pack.build_kit";
+        auto reply = juce::var (new juce::DynamicObject());
+        auto trackName = call.strArg ("name").trim();
+        tracktion::engine::AudioTrack* track = nullptr;
+
+        if (kit)
+        {
+            juce::StringArray names;
+
+            if (call.hasArg ("sounds"))
+            {
+                const auto* list = call.args["sounds"].getArray();
+
+                if (list == nullptr || list->isEmpty())
+                    return Call::fail (call.key + ": sounds is a list of the pack's one-shots, by name (leave it out for every "
+                                                  "drum one-shot)");
+
+                for (const auto& name : *list)
+                {
+                    if (! name.isString())
+                        return Call::fail (call.key + ": sounds is a list of names");
+
+                    names.add (name.toString());
+                }
+            }
+
+            std::vector<samplepacks::KitPad> pads;
+            juce::StringArray leftOut;
+
+            if (auto refusal = samplepacks::planKit (folder, manifest, names, pads, leftOut); refusal.isNotEmpty())
+                return Call::fail (call.key + ": " + refusal);
+
+            call.beginStep ("drum kit from sample pack");
+            track = samplepacks::buildKit (*edit, trackName.isNotEmpty() ? trackName : folder.getFileName() + " Kit", pads, error);
+
+            if (track == nullptr)
+                return Call::fail (call.key + ": " + error);
+
+            juce::Array<juce::var> rows;
+
+            for (const auto& pad : pads)
+            {
+                auto row = juce::var (new juce::DynamicObject());
+                setKey (row, "note", pad.note);
+                setKey (row, "sound", pad.soundName);
+                setKey (row, "kind", pad.kind);
+                setKey (row, "gain_db", std::round (pad.gainDb * 10.0) / 10.0 + 0.0); // never "-0.0"
+                rows.add (row);
+            }
+
+            setKey (reply, "pads", rows);
+
+            if (! leftOut.isEmpty())
+                setKey (reply, "left_out", juce::Array<juce::var> (leftOut.begin(), leftOut.size()));
+        }
+        else
+        {
+            if (! namesSomething (call, "instrument"))
+                return Call::fail (call.key + ": instrument: the instrument's name (pack.read lists them)");
+
+            const auto instrument = call.args["instrument"].toString().trim();
+            std::vector<samplepacks::InstrumentZone> zones;
+
+            if (auto refusal = samplepacks::planInstrument (folder, manifest, instrument, zones); refusal.isNotEmpty())
+                return Call::fail (call.key + ": " + refusal);
+
+            call.beginStep ("instrument from sample pack");
+            track = samplepacks::buildInstrument (*edit, trackName.isNotEmpty() ? trackName : instrument, zones, error);
+
+            if (track == nullptr)
+                return Call::fail (call.key + ": " + error);
+
+            setKey (reply, "zones", (int) zones.size());
+            setKey (reply, "lo_root_note", zones.front().rootNote);
+            setKey (reply, "hi_root_note", zones.back().rootNote);
+        }
+
+        trackName = track->getName();
+        call.host.trackMade (*track);
+        call.host.snapshotOwed (true);
+
+        if (! call.agentTurn)
+        {
+            dawcore::selectTrack (call.session, trackName);
+            call.host.statusNow ("added \"" + trackName + "\" from the sample pack " + folder.getFileName());
+        }
+
+        setKey (reply, "ok", true);
+        setKey (reply, "track", trackName);
+        setKey (reply, "pack", folder.getFileName());
+        return reply;
+    }
 }
 
 namespace dawcmd
@@ -191,5 +320,7 @@ void registerPackSessionCases (SessionCaseTable& table)
     table[11089] = pack_session_commands_detail::packRead;
     table[11090] = pack_session_commands_detail::packRemove;
     table[11091] = pack_session_commands_detail::packFinish;
+    table[11092] = pack_session_commands_detail::packBuild;
+    table[11093] = pack_session_commands_detail::packBuild;
 }
 }

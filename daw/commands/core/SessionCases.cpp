@@ -47,6 +47,8 @@ namespace dawcmd
     void registerProjectSessionCases (SessionCaseTable&);
     void registerRecordingSessionCases (SessionCaseTable&);
     void registerMidiLearnSessionCases (SessionCaseTable&);
+    void registerPluginSessionCases (SessionCaseTable&);
+    void registerSoundSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -96,7 +98,9 @@ namespace session_cases_detail
                                                                                      dawcmd::registerPluginGuardSessionCases,
                                                                                      dawcmd::registerProjectSessionCases,
                                                                                      dawcmd::registerRecordingSessionCases,
-                                                                                     dawcmd::registerMidiLearnSessionCases };
+                                                                                     dawcmd::registerMidiLearnSessionCases,
+                                                                                     dawcmd::registerPluginSessionCases,
+                                                                                     dawcmd::registerSoundSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -10,8 +10,6 @@
 #include <vector>
 
 namespace tracktion::engine { class SimplerPlugin; class Clip; class Plugin; struct ChainBandRow; }
-namespace soundfactory { struct Plan; struct Rendered; }
-namespace samplepacks { struct AddJob; struct MultiJob; }
 
 /** What a command case of the session window gets: the call (the window's session, the host
     that shows what the command does, the arguments and their readers) with the window beside
@@ -43,9 +41,6 @@ public:
     /** Puts the errand with the command's whole arguments on the routing-job queue, says so
         in the status line and answers the queued reply. */
     juce::var queueRoutingJob (const juce::String& errand) const;
-    /** The first hostable plug-in type the engine knows of exactly that name (letter case
-        counts); none when there is none (daw/commands/interpreter/PluginCommands.cpp). */
-    static std::optional<juce::PluginDescription> hostableNamed (tracktion::engine::Engine&, const juce::String& name);
     /** The refusal of one more device on a full track. */
     static juce::String deviceRoomRefusal (tracktion::engine::AudioTrack& track);
     /** The note of the queued routing reply. */
@@ -92,16 +87,6 @@ public:
     /** What the sound factory calls when a render ends: the window's soundRenderFinished
         with the ticket and the play flag, or nothing once the window has gone. */
     std::function<void (const juce::var&)> soundRenderDone (int ticket, bool play) const;
-    /** The reply builder of a pack.multisample job: finishes the factory's renders into the
-        job's instrument (samplepacks::finishMultisample), holding the job until it ends. */
-    static std::function<juce::var (const std::vector<soundfactory::Plan>&, const std::vector<soundfactory::Rendered>&, int,
-                                    const std::atomic<bool>&)>
-        multisampleFinisher (std::shared_ptr<samplepacks::MultiJob> job);
-    /** The reply builder of a pack.add job: finishes the factory's renders into the job's
-        sounds in the pack (samplepacks::finishAdd), holding the job until it ends. */
-    static std::function<juce::var (const std::vector<soundfactory::Plan>&, const std::vector<soundfactory::Rendered>&, int,
-                                    const std::atomic<bool>&)>
-        addFinisher (std::shared_ptr<samplepacks::AddJob> job);
     /** Orders plug-ins as they stand on the track's plug-in list. */
     static std::function<bool (tracktion::engine::Plugin*, tracktion::engine::Plugin*)> trackPluginOrder (
         tracktion::engine::AudioTrack& track);

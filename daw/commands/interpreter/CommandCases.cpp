@@ -16,10 +16,8 @@ namespace dawcmd
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
-    void registerPluginCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerDrumCases (CaseTable&);
-    void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
 }
 
@@ -45,10 +43,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
-                                                                              dawcmd::registerPluginCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerDrumCases,
-                                                                              dawcmd::registerSoundPackCases,
                                                                               dawcmd::registerDeviceViewCases };
 
             dawcmd::CaseTable t;

@@ -35,7 +35,7 @@ namespace multisample_sweep_test
     }
 }
 
-class AppMultisampleSweep : public qtest::TempHomeTest
+class CoreMultisampleSweep : public qtest::TempHomeTest
 {
 protected:
     void SetUp() override
@@ -105,7 +105,7 @@ protected:
     std::atomic<bool> cancel { false };
 };
 
-TEST_F (AppMultisampleSweep, TheOldAudioGoesToTheTrashAndCanBeRestoredToWhereItWas)
+TEST_F (CoreMultisampleSweep, TheOldAudioGoesToTheTrashAndCanBeRestoredToWhereItWas)
 {
     using namespace multisample_sweep_test;
     fillOldFolder();
@@ -146,7 +146,7 @@ TEST_F (AppMultisampleSweep, TheOldAudioGoesToTheTrashAndCanBeRestoredToWhereItW
     EXPECT_EQ (instruments[0]["zones"][0]["file"].toString(), "Instruments/Warm Keys/Warm_Keys_C3.wav");
 }
 
-TEST_F (AppMultisampleSweep, APlacingThatFailsPutsTheOldFolderBackAsItWas)
+TEST_F (CoreMultisampleSweep, APlacingThatFailsPutsTheOldFolderBackAsItWas)
 {
     using namespace multisample_sweep_test;
     fillOldFolder();
@@ -169,7 +169,7 @@ TEST_F (AppMultisampleSweep, APlacingThatFailsPutsTheOldFolderBackAsItWas)
     EXPECT_EQ (pack.getChildFile ("pack.json").loadFileAsString(), manifestBefore);
 }
 
-TEST_F (AppMultisampleSweep, AnInstrumentFolderThatLeadsOutOfThePackIsNeverWritten)
+TEST_F (CoreMultisampleSweep, AnInstrumentFolderThatLeadsOutOfThePackIsNeverWritten)
 {
     using namespace multisample_sweep_test;
     const auto elsewhere = home().getChildFile ("Elsewhere");
@@ -188,7 +188,7 @@ TEST_F (AppMultisampleSweep, AnInstrumentFolderThatLeadsOutOfThePackIsNeverWritt
     EXPECT_FALSE (trashcan::trashFolder().getChildFile ("files").exists());
 }
 
-TEST_F (AppMultisampleSweep, AFileTheTrashCannotTakeStaysAsItsHiddenFile)
+TEST_F (CoreMultisampleSweep, AFileTheTrashCannotTakeStaysAsItsHiddenFile)
 {
     using namespace multisample_sweep_test;
     ASSERT_TRUE (job->instrumentDir.createDirectory().wasOk());

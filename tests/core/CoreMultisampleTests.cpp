@@ -1,9 +1,9 @@
 // A multisample instrument finished from notes the four-oscillator synth rendered: the zone
 // files, their common gain, the preset and the manifest row, and a sampler built from the
 // zones playing the right pitch at the right level on every key.
-#include "AppSamplerFixture.h"
+#include "tests/app/AppSamplerFixture.h"
 
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/core/SoundJobs.h"
 #include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/platform/Trash.h"
@@ -42,7 +42,7 @@ namespace multisample_test
     };
 }
 
-class AppMultisample : public AppSamplerFixture
+class CoreMultisample : public AppSamplerFixture
 {
 protected:
     using Take = multisample_test::Take;
@@ -141,7 +141,7 @@ protected:
     /** Runs the reply builder the pack.multisample command hands the factory. */
     juce::var finish()
     {
-        return DawComponent::CommandCall::multisampleFinisher (job) (plans, rendered, 250, cancel);
+        return dawcore::soundjobs::multisampleFinisher (job) (plans, rendered, 250, cancel);
     }
 
     /** The files left in the instrument folder, hidden ones included. */
@@ -171,7 +171,7 @@ protected:
     std::atomic<bool> cancel { false };
 };
 
-TEST_F (AppMultisample, EachZonePlaysItsKeysAtThePitchAndLevelItWasRenderedWith)
+TEST_F (CoreMultisample, EachZonePlaysItsKeysAtThePitchAndLevelItWasRenderedWith)
 {
     using multisample_test::dbOf;
     using multisample_test::noteHz;
@@ -246,7 +246,7 @@ TEST_F (AppMultisample, EachZonePlaysItsKeysAtThePitchAndLevelItWasRenderedWith)
     }
 }
 
-TEST_F (AppMultisample, MergingReplacesTheInstrumentOfThatNameAndTheSweepTakesItsOldZones)
+TEST_F (CoreMultisample, MergingReplacesTheInstrumentOfThatNameAndTheSweepTakesItsOldZones)
 {
     renderTakes ({ { 60, 100 }, { 64, 100 } }, 4);
     ASSERT_TRUE (job->instrumentDir.createDirectory().wasOk());
@@ -295,7 +295,7 @@ TEST_F (AppMultisample, MergingReplacesTheInstrumentOfThatNameAndTheSweepTakesIt
     EXPECT_TRUE (juce::Time::fromISO8601 (entry["added"].toString()).toMilliseconds() > 0);
 }
 
-TEST_F (AppMultisample, WithoutAPatchThereIsNoPresetAndOneStereoZoneKeepsAllStereo)
+TEST_F (CoreMultisample, WithoutAPatchThereIsNoPresetAndOneStereoZoneKeepsAllStereo)
 {
     renderTakes ({ { 60, 100 }, { 67, 100 } }, 7);
     rendered[0].patch = juce::var();
@@ -321,7 +321,7 @@ TEST_F (AppMultisample, WithoutAPatchThereIsNoPresetAndOneStereoZoneKeepsAllSter
     EXPECT_EQ ((int) entry["channels"], 2);
 }
 
-TEST_F (AppMultisample, AZoneThatFailsMakesNoInstrumentAndLeavesNoFile)
+TEST_F (CoreMultisample, AZoneThatFailsMakesNoInstrumentAndLeavesNoFile)
 {
     struct Case
     {
@@ -361,7 +361,7 @@ TEST_F (AppMultisample, AZoneThatFailsMakesNoInstrumentAndLeavesNoFile)
     EXPECT_EQ (samplepacks::readManifest (pack, error)["instruments"][0]["name"].toString(), "warm keys");
 }
 
-TEST_F (AppMultisample, ACancelledJobAnswersNothingAndWritesNothing)
+TEST_F (CoreMultisample, ACancelledJobAnswersNothingAndWritesNothing)
 {
     renderTakes ({ { 60, 100 }, { 64, 100 } }, 4);
     cancel = true;
@@ -370,7 +370,7 @@ TEST_F (AppMultisample, ACancelledJobAnswersNothingAndWritesNothing)
     EXPECT_FALSE (job->succeeded);
 }
 
-TEST (AppMultisampleLayout, RootsAreEvenlySpacedAndTheKeysCoverTheKeyboard)
+TEST (CoreMultisampleLayout, RootsAreEvenlySpacedAndTheKeysCoverTheKeyboard)
 {
     struct Case { int lo, hi, step; std::vector<std::array<int, 3>> firstAndLast; size_t count; };
     const Case cases[] = {

@@ -1,5 +1,5 @@
 // Drum kits and sampler instruments from a sample pack, through pack.build_kit and
-// pack.build_instrument: which one-shot lands on which pad at what gain, hats that cut each
+// pack.build_instrument on a session with no window: which one-shot lands on which pad at what gain, hats that cut each
 // other off (heard in a render), the layers of an instrument's zones, one undo step each,
 // and every refusal before a track is made; manifest paths that leave the pack count as
 // files that are gone.
@@ -10,12 +10,9 @@
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
-#include "daw/window/DawComponent.h"
 #include "tests/app/AppPackTestSupport.h"
 #include "tests/support/AudioGen.h"
-#include "tests/support/GtestFixtures.h"
-#include "tests/support/MessageLoop.h"
-#include "tests/support/StatusLines.h"
+#include "tests/support/CoreSessionFixture.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -28,18 +25,17 @@
 
 #include <cmath>
 
-namespace pack_kits_tests
+namespace core_pack_kits_tests
 {
     namespace te = tracktion::engine;
 
-    /** A pack "P" with hand-written WAV files and manifest entries, and a window to build in. */
-    class PackKitsFixture : public qtest::TempHomeTest
+    /** A pack "P" with hand-written WAV files and manifest entries, and a session to build in. */
+    class PackKitsFixture : public qtest::SessionTest
     {
     protected:
         void SetUp() override
         {
-            TempHomeTest::SetUp();
-            w = std::make_unique<DawComponent> (folderInHome ("Song"));
+            SessionTest::SetUp();
             ASSERT_EQ (samplepacks::create ("P", ""), "");
             juce::String error;
             pack = samplepacks::find ("P", error);
@@ -49,8 +45,7 @@ namespace pack_kits_tests
         void TearDown() override
         {
             dawsession::agentTurnActiveFlag() = false;
-            w.reset();
-            TempHomeTest::TearDown();
+            SessionTest::TearDown();
             samplepacks::refresh();
         }
 
@@ -105,35 +100,27 @@ namespace pack_kits_tests
         juce::var run (const char* key, const juce::String& args, bool turn = true)
         {
             dawsession::agentTurnActiveFlag() = turn;
-            const auto reply = w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args));
+            const auto reply = session->run (key, juce::JSON::parse (args));
             dawsession::agentTurnActiveFlag() = false;
             return reply;
         }
 
-        te::Edit& edit()   { return *w->getEdit(); }
         int trackCount()   { return te::getAudioTracks (edit()).size(); }
 
-        te::AudioTrack* trackNamed (const juce::String& name)
-        {
-            for (auto* t : te::getAudioTracks (edit()))
-                if (t->getName() == name)
-                    return t;
-            return nullptr;
-        }
-
-        std::unique_ptr<DawComponent> w;
         juce::File pack;
+
+        /** The user's selected tracks, joined with commas. */
+        juce::String selectedNames() const  { return session->selection().selected.joinIntoString (","); }
     };
 
-    class AppPackKits : public PackKitsFixture {};
-    class AppPackInstruments : public PackKitsFixture {};
+    class CorePackKits : public PackKitsFixture {};
+    class CorePackInstruments : public PackKitsFixture {};
 
-    TEST_F (AppPackKits, PadsAreBalancedAgainstTheKickOnANewTrackInOneUndoStep)
+    TEST_F (CorePackKits, PadsAreBalancedAgainstTheKickOnANewTrackInOneUndoStep)
     {
         setEntries ({ oneShot ("Punchy", "kick", -9.0), oneShot ("Crack", "snare", -14.0),
                       sound ("Groove", "drums", "Loops/Drums/Groove.wav", -12.0, true), oneShot ("Flat", "clap", -13.96) });
         const int before = trackCount();
-        qtest::StatusLines lines (*w);
 
         const auto reply = run ("pack.build_kit", R"({"pack": "p"})", false);
         ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
@@ -158,8 +145,8 @@ namespace pack_kits_tests
         EXPECT_NEAR (sampler->getSoundGainDb (1), 2.0f, 1e-4f);
         EXPECT_EQ (sampler->getSoundChokeGroup (1), 0);
 
-        EXPECT_TRUE (lines.settled().contains ("added \"P Kit\" from the sample pack P")) << lines.all();
-        EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "P Kit");
+        EXPECT_TRUE (host.saw ("added \"P Kit\" from the sample pack P")) << host.statusText();
+        EXPECT_EQ (selectedNames(), "P Kit");
 
         auto& undo = edit().getUndoManager();
         EXPECT_EQ (undo.getUndoDescription(), "drum kit from sample pack");
@@ -170,10 +157,10 @@ namespace pack_kits_tests
         // A name of its own; in the assistant's turn nothing is selected for the user.
         const auto named = run ("pack.build_kit", R"({"pack": "P", "name": "  Drums A  "})");
         EXPECT_EQ (named["track"].toString(), "Drums A");
-        EXPECT_FALSE (w->selectedTrackNames.contains ("Drums A")) << w->selectedTrackNames.joinIntoString (",");
+        EXPECT_FALSE (session->selection().selected.contains ("Drums A")) << selectedNames();
     }
 
-    TEST_F (AppPackKits, NotesAndGainsFollowTheKindsAndThePadsTakenBefore)
+    TEST_F (CorePackKits, NotesAndGainsFollowTheKindsAndThePadsTakenBefore)
     {
         struct Sound { const char* name; const char* kind; double rms; };
         struct Case
@@ -224,7 +211,7 @@ namespace pack_kits_tests
         }
     }
 
-    TEST_F (AppPackKits, TwentyOneShotsFillSixteenPadsAndNameTheRestInManifestOrder)
+    TEST_F (CorePackKits, TwentyOneShotsFillSixteenPadsAndNameTheRestInManifestOrder)
     {
         const char* const kinds[] = { "kick", "snare", "clap", "rim", "hat" };
         juce::Array<juce::var> entries;
@@ -247,7 +234,7 @@ namespace pack_kits_tests
         EXPECT_EQ (sampler->getNumSounds(), 16);
     }
 
-    TEST_F (AppPackKits, RefusalsComeBeforeAnyTrack)
+    TEST_F (CorePackKits, RefusalsComeBeforeAnyTrack)
     {
         writeWav ("../Outside.wav");
         setEntries ({ oneShot ("Punchy", "kick"), sound ("Groove", "drums", "Loops/Drums/Groove.wav", -12.0, true),
@@ -305,7 +292,7 @@ namespace pack_kits_tests
         EXPECT_EQ (trackCount(), before);
     }
 
-    TEST_F (AppPackKits, AFailedBuildTakesItsTrackAwayAgain)
+    TEST_F (CorePackKits, AFailedBuildTakesItsTrackAwayAgain)
     {
         setEntries ({ oneShot ("Punchy", "kick"), oneShot ("Crack", "snare") });
         std::vector<samplepacks::KitPad> pads;
@@ -320,7 +307,7 @@ namespace pack_kits_tests
         EXPECT_EQ (trackCount(), before);
     }
 
-    TEST_F (AppPackKits, AHatCutsOffTheOpenHatInARender)
+    TEST_F (CorePackKits, AHatCutsOffTheOpenHatInARender)
     {
         writeWav ("One Shots/hat/Closed.wav", 0.03, 0.5f);
         writeWav ("One Shots/open_hat/Open.wav", 1.5, 0.5f);
@@ -355,7 +342,7 @@ namespace pack_kits_tests
             o.error = &error;
             const auto file = home().getChildFile ("out").getChildFile (name);
             file.getParentDirectory().createDirectory();
-            EXPECT_TRUE (dawsession::renderEditToFile (w->getEngine(), edit(), file, o)) << error;
+            EXPECT_TRUE (dawsession::renderEditToFile (*engine, edit(), file, o)) << error;
             return qtest::audio::read (file);
         };
         const auto levelBetween = [] (const juce::AudioBuffer<float>& b, double from, double to)
@@ -375,7 +362,7 @@ namespace pack_kits_tests
         EXPECT_GT (levelBetween (ringing, 0.45, 0.9), 0.02f) << "without the choke group the open hat rings on";
     }
 
-    TEST_F (AppPackInstruments, OneLayerPerZoneOnANewTrackInOneUndoStep)
+    TEST_F (CorePackInstruments, OneLayerPerZoneOnANewTrackInOneUndoStep)
     {
         juce::Array<juce::var> zones;
         const int roots[] = { 48, 60, 72 }, los[] = { 0, 54, 66 }, his[] = { 53, 65, 127 };
@@ -393,7 +380,6 @@ namespace pack_kits_tests
         instrument->setProperty ("zones", zones);
         setEntries ({}, { juce::var (instrument) });
         const int before = trackCount();
-        qtest::StatusLines lines (*w);
 
         const auto reply = run ("pack.build_instrument", R"({"pack": "P", "instrument": " warm keys "})", false);
         ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
@@ -402,7 +388,7 @@ namespace pack_kits_tests
         EXPECT_EQ ((int) reply["lo_root_note"], 48);
         EXPECT_EQ ((int) reply["hi_root_note"], 72);
         EXPECT_EQ (reply["track"].toString(), "warm keys") << "the instrument's name as asked, trimmed";
-        EXPECT_TRUE (lines.settled().contains ("added \"warm keys\" from the sample pack P")) << lines.all();
+        EXPECT_TRUE (host.saw ("added \"warm keys\" from the sample pack P")) << host.statusText();
 
         auto* track = trackNamed ("warm keys");
         ASSERT_NE (track, nullptr);
@@ -431,7 +417,7 @@ namespace pack_kits_tests
         EXPECT_EQ (named["track"].toString(), "Keys");
     }
 
-    TEST_F (AppPackInstruments, NotesOutOfRangeInTheManifestAreKeptWithinTheKeyboard)
+    TEST_F (CorePackInstruments, NotesOutOfRangeInTheManifestAreKeptWithinTheKeyboard)
     {
         writeWav ("Instruments/Odd/Odd_60.wav");
         auto* instrument = new juce::DynamicObject();
@@ -453,7 +439,7 @@ namespace pack_kits_tests
         EXPECT_EQ ((int) layers[0]["hi_note"], 127);
     }
 
-    TEST_F (AppPackInstruments, RefusalsComeBeforeAnyTrack)
+    TEST_F (CorePackInstruments, RefusalsComeBeforeAnyTrack)
     {
         writeWav ("Instruments/Keys/Keys_60.wav");
         writeWav ("../Outside.wav");

@@ -1,17 +1,17 @@
-// The hosted plug-ins of a track: putting a scanned plug-in on a track, removing, powering
-// and moving one, writing and listing its parameters, choosing a factory program, keying its
-// sidechain from another track, and starting a scan. (Trusting and quarantining a plug-in
-// are the session's: daw/commands/core/PluginGuardSessionCommands.cpp.)
-#include "daw/commands/interpreter/CommandCall.h"
+// The hosted plug-ins of a track, on a session: putting a scanned plug-in on a track,
+// removing, powering and moving one, writing and listing its parameters, choosing a factory
+// program, keying its sidechain from another track, and starting a scan in the host's
+// scanner. (Trusting and quarantining a plug-in: PluginGuardSessionCommands.cpp.)
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/DeviceOps.h"
 #include "daw/core/HostedPlugins.h"
+#include "daw/core/RackOps.h"
+#include "daw/core/Session.h"
 
-#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChains.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/instruments/ArpPlugin.h"
-#include "daw/plugins/PluginScanPanel.h"
-#include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawHostedParams.h"
@@ -35,9 +35,9 @@
 
 #include <cmath>
 
-namespace plugin_commands_detail
+namespace plugin_session_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawcmd::Call;
     namespace te = tracktion::engine;
 
     constexpr const char* outOfRange = "plugin index out of range";
@@ -64,7 +64,7 @@ namespace plugin_commands_detail
 
         const auto name = call.strArg ("track");
 
-        if (auto* track = call.window.channelById (name))
+        if (auto* track = call.session.tracks().channelById (name))
             return track;
 
         refusal = Call::fail ("no track " + name);
@@ -111,15 +111,10 @@ namespace plugin_commands_detail
              + "' - nothing was " + nothingDone;
     }
 
-    std::optional<juce::PluginDescription> hostableNamed (te::Engine& engine, const juce::String& name)
+    /** The views that show a device chain look again. */
+    void rebuildChainView (Call& call)
     {
-        return Call::hostableNamed (engine, name);
-    }
-
-    void rebuildChainView (DawComponent& window)
-    {
-        if (window.deviceView != nullptr)
-            window.deviceView->scheduleRebuild();
+        call.host.devicesChanged ({});
     }
 
     /** The parameter's value as text with its label, trimmed, read with the plug-in marked. */
@@ -143,17 +138,16 @@ namespace plugin_commands_detail
         if (track == nullptr)
             return refusal;
 
-        auto& window = call.window;
         auto& edit = *call.edit();
         const auto name = call.strArg ("name");
 
         if (name.isEmpty())
             return Call::fail ("plugin.add needs a name");
 
-        if (auto quarantined = window.quarantinedRefusal (name); quarantined.isNotEmpty())
+        if (auto quarantined = dawcore::hostedplugins::quarantinedRefusal (name); quarantined.isNotEmpty())
             return Call::fail (quarantined);
 
-        const auto type = hostableNamed (window.getEngine(), name);
+        const auto type = dawcore::hostedplugins::hostableNamed (call.session.engine(), name);
 
         if (! type.has_value())
             return Call::fail ("plugin not found (scan first?): " + name);
@@ -168,7 +162,7 @@ namespace plugin_commands_detail
         auto* oldInstrument = instrument ? dawsession::trackInstrument (*track) : nullptr;
 
         if (! dawsession::trackHasPluginRoom (*track) && oldInstrument == nullptr)
-            return Call::fail (Call::deviceRoomRefusal (*track));
+            return Call::fail (dawcore::hostedplugins::deviceRoomRefusal (*track));
 
         auto plugin = edit.getPluginCache().createNewPlugin (te::ExternalPlugin::xmlTypeName, *type);
         auto* hosted = asHosted (plugin.get());
@@ -199,7 +193,7 @@ namespace plugin_commands_detail
         }
 
         list.insertPlugin (plugin, at);
-        window.refreshPluginPedal();
+        call.host.pluginsChanged();
 
         auto reply = Call::ok();
         auto* o = reply.getDynamicObject();
@@ -224,16 +218,15 @@ namespace plugin_commands_detail
         if (auto guard = guardRefusal (call, *plugin, index, "removed"); guard.isNotEmpty())
             return Call::fail (guard);
 
-        auto& window = call.window;
         call.beginStep ("remove plugin");
 
         if (auto* arp = dynamic_cast<te::ArpPlugin*> (plugin))
-            window.cutNotesLeftBy (*arp, *track);
+            call.session.cutNotesLeftBy (*arp, *track);
 
         const te::Plugin::Ptr held (plugin);
         dawsession::removeTrackPlugin (*call.edit(), *plugin);
-        window.syncChainTailsOn (*track, true);
-        window.refreshPluginPedal();
+        dawcore::devices::syncChainTails (*track, true, call.host);
+        call.host.pluginsChanged();
         return Call::ok();
     }
 
@@ -310,12 +303,11 @@ namespace plugin_commands_detail
             return reply;
         }
 
-        auto& window = call.window;
         call.beginStep ("move plug-in");
 
         if (auto* node = dawsession::monitorNodeOn (*track))
-            if (window.rehomeFollowersOf (list, *node, *plugin))
-                window.tellBrainOrderOf (*node);
+            if (dawcore::devices::rehomeFollowers (list, *node, *plugin))
+                call.host.coedit (dawcore::devices::orderCoedit (*node, call.strArg ("track")));
 
         const te::Plugin::Ptr held (plugin);
         plugin->removeFromParent();
@@ -331,8 +323,8 @@ namespace plugin_commands_detail
             at = run.getLast() + 1;
 
         list.insertPlugin (held, at);
-        window.syncChainTailsOn (*track, true);
-        rebuildChainView (window);
+        dawcore::devices::syncChainTails (*track, true, call.host);
+        rebuildChainView (call);
 
         auto reply = Call::ok();
         auto* o = reply.getDynamicObject();
@@ -436,7 +428,7 @@ namespace plugin_commands_detail
             auto* where = new juce::DynamicObject();
             where->setProperty ("chain", chain);
             where->setProperty ("slot", call.args["slot"]);
-            auto* device = call.window.rackDeviceAt (*rack, juce::var (where));
+            auto* device = dawcore::rackops::rackDeviceAt (*rack, juce::var (where));
 
             if (device == nullptr)
                 return Call::fail ("plugin.params: no device at chain " + juce::String (chain) + ", slot " + call.strArg ("slot"));
@@ -583,7 +575,7 @@ namespace plugin_commands_detail
             plugin->setCurrentProgram (program, true);
 
         plugin->flushPluginStateToValueTree();
-        rebuildChainView (call.window);
+        rebuildChainView (call);
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("program", program);
@@ -623,7 +615,7 @@ namespace plugin_commands_detail
                                    + juce::String (outs.size()) + " out) " + dash + " use the native duck device to key it");
             }
 
-            keyTrack = call.window.trackById (source);
+            keyTrack = call.session.tracks().trackById (source);
 
             if (keyTrack == nullptr)
                 return Call::fail ("no track " + source);
@@ -638,7 +630,7 @@ namespace plugin_commands_detail
         if (keyTrack != nullptr && plugin->getNumWires() == 0)
             plugin->guessSidechainRouting();
 
-        rebuildChainView (call.window);
+        rebuildChainView (call);
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("sidechain", keyTrack != nullptr ? juce::var (keyTrack->getName()) : juce::var());
@@ -650,41 +642,28 @@ namespace plugin_commands_detail
         if (call.edit() == nullptr)
             return Call::fail ("no edit");
 
-        if (auto* open = call.window.pluginScanPanel(); open != nullptr && open->isScanning())
-            return Call::fail ("a plug-in scan is already running - plugin_scan.scanning says when it ends");
+        const auto refusal = call.host.startPluginScan (call.boolArg ("deep", false));
 
-        call.window.openPluginScanDialog();
-        auto* panel = call.window.pluginScanPanel();
+        if (! refusal.has_value())
+            return Call::fail ("plugin.scan needs the session window: the scan runs in its scanner");
 
-        if (panel == nullptr)
-            return Call::fail ("the plug-in scanner could not open");
+        if (refusal->isNotEmpty())
+            return Call::fail (*refusal);
 
-        panel->startScan (call.boolArg ("deep", false));
-
-        if (! panel->isScanning())
-            return Call::fail ("nothing to scan: AudioUnits and VST3 are both off in Preferences > Plug-ins");
-
-        call.window.markSnapshotOwed (false);
+        call.host.snapshotOwed (false);
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("started", true);
         reply.getDynamicObject()->setProperty ("note", "the scan runs in the scanner window; available_plugins holds what it "
                                                        "found once plugin_scan.scanning is false");
         return reply;
     }
-
-}
-
-std::optional<juce::PluginDescription> DawComponent::CommandCall::hostableNamed (tracktion::engine::Engine& engine,
-                                                                              const juce::String& name)
-{
-    return dawcore::hostedplugins::hostableNamed (engine, name);
 }
 
 namespace dawcmd
 {
-void registerPluginCases (CaseTable& table)
+void registerPluginSessionCases (SessionCaseTable& table)
 {
-    using namespace plugin_commands_detail;
+    using namespace plugin_session_commands_detail;
     table[10874] = add;
     table[10875] = remove;
     table[10876] = enable;

@@ -1,38 +1,32 @@
-// Device knobs on a rack chain's node through device.set: a knob under a rack macro takes the
+// Device knobs on a rack chain's node through device.set on a session with no window: a knob under a rack macro takes the
 // value (the macro takes it over when it next moves), and the rack chain, which has no brain
 // stem of its own, marks the edit changed without a co-edit.
-#include "tests/app/AppRackCommandsFixture.h"
+#include "tests/core/CoreRackSupport.h"
 
+#include "daw/core/DeviceOps.h"
 #include "daw/devices/ChainParams.h"
 
-namespace device_param_rack_tests
+namespace core_device_param_rack_tests
 {
     namespace te = tracktion::engine;
 
-    class AppDeviceParamCommandsRack : public app_rack_commands_tests::AppRackCommands
+    class CoreDeviceParamCommandsRack : public core_rack_support::RackSessionTest
     {
     protected:
-        /** How many co-edits wait for the brain. */
-        int waitingCoedits()
-        {
-            const DawComponent::CommandCall call (*w, 0, juce::var(), nullptr, false);
-            juce::Array<juce::var> rows;
-            juce::StringArray renames;
-            call.copyWaitingCoedits (rows, renames);
-            return rows.size();
-        }
+        /** How many co-edits the session has handed its host for the brain. */
+        int waitingCoedits() const   { return host.coedits.size(); }
     };
 }
 
-using namespace device_param_rack_tests;
+using namespace core_device_param_rack_tests;
 
-TEST_F (AppDeviceParamCommandsRack, AKnobUnderAMacroTakesTheValueUntilTheMacroMoves)
+TEST_F (CoreDeviceParamCommandsRack, AKnobUnderAMacroTakesTheValueUntilTheMacroMoves)
 {
     runOk ("rack.create", R"({"track":"Bass","name":"R"})");
     const auto node = runOk ("rack.device_add", R"({"rack":"R","device":"comp","chain":0})")["node"].toString();
     runOk ("rack.macro_map", R"({"rack":"R","macro":0,"chain":0,"target":"comp.threshold_db"})");
 
-    auto* chain = w->nodeForTrack (node);
+    auto* chain = dawcore::devices::chainNode (session->tracks(), node);
     ASSERT_NE (chain, nullptr) << node;
     edit().resetChangedStatus();
     const int coedits = waitingCoedits();

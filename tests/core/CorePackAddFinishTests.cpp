@@ -2,7 +2,7 @@
 // finished into the pack (24-bit files with their tags and preset files beside them), the
 // reply counts what was added and why the rest was not, and the manifest records the
 // sounds, sending the files of replaced sounds to the Trash.
-#include "AppPackTestSupport.h"
+#include "tests/app/AppPackTestSupport.h"
 
 #include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePacks.h"
@@ -81,7 +81,7 @@ namespace pack_add_finish_test
     }
 }
 
-class AppPackAddFinish : public qtest::TempHomeTest
+class CorePackAddFinish : public qtest::TempHomeTest
 {
 protected:
     void SetUp() override
@@ -170,7 +170,7 @@ protected:
     std::atomic<bool> cancel { false };
 };
 
-TEST_F (AppPackAddFinish, AKickIsFinishedIntoItsFolderWithItsPresetAndMerged)
+TEST_F (CorePackAddFinish, AKickIsFinishedIntoItsFolderWithItsPresetAndMerged)
 {
     using namespace pack_add_finish_test;
     add (oneShot ("Punchy", "kick", "Kicks", "Kick_Punchy"), hit (30000, 60.0, 0.4f));
@@ -248,7 +248,7 @@ TEST_F (AppPackAddFinish, AKickIsFinishedIntoItsFolderWithItsPresetAndMerged)
     EXPECT_TRUE (trashed().isEmpty());
 }
 
-TEST_F (AppPackAddFinish, ALoopInAMinorCarriesRoot69InItsFileAndTheKeyInItsEntry)
+TEST_F (CorePackAddFinish, ALoopInAMinorCarriesRoot69InItsFileAndTheKeyInItsEntry)
 {
     // Exactly 4 beats at 120 BPM, and 2 samples short of it: padded and finished alike.
     for (const int length : { 88200, 88198 })
@@ -294,7 +294,7 @@ TEST_F (AppPackAddFinish, ALoopInAMinorCarriesRoot69InItsFileAndTheKeyInItsEntry
     EXPECT_TRUE (pack_add_finish_test::trashed().isEmpty());
 }
 
-TEST_F (AppPackAddFinish, SoundsThatFailLeaveNoFileAndTheRestIsAdded)
+TEST_F (CorePackAddFinish, SoundsThatFailLeaveNoFileAndTheRestIsAdded)
 {
     using namespace pack_add_finish_test;
     struct Failure
@@ -398,7 +398,7 @@ TEST_F (AppPackAddFinish, SoundsThatFailLeaveNoFileAndTheRestIsAdded)
     EXPECT_TRUE (manifest().hasProperty ("finished"));
 }
 
-TEST_F (AppPackAddFinish, AFullDiskFailsTheWriteAndLeavesNoIncomingFile)
+TEST_F (CorePackAddFinish, AFullDiskFailsTheWriteAndLeavesNoIncomingFile)
 {
     add (oneShot ("Punchy", "kick", "Kicks", "Kick_Punchy"), pack_add_finish_test::hit (20000, 60.0, 0.4f));
     ASSERT_TRUE (pack.getChildFile ("One Shots/Kicks").createDirectory().wasOk());
@@ -411,7 +411,7 @@ TEST_F (AppPackAddFinish, AFullDiskFailsTheWriteAndLeavesNoIncomingFile)
     EXPECT_TRUE (pack.getChildFile ("One Shots/Kicks").findChildFiles (juce::File::findFiles, false, "*").isEmpty());
 }
 
-TEST_F (AppPackAddFinish, ACancelledJobAnswersNothingAndLeavesNothing)
+TEST_F (CorePackAddFinish, ACancelledJobAnswersNothingAndLeavesNothing)
 {
     add (oneShot ("Punchy", "kick", "Kicks", "Kick_Punchy"), pack_add_finish_test::hit (20000, 60.0, 0.4f));
     cancel = true;
@@ -420,7 +420,7 @@ TEST_F (AppPackAddFinish, ACancelledJobAnswersNothingAndLeavesNothing)
     EXPECT_FALSE (pack.getChildFile ("Presets").exists());
 }
 
-TEST_F (AppPackAddFinish, OverwritingTrashesOnlyTheOldFilesWhosePathsChanged)
+TEST_F (CorePackAddFinish, OverwritingTrashesOnlyTheOldFilesWhosePathsChanged)
 {
     using namespace pack_add_finish_test;
     const auto outside = home().getChildFile ("Packs/outside.wav");
@@ -510,7 +510,7 @@ TEST_F (AppPackAddFinish, OverwritingTrashesOnlyTheOldFilesWhosePathsChanged)
     }
 }
 
-TEST_F (AppPackAddFinish, AMergeThatCannotReadOrWriteTheManifestSaysSoAndKeepsTheSound)
+TEST_F (CorePackAddFinish, AMergeThatCannotReadOrWriteTheManifestSaysSoAndKeepsTheSound)
 {
     add (oneShot ("Punchy", "kick", "Kicks", "Kick_Punchy"), pack_add_finish_test::hit (20000, 60.0, 0.4f));
     ASSERT_TRUE ((bool) finish()["ok"]);
