@@ -16,6 +16,7 @@
 #include "daw/core/TrackIndex.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
+#include "daw/core/brain/BrainLink.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -91,6 +92,9 @@ namespace dawcore
         TurnState& turns() noexcept                             { return turnState; }
         /** What the session keeps of its link to the brain. */
         BrainLinkState& brainLink() noexcept                    { return brainLinkState; }
+        /** The link to the brain: its connection, bringing it up, the co-edit queue
+            (daw/core/brain/BrainLink.h). */
+        BrainLink& brain() noexcept                             { return brainLinkObject; }
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
         /** Where the session finds its channels' device chains (daw/core/AutomationOps.h). */
@@ -279,6 +283,7 @@ namespace dawcore
         WindowRunner windowRunner;
         TurnState turnState;
         BrainLinkState brainLinkState;
+        BrainLink brainLinkObject { *this };
         SnapshotOwed snapshotOwedState;
         bool saveOwed = false;
         std::deque<PendingOff> notesOwedOff;

@@ -1362,16 +1362,25 @@ private:
     int pickerCurrent = 0;
 
 public:
-    BrainClient brain;
+    /** The session's connection to the brain (daw/core/brain/BrainLink.h). */
+    BrainClient& brain = session->brain().client();
+    /** The brain link's co-edit queue, its sent batches and its lock, the hello owed and
+        the flush's marks, as the session keeps them. */
+    juce::CriticalSection& coeditLock = session->brain().coeditLock;
+    juce::StringArray& coeditQueue = session->brain().coeditQueue;
+    std::vector<dawsession::CoeditSent>& coeditSent = session->brain().coeditSent;
+    std::atomic<bool>& helloOwed = session->brain().helloOwed;
+    std::atomic<bool>& coeditFlushInFlight = session->brain().flushInFlight;
+    std::atomic<bool>& checkpointOwed = session->brain().checkpointOwed;
 
     /** The OSC bridge; none until OSC is first started. */
     std::unique_ptr<oscbridge::OscBridge> osc;
 
 private:
 
-    // Co-edits waiting for the brain, and track renames not yet told to it.
-    juce::CriticalSection coeditLock, renameLock;
-    juce::StringArray coeditQueue, pendingRenames;
+    // Track renames not yet told to the brain.
+    juce::CriticalSection renameLock;
+    juce::StringArray pendingRenames;
 
     // Rescue copies: the target is registered while the project opens; the version counter,
     // the version on disk and the standing copy are the session's (daw/core/Recovery.h).

@@ -11,6 +11,7 @@
 #include "daw/noteeditors/StepGridView.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/NoOutputNotice.h"
+#include "daw/window/KeyMappings.h"
 
 #include <set>
 
@@ -368,4 +369,62 @@ void DawComponent::showPlugin (const juce::String& channel, int index)
 {
     if (deviceView != nullptr && index >= 0 && focusedNode == channel)
         deviceView->selectPlugin (index, {});
+}
+
+//==============================================================================
+// The brain link's showing side
+
+void DawComponent::brainLinked()
+{
+    // The engineer panel shows the estimate mark (its session rail too); the window repaints for it.
+    if (engineerPanel != nullptr)
+        engineerPanel->setSpendIsEstimate (spendIsEstimate.load());
+
+    repaint();
+}
+
+void DawComponent::brainNotices (const juce::StringArray& lines)
+{
+    for (auto& line : lines)
+    {
+        sayStatus (line);
+        feedLine (statusText);
+    }
+
+    repaint();
+}
+
+void DawComponent::brainFailed (const juce::String& line)
+{
+    setStatusBar (line);
+    // The status line said the engineer was starting: it now says that it did not.
+    setStatus (line);
+    juce::Component::SafePointer<DawComponent> safe (this);
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        repaint();
+    else
+        juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->repaint(); });
+}
+
+void DawComponent::brainMovesRecovered (const juce::Array<juce::var>& moves)
+{
+    if (engineerPanel == nullptr)
+        return;
+
+    juce::Array<EngineerPanel::Move> landed;
+
+    for (const auto& move : moves)
+        landed.add (moveFromVar (move));
+
+    const auto undoKeys = dawui::keyPressText ({ 'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier, 0 });
+    engineerPanel->recoveredMoves (landed, juce::String::fromUTF8 ("the engineer stopped mid-turn \xe2\x80\x94 these moves had already landed (")
+                                               + undoKeys + " takes them back)");
+}
+
+void DawComponent::brainRoutingAnswered (const juce::var& routing)
+{
+    noteBrainRouting ({ { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
+                        { "send_returns", routing["send_returns"] } });
+    routingUndoSignature.clear();
 }
