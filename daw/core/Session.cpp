@@ -110,12 +110,26 @@ Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, 
 
 Session::~Session()
 {
+    // A running errand ends before anything it reads goes.
+    errandsObject.stop (-1);
     delist();
 
     // The session window registers (and withdraws) itself; a session that owns its edit
     // withdraws its own target before the edit goes.
     if (ownEdit != nullptr)
         rescuesave::remove (this);
+}
+
+bool Session::startErrand (const juce::String& name)
+{
+    if (errandsObject.isRunning())
+        return false;
+
+    // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
+    if (ownEdit != nullptr)
+        brainLinkObject.storeSnapshot (snapshot());
+
+    return errandsObject.start (name);
 }
 
 te::Edit* Session::edit() const

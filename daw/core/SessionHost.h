@@ -483,6 +483,12 @@ namespace dawcore
         virtual void brainRoutingAnswered (const juce::var& routing) { juce::ignoreUnused (routing); }
         /** A saved checkpoint asked for while co-edits were on their way is owed now. */
         virtual void savedCheckpointOwed() {}
+
+        /** Runs the named errand on the session's errand thread (daw/core/brain/Errands.h):
+            false leaves it to the session's own errands. The errand thread. */
+        virtual bool runErrand (const juce::String& name) { juce::ignoreUnused (name); return false; }
+        /** The chats' side answers still to come are dropped: what shows them says `note`. */
+        virtual void dropSideAnswers (const juce::String& note) { juce::ignoreUnused (note); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -144,7 +144,6 @@ public:
     friend struct dawwindow::MidiLearnWatch;
     friend class dawwindow::FreezeRenderScope;
     friend class dawwindow::KeyClashWatch;
-    friend class dawwindow::RunThread;
     friend class dawwindow::ExportThread;
 
     //==============================================================================
@@ -699,7 +698,7 @@ public:
     /** After an errand: waits in slices for answers of asynchronous chats still awaited. */
     void drainAsyncChats();
     /** Forgets every asynchronous chat still awaited, saying so in the feed. */
-    void dropSideAnswers (const juce::String& note);
+    void dropSideAnswers (const juce::String& note) override;
     /** Refreshes the standing rescue copy of the edit (forced: now, without throttling). */
     void refreshStandingCopy (bool forced);
 
@@ -1349,7 +1348,6 @@ public:
     #include "daw/window/DawComponentTeardownMembers.inc"
 
     using WorkerThread = dawwindow::WorkerThread;
-    using RunThread = dawwindow::RunThread;
     using ExportThread = dawwindow::ExportThread;
 
 private:
@@ -1456,8 +1454,12 @@ public:
     /** Watches the edit's state from the end of construction (daw/window/EditWatcher.h). */
     std::unique_ptr<EditWatcher> editWatcher;
 
+    /** The session's errand thread (daw/core/brain/Errands.h) and the errand it runs; the
+        window stops it in its teardown, before its members go. */
+    dawcore::ErrandThread& runThread = session->errands().thread();
+    juce::String& currentErrand = session->errands().current;
+
     // Last: the worker threads are the first members to go.
-    RunThread runThread { *this };
     ExportThread exportThread { *this };
 
 private:

@@ -7,14 +7,15 @@
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
-#include "tests/support/StandInRecord.h"
+#include "tests/support/StandInBrainEnv.h"
 #include "tests/support/StatusLines.h"
 
 class AppBrainLink : public qtest::TempHomeTest
 {
 protected:
     juce::File recordFile, scriptFile;
-    std::unique_ptr<qtest::ScopedEnv> brainVar, recordVar, scriptVar, noAutoVar;
+    std::unique_ptr<qtest::StandInBrainEnv> standIn;
+    std::unique_ptr<qtest::ScopedEnv> noAutoVar;
 
     void SetUp() override
     {
@@ -22,9 +23,7 @@ protected:
         SharedBrain::instance().discard();
         recordFile = home().getChildFile ("received.txt");
         scriptFile = home().getChildFile ("script.json");
-        brainVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", qtest::standInBrain().getFullPathName());
-        recordVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_RECORD", recordFile.getFullPathName());
-        scriptVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", scriptFile.getFullPathName());
+        standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
         // The tests bring the brain up themselves; the automatic start is tested on its own.
         noAutoVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
         useScript ("{}");
@@ -34,9 +33,7 @@ protected:
     {
         SharedBrain::instance().discard();
         noAutoVar.reset();
-        scriptVar.reset();
-        recordVar.reset();
-        brainVar.reset();
+        standIn.reset();
         TempHomeTest::TearDown();
     }
 
@@ -48,19 +45,7 @@ protected:
     /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
     juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
     {
-        juce::Array<juce::var> found;
-        const auto until = juce::Time::getMillisecondCounter() + 5000;
-        do
-        {
-            found.clear();
-            for (auto& m : qtest::standInReceived (recordFile))
-                if (m["method"] == juce::var (method))
-                    found.add (m);
-            if (found.size() >= atLeast)
-                break;
-            juce::Thread::sleep (20);
-        } while (juce::Time::getMillisecondCounter() < until);
-        return found;
+        return qtest::standInRequestsOf (recordFile, method, atLeast);
     }
 };
 

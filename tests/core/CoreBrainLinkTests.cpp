@@ -1,10 +1,10 @@
 // A headless session's link to the stand-in brain: bringing it up (auth, hello, a lost or
 // dead brain, a refused connection), the greeting's notices and key state, the co-edit
-// queue and its batches, and the snapshot push.
+// queue and its batches, the snapshot push, and an errand run on the session's own thread.
 
 #include "daw/agent/SharedBrain.h"
 #include "tests/support/CoreSessionFixture.h"
-#include "tests/support/StandInRecord.h"
+#include "tests/support/StandInBrainEnv.h"
 
 #include <csignal>
 
@@ -16,7 +16,7 @@ namespace core_brain_link_tests
     {
     protected:
         juce::File recordFile, scriptFile;
-        std::unique_ptr<qtest::ScopedEnv> brainVar, recordVar, scriptVar;
+        std::unique_ptr<qtest::StandInBrainEnv> standIn;
 
         void SetUp() override
         {
@@ -24,9 +24,7 @@ namespace core_brain_link_tests
             SharedBrain::instance().discard();
             recordFile = home().getChildFile ("received.txt");
             scriptFile = home().getChildFile ("script.json");
-            brainVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", qtest::standInBrain().getFullPathName());
-            recordVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_RECORD", recordFile.getFullPathName());
-            scriptVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", scriptFile.getFullPathName());
+            standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
             useScript ("{}");
         }
 
@@ -36,9 +34,7 @@ namespace core_brain_link_tests
                 session->brain().client().stop();
 
             SharedBrain::instance().discard();
-            scriptVar.reset();
-            recordVar.reset();
-            brainVar.reset();
+            standIn.reset();
             SessionTest::TearDown();
         }
 
@@ -52,22 +48,7 @@ namespace core_brain_link_tests
         /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
         juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
         {
-            juce::Array<juce::var> found;
-
-            auto collect = [&]
-            {
-                found.clear();
-
-                for (auto& m : qtest::standInReceived (recordFile))
-                    if (m["method"] == juce::var (method))
-                        found.add (m);
-
-                return found.size() >= atLeast;
-            };
-
-            qtest::pumpUntil (collect, 5000);
-            collect();
-            return found;
+            return qtest::standInRequestsOf (recordFile, method, atLeast);
         }
     };
 }
@@ -278,4 +259,74 @@ TEST_F (CoreBrainLink, CoeditStringsAreReadAndClassified)
 
     for (auto& f : facts)
         EXPECT_EQ (dawcore::BrainLink::coeditIsFactReport (f.url), f.fact) << f.url;
+}
+
+class CoreBrainErrands : public BrainLinkTest {};
+
+TEST_F (CoreBrainErrands, AHeadlessSessionBringsTheBrainUpAndRunsAnErrandOnItsThread)
+{
+    edit().ensureNumberOfAudioTracks (1);
+    tracktion::engine::getAudioTracks (edit())[0]->setName ("Bass");
+    link().enqueue ("/api/set_stem?stem=Bass&gain_db=-3");
+
+    ASSERT_TRUE (session->startErrand ("flush_coedits"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_EQ (session->errands().current, "flush_coedits");
+    EXPECT_TRUE (session->brainLink().brainUp.load()) << host.statusText();
+
+    // Greeted, then the co-edits and the edit as the brain is to hold it.
+    auto hellos = requestsOf ("hello");
+    ASSERT_EQ (hellos.size(), 1);
+    EXPECT_EQ (hellos[0]["params"]["project"].toString(), folder.getFullPathName());
+    auto coedits = requestsOf ("coedit");
+    ASSERT_EQ (coedits.size(), 1);
+    EXPECT_EQ (coedits[0]["params"]["urls"][0].toString(), "/api/set_stem?stem=Bass&gain_db=-3");
+    EXPECT_TRUE (link().queued().isEmpty());
+    auto pushes = requestsOf ("edit_state");
+    ASSERT_EQ (pushes.size(), 1);
+    EXPECT_EQ (juce::JSON::toString (pushes[0]["params"]["tracks"], true), juce::JSON::toString (session->snapshot()["tracks"], true));
+    ASSERT_TRUE (pushes[0]["params"]["tracks"].isArray());
+    EXPECT_TRUE (juce::JSON::toString (pushes[0]["params"]["tracks"]).contains ("\"Bass\""));
+}
+
+TEST_F (CoreBrainErrands, AnErrandOnlyTheWindowRunsEndsWithoutReachingTheBrain)
+{
+    ASSERT_TRUE (session->startErrand ("readout"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_FALSE (session->brainLink().brainUp.load());
+    EXPECT_FALSE (recordFile.exists()) << "no brain was started";
+
+    // The thread is free again: the next errand starts.
+    ASSERT_TRUE (session->startErrand ("flush_coedits"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_TRUE (session->brainLink().brainUp.load()) << host.statusText();
+}
+
+TEST_F (CoreBrainErrands, AgentCancelWithdrawsOnlyARunningErrandsRun)
+{
+    // Nothing runs: nothing to cancel, nothing to say.
+    EXPECT_EQ (juce::JSON::toString (run ("agent.cancel"), true), "{\"ok\": true}");
+    EXPECT_FALSE (host.saw (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6"))) << host.statusText();
+
+    // An errand that waits for the brain's answer to its co-edits.
+    useScript (R"({"methods":{"coedit":{"silent_first":1}}})");
+    link().enqueue ("/api/set_stem?stem=Bass&gain_db=-3");
+    ASSERT_TRUE (session->startErrand ("flush_coedits"));
+    ASSERT_EQ (requestsOf ("coedit").size(), 1);
+    ASSERT_TRUE (session->errands().isRunning());
+
+    // While only the chats' answers are drained, there is no run to cancel.
+    const auto running = session->errands().current;
+    session->errands().current = "drain_chat";
+    ok ("agent.cancel");
+    EXPECT_FALSE (host.saw (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6")));
+    session->errands().current = running;
+
+    ok ("agent.cancel");
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6"))) << host.statusText();
+    // One cancel reached the brain: the drain's would have come first.
+    ASSERT_EQ (requestsOf ("cancel").size(), 1);
+    EXPECT_EQ (requestsOf ("cancel", 0).size(), 1);
+
+    EXPECT_TRUE (session->errands().stop (20000));
 }

@@ -44,6 +44,7 @@ namespace dawcmd
     void registerPackSessionCases (SessionCaseTable&);
     void registerLibrarySessionCases (SessionCaseTable&);
     void registerPluginGuardSessionCases (SessionCaseTable&);
+    void registerAgentSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -90,7 +91,8 @@ namespace session_cases_detail
                                                                                      dawcmd::registerExportSessionCases,
                                                                                      dawcmd::registerPackSessionCases,
                                                                                      dawcmd::registerLibrarySessionCases,
-                                                                                     dawcmd::registerPluginGuardSessionCases };
+                                                                                     dawcmd::registerPluginGuardSessionCases,
+                                                                                     dawcmd::registerAgentSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)
