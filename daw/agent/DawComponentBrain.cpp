@@ -5,7 +5,6 @@
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
 #include "engine/model/AudioTrack.h"
-#include "engine/io/CheckedNumbers.h"
 #include "engine/model/EditTracks.h"
 
 //==============================================================================
@@ -46,23 +45,12 @@ void DawComponent::queueCoedit (const juce::String& url, bool fromUser)
         }
     }
 
-    const juce::ScopedLock sl (coeditLock);
-    coeditQueue.add (url);
+    session->brain().enqueue (url);
 }
 
 juce::String DawComponent::coeditParam (const juce::String& url, const juce::String& key)
 {
-    int at = url.indexOf ("?" + key + "=");
-    if (at < 0)
-        at = url.indexOf ("&" + key + "=");
-    if (at < 0)
-        return {};
-
-    const int from = at + key.length() + 2;
-    int to = url.indexOfChar (from, '&');
-    if (to < 0)
-        to = url.length();
-    return juce::URL::removeEscapeChars (url.substring (from, to));
+    return dawcore::BrainLink::coeditParam (url, key);
 }
 
 bool DawComponent::trackHasNoBrainStem (const juce::String& trackId)
@@ -115,130 +103,22 @@ juce::String DawComponent::muteCoedit (const juce::String& stem, bool muted)
 
 bool DawComponent::coeditIsFactReport (const juce::String& url)
 {
-    if (url.startsWith ("/api/set_tempo_map?") || url.startsWith ("/api/set_master_loudness?"))
-        return true;
-    if (! url.startsWith ("/api/set_stem?"))
-        return false;
-
-    static const juce::StringArray factKeys { "stem", "vca_db", "delay_ms", "output", "clip_at_s",
-                                              "clip_from_s", "clip_for_s", "frozen", "clips" };
-    for (auto& pair : juce::StringArray::fromTokens (url.fromFirstOccurrenceOf ("?", false, false), "&", {}))
-        if (! factKeys.contains (pair.upToFirstOccurrenceOf ("=", false, false)))
-            return false;
-    return true;
+    return dawcore::BrainLink::coeditIsFactReport (url);
 }
 
 juce::StringArray DawComponent::queuedCoedits()
 {
-    const juce::ScopedLock sl (coeditLock);
-    return coeditQueue;
+    return session->brain().queued();
 }
 
 void DawComponent::flushCoedits (int limitMs)
 {
-    // A scratch folder's co-edits wait until it becomes a project.
-    if (isScratch())
-        return;
-
-    juce::StringArray taken;
-    std::vector<dawsession::CoeditSent> records;
-    juce::StringArray duckIds;
-    {
-        const juce::ScopedLock sl (coeditLock);
-        taken.swapWith (coeditQueue);
-        records.swap (coeditSent);
-        duckIds = duckHitsFor;
-    }
-    if (taken.isEmpty())
-        return;
-
-    int alreadySent = 0;
-    for (auto& r : records)
-        alreadySent += r.count;
-
-    const auto batch = juce::Uuid().toDashedString();
-    auto* params = new juce::DynamicObject();
-    params->setProperty ("urls", dawsession::coeditEntries (taken, records));
-    params->setProperty ("batch", batch);
-    if (! duckIds.isEmpty())
-    {
-        juce::Array<juce::var> ids;
-        for (auto& id : duckIds)
-            ids.add (id);
-        params->setProperty ("duck_hits_for", ids);
-    }
-
-    coeditFlushInFlight = true;
-    const auto result = brain.request ("coedit", juce::var (params), limitMs);
-
-    if (result.isObject())
-    {
-        if (result["duck_hits"].isObject())
-            juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<DawComponent> (this), hits = result["duck_hits"]]
-                                             { if (weak != nullptr) weak->applyDuckHits (hits); });
-        // Co-edits that changed the routing plan (an undo's restores and removals) answer
-        // the plan, so the next undo compares the edit with what the brain now holds.
-        if (const auto routing = result["routing"]; routing.isObject())
-            juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<DawComponent> (this), routing]
-            {
-                if (weak == nullptr)
-                    return;
-
-                weak->noteBrainRouting ({ { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
-                                          { "send_returns", routing["send_returns"] } });
-                weak->routingUndoSignature.clear();
-            });
-        {
-            const juce::ScopedLock sl (coeditLock);
-            for (auto& id : duckIds)
-                duckHitsFor.removeString (id);
-        }
-        const int failed = tracktion::engine::checked::toInt (result.getProperty ("failed", 0));
-        if (failed > 0)
-        {
-            auto text = juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + juce::String (failed)
-                      + " control change(s) were refused by the mix engine";
-            const auto& errors = result["errors"];
-            if (errors.isArray() && errors.size() > 0)
-                text << ": " << errors[0].toString();
-            setStatus (text);
-        }
-    }
-
-    if (brain.lastError.isNotEmpty())
-    {
-        // Unanswered: everything goes back in front, the never-sent strings under this
-        // flush's batch id, so that a re-send carries the id the brain may have seen.
-        const int neverSent = taken.size() - alreadySent;
-        if (neverSent > 0)
-            records.push_back ({ batch, neverSent });
-        putCoeditsBackInFront (std::move (taken), std::move (records));
-    }
-
-    coeditFlushInFlight = false;
-    if (checkpointOwed.exchange (false))
-    {
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-            markSavedCheckpoint();
-        else
-            juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<DawComponent> (this)]
-                                             { if (weak != nullptr) weak->markSavedCheckpoint(); });
-    }
+    session->brain().flush (limitMs);
 }
 
 void DawComponent::putCoeditsBackInFront (juce::StringArray strings, std::vector<dawsession::CoeditSent> records)
 {
-    const juce::ScopedLock sl (coeditLock);
-    strings.addArray (coeditQueue);
-    coeditQueue.swapWith (strings);
-    coeditSent.swap (records);
-
-    while (coeditQueue.size() > coeditCap)
-    {
-        coeditQueue.remove (0);
-        if (! coeditSent.empty() && --coeditSent.front().count <= 0)
-            coeditSent.erase (coeditSent.begin());
-    }
+    session->brain().putBackInFront (std::move (strings), std::move (records));
 }
 
 void DawComponent::applyDuckHits (const juce::var& hits)
@@ -270,28 +150,12 @@ void DawComponent::applyDuckHits (const juce::var& hits)
 
 void DawComponent::storeEditSnapshot (const juce::var& snapshot)
 {
-    const juce::ScopedLock sl (snapshotLock);
-    storedEditSnapshot = snapshot;
+    session->brain().storeSnapshot (snapshot);
 }
 
 void DawComponent::pushEditSnapshot (bool reliable)
 {
-    juce::var snapshot;
-    {
-        const juce::ScopedLock sl (snapshotLock);
-        snapshot = storedEditSnapshot;
-    }
-    if (snapshot.isVoid())
-        return;
-
-    if (reliable)
-    {
-        brain.notify ("edit_state", snapshot, BrainClient::Push::reliable);
-        return;
-    }
-
-    const bool sent = brain.notify ("edit_state", snapshot, BrainClient::Push::droppable);
-    editStateOwed = ! sent && brainUp.load();
+    session->brain().pushSnapshot (reliable);
 }
 
 void DawComponent::flushCoeditsNow (int budgetMs)
@@ -329,17 +193,5 @@ void DawComponent::parkUnheardCoedits()
             dawsession::parkPendingRenames (getBrainFolder(), pendingRenames);
     }
 
-    juce::StringArray queue;
-    std::vector<dawsession::CoeditSent> sent;
-    {
-        const juce::ScopedLock sl (coeditLock);
-        queue.swapWith (coeditQueue);
-        sent.swap (coeditSent);
-    }
-
-    if (queue.isEmpty() || dawsession::parkOwedCoedits (getBrainFolder(), dawsession::coeditEntries (queue, sent)))
-        return;
-
-    // Not parked: they go back in front of whatever was queued meanwhile.
-    putCoeditsBackInFront (std::move (queue), std::move (sent));
+    session->brain().parkQueued (getBrainFolder());
 }

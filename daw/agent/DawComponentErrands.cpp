@@ -137,19 +137,21 @@ bool DawComponent::startAction (const juce::String& name)
     if ((errandnames::isRoutingErrand (name) || name.startsWith ("project_import")) && onMessage && getEdit() != nullptr)
         refreshStoredSnapshotIfBehind();
 
-    currentErrand = name;
-    return runThread.startThread();
+    return session->errands().start (name);
 }
 
-void dawwindow::RunThread::run()
+bool DawComponent::runErrand (const juce::String&)
 {
-    window.performAction();
-    window.agentErrandRunning = false;
-    window.settleChatToolRowsLater ("interrupted");
+    // The dispatcher once, then the chat's open tool rows settle and the asynchronous chat
+    // answers drain.
+    performAction();
+    agentErrandRunning = false;
+    settleChatToolRowsLater ("interrupted");
 
-    window.drainingChats = true;
-    window.drainAsyncChats();
-    window.drainingChats = false;
+    drainingChats = true;
+    drainAsyncChats();
+    drainingChats = false;
+    return true;
 }
 
 void DawComponent::drainAsyncChats()

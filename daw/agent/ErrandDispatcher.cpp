@@ -63,23 +63,7 @@ void DawComponent::performAction()
     }
 
     // The brain hears about the folder becoming a project before anything else.
-    if (helloOwed.exchange (false))
-    {
-        const auto params = helloParams();
-        const auto reply = brain.request ("hello", params, helloLimitMs);
-
-        if (brain.lastError.isNotEmpty())
-        {
-            helloOwed = true;
-        }
-        else
-        {
-            noteHelloHeard (params);
-            sayBrainNotices (reply.getProperty ("notices", {}));
-        }
-
-        brain.lastError.clear();
-    }
+    session->brain().greetIfOwed();
 
     // Then what the brain missed: renames, the user's co-edits and the edit itself.
     drainPendingRenames (30000);

@@ -142,6 +142,8 @@ Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, 
 
 Session::~Session()
 {
+    // A running errand ends before anything it reads goes.
+    errandsObject.stop (-1);
     delist();
 
     // The session window registers (and withdraws) itself; a session that owns its edit
@@ -156,6 +158,18 @@ Session::~Session()
     // The surfaces let go of an edit the session owns (the window lets go of its own).
     if (ownEdit != nullptr)
         engineRef.getExternalControllerManager().detachFromEdit (ownEdit.get());
+}
+
+bool Session::startErrand (const juce::String& name)
+{
+    if (errandsObject.isRunning())
+        return false;
+
+    // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
+    if (ownEdit != nullptr)
+        brainLinkObject.storeSnapshot (snapshot());
+
+    return errandsObject.start (name);
 }
 
 te::Edit* Session::edit() const

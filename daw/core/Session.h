@@ -21,6 +21,8 @@
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
 #include "daw/core/project/QuitReview.h"
+#include "daw/core/brain/BrainLink.h"
+#include "daw/core/brain/Errands.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -101,6 +103,14 @@ namespace dawcore
         TurnState& turns() noexcept                             { return turnState; }
         /** What the session keeps of its link to the brain. */
         BrainLinkState& brainLink() noexcept                    { return brainLinkState; }
+        /** The link to the brain: its connection, bringing it up, the co-edit queue
+            (daw/core/brain/BrainLink.h). */
+        BrainLink& brain() noexcept                             { return brainLinkObject; }
+        /** The errands on the brain, one at a time on the session's errand thread. */
+        Errands& errands() noexcept                             { return errandsObject; }
+        /** Starts the named errand (Errands::start); a session that holds its own edit first
+            stores its snapshot for the brain. False while an errand runs. Message thread. */
+        bool startErrand (const juce::String& name);
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
         /** Where the session finds its channels' device chains (daw/core/AutomationOps.h). */
@@ -352,6 +362,8 @@ namespace dawcore
         WindowRunner windowRunner;
         TurnState turnState;
         BrainLinkState brainLinkState;
+        BrainLink brainLinkObject { *this };
+        Errands errandsObject { *this };
         SnapshotOwed snapshotOwedState;
         bool saveOwed = false;
         std::deque<PendingOff> notesOwedOff;

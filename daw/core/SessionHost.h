@@ -573,6 +573,51 @@ namespace dawcore
         /** The host shows the session in front of the user now (the session window on the
             screen): code with no session at hand reads that session's agent turn. */
         virtual bool inFront() const { return false; }
+
+        //==============================================================================
+        // The link to the brain (daw/core/brain/BrainLink.h). Message thread unless said
+        // otherwise.
+        /** The cloud endpoint the brain uses when PELVARON_CLOUD_URL is not set; any thread. */
+        virtual juce::String cloudEndpoint() const { return {}; }
+        /** The brain's greeting parameters; void: the session's own (role "daw" and the
+            project folder). The thread that brings the brain up. */
+        virtual juce::var brainHelloParams() { return {}; }
+        /** The brain answered the greeting sent with these parameters; that thread. */
+        virtual void brainHelloHeard (const juce::var& sent) { juce::ignoreUnused (sent); }
+        /** The brain is linked: its spend estimate mark and key state are in the session's
+            BrainLinkState. */
+        virtual void brainLinked() {}
+        /** The greeting's notices, each a line the user must see. */
+        virtual void brainNotices (const juce::StringArray& lines)
+        {
+            for (auto& line : lines)
+            {
+                statusNow (line);
+                feed (line);
+            }
+        }
+        /** The brain could not be brought up ("brain error: …", one line); any thread. */
+        virtual void brainFailed (const juce::String& line) { status (line); }
+        /** The link came back after it was lost and the waiting co-edits went again: what the
+            host holds of the brain's state is read afresh. The thread that brings it up. */
+        virtual void brainReconnected() {}
+        /** The moves of a run the lost link interrupted, which had already landed. */
+        virtual void brainMovesRecovered (const juce::Array<juce::var>& moves) { juce::ignoreUnused (moves); }
+        /** The brain hears nothing of the project yet (a scratch folder): co-edits wait; any thread. */
+        virtual bool brainTrafficWaits() const { return false; }
+        /** The brain's new trigger times of the ducks it was asked about. */
+        virtual void duckHitsArrived (const juce::var& hits) { juce::ignoreUnused (hits); }
+        /** A co-edit changed the brain's routing plan; its answer ("buses", "bus_outputs",
+            "send_returns"). */
+        virtual void brainRoutingAnswered (const juce::var& routing) { juce::ignoreUnused (routing); }
+        /** A saved checkpoint asked for while co-edits were on their way is owed now. */
+        virtual void savedCheckpointOwed() {}
+
+        /** Runs the named errand on the session's errand thread (daw/core/brain/Errands.h):
+            false leaves it to the session's own errands. The errand thread. */
+        virtual bool runErrand (const juce::String& name) { juce::ignoreUnused (name); return false; }
+        /** The chats' side answers still to come are dropped: what shows them says `note`. */
+        virtual void dropSideAnswers (const juce::String& note) { juce::ignoreUnused (note); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -23,13 +23,14 @@ bool DawComponent::stopWorkers (int joinMs, int factoryJoinMs)
     // that was not running counts as stopped.
     bool allStopped = true;
 
-    for (WorkerThread* worker : { static_cast<WorkerThread*> (&runThread), static_cast<WorkerThread*> (&exportThread) })
+    for (auto [worker, wake] : { std::pair<juce::Thread*, juce::WaitableEvent*> { &runThread, &runThread.wake },
+                                 std::pair<juce::Thread*, juce::WaitableEvent*> { &exportThread, &exportThread.wake } })
     {
         if (! worker->isThreadRunning())
             continue;
 
         worker->signalThreadShouldExit();
-        worker->wake.signal();
+        wake->signal();
         // Only wait: juce::Thread::stopThread kills a thread that outlives the wait, and a
         // thread cancelled inside the window's code aborts the whole process.
         allStopped = worker->waitForThreadToExit (joinMs) && allStopped;

@@ -143,7 +143,6 @@ public:
     friend class dawwindow::SurfaceSelection;
     friend class dawwindow::FreezeRenderScope;
     friend class dawwindow::KeyClashWatch;
-    friend class dawwindow::RunThread;
     friend class dawwindow::ExportThread;
 
     //==============================================================================
@@ -689,7 +688,7 @@ public:
     /** After an errand: waits in slices for answers of asynchronous chats still awaited. */
     void drainAsyncChats();
     /** Forgets every asynchronous chat still awaited, saying so in the feed. */
-    void dropSideAnswers (const juce::String& note);
+    void dropSideAnswers (const juce::String& note) override;
     /** Refreshes the standing rescue copy of the edit (forced: now, without throttling). */
     void refreshStandingCopy (bool forced);
 
@@ -1339,7 +1338,6 @@ public:
     #include "daw/window/DawComponentTeardownMembers.inc"
 
     using WorkerThread = dawwindow::WorkerThread;
-    using RunThread = dawwindow::RunThread;
     using ExportThread = dawwindow::ExportThread;
 
 private:
@@ -1352,13 +1350,22 @@ private:
     int pickerCurrent = 0;
 
 public:
-    BrainClient brain;
+    /** The session's connection to the brain (daw/core/brain/BrainLink.h). */
+    BrainClient& brain = session->brain().client();
+    /** The brain link's co-edit queue, its sent batches and its lock, the hello owed and
+        the flush's marks, as the session keeps them. */
+    juce::CriticalSection& coeditLock = session->brain().coeditLock;
+    juce::StringArray& coeditQueue = session->brain().coeditQueue;
+    std::vector<dawsession::CoeditSent>& coeditSent = session->brain().coeditSent;
+    std::atomic<bool>& helloOwed = session->brain().helloOwed;
+    std::atomic<bool>& coeditFlushInFlight = session->brain().flushInFlight;
+    std::atomic<bool>& checkpointOwed = session->brain().checkpointOwed;
 
 private:
 
-    // Co-edits waiting for the brain, and track renames not yet told to it.
-    juce::CriticalSection coeditLock, renameLock;
-    juce::StringArray coeditQueue, pendingRenames;
+    // Track renames not yet told to the brain.
+    juce::CriticalSection renameLock;
+    juce::StringArray pendingRenames;
 
     // Rescue copies: the target is registered while the project opens; the version counter,
     // the version on disk and the standing copy are the session's (daw/core/Recovery.h).
@@ -1434,8 +1441,12 @@ public:
     /** Watches the edit's state from the end of construction (daw/window/EditWatcher.h). */
     std::unique_ptr<EditWatcher> editWatcher;
 
+    /** The session's errand thread (daw/core/brain/Errands.h) and the errand it runs; the
+        window stops it in its teardown, before its members go. */
+    dawcore::ErrandThread& runThread = session->errands().thread();
+    juce::String& currentErrand = session->errands().current;
+
     // Last: the worker threads are the first members to go.
-    RunThread runThread { *this };
     ExportThread exportThread { *this };
 
 private:

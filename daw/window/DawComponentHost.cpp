@@ -13,6 +13,7 @@
 #include "daw/plugins/PluginScanPanel.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/NoOutputNotice.h"
+#include "daw/window/KeyMappings.h"
 
 #include <set>
 
@@ -509,4 +510,62 @@ std::optional<juce::String> DawComponent::startPluginScan (bool deep)
         return juce::String ("nothing to scan: AudioUnits and VST3 are both off in Preferences > Plug-ins");
 
     return juce::String();
+}
+
+//==============================================================================
+// The brain link's showing side
+
+void DawComponent::brainLinked()
+{
+    // The engineer panel shows the estimate mark (its session rail too); the window repaints for it.
+    if (engineerPanel != nullptr)
+        engineerPanel->setSpendIsEstimate (spendIsEstimate.load());
+
+    repaint();
+}
+
+void DawComponent::brainNotices (const juce::StringArray& lines)
+{
+    for (auto& line : lines)
+    {
+        sayStatus (line);
+        feedLine (statusText);
+    }
+
+    repaint();
+}
+
+void DawComponent::brainFailed (const juce::String& line)
+{
+    setStatusBar (line);
+    // The status line said the engineer was starting: it now says that it did not.
+    setStatus (line);
+    juce::Component::SafePointer<DawComponent> safe (this);
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        repaint();
+    else
+        juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->repaint(); });
+}
+
+void DawComponent::brainMovesRecovered (const juce::Array<juce::var>& moves)
+{
+    if (engineerPanel == nullptr)
+        return;
+
+    juce::Array<EngineerPanel::Move> landed;
+
+    for (const auto& move : moves)
+        landed.add (moveFromVar (move));
+
+    const auto undoKeys = dawui::keyPressText ({ 'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier, 0 });
+    engineerPanel->recoveredMoves (landed, juce::String::fromUTF8 ("the engineer stopped mid-turn \xe2\x80\x94 these moves had already landed (")
+                                               + undoKeys + " takes them back)");
+}
+
+void DawComponent::brainRoutingAnswered (const juce::var& routing)
+{
+    noteBrainRouting ({ { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
+                        { "send_returns", routing["send_returns"] } });
+    routingUndoSignature.clear();
 }

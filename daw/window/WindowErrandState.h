@@ -49,7 +49,6 @@ namespace dawwindow
         /** What console_park_deaf saw: the audio track count, -1 without an edit. */
         static inline std::atomic<int> deafParkSaw { 0 };
 
-        juce::String currentErrand;
         std::atomic<bool> agentErrandRunning { false }, drainingChats { false };
         bool llmFast = false;
         juce::String llmEffort, llmModel;

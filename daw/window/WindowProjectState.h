@@ -34,8 +34,6 @@ namespace dawwindow
 
         /** The tracks were made from the folder's audio (told to the brain once). */
         bool stemsFromFolder = false;
-        /** The brain is to hear a fresh hello before the next errand. */
-        std::atomic<bool> helloOwed { false };
         /** Another live copy's pid when it held the lock at opening, else 0. */
         int lockHolderAtOpen = 0;
         /** The unreadable edit file could be neither moved nor copied aside: it still lies at
@@ -45,9 +43,7 @@ namespace dawwindow
         bool armed = false;
         /** Why the scratch folder became a project (empty while it has not). */
         juce::String becameProjectReason;
-        std::atomic<bool> coeditFlushInFlight { false }, checkpointOwed { false };
         bool keepEditChanged = false;
-        std::vector<dawsession::CoeditSent> coeditSent;
 
         /** Set at opening when the project has recovery snapshots to offer. */
         bool recoveryOffered = false;

@@ -16,19 +16,6 @@ namespace dawwindow
         juce::WaitableEvent wake;
     };
 
-    /** The errand thread "daw-agent-run": started anew for each errand, it runs the
-        dispatcher once, then settles the chat's open tool rows and drains asynchronous
-        chat answers (daw/agent/DawComponentErrands.cpp). */
-    class RunThread : public WorkerThread
-    {
-    public:
-        explicit RunThread (DawComponent& w) : WorkerThread ("daw-agent-run"), window (w) {}
-        void run() override;
-
-    private:
-        DawComponent& window;
-    };
-
     /** The export thread "daw-export": started anew for each export or measure, it runs
         doExport once (daw/export/ExportRun.cpp). */
     class ExportThread : public WorkerThread

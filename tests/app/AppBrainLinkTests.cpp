@@ -1,21 +1,21 @@
-// A session window's link to the stand-in brain: bringing it up (auth, hello and its
-// marks, a refused window connection), the co-edit queue and its batches, the snapshot
-// push, and the automatic start that PELVARON_DAW_NO_AUTOBRAIN suppresses.
+// A session window's link to the stand-in brain: its greeting's marks, what the window shows
+// of the greeting and of a refused connection, its cloud setting, and the automatic start
+// that PELVARON_DAW_NO_AUTOBRAIN suppresses. The link itself is tested headless
+// (tests/core/CoreBrainLinkTests.cpp).
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
-#include "tests/support/StandInRecord.h"
+#include "tests/support/StandInBrainEnv.h"
 #include "tests/support/StatusLines.h"
-
-#include <csignal>
 
 class AppBrainLink : public qtest::TempHomeTest
 {
 protected:
     juce::File recordFile, scriptFile;
-    std::unique_ptr<qtest::ScopedEnv> brainVar, recordVar, scriptVar, noAutoVar;
+    std::unique_ptr<qtest::StandInBrainEnv> standIn;
+    std::unique_ptr<qtest::ScopedEnv> noAutoVar;
 
     void SetUp() override
     {
@@ -23,9 +23,7 @@ protected:
         SharedBrain::instance().discard();
         recordFile = home().getChildFile ("received.txt");
         scriptFile = home().getChildFile ("script.json");
-        brainVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", qtest::standInBrain().getFullPathName());
-        recordVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_RECORD", recordFile.getFullPathName());
-        scriptVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", scriptFile.getFullPathName());
+        standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
         // The tests bring the brain up themselves; the automatic start is tested on its own.
         noAutoVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
         useScript ("{}");
@@ -35,9 +33,7 @@ protected:
     {
         SharedBrain::instance().discard();
         noAutoVar.reset();
-        scriptVar.reset();
-        recordVar.reset();
-        brainVar.reset();
+        standIn.reset();
         TempHomeTest::TearDown();
     }
 
@@ -49,19 +45,7 @@ protected:
     /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
     juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
     {
-        juce::Array<juce::var> found;
-        const auto until = juce::Time::getMillisecondCounter() + 5000;
-        do
-        {
-            found.clear();
-            for (auto& m : qtest::standInReceived (recordFile))
-                if (m["method"] == juce::var (method))
-                    found.add (m);
-            if (found.size() >= atLeast)
-                break;
-            juce::Thread::sleep (20);
-        } while (juce::Time::getMillisecondCounter() < until);
-        return found;
+        return qtest::standInRequestsOf (recordFile, method, atLeast);
     }
 };
 
@@ -127,55 +111,6 @@ TEST_F (AppBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheWindow)
         << "the panel and its session rail show spends as estimates";
 }
 
-TEST_F (AppBrainLink, ALostConnectionIsGreetedAgainAndSendsItsCoeditsFirst)
-{
-    auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
-    ASSERT_FALSE (window->isScratch());
-    ASSERT_TRUE (window->ensureBrain());
-    EXPECT_TRUE (requestsOf ("coedit", 0).isEmpty()) << "a first greeting resends nothing";
-
-    window->queueCoedit ("/api/set_stem?stem=Bass&gain_db=-3", false);
-    qtest::StatusLines lines (*window);
-    window->brain.stop();   // the connection breaks
-    ASSERT_TRUE (window->ensureBrain());
-
-    EXPECT_EQ (requestsOf ("hello", 2).size(), 2);
-    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("brain lost \xe2\x80\x94 reconnecting\xe2\x80\xa6"))) << lines.all();
-    EXPECT_TRUE (lines.waitFor ("the engineer is connected again")) << lines.all();
-    auto coedits = requestsOf ("coedit");
-    ASSERT_EQ (coedits.size(), 1);
-    EXPECT_EQ (coedits[0]["params"]["urls"][0].toString(), "/api/set_stem?stem=Bass&gain_db=-3");
-    EXPECT_TRUE (window->queuedCoedits().isEmpty());
-    // The window's ids go on counting on the new connection: auth 1, hello 2, recover 3, then auth 4.
-    auto auths = requestsOf ("auth", 3);
-    EXPECT_EQ (auths.getLast()["id"], juce::var (4));
-}
-
-TEST_F (AppBrainLink, ABrainThatDiedIsStartedAgainAndTheStatusLineSaysSo)
-{
-    auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
-    ASSERT_TRUE (window->ensureBrain());
-    auto* process = SharedBrain::instance().getProcess();
-    ASSERT_NE (process, nullptr);
-    const int pid = process->getPid();
-    ASSERT_GT (pid, 0);
-    const int startsBefore = SharedBrain::instance().getStartCount();
-
-    auto lines = std::make_unique<qtest::StatusLines> (*window);
-    ASSERT_EQ (::kill (pid, SIGKILL), 0);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! SharedBrain::instance().isRunning(); }, 10000));
-    ASSERT_TRUE (window->ensureBrain());
-
-    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 1);
-    ASSERT_NE (SharedBrain::instance().getProcess(), nullptr);
-    EXPECT_NE (SharedBrain::instance().getProcess()->getPid(), pid);
-    EXPECT_TRUE (lines->waitFor (juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 it was started again"))) << lines->all();
-    lines.reset();   // it listens to the window: it goes first
-    window->brain.stop();
-    window.reset();
-    SharedBrain::instance().discard();
-}
-
 TEST_F (AppBrainLink, ARefusedWindowConnectionRestartsTheBrainOnceThenReports)
 {
     // Every brain lets its supervising client in and refuses the next connection.
@@ -193,112 +128,6 @@ TEST_F (AppBrainLink, ARefusedWindowConnectionRestartsTheBrainOnceThenReports)
     // The status line no longer says the engineer is starting.
     EXPECT_TRUE (qtest::pumpUntil ([&] { return window->statusText == "brain error: the brain refused this connection's auth (no)"; },
                                    60000)) << window->statusText;
-}
-
-TEST_F (AppBrainLink, CoeditsAreSentInOrderAndAnUnansweredBatchIsResentUnderItsId)
-{
-    useScript (R"({"methods":{"coedit":{"silent_first":1}}})");
-    auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
-    ASSERT_TRUE (window->ensureBrain());
-
-    const auto mute = window->muteCoedit ("Kick drum", true);
-    const auto unmute = window->muteCoedit ("Kick drum", false);
-    EXPECT_EQ (mute, "/api/set_stem?stem=Kick%20drum&muted=true");
-    window->queueCoedit (mute, false);
-    window->queueCoedit (unmute, false);
-    const juce::StringArray both (mute, unmute);
-    EXPECT_EQ (window->queuedCoedits(), both) << "never merged";
-
-    window->flushCoedits (300);   // no answer
-    EXPECT_EQ (window->queuedCoedits(), both);
-    ASSERT_EQ (window->coeditSent.size(), 1u);
-    EXPECT_EQ (window->coeditSent[0].count, 2);
-
-    const juce::String later = "/api/set_stem?stem=Snare&pan=0.25";
-    window->queueCoedit (later, false);
-    window->flushCoedits (5000);
-    EXPECT_TRUE (window->queuedCoedits().isEmpty());
-    EXPECT_TRUE (window->coeditSent.empty());
-
-    auto sent = requestsOf ("coedit", 2);
-    ASSERT_EQ (sent.size(), 2);
-    const auto firstBatch = sent[0]["params"]["batch"].toString();
-    EXPECT_EQ (firstBatch.length(), 36);
-    EXPECT_EQ (window->coeditSent.size(), 0u);
-    EXPECT_EQ (juce::JSON::toString (sent[0]["params"]["urls"], true), juce::JSON::toString (juce::var (juce::Array<juce::var> { mute, unmute }), true));
-
-    const auto& urls = sent[1]["params"]["urls"];
-    ASSERT_EQ (urls.size(), 2);
-    EXPECT_EQ (urls[0]["batch"].toString(), firstBatch);
-    EXPECT_EQ (urls[0]["urls"][0].toString(), mute);
-    EXPECT_EQ (urls[0]["urls"][1].toString(), unmute);
-    EXPECT_EQ (urls[1].toString(), later);
-    EXPECT_NE (sent[1]["params"]["batch"].toString(), firstBatch);
-}
-
-TEST_F (AppBrainLink, TheQueueKeepsAtMostItsCapDroppingTheOldest)
-{
-    auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
-    juce::StringArray strings;
-    for (int i = 0; i <= DawComponent::coeditCap; ++i)
-        strings.add ("/api/set_stem?stem=s" + juce::String (i));
-
-    window->putCoeditsBackInFront (strings, { { "first", 5 }, { "second", 3 } });
-    auto queue = window->queuedCoedits();
-    ASSERT_EQ (queue.size(), DawComponent::coeditCap);
-    EXPECT_EQ (queue[0], strings[1]);
-    EXPECT_EQ (queue.strings.getLast(), strings.strings.getLast());
-    ASSERT_EQ (window->coeditSent.size(), 2u);
-    EXPECT_EQ (window->coeditSent[0].count, 4);
-    EXPECT_EQ (window->coeditSent[1].count, 3);
-}
-
-TEST_F (AppBrainLink, TheStoredSnapshotIsPushedAsEditState)
-{
-    auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
-    ASSERT_TRUE (window->ensureBrain());
-
-    window->pushEditSnapshot (true);   // nothing stored yet: nothing sent
-    auto* snapshot = new juce::DynamicObject();
-    snapshot->setProperty ("seq", 7);
-    window->storeEditSnapshot (juce::var (snapshot));
-    window->pushEditSnapshot (false);
-    window->pushEditSnapshot (true);
-
-    auto pushes = requestsOf ("edit_state", 2);
-    ASSERT_EQ (pushes.size(), 2);
-    for (auto& p : pushes)
-    {
-        EXPECT_FALSE (p.hasProperty ("id"));
-        EXPECT_EQ (p["params"]["seq"], juce::var (7));
-    }
-    EXPECT_FALSE (window->editStateOwed.load());
-}
-
-TEST_F (AppBrainLink, CoeditStringsAreReadAndClassified)
-{
-    struct Param { const char* url; const char* key; const char* value; };
-    const Param params[] = {
-        { "/api/set_stem?stem=Lead%20vox&muted=true", "stem", "Lead vox" },
-        { "/api/set_stem?stem=Lead%20vox&muted=true", "muted", "true" },
-        { "/api/set_send?source=Bass&bus=2", "source", "Bass" },
-        { "/api/set_send?source=Bass&bus=2", "bus", "2" },
-        { "/api/set_send?source=Bass&bus=2", "gain", "" },
-        { "/api/set_stem?xstem=a&stem=b", "stem", "b" },
-    };
-    for (auto& p : params)
-        EXPECT_EQ (DawComponent::coeditParam (p.url, p.key), p.value) << p.url << " " << p.key;
-
-    struct Fact { const char* url; bool fact; };
-    const Fact facts[] = {
-        { "/api/set_stem?stem=a&vca_db=-2", true },
-        { "/api/set_stem?stem=a&vca_db=-2&gain_db=1", false },
-        { "/api/set_tempo_map?map=x", true },
-        { "/api/set_master_loudness?lufs=-9", true },
-        { "/api/set_send?source=a&bus=1", false },
-    };
-    for (auto& f : facts)
-        EXPECT_EQ (DawComponent::coeditIsFactReport (f.url), f.fact) << f.url;
 }
 
 TEST_F (AppBrainLink, NoAutobrainKeepsAnEmptyProjectFromStartingTheBrain)

@@ -49,6 +49,7 @@ namespace dawcmd
     void registerMidiLearnSessionCases (SessionCaseTable&);
     void registerPluginSessionCases (SessionCaseTable&);
     void registerSoundSessionCases (SessionCaseTable&);
+    void registerAgentSessionCases (SessionCaseTable&);
 }
 
 namespace session_cases_detail
@@ -100,7 +101,8 @@ namespace session_cases_detail
                                                                                      dawcmd::registerRecordingSessionCases,
                                                                                      dawcmd::registerMidiLearnSessionCases,
                                                                                      dawcmd::registerPluginSessionCases,
-                                                                                     dawcmd::registerSoundSessionCases };
+                                                                                     dawcmd::registerSoundSessionCases,
+                                                                                     dawcmd::registerAgentSessionCases };
             dawcmd::SessionCaseTable t;
 
             for (auto* fill : registrations)

@@ -1,5 +1,5 @@
-// The commands that start, cancel or queue the assistant's errands (undo, redo and saving run
-// on the session: daw/commands/core/EditSessionCommands.cpp).
+// The commands that start or queue the assistant's errands (cancelling, undo, redo and saving
+// run on the session: daw/commands/core/AgentSessionCommands.cpp, EditSessionCommands.cpp).
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/agent/panel/ReferenceCard.h"
@@ -37,20 +37,6 @@ namespace agent_commands_detail
             return Call::fail (dawcmd::ownTurnRunRefusal ("agent.run", "Run Agent"));
 
         return call.window.startRun() ? Call::ok() : agentBusy();
-    }
-
-    juce::var agentCancel (Call& call)
-    {
-        auto& w = call.window;
-        w.dropSideAnswers (juce::String::fromUTF8 ("stopped \xe2\x80\x94 that answer won't come"));
-
-        if (w.brainUp.load() && w.runThread.isThreadRunning() && w.currentErrand != "drain_chat")
-        {
-            w.brain.cancelRun();
-            call.host.statusNow (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6"));
-        }
-
-        return Call::ok();
     }
 
     juce::var agentUndo (Call& call)
@@ -183,7 +169,6 @@ void registerAgentCases (CaseTable& table)
 {
     using namespace agent_commands_detail;
     table[10756] = agentRun;
-    table[10757] = agentCancel;
     table[10758] = agentUndo;
     table[10759] = agentAutoMix;
     table[10760] = agentAdvise;

@@ -1,0 +1,332 @@
+// A headless session's link to the stand-in brain: bringing it up (auth, hello, a lost or
+// dead brain, a refused connection), the greeting's notices and key state, the co-edit
+// queue and its batches, the snapshot push, and an errand run on the session's own thread.
+
+#include "daw/agent/SharedBrain.h"
+#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/StandInBrainEnv.h"
+
+#include <csignal>
+
+namespace core_brain_link_tests
+{
+    /** A SessionTest with the stand-in brain as the brain, recording what it received and
+        answering from its script. */
+    class BrainLinkTest : public qtest::SessionTest
+    {
+    protected:
+        juce::File recordFile, scriptFile;
+        std::unique_ptr<qtest::StandInBrainEnv> standIn;
+
+        void SetUp() override
+        {
+            SessionTest::SetUp();
+            SharedBrain::instance().discard();
+            recordFile = home().getChildFile ("received.txt");
+            scriptFile = home().getChildFile ("script.json");
+            standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
+            useScript ("{}");
+        }
+
+        void TearDown() override
+        {
+            if (session != nullptr)
+                session->brain().client().stop();
+
+            SharedBrain::instance().discard();
+            standIn.reset();
+            SessionTest::TearDown();
+        }
+
+        void useScript (const juce::String& json)
+        {
+            ASSERT_TRUE (scriptFile.replaceWithText (json));
+        }
+
+        dawcore::BrainLink& link() { return session->brain(); }
+
+        /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
+        juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
+        {
+            return qtest::standInRequestsOf (recordFile, method, atLeast);
+        }
+    };
+}
+
+using core_brain_link_tests::BrainLinkTest;
+
+class CoreBrainLink : public BrainLinkTest {};
+
+TEST_F (CoreBrainLink, AHeadlessSessionGreetsTheBrainWithItsProject)
+{
+    ASSERT_TRUE (link().ensure()) << host.statusText();
+    EXPECT_TRUE (session->brainLink().brainUp.load());
+    EXPECT_TRUE (link().isUp());
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("starting the engineer\xe2\x80\xa6"))) << host.statusText();
+
+    auto hellos = requestsOf ("hello");
+    ASSERT_EQ (hellos.size(), 1);
+    EXPECT_EQ (hellos[0]["params"]["role"].toString(), "daw");
+    EXPECT_EQ (hellos[0]["params"]["project"].toString(), folder.getFullPathName());
+    EXPECT_FALSE (hellos[0]["params"].hasProperty ("unwritten"));
+
+    // The session's own connection: after the supervising client's auth (id 1), its auth
+    // (1), hello (2) and recover_inflight (3).
+    auto auths = requestsOf ("auth", 2);
+    ASSERT_EQ (auths.size(), 2);
+    EXPECT_EQ (auths[1]["id"], juce::var (1));
+    EXPECT_EQ (hellos[0]["id"], juce::var (2));
+    EXPECT_EQ (requestsOf ("recover_inflight")[0]["id"], juce::var (3));
+
+    // A working connection is kept as it is.
+    EXPECT_TRUE (link().ensure());
+    EXPECT_EQ (requestsOf ("hello").size(), 1);
+}
+
+TEST_F (CoreBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheSession)
+{
+    useScript (R"({"methods":{"hello":{"result":{"notices":["first","","second"],"spend_is_estimate":true,
+                   "api_key":{"set":true,"needed":false,"source":"keychain"}}}}})");
+    ASSERT_TRUE (link().ensure());
+    EXPECT_TRUE (session->brainLink().spendIsEstimate.load());
+
+    const auto first = juce::String::fromUTF8 ("\xe2\x9a\xa0 first");
+    const auto second = juce::String::fromUTF8 ("\xe2\x9a\xa0 second");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (second); }, 3000)) << host.statusText();
+    EXPECT_TRUE (host.saw (first));
+    EXPECT_EQ (host.feedEvents.size(), 2) << "the empty notice says nothing";
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return session->brainLink().apiKeySet.load(); }, 3000));
+    EXPECT_FALSE (session->brainLink().apiKeyNeeded.load());
+    EXPECT_EQ (session->brainLink().apiKeySource, "keychain");
+}
+
+TEST_F (CoreBrainLink, ALostConnectionIsGreetedAgainAndSendsItsCoeditsFirst)
+{
+    ASSERT_TRUE (link().ensure());
+    EXPECT_TRUE (requestsOf ("coedit", 0).isEmpty()) << "a first greeting resends nothing";
+
+    link().enqueue ("/api/set_stem?stem=Bass&gain_db=-3");
+    link().client().stop();   // the connection breaks
+    ASSERT_TRUE (link().ensure());
+
+    EXPECT_EQ (requestsOf ("hello", 2).size(), 2);
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("brain lost \xe2\x80\x94 reconnecting\xe2\x80\xa6"))) << host.statusText();
+    EXPECT_TRUE (host.saw ("the engineer is connected again")) << host.statusText();
+    auto coedits = requestsOf ("coedit");
+    ASSERT_EQ (coedits.size(), 1);
+    EXPECT_EQ (coedits[0]["params"]["urls"][0].toString(), "/api/set_stem?stem=Bass&gain_db=-3");
+    EXPECT_TRUE (link().queued().isEmpty());
+    // The ids go on counting on the new connection: auth 1, hello 2, recover 3, then auth 4.
+    auto auths = requestsOf ("auth", 3);
+    EXPECT_EQ (auths.getLast()["id"], juce::var (4));
+}
+
+TEST_F (CoreBrainLink, ABrainThatDiedIsStartedAgainAndTheStatusLineSaysSo)
+{
+    ASSERT_TRUE (link().ensure());
+    auto* process = SharedBrain::instance().getProcess();
+    ASSERT_NE (process, nullptr);
+    const int pid = process->getPid();
+    ASSERT_GT (pid, 0);
+    const int startsBefore = SharedBrain::instance().getStartCount();
+
+    ASSERT_EQ (::kill (pid, SIGKILL), 0);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! SharedBrain::instance().isRunning(); }, 10000));
+    ASSERT_TRUE (link().ensure());
+
+    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 1);
+    ASSERT_NE (SharedBrain::instance().getProcess(), nullptr);
+    EXPECT_NE (SharedBrain::instance().getProcess()->getPid(), pid);
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 it was started again"))) << host.statusText();
+}
+
+TEST_F (CoreBrainLink, ARefusedConnectionRestartsTheBrainOnceThenReports)
+{
+    // Every brain lets its supervising client in and refuses the next connection.
+    useScript (R"({"auth_errors":[null,"no"]})");
+    const int startsBefore = SharedBrain::instance().getStartCount();
+
+    EXPECT_FALSE (link().ensure());
+    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 2);
+    EXPECT_FALSE (SharedBrain::instance().isRunning());
+    EXPECT_FALSE (session->brainLink().brainUp.load());
+    // The last line no longer says the engineer is starting.
+    EXPECT_EQ (host.lines.strings.getLast(), "brain error: the brain refused this connection's auth (no)") << host.statusText();
+}
+
+TEST_F (CoreBrainLink, CoeditsAreSentInOrderAndAnUnansweredBatchIsResentUnderItsId)
+{
+    useScript (R"({"methods":{"coedit":{"silent_first":1}}})");
+    ASSERT_TRUE (link().ensure());
+
+    const auto mute = host.muteCoedit ("Kick drum", true);
+    const auto unmute = host.muteCoedit ("Kick drum", false);
+    EXPECT_EQ (mute, "/api/set_stem?stem=Kick%20drum&muted=true");
+    link().enqueue (mute);
+    link().enqueue (unmute);
+    const juce::StringArray both (mute, unmute);
+    EXPECT_EQ (link().queued(), both) << "never merged";
+
+    link().flush (300);   // no answer
+    EXPECT_EQ (link().queued(), both);
+    ASSERT_EQ (link().coeditSent.size(), 1u);
+    EXPECT_EQ (link().coeditSent[0].count, 2);
+
+    const juce::String later = "/api/set_stem?stem=Snare&pan=0.25";
+    link().enqueue (later);
+    link().flush (5000);
+    EXPECT_TRUE (link().queued().isEmpty());
+    EXPECT_TRUE (link().coeditSent.empty());
+
+    auto sent = requestsOf ("coedit", 2);
+    ASSERT_EQ (sent.size(), 2);
+    const auto firstBatch = sent[0]["params"]["batch"].toString();
+    EXPECT_EQ (firstBatch.length(), 36);
+    EXPECT_EQ (juce::JSON::toString (sent[0]["params"]["urls"], true), juce::JSON::toString (juce::var (juce::Array<juce::var> { mute, unmute }), true));
+
+    const auto& urls = sent[1]["params"]["urls"];
+    ASSERT_EQ (urls.size(), 2);
+    EXPECT_EQ (urls[0]["batch"].toString(), firstBatch);
+    EXPECT_EQ (urls[0]["urls"][0].toString(), mute);
+    EXPECT_EQ (urls[0]["urls"][1].toString(), unmute);
+    EXPECT_EQ (urls[1].toString(), later);
+    EXPECT_NE (sent[1]["params"]["batch"].toString(), firstBatch);
+}
+
+TEST_F (CoreBrainLink, TheQueueKeepsAtMostItsCapDroppingTheOldest)
+{
+    juce::StringArray strings;
+
+    for (int i = 0; i <= dawcore::BrainLinkState::coeditCap; ++i)
+        strings.add ("/api/set_stem?stem=s" + juce::String (i));
+
+    link().putBackInFront (strings, { { "first", 5 }, { "second", 3 } });
+    auto queue = link().queued();
+    ASSERT_EQ (queue.size(), dawcore::BrainLinkState::coeditCap);
+    EXPECT_EQ (queue[0], strings[1]);
+    EXPECT_EQ (queue.strings.getLast(), strings.strings.getLast());
+    ASSERT_EQ (link().coeditSent.size(), 2u);
+    EXPECT_EQ (link().coeditSent[0].count, 4);
+    EXPECT_EQ (link().coeditSent[1].count, 3);
+}
+
+TEST_F (CoreBrainLink, TheStoredSnapshotIsPushedAsEditState)
+{
+    ASSERT_TRUE (link().ensure());
+
+    link().pushSnapshot (true);   // nothing stored yet: nothing sent
+    auto* snapshot = new juce::DynamicObject();
+    snapshot->setProperty ("seq", 7);
+    link().storeSnapshot (juce::var (snapshot));
+    link().pushSnapshot (false);
+    link().pushSnapshot (true);
+
+    auto pushes = requestsOf ("edit_state", 2);
+    ASSERT_EQ (pushes.size(), 2);
+
+    for (auto& p : pushes)
+    {
+        EXPECT_FALSE (p.hasProperty ("id"));
+        EXPECT_EQ (p["params"]["seq"], juce::var (7));
+    }
+
+    EXPECT_FALSE (session->brainLink().editStateOwed.load());
+}
+
+TEST_F (CoreBrainLink, CoeditStringsAreReadAndClassified)
+{
+    struct Param { const char* url; const char* key; const char* value; };
+    const Param params[] = {
+        { "/api/set_stem?stem=Lead%20vox&muted=true", "stem", "Lead vox" },
+        { "/api/set_stem?stem=Lead%20vox&muted=true", "muted", "true" },
+        { "/api/set_send?source=Bass&bus=2", "source", "Bass" },
+        { "/api/set_send?source=Bass&bus=2", "bus", "2" },
+        { "/api/set_send?source=Bass&bus=2", "gain", "" },
+        { "/api/set_stem?xstem=a&stem=b", "stem", "b" },
+    };
+
+    for (auto& p : params)
+        EXPECT_EQ (dawcore::BrainLink::coeditParam (p.url, p.key), p.value) << p.url << " " << p.key;
+
+    struct Fact { const char* url; bool fact; };
+    const Fact facts[] = {
+        { "/api/set_stem?stem=a&vca_db=-2", true },
+        { "/api/set_stem?stem=a&vca_db=-2&gain_db=1", false },
+        { "/api/set_tempo_map?map=x", true },
+        { "/api/set_master_loudness?lufs=-9", true },
+        { "/api/set_send?source=a&bus=1", false },
+    };
+
+    for (auto& f : facts)
+        EXPECT_EQ (dawcore::BrainLink::coeditIsFactReport (f.url), f.fact) << f.url;
+}
+
+class CoreBrainErrands : public BrainLinkTest {};
+
+TEST_F (CoreBrainErrands, AHeadlessSessionBringsTheBrainUpAndRunsAnErrandOnItsThread)
+{
+    edit().ensureNumberOfAudioTracks (1);
+    tracktion::engine::getAudioTracks (edit())[0]->setName ("Bass");
+    link().enqueue ("/api/set_stem?stem=Bass&gain_db=-3");
+
+    ASSERT_TRUE (session->startErrand ("flush_coedits"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_EQ (session->errands().current, "flush_coedits");
+    EXPECT_TRUE (session->brainLink().brainUp.load()) << host.statusText();
+
+    // Greeted, then the co-edits and the edit as the brain is to hold it.
+    auto hellos = requestsOf ("hello");
+    ASSERT_EQ (hellos.size(), 1);
+    EXPECT_EQ (hellos[0]["params"]["project"].toString(), folder.getFullPathName());
+    auto coedits = requestsOf ("coedit");
+    ASSERT_EQ (coedits.size(), 1);
+    EXPECT_EQ (coedits[0]["params"]["urls"][0].toString(), "/api/set_stem?stem=Bass&gain_db=-3");
+    EXPECT_TRUE (link().queued().isEmpty());
+    auto pushes = requestsOf ("edit_state");
+    ASSERT_EQ (pushes.size(), 1);
+    EXPECT_EQ (juce::JSON::toString (pushes[0]["params"]["tracks"], true), juce::JSON::toString (session->snapshot()["tracks"], true));
+    ASSERT_TRUE (pushes[0]["params"]["tracks"].isArray());
+    EXPECT_TRUE (juce::JSON::toString (pushes[0]["params"]["tracks"]).contains ("\"Bass\""));
+}
+
+TEST_F (CoreBrainErrands, AnErrandOnlyTheWindowRunsEndsWithoutReachingTheBrain)
+{
+    ASSERT_TRUE (session->startErrand ("readout"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_FALSE (session->brainLink().brainUp.load());
+    EXPECT_FALSE (recordFile.exists()) << "no brain was started";
+
+    // The thread is free again: the next errand starts.
+    ASSERT_TRUE (session->startErrand ("flush_coedits"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_TRUE (session->brainLink().brainUp.load()) << host.statusText();
+}
+
+TEST_F (CoreBrainErrands, AgentCancelWithdrawsOnlyARunningErrandsRun)
+{
+    // Nothing runs: nothing to cancel, nothing to say.
+    EXPECT_EQ (juce::JSON::toString (run ("agent.cancel"), true), "{\"ok\": true}");
+    EXPECT_FALSE (host.saw (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6"))) << host.statusText();
+
+    // An errand that waits for the brain's answer to its co-edits.
+    useScript (R"({"methods":{"coedit":{"silent_first":1}}})");
+    link().enqueue ("/api/set_stem?stem=Bass&gain_db=-3");
+    ASSERT_TRUE (session->startErrand ("flush_coedits"));
+    ASSERT_EQ (requestsOf ("coedit").size(), 1);
+    ASSERT_TRUE (session->errands().isRunning());
+
+    // While only the chats' answers are drained, there is no run to cancel.
+    const auto running = session->errands().current;
+    session->errands().current = "drain_chat";
+    ok ("agent.cancel");
+    EXPECT_FALSE (host.saw (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6")));
+    session->errands().current = running;
+
+    ok ("agent.cancel");
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("cancelling\xe2\x80\xa6"))) << host.statusText();
+    // One cancel reached the brain: the drain's would have come first.
+    ASSERT_EQ (requestsOf ("cancel").size(), 1);
+    EXPECT_EQ (requestsOf ("cancel", 0).size(), 1);
+
+    EXPECT_TRUE (session->errands().stop (20000));
+}
