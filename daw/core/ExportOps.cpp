@@ -5,6 +5,7 @@
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/export/ExportStems.h"
 
@@ -69,7 +70,7 @@ juce::String readExportRequest (const dawcmd::Call& call, ExportRequest& request
     if (call.hasArg ("range") && range != "all" && range != "loop")
         return "session.export: range is \"all\" or \"loop\"";
 
-    if (call.host.exportRendering())
+    if (call.host.exportRendering() || call.session.exportRun().inProgress())
         return "an export is already running" + dash + "wait for it to finish";
 
     const auto& prefs = dawprefs::live();

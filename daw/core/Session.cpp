@@ -8,6 +8,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/FrozenGate.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawClipOrder.h"
@@ -95,7 +96,8 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
 Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h, const juce::File& folder)
     : engineRef (e), hostRef (h), folderSource ([folder] { return folder; }), ownEdit (std::move (edit)),
-      editSource ([this] { return ownEdit.get(); }), trackIndex (editSource)
+      editSource ([this] { return ownEdit.get(); }), trackIndex (editSource),
+      exportRunState (std::make_unique<ExportRun> (*this))
 {
     enlist();
 }
@@ -103,13 +105,14 @@ Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h,
 Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, std::function<juce::File()> folder,
                   WindowRunner runner)
     : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource (std::move (source)), trackIndex (editSource),
-      windowRunner (std::move (runner))
+      windowRunner (std::move (runner)), exportRunState (std::make_unique<ExportRun> (*this))
 {
     enlist();
 }
 
 Session::~Session()
 {
+    exportRunState.reset();
     delist();
 
     // The session window registers (and withdraws) itself; a session that owns its edit
@@ -216,6 +219,15 @@ bool Session::save (juce::String* error)
             *error = hostError;
 
         return *hosted;
+    }
+
+    // While an export holds the edit's mutes and routing borrowed, the save is owed and
+    // written by the put-back.
+    if (exportRunState != nullptr && (exportRunState->running.load() || exportRunState->borrow.held))
+    {
+        saveOwed = true;
+        hostRef.status ("saving when the export finishes");
+        return true;
     }
 
     auto* e = edit();

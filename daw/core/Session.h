@@ -30,6 +30,8 @@ namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; cla
 
 namespace dawcore
 {
+    class ExportRun;
+
     /** One open project without a screen: the edit, the track index, the commands run on it
         by key, its snapshot and its save. What shows the session is reached only through its
         SessionHost.
@@ -73,6 +75,8 @@ namespace dawcore
         /** Set while a save waits for an export to give back the mutes and routing it
             borrowed: the export's end writes it. */
         bool& saveOwedAfterExport() noexcept                    { return saveOwed; }
+        /** The export or the measure that renders in the background (daw/core/export/ExportRun.h). */
+        ExportRun& exportRun() noexcept                         { return *exportRunState; }
 
         /** The open edit, or null. */
         tracktion::engine::Edit* edit() const;
@@ -296,6 +300,8 @@ namespace dawcore
         tracktion::engine::Project::Ptr libraryProject;
         MediaWatchState mediaWatchState;
         std::unique_ptr<tracktion::engine::EditFileOperations> ownFileOperations;
+        /** Last: a run still going stops before the rest of the session goes. */
+        std::unique_ptr<ExportRun> exportRunState;
 
         JUCE_DECLARE_NON_COPYABLE (Session)
     };

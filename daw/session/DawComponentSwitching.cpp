@@ -23,13 +23,14 @@ bool DawComponent::stopWorkers (int joinMs, int factoryJoinMs)
     // that was not running counts as stopped.
     bool allStopped = true;
 
-    for (WorkerThread* worker : { static_cast<WorkerThread*> (&runThread), static_cast<WorkerThread*> (&exportThread) })
+    for (juce::Thread* worker : { static_cast<juce::Thread*> (&runThread), &exportThread })
     {
         if (! worker->isThreadRunning())
             continue;
 
         worker->signalThreadShouldExit();
-        worker->wake.signal();
+        if (worker == &runThread)
+            runThread.wake.signal();
         // Only wait: juce::Thread::stopThread kills a thread that outlives the wait, and a
         // thread cancelled inside the window's code aborts the whole process.
         allStopped = worker->waitForThreadToExit (joinMs) && allStopped;

@@ -28,16 +28,4 @@ namespace dawwindow
     private:
         DawComponent& window;
     };
-
-    /** The export thread "daw-export": started anew for each export or measure, it runs
-        doExport once (daw/export/ExportRun.cpp). */
-    class ExportThread : public WorkerThread
-    {
-    public:
-        explicit ExportThread (DawComponent& w) : WorkerThread ("daw-export"), window (w) {}
-        void run() override;
-
-    private:
-        DawComponent& window;
-    };
 }

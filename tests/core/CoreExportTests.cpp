@@ -1,9 +1,10 @@
 // The export and the measure of the mix as a session reads them: the refusals in the order of
 // their checks, the request handed to the host with what was asked and the user's export
-// preferences for the rest, the parts of a measure, and a session no window holds, which
-// runs no exports.
+// preferences for the rest, the parts of a measure, and a host with no way of its own, for
+// which the session runs them itself.
 #include "daw/app/Prefs.h"
 #include "daw/core/ExportOps.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/export/ExportStems.h"
 #include "tests/support/CoreClipFixture.h"
@@ -140,13 +141,16 @@ TEST_F (CoreExport, TheRequestCarriesWhatWasAskedAndTheAgentMustNameAFormat)
     expectOk (run ("session.export", "{}"));
     EXPECT_EQ (exportHost.offers, 1) << "the user's call opens the export window";
 
-    // A run that is already going, and a session that runs no exports.
+    // A run that is already going, and a host with no way of its own: the session runs it.
     exportHost.starts = false;
     EXPECT_EQ (errorOf (run ("session.export", R"({"format":"wav"})")), "an export is already running" + dash + "wait for it to finish");
     exportHost.starts.reset();
     exportHost.offersExport = false;
-    EXPECT_EQ (errorOf (run ("session.export", R"({"format":"wav"})")),
-               "session.export needs the session window: the export renders in the background there");
+    EXPECT_EQ (juce::JSON::toString (run ("session.export", R"({"format":"wav"})"), true), R"({"ok": true, "deferred": true})");
+    EXPECT_TRUE (session->exportRun().inProgress()) << "the session's own run renders";
+    EXPECT_EQ (errorOf (run ("session.export", R"({"format":"wav"})")), "an export is already running" + dash + "wait for it to finish");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->exportRun().inProgress(); }, 60000));
+    EXPECT_TRUE (bounces().getChildFile ("export.wav").existsAsFile());
     EXPECT_EQ (errorOf (run ("session.export", "{}")),
                "session.export needs a format (wav|aiff|flac) - name it and the reply will carry the file it wrote");
 }
@@ -205,8 +209,11 @@ TEST_F (CoreExport, AMeasureIsRefusedWhileRecordingRenderingOrWithNothingToMeasu
     exportHost.rendering = false;
     EXPECT_TRUE (exportHost.requests.empty());
 
+    // A host with no way of its own: the session's own run measures.
     exportHost.starts.reset();
-    EXPECT_EQ (errorOf (run ("mix.measure")), "mix.measure needs the session window: the measure renders in the background there");
+    EXPECT_EQ (juce::JSON::toString (run ("mix.measure"), true), R"({"ok": true, "deferred": true})");
+    EXPECT_EQ (errorOf (run ("mix.measure")), "an export or a measure is rendering - wait for it");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->exportRun().inProgress(); }, 60000));
     exportHost.starts = true;
     EXPECT_EQ (juce::JSON::toString (run ("mix.measure"), true), R"({"ok": true, "deferred": true})");
     ASSERT_EQ (exportHost.requests.size(), 2u);
