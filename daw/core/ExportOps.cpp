@@ -13,6 +13,7 @@
 #include "engine/model/AudioTrack.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dawcore::exportops
 {
@@ -196,6 +197,26 @@ juce::String brainPathRefusal (const juce::var& args, const juce::File& projectD
             return {};
 
     return refusal;
+}
+
+juce::var referenceListenReply (const ReferenceListen& state, bool changed)
+{
+    auto* reply = new juce::DynamicObject();
+    juce::var result (reply);
+    reply->setProperty ("ok", true);
+    reply->setProperty ("listening", state.listening);
+    reply->setProperty ("changed", changed);
+
+    if (state.listening)
+    {
+        reply->setProperty ("gain_db", std::round (state.gainDb * 10.0) / 10.0);
+        reply->setProperty ("from_s", state.fromS);
+
+        if (! state.measured)
+            reply->setProperty ("note", "the mix's loudness was not measured when the reference loaded, so it plays as it is");
+    }
+
+    return result;
 }
 
 ExportRequest measureRequest (std::vector<dawsession::MeasurePart> parts)

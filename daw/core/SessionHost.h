@@ -31,6 +31,16 @@ namespace dawcore
         virtual bool wasCancelled() const { return false; }
     };
 
+    /** What the host plays of the reference track in place of the mix: whether it plays, at
+        what gain (dB) and from where in the reference (seconds), and whether the mix's
+        loudness was measured when the reference loaded. */
+    struct ReferenceListen
+    {
+        bool listening = false;
+        double gainDb = 0.0, fromS = 0.0;
+        bool measured = false;
+    };
+
     /** What the session reaches of whatever shows it: status lines, the Engineer feed's
         events, the news that the tracks changed (the views rebuild what they show), questions
         that need the user's yes, and the view choices the snapshot reports. Every method has a
@@ -372,6 +382,15 @@ namespace dawcore
         /** The borrow of an edit that was clean when it was taken went back: what the
             put-back still posts is no user change (same threads). */
         virtual void exportHandedBack() {}
+
+        /** What the host plays of the loaded reference track in place of the mix; a host with
+            no player plays none. */
+        virtual ReferenceListen referenceListen() const { return {}; }
+        /** Why listening to the reference cannot start now; empty when it can. */
+        virtual juce::String referenceListenRefusal() const { return "no reference is loaded - agent.reference loads one"; }
+        /** Starts the reference in place of the mix (the song's playback stops and its place is
+            kept), or stops it (playback goes on from the kept place when it played). */
+        virtual void setReferenceListen (bool on) { juce::ignoreUnused (on); }
 
         /** The span of the arrangement the user has selected, in seconds; none when nothing
             shows a live one. */

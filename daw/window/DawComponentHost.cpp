@@ -3,6 +3,7 @@
 // reach them.
 #include "daw/window/DawComponent.h"
 
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/core/ExportOps.h"
 #include "daw/session/DawTrackVerbs.h"
@@ -196,6 +197,26 @@ void DawComponent::exportBorrowTaken()
 void DawComponent::exportHandedBack()
 {
     noteExportHandedBack();
+}
+
+dawcore::ReferenceListen DawComponent::referenceListen() const
+{
+    dawcore::ReferenceListen state;
+    state.listening = referenceListening;
+    state.gainDb = referenceGainDb;
+    state.fromS = referenceFromS;
+    state.measured = referenceCard != nullptr && ! referenceCard->loudnessDelta.isVoid();
+    return state;
+}
+
+void DawComponent::setReferenceListen (bool on)
+{
+    if (on)
+        startReferenceListen();
+    else
+        stopReferenceListen (true);
+
+    vcaChainsChanged = true;
 }
 
 std::optional<juce::Range<double>> DawComponent::arrangementSelection() const

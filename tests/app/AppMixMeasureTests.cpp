@@ -3,6 +3,7 @@
 // user left it, and an export the brain abandons stops unanswered. (The measure itself is
 // tested on a headless session.)
 #include "AppClipFixture.h"
+#include "tests/support/MeasureParts.h"
 
 #include "daw/app/PelvaronDawApplication.h"
 #include "daw/export/ExportBorrow.h"
@@ -12,15 +13,7 @@
 
 namespace app_mix_measure
 {
-    /** The "enabled" of each entry as 0/1 text. */
-    juce::String enabledOf (const juce::var& chain)
-    {
-        juce::String s;
-        if (auto* entries = chain["entries"].getArray())
-            for (auto& e : *entries)
-                s << ((bool) e.getProperty ("enabled", true) ? "1" : "0");
-        return s;
-    }
+    using qtest::enabledOf;
 }
 
 using namespace app_mix_measure;

@@ -107,15 +107,5 @@ namespace core_export_run
             list.insertPlugin (edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
             return *list.findFirstPluginOfType<te::DeviceChainPlugin>();
         }
-
-        /** The keys of an object, in order. */
-        static juce::StringArray keysOf (const juce::var& object)
-        {
-            juce::StringArray keys;
-            if (auto* o = object.getDynamicObject())
-                for (auto& p : o->getProperties())
-                    keys.add (p.name.toString());
-            return keys;
-        }
     };
 }

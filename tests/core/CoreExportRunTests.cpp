@@ -17,6 +17,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace core_export_run_tests
@@ -535,10 +536,8 @@ TEST_F (CoreExportRun, AnExportWhilePlayingSaysItStoppedPlayback)
     auto& transport = edit().getTransport();
     const auto said = [this] (const juce::String& text)
     {
-        for (const auto& event : runHost.feedEvents)
-            if (event.isString() && event.toString().contains (text))
-                return true;
-        return false;
+        return std::any_of (runHost.feedEvents.begin(), runHost.feedEvents.end(),
+                            [&text] (const juce::var& event) { return event.isString() && event.toString().contains (text); });
     };
 
     struct Case { bool playing; const char* file; };

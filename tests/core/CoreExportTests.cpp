@@ -247,3 +247,67 @@ TEST_F (CoreExport, TheBrainExportsOnlyIntoTheProjectOrTheChosenExportFolder)
     EXPECT_TRUE (refusalOf (outsideArgs).isEmpty());
     dawprefs::live().exportFolder = keep;
 }
+
+namespace core_export_tests
+{
+    /** A host with a reference player: it plays when told, at the gain and from the place
+        given, and refuses as told. */
+    struct ReferenceHost : ExportHost
+    {
+        dawcore::ReferenceListen referenceListen() const override { return state; }
+        juce::String referenceListenRefusal() const override      { return refusal; }
+        void setReferenceListen (bool on) override
+        {
+            calls.add (on ? "start" : "stop");
+            state.listening = on;
+        }
+
+        dawcore::ReferenceListen state { false, -4.25, 12.5, true };
+        juce::String refusal;
+        juce::StringArray calls;
+    };
+
+    class CoreExportReference : public qtest::ClipSessionTest
+    {
+    protected:
+        ReferenceHost referenceHost;
+
+        dawcore::SessionHost& hostForSession() override { return referenceHost; }
+    };
+}
+
+TEST_F (CoreExportReference, ASessionWithNoPlayerRefusesTheReferenceAndAHostsPlayerIsToggled)
+{
+    const juce::String noReference = "no reference is loaded - agent.reference loads one";
+
+    // A session that nothing shows has no player: nothing to start, nothing to stop.
+    {
+        dawcore::NullHost nothing;
+        auto bare = dawcore::Session::open (*engine, home().getChildFile ("Bare"), nothing);
+        ASSERT_NE (bare, nullptr);
+        EXPECT_EQ (errorOf (bare->run ("reference.listen", {})), noReference);
+        EXPECT_EQ (juce::JSON::toString (bare->run ("reference.listen", juce::JSON::parse (R"({"on": false})")), true),
+                   R"({"ok": true, "listening": false, "changed": false})");
+    }
+
+    // The host's player: refused while it refuses or a take records, then started, asked again
+    // (no change), and stopped.
+    referenceHost.refusal = "the reference's file is gone: ~/ref.wav";
+    EXPECT_EQ (errorOf (run ("reference.listen")), "the reference's file is gone: ~/ref.wav");
+    referenceHost.refusal = {};
+    referenceHost.taking = true;
+    EXPECT_EQ (errorOf (run ("reference.listen", R"({"on": true})")), "not while a take is recording");
+    referenceHost.taking = false;
+    EXPECT_TRUE (referenceHost.calls.isEmpty());
+
+    EXPECT_EQ (juce::JSON::toString (run ("reference.listen"), true),
+               R"({"ok": true, "listening": true, "changed": true, "gain_db": -4.3, "from_s": 12.5})");
+    referenceHost.state.measured = false;
+    EXPECT_EQ (juce::JSON::toString (run ("reference.listen", R"({"on": true})"), true),
+               R"({"ok": true, "listening": true, "changed": false, "gain_db": -4.3, "from_s": 12.5, "note": "the mix's loudness was not measured when the reference loaded, so it plays as it is"})");
+
+    // Stopping is never refused: the take that records does not keep the reference playing.
+    referenceHost.taking = true;
+    EXPECT_EQ (juce::JSON::toString (run ("reference.listen"), true), R"({"ok": true, "listening": false, "changed": true})");
+    EXPECT_EQ (referenceHost.calls.joinIntoString (","), "start,stop");
+}

@@ -19,15 +19,7 @@
 
 namespace core_mix_measure_tests
 {
-    /** The "enabled" of each entry as 0/1 text. */
-    juce::String enabledOf (const juce::var& chain)
-    {
-        juce::String s;
-        if (auto* entries = chain["entries"].getArray())
-            for (auto& e : *entries)
-                s << ((bool) e.getProperty ("enabled", true) ? "1" : "0");
-        return s;
-    }
+    using qtest::enabledOf;
 
     /** The test's own octave balance of a file: one zero-padded transform of the whole file,
         every channel's energy added, each band's share of the whole in dB. */

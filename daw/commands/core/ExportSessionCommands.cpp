@@ -1,7 +1,8 @@
 // Starting an export of the mix (with stems) and a measure of the mix for the assistant, on
 // the session: both read and check their arguments on the edit, then start the session's run
 // (the host's way when it has one), which renders in the background; the run's own answer
-// follows through the host when the file is written.
+// follows through the host when the file is written. Listening to the reference track in
+// place of the mix plays where the host has a player.
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ExportOps.h"
 #include "daw/core/Session.h"
@@ -103,6 +104,31 @@ namespace export_session_commands_detail
 
         return deferred();
     }
+
+    /** Listening to the reference track in place of the mix, where the host plays it. */
+    juce::var referenceListen (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        const auto state = call.host.referenceListen();
+        const bool wanted = call.hasArg ("on") ? call.boolArg ("on", true) : ! state.listening;
+
+        if (wanted == state.listening)
+            return dawcore::exportops::referenceListenReply (state, false);
+
+        if (wanted)
+        {
+            if (const auto refusal = call.host.referenceListenRefusal(); refusal.isNotEmpty())
+                return Call::fail (refusal);
+
+            if (call.host.takeInProgress())
+                return Call::fail ("not while a take is recording");
+        }
+
+        call.host.setReferenceListen (wanted);
+        return dawcore::exportops::referenceListenReply (call.host.referenceListen(), true);
+    }
 }
 
 namespace dawcmd
@@ -111,5 +137,6 @@ void registerExportSessionCases (SessionCaseTable& table)
 {
     table[10764] = export_session_commands_detail::sessionExport;
     table[11101] = export_session_commands_detail::mixMeasure;
+    table[11104] = export_session_commands_detail::referenceListen;
 }
 }

@@ -11,7 +11,6 @@ namespace dawcmd
     void registerAudioClipCases (CaseTable&);
     void registerMidiCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
-    void registerExportCases (CaseTable&);
     void registerWarpCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
     void registerMidiDeviceCases (CaseTable&);
@@ -44,7 +43,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
                                                                               dawcmd::registerLibraryCases,
-                                                                              dawcmd::registerExportCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerChannelRenderCases,
                                                                               dawcmd::registerMidiDeviceCases,
