@@ -62,7 +62,6 @@ void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::fu
 
         w->exportCancel.store (true);
         thread.signalThreadShouldExit();
-        thread.wake.signal();
 
         if (thread.waitForThreadToExit (DawComponent::workerJoinMs))
             w->putBackExportBorrow();

@@ -5,6 +5,7 @@
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/export/ExportStems.h"
 
@@ -12,6 +13,7 @@
 #include "engine/model/AudioTrack.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dawcore::exportops
 {
@@ -69,7 +71,7 @@ juce::String readExportRequest (const dawcmd::Call& call, ExportRequest& request
     if (call.hasArg ("range") && range != "all" && range != "loop")
         return "session.export: range is \"all\" or \"loop\"";
 
-    if (call.host.exportRendering())
+    if (call.host.exportRendering() || call.session.exportRun().inProgress())
         return "an export is already running" + dash + "wait for it to finish";
 
     const auto& prefs = dawprefs::live();
@@ -195,6 +197,26 @@ juce::String brainPathRefusal (const juce::var& args, const juce::File& projectD
             return {};
 
     return refusal;
+}
+
+juce::var referenceListenReply (const ReferenceListen& state, bool changed)
+{
+    auto* reply = new juce::DynamicObject();
+    juce::var result (reply);
+    reply->setProperty ("ok", true);
+    reply->setProperty ("listening", state.listening);
+    reply->setProperty ("changed", changed);
+
+    if (state.listening)
+    {
+        reply->setProperty ("gain_db", std::round (state.gainDb * 10.0) / 10.0);
+        reply->setProperty ("from_s", state.fromS);
+
+        if (! state.measured)
+            reply->setProperty ("note", "the mix's loudness was not measured when the reference loaded, so it plays as it is");
+    }
+
+    return result;
 }
 
 ExportRequest measureRequest (std::vector<dawsession::MeasurePart> parts)

@@ -11,6 +11,7 @@ namespace dawcmd { class Call; }
 namespace dawcore
 {
     class Session;
+    struct ReferenceListen;
 
     /** What session.export and mix.measure ask for, read and checked from a command's
         arguments on the session's edit (daw/core/ExportOps.cpp). The run itself renders in the
@@ -54,6 +55,10 @@ namespace dawcore
             or the project folder, links followed) or inside the export folder the user chose in
             the preferences; the refusal otherwise, empty when it may. */
         juce::String brainPathRefusal (const juce::var& args, const juce::File& projectDir, const juce::File& projectFolder);
+
+        /** reference.listen's reply: {"ok", "listening", "changed"}, and while it plays its
+            "gain_db" (to a tenth), "from_s" and, when the mix was not measured, a "note". */
+        juce::var referenceListenReply (const ReferenceListen& state, bool changed);
 
         /** A whole-mix measure's request: a new 32-bit wav named by the time in the measure
             folder, with the parts given. */

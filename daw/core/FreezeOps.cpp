@@ -5,6 +5,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/export/DawMissingMedia.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawSaving.h"
@@ -41,7 +42,7 @@ juce::String renderDoorRefusal (Session& session)
     if (session.host().takeInProgress())
         return channelops::stopRecordingFirst;
 
-    if (session.host().exportRendering())
+    if (session.host().exportRendering() || session.exportRun().inProgress())
         return juce::String::fromUTF8 ("an export is rendering this project \xe2\x80\x94 try again when it has finished");
 
     if (auto* edit = session.edit(); edit != nullptr && edit->isRendering())

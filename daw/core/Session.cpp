@@ -9,6 +9,7 @@
 #include "daw/core/AutomationOps.h"
 #include "daw/core/FrozenGate.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/remote/OscBridge.h"
@@ -127,7 +128,8 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h, const juce::File& folder)
     : engineRef (e), hostRef (h), folderSource ([folder] { return folder; }), ownEdit (std::move (edit)),
       editSource ([this] { return ownEdit.get(); }), trackIndex (editSource),
-      surfaceSelectionManager (std::make_unique<te::SelectionManager> (e))
+      surfaceSelectionManager (std::make_unique<te::SelectionManager> (e)),
+      exportRunState (std::make_unique<ExportRun> (*this))
 {
     enlist();
 }
@@ -135,7 +137,8 @@ Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h,
 Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, std::function<juce::File()> folder,
                   WindowRunner runner)
     : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource (std::move (source)), trackIndex (editSource),
-      windowRunner (std::move (runner)), surfaceSelectionManager (std::make_unique<te::SelectionManager> (e))
+      windowRunner (std::move (runner)), surfaceSelectionManager (std::make_unique<te::SelectionManager> (e)),
+      exportRunState (std::make_unique<ExportRun> (*this))
 {
     enlist();
 }
@@ -144,6 +147,7 @@ Session::~Session()
 {
     // A running errand ends before anything it reads goes.
     errandsObject.stop (-1);
+    exportRunState.reset();
     delist();
 
     // The session window registers (and withdraws) itself; a session that owns its edit
@@ -289,6 +293,15 @@ bool Session::save (juce::String* error)
             *error = hostError;
 
         return *hosted;
+    }
+
+    // While an export holds the edit's mutes and routing borrowed, the save is owed and
+    // written by the put-back.
+    if (exportRunState != nullptr && (exportRunState->running.load() || exportRunState->borrow.held))
+    {
+        saveOwed = true;
+        hostRef.status ("saving when the export finishes");
+        return true;
     }
 
     auto* e = edit();

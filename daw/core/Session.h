@@ -39,6 +39,8 @@ namespace oscbridge { class OscBridge; }
 
 namespace dawcore
 {
+    class ExportRun;
+
     /** One open project without a screen: the edit, the track index, the commands run on it
         by key, its snapshot and its save. What shows the session is reached only through its
         SessionHost.
@@ -84,6 +86,8 @@ namespace dawcore
         /** Set while a save waits for an export to give back the mutes and routing it
             borrowed: the export's end writes it. */
         bool& saveOwedAfterExport() noexcept                    { return saveOwed; }
+        /** The export or the measure that renders in the background (daw/core/export/ExportRun.h). */
+        ExportRun& exportRun() noexcept                         { return *exportRunState; }
 
         /** The open edit, or null. */
         tracktion::engine::Edit* edit() const;
@@ -391,6 +395,8 @@ namespace dawcore
         tracktion::engine::Project::Ptr libraryProject;
         MediaWatchState mediaWatchState;
         std::unique_ptr<tracktion::engine::EditFileOperations> ownFileOperations;
+        /** Last: a run still going stops before the rest of the session goes. */
+        std::unique_ptr<ExportRun> exportRunState;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (Session)
         JUCE_DECLARE_NON_COPYABLE (Session)

@@ -36,6 +36,16 @@ namespace dawcore
         virtual bool wasCancelled() const { return false; }
     };
 
+    /** What the host plays of the reference track in place of the mix: whether it plays, at
+        what gain (dB) and from where in the reference (seconds), and whether the mix's
+        loudness was measured when the reference loaded. */
+    struct ReferenceListen
+    {
+        bool listening = false;
+        double gainDb = 0.0, fromS = 0.0;
+        bool measured = false;
+    };
+
     /** What the session reaches of whatever shows it: status lines, the Engineer feed's
         events, the news that the tracks changed (the views rebuild what they show), questions
         that need the user's yes, and the view choices the snapshot reports. Every method has a
@@ -394,22 +404,53 @@ namespace dawcore
             return std::make_shared<RenderHold>();
         }
 
-        /** An export of the project is rendering: another render waits. */
+        /** An export of the project is rendering where the host runs renders of its own:
+            another render waits (the session's own run is asked as well). */
         virtual bool exportRendering() const { return false; }
 
         /** Offers the user's own way of choosing what to export (the export window); false
             when the host has none. */
         virtual bool offerExport() { return false; }
 
-        /** Starts the export or the measure in the background (the song's playback stops for
-            its renders); its answer follows as the brain's export answer once the files are
-            written. True when it started, false when one runs already; no answer from a host
-            that runs no exports. */
+        /** Starts the export or the measure in the background the host's way (the session
+            window keeps its standing copy first, then starts the session's run); its answer
+            follows through exportAnswered once the files are written. True when it started,
+            false when one runs already; no answer from a host with no way of its own: the
+            session starts its run itself (daw/core/export/ExportRun.h). */
         virtual std::optional<bool> startExport (const exportops::ExportRequest& request)
         {
             juce::ignoreUnused (request);
             return std::nullopt;
         }
+
+        /** A status line that is a warning (a failed measure, parts not measured); any thread. */
+        virtual void warningStatus (const juce::String& text) { status (text); }
+        /** The passing phase of a background run ("exporting…"); any thread. */
+        virtual void phaseStatus (const juce::String& text) { juce::ignoreUnused (text); }
+        /** An export ended (not a measure): what the export window shows of it, with the file
+            written (none when nothing was kept). */
+        virtual void exportOutcome (bool ok, const juce::String& message, const juce::File& file)
+        {
+            juce::ignoreUnused (ok, message, file);
+        }
+        /** The deferred answer of an export or a measure, once it ended: the request that
+            waits for it gets it. */
+        virtual void exportAnswered (const juce::var& reply) { juce::ignoreUnused (reply); }
+        /** An export borrowed the edit's mutes, routing and launcher tracks (message thread,
+            or under the message-manager lock). */
+        virtual void exportBorrowTaken() {}
+        /** The borrow of an edit that was clean when it was taken went back: what the
+            put-back still posts is no user change (same threads). */
+        virtual void exportHandedBack() {}
+
+        /** What the host plays of the loaded reference track in place of the mix; a host with
+            no player plays none. */
+        virtual ReferenceListen referenceListen() const { return {}; }
+        /** Why listening to the reference cannot start now; empty when it can. */
+        virtual juce::String referenceListenRefusal() const { return "no reference is loaded - agent.reference loads one"; }
+        /** Starts the reference in place of the mix (the song's playback stops and its place is
+            kept), or stops it (playback goes on from the kept place when it played). */
+        virtual void setReferenceListen (bool on) { juce::ignoreUnused (on); }
 
         /** The span of the arrangement the user has selected, in seconds; none when nothing
             shows a live one. */

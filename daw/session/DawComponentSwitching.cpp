@@ -23,14 +23,14 @@ bool DawComponent::stopWorkers (int joinMs, int factoryJoinMs)
     // that was not running counts as stopped.
     bool allStopped = true;
 
-    for (auto [worker, wake] : { std::pair<juce::Thread*, juce::WaitableEvent*> { &runThread, &runThread.wake },
-                                 std::pair<juce::Thread*, juce::WaitableEvent*> { &exportThread, &exportThread.wake } })
+    for (juce::Thread* worker : { static_cast<juce::Thread*> (&runThread), &exportThread })
     {
         if (! worker->isThreadRunning())
             continue;
 
         worker->signalThreadShouldExit();
-        wake->signal();
+        if (worker == &runThread)
+            runThread.wake.signal();
         // Only wait: juce::Thread::stopThread kills a thread that outlives the wait, and a
         // thread cancelled inside the window's code aborts the whole process.
         allStopped = worker->waitForThreadToExit (joinMs) && allStopped;

@@ -10,6 +10,7 @@
 #include "daw/app/UiState.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportStems.h"
@@ -143,7 +144,6 @@ public:
     friend class dawwindow::SurfaceSelection;
     friend class dawwindow::FreezeRenderScope;
     friend class dawwindow::KeyClashWatch;
-    friend class dawwindow::ExportThread;
 
     //==============================================================================
     // Static members
@@ -557,59 +557,25 @@ public:
 
     using ExportBorrow = dawsession::ExportBorrow;
 
-    ExportBorrow exportBorrow;
-    /** The master chain plug-in a measure cut, until it is uncut. */
-    juce::ReferenceCountedObjectPtr<tracktion::engine::Plugin> measureCutChain;
-
-    /** Takes the borrow: launcher tracks back to the arrangement, the clean state noted.
-        Under the lock or on the message thread. */
+    /** The session's export run takes the borrow (launcher tracks back to the arrangement,
+        the clean state noted). Under the lock or on the message thread. */
     void takeExportBorrow();
-    /** Records every audio track's mute and solo and clears the solos. */
-    void recordExportTrackStates();
-    /** Mutes every ordinary track but the stem's and sends the stem straight to the master. */
-    void isolateExportStem (tracktion::engine::AudioTrack& stem);
-    /** Sounds the part's tracks alone; answers the part's tracks the user muted. */
-    juce::StringArray isolateMeasurePart (const juce::StringArray& trackNames);
-    /** Gives everything borrowed back (uncutting a cut master chain first), keeps a clean
-        edit clean and writes a save that was owed meanwhile. */
+    /** The session's export run gives everything borrowed back (uncutting a cut master chain
+        first), keeps a clean edit clean and writes a save that was owed meanwhile. */
     void putBackExportBorrow();
     /** Hands a finished export's reply to the assistant's parked request, at most once. */
     void finishAgentExport (const juce::var& reply);
     /** Opens the export window, or brings the open one to the front. */
     void showExportPanel();
-    /** Starts the export thread for the filled request (cancel and progress cleared). */
+    /** Starts the session's export run on its thread for the filled request (cancel and
+        progress cleared). */
     bool startExportThread();
-    /** The master chain cut at its last limiter / uncut (under the lock). */
+    /** The master chain cut at its last limiter for a measure (the session's run, under the lock). */
     void cutMasterChainForMeasure();
-    void uncutMasterChain();
-    /** The master's chain description and its last limiter's target. */
-    juce::var masterChainDescription() const;
     /** The window's timer step that keeps a clean edit clean after a put-back. */
     void tickExportSettle();
-    /** Test hook: called on the export thread right after a measure cut the master chain. */
-    std::function<void()> afterMeasureCutForTest;
-    /** Test hook: called on the export thread after the master render ("master", 0) and
-        before each measured part ("part", its index). */
-    std::function<void (const juce::String&, int)> exportStageForTest;
     /** Called with every status line shown through setStatus or sayStatus. */
     std::function<void (const juce::String&)> statusShownForTest;
-    /** The measure forms of a run (daw/export/MixMeasure.cpp), export thread. The
-        pre-limiter measure answers its measure object, void when it did not run. */
-    juce::var runPreLimiterMeasure (const dawsession::RenderOptions& base, const juce::File& file, bool forExport);
-    void runWholeMixMeasure (const dawsession::RenderOptions& base, const juce::File& file);
-    /** Export thread, whole-mix measure: adds the stages the measure names to its object
-        ("peak_dbfs_stage", "after_master" with the octave balance and tilt, "before_master"),
-        rendering the mix again where the render into the limiter is not that stage. */
-    void hearStages (juce::DynamicObject& object, const dawsession::RenderOptions& base,
-                     const dawsession::MixHearing& intoLimiter, bool limiterCut);
-    void runPartsMeasure (const dawsession::RenderOptions& base, std::vector<MeasurePart> parts);
-    /** Export thread: puts the borrow back under the lock, or posts it to the message
-        thread when the lock cannot be had (the window is closing). */
-    void putBackFromWorker();
-    /** Posts the reply to the parked agent request (any thread). */
-    void postAgentExportFinish (const juce::var& reply);
-    /** Export thread: posts the outcome to the open export panel. */
-    void postExportOutcome (bool ok, const juce::String& message, const juce::File& file);
 
     /** Queues one co-edit ("/api/<verb>?k=v&…"); any thread. Never merged or reordered. */
     void queueCoedit (const juce::String& url, bool fromUser);
@@ -750,6 +716,7 @@ public:
     juce::var buildFreshEditSnapshot();
     /** Every track's live chain, by track key. */
     std::map<juce::String, juce::var> snapshotLiveChains();
+    /** The export errand: the session's export run on the errand thread. */
     void doExport();
     /** Runs a routing errand on the routing fields (pendingRouting): asks the brain and
         applies its reply; a slow reply while the brain stays connected is left for the next
@@ -1338,7 +1305,6 @@ public:
     #include "daw/window/DawComponentTeardownMembers.inc"
 
     using WorkerThread = dawwindow::WorkerThread;
-    using ExportThread = dawwindow::ExportThread;
 
 private:
     bool folderLooksEmpty = false;
@@ -1442,12 +1408,10 @@ public:
     std::unique_ptr<EditWatcher> editWatcher;
 
     /** The session's errand thread (daw/core/brain/Errands.h) and the errand it runs; the
-        window stops it in its teardown, before its members go. */
+        window stops it in its teardown, before its members go. The export's thread is the
+        session's run's, which goes with the session. */
     dawcore::ErrandThread& runThread = session->errands().thread();
     juce::String& currentErrand = session->errands().current;
-
-    // Last: the worker threads are the first members to go.
-    ExportThread exportThread { *this };
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (DawComponent)

@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/core/ExportOps.h"
 #include "daw/session/DawTrackVerbs.h"
@@ -167,20 +168,58 @@ bool DawComponent::offerExport()
 
 std::optional<bool> DawComponent::startExport (const dawcore::exportops::ExportRequest& request)
 {
-    requestFormat = request.format;
-    requestStems = request.stems;
-    requestFile = request.file;
-    requestBitDepth = request.bitDepth;
-    requestSampleRate = request.sampleRate;
-    requestDither = request.dither;
-    requestNormalise = request.normalise;
-    requestNormaliseDb = request.normaliseDb;
-    requestTrimSilence = request.trimSilence;
-    requestLoopOnly = request.loopOnly;
-    requestMeasure = request.measure;
-    requestMeasureParts = request.parts;
     refreshStandingCopy (true);
-    return startExportThread();
+    return exportRun.start (request);
+}
+
+void DawComponent::warningStatus (const juce::String& text)
+{
+    setStatus (text, false, true);
+}
+
+void DawComponent::phaseStatus (const juce::String& text)
+{
+    setPhaseStatus (text, false);
+}
+
+void DawComponent::exportOutcome (bool ok, const juce::String& message, const juce::File& file)
+{
+    showExportOutcome (ok, message, file);
+}
+
+void DawComponent::exportAnswered (const juce::var& reply)
+{
+    finishAgentExport (reply);
+}
+
+void DawComponent::exportBorrowTaken()
+{
+    exportSettleUntilMs = 0;
+}
+
+void DawComponent::exportHandedBack()
+{
+    noteExportHandedBack();
+}
+
+dawcore::ReferenceListen DawComponent::referenceListen() const
+{
+    dawcore::ReferenceListen state;
+    state.listening = referenceListening;
+    state.gainDb = referenceGainDb;
+    state.fromS = referenceFromS;
+    state.measured = referenceCard != nullptr && ! referenceCard->loudnessDelta.isVoid();
+    return state;
+}
+
+void DawComponent::setReferenceListen (bool on)
+{
+    if (on)
+        startReferenceListen();
+    else
+        stopReferenceListen (true);
+
+    vcaChainsChanged = true;
 }
 
 std::optional<juce::Range<double>> DawComponent::arrangementSelection() const

@@ -47,8 +47,5 @@ namespace dawwindow
 
         /** Set at opening when the project has recovery snapshots to offer. */
         bool recoveryOffered = false;
-
-        /** An export is rendering; set and cleared by the export thread. */
-        std::atomic<bool> exportRunning { false }, exportCancel { false };
     };
 }

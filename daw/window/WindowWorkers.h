@@ -15,16 +15,4 @@ namespace dawwindow
         void run() override;
         juce::WaitableEvent wake;
     };
-
-    /** The export thread "daw-export": started anew for each export or measure, it runs
-        doExport once (daw/export/ExportRun.cpp). */
-    class ExportThread : public WorkerThread
-    {
-    public:
-        explicit ExportThread (DawComponent& w) : WorkerThread ("daw-export"), window (w) {}
-        void run() override;
-
-    private:
-        DawComponent& window;
-    };
 }

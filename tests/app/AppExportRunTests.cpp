@@ -1,15 +1,13 @@
-// The export run through the user's command path: default names, the reply, stems and
-// their marker, refusals, the read-back warnings and the borrow given back.
+// What the session window adds to the export run: only the user's call opens the export
+// window, the window's timer keeps a clean edit clean while the put-back settles, and stems
+// exported while the live graph plays on a JACK device are whole. (The run itself is tested
+// on a headless session.)
 #include "AppClipFixture.h"
 
-#include "daw/export/ExportStems.h"
-#include "daw/app/Prefs.h"
 #include "engine/model/PluginCache.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/devices/DeviceManager.h"
 #include "tests/support/JackServer.h"
-#include "tests/support/SoundFileTools.h"
-#include "engine/io/AudioFormats.h"
 
 #include <atomic>
 #include <cmath>
@@ -18,33 +16,6 @@
 namespace app_export_run
 {
     const juce::String exportDash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-
-    /** The keys of an object, in order. */
-    juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-        if (auto* o = object.getDynamicObject())
-            for (auto& p : o->getProperties())
-                keys.add (p.name.toString());
-        return keys;
-    }
-
-    juce::int64 samplesOf (const juce::File& f)
-    {
-        juce::AudioFormatManager m;
-        tracktion::engine::registerAudioFormats (m);
-        std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (f));
-        return r == nullptr ? -1 : r->lengthInSamples;
-    }
-
-    juce::String formatOf (const juce::File& f, int& bits)
-    {
-        juce::AudioFormatManager m;
-        tracktion::engine::registerAudioFormats (m);
-        std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (f));
-        bits = r == nullptr ? 0 : (int) r->bitsPerSample;
-        return r == nullptr ? juce::String() : (r->usesFloatingPointData ? "float" : "int");
-    }
 }
 
 using namespace app_export_run;
@@ -78,19 +49,6 @@ protected:
         return *got;
     }
 
-    /** Starts the run as the export panel does: the request filled directly, doExport on
-        the export thread, no command checks. */
-    juce::var exportFromRequest()
-    {
-        auto got = std::make_shared<juce::var>();
-        w->exportReply = [got] (const juce::var& r) { *got = r; };
-        EXPECT_TRUE (w->startExportThread());
-        EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 120000));
-        qtest::pumpFor (30);
-        w->exportReply = nullptr;
-        return *got;
-    }
-
     /** The track's device chain, added when it has none. */
     te::DeviceChainPlugin& chainOn (te::AudioTrack& t)
     {
@@ -100,41 +58,6 @@ protected:
         return *dawsession::monitorNodeOn (t);
     }
 };
-
-TEST_F (AppExportRun, DefaultNamesTheReplyAndASecondRun)
-{
-    addWave (0, 0.0, 4.0);
-    w->saveSession();
-    ASSERT_FALSE (edit().hasChangedSinceSaved());
-    juce::var first;
-    const auto reply = exportWith ("session.export", R"({"format":"wav"})", &first);
-
-    EXPECT_EQ (juce::JSON::toString (first, true), "{\"ok\": true, \"deferred\": true}");
-    const auto file = bounces().getChildFile ("export.wav");
-    ASSERT_TRUE (file.existsAsFile());
-    EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    EXPECT_EQ (reply["file"].toString(), file.getFullPathName());
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("exported \xe2\x86\x92 export.wav"));
-    EXPECT_EQ (keysOf (reply), juce::StringArray ({ "ok", "file", "message", "settings", "length_s", "peak_dbfs" }));
-    EXPECT_EQ (keysOf (reply["settings"]),
-               juce::StringArray ({ "format", "bit_depth", "sample_rate", "dither", "normalize", "trim_silence", "stems", "range" }));
-    EXPECT_EQ ((int) reply["settings"]["bit_depth"], 24);
-    EXPECT_EQ (reply["settings"]["range"].toString(), "all");
-
-    const auto samples = samplesOf (file);
-    const double rate = (double) reply["settings"]["sample_rate"];
-    EXPECT_DOUBLE_EQ ((double) reply["length_s"], std::round ((double) samples / rate * 1000.0) / 1000.0);
-    // The tone peaks at 0.5 (-6.02 dBFS) through a unity channel.
-    EXPECT_NEAR ((double) reply["peak_dbfs"], -6.02, 0.5);
-    EXPECT_FALSE (edit().hasChangedSinceSaved());
-
-    // A second default-named run: export2.wav, with its stems beside it.
-    const auto second = exportWith ("session.export", R"({"format":"wav","stems":true})");
-    EXPECT_TRUE ((bool) second["ok"]) << juce::JSON::toString (second);
-    EXPECT_TRUE (bounces().getChildFile ("export2.wav").existsAsFile());
-    EXPECT_EQ (second["stems_folder"].toString(), bounces().getChildFile ("export2 stems").getFullPathName());
-    EXPECT_TRUE (bounces().getChildFile ("export2 stems").getChildFile ("Audio 1.wav").existsAsFile());
-}
 
 TEST_F (AppExportRun, AnAiffNamedExportIsWrittenAndOnlyTheUsersCallOpensTheExportWindow)
 {
@@ -151,253 +74,6 @@ TEST_F (AppExportRun, AnAiffNamedExportIsWrittenAndOnlyTheUsersCallOpensTheExpor
     expectOk (run ("session.export", "{}"));
     ASSERT_NE (w->exportDialog, nullptr) << "the user's call opens the export window";
     delete w->exportDialog.getComponent();
-}
-
-TEST_F (AppExportRun, RangeRefusalsAndTheLoopOfAnEmptyEdit)
-{
-    auto reply = exportWith ("session.export", R"({"format":"wav"})");
-    EXPECT_EQ (juce::JSON::toString (reply, true), "{\"ok\": false, \"error\": \"nothing to export: the timeline is empty\"}");
-    EXPECT_FALSE (w->exportRunning.load());
-
-    addWave (0, 0.0, 1.0);
-    edit().getTransport().setLoopRange ({ te::TimePosition::fromSeconds (1.0), te::TimePosition::fromSeconds (1.005) });
-    reply = exportWith ("session.export", R"({"format":"wav","range":"loop"})");
-    EXPECT_EQ (reply["error"].toString(), "can't export the loop: no loop range is set");
-    EXPECT_EQ (w->statusText, "can't export the loop: no loop range is set");
-
-    // A valid loop past the content renders (silence), 2 s long.
-    edit().getTransport().setLoopRange ({ te::TimePosition::fromSeconds (10.0), te::TimePosition::fromSeconds (12.0) });
-    reply = exportWith ("session.export", R"({"format":"wav","range":"loop"})");
-    EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    EXPECT_EQ (reply["settings"]["range"].toString(), "loop");
-    EXPECT_NEAR ((double) reply["length_s"], 2.0, 0.01);
-    EXPECT_EQ (reply["warning"].toString(), "the file is SILENT (check mutes/routing)");
-}
-
-TEST_F (AppExportRun, FormatsAndDepthsAsWritten)
-{
-    addWave (0, 0.0, 1.0);
-    struct Case { const char* format; int depth; const char* kind; int bits; };
-    const Case cases[] { { "aiff", 32, "int", 24 }, { "wav", 32, "float", 32 }, { "flac", 16, "int", 16 } };
-
-    for (auto& c : cases)
-    {
-        w->requestFormat = c.format;
-        w->requestBitDepth = c.depth;
-        w->requestFile = home().getChildFile (juce::String ("depth.") + c.format).getFullPathName();
-        const auto reply = exportFromRequest();
-        ASSERT_TRUE ((bool) reply["ok"]) << c.format << juce::JSON::toString (reply);
-        int bits = 0;
-        EXPECT_EQ (formatOf (juce::File (w->requestFile), bits), c.kind) << c.format;
-        EXPECT_EQ (bits, c.bits) << c.format;
-    }
-
-    // An mp3 request (only the panel's request can carry one) fails by name.
-    w->requestFormat = "mp3";
-    w->requestBitDepth = 24;
-    w->requestFile = {};
-    const auto mp3 = exportFromRequest();
-    EXPECT_EQ (mp3["error"].toString(), "export failed: this build has no mp3 encoder");
-    EXPECT_FALSE (bounces().getChildFile ("export.mp3").exists());
-}
-
-TEST_F (AppExportRun, StemsAreNamedUniquelyAndAddUpToTheMaster)
-{
-    setTrackCount (3);
-    track (0).setName ("Bass");
-    track (1).setName ("Bass");
-    track (2).setName ("Keys");
-    addWave (0, 0.0, 2.0);
-    addWave (1, 1.0, 3.0);
-    addWave (2, 0.5, 2.5);
-    track (2).setMute (true);
-    edit().getUndoManager().clearUndoHistory();
-    w->saveSession();
-    ASSERT_FALSE (edit().hasChangedSinceSaved());
-
-    const auto reply = exportWith ("session.export", R"({"format":"wav","stems":true})");
-    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-
-    const auto folder = bounces().getChildFile ("export stems");
-    EXPECT_EQ (folder.getChildFile (".quorvel-stems").loadFileAsString(), "Bass.wav\r\nBass 2.wav\r\n");
-    EXPECT_EQ (juce::JSON::toString (reply["stems"], true), "[\"Bass.wav\", \"Bass 2.wav\"]");
-    EXPECT_EQ (juce::JSON::toString (reply["muted_stems"], true), "[\"Keys\"]");
-    EXPECT_TRUE (reply["message"].toString().contains ("  (+2/2 stems; muted, so left out: Keys)")) << reply["message"].toString();
-    EXPECT_FALSE (folder.getChildFile ("Keys.wav").exists());
-
-    // Each stem at full volume, the master inverted: nothing is left.
-    auto master = qtest::audio::read (bounces().getChildFile ("export.wav"));
-    for (auto name : { "Bass.wav", "Bass 2.wav" })
-    {
-        const auto stem = qtest::audio::read (folder.getChildFile (name));
-        ASSERT_EQ (stem.getNumSamples(), master.getNumSamples()) << name;
-        for (int ch = 0; ch < master.getNumChannels(); ++ch)
-            master.addFrom (ch, 0, stem, ch, 0, master.getNumSamples(), -1.0f);
-    }
-    EXPECT_LT (qtest::audio::peak (master), std::pow (10.0f, -90.0f / 20.0f));
-
-    // The borrow went back: mutes and solos as they were, the edit still clean.
-    EXPECT_FALSE (track (0).isMuted (false));
-    EXPECT_FALSE (track (1).isMuted (false));
-    EXPECT_TRUE (track (2).isMuted (false));
-    EXPECT_FALSE (edit().hasChangedSinceSaved());
-    EXPECT_FALSE (w->exportBorrow.held);
-
-    // A second export to the same explicit file, started as the panel starts it, replaces
-    // the earlier stems and keeps the user's own file.
-    ASSERT_TRUE (folder.getChildFile ("mine.txt").replaceWithText ("keep"));
-    track (1).setName ("bass");
-    w->requestFile = bounces().getChildFile ("export.wav").getFullPathName();
-    bounces().getChildFile ("export.wav").deleteFile();
-    const auto again = exportFromRequest();
-    ASSERT_TRUE ((bool) again["ok"]) << juce::JSON::toString (again);
-    EXPECT_EQ (folder.getChildFile (".quorvel-stems").loadFileAsString(), "Bass.wav\r\nbass 2.wav\r\n");
-    EXPECT_TRUE (folder.getChildFile ("mine.txt").existsAsFile());
-    EXPECT_FALSE (folder.getChildFile ("Bass 2.wav").exists());
-}
-
-TEST_F (AppExportRun, ASilentMasterWarnsAndMissingMediaLeavesTheFileAlone)
-{
-    addWave (0, 0.0, 1.0);
-    track (0).setMute (true);
-    track (1).setMute (true);
-
-    auto reply = exportWith ("session.export", R"({"format":"wav"})");
-    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    EXPECT_TRUE (reply["message"].toString().endsWith (exportDash + juce::String::fromUTF8 ("\xe2\x9a\xa0 the file is SILENT (check mutes/routing)")));
-    EXPECT_EQ (reply["warning"].toString(), "the file is SILENT (check mutes/routing)");
-
-    // A missing source: the refusal by name; an earlier file stays as it was.
-    track (0).setMute (false);
-    const auto kick = home().getChildFile ("kick.wav");
-    ASSERT_TRUE (wav.copyFileTo (kick));
-    track (1).insertWaveClip ("kick", kick, { { te::TimePosition(), te::TimePosition::fromSeconds (1.0) }, {} }, te::DeleteExistingClips::no);
-    ASSERT_TRUE (kick.deleteFile());
-
-    const auto target = home().getChildFile ("kept.wav");
-    ASSERT_TRUE (target.replaceWithText ("earlier"));
-    w->requestFile = target.getFullPathName();
-    reply = exportFromRequest();
-    EXPECT_EQ (reply["error"].toString(), "export failed: 1 audio file is missing (kick.wav)" + exportDash
-                                            + "relink or remove the clips that play it, then render again");
-    EXPECT_EQ (target.loadFileAsString(), "earlier");
-    EXPECT_FALSE (home().getChildFile ("kept.exporting.wav").exists());
-}
-
-TEST_F (AppExportRun, TheBorrowGivesLauncherTracksBackAndWritesAnOwedSave)
-{
-    addWave (0, 0.0, 1.0);
-    track (0).state.setProperty (te::IDs::playSlotClips, true, nullptr);
-    track (1).setSolo (true);
-    w->saveSession();
-    ASSERT_FALSE (edit().hasChangedSinceSaved());
-
-    w->takeExportBorrow();
-    w->recordExportTrackStates();
-    EXPECT_FALSE (track (0).playSlotClips.get()) << "the render plays the arrangement";
-    EXPECT_FALSE (track (1).isSolo (false));
-    EXPECT_FALSE (edit().hasChangedSinceSaved());
-
-    // A save asked for now is owed ...
-    track (0).setName ("Lead");
-    const auto editFile = w->getProjectFolder().getChildFile ("session.tracktionedit");
-    EXPECT_TRUE (w->saveSession());
-    EXPECT_FALSE (editFile.loadFileAsString().contains ("Lead"));
-    EXPECT_TRUE (w->saveAfterExport);
-    EXPECT_TRUE (edit().hasChangedSinceSaved());
-
-    // ... and written by the put-back.
-    w->putBackExportBorrow();
-    EXPECT_TRUE (track (0).playSlotClips.get());
-    EXPECT_TRUE (track (1).isSolo (false));
-    EXPECT_FALSE (w->saveAfterExport);
-    EXPECT_FALSE (edit().hasChangedSinceSaved());
-    EXPECT_TRUE (editFile.loadFileAsString().contains ("Lead"));
-}
-
-TEST_F (AppExportRun, AMeasureStoppedAsTheQuitFlowStopsItLeavesTheChainUncut)
-{
-    addWave (0, 0.0, 2.0);
-    auto& list = edit().getMasterPluginList();
-    auto* chain = list.findFirstPluginOfType<te::DeviceChainPlugin>();
-    if (chain == nullptr)
-    {
-        list.insertPlugin (edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {}), 0);
-        chain = list.findFirstPluginOfType<te::DeviceChainPlugin>();
-    }
-    ASSERT_NE (chain, nullptr);
-    chain->setChain (juce::JSON::parse (R"({"entries":[{"type":"limiter","enabled":true,"target_lufs_i":-14},{"type":"meter","enabled":false}]})"));
-
-    // The measure pauses right after its cut; the quit flow then stops the thread.
-    juce::WaitableEvent cut, release;
-    w->afterMeasureCutForTest = [&] { cut.signal(); release.wait (10000); };
-    expectOk (run ("mix.measure", "{}"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return cut.wait (0); }, 20000));
-
-    w->exportCancel = true;
-    w->exportThread.signalThreadShouldExit();
-    release.signal();
-    ASSERT_TRUE (w->exportThread.waitForThreadToExit (20000));
-    w->afterMeasureCutForTest = nullptr;
-    w->putBackExportBorrow();
-
-    const auto text = juce::JSON::toString (chain->getChainVar());
-    EXPECT_FALSE (text.contains ("measure_cut_was_on")) << text;
-    EXPECT_TRUE ((bool) chain->getChainVar()["entries"][0]["enabled"]);
-    EXPECT_FALSE ((bool) chain->getChainVar()["entries"][1]["enabled"]);
-    qtest::pumpFor (50);
-
-    // A save now stores no cut.
-    w->saveSession();
-    EXPECT_FALSE (w->getProjectFolder().getChildFile ("session.tracktionedit").loadFileAsString().contains ("measure_cut_was_on"));
-}
-
-TEST_F (AppExportRun, ACancelDuringTheStemsKeepsTheWrittenMaster)
-{
-    addWave (0, 0.0, 1.0);
-    addWave (1, 0.0, 1.0);
-    w->exportStageForTest = [this] (const juce::String& stage, int) { if (stage == "master") w->exportCancel = true; };
-
-    const auto reply = exportWith ("session.export", R"({"format":"wav","stems":true})");
-    w->exportStageForTest = nullptr;
-
-    EXPECT_FALSE ((bool) reply["ok"]);
-    EXPECT_TRUE ((bool) reply["master_written"]);
-    EXPECT_EQ (reply["file"].toString(), bounces().getChildFile ("export.wav").getFullPathName());
-    EXPECT_TRUE (reply.hasProperty ("settings"));
-    EXPECT_EQ (reply["error"].toString(), "export cancelled during the stems: the master was already written and is kept (export.wav); 0 of 2 stems were written");
-    EXPECT_TRUE (bounces().getChildFile ("export.wav").existsAsFile());
-    EXPECT_FALSE (w->exportRunning.load());
-    EXPECT_FALSE (w->exportBorrow.held);
-}
-
-TEST_F (AppExportRun, AStemPlayingIntoAnotherTrackGoesStraightToTheMasterWithItsPathsDelay)
-{
-    setTrackCount (3);
-    track (0).getOutput().setOutputToTrack (&track (1));
-    track (1).getOutput().setOutputToTrack (&track (2));
-    chainOn (track (0)).applyTrackDelay (50.0);
-    chainOn (track (1)).applyTrackDelay (300.0);
-    chainOn (track (2)).applyTrackDelay (600.0);
-    const auto before = track (0).getOutput().getOutputName();
-
-    auto borrowed = dawsession::borrowDirectOutput (track (0));
-    ASSERT_TRUE (borrowed.active);
-    EXPECT_TRUE (track (0).getOutput().usesDefaultAudioOut());
-    EXPECT_DOUBLE_EQ (chainOn (track (0)).getAppliedDelayMs(), 800.0) << "50 + 300 + 600, held to 800 ms";
-
-    dawsession::returnBorrowedOutput (edit(), borrowed);
-    EXPECT_EQ (track (0).getOutput().getOutputName(), before);
-    EXPECT_DOUBLE_EQ (chainOn (track (0)).getAppliedDelayMs(), 50.0);
-
-    // A frozen track on the path keeps the stem on its normal path.
-    track (2).setFrozen (true, te::FreezeType::individualFreeze);
-    EXPECT_EQ (dawsession::groupFrozenOnPath (track (0)), track (2).getName());
-    EXPECT_FALSE (dawsession::borrowDirectOutput (track (0)).active);
-    EXPECT_EQ (track (0).getOutput().getOutputName(), before);
-
-    // A track straight to the master borrows nothing.
-    EXPECT_FALSE (dawsession::borrowDirectOutput (track (2)).active);
 }
 
 TEST_F (AppExportRun, TheTimerKeepsACleanEditCleanWhileThePutBackSettles)
@@ -421,83 +97,6 @@ TEST_F (AppExportRun, TheTimerKeepsACleanEditCleanWhileThePutBackSettles)
     w->tickExportSettle();
     EXPECT_TRUE (edit().hasChangedSinceSaved());
     EXPECT_EQ (w->exportSettleUntilMs, 0u);
-}
-
-TEST_F (AppExportRun, TheWrittenFilesReadAsSoxReadsThem)
-{
-    if (! qtest::tools::hasSox())
-        GTEST_SKIP() << "sox is not installed (tools/setup.sh installs it): the files cannot be read with soxi and sox";
-
-    // The reply's length is soxi's, to the millisecond.
-    setTrackCount (3);
-    track (0).setName ("Bass");
-    track (1).setName ("Keys");
-    track (2).setName ("Pad");
-    addWave (0, 0.0, 2.0);
-    addWave (1, 0.7, 3.3, 0.25);
-    addWave (2, 1.5, 4.0);
-    const auto reply = exportWith ("session.export", R"({"format":"wav","stems":true})");
-    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    const auto master = bounces().getChildFile ("export.wav");
-    EXPECT_DOUBLE_EQ (std::round (qtest::tools::soxi ("-D", master).getDoubleValue() * 1000.0) / 1000.0, (double) reply["length_s"]);
-    EXPECT_EQ (qtest::tools::soxi ("-b", master), "24");
-
-    // Each stem at full volume and the master inverted (plain `sox -m` would divide each
-    // input by their number) leave nothing above -90 dB.
-    juce::StringArray inputs { "-m" };
-    for (auto name : { "Bass.wav", "Keys.wav", "Pad.wav" })
-        inputs.addArray ({ "-v", "1", bounces().getChildFile ("export stems").getChildFile (name).getFullPathName() });
-    inputs.addArray ({ "-v", "-1", master.getFullPathName() });
-    EXPECT_LE (qtest::tools::soxStatsPeakDb (inputs), -90.0);
-    // The same sum without the master is the mix itself, not silence.
-    inputs.removeRange (inputs.size() - 3, 3);
-    EXPECT_GT (qtest::tools::soxStatsPeakDb (inputs), -10.0);
-
-    // Depths and encodings as soxi reads them.
-    struct Case { const char* format; int depth; const char* bits; const char* encoding; };
-    const Case cases[] { { "aiff", 32, "24", "Signed Integer PCM" }, { "wav", 32, "32", "Floating Point PCM" },
-                         { "flac", 16, "16", "FLAC" }, { "flac", 24, "24", "FLAC" }, { "wav", 16, "16", "Signed Integer PCM" } };
-    for (auto& c : cases)
-    {
-        w->requestFormat = c.format;
-        w->requestBitDepth = c.depth;
-        w->requestStems = false;
-        w->requestFile = home().getChildFile (juce::String (c.depth) + "-bit." + c.format).getFullPathName();
-        const auto written = exportFromRequest();
-        ASSERT_TRUE ((bool) written["ok"]) << c.format << " " << c.depth << juce::JSON::toString (written);
-        EXPECT_EQ (qtest::tools::soxi ("-b", juce::File (w->requestFile)), c.bits) << c.format << " " << c.depth;
-        EXPECT_EQ (qtest::tools::soxi ("-e", juce::File (w->requestFile)), c.encoding) << c.format << " " << c.depth;
-    }
-}
-
-TEST_F (AppExportRun, AStemThatCannotBeWrittenLeavesNoFileAndIsNamed)
-{
-    track (0).setName ("Vocal");
-    track (1).setName ("Keys");
-    addWave (0, 0.0, 1.0);
-    addWave (1, 0.25, 1.0);
-
-    // The rename of the Keys stem over its file fails: the render is thrown away.
-    static juce::String refused;
-    refused = "Keys.exporting.wav";
-    const auto defaultReplace = dawsession::g_replaceFileQuery;
-    dawsession::g_replaceFileQuery = [] (const juce::File& from, const juce::File& to)
-    {
-        return from.getFileName() != refused && from.moveFileTo (to);
-    };
-
-    const auto reply = exportWith ("session.export", R"({"format":"wav","stems":true})");
-    dawsession::g_replaceFileQuery = defaultReplace;
-
-    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    EXPECT_EQ (juce::JSON::toString (reply["stems"], true), "[\"Vocal.wav\"]");
-    EXPECT_EQ (juce::JSON::toString (reply["stems_failed"], true), "[\"Keys\"]");
-    EXPECT_TRUE (reply["message"].toString().contains ("(+1/2 stems; not written: Keys)")) << reply["message"].toString();
-
-    const juce::File folder (reply["stems_folder"].toString());
-    EXPECT_TRUE (folder.getChildFile ("Vocal.wav").existsAsFile());
-    EXPECT_FALSE (folder.getChildFile ("Keys.wav").exists());
-    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*.exporting*").isEmpty());
 }
 
 TEST_F (AppExportRun, StemsExportedFiftyTimesWhileJackRunsEveryTimeDeviceAreWhole)

@@ -1,9 +1,10 @@
 // The export and the measure of the mix as a session reads them: the refusals in the order of
 // their checks, the request handed to the host with what was asked and the user's export
-// preferences for the rest, the parts of a measure, and a session no window holds, which
-// runs no exports.
+// preferences for the rest, the parts of a measure, and a host with no way of its own, for
+// which the session runs them itself.
 #include "daw/app/Prefs.h"
 #include "daw/core/ExportOps.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/export/ExportStems.h"
 #include "tests/support/CoreClipFixture.h"
@@ -140,13 +141,16 @@ TEST_F (CoreExport, TheRequestCarriesWhatWasAskedAndTheAgentMustNameAFormat)
     expectOk (run ("session.export", "{}"));
     EXPECT_EQ (exportHost.offers, 1) << "the user's call opens the export window";
 
-    // A run that is already going, and a session that runs no exports.
+    // A run that is already going, and a host with no way of its own: the session runs it.
     exportHost.starts = false;
     EXPECT_EQ (errorOf (run ("session.export", R"({"format":"wav"})")), "an export is already running" + dash + "wait for it to finish");
     exportHost.starts.reset();
     exportHost.offersExport = false;
-    EXPECT_EQ (errorOf (run ("session.export", R"({"format":"wav"})")),
-               "session.export needs the session window: the export renders in the background there");
+    EXPECT_EQ (juce::JSON::toString (run ("session.export", R"({"format":"wav"})"), true), R"({"ok": true, "deferred": true})");
+    EXPECT_TRUE (session->exportRun().inProgress()) << "the session's own run renders";
+    EXPECT_EQ (errorOf (run ("session.export", R"({"format":"wav"})")), "an export is already running" + dash + "wait for it to finish");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->exportRun().inProgress(); }, 60000));
+    EXPECT_TRUE (bounces().getChildFile ("export.wav").existsAsFile());
     EXPECT_EQ (errorOf (run ("session.export", "{}")),
                "session.export needs a format (wav|aiff|flac) - name it and the reply will carry the file it wrote");
 }
@@ -205,8 +209,11 @@ TEST_F (CoreExport, AMeasureIsRefusedWhileRecordingRenderingOrWithNothingToMeasu
     exportHost.rendering = false;
     EXPECT_TRUE (exportHost.requests.empty());
 
+    // A host with no way of its own: the session's own run measures.
     exportHost.starts.reset();
-    EXPECT_EQ (errorOf (run ("mix.measure")), "mix.measure needs the session window: the measure renders in the background there");
+    EXPECT_EQ (juce::JSON::toString (run ("mix.measure"), true), R"({"ok": true, "deferred": true})");
+    EXPECT_EQ (errorOf (run ("mix.measure")), "an export or a measure is rendering - wait for it");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->exportRun().inProgress(); }, 60000));
     exportHost.starts = true;
     EXPECT_EQ (juce::JSON::toString (run ("mix.measure"), true), R"({"ok": true, "deferred": true})");
     ASSERT_EQ (exportHost.requests.size(), 2u);
@@ -239,4 +246,68 @@ TEST_F (CoreExport, TheBrainExportsOnlyIntoTheProjectOrTheChosenExportFolder)
     dawprefs::live().exportFolder = elsewhere.getFullPathName();
     EXPECT_TRUE (refusalOf (outsideArgs).isEmpty());
     dawprefs::live().exportFolder = keep;
+}
+
+namespace core_export_tests
+{
+    /** A host with a reference player: it plays when told, at the gain and from the place
+        given, and refuses as told. */
+    struct ReferenceHost : ExportHost
+    {
+        dawcore::ReferenceListen referenceListen() const override { return state; }
+        juce::String referenceListenRefusal() const override      { return refusal; }
+        void setReferenceListen (bool on) override
+        {
+            calls.add (on ? "start" : "stop");
+            state.listening = on;
+        }
+
+        dawcore::ReferenceListen state { false, -4.25, 12.5, true };
+        juce::String refusal;
+        juce::StringArray calls;
+    };
+
+    class CoreExportReference : public qtest::ClipSessionTest
+    {
+    protected:
+        ReferenceHost referenceHost;
+
+        dawcore::SessionHost& hostForSession() override { return referenceHost; }
+    };
+}
+
+TEST_F (CoreExportReference, ASessionWithNoPlayerRefusesTheReferenceAndAHostsPlayerIsToggled)
+{
+    const juce::String noReference = "no reference is loaded - agent.reference loads one";
+
+    // A session that nothing shows has no player: nothing to start, nothing to stop.
+    {
+        dawcore::NullHost nothing;
+        auto bare = dawcore::Session::open (*engine, home().getChildFile ("Bare"), nothing);
+        ASSERT_NE (bare, nullptr);
+        EXPECT_EQ (errorOf (bare->run ("reference.listen", {})), noReference);
+        EXPECT_EQ (juce::JSON::toString (bare->run ("reference.listen", juce::JSON::parse (R"({"on": false})")), true),
+                   R"({"ok": true, "listening": false, "changed": false})");
+    }
+
+    // The host's player: refused while it refuses or a take records, then started, asked again
+    // (no change), and stopped.
+    referenceHost.refusal = "the reference's file is gone: ~/ref.wav";
+    EXPECT_EQ (errorOf (run ("reference.listen")), "the reference's file is gone: ~/ref.wav");
+    referenceHost.refusal = {};
+    referenceHost.taking = true;
+    EXPECT_EQ (errorOf (run ("reference.listen", R"({"on": true})")), "not while a take is recording");
+    referenceHost.taking = false;
+    EXPECT_TRUE (referenceHost.calls.isEmpty());
+
+    EXPECT_EQ (juce::JSON::toString (run ("reference.listen"), true),
+               R"({"ok": true, "listening": true, "changed": true, "gain_db": -4.3, "from_s": 12.5})");
+    referenceHost.state.measured = false;
+    EXPECT_EQ (juce::JSON::toString (run ("reference.listen", R"({"on": true})"), true),
+               R"({"ok": true, "listening": true, "changed": false, "gain_db": -4.3, "from_s": 12.5, "note": "the mix's loudness was not measured when the reference loaded, so it plays as it is"})");
+
+    // Stopping is never refused: the take that records does not keep the reference playing.
+    referenceHost.taking = true;
+    EXPECT_EQ (juce::JSON::toString (run ("reference.listen"), true), R"({"ok": true, "listening": false, "changed": true})");
+    EXPECT_EQ (referenceHost.calls.joinIntoString (","), "start,stop");
 }

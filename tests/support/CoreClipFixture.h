@@ -59,6 +59,18 @@ namespace qtest
         static juce::String errorOf (const juce::var& reply)   { return refusalOf (reply); }
         static void expectOk (const juce::var& reply)           { expectOkReply (reply); }
 
+        /** The property names of a reply object, in order. */
+        static juce::StringArray keysOf (const juce::var& reply)
+        {
+            juce::StringArray keys;
+
+            if (auto* object = reply.getDynamicObject())
+                for (auto& p : object->getProperties())
+                    keys.add (p.name.toString());
+
+            return keys;
+        }
+
         /** The track's clips as "start-end" with three decimals, in list order. */
         juce::String spans (int trackIndex)     { return clipSpans (track (trackIndex)); }
 
@@ -104,18 +116,6 @@ namespace qtest
         static double startOf (const tracktion::engine::Clip& c)   { return c.getPosition().getStart().inSeconds(); }
         static double lengthOf (const tracktion::engine::Clip& c)  { return c.getPosition().getLength().inSeconds(); }
         static double offsetOf (const tracktion::engine::Clip& c)  { return c.getPosition().getOffset().inSeconds(); }
-
-        /** The property names of a reply object, in order. */
-        static juce::StringArray keysOf (const juce::var& reply)
-        {
-            juce::StringArray keys;
-
-            if (auto* object = reply.getDynamicObject())
-                for (auto& p : object->getProperties())
-                    keys.add (p.name.toString());
-
-            return keys;
-        }
     };
 
     /** The clip session with MIDI tracks made by command, and readers of the notes the MIDI

@@ -1,10 +1,12 @@
 // Starting an export of the mix (with stems) and a measure of the mix for the assistant, on
-// the session: both read and check their arguments on the edit, then hand the request to the
-// host, which renders it in the background; the run's own answer follows when the file is
-// written. A session no window holds runs no exports.
+// the session: both read and check their arguments on the edit, then start the session's run
+// (the host's way when it has one), which renders in the background; the run's own answer
+// follows through the host when the file is written. Listening to the reference track in
+// place of the mix plays where the host has a player.
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ExportOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
@@ -36,12 +38,9 @@ namespace export_session_commands_detail
     juce::String start (Call& call, const ExportRequest& request, const juce::String& what, const juce::String& running)
     {
         const bool wasPlaying = songPlays (call);
-        const auto started = call.host.startExport (request);
+        const auto hosted = call.host.startExport (request);
 
-        if (! started.has_value())
-            return call.key + " needs the session window: the " + what + " renders in the background there";
-
-        if (! *started)
+        if (! (hosted.has_value() ? *hosted : call.session.exportRun().start (request)))
             return running;
 
         if (wasPlaying)
@@ -94,7 +93,7 @@ namespace export_session_commands_detail
 
         if (call.host.takeInProgress())
             return Call::fail ("stop recording first - a measure renders the mix");
-        if (call.host.exportRendering())
+        if (call.host.exportRendering() || call.session.exportRun().inProgress())
             return Call::fail (rendering);
         if (call.edit()->getLength().inSeconds() <= 0.01)
             return Call::fail ("nothing to measure: the timeline is empty");
@@ -105,6 +104,31 @@ namespace export_session_commands_detail
 
         return deferred();
     }
+
+    /** Listening to the reference track in place of the mix, where the host plays it. */
+    juce::var referenceListen (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        const auto state = call.host.referenceListen();
+        const bool wanted = call.hasArg ("on") ? call.boolArg ("on", true) : ! state.listening;
+
+        if (wanted == state.listening)
+            return dawcore::exportops::referenceListenReply (state, false);
+
+        if (wanted)
+        {
+            if (const auto refusal = call.host.referenceListenRefusal(); refusal.isNotEmpty())
+                return Call::fail (refusal);
+
+            if (call.host.takeInProgress())
+                return Call::fail ("not while a take is recording");
+        }
+
+        call.host.setReferenceListen (wanted);
+        return dawcore::exportops::referenceListenReply (call.host.referenceListen(), true);
+    }
 }
 
 namespace dawcmd
@@ -113,5 +137,6 @@ void registerExportSessionCases (SessionCaseTable& table)
 {
     table[10764] = export_session_commands_detail::sessionExport;
     table[11101] = export_session_commands_detail::mixMeasure;
+    table[11104] = export_session_commands_detail::referenceListen;
 }
 }

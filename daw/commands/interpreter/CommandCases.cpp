@@ -10,7 +10,6 @@ namespace dawcmd
     void registerAudioClipCases (CaseTable&);
     void registerMidiCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
-    void registerExportCases (CaseTable&);
     void registerWarpCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
     void registerAgentCases (CaseTable&);
@@ -37,7 +36,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
                                                                               dawcmd::registerLibraryCases,
-                                                                              dawcmd::registerExportCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerChannelRenderCases,
                                                                               dawcmd::registerAgentCases,

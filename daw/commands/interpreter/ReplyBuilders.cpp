@@ -4,8 +4,8 @@
 #include "daw/commands/core/MidiArgs.h"
 #include "daw/commands/core/SessionClipOps.h"
 #include "daw/core/DeviceRemoval.h"
+#include "daw/core/ExportOps.h"
 
-#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/devices/ChainBandHistory.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -52,21 +52,7 @@ juce::var DawComponent::CommandCall::clipboardReply (const juce::String& kind, i
 
 juce::var DawComponent::CommandCall::referenceListenReply (bool changed) const
 {
-    using namespace reply_builders_detail;
-    auto reply = ok();
-    setReplyKey (reply, "listening", window.referenceListening);
-    setReplyKey (reply, "changed", changed);
-
-    if (window.referenceListening)
-    {
-        setReplyKey (reply, "gain_db", std::round (window.referenceGainDb * 10.0) / 10.0);
-        setReplyKey (reply, "from_s", window.referenceFromS);
-
-        if (window.referenceCard == nullptr || window.referenceCard->loudnessDelta.isVoid())
-            setReplyKey (reply, "note", "the mix's loudness was not measured when the reference loaded, so it plays as it is");
-    }
-
-    return reply;
+    return dawcore::exportops::referenceListenReply (window.referenceListen(), changed);
 }
 
 juce::var DawComponent::CommandCall::samplerEditorReply (te::SimplerPlugin* sampler) const

@@ -1,21 +1,30 @@
-#include "daw/window/DawComponent.h"
+// The session's export run: the request checked against the edit's range, the borrow, the
+// master and its stems rendered, the read-back of the master, the status line and the reply;
+// the borrow and its hand-back, and the thread a command's run renders on.
+#include "daw/core/export/ExportRun.h"
 
+#include "daw/commands/checks/AgentGuards.h"
+#include "daw/core/Recovery.h"
+#include "daw/core/Session.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawLatencyRules.h"
-#include "daw/export/DawRenderToFile.h"
-#include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportLock.h"
 #include "daw/export/ExportSequence.h"
 #include "daw/export/ExportStems.h"
+#include "daw/session/DawTurnState.h"
 
 #include "engine/devices/DeviceManager.h"
-#include "engine/playback/TransportControl.h"
 #include "engine/io/AudioFormats.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/Engine.h"
+#include "engine/playback/TransportControl.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace te = tracktion::engine;
 
-namespace export_run_detail
+namespace core_export_run_detail
 {
     const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
     const juce::String warnSign = juce::String::fromUTF8 ("\xe2\x9a\xa0");
@@ -108,72 +117,223 @@ juce::String dawexport::legalNameOr (const juce::String& name, const juce::Strin
     return legal.isNotEmpty() ? legal : fallback;
 }
 
-//==============================================================================
-void dawwindow::ExportThread::run()
+namespace dawcore
 {
-    window.doExport();
+//==============================================================================
+class ExportRun::Worker : public juce::Thread
+{
+public:
+    explicit Worker (ExportRun& r) : juce::Thread ("daw-export"), owner (r) {}
+    void run() override { owner.run(); }
+
+private:
+    ExportRun& owner;
+};
+
+ExportRun::ExportRun (Session& s)
+    : session (s), worker (std::make_unique<Worker> (*this)), alive (std::make_shared<ExportRun*> (this))
+{
 }
 
-bool DawComponent::startExportThread()
+ExportRun::~ExportRun()
 {
-    if (exportThread.isThreadRunning())
+    *alive = nullptr;
+
+    // The run gives up at its next step, and a lock it waits for is refused.
+    cancel.store (true, std::memory_order_release);
+    worker->signalThreadShouldExit();
+    worker->waitForThreadToExit (-1);
+}
+
+juce::Thread& ExportRun::thread() noexcept
+{
+    return *worker;
+}
+
+bool ExportRun::start()
+{
+    if (worker->isThreadRunning())
         return false;
 
-    exportCancel = false;
-    exportProgress = 0.0f;
-    return exportThread.startThread();
+    cancel = false;
+    progress = 0.0f;
+    return worker->startThread();
 }
 
-void DawComponent::postAgentExportFinish (const juce::var& reply)
+bool ExportRun::start (const exportops::ExportRequest& asked)
 {
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this), reply]
+    if (worker->isThreadRunning())
+        return false;
+
+    request = asked;
+    return start();
+}
+
+bool ExportRun::inProgress() const
+{
+    return running.load() || worker->isThreadRunning();
+}
+
+void ExportRun::postAnswer (const juce::var& reply)
+{
+    juce::MessageManager::callAsync ([alive = alive, reply]
     {
-        if (auto* w = weak.get())
-            w->finishAgentExport (reply);
+        if (auto* self = *alive)
+            self->session.host().exportAnswered (reply);
     });
 }
 
-void DawComponent::postExportOutcome (bool ok, const juce::String& message, const juce::File& file)
+void ExportRun::postOutcome (bool ok, const juce::String& message, const juce::File& file)
 {
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this), ok, message, file]
+    juce::MessageManager::callAsync ([alive = alive, ok, message, file]
     {
-        if (auto* w = weak.get())
-            w->showExportOutcome (ok, message, file);
+        if (auto* self = *alive)
+            self->session.host().exportOutcome (ok, message, file);
     });
 }
 
-void DawComponent::putBackFromWorker()
+void ExportRun::putBackFromWorker()
 {
     {
         const dawexport::WorkerLock lock;
 
         if (lock.held())
         {
-            putBackExportBorrow();
+            putBack();
             return;
         }
     }
 
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this)]
+    juce::MessageManager::callAsync ([alive = alive]
     {
-        if (auto* w = weak.get())
-            w->putBackExportBorrow();
+        if (auto* self = *alive)
+            self->putBack();
     });
 }
 
-void DawComponent::doExport()
+//==============================================================================
+void ExportRun::takeBorrow()
 {
-    using namespace export_run_detail;
+    auto* edit = session.edit();
 
     if (edit == nullptr)
+    {
+        borrow = {};
+        borrow.held = true;
+        return;
+    }
+
+    cleanAtStart = ! edit->hasChangedSinceSaved();
+    userEditsAtStart = dawsession::userEditCount().load();
+    session.host().exportBorrowTaken();
+
+    dawexport::takeBorrow (*edit, borrow);
+}
+
+void ExportRun::recordTrackStates()
+{
+    if (auto* edit = session.edit())
+        dawexport::recordTrackStates (*edit, borrow);
+}
+
+juce::StringArray ExportRun::isolatePart (const juce::StringArray& trackNames)
+{
+    juce::StringArray mutedByUser;
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return mutedByUser;
+
+    dawsession::withoutDirtying (*edit, [&]
+    {
+        for (auto& s : borrow.trackStates)
+        {
+            if (! dawsession::editHasTrack (*edit, s.track.get()) || ! dawsession::isOrdinaryTrack (*s.track))
+                continue;
+
+            const bool inPart = trackNames.contains (s.track->getName());
+
+            if (inPart && s.wasMuted)
+                mutedByUser.add (s.track->getName());
+
+            dawsession::setTrackMuteSolo (*s.track, inPart ? s.wasMuted : true, false);
+        }
+
+        edit->updateMuteSoloStatuses();
+    });
+
+    return mutedByUser;
+}
+
+void ExportRun::putBack()
+{
+    // A cut master chain is uncut on every way back, so no save can store it cut.
+    uncutMasterChain();
+
+    auto* edit = session.edit();
+    const bool wasHeld = borrow.held && edit != nullptr;
+
+    if (wasHeld)
+        dawexport::giveBackTracks (*edit, borrow);
+
+    borrow = {};
+
+    if (! wasHeld)
+        return;
+
+    if (cleanAtStart)
+        session.host().exportHandedBack();
+
+    // The owed save is written now, with the edit as the user left it: the run still
+    // counts as running for a moment, so the save is let through explicitly.
+    if (auto& owed = session.saveOwedAfterExport())
+    {
+        owed = false;
+        const bool wasRunning = running.exchange (false);
+        session.save();
+        running = wasRunning;
+    }
+}
+
+juce::var ExportRun::masterChainDescription() const
+{
+    if (auto* edit = session.edit())
+        if (auto* chain = dawexport::masterChainOf (*edit))
+            return chain->getChainVar().clone();
+
+    return {};
+}
+
+void ExportRun::cutMasterChain()
+{
+    // The cut is taken back when the render ends: the brain is told of neither half.
+    if (auto* edit = session.edit())
+        if (auto cut = dawexport::cutMasterChainAtLastLimiter (*edit))
+            measureCut = cut;
+}
+
+void ExportRun::uncutMasterChain()
+{
+    const auto cut = std::exchange (measureCut, nullptr);
+
+    if (auto* edit = session.edit())
+        dawexport::uncutMasterChain (*edit, cut);
+}
+
+//==============================================================================
+void ExportRun::run()
+{
+    using namespace core_export_run_detail;
+
+    if (session.edit() == nullptr)
         return;
 
     // 1. The request.
-    const bool measure = std::exchange (requestMeasure, false);
-    auto parts = std::move (requestMeasureParts);
-    requestMeasureParts.clear();
-    const auto format = requestFormat.isNotEmpty() ? requestFormat : juce::String ("wav");
-    const bool stemsAsked = requestStems;
+    const bool measure = std::exchange (request.measure, false);
+    auto parts = std::move (request.parts);
+    request.parts.clear();
+    const auto format = request.format.isNotEmpty() ? request.format : juce::String ("wav");
+    const bool stemsAsked = request.stems;
 
     // 2. The range.
     bool loopValid = false;
@@ -181,46 +341,46 @@ void DawComponent::doExport()
     {
         const dawexport::WorkerLock lock;
 
-        if (! lock.held() || edit == nullptr)
+        if (! lock.held() || session.edit() == nullptr)
             return;
 
-        if (requestLoopOnly)
+        if (request.loopOnly)
         {
-            const auto loop = edit->getTransport().getLoopRange();
+            const auto loop = session.edit()->getTransport().getLoopRange();
             loopStart = loop.getStart().inSeconds();
             loopEnd = loop.getEnd().inSeconds();
             loopValid = loopEnd - loopStart > 0.01;
         }
 
-        editLength = edit->getLength().inSeconds();
+        editLength = session.edit()->getLength().inSeconds();
     }
 
     juce::String refusal;
 
-    if (requestLoopOnly && ! loopValid)
+    if (request.loopOnly && ! loopValid)
         refusal = "can't export the loop: no loop range is set";
     else if (! loopValid && editLength <= 0.01)
         refusal = "nothing to export: the timeline is empty";
 
     if (refusal.isNotEmpty())
     {
-        setStatus (refusal);
-        postExportOutcome (false, refusal, {});
-        postAgentExportFinish (dawcmd::exportReply (false, refusal, {}, {}, {}, {}, {}));
+        session.host().status (refusal);
+        postOutcome (false, refusal, {});
+        postAnswer (dawcmd::exportReply (false, refusal, {}, {}, {}, {}, {}));
         return;
     }
 
     // 3. Running.
-    exportRunning = true;
-    setPhaseStatus (measure ? juce::String::fromUTF8 ("measuring the mix\xe2\x80\xa6")
-                            : juce::String::fromUTF8 ("exporting\xe2\x80\xa6"), false);
+    running = true;
+    session.host().phaseStatus (measure ? juce::String::fromUTF8 ("measuring the mix\xe2\x80\xa6")
+                                        : juce::String::fromUTF8 ("exporting\xe2\x80\xa6"));
 
     // 4. The master file.
-    const auto bounces = projectFolder.getChildFile ("bounces");
+    const auto bounces = session.folder().getChildFile ("bounces");
     bounces.createDirectory();
-    const bool defaultNamed = requestFile.isEmpty();
+    const bool defaultNamed = request.file.isEmpty();
     const auto masterFile = defaultNamed ? bounces.getChildFile ("export." + format).getNonexistentSibling (false)
-                                         : juce::File (requestFile);
+                                         : juce::File (request.file);
     masterFile.getParentDirectory().createDirectory();
 
     // 5. The stem candidates.
@@ -230,8 +390,8 @@ void DawComponent::doExport()
     {
         const dawexport::WorkerLock lock;
 
-        if (lock.held() && edit != nullptr)
-            for (auto* t : te::getAudioTracks (*edit))
+        if (lock.held() && session.edit() != nullptr)
+            for (auto* t : te::getAudioTracks (*session.edit()))
                 if (dawsession::isOrdinaryTrack (*t))
                     candidates.push_back (t);
     }
@@ -240,37 +400,37 @@ void DawComponent::doExport()
 
     // 6. The base options.
     dawsession::RenderOptions base;
-    base.sampleRate = requestSampleRate > 0.0 ? requestSampleRate
-                                              : std::max (engine.getDeviceManager().getSampleRate(), 44100.0);
-    base.bitDepth = requestBitDepth;
-    base.dither = requestDither;
-    base.normalise = requestNormalise;
-    base.normaliseDb = (float) requestNormaliseDb;
-    base.trimSilence = requestTrimSilence;
+    base.sampleRate = request.sampleRate > 0.0 ? request.sampleRate
+                                              : std::max (session.engine().getDeviceManager().getSampleRate(), 44100.0);
+    base.bitDepth = request.bitDepth;
+    base.dither = request.dither;
+    base.normalise = request.normalise;
+    base.normaliseDb = (float) request.normaliseDb;
+    base.trimSilence = request.trimSilence;
     if (loopValid)
     {
         base.start = loopStart;
         base.end = loopEnd;
     }
-    base.progress = &exportProgress;
+    base.progress = &progress;
     base.progressBase = 0.0f;
     base.progressSpan = 1.0f / (float) renders;
-    base.cancel = &exportCancel;
+    base.cancel = &cancel;
 
     // 7. The borrow.
     {
         const dawexport::WorkerLock lock;
 
-        if (lock.held() && edit != nullptr)
+        if (lock.held() && session.edit() != nullptr)
         {
-            takeExportBorrow();
+            takeBorrow();
 
             if (! loopValid)
             {
-                edit->updateMuteSoloStatuses();
+                session.edit()->updateMuteSoloStatuses();
                 double contentEnd = 0.0;
 
-                for (auto* t : te::getAudioTracks (*edit))
+                for (auto* t : te::getAudioTracks (*session.edit()))
                     if (t->isAudible())
                         for (auto* clip : t->getClips())
                             if (! clip->isMuted())
@@ -285,30 +445,30 @@ void DawComponent::doExport()
     if (measure)
     {
         if (parts.empty())
-            runWholeMixMeasure (base, masterFile);
+            measureWholeMix (base, masterFile);
         else
-            runPartsMeasure (base, std::move (parts));
+            measureParts (base, std::move (parts));
         return;
     }
 
     juce::var measured;
-    if (! exportCancel.load())
-        measured = runPreLimiterMeasure (base, masterFile, true);
+    if (! cancel.load())
+        measured = measureBeforeLimiter (base, masterFile, true);
 
     // 9. The master.
     juce::String renderError;
     auto masterOptions = base;
     masterOptions.error = &renderError;
-    const bool masterOk = exportBorrow.held && dawsession::renderEditToFile (engine, *edit, masterFile, masterOptions);
+    const bool masterOk = borrow.held && dawsession::renderEditToFile (session.engine(), *session.edit(), masterFile, masterOptions);
 
-    if (exportStageForTest != nullptr)
-        exportStageForTest ("master", 0);
+    if (stageForTest != nullptr)
+        stageForTest ("master", 0);
 
     // 10. The stems.
     dawexport::StemsOutcome stems;
 
     if (masterOk && ! candidates.empty())
-        stems = dawexport::renderStems (engine, *edit, exportBorrow, candidates, base, masterFile, defaultNamed, format, exportCancel);
+        stems = dawexport::renderStems (session.engine(), *session.edit(), borrow, candidates, base, masterFile, defaultNamed, format, cancel);
 
     const auto& stemsFolder = stems.folder;
     const auto& written = stems.written;
@@ -320,8 +480,8 @@ void DawComponent::doExport()
 
     // 11. The put-back.
     putBackFromWorker();
-    const bool cancelled = exportCancel.load();
-    exportRunning = false;
+    const bool cancelled = cancel.load();
+    running = false;
 
     // 12. The read-back.
     ReadBack back;
@@ -371,7 +531,7 @@ void DawComponent::doExport()
                                                                               : juce::String ("export failed"));
     }
 
-    setStatus (message);
+    session.host().status (message);
 
     // 14. The reply.
     const bool ok = masterOk && ! cancelled;
@@ -401,13 +561,13 @@ void DawComponent::doExport()
     {
         auto* settings = new juce::DynamicObject();
         settings->setProperty ("format", format);
-        settings->setProperty ("bit_depth", requestBitDepth);
+        settings->setProperty ("bit_depth", request.bitDepth);
         settings->setProperty ("sample_rate", juce::roundToInt (base.sampleRate));
-        settings->setProperty ("dither", requestDither);
-        settings->setProperty ("normalize", requestNormalise);
-        if (requestNormalise)
-            settings->setProperty ("normalize_db", requestNormaliseDb);
-        settings->setProperty ("trim_silence", requestTrimSilence);
+        settings->setProperty ("dither", request.dither);
+        settings->setProperty ("normalize", request.normalise);
+        if (request.normalise)
+            settings->setProperty ("normalize_db", request.normaliseDb);
+        settings->setProperty ("trim_silence", request.trimSilence);
         settings->setProperty ("stems", stemsAsked);
         settings->setProperty ("range", loopValid ? "loop" : "all");
         object->setProperty ("settings", juce::var (settings));
@@ -426,7 +586,8 @@ void DawComponent::doExport()
     }
 
     // 15. The completion; 16. the track references go on the message thread.
-    postExportOutcome (ok, message, ok || masterKept ? masterFile : juce::File());
-    postAgentExportFinish (reply);
+    postOutcome (ok, message, ok || masterKept ? masterFile : juce::File());
+    postAnswer (reply);
     juce::MessageManager::callAsync ([held = std::move (candidates)] {});
+}
 }

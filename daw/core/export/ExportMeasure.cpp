@@ -1,12 +1,17 @@
-#include "daw/window/DawComponent.h"
+// The measure forms of the session's export run: the whole mix before the master's limiter
+// with the make-up written into it and the stages it hears, an export's own pre-limiter
+// measure, and parts measured on their own with the song's sections.
+#include "daw/core/export/ExportRun.h"
 
+#include "daw/core/LoudnessOps.h"
+#include "daw/core/Session.h"
 #include "daw/export/DawLoudness.h"
-#include "daw/export/DawRenderToFile.h"
-#include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportLock.h"
+#include "daw/export/ExportSequence.h"
 #include "daw/export/ExportStems.h"
-#include "daw/export/MixHearing.h"
 
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 
@@ -14,7 +19,7 @@
 
 namespace te = tracktion::engine;
 
-namespace mix_measure_detail
+namespace core_export_measure_detail
 {
     const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
     constexpr double quietestLufs = -70.0;
@@ -80,9 +85,11 @@ namespace mix_measure_detail
     }
 }
 
-juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& base, const juce::File& masterFile, bool forExport)
+namespace dawcore
 {
-    using namespace mix_measure_detail;
+juce::var ExportRun::measureBeforeLimiter (const dawsession::RenderOptions& base, const juce::File& masterFile, bool forExport)
+{
+    using namespace core_export_measure_detail;
 
     // 1. The master chain's last limiter and its target.
     std::pair<double, bool> target { 0.0, false };
@@ -93,7 +100,7 @@ juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& b
     }
 
     // 2. An export measures only toward a target.
-    if (forExport && (! target.second || exportCancel.load()))
+    if (forExport && (! target.second || cancel.load()))
         return {};
 
     const auto file = forExport ? dawsession::mixMeasureDir().getChildFile ("before " + masterFile.getFileNameWithoutExtension() + ".wav")
@@ -112,15 +119,15 @@ juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& b
         const dawexport::WorkerLock lock;
         if (lock.held())
         {
-            cutMasterChainForMeasure();
-            limiterCut = measureCutChain != nullptr;
+            cutMasterChain();
+            limiterCut = measureCut != nullptr;
         }
     }
 
     if (afterMeasureCutForTest != nullptr)
         afterMeasureCutForTest();
 
-    const bool rendered = exportBorrow.held && edit != nullptr && dawsession::renderEditToFile (engine, *edit, file, options);
+    const bool rendered = borrow.held && session.edit() != nullptr && dawsession::renderEditToFile (session.engine(), *session.edit(), file, options);
     {
         const dawexport::WorkerLock lock;
         if (lock.held())
@@ -150,7 +157,7 @@ juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& b
     {
         const dawexport::WorkerLock lock;
         if (lock.held())
-            makeup = applyMeasuredLoudness (loudness.integratedLufs);
+            makeup = loudnessops::applyMeasuredLoudness (session, loudness.integratedLufs);
     }
 
     // 10. The measure object.
@@ -184,10 +191,10 @@ juce::var DawComponent::runPreLimiterMeasure (const dawsession::RenderOptions& b
     return result;
 }
 
-void DawComponent::hearStages (juce::DynamicObject& object, const dawsession::RenderOptions& base,
+void ExportRun::hearStages (juce::DynamicObject& object, const dawsession::RenderOptions& base,
                                 const dawsession::MixHearing& intoLimiter, bool limiterCut)
 {
-    using namespace mix_measure_detail;
+    using namespace core_export_measure_detail;
 
     object.setProperty ("peak_dbfs_stage", limiterCut
                             ? "into the master's limiter: pre_limiter_lufs_i and peak_dbfs are read with the limiter and what follows it off"
@@ -203,7 +210,7 @@ void DawComponent::hearStages (juce::DynamicObject& object, const dawsession::Re
             return juce::var (o);
         };
 
-        if (exportCancel.load())
+        if (cancel.load())
             return failed ("the measure was cancelled");
 
         juce::String error;
@@ -216,7 +223,7 @@ void DawComponent::hearStages (juce::DynamicObject& object, const dawsession::Re
                                                      .getNonexistentSibling (false);
         dawsession::MixHearing hearing;
 
-        if (exportBorrow.held && edit != nullptr && dawsession::renderEditToFile (engine, *edit, file, options))
+        if (borrow.held && session.edit() != nullptr && dawsession::renderEditToFile (session.engine(), *session.edit(), file, options))
             hearing = dawsession::hearMixFile (file, ! noMasterDevices);
 
         file.deleteFile();
@@ -234,13 +241,13 @@ void DawComponent::hearStages (juce::DynamicObject& object, const dawsession::Re
     object.setProperty ("before_master", hearRender (true, 2));
 }
 
-void DawComponent::runWholeMixMeasure (const dawsession::RenderOptions& base, const juce::File& file)
+void ExportRun::measureWholeMix (const dawsession::RenderOptions& base, const juce::File& file)
 {
-    using namespace mix_measure_detail;
+    using namespace core_export_measure_detail;
 
-    auto result = runPreLimiterMeasure (base, file, false);
+    auto result = measureBeforeLimiter (base, file, false);
     putBackFromWorker();
-    exportRunning = false;
+    running = false;
 
     const bool ok = (bool) result.getProperty ("ok", false);
     juce::String status;
@@ -258,13 +265,16 @@ void DawComponent::runWholeMixMeasure (const dawsession::RenderOptions& base, co
         status = result["error"].toString();
     }
 
-    setStatus (status, false, ! ok);
-    postAgentExportFinish (result);
+    if (ok)
+        session.host().status (status);
+    else
+        session.host().warningStatus (status);
+    postAnswer (result);
 }
 
-void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::vector<MeasurePart> parts)
+void ExportRun::measureParts (const dawsession::RenderOptions& base, std::vector<dawsession::MeasurePart> parts)
 {
-    using namespace mix_measure_detail;
+    using namespace core_export_measure_detail;
 
     // 1. The run's folder.
     const auto folder = dawsession::mixMeasureDir().getChildFile ("parts " + juce::Time::getCurrentTime().formatted ("%Y%m%d %H%M%S"))
@@ -277,10 +287,10 @@ void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::
     {
         const dawexport::WorkerLock lock;
 
-        if (lock.held() && edit != nullptr)
+        if (lock.held() && session.edit() != nullptr)
         {
-            recordExportTrackStates();
-            sections = sectionsOf (*edit, base.contentEnd);
+            recordTrackStates();
+            sections = sectionsOf (*session.edit(), base.contentEnd);
         }
         else
         {
@@ -295,10 +305,10 @@ void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::
 
     for (int k = 0; complete && k < n; ++k)
     {
-        if (exportStageForTest != nullptr)
-            exportStageForTest ("part", k);
+        if (stageForTest != nullptr)
+            stageForTest ("part", k);
 
-        if (exportCancel.load())
+        if (cancel.load())
             break;
 
         const auto& part = parts[(size_t) k];
@@ -311,24 +321,24 @@ void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::
         {
             const dawexport::WorkerLock lock;
 
-            if (! lock.held() || edit == nullptr)
+            if (! lock.held() || session.edit() == nullptr)
             {
                 complete = false;
                 break;
             }
 
             juce::StringArray present;
-            for (auto* t : te::getAudioTracks (*edit))
+            for (auto* t : te::getAudioTracks (*session.edit()))
                 present.add (t->getName());
 
             for (auto& name : part.tracks)
                 if (! present.contains (name))
                     missing.add (name);
 
-            mutedByUser = isolateMeasurePart (part.tracks);
+            mutedByUser = isolatePart (part.tracks);
         }
 
-        if (! exportBorrow.held)
+        if (! borrow.held)
         {
             complete = false;
             break;
@@ -344,7 +354,7 @@ void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::
         const auto file = folder.getChildFile (name + ".wav");
 
         dawsession::FileLoudness loudness;
-        if (missing.isEmpty() && dawsession::renderEditToFile (engine, *edit, file, options))
+        if (missing.isEmpty() && dawsession::renderEditToFile (session.engine(), *session.edit(), file, options))
             loudness = dawsession::measureLoudnessOfFile (file);
 
         if (! missing.isEmpty())
@@ -363,7 +373,7 @@ void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::
 
             object->setProperty ("peak_dbfs", dawexport::roundTo (loudness.peakDbfs, 0.01));
         }
-        else if (! exportCancel.load())
+        else if (! cancel.load())
         {
             object->setProperty ("error", error.isNotEmpty() ? "it could not be rendered: " + error
                                                              : juce::String ("it could not be rendered"));
@@ -387,8 +397,8 @@ void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::
     // 4. The put-back.
     putBackFromWorker();
     dawsession::pruneMixMeasureParts();
-    exportRunning = false;
-    const bool cancelled = exportCancel.load();
+    running = false;
+    const bool cancelled = cancel.load();
 
     // 5. The result.
     auto* result = new juce::DynamicObject();
@@ -409,16 +419,17 @@ void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::
     if (ok)
     {
         if (notMeasured.isEmpty())
-            setStatus ("measured " + juce::String (n) + (n == 1 ? " part" : " parts") + " on their own");
+            session.host().status ("measured " + juce::String (n) + (n == 1 ? " part" : " parts") + " on their own");
         else
-            setStatus ("measured " + juce::String (n - notMeasured.size()) + " of " + juce::String (n) + " parts - not measured: "
-                       + notMeasured.joinIntoString ("; "), false, true);
+            session.host().warningStatus ("measured " + juce::String (n - notMeasured.size()) + " of " + juce::String (n)
+                                          + " parts - not measured: " + notMeasured.joinIntoString ("; "));
     }
     else
     {
-        setStatus (result->getProperty ("error").toString(), false, true);
+        session.host().warningStatus (result->getProperty ("error").toString());
     }
 
     // 7. The answer.
-    postAgentExportFinish (resultVar);
+    postAnswer (resultVar);
+}
 }
