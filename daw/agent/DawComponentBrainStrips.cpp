@@ -3,6 +3,8 @@
 // cleared, sends that found no room, colours of new buses, and the stems no track plays.
 
 #include "daw/app/StoredIds.h"
+#include "daw/core/brain/EngineFacts.h"
+#include "daw/core/brain/MixResults.h"
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawLauncherWatch.h"
@@ -19,7 +21,7 @@ namespace brain_strips_detail
 
     juce::String stripStemHead (const juce::String& stem)
     {
-        return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true);
+        return dawcore::mixresults::stemCoeditHead (stem);
     }
 
     bool isRoutingTrackName (const juce::String& name)
@@ -31,173 +33,28 @@ namespace brain_strips_detail
 using namespace brain_strips_detail;
 
 //==============================================================================
+dawcore::mixresults::CoeditsWaiting DawComponent::coeditsWaiting() const
+{
+    using Waiting = dawcore::mixresults::CoeditsWaiting;
+    auto waiting = Waiting::none;
+    const juce::ScopedLock sl (coeditLock);
+
+    for (const auto& url : coeditQueue)
+        waiting = coeditIsFactReport (url) && waiting != Waiting::usersOwn ? Waiting::factReportsOnly : Waiting::usersOwn;
+
+    return waiting;
+}
+
 void DawComponent::applyBrainStrip (const juce::var& strip)
 {
-    auto* entries = strip.getDynamicObject();
-
-    if (entries == nullptr || edit == nullptr)
-        return;
-
-    bool onlyFacts = true;
-    {
-        const juce::ScopedLock sl (coeditLock);
-
-        for (const auto& url : coeditQueue)
-            if (! coeditIsFactReport (url))
-                return;
-
-        onlyFacts = ! coeditQueue.isEmpty();
-    }
-
-    if (! onlyFacts)
-    {
-        if (tempoMapPending)
-        {
-            brainTempoFact = dawsession::tempoFactOf (brainTempoMap);
-            brainTempoFactKnown = true;
-        }
-
-        tempoMapPending = false;
-
-        for (const auto& p : entries->getProperties())
-        {
-            const auto stem = p.name.toString();
-
-            if (p.value.hasProperty ("role"))
-                stemRoles[stem] = p.value["role"].toString();
-
-            if (p.value.hasProperty ("delay_ms"))
-            {
-                auto& f = brainFacts[stem];
-                f.vcaDb = p.value.getProperty ("vca_db", 0.0);
-                f.delayMs = p.value.getProperty ("delay_ms", 0.0);
-                f.output = p.value["output"].toString();
-                f.clipAtS = p.value.getProperty ("clip_at_s", 0.0);
-                f.clipFromS = p.value.getProperty ("clip_from_s", 0.0);
-                f.clipForS = p.value.getProperty ("clip_for_s", 0.0);
-                f.frozen = p.value["frozen"].toString();
-                f.clips = p.value["clips"].toString();
-            }
-        }
-
-        noteEngineFacts();
-    }
-
-    juce::StringArray notes;
-
-    for (const auto& p : entries->getProperties())
-    {
-        const auto stem = p.name.toString();
-
-        if (stem.startsWith ("return:"))
-            continue;
-
-        BrainStrip said { (double) p.value.getProperty ("pan", 0.0), (bool) p.value.getProperty ("muted", false),
-                          (bool) p.value.getProperty ("excluded", false) };
-        const bool out = said.muted || said.excluded;
-        const bool hasNode = trackedNodes.count (stem) > 0;
-        const auto known = brainStrips.find (stem);
-        auto* track = hasNode ? channelById (stem) : nullptr;
-
-        if (track != nullptr && dawsession::isMidiTrack (*track))
-            track = nullptr;
-
-        if (known != brainStrips.end())
-        {
-            if (track != nullptr)
-            {
-                auto* volume = track->getVolumePlugin();
-
-                if (std::abs (said.pan - known->second.pan) > 0.0005 && volume != nullptr
-                     && std::abs (volume->getPan() - said.pan) > 0.0005)
-                {
-                    auto pan = juce::jlimit (-1.0, 1.0, said.pan);
-
-                    if (std::abs (pan) <= 0.005)
-                        pan = 0.0;
-
-                    // The pan parameter follows its state property.
-                    volume->pan.setValue ((float) pan, nullptr);
-                    notes.add (stem + " pan " + juce::String (said.pan, 2));
-                }
-
-                const bool wasOut = known->second.muted || known->second.excluded;
-
-                if (out != wasOut && track->isMuted (false) != out)
-                {
-                    track->setMute (out);
-                    notes.add (stem + (said.excluded ? " out of the mix" : said.muted ? " muted" : " un-muted"));
-                }
-            }
-        }
-        else if (track != nullptr && ! stem.startsWith ("bus:") && ! recoveryOffered)
-        {
-            // The brain's first word about the stem: the track as it plays now wins.
-            if (auto* volume = track->getVolumePlugin(); volume != nullptr && std::abs (volume->getPan() - said.pan) > 0.0005)
-            {
-                queueCoedit (stripStemHead (stem) + "&pan=" + juce::String (volume->getPan(), 3), true);
-                said.pan = volume->getPan();
-            }
-
-            if (const bool live = track->isMuted (false); live != out)
-            {
-                queueCoedit (stripStemHead (stem) + "&muted=" + (live ? "true" : "false")
-                             + (said.excluded ? "&excluded=false" : ""), true);
-                said.muted = live;
-                said.excluded = false;
-            }
-        }
-
-        brainStrips[stem] = said;
-        stemExcluded[stem] = said.excluded;
-    }
-
-    if (! notes.isEmpty())
-    {
-        edit->markAsChanged();
-        feedLine (juce::String::fromUTF8 ("\xc2\xb7 the engineer set ") + notes.joinIntoString (", "));
-        repaint();
-    }
+    dawcore::mixresults::applyStrip (*session, strip, coeditsWaiting(), recoveryOffered);
+    repaint();
 }
 
 //==============================================================================
 int DawComponent::clearOutputsTheBrainRouted (const juce::var& strip)
 {
-    auto* entries = strip.getDynamicObject();
-
-    if (entries == nullptr || edit == nullptr)
-        return 0;
-
-    {
-        const juce::ScopedLock sl (coeditLock);
-
-        for (const auto& url : coeditQueue)
-            if (! coeditIsFactReport (url))
-                return 0;
-    }
-
-    int cleared = 0;
-
-    for (const auto& p : entries->getProperties())
-    {
-        if (! (bool) p.value.getProperty ("output_cleared", false))
-            continue;
-
-        const auto stem = p.name.toString();
-
-        if (auto* track = channelById (stem); track != nullptr && track->state[storedids::outputTarget].toString().isNotEmpty())
-        {
-            track->state.removeProperty (storedids::outputTarget, &edit->getUndoManager());
-            ++cleared;
-        }
-
-        queueCoedit (stripStemHead (stem) + "&output=master", false);
-    }
-
-    if (cleared > 0)
-        dawsession::reconcileTrackOutputs (*edit);
-
-    return cleared;
+    return dawcore::mixresults::clearOutputsTheBrainRouted (*session, strip, coeditsWaiting());
 }
 
 //==============================================================================
@@ -450,6 +307,5 @@ void DawComponent::registerTracksOfAStemlessBrain (const juce::var& chains, cons
 
 void DawComponent::followStemFacts (const juce::String& stem)
 {
-    if (stem.isNotEmpty() && stemFactsReported && brainFacts.count (stem) == 0)
-        brainFacts[stem] = {};
+    dawcore::enginefacts::follow (*session, stem);
 }

@@ -16,6 +16,7 @@
 #include "daw/core/TrackIndex.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
+#include "daw/core/brain/MixResultState.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -109,6 +110,8 @@ namespace dawcore
         RecoveryState& recovery() noexcept                      { return recoveryState; }
         /** The autosave's ticks, its writer and what it last told. */
         AutosaveState& autosave() noexcept                      { return autosaveState; }
+        /** What the session keeps of the brain's mix results: the readout and the engine facts. */
+        MixResultState& mixResults() noexcept                   { return mixResultState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -291,6 +294,7 @@ namespace dawcore
         AutosaveState autosaveState;
         DeckPlay deckPlayState;
         ArrangeModes arrangeModeState;
+        MixResultState mixResultState;
 
         void takeOverForDeck();
         tracktion::engine::Project::Ptr libraryProject;
