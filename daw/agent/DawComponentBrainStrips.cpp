@@ -1,10 +1,12 @@
-// The brain's strips on the tracks (pan, mute, stems in or out of the mix, roles and the
-// engine facts it stores) and the routing follow-ups of a mix result: outputs the brain
-// cleared, sends that found no room, colours of new buses, and the stems no track plays.
+// The brain's strips on the tracks and the routing follow-ups of a mix result as the window
+// hands them to the session (daw/core/brain/MixResults.cpp, StemRegistry.cpp) with what its
+// co-edit queue and errands hold, and what stays the window's: sends that found no room,
+// colours of new buses, and a stemless brain told of every track that plays a file.
 
 #include "daw/app/StoredIds.h"
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/brain/MixResults.h"
+#include "daw/core/brain/StemRegistry.h"
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawLauncherWatch.h"
@@ -18,11 +20,6 @@
 namespace brain_strips_detail
 {
     namespace te = tracktion::engine;
-
-    juce::String stripStemHead (const juce::String& stem)
-    {
-        return dawcore::mixresults::stemCoeditHead (stem);
-    }
 
     bool isRoutingTrackName (const juce::String& name)
     {
@@ -120,80 +117,28 @@ void DawComponent::colourNewBusFamily (const juce::String& busName, bool alsoGro
 //==============================================================================
 juce::StringArray DawComponent::tracksThatPlayAStem() const
 {
-    juce::StringArray names;
-
-    if (edit != nullptr)
-        for (auto* track : te::getAudioTracks (*edit))
-            if (! dawsession::isMidiTrack (*track))
-                names.add (track->getName());
-
-    return names;
+    return dawcore::stems::playedByTracks (*session);
 }
 
 void DawComponent::retireStemsNoTrackPlays (const juce::var& strip)
 {
-    auto* entries = strip.getDynamicObject();
-
-    if (entries == nullptr || edit == nullptr)
-        return;
-
-    auto played = tracksThatPlayAStem();
+    juce::StringArray renamed;
     {
         const juce::ScopedLock sl (renameLock);
 
         for (const auto& rename : pendingRenames)
         {
-            played.add (rename.upToFirstOccurrenceOf ("\n", false, false));
-            played.add (rename.fromFirstOccurrenceOf ("\n", false, false));
+            renamed.add (rename.upToFirstOccurrenceOf ("\n", false, false));
+            renamed.add (rename.fromFirstOccurrenceOf ("\n", false, false));
         }
     }
 
-    juce::StringArray gone;
-
-    for (const auto& p : entries->getProperties())
-    {
-        const auto stem = p.name.toString();
-
-        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! (bool) p.value.getProperty ("excluded", false)
-             && ! played.contains (stem) && ! takenOutStems.contains (stem))
-            gone.add (stem);
-    }
-
-    takeStemsOutOfTheMix (gone);
+    dawcore::stems::retireNoTrackPlays (*session, strip, renamed);
 }
 
 void DawComponent::takeStemsOutOfTheMix (const juce::StringArray& stems)
 {
-    if (stems.isEmpty() || edit == nullptr)
-        return;
-
-    const auto names = tracksThatPlayAStem();
-    juce::StringArray allNames;
-
-    for (auto* track : te::getAudioTracks (*edit))
-        allNames.add (track->getName());
-
-    for (const auto& stem : stems)
-    {
-        queueCoedit (stripStemHead (stem) + "&excluded=true", false);
-        brainStems.removeString (stem);
-
-        if (auto known = brainStrips.find (stem); known != brainStrips.end())
-            known->second.excluded = true;
-
-        if (! allNames.contains (stem))
-            takenOutStems.addIfNotAlreadyThere (stem);
-    }
-
-    juce::StringArray listed;
-
-    for (int i = 0; i < juce::jmin (4, stems.size()); ++i)
-        listed.add (stems[i]);
-
-    feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + juce::String (stems.size())
-              + (stems.size() == 1 ? " stem that no track plays was" : " stems that no track plays were")
-              + " taken out of the mix (" + listed.joinIntoString (", ")
-              + (stems.size() > 4 ? juce::String::fromUTF8 ("\xe2\x80\xa6") : juce::String()) + ")");
+    dawcore::stems::takeOutOfTheMix (*session, stems);
 }
 
 void DawComponent::watchStemsNoTrackPlays()
@@ -201,7 +146,7 @@ void DawComponent::watchStemsNoTrackPlays()
     if (edit == nullptr || ! brainChainsSeen)
         return;
 
-    // Whatever is under way may give a stem its track back: the dwell starts over after it.
+    // Whatever is under way may give a stem its track back.
     const auto busy = [this]
     {
         if (runThread.isThreadRunning() || coeditFlushInFlight.load() || ! afterTurnJobs.empty())
@@ -224,44 +169,7 @@ void DawComponent::watchStemsNoTrackPlays()
         return ! coeditQueue.isEmpty();
     };
 
-    if (busy())
-    {
-        stemDwell.clear();
-        return;
-    }
-
-    const auto played = tracksThatPlayAStem();
-    const auto now = nowHiResMs();
-    juce::StringArray candidates;
-
-    for (const auto& stem : brainStems)
-    {
-        const auto strip = brainStrips.find (stem);
-
-        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! played.contains (stem)
-             && ! takenOutStems.contains (stem) && strip != brainStrips.end() && ! strip->second.excluded)
-            candidates.addIfNotAlreadyThere (stem);
-    }
-
-    for (auto it = stemDwell.begin(); it != stemDwell.end();)
-        it = candidates.contains (it->first) ? std::next (it) : stemDwell.erase (it);
-
-    const double dwellMs = juce::jmax (dawsession::g_stemNoTrackDwellSeconds, 0.5) * 1000.0;
-    juce::StringArray taken;
-
-    for (const auto& stem : candidates)
-    {
-        const auto [entry, isNew] = stemDwell.try_emplace (stem, now);
-
-        if (! isNew && now - entry->second >= dwellMs)
-            taken.add (stem);
-    }
-
-    for (const auto& stem : taken)
-        stemDwell.erase (stem);
-
-    if (! taken.isEmpty())
-        takeStemsOutOfTheMix (taken);
+    dawcore::stems::watchNoTrackPlays (*session, busy(), nowHiResMs());
 }
 
 //==============================================================================

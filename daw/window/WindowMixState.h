@@ -46,8 +46,7 @@ namespace dawwindow
             "send_returns" and "routing_uids" (DawComponent::noteBrainRouting). The routing
             itself is what the edit holds, read from the edit (daw/session/DawRoutingRead.h). */
         juce::var brainRouting;
-        bool brainChainsSeen = false, trackUiStale = false;
-        juce::StringArray brainStems;
+        bool trackUiStale = false;
         std::atomic<bool> resyncNoticeArmed { false };
         juce::String resyncNotice, routingUndoSignature, pendingBusColourName, heldChatReply;
         juce::Colour pendingBusColour;

@@ -402,32 +402,6 @@ TEST_F (AppBrainStrips, WaitingUserEditsHoldTheStripAndTheClearedOutputs)
 }
 
 //==============================================================================
-TEST_F (AppBrainStrips, StemsNoTrackPlaysLeaveTheMixAndAreCounted)
-{
-    openWith ({ "a" });
-    const std::pair<const char*, const char*> cases[] = {
-        { R"({"gone": {}})", "\xc2\xb7 1 stem that no track plays was taken out of the mix (gone)" },
-        { R"({"s1": {}, "s2": {}, "s3": {}, "s4": {}, "s5": {}, "s6": {}, "a": {}, "bus:x": {}, "master": {}, "out": {"excluded": true}})",
-          "\xc2\xb7 6 stems that no track plays were taken out of the mix (s1, s2, s3, s4\xe2\x80\xa6)" },
-    };
-
-    for (const auto& [strip, line] : cases)
-    {
-        apply (parsed (juce::String ("{\"chains\": {\"a\": {}}, \"strip\": ") + strip + "}"), true);
-        const auto* last = qtest::lastBlock (*w->engineerPanel);
-        ASSERT_NE (last, nullptr);
-        EXPECT_EQ (last->text, juce::String::fromUTF8 (line).fromFirstOccurrenceOf (" ", false, false));
-    }
-
-    EXPECT_EQ (queuedStartingWith ("/api/set_stem?stem=s6&excluded=true").size(), 1);
-    EXPECT_TRUE (w->takenOutStems.contains ("s6"));
-
-    // Once out, a stem is not taken out again.
-    const auto entries = w->engineerPanel->feed.blocks.size();
-    apply (R"({"chains": {"a": {}}, "strip": {"s1": {}}})", true);
-    EXPECT_EQ (w->engineerPanel->feed.blocks.size(), entries);
-}
-
 TEST_F (AppBrainStrips, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
 {
     ASSERT_TRUE (script.replaceWithText (R"({"methods": {"import": {"result": {"ok": true}, "delay_ms": 300},

@@ -1,9 +1,10 @@
 // The stems the brain holds, as a headless session takes the brain's answers: a stem taken in
 // stands registered as it plays (on the project's copy when the brain made one of a file from
 // outside, only when that copy is the same audio inside the folder), a refused one is said and
-// no longer counted as the track's source.
+// no longer counted as the track's source; stems no track plays leave the brain's mix.
 #include "daw/app/StoredIds.h"
 #include "daw/core/brain/StemRegistry.h"
+#include "daw/session/DawLauncherWatch.h"
 #include "daw/session/DawProjectSources.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "tests/core/CoreMixResultFixture.h"
@@ -111,4 +112,65 @@ TEST_F (CoreStemRegistry, ARefusedStemIsSaidAndNoLongerTheTracksSource)
     EXPECT_EQ (session->brainLink().registeredStems.count ("Vox"), 0u);
     EXPECT_EQ (dawsession::brainAudioSource (*trackNamed ("Vox")), juce::String());
     EXPECT_EQ (trackNamed ("Bass")->state[storedids::brainSource].toString(), path) << "another track's source stays";
+}
+
+//==============================================================================
+TEST_F (CoreStemRegistry, StemsNoTrackPlaysLeaveTheMixAndAreCounted)
+{
+    openWith ({ "a" });
+    const std::pair<const char*, const char*> cases[] = {
+        { R"({"gone": {}})", "\xc2\xb7 1 stem that no track plays was taken out of the mix (gone)" },
+        { R"({"s1": {}, "s2": {}, "s3": {}, "s4": {}, "s5": {}, "s6": {}, "a": {}, "bus:x": {}, "master": {}, "out": {"excluded": true}})",
+          "\xc2\xb7 6 stems that no track plays were taken out of the mix (s1, s2, s3, s4\xe2\x80\xa6)" },
+    };
+
+    for (const auto& [strip, line] : cases)
+    {
+        dawcore::stems::retireNoTrackPlays (*session, parsed (strip), {});
+        ASSERT_FALSE (host.feedEvents.isEmpty());
+        EXPECT_EQ (host.feedEvents.getLast().toString(), juce::String::fromUTF8 (line));
+    }
+
+    EXPECT_TRUE (host.coedits.contains ("/api/set_stem?stem=s6&excluded=true"));
+    EXPECT_TRUE (session->mixResults().takenOutStems.contains ("s6"));
+
+    // Once out, a stem is not taken out again; a stem a rename still brings is not gone.
+    const auto entries = host.feedEvents.size();
+    dawcore::stems::retireNoTrackPlays (*session, parsed (R"({"s1": {}, "renamed": {}})"), { "renamed" });
+    EXPECT_EQ (host.feedEvents.size(), entries);
+}
+
+TEST_F (CoreStemRegistry, AStemNoTrackPlaysLeavesTheMixAfterItsDwellWhileNothingIsUnderWay)
+{
+    openWith ({ "a" });
+    auto& s = session->mixResults();
+    s.brainStems = { "a", "gone", "bus:x", "out" };
+    s.brainStrips["gone"] = {};
+    s.brainStrips["out"] = { 0.0, false, true };
+    const double dwellMs = dawsession::g_stemNoTrackDwellSeconds * 1000.0;
+
+    dawcore::stems::watchNoTrackPlays (*session, false, 0.0);
+    EXPECT_TRUE (s.stemDwell.empty()) << "nothing before the brain's chains arrived";
+
+    s.brainChainsSeen = true;
+    const std::tuple<bool, double, bool> steps[] = {
+        { false, 0.0, false },                  // the dwell starts
+        { false, dwellMs - 1.0, false },
+        { true, dwellMs + 1.0, false },         // something under way: it starts over
+        { false, dwellMs + 2.0, false },
+        { false, 2.0 * dwellMs + 1.0, false },
+        { false, 2.0 * dwellMs + 2.0, true },
+    };
+
+    for (const auto& [busy, at, out] : steps)
+    {
+        dawcore::stems::watchNoTrackPlays (*session, busy, at);
+        EXPECT_EQ (host.coedits.contains ("/api/set_stem?stem=gone&excluded=true"), out) << busy << " at " << at;
+    }
+
+    EXPECT_EQ (host.coedits.joinIntoString ("|"), "/api/set_stem?stem=gone&excluded=true") << "a, the bus and the excluded stem stay";
+    EXPECT_FALSE (s.brainStems.contains ("gone"));
+    EXPECT_TRUE (s.brainStrips["gone"].excluded);
+    EXPECT_TRUE (s.takenOutStems.contains ("gone"));
+    EXPECT_TRUE (s.stemDwell.empty());
 }

@@ -28,6 +28,12 @@ namespace dawcore
         std::map<juce::String, dawagent::BrainStrip> brainStrips;
         std::map<juce::String, bool> stemExcluded;
         std::map<juce::String, juce::String> stemRoles;
+        /** The stems the brain's chains named (plain stems, buses and returns), whether its
+            chains arrived, the stems it still holds that left the edit (taken out of its mix),
+            and since when each stem no track plays has waited to be taken out (ms). */
+        juce::StringArray brainStems, takenOutStems;
+        bool brainChainsSeen = false;
+        std::map<juce::String, double> stemDwell;
 
         /** The engine facts each stem had when the brain last heard of them, by stem name. */
         std::map<juce::String, dawagent::EngineFacts> brainFacts;

@@ -5,6 +5,9 @@
 #include "daw/agent/ProjectWavs.h"
 #include "daw/app/StoredIds.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/MixResults.h"
+#include "daw/session/DawLauncherWatch.h"
+#include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawProjectSources.h"
 #include "daw/snapshot/TrackQueries.h"
 
@@ -105,6 +108,124 @@ void registered (Session& session, const juce::String& stem, const juce::String&
     // song: the session timer reads the song out again.
     if (changed && link.autoReadoutTicks < 0 && ! (mix.gridTempoSettled && mix.gridKeySettled))
         link.autoReadoutTicks = 0;
+}
+
+juce::StringArray playedByTracks (Session& session)
+{
+    juce::StringArray names;
+
+    if (auto* edit = session.edit())
+        for (auto* track : te::getAudioTracks (*edit))
+            if (! dawsession::isMidiTrack (*track))
+                names.add (track->getName());
+
+    return names;
+}
+
+void takeOutOfTheMix (Session& session, const juce::StringArray& stems)
+{
+    auto* edit = session.edit();
+
+    if (stems.isEmpty() || edit == nullptr)
+        return;
+
+    auto& s = session.mixResults();
+    juce::StringArray allNames;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        allNames.add (track->getName());
+
+    for (const auto& stem : stems)
+    {
+        session.host().brainCoedit (mixresults::stemCoeditHead (stem) + "&excluded=true");
+        s.brainStems.removeString (stem);
+
+        if (auto known = s.brainStrips.find (stem); known != s.brainStrips.end())
+            known->second.excluded = true;
+
+        if (! allNames.contains (stem))
+            s.takenOutStems.addIfNotAlreadyThere (stem);
+    }
+
+    juce::StringArray listed;
+
+    for (int i = 0; i < juce::jmin (4, stems.size()); ++i)
+        listed.add (stems[i]);
+
+    session.host().feed (juce::String::fromUTF8 ("\xc2\xb7 ") + juce::String (stems.size())
+                         + (stems.size() == 1 ? " stem that no track plays was" : " stems that no track plays were")
+                         + " taken out of the mix (" + listed.joinIntoString (", ")
+                         + (stems.size() > 4 ? juce::String::fromUTF8 ("\xe2\x80\xa6") : juce::String()) + ")");
+}
+
+void retireNoTrackPlays (Session& session, const juce::var& strip, const juce::StringArray& alsoPlayed)
+{
+    auto* entries = strip.getDynamicObject();
+
+    if (entries == nullptr || session.edit() == nullptr)
+        return;
+
+    auto played = playedByTracks (session);
+    played.addArray (alsoPlayed);
+    const auto& takenOut = session.mixResults().takenOutStems;
+    juce::StringArray gone;
+
+    for (const auto& p : entries->getProperties())
+    {
+        const auto stem = p.name.toString();
+
+        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! (bool) p.value.getProperty ("excluded", false)
+             && ! played.contains (stem) && ! takenOut.contains (stem))
+            gone.add (stem);
+    }
+
+    takeOutOfTheMix (session, gone);
+}
+
+void watchNoTrackPlays (Session& session, bool busy, double nowMs)
+{
+    auto& s = session.mixResults();
+
+    if (session.edit() == nullptr || ! s.brainChainsSeen)
+        return;
+
+    // Whatever is under way may give a stem its track back: the dwell starts over after it.
+    if (busy)
+    {
+        s.stemDwell.clear();
+        return;
+    }
+
+    const auto played = playedByTracks (session);
+    juce::StringArray candidates;
+
+    for (const auto& stem : s.brainStems)
+    {
+        const auto strip = s.brainStrips.find (stem);
+
+        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! played.contains (stem)
+             && ! s.takenOutStems.contains (stem) && strip != s.brainStrips.end() && ! strip->second.excluded)
+            candidates.addIfNotAlreadyThere (stem);
+    }
+
+    for (auto it = s.stemDwell.begin(); it != s.stemDwell.end();)
+        it = candidates.contains (it->first) ? std::next (it) : s.stemDwell.erase (it);
+
+    const double dwellMs = juce::jmax (dawsession::g_stemNoTrackDwellSeconds, 0.5) * 1000.0;
+    juce::StringArray taken;
+
+    for (const auto& stem : candidates)
+    {
+        const auto [entry, isNew] = s.stemDwell.try_emplace (stem, nowMs);
+
+        if (! isNew && nowMs - entry->second >= dwellMs)
+            taken.add (stem);
+    }
+
+    for (const auto& stem : taken)
+        s.stemDwell.erase (stem);
+
+    takeOutOfTheMix (session, taken);
 }
 
 void refused (Session& session, const juce::String& stem, const juce::String& path, const juce::String& note)

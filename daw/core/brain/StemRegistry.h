@@ -33,5 +33,22 @@ namespace dawcore
             unregistered, and the track of that name no longer counts the file as a source the
             brain holds. */
         void refused (Session&, const juce::String& stem, const juce::String& path, const juce::String& note);
+
+        /** The names of the audio tracks that play a stem (every one but MIDI tracks). */
+        juce::StringArray playedByTracks (Session&);
+        /** Takes the stems out of the brain's mix (each told as "excluded" through the host's
+            `brainCoedit`, out of the stems its chains named, its strip excluded; one the edit has
+            no track of is remembered as taken out) and says so in the feed, naming four. */
+        void takeOutOfTheMix (Session&, const juce::StringArray& stems);
+        /** A resync's strip: its plain stems that no track plays (nor a name in `alsoPlayed`,
+            the renames still on their way), that are not excluded and not taken out already,
+            leave the brain's mix. */
+        void retireNoTrackPlays (Session&, const juce::var& strip, const juce::StringArray& alsoPlayed);
+        /** One look of the session timer's watch, once the brain's chains arrived: while
+            `busy` (something under way may give a stem its track back) the dwell starts over;
+            else a plain stem the brain holds and includes that no track plays leaves the mix
+            once it has waited the dwell (at least half a second) from its first look at
+            `nowMs`. */
+        void watchNoTrackPlays (Session&, bool busy, double nowMs);
     }
 }
