@@ -1,8 +1,12 @@
-// The brain's strips on the tracks (pan, mute, stems in or out of the mix, roles and the
-// engine facts it stores) and the routing follow-ups of a mix result: outputs the brain
-// cleared, sends that found no room, colours of new buses, and the stems no track plays.
+// The brain's strips on the tracks and the routing follow-ups of a mix result as the window
+// hands them to the session (daw/core/brain/MixResults.cpp, StemRegistry.cpp) with what its
+// co-edit queue and errands hold, and what stays the window's: sends that found no room,
+// colours of new buses, and a stemless brain told of every track that plays a file.
 
 #include "daw/app/StoredIds.h"
+#include "daw/core/brain/EngineFacts.h"
+#include "daw/core/brain/MixResults.h"
+#include "daw/core/brain/StemRegistry.h"
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawLauncherWatch.h"
@@ -17,11 +21,6 @@ namespace brain_strips_detail
 {
     namespace te = tracktion::engine;
 
-    juce::String stripStemHead (const juce::String& stem)
-    {
-        return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true);
-    }
-
     bool isRoutingTrackName (const juce::String& name)
     {
         return name.startsWith ("bus:") || name.startsWith ("return:");
@@ -31,173 +30,28 @@ namespace brain_strips_detail
 using namespace brain_strips_detail;
 
 //==============================================================================
+dawcore::mixresults::CoeditsWaiting DawComponent::coeditsWaiting() const
+{
+    using Waiting = dawcore::mixresults::CoeditsWaiting;
+    auto waiting = Waiting::none;
+    const juce::ScopedLock sl (coeditLock);
+
+    for (const auto& url : coeditQueue)
+        waiting = coeditIsFactReport (url) && waiting != Waiting::usersOwn ? Waiting::factReportsOnly : Waiting::usersOwn;
+
+    return waiting;
+}
+
 void DawComponent::applyBrainStrip (const juce::var& strip)
 {
-    auto* entries = strip.getDynamicObject();
-
-    if (entries == nullptr || edit == nullptr)
-        return;
-
-    bool onlyFacts = true;
-    {
-        const juce::ScopedLock sl (coeditLock);
-
-        for (const auto& url : coeditQueue)
-            if (! coeditIsFactReport (url))
-                return;
-
-        onlyFacts = ! coeditQueue.isEmpty();
-    }
-
-    if (! onlyFacts)
-    {
-        if (tempoMapPending)
-        {
-            brainTempoFact = dawsession::tempoFactOf (brainTempoMap);
-            brainTempoFactKnown = true;
-        }
-
-        tempoMapPending = false;
-
-        for (const auto& p : entries->getProperties())
-        {
-            const auto stem = p.name.toString();
-
-            if (p.value.hasProperty ("role"))
-                stemRoles[stem] = p.value["role"].toString();
-
-            if (p.value.hasProperty ("delay_ms"))
-            {
-                auto& f = brainFacts[stem];
-                f.vcaDb = p.value.getProperty ("vca_db", 0.0);
-                f.delayMs = p.value.getProperty ("delay_ms", 0.0);
-                f.output = p.value["output"].toString();
-                f.clipAtS = p.value.getProperty ("clip_at_s", 0.0);
-                f.clipFromS = p.value.getProperty ("clip_from_s", 0.0);
-                f.clipForS = p.value.getProperty ("clip_for_s", 0.0);
-                f.frozen = p.value["frozen"].toString();
-                f.clips = p.value["clips"].toString();
-            }
-        }
-
-        noteEngineFacts();
-    }
-
-    juce::StringArray notes;
-
-    for (const auto& p : entries->getProperties())
-    {
-        const auto stem = p.name.toString();
-
-        if (stem.startsWith ("return:"))
-            continue;
-
-        BrainStrip said { (double) p.value.getProperty ("pan", 0.0), (bool) p.value.getProperty ("muted", false),
-                          (bool) p.value.getProperty ("excluded", false) };
-        const bool out = said.muted || said.excluded;
-        const bool hasNode = trackedNodes.count (stem) > 0;
-        const auto known = brainStrips.find (stem);
-        auto* track = hasNode ? channelById (stem) : nullptr;
-
-        if (track != nullptr && dawsession::isMidiTrack (*track))
-            track = nullptr;
-
-        if (known != brainStrips.end())
-        {
-            if (track != nullptr)
-            {
-                auto* volume = track->getVolumePlugin();
-
-                if (std::abs (said.pan - known->second.pan) > 0.0005 && volume != nullptr
-                     && std::abs (volume->getPan() - said.pan) > 0.0005)
-                {
-                    auto pan = juce::jlimit (-1.0, 1.0, said.pan);
-
-                    if (std::abs (pan) <= 0.005)
-                        pan = 0.0;
-
-                    // The pan parameter follows its state property.
-                    volume->pan.setValue ((float) pan, nullptr);
-                    notes.add (stem + " pan " + juce::String (said.pan, 2));
-                }
-
-                const bool wasOut = known->second.muted || known->second.excluded;
-
-                if (out != wasOut && track->isMuted (false) != out)
-                {
-                    track->setMute (out);
-                    notes.add (stem + (said.excluded ? " out of the mix" : said.muted ? " muted" : " un-muted"));
-                }
-            }
-        }
-        else if (track != nullptr && ! stem.startsWith ("bus:") && ! recoveryOffered)
-        {
-            // The brain's first word about the stem: the track as it plays now wins.
-            if (auto* volume = track->getVolumePlugin(); volume != nullptr && std::abs (volume->getPan() - said.pan) > 0.0005)
-            {
-                queueCoedit (stripStemHead (stem) + "&pan=" + juce::String (volume->getPan(), 3), true);
-                said.pan = volume->getPan();
-            }
-
-            if (const bool live = track->isMuted (false); live != out)
-            {
-                queueCoedit (stripStemHead (stem) + "&muted=" + (live ? "true" : "false")
-                             + (said.excluded ? "&excluded=false" : ""), true);
-                said.muted = live;
-                said.excluded = false;
-            }
-        }
-
-        brainStrips[stem] = said;
-        stemExcluded[stem] = said.excluded;
-    }
-
-    if (! notes.isEmpty())
-    {
-        edit->markAsChanged();
-        feedLine (juce::String::fromUTF8 ("\xc2\xb7 the engineer set ") + notes.joinIntoString (", "));
-        repaint();
-    }
+    dawcore::mixresults::applyStrip (*session, strip, coeditsWaiting(), recoveryOffered);
+    repaint();
 }
 
 //==============================================================================
 int DawComponent::clearOutputsTheBrainRouted (const juce::var& strip)
 {
-    auto* entries = strip.getDynamicObject();
-
-    if (entries == nullptr || edit == nullptr)
-        return 0;
-
-    {
-        const juce::ScopedLock sl (coeditLock);
-
-        for (const auto& url : coeditQueue)
-            if (! coeditIsFactReport (url))
-                return 0;
-    }
-
-    int cleared = 0;
-
-    for (const auto& p : entries->getProperties())
-    {
-        if (! (bool) p.value.getProperty ("output_cleared", false))
-            continue;
-
-        const auto stem = p.name.toString();
-
-        if (auto* track = channelById (stem); track != nullptr && track->state[storedids::outputTarget].toString().isNotEmpty())
-        {
-            track->state.removeProperty (storedids::outputTarget, &edit->getUndoManager());
-            ++cleared;
-        }
-
-        queueCoedit (stripStemHead (stem) + "&output=master", false);
-    }
-
-    if (cleared > 0)
-        dawsession::reconcileTrackOutputs (*edit);
-
-    return cleared;
+    return dawcore::mixresults::clearOutputsTheBrainRouted (*session, strip, coeditsWaiting());
 }
 
 //==============================================================================
@@ -263,80 +117,28 @@ void DawComponent::colourNewBusFamily (const juce::String& busName, bool alsoGro
 //==============================================================================
 juce::StringArray DawComponent::tracksThatPlayAStem() const
 {
-    juce::StringArray names;
-
-    if (edit != nullptr)
-        for (auto* track : te::getAudioTracks (*edit))
-            if (! dawsession::isMidiTrack (*track))
-                names.add (track->getName());
-
-    return names;
+    return dawcore::stems::playedByTracks (*session);
 }
 
 void DawComponent::retireStemsNoTrackPlays (const juce::var& strip)
 {
-    auto* entries = strip.getDynamicObject();
-
-    if (entries == nullptr || edit == nullptr)
-        return;
-
-    auto played = tracksThatPlayAStem();
+    juce::StringArray renamed;
     {
         const juce::ScopedLock sl (renameLock);
 
         for (const auto& rename : pendingRenames)
         {
-            played.add (rename.upToFirstOccurrenceOf ("\n", false, false));
-            played.add (rename.fromFirstOccurrenceOf ("\n", false, false));
+            renamed.add (rename.upToFirstOccurrenceOf ("\n", false, false));
+            renamed.add (rename.fromFirstOccurrenceOf ("\n", false, false));
         }
     }
 
-    juce::StringArray gone;
-
-    for (const auto& p : entries->getProperties())
-    {
-        const auto stem = p.name.toString();
-
-        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! (bool) p.value.getProperty ("excluded", false)
-             && ! played.contains (stem) && ! takenOutStems.contains (stem))
-            gone.add (stem);
-    }
-
-    takeStemsOutOfTheMix (gone);
+    dawcore::stems::retireNoTrackPlays (*session, strip, renamed);
 }
 
 void DawComponent::takeStemsOutOfTheMix (const juce::StringArray& stems)
 {
-    if (stems.isEmpty() || edit == nullptr)
-        return;
-
-    const auto names = tracksThatPlayAStem();
-    juce::StringArray allNames;
-
-    for (auto* track : te::getAudioTracks (*edit))
-        allNames.add (track->getName());
-
-    for (const auto& stem : stems)
-    {
-        queueCoedit (stripStemHead (stem) + "&excluded=true", false);
-        brainStems.removeString (stem);
-
-        if (auto known = brainStrips.find (stem); known != brainStrips.end())
-            known->second.excluded = true;
-
-        if (! allNames.contains (stem))
-            takenOutStems.addIfNotAlreadyThere (stem);
-    }
-
-    juce::StringArray listed;
-
-    for (int i = 0; i < juce::jmin (4, stems.size()); ++i)
-        listed.add (stems[i]);
-
-    feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + juce::String (stems.size())
-              + (stems.size() == 1 ? " stem that no track plays was" : " stems that no track plays were")
-              + " taken out of the mix (" + listed.joinIntoString (", ")
-              + (stems.size() > 4 ? juce::String::fromUTF8 ("\xe2\x80\xa6") : juce::String()) + ")");
+    dawcore::stems::takeOutOfTheMix (*session, stems);
 }
 
 void DawComponent::watchStemsNoTrackPlays()
@@ -344,7 +146,7 @@ void DawComponent::watchStemsNoTrackPlays()
     if (edit == nullptr || ! brainChainsSeen)
         return;
 
-    // Whatever is under way may give a stem its track back: the dwell starts over after it.
+    // Whatever is under way may give a stem its track back.
     const auto busy = [this]
     {
         if (runThread.isThreadRunning() || coeditFlushInFlight.load() || ! afterTurnJobs.empty())
@@ -367,44 +169,7 @@ void DawComponent::watchStemsNoTrackPlays()
         return ! coeditQueue.isEmpty();
     };
 
-    if (busy())
-    {
-        stemDwell.clear();
-        return;
-    }
-
-    const auto played = tracksThatPlayAStem();
-    const auto now = nowHiResMs();
-    juce::StringArray candidates;
-
-    for (const auto& stem : brainStems)
-    {
-        const auto strip = brainStrips.find (stem);
-
-        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! played.contains (stem)
-             && ! takenOutStems.contains (stem) && strip != brainStrips.end() && ! strip->second.excluded)
-            candidates.addIfNotAlreadyThere (stem);
-    }
-
-    for (auto it = stemDwell.begin(); it != stemDwell.end();)
-        it = candidates.contains (it->first) ? std::next (it) : stemDwell.erase (it);
-
-    const double dwellMs = juce::jmax (dawsession::g_stemNoTrackDwellSeconds, 0.5) * 1000.0;
-    juce::StringArray taken;
-
-    for (const auto& stem : candidates)
-    {
-        const auto [entry, isNew] = stemDwell.try_emplace (stem, now);
-
-        if (! isNew && now - entry->second >= dwellMs)
-            taken.add (stem);
-    }
-
-    for (const auto& stem : taken)
-        stemDwell.erase (stem);
-
-    if (! taken.isEmpty())
-        takeStemsOutOfTheMix (taken);
+    dawcore::stems::watchNoTrackPlays (*session, busy(), nowHiResMs());
 }
 
 //==============================================================================
@@ -450,6 +215,5 @@ void DawComponent::registerTracksOfAStemlessBrain (const juce::var& chains, cons
 
 void DawComponent::followStemFacts (const juce::String& stem)
 {
-    if (stem.isNotEmpty() && stemFactsReported && brainFacts.count (stem) == 0)
-        brainFacts[stem] = {};
+    dawcore::enginefacts::follow (*session, stem);
 }

@@ -5,6 +5,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
+#include "daw/core/brain/StemRegistry.h"
 
 namespace dawcomponent_errands_detail
 {
@@ -319,7 +320,7 @@ juce::String DawComponent::registerLine (const juce::String& path, const juce::S
 
 juce::String DawComponent::stemRegistration (const juce::String& path, double startS)
 {
-    return path + "\n" + juce::String (juce::jmax (0.0, startS), 4);
+    return dawcore::stems::registration (path, startS);
 }
 
 void DawComponent::enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,

@@ -37,7 +37,7 @@ namespace mix_result_detail
 
     juce::String spend (double cost, bool estimate)
     {
-        return EngineerPanel::spendText (cost, cost < 0.1 ? 4 : 2, estimate);
+        return dawcore::mixresults::spendText (cost, cost < 0.1 ? 4 : 2, estimate);
     }
 }
 
@@ -73,37 +73,7 @@ void DawComponent::takeBackUnmirrored (const juce::var& unmirrored)
 
 juce::String DawComponent::mixResultSummary (const juce::var& result, juce::String summary) const
 {
-    const auto reason = result["stop_reason"].toString();
-    const auto cost = (double) result.getProperty ("cost_usd", 0.0);
-
-    if (reason == "cancelled")
-        return "run cancelled";
-
-    if (reason == "spend limit reached")
-        return juce::String::fromUTF8 ("stopped \xc2\xb7 spend limit");
-
-    if (reason.startsWith ("regressed"))
-    {
-        summary = "reverted to the best pass (later passes made it worse)";
-    }
-    else if (reason == "error")
-    {
-        const auto* notes = result["notes"].getArray();
-        const auto error = notes != nullptr && ! notes->isEmpty() ? (*notes)[0].toString() : juce::String ("error");
-        const auto* moves = result["moves"].getArray();
-
-        summary = moves != nullptr && ! moves->isEmpty() ? summary + dot + "stopped: " + error
-                                                         : "run failed: " + error;
-    }
-    else if (reason.isNotEmpty() && reason != "targets met")
-    {
-        summary += dot + reason;
-    }
-
-    if (cost > 0)
-        summary += dot + spend (cost, spendIsEstimate.load());
-
-    return summary;
+    return dawcore::mixresults::summary (result, std::move (summary), spendIsEstimate.load());
 }
 
 //==============================================================================

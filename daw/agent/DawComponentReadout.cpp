@@ -1,31 +1,10 @@
-// The brain's readout of the song (tempo, key, loudness, true peak, tilt) with the one-time
-// alignment of a still-default tempo grid and key, and the brain's observations for the
-// engineer panel's observation card.
+// The brain's readout of the song fetched for the session (the session keeps it and aligns the
+// grid, daw/core/brain/Readout.cpp), and the brain's observations for the engineer panel's
+// observation card.
 
+#include "daw/core/brain/Readout.h"
 #include "daw/export/HeardMix.h"
-#include "daw/session/DawHarmony.h"
-#include "daw/session/DawKeyNames.h"
-#include "daw/session/DawTurnState.h"
-#include "daw/session/DawWarp.h"
 #include "daw/window/DawComponent.h"
-#include "engine/model/tempo/PitchSequence.h"
-#include "engine/model/tempo/PitchSetting.h"
-#include "engine/model/tempo/TempoSequence.h"
-#include "engine/model/tempo/TempoSetting.h"
-
-namespace readout_detail
-{
-    const char* const alignName = "align grid to the song";
-
-    /** Counts one edit and, outside an agent turn, starts an undo transaction of that name. */
-    void beginStep (tracktion::engine::Edit& edit, const juce::String& name)
-    {
-        ++dawsession::userEditCount();
-
-        if (! dawsession::agentTurnActiveFlag (edit).load())
-            edit.getUndoManager().beginNewTransaction (name);
-    }
-}
 
 //==============================================================================
 void DawComponent::fetchReadout()
@@ -98,124 +77,9 @@ void DawComponent::takeObservations (const juce::var& observations)
 //==============================================================================
 void DawComponent::applyReadout (const juce::var& readout)
 {
-    using namespace readout_detail;
-
     if ((bool) readout.getProperty ("silent", false))
         return;
 
-    if (readout.hasProperty ("tempo_bpm"))
-        readoutTempoBpm = readout["tempo_bpm"].isVoid() ? 0.0 : (double) readout["tempo_bpm"];
-
-    readoutTempoConfidence = (float) (double) readout.getProperty ("tempo_confidence", 0.0);
-    // The brain says whether a reading is sure enough to move the song (a brain that does not
-    // say so is taken at its confidence).
-    const bool tempoSure = (bool) readout.getProperty ("tempo_sure", readoutTempoConfidence >= 0.5f);
-    const auto tempoSource = readout.getProperty ("tempo_source", "").toString();
-
-    if (readout.hasProperty ("key"))
-    {
-        const auto key = readout["key"];
-        readoutKeyText = key.isObject() ? key.getProperty ("tonic", "").toString() + " " + key.getProperty ("mode", "").toString()
-                                        : juce::String();
-    }
-
-    readoutSeen = true;
-
-    if (const auto v = readout["lufs_i"]; ! v.isVoid())
-    {
-        readoutLufsI = (float) (double) v;
-        readoutLufsKnown = true;
-    }
-
-    if (const auto v = readout["true_peak_dbtp"]; ! v.isVoid())
-    {
-        readoutTruePeakDbtp = (float) (double) v;
-        readoutPeakKnown = true;
-    }
-
-    if (const auto v = readout["spectral_tilt_db_per_oct"]; ! v.isVoid())
-    {
-        readoutTiltDbPerOct = (double) v;
-        readoutTiltKnown = true;
-    }
-
-    if (edit == nullptr)
-    {
-        repaint();
-        return;
-    }
-
-    auto& undo = edit->getUndoManager();
-    undo.dispatchPendingMessages();
-    const bool resetDirtyAfter = isScratch() && ! edit->hasChangedSinceSaved();
-    turnGate.note (undo);
-    const int turn = turnGate.openBrainTurn() != 0 ? turnGate.openTurn() : turnGate.turnOfUndo (undo);
-    bool opened = false;
-
-    const auto open = [&]
-    {
-        if (! opened)
-            beginStep (*edit, alignName);
-
-        opened = true;
-    };
-
-    if (! gridTempoSettled && ! userTempo && readoutTempoBpm > 0 && tempoSure)
-    {
-        auto* first = edit->tempoSequence.getTempo (0);
-
-        if (first != nullptr && std::abs (first->getBpm() - 120.0) <= 0.05 && std::abs (readoutTempoBpm - first->getBpm()) > 0.1)
-        {
-            open();
-            dawsession::prepareClipsForTempoChange (*edit);
-            first->setBpm (readoutTempoBpm);
-            gridTempoSettled = true;
-            updateView();
-            feedStatusLine ((tempoSource == "file name" ? "grid set to the tempo the loop's name states, "
-                                                        : "grid aligned to the detected tempo ")
-                            + juce::String (readoutTempoBpm, 1)
-                            + juce::String::fromUTF8 (" BPM \xe2\x80\x94 the BPM cell overrides it"), false);
-        }
-    }
-
-    if (const auto key = readout["key"]; ! gridKeySettled && key.isObject())
-    {
-        const auto confidence = (float) (double) key.getProperty ("confidence", 0.0);
-        const bool sure = (bool) key.getProperty ("sure", confidence >= 0.5f);
-        const auto tonic = key["tonic"].toString();
-        auto* first = edit->pitchSequence.getPitch (0);
-
-        if (sure && tonic.isNotEmpty() && first != nullptr)
-        {
-            const auto mode = key["mode"].toString();
-            const int pitch = dawsession::tonicToPitch (tonic);
-            const auto scale = dawsession::parseScale (mode);
-
-            if (first->getPitch() % 12 == 0 && (int) first->getScale() == 0)
-            {
-                if (((pitch % 12) + 12) % 12 != 0 || (int) scale != 0)
-                {
-                    open();
-                    dawsession::setKeyChange (*edit, 0.0, pitch, scale);
-                    updateView();
-                    feedStatusLine ("grid aligned to the detected key " + tonic + " " + mode
-                                    + (turn != 0 ? juce::String::fromUTF8 (" \xe2\x80\x94 it goes back with the engineer's turn")
-                                                 : juce::String::fromUTF8 (" \xe2\x80\x94 one Ctrl+Z takes it back")), false);
-                }
-
-                gridKeySettled = true;
-            }
-        }
-    }
-
-    if (opened)
-    {
-        beginStep (*edit, {});
-        turnGate.adoptTop (undo, turn, alignName);
-
-        if (resetDirtyAfter)
-            edit->resetChangedStatus();
-    }
-
+    dawcore::readout::apply (*session, readout);
     repaint();
 }

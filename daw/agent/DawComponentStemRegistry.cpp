@@ -1,24 +1,15 @@
 // The brain mixes only audio it knows: every file a track plays as a stem is registered
 // with it (import), a duplicated or pasted stem gets its source's device state copied
 // (copy_stem_state), and stems cut and pasted back get theirs restored (restore_stem). Each
-// errand takes everything queued and ends with one summary. Clips that played a file from
-// outside the project move onto the project's copy of it once the brain made one.
+// errand takes everything queued and ends with one summary; the session takes each answer
+// (daw/core/brain/StemRegistry.cpp), moving clips that played a file from outside the project
+// onto the project's copy of it once the brain made one.
 
 #include "daw/agent/BrainParams.h"
-#include "daw/agent/ProjectWavs.h"
 #include "daw/agent/StemRegistryWaits.h"
-#include "daw/app/StoredIds.h"
-#include "daw/session/DawProjectSources.h"
-#include "daw/snapshot/TrackQueries.h"
+#include "daw/core/brain/StemRegistry.h"
 #include "daw/window/DawComponent.h"
 
-#include "engine/model/AudioTrack.h"
-#include "engine/model/Edit.h"
-#include "engine/model/EditTracks.h"
-#include "engine/model/clips/WaveAudioClip.h"
-#include "engine/io/AudioFormats.h"
-
-#include <cmath>
 #include <iostream>
 
 namespace stem_registry_detail
@@ -76,22 +67,6 @@ namespace stem_registry_detail
                 call (*w);
         });
     }
-
-    /** The audio facts of a file: its sample rate and length in seconds; false when it
-        does not open as audio. */
-    bool readRegistryAudioFacts (const juce::File& file, double& rate, double& seconds)
-    {
-        juce::AudioFormatManager formats;
-        tracktion::engine::registerAudioFormats (formats);
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-        if (reader == nullptr || reader->sampleRate <= 0)
-            return false;
-
-        rate = reader->sampleRate;
-        seconds = (double) reader->lengthInSamples / reader->sampleRate;
-        return true;
-    }
 }
 
 using namespace stem_registry_detail;
@@ -146,18 +121,7 @@ void DawComponent::runRegisterErrand()
                 postRegistryCall (*this, [stem = line.stemId, path = line.path, wav, changed,
                                           startS = line.startS.getDoubleValue()] (DawComponent& w)
                 {
-                    w.brainStemNames.addIfNotAlreadyThere (stem);
-                    w.brainFacts.try_emplace (stem);
-
-                    // Clips moved onto the project's copy play the same audio the brain holds.
-                    const bool repointed = w.repointRegisteredClips (stem, juce::File (path), wav);
-                    w.registeredStems[stem] = stemRegistration (repointed ? dawagent::wavInsideProject (w.projectFolder, wav).getFullPathName()
-                                                                          : path, startS);
-
-                    // A stem that comes after the window's readout is heard too, while the grid
-                    // still follows the song: the session timer reads the song out again.
-                    if (changed && w.autoReadoutTicks < 0 && ! (w.gridTempoSettled && w.gridKeySettled))
-                        w.autoReadoutTicks = 0;
+                    dawcore::stems::registered (w.getSession(), stem, path, wav, changed, startS);
                 });
             }
 
@@ -201,16 +165,7 @@ void DawComponent::runRegisterErrand()
 
         postRegistryCall (*this, [note, stem = line.stemId, path = line.path] (DawComponent& w)
         {
-            w.feedLine (note);
-            w.registeredStems.erase (stem);
-
-            // The track no longer counts the file as a source the brain holds.
-            if (stem.isEmpty() || w.getEdit() == nullptr)
-                return;
-
-            for (auto* track : tracktion::engine::getAudioTracks (*w.getEdit()))
-                if (track->getName() == stem && dawsession::brainAudioSource (*track) == path)
-                    track->state.setProperty (storedids::brainSource, juce::String(), nullptr);
+            dawcore::stems::refused (w.getSession(), stem, path, note);
         });
     }
 
@@ -312,39 +267,5 @@ void DawComponent::runRestoreStemErrand()
 //==============================================================================
 bool DawComponent::repointRegisteredClips (const juce::String& trackId, const juce::File& oldFile, const juce::String& wav)
 {
-    if (edit == nullptr || wav.isEmpty() || oldFile == juce::File())
-        return false;
-
-    // Only the project's own copy, never a path the brain points outside the folder.
-    const auto copy = dawagent::wavInsideProject (projectFolder, wav);
-
-    if (copy == juce::File() || copy == oldFile || ! copy.existsAsFile() || oldFile.isAChildOf (projectFolder))
-        return false;
-
-    auto* track = trackById (trackId);
-
-    if (track == nullptr)
-        return false;
-
-    // The copy must be the same audio as the file it stands for.
-    if (oldFile.existsAsFile())
-    {
-        double oldRate = 0, oldLength = 0, newRate = 0, newLength = 0;
-
-        if (! readRegistryAudioFacts (oldFile, oldRate, oldLength) || ! readRegistryAudioFacts (copy, newRate, newLength)
-             || oldRate != newRate || std::abs (oldLength - newLength) > 0.001)
-            return false;
-    }
-
-    const auto source = dawsession::storedSourceFor (*edit, copy, projectFolder);
-    bool moved = false;
-
-    for (auto* clip : track->getClips())
-        if (auto* wave = dynamic_cast<tracktion::engine::WaveAudioClip*> (clip); wave != nullptr && wave->getOriginalFile() == oldFile)
-        {
-            wave->state.setProperty ("source", source, nullptr);
-            moved = true;
-        }
-
-    return moved;
+    return dawcore::stems::repointRegisteredClips (*session, trackId, oldFile, wav);
 }

@@ -23,6 +23,7 @@
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/brain/MixResultState.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -143,6 +144,8 @@ namespace dawcore
         RecordArms& recordArms() noexcept                       { return recordArmState; }
         /** The watch of a take on a session no window ticks for (daw/core/RecordingOps.h). */
         std::unique_ptr<juce::Timer>& takeWatch() noexcept      { return takeWatchTimer; }
+        /** What the session keeps of the brain's mix results: the readout and the engine facts. */
+        MixResultState& mixResults() noexcept                   { return mixResultState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -390,6 +393,7 @@ namespace dawcore
         std::unique_ptr<MidiLearnListener> learnListener;
         ArrangeSelection arrangeSelectionState;
         DeckSelection deckSelectionState;
+        MixResultState mixResultState;
 
         void takeOverForDeck();
         tracktion::engine::Project::Ptr libraryProject;

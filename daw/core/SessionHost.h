@@ -598,6 +598,19 @@ namespace dawcore
             return std::nullopt;
         }
 
+        /** The session's folder is a scratch folder the user has not made a project yet. */
+        virtual bool isScratch() const { return false; }
+        /** A line of the session's own in the Engineer feed, shown as a status line there
+            (with `endsTurn`, it closes the turn it belongs to). */
+        virtual void feedStatusLine (const juce::String& text, bool endsTurn)
+        {
+            juce::ignoreUnused (endsTurn);
+            feed (text);
+        }
+        /** The song's grid (its first tempo or key) followed the brain's readout: the views
+            that show the grid draw it again. */
+        virtual void gridAligned() {}
+
         /** Asks the user a yes/no question; `answer` is called once, now or later. */
         virtual void ask (const juce::String& question, std::function<void (bool yes)> answer)
         {

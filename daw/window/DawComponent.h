@@ -11,6 +11,7 @@
 #include "daw/core/SessionHost.h"
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/brain/MixResults.h"
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportStems.h"
@@ -243,7 +244,7 @@ public:
         nothing when the folder already is one. Callable from any thread. */
     void becomeProject (const juce::String& reason);
     /** True while nothing may be written into the folder (a scratch folder). */
-    bool isScratch() const noexcept                          { return scratch.load(); }
+    bool isScratch() const noexcept override                 { return scratch.load(); }
     /** The brain folder of the open edit (the project folder for the main edit). */
     const juce::File& getBrainFolder() const noexcept        { return projectDir; }
     /** Stores the view state in the edit's pelvaronView property (no undo). */
@@ -877,6 +878,9 @@ public:
         it spoke about before; the first word about a stem tells the brain the live state
         instead. Waits (does nothing) while the user's own co-edits are queued. */
     void applyBrainStrip (const juce::var& strip);
+    /** What of the co-edits queued for the brain still waits: the user's own, fact reports
+        only, or none. */
+    dawcore::mixresults::CoeditsWaiting coeditsWaiting() const;
     /** Sends the stems whose output the brain cleared back to the master; answers how many
         tracks changed. Waits while the user's own co-edits are queued. */
     int clearOutputsTheBrainRouted (const juce::var& strip);
@@ -1251,7 +1255,7 @@ public:
     /** A line for the feed, routed by its first character (EngineerPanel::append). */
     void feedLine (const juce::String& text);
     /** A status line for the feed; endsTurn closes the live run. */
-    void feedStatusLine (const juce::String& text, bool endsTurn);
+    void feedStatusLine (const juce::String& text, bool endsTurn) override;
 
     //==============================================================================
     // Component

@@ -261,6 +261,11 @@ void DawComponent::audioWritten (const juce::File& file, const juce::String& tra
     enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, startSeconds);
 }
 
+void DawComponent::gridAligned()
+{
+    updateView();
+}
+
 void DawComponent::coedit (const juce::String& request)
 {
     queueCoedit (request, true);

@@ -41,13 +41,12 @@ namespace dawwindow
         int mixResultsApplied = 0;
         std::atomic<bool> chainsStale { false };
 
-        juce::var brainChains, brainTempoMap;
+        juce::var brainChains;
         /** The brain's last answer about the routing: its "buses", "bus_outputs",
             "send_returns" and "routing_uids" (DawComponent::noteBrainRouting). The routing
             itself is what the edit holds, read from the edit (daw/session/DawRoutingRead.h). */
         juce::var brainRouting;
-        bool brainChainsSeen = false, tempoMapPending = false, trackUiStale = false;
-        juce::StringArray brainStems;
+        bool trackUiStale = false;
         std::atomic<bool> resyncNoticeArmed { false };
         juce::String resyncNotice, routingUndoSignature, pendingBusColourName, heldChatReply;
         juce::Colour pendingBusColour;
@@ -57,15 +56,10 @@ namespace dawwindow
 
         using BrainStrip = dawagent::BrainStrip;
 
-        std::map<juce::String, BrainStrip> brainStrips;
-        std::map<juce::String, juce::String> stemRoles;
         static constexpr int mostPluginsOnATrack = 128;
 
         using EngineFacts = dawagent::EngineFacts;
 
-        std::map<juce::String, EngineFacts> brainFacts;
-        juce::String brainTempoFact;
-        bool brainTempoFactKnown = false;
         /** The session timer's count towards the next observation cards (while the feed is
             empty, every observationRebuildAt + 1 ticks). */
         int observationTicks = 0;
@@ -73,10 +67,6 @@ namespace dawwindow
 
         using Observation = dawagent::Observation;
         std::vector<Observation> brainObservations, observationCard;
-        double readoutTempoBpm = 0.0, readoutTiltDbPerOct = 0.0;
-        float readoutTempoConfidence = 0.0f, readoutLufsI = 0.0f, readoutTruePeakDbtp = 0.0f;
-        bool readoutSeen = false, readoutTiltKnown = false, readoutLufsKnown = false, readoutPeakKnown = false;
-        bool gridTempoSettled = false, gridKeySettled = false;
 
         /** Reference listening: the reference plays in place of the mix, at this gain and
             from this position in its file (seconds). */

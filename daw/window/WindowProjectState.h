@@ -24,8 +24,6 @@ namespace dawwindow
             hold, no node's plug-in can have left the edit, and a prune finds nothing. */
         juce::int64 nodesPrunedAtVersion = -1;
         dawsession::TrackedNodes nodesAsPruned;
-        /** Whether the user set the tempo, read from the edit. */
-        bool userTempo = false;
         /** Frozen tracks whose renders did not survive the load. */
         std::vector<dawsession::FreezeSaid> freezesLost;
         /** When the load's freeze notices arrived (millisecond counter) and whether they were said. */

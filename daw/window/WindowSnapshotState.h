@@ -30,8 +30,6 @@ namespace dawwindow
             int widthScope = 0;
         };
         FaceViews faceViews;
-        /** The key the brain's readout last detected. */
-        juce::String readoutKeyText;
         /** The expanded device view: its device type (empty when closed) and occurrence. */
         juce::String expandedDeviceType;
         int expandedDeviceOccurrence = -1;

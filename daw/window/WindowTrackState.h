@@ -64,10 +64,6 @@ namespace dawwindow
             state. Message thread. */
         std::map<juce::String, juce::var> pendingAfterMaps;
 
-        /** The stems the brain still holds that left the edit, and the stems it reported
-            excluded (whether its plan reported stems is the session's brain link). */
-        juce::StringArray takenOutStems;
-        std::map<juce::String, bool> stemExcluded;
         /** Whether the edit changed for a fresh snapshot. */
         bool editChangedMark = false;
         // The selection anchor is the session's (dawcore::TrackSelection::anchor).

@@ -51,7 +51,6 @@ namespace dawwindow
         //==============================================================================
         // The launcher's follow action and capture
         /** When each stem was first seen with no track playing it (high-resolution ms). */
-        std::map<juce::String, double> stemDwell;
 
         //==============================================================================
         // Control surfaces

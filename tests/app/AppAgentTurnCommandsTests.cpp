@@ -6,13 +6,11 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/agent/StemRegistryWaits.h"
 #include "daw/app/StoredIds.h"
-#include "daw/session/DawProjectSources.h"
 #include "daw/session/DawPeekColours.h"
 #include "daw/look/PelPalette.h"
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/model/clips/AudioClipBase.h"
-#include "engine/model/clips/WaveAudioClip.h"
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/StatusLines.h"
 
@@ -476,7 +474,8 @@ TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)
 
 //==============================================================================
 // The stem registry errands: files registered with the brain, device state copied onto a
-// duplicated stem, stems restored after a paste, and clips moved onto the project's copy.
+// duplicated stem and stems restored after a paste. (Clips moved onto the project's copy are
+// tests/core/CoreStemRegistryTests.cpp.)
 
 class AppAgentStemRegistry : public AppAgentTurnTest
 {
@@ -681,48 +680,6 @@ TEST_F (AppAgentStemRegistry, ABrainThatGoesAwayWithoutAnswerGetsTheLineAgainFir
             EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n").contains (utf8c ("couldn't register Vox.wav")));
         }
     }
-}
-
-TEST_F (AppAgentStemRegistry, ClipsMoveOntoTheProjectsCopyOnlyWhenItIsTheSameAudioInsideTheProject)
-{
-    openWith ({ "Vox" });
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
-
-    // The clip plays a file from outside the project; the brain made copies inside it.
-    const auto outside = home().getChildFile ("elsewhere").getChildFile ("Vox take.wav");
-    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
-    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::sine (440.0, 0.5f, 1.0, rate), rate, 32));
-    const auto copies = folder.getChildFile ("brain");
-    ASSERT_TRUE (copies.createDirectory());
-    ASSERT_TRUE (outside.copyFileTo (copies.getChildFile ("Vox take.wav")));
-    ASSERT_TRUE (qtest::audio::write (copies.getChildFile ("longer.wav"), qtest::audio::sine (440.0, 0.5f, 1.002, rate), rate, 32));
-
-    auto* clip = dynamic_cast<tracktion::engine::WaveAudioClip*> (track ("Vox").getClips().getFirst());
-    ASSERT_NE (clip, nullptr);
-    clip->state.setProperty ("source", outside.getFullPathName(), nullptr);
-    ASSERT_EQ (clip->getOriginalFile(), outside);
-
-    struct Case { juce::String wav; bool moves; };
-    const Case cases[] = {
-        { "../elsewhere/Vox take.wav", false },                          // climbs out of the project
-        { copies.getChildFile ("Vox take.wav").getFullPathName(), false }, // absolute
-        { "brain/../../elsewhere/Vox take.wav", false },
-        { "brain/longer.wav", false },                                   // 0.002 s longer: another audio
-        { "brain/missing.wav", false },
-        { "", false },
-        { "brain/Vox take.wav", true },
-    };
-
-    for (const auto& c : cases)
-    {
-        w->repointRegisteredClips ("Vox", outside, c.wav);
-        EXPECT_EQ (clip->getOriginalFile() == copies.getChildFile ("Vox take.wav"), c.moves) << c.wav;
-        EXPECT_EQ (clip->getOriginalFile() == outside, ! c.moves) << c.wav;
-    }
-
-    // The project's copy is stored as the project stores its own files.
-    EXPECT_EQ (clip->state.getProperty ("source").toString(),
-               dawsession::storedSourceFor (*w->getEdit(), copies.getChildFile ("Vox take.wav"), folder));
 }
 
 //==============================================================================

@@ -2,9 +2,10 @@
 // bookkeeping, the run's end in the engineer feed, the chains set on the chain nodes (only
 // chain descriptions, never arrays) with the user's unity width kept, and the fresher
 // chains fetched from the real stand-in brain while the user's own edits wait; the brain's
-// strips and routing follow-ups, the engine facts told back with the agent's clip pitch,
-// and the readout's grid alignment and observations. What is heard is checked on the
-// rendered mix.
+// strips held by the user's waiting edits and the routing follow-ups, the engine facts told
+// back with the agent's clip pitch, and the readout fetched by its errand with its
+// observations. What is heard is checked on the rendered mix. (The strips, facts and readout
+// on a headless session are tests/core/CoreMixResultTests.cpp.)
 
 #include "daw/app/StoredIds.h"
 #include "tests/support/FeedListing.h"
@@ -374,83 +375,11 @@ TEST_F (AppMixResult, OffTheErrandThreadQueuedCoeditsOnlyMarkTheChainsStale)
 //==============================================================================
 // The brain's strips on the tracks and the routing follow-ups of a mix result
 //==============================================================================
-namespace brain_strips_tests_detail
-{
-    float channelRms (const juce::AudioBuffer<float>& b, int channel)
-    {
-        return b.getRMSLevel (channel, 0, b.getNumSamples());
-    }
-}
-
-using namespace brain_strips_tests_detail;
-
 class AppBrainStrips : public AppMixResultStemsTest
 {
 };
 
 //==============================================================================
-TEST_F (AppBrainStrips, TheBrainsPanIsSetExactlyAndHeard)
-{
-    openWith ({ "a" });
-    auto* volume = track ("a").getVolumePlugin();
-    ASSERT_NE (volume, nullptr);
-    volume->setPan (0.3f);
-
-    // The first word about the stem agrees with the track, so nothing goes back.
-    apply (R"({"strip": {"a": {"pan": 0.3}}})");
-    EXPECT_TRUE (queuedStartingWith ("/api/set_stem?stem=a&pan").isEmpty());
-
-    const std::pair<double, float> cases[] = { { 0.004, 0.0f }, { 1.7, 1.0f }, { -0.25, -0.25f } };
-
-    for (const auto& [said, set] : cases)
-    {
-        apply (parsed ("{\"strip\": {\"a\": {\"pan\": " + juce::String (said) + "}}}"));
-        EXPECT_EQ (volume->getPan(), set) << said;
-    }
-
-    apply (R"({"strip": {"a": {"pan": 1.0}}})");
-    ASSERT_EQ (volume->getPan(), 1.0f);
-    const auto heard = renderMix (0.5);
-    EXPECT_LT (channelRms (heard, 0), 0.001f) << "hard right leaves the left channel silent";
-    EXPECT_GT (channelRms (heard, 1), 0.1f);
-    const auto lines = qtest::feedTexts (*w->engineerPanel);
-    ASSERT_FALSE (lines.isEmpty());
-    EXPECT_EQ (lines[lines.size() - 1], "the engineer set a pan 1.00");
-}
-
-TEST_F (AppBrainStrips, ARepeatedMuteLeavesTheUsersOwnMute)
-{
-    openWith ({ "a" });
-    auto& a = track ("a");
-
-    apply (R"({"strip": {"a": {"muted": false}}})");
-    apply (R"({"strip": {"a": {"muted": true}}})");
-    EXPECT_TRUE (a.isMuted (false));
-    EXPECT_LT (qtest::audio::rms (renderMix (0.5)), 0.001f) << "the brain's mute is heard";
-
-    a.setMute (false);
-    apply (R"({"strip": {"a": {"muted": true}}})");
-    EXPECT_FALSE (a.isMuted (false)) << "the brain said nothing new";
-    EXPECT_GT (qtest::audio::rms (renderMix (0.5)), 0.1f);
-
-    apply (R"({"strip": {"a": {"excluded": true}}})");
-    EXPECT_FALSE (a.isMuted (false)) << "muted or excluded: still out, as last said";
-}
-
-TEST_F (AppBrainStrips, TheFirstWordAboutAStemHearsTheTracksOwnMute)
-{
-    openWith ({ "a", "b" });
-    track ("a").setMute (true);
-
-    apply (R"({"strip": {"a": {"muted": false}, "b": {"excluded": true}}})");
-    EXPECT_EQ (queuedStartingWith ("/api/set_stem?stem=").joinIntoString ("|"),
-               "/api/set_stem?stem=a&muted=true|/api/set_stem?stem=b&muted=false&excluded=false");
-    EXPECT_TRUE (track ("a").isMuted (false)) << "the track is left as the user has it";
-    EXPECT_FALSE (track ("b").isMuted (false));
-    EXPECT_TRUE (w->brainStrips.at ("a").muted);
-    EXPECT_FALSE (w->brainStrips.at ("b").excluded);
-}
-
 TEST_F (AppBrainStrips, WaitingUserEditsHoldTheStripAndTheClearedOutputs)
 {
     openWith ({ "a", "b" });
@@ -473,32 +402,6 @@ TEST_F (AppBrainStrips, WaitingUserEditsHoldTheStripAndTheClearedOutputs)
 }
 
 //==============================================================================
-TEST_F (AppBrainStrips, StemsNoTrackPlaysLeaveTheMixAndAreCounted)
-{
-    openWith ({ "a" });
-    const std::pair<const char*, const char*> cases[] = {
-        { R"({"gone": {}})", "\xc2\xb7 1 stem that no track plays was taken out of the mix (gone)" },
-        { R"({"s1": {}, "s2": {}, "s3": {}, "s4": {}, "s5": {}, "s6": {}, "a": {}, "bus:x": {}, "master": {}, "out": {"excluded": true}})",
-          "\xc2\xb7 6 stems that no track plays were taken out of the mix (s1, s2, s3, s4\xe2\x80\xa6)" },
-    };
-
-    for (const auto& [strip, line] : cases)
-    {
-        apply (parsed (juce::String ("{\"chains\": {\"a\": {}}, \"strip\": ") + strip + "}"), true);
-        const auto* last = qtest::lastBlock (*w->engineerPanel);
-        ASSERT_NE (last, nullptr);
-        EXPECT_EQ (last->text, juce::String::fromUTF8 (line).fromFirstOccurrenceOf (" ", false, false));
-    }
-
-    EXPECT_EQ (queuedStartingWith ("/api/set_stem?stem=s6&excluded=true").size(), 1);
-    EXPECT_TRUE (w->takenOutStems.contains ("s6"));
-
-    // Once out, a stem is not taken out again.
-    const auto entries = w->engineerPanel->feed.blocks.size();
-    apply (R"({"chains": {"a": {}}, "strip": {"s1": {}}})", true);
-    EXPECT_EQ (w->engineerPanel->feed.blocks.size(), entries);
-}
-
 TEST_F (AppBrainStrips, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
 {
     ASSERT_TRUE (script.replaceWithText (R"({"methods": {"import": {"result": {"ok": true}, "delay_ms": 300},
@@ -683,34 +586,6 @@ protected:
 };
 
 //==============================================================================
-TEST_F (AppMixResultFacts, ADelayIsReportedOnlyPastItsTolerance)
-{
-    openWith ({ "a" });
-    w->stemFactsReported = true; // the brain holds stems
-    w->followStemFacts ("a");
-    node ("a").setTrackDelayMs (10.0, nullptr);
-    EXPECT_EQ (w->noteEngineFacts(), 1);
-    clearQueue();
-
-    const std::tuple<double, int, const char*> steps[] = {
-        { 10.04, 0, "" }, { 10.05, 1, // the whole file from 0:00 is no window
-           "/api/set_stem?stem=a&delay_ms=10.05&vca_db=0.00&output=master&clip_at_s=0.0000"
-                                       "&clip_from_s=0.0000&clip_for_s=0.0000&frozen=%3Alive&clips=-" },
-        { 10.05, 0, "" },
-    };
-
-    for (const auto& [ms, reports, url] : steps)
-    {
-        node ("a").setTrackDelayMs (ms, nullptr);
-        EXPECT_EQ (w->noteEngineFacts(), reports) << ms;
-
-        if (reports > 0)
-            EXPECT_EQ (factsOf ("a").joinIntoString ("|"), url);
-
-        clearQueue();
-    }
-}
-
 TEST_F (AppMixResultFacts, OutputsReturnsAndFrozenBusesAsTheBrainStoresThem)
 {
     openWith ({ "a", "b" });
@@ -824,11 +699,6 @@ class AppReadout : public AppMixResultStemsTest
 protected:
     double firstBpm()    { return w->getEdit()->tempoSequence.getTempo (0)->getBpm(); }
 
-    void readout (const juce::String& json)
-    {
-        w->applyReadout (parsed (json));
-    }
-
     juce::String lastFeedText()
     {
         auto* last = qtest::lastBlock (*w->engineerPanel);
@@ -869,78 +739,6 @@ TEST_F (AppReadout, ADetectedTempoAlignsTheDefaultGridOnceAndTheBrainSeesIt)
 
     w->applyReadout (parsed (R"({"tempo_bpm": 101, "tempo_confidence": 0.9})"));
     EXPECT_NEAR (firstBpm(), 98.0, 1.0e-9) << "the grid follows a detection once";
-}
-
-TEST_F (AppReadout, OnlyAConfidentDetectionOnADefaultGridMovesIt)
-{
-    struct Case { double editBpm; double confidence; double expected; };
-    const Case cases[] = { { 120.0, 0.49, 120.0 }, { 120.04, 0.8, 98.0 }, { 120.06, 0.8, 120.06 } };
-
-    for (const auto& c : cases)
-    {
-        openWith ({ "a" });
-        w->getEdit()->tempoSequence.getTempo (0)->setBpm (c.editBpm);
-        readout ("{\"tempo_bpm\": 98, \"tempo_confidence\": " + juce::String (c.confidence) + "}");
-        EXPECT_NEAR (firstBpm(), c.expected, 1.0e-9) << c.editBpm << " at " << c.confidence;
-        EXPECT_NEAR (w->readoutTempoBpm, 98.0, 1.0e-9);
-        w.reset();
-        folder.deleteRecursively();
-    }
-}
-
-TEST_F (AppReadout, ADetectedKeyOtherThanTheDefaultAddsItsKeyChange)
-{
-    openWith ({ "a" });
-    auto& pitches = w->getEdit()->pitchSequence;
-    readout (R"({"key": {"tonic": "C", "mode": "major", "confidence": 0.9}})");
-    EXPECT_TRUE (w->gridKeySettled);
-    EXPECT_EQ (pitches.getPitch (0)->getPitch(), 0);
-    EXPECT_EQ (w->readoutKeyText, "C major");
-    EXPECT_FALSE (w->getEdit()->getUndoManager().canUndo() && w->getEdit()->getUndoManager().getUndoDescription() == "align grid to the song");
-
-    w.reset();
-    folder.deleteRecursively();
-    openWith ({ "a" });
-    readout (R"({"key": {"tonic": "A", "mode": "minor", "confidence": 0.7}})");
-    auto& now = w->getEdit()->pitchSequence;
-    ASSERT_GE (now.getNumPitches(), 1);
-    EXPECT_EQ (now.getPitch (0)->getStartBeat().inBeats(), 0.0);
-    EXPECT_EQ (now.getPitch (0)->getPitch(), 9);
-    EXPECT_EQ ((int) now.getPitch (0)->getScale(), (int) dawsession::parseScale ("minor"));
-    EXPECT_EQ (lastFeedText(), juce::String::fromUTF8 ("grid aligned to the detected key A minor \xe2\x80\x94 one Ctrl+Z takes it back"));
-
-    w->getEdit()->getUndoManager().undo();
-    EXPECT_EQ (now.getPitch (0)->getPitch(), 0) << "one undo takes it back";
-}
-
-TEST_F (AppReadout, AnAlignmentInAnUntouchedScratchSessionLeavesItUnchanged)
-{
-    openWith ({ "a" });
-    ASSERT_TRUE (w->isScratch());
-    ASSERT_FALSE (w->getEdit()->hasChangedSinceSaved());
-    readout (R"({"tempo_bpm": 98, "tempo_confidence": 0.8, "key": {"tonic": "D", "mode": "minor", "confidence": 0.8}})");
-    EXPECT_NEAR (firstBpm(), 98.0, 1.0e-9);
-    EXPECT_FALSE (w->getEdit()->hasChangedSinceSaved());
-}
-
-TEST_F (AppReadout, ReadoutValuesAreKeptAndASilentReadoutChangesNone)
-{
-    openWith ({ "a" });
-    readout (R"({"tempo_bpm": 91, "tempo_confidence": 0.2, "key": {"tonic": "E", "mode": "minor"}, "lufs_i": -14.5,
-                 "true_peak_dbtp": -0.4, "spectral_tilt_db_per_oct": -4.5})");
-    readout (R"({"silent": true, "tempo_bpm": null, "key": null, "lufs_i": -30, "tempo_confidence": 1})");
-
-    EXPECT_NEAR (w->readoutTempoBpm, 91.0, 1.0e-9);
-    EXPECT_NEAR (w->readoutTempoConfidence, 0.2f, 1.0e-6f);
-    EXPECT_EQ (w->readoutKeyText, "E minor");
-    EXPECT_NEAR (w->readoutLufsI, -14.5f, 1.0e-6f);
-    EXPECT_NEAR (w->readoutTruePeakDbtp, -0.4f, 1.0e-6f);
-    EXPECT_TRUE (w->readoutTiltKnown);
-
-    readout (R"({"tempo_bpm": null, "key": null})");
-    EXPECT_EQ (w->readoutTempoBpm, 0.0);
-    EXPECT_TRUE (w->readoutKeyText.isEmpty());
-    EXPECT_NEAR (w->readoutLufsI, -14.5f, 1.0e-6f) << "absent values stay";
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "daw/agent/panel/EngineerPanel.h"
+#include "daw/core/brain/MixResults.h"
 
 juce::String EngineerPanel::spendText (double usd, int decimals, bool estimate)
 {
-    return juce::String::fromUTF8 (estimate ? "\xe2\x89\x88 API $" : "$") + juce::String (usd, decimals);
+    return dawcore::mixresults::spendText (usd, decimals, estimate);
 }
