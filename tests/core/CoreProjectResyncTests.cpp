@@ -5,8 +5,12 @@
 #include "daw/devices/ChainReplay.h"
 #include "tests/core/CoreRoutingFixture.h"
 
+#include "engine/plugins/AuxSendPlugin.h"
+
 namespace core_project_resync_tests
 {
+    namespace te = tracktion::engine;
+
     juce::var parsedChain (const char* json)
     {
         return juce::JSON::parse (json);
