@@ -1,6 +1,7 @@
 // The edits inside one audio clip through the interpreter: fades, gain, normalise, reverse,
 // warp markers and the warp-map text, the loop switch, clip effects and crop. What is heard
-// is checked on rendered samples of the track.
+// is checked on rendered samples of the track. Adding a file and moving a clip to a slot are
+// tested headless (tests/core/CoreClipCommandsTests.cpp).
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/app/StoredIds.h"
@@ -393,38 +394,6 @@ TEST_F (AppAudioClipEdits, CropCutsClipsBackToTheRange)
     view().timeSelection = { true, 0.5, 2.5, 0, 0 };
     expectOk (run ("clip.crop"));
     EXPECT_EQ (spans (0), "0.500-2.500 4.000-5.000 7.000-8.000");
-}
-
-TEST_F (AppAudioClipEdits, AddingAFileRefusesToLandOnAClipAndToSlotMovesTheClip)
-{
-    const auto two = writeFile ("two.wav", qtest::audio::sine (330.0, 0.4f, 2.0, 44100.0));
-    addWave (0, 0.0, 4.0);
-
-    const auto args = "{\"track\":\"Audio 1\",\"path\":" + juce::JSON::toString (two.getFullPathName()) + ",\"start_s\":";
-    EXPECT_EQ (errorOf (run ("clip.add", args + "1}")),
-               "the file is 2.00 s long and would land on clip 0 of \"Audio 1\" (0.00 to 4.00 s) - move or trim that clip first, or give another start_s");
-
-    auto reply = run ("clip.add", args + "3.99995}");
-    expectOk (reply);
-    EXPECT_EQ (reply["track"].toString(), "Audio 1");
-    EXPECT_EQ ((int) reply["clip"], 1);
-    EXPECT_NEAR ((double) reply["length_s"], 2.0, 1e-6);
-    EXPECT_FALSE ((bool) reply["warped"]);
-    EXPECT_EQ (errorOf (run ("clip.add", R"({"track":"Audio 1","path":"/nowhere/x.wav"})")),
-               "couldn't add x.wav (not a readable audio file)");
-    EXPECT_EQ (errorOf (run ("clip.add", R"({"track":"Audio 1"})")), "clip.add needs path: the audio file");
-
-    // Moved, not copied: the arrangement no longer holds it.
-    reply = run ("clip.to_slot", R"({"track":"Audio 1","clip":0,"scene":2})");
-    expectOk (reply);
-    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "scene": 2, "clip": "Tone"})");
-    EXPECT_EQ (track (0).getClips().size(), 1);
-    EXPECT_EQ (undoName(), "clip to slot");
-    EXPECT_EQ (errorOf (run ("clip.to_slot", R"({"track":"Audio 1","clip":0,"scene":512})")), "clip.to_slot needs a scene index in 0..511");
-
-    // The slot's clip takes the slot form of the gain.
-    expectOk (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":2,"gain_db":-4})"));
-    EXPECT_EQ (errorOf (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":1,"gain_db":-4})")), "no audio clip in that slot");
 }
 
 TEST_F (AppAudioClipEdits, AMidiClipLoopsItsContentOnceAndUnloopsToThePass)

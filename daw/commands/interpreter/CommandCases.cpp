@@ -8,7 +8,6 @@ namespace dawcmd
     void registerArrangeNavCases (CaseTable&);
     void registerTimeCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
-    void registerAudioClipCases (CaseTable&);
     void registerMidiCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
     void registerExportCases (CaseTable&);
@@ -22,7 +21,6 @@ namespace dawcmd
     void registerRecordingCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
     void registerLauncherSceneCases (CaseTable&);
-    void registerDrumCases (CaseTable&);
     void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
 }
@@ -41,7 +39,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerTimeCases,
                                                                               dawcmd::registerClipboardCases,
-                                                                              dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
                                                                               dawcmd::registerLibraryCases,
                                                                               dawcmd::registerExportCases,
@@ -55,7 +52,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerLauncherSceneCases,
-                                                                              dawcmd::registerDrumCases,
                                                                               dawcmd::registerSoundPackCases,
                                                                               dawcmd::registerDeviceViewCases };
 
