@@ -1,10 +1,25 @@
 // The clip commands' named forms ({ track, clip }) on a headless session: duplicating a clip,
-// moving, gaining, splitting and deleting one, picking a take, adding a file and moving a clip
-// to a launcher slot, with no window and no view.
+// moving, gaining, splitting, fading, looping and deleting one, picking a take, adding a file
+// and moving a clip to a launcher slot, with no window and no view; what a fade does is heard
+// in a render of the track.
+#include "daw/session/DawClipEdits.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreClipFixture.h"
+#include "tests/support/RenderedAudio.h"
 
 #include "engine/model/clips/WaveAudioClip.h"
+
+namespace core_clip_commands_tests
+{
+    /** The RMS of the first channel from `from` to `to` seconds. */
+    float clipCommandsRms (const juce::AudioBuffer<float>& b, double rate, double from, double to)
+    {
+        const int a = (int) (from * rate), n = (int) ((to - from) * rate);
+        return b.getRMSLevel (0, a, std::min (n, b.getNumSamples() - a));
+    }
+}
+
+using namespace core_clip_commands_tests;
 
 class CoreClipCommands : public qtest::ClipSessionTest {};
 
@@ -127,4 +142,63 @@ TEST_F (CoreClipCommands, TheBareFormsEditTheHostsSelectionAndTellTheAssistantHo
     host.selectionEdited = {};
     expectOk (run ("clip.loop"));
     EXPECT_EQ (host.selectionEdits, (juce::Array<int> { (int) Edit::loop, (int) Edit::loop, (int) Edit::loop }));
+}
+
+TEST_F (CoreClipCommands, FadesAreFittedToTheClipAndShapeWhatIsHeard)
+{
+    addWave (0, 0.0, 4.0);
+
+    struct Case { const char* args; double in, out; bool fitted; };
+    const Case cases[] = {
+        { R"({"track":"Audio 1","clip":0,"fade_in_s":3,"fade_out_s":2})", 2.4, 1.6, true },
+        { R"({"track":"Audio 1","clip":0,"fade_in_s":0,"fade_out_s":1})", 0.0, 1.0, false },
+        { R"({"track":"Audio 1","clip":0,"fade_in_s":5})", 3.0, 1.0, true },
+        { R"({"track":"Audio 1","clip":0,"fade_out_s":0.5})", 3.0, 0.5, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reply = run ("clip.fade", c.args);
+        expectOk (reply);
+        EXPECT_NEAR ((double) reply["fade_in_s"], c.in, 1e-9) << c.args;
+        EXPECT_NEAR ((double) reply["fade_out_s"], c.out, 1e-9) << c.args;
+        EXPECT_EQ (reply.hasProperty ("fitted"), c.fitted) << c.args;
+
+        if (c.fitted)
+            EXPECT_EQ (reply["note"].toString(), "the fades asked for are longer than the clip: they were fitted to it "
+                                                 "(fade_in_s / fade_out_s are what it holds)");
+    }
+
+    EXPECT_EQ (undoName(), "clip fade");
+    EXPECT_EQ (errorOf (run ("clip.fade", R"({"track":"Audio 1","clip":0})")),
+               "clip.fade needs fade_in_s and / or fade_out_s (seconds, 0 = no fade)");
+    EXPECT_EQ (errorOf (run ("clip.fade", R"({"track":"Audio 1","clip":3,"fade_in_s":1})")), "clip not found or not audio");
+
+    // A one-second fade-in and no fade-out: quiet at the start, full at the end.
+    expectOk (run ("clip.fade", R"({"track":"Audio 1","clip":0,"fade_in_s":1,"fade_out_s":0})"));
+    const auto heard = qtest::renderedAudio (edit(), &track (0), 0.0, 4.0, home().getChildFile ("render.wav"));
+    const auto full = clipCommandsRms (heard, 44100.0, 3.0, 3.9);
+    EXPECT_NEAR (full, 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_LT (clipCommandsRms (heard, 44100.0, 0.0, 0.05), full * 0.35f);
+    EXPECT_GT (clipCommandsRms (heard, 44100.0, 0.9, 1.0), full * 0.7f);
+}
+
+TEST_F (CoreClipCommands, AMidiClipLoopsItsContentOnceAndUnloopsToThePass)
+{
+    setBpm (120.0);
+    auto* midi = track (0).insertNewClip (tracktion::engine::TrackItem::Type::midi, "Notes",
+                                          tracktion::engine::TimeRange (tracktion::engine::TimePosition::fromSeconds (0.0), tracktion::engine::TimePosition::fromSeconds (2.0)));
+
+    bool changed = false;
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, true, changed), "");
+    EXPECT_TRUE (changed);
+    EXPECT_TRUE (midi->isLooping());
+
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, true, changed), "");
+    EXPECT_FALSE (changed) << "already looping";
+
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, false, changed), "");
+    EXPECT_TRUE (changed);
+    EXPECT_FALSE (midi->isLooping());
+    EXPECT_EQ (spans (0), "0.000-2.000");
 }

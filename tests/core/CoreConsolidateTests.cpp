@@ -1,6 +1,8 @@
-// Consolidating a named span of a track into one rendered file on a headless session: the
-// glued file is checked sample by sample, and a failed render leaves nothing behind.
+// Consolidating a named span of a track into one rendered file, and takes with their comps, on
+// a headless session: the glued file and the comp file are checked sample by sample, and a
+// failed render leaves nothing behind.
 #include "tests/support/CoreClipFixture.h"
+#include "tests/support/TakeClips.h"
 
 #include "daw/export/DawRenderToFile.h"
 
@@ -8,15 +10,28 @@
 #include "engine/io/AudioFormats.h"
 #include "engine/model/Engine.h"
 #include "engine/model/TrackOutput.h"
+#include "engine/model/clips/ClipIdentifiers.h"
 
 namespace core_consolidate_tests
 {
     namespace te = tracktion::engine;
 
+    using qtest::takes::constantLevel;
+
     class CoreConsolidate : public qtest::ClipSessionTest
     {
     protected:
         juce::File imported()   { return edit().getEditFile().getParentDirectory().getChildFile ("Imported"); }
+
+        te::WaveAudioClip& wave (int trackIndex, int index)
+        {
+            return *dynamic_cast<te::WaveAudioClip*> (track (trackIndex).getClips()[index]);
+        }
+
+        te::WaveAudioClip& clipWithTakes (int trackIndex, const juce::Array<juce::File>& takes, double seconds)
+        {
+            return qtest::takes::clipWithTakes (track (trackIndex), takes, seconds);
+        }
     };
 }
 
@@ -112,4 +127,108 @@ TEST_F (CoreConsolidate, AFailedConsolidateLeavesNoFileAndOneUndoGivesTheClipBac
 
     edit().getUndoManager().undo();
     EXPECT_EQ (spans (0), "0.000-4.000");
+}
+
+TEST_F (CoreConsolidate, CompSegmentsAreCheckedAgainstTheTakesAndTheClip)
+{
+    juce::Array<juce::File> files;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        files.add (home().getChildFile ("take" + juce::String (i) + ".wav"));
+        ASSERT_TRUE (qtest::audio::write (files[i], constantLevel (0.25f * (float) (i + 1), 4.0, 44100.0), 44100.0, 16));
+    }
+
+    auto& clip = clipWithTakes (0, files, 4.0);
+
+    expectOk (run ("comp.set_segment", R"({"track":"Audio 1","clip":0,"start_s":1,"end_s":2,"take":1})"));
+    EXPECT_TRUE (clip.isCurrentTakeComp());
+    EXPECT_EQ (undoName(), "comp segment");
+
+    // A range reaching before the clip's start works on what lies inside it.
+    expectOk (run ("comp.set_segment", R"({"track":"Audio 1","clip":0,"start_s":-1,"end_s":0.5,"take":2})"));
+    auto& comps = clip.getCompManager();
+    const auto comp = comps.getCurrentCompState();
+    juce::StringArray sections;
+
+    for (auto section : comp)
+        sections.add (juce::String ((int) section[te::IDs::takeIndex]) + "@" + juce::String (comps.getSectionTimes (section).getEnd().inSeconds(), 2));
+
+    EXPECT_EQ (sections.joinIntoString (" "), "2@0.50 0@1.00 1@2.00 0@4.00");
+    EXPECT_EQ (clip.getNumTakes (true), 4) << "the comp of the current take is edited, not a new one";
+
+    struct Case { const char* args; const char* error; };
+    const Case refusals[] = {
+        { R"({"track":"Audio 1","clip":0,"start_s":1,"end_s":2,"take":3})",
+          "comp.set_segment: take 3 is not one of the clip's 3 takes (0..2; the row after them is the comp itself)" },
+        { R"({"track":"Audio 1","clip":0,"start_s":5,"end_s":6,"take":0})",
+          "comp.set_segment: start_s and end_s are seconds from the clip's start (0..4.00 s for this clip), not the timeline's - "
+          "5.00..6.00 lies outside it" },
+        { R"({"track":"Audio 1","clip":0,"start_s":0,"end_s":0,"take":0})", "comp.set_segment: end_s must be after start_s" },
+        { R"({"track":"Audio 1","clip":0,"start_s":0,"end_s":1})", "comp.set_segment needs start_s, end_s and take" },
+        { R"({"track":"Audio 2","clip":0,"start_s":0,"end_s":1,"take":0})",
+          "comp.set_segment: clip not found, or not an audio clip" },
+    };
+
+    for (const auto& c : refusals)
+        EXPECT_EQ (errorOf (run ("comp.set_segment", c.args)), c.error) << c.args;
+
+    EXPECT_EQ (errorOf (run ("take.delete_unused", R"({"track":"Audio 1","clip":0})")),
+               juce::String::fromUTF8 ("the clip plays a COMP of its takes \xe2\x80\x94 the comp exists only as those takes until it is "
+                                       "flattened. comp.flatten it first (that prints the comp to one file), then delete the unused takes"));
+
+    // Two takes of the same file: only the later can be selected.
+    addWave (1, 0.0, 4.0);
+    auto& twin = wave (1, 0);
+    twin.addTake (wav.getFullPathName());
+    twin.addTake (wav.getFullPathName());
+    EXPECT_EQ (errorOf (run ("take.select", R"({"track":"Audio 2","clip":0,"take":0})")),
+               juce::String::fromUTF8 ("take 0 and take 1 are the same audio, and only the later one can be selected \xe2\x80\x94 select take 1"));
+    expectOk (run ("take.select", R"({"track":"Audio 2","clip":0,"take":1})"));
+    EXPECT_EQ (undoName(), "select take");
+    EXPECT_EQ (errorOf (run ("take.select", R"({"track":"Audio 1","clip":5})")), "clip not found or has no takes");
+
+    expectOk (run ("take.show", R"({"track":"Audio 2","clip":0,"on":true})"));
+    EXPECT_TRUE (twin.isShowingTakes());
+    expectOk (run ("take.delete_unused", R"({"track":"Audio 2","clip":0})"));
+    EXPECT_FALSE (twin.hasAnyTakes());
+    EXPECT_EQ (errorOf (run ("take.show", R"({"track":"Audio 2","clip":0})")), "clip not found or has no takes");
+}
+
+TEST_F (CoreConsolidate, TheCompRendersInTheBackgroundAndAFlattenWaitsForIt)
+{
+    constexpr double seconds = 60.0, rate = 44100.0;
+    juce::Array<juce::File> files;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        files.add (home().getChildFile ("long" + juce::String (i) + ".wav"));
+        ASSERT_TRUE (qtest::audio::write (files[i], constantLevel (0.25f * (float) (i + 1), seconds, rate), rate, 16));
+    }
+
+    auto& clip = clipWithTakes (0, files, seconds);
+    expectOk (run ("comp.set_segment", R"({"track":"Audio 1","clip":0,"start_s":10,"end_s":20,"take":1})"));
+    expectOk (run ("comp.set_segment", R"({"track":"Audio 1","clip":0,"start_s":30,"end_s":40,"take":2})"));
+
+    const auto reply = run ("comp.flatten", R"({"track":"Audio 1","clip":0})");
+    expectOk (reply);
+    EXPECT_TRUE ((bool) reply["pending"]);
+    EXPECT_EQ (reply["note"].toString(), "the comp is still being rendered: the flatten lands by itself when that has finished (a moment). "
+                                          "Until then the clip keeps its takes. A flatten removes the unused takes itself - "
+                                          "take.delete_unused is not needed after it");
+    EXPECT_EQ (errorOf (run ("comp.flatten", R"({"track":"Audio 1","clip":0})")), "clip not found or not a comp");
+
+    const auto compFile = clip.getOriginalFile();
+    ASSERT_TRUE (qtest::pumpUntil ([&compFile] { return compFile.existsAsFile(); }, 20000));
+    const auto comp = qtest::audio::read (compFile);
+    ASSERT_EQ (comp.getNumSamples(), (int) (seconds * rate));
+
+    struct Probe { double at; float value; };
+
+    for (const auto p : { Probe { 5.0, 0.25f }, Probe { 15.0, 0.5f }, Probe { 25.0, 0.25f }, Probe { 35.0, 0.75f }, Probe { 55.0, 0.25f } })
+        EXPECT_NEAR (comp.getSample (0, (int) (p.at * rate)), p.value, 1.0e-4f) << p.at;
+
+    // The section edges land on the sample.
+    EXPECT_NEAR (comp.getSample (0, (int) (10.0 * rate) - 1), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (comp.getSample (0, (int) (10.0 * rate)), 0.5f, 1.0e-4f);
 }
