@@ -492,6 +492,10 @@ namespace dawcore
             return false;
         }
 
+        /** Opens the user's own way of adding a track from an audio file (a file chooser);
+            false when the host has none. */
+        virtual bool offerAddTrack() { return false; }
+
         /** An edit of what the user has selected in the arrangement (the clips, else the span),
             as a bare clip command asks for it. */
         enum class SelectionEdit { fade, reverse, loop, crop, consolidate };

@@ -80,7 +80,7 @@ TEST_F (CoreTrackColours, AColourlessCallOpensTheHostsPaletteForTheUserOnly)
     EXPECT_EQ (errorOf (run ("track.set_colour", R"({"track":"Vox"})")), "track.set_colour needs colour: \"#rrggbb\"");
     EXPECT_EQ (host.palettesOffered.joinIntoString (","), "Vox");
 
-    host.hasPalette = true;
+    host.hasDoors = true;
     EXPECT_EQ (errorOf (run ("track.set_colour", R"({"track":"Vox"})")), "<ok>");
     EXPECT_EQ (errorOf (run ("track.set_colour", R"({"track":"Nope"})")), errorOf (run ("track.set_colour", R"({"track":"Nope","colour":"#112233"})")))
         << "a wrong track is refused before any palette";

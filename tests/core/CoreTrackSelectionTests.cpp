@@ -1,5 +1,6 @@
-// Selecting a track on a session with no window: what a selection refuses, and the session's
-// selection, anchor and focus after it, with the host told while the old focus still stands.
+// Selecting a track or every row on a session with no window: what a selection refuses, and
+// the session's selection, anchor and focus after it, with the host told while the old focus
+// still stands.
 #include "daw/core/Session.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/session/DawBlankTrack.h"

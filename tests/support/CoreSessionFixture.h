@@ -92,7 +92,7 @@ namespace qtest
         void takeChanged (const juce::String& track) override { changedTakes.add (track); }
         /** The tracks whose played take changed. */
         juce::StringArray changedTakes;
-        bool offerTrackColour (const juce::String& track) override { palettesOffered.add (track); return hasPalette; }
+        bool offerTrackColour (const juce::String& track) override { palettesOffered.add (track); return hasDoors; }
         /** Edits of the arrangement's selection asked for, answered with `selectionEdited` while
             `arrangementShown`. */
         std::optional<SelectionEdited> editSelection (SelectionEdit edit) override
@@ -104,9 +104,12 @@ namespace qtest
 
             return selectionEdited;
         }
-        /** The tracks whose palette was offered; whether there is one to offer. */
+        bool offerAddTrack() override { ++addTrackOffers; return hasDoors; }
+        /** The tracks whose palette was offered, how often a file chooser was, and whether the
+            host has those doors of the user's to offer. */
         juce::StringArray palettesOffered;
-        bool hasPalette = false, arrangementShown = false;
+        int addTrackOffers = 0;
+        bool hasDoors = false, arrangementShown = false;
         SelectionEdited selectionEdited;
         juce::Array<int> selectionEdits;
 

@@ -163,6 +163,20 @@ namespace track_session_commands_detail
         return Call::ok();
     }
 
+    /** track.add: with no path, the user's own door (the host's file chooser); the
+        assistant names the file. A file becomes a lane the brain registers, which only the
+        session window does (daw/commands/interpreter/TrackCommands.cpp). */
+    juce::var trackAdd (Call& call)
+    {
+        if (call.strArg ("path").isNotEmpty())
+            return Call::fail (call.key + " needs the session window: the brain registers the new lane's audio");
+
+        if (call.agentTurn)
+            return call.needs ("path: the audio file to import (the chooser is the user's own door)");
+
+        return call.host.offerAddTrack() ? Call::ok() : call.needs ("path: the audio file to import");
+    }
+
     /** track.select_all: every row with every clip, those inside folded groups too (a
         duplicate repeats them all). */
     juce::var trackSelectAll (Call& call)
@@ -304,6 +318,7 @@ void registerTrackSessionCases (SessionCaseTable& table)
 {
     using namespace track_session_commands_detail;
 
+    table[10765] = trackAdd;
     table[10766] = trackAddBlank;
     table[10767] = trackDuplicate;
     table[10768] = trackDelete;

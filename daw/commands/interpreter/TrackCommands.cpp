@@ -1,6 +1,7 @@
 // The track command the window runs: adding a track from a file, which the window's drop of a
-// file does and tells the brain of (the other track commands run on the session:
-// daw/commands/core/TrackSessionCommands.cpp, TrackColourSessionCommands.cpp).
+// file does and tells the brain of; without a file it is the session's case (the other track
+// commands run on the session: daw/commands/core/TrackSessionCommands.cpp,
+// TrackColourSessionCommands.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/session/DawAudioRefusal.h"
 
@@ -14,14 +15,9 @@ namespace track_commands_detail
     {
         const auto path = call.strArg ("path");
 
+        // Without a file, the session's case: the chooser, or what the assistant must name.
         if (path.isEmpty())
-        {
-            if (call.agentTurn)
-                return call.needs ("path: the audio file to import (the chooser is the user's own door)");
-
-            call.window.chooseAddTrack();
-            return Call::ok();
-        }
+            return dawcmd::sessionCaseFor (call.id) (call);
 
         const bool registering = ! call.hasArg ("register") || (bool) call.args["register"];
         const juce::File file (path);
