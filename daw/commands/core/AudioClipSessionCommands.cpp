@@ -473,19 +473,6 @@ namespace audio_clip_session_commands_detail
     }
 
 
-    juce::var takeShow (Call& call)
-    {
-        juce::String track;
-        juce::var refusal;
-        auto ops = takeOps (call, track, refusal);
-
-        if (! ops)
-            return refusal;
-
-        return ops->showTakes (track, clipIndexArg (call), call.boolArg ("on", true)) ? Call::ok() : Call::fail (noTakes);
-    }
-
-
     /** After a take or comp change: the track's assistant source follows the take it plays. */
     void followTakeOf (Call& call, const dawcore::ClipOps& ops, const juce::String& track)
     {
@@ -513,6 +500,16 @@ namespace audio_clip_session_commands_detail
             followTakeOf (call, *ops, track);
 
         return Call::ok();
+    }
+
+    juce::var takeShow (Call& call)
+    {
+        const bool on = call.boolArg ("on", true);
+
+        return takeEdit (call, false, [on] (dawcore::ClipOps& ops, const juce::String& track, int clip, juce::String&)
+        {
+            return ops.showTakes (track, clip, on);
+        });
     }
 
     juce::var takeSelect (Call& call)
