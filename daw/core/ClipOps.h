@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tracktion::engine
@@ -173,6 +174,18 @@ namespace dawcore
         bool deleteUnusedTakes (const juce::String& trackText, int index, juce::String* why = nullptr);
         /** Why the take cannot be selected; empty when it can. */
         static juce::String takeProblem (tracktion::engine::Clip&, int take);
+
+        //==============================================================================
+        // Consolidating and cropping a track's span (ClipOpsConsolidate.cpp)
+        /** Glues the track's audio clips within [a, b] (the whole track when a >= b) into one
+            rendered clip, cutting the clips that cross an edge first; with `ownStep`, as the
+            user-edit step "consolidate". `renderHold` is called once before the render and
+            its result held until it ends. False when there was nothing to glue, the audio is
+            missing or the render failed (the words in `error`, else empty). */
+        bool consolidateTrackRange (tracktion::engine::AudioTrack&, double a, double b, bool ownStep,
+                                    const std::function<std::shared_ptr<void>()>& renderHold, juce::String& error);
+        /** Cuts the track's clips back to [a, b]; true when a clip changed. No step of its own. */
+        static bool cropTrackRange (tracktion::engine::AudioTrack&, double a, double b);
 
         /** The edit the operations act on. */
         tracktion::engine::Edit& edit;

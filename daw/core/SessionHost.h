@@ -10,7 +10,7 @@
 
 /** The project's operations without a screen. What shows a session (the session window, a
     test's host, or nothing) is reached only through SessionHost. */
-namespace tracktion::engine { class AudioTrack; class MidiClip; class ProjectItem; }
+namespace tracktion::engine { class AudioTrack; class MidiClip; class ProjectItem; class Track; }
 namespace dawcmd { class Call; }
 
 namespace soundfactory { class Factory; }
@@ -456,15 +456,6 @@ namespace dawcore
             shows a live one. */
         virtual std::optional<juce::Range<double>> arrangementSelection() const { return std::nullopt; }
 
-        /** A command made a new track from what lies outside the edit (a sample pack's kit or
-            instrument): what the host keeps of the tracks takes it in, and the views rebuild
-            at once and show it. */
-        virtual void trackMade (tracktion::engine::AudioTrack& track)
-        {
-            juce::ignoreUnused (track);
-            tracksChanged();
-        }
-
         /** A render put a new track right after its source (a bounce): what the host keeps of
             the tracks takes it in, the views rebuild at once, and it is chosen and shown. */
         virtual void trackRendered (tracktion::engine::AudioTrack& track)
@@ -672,6 +663,76 @@ namespace dawcore
         virtual bool runErrand (const juce::String& name) { juce::ignoreUnused (name); return false; }
         /** The chats' side answers still to come are dropped: what shows them says `note`. */
         virtual void dropSideAnswers (const juce::String& note) { juce::ignoreUnused (note); }
+        /** A command made a new track (its device chain in place) before the views rebuild:
+            what the host keeps of the tracks takes it in. */
+        virtual void trackMade (tracktion::engine::AudioTrack& track) { juce::ignoreUnused (track); }
+
+        /** A command's new track is in the rebuilt views: they bring it into sight and, with
+            `choose` (the user's own add), make it the chosen track. */
+        virtual void trackShown (const juce::String& id, bool choose) { juce::ignoreUnused (id, choose); }
+
+        /** The MIDI clip the user has open in a note editor, and that editor's grid in beats. */
+        struct OpenNotes
+        {
+            tracktion::engine::MidiClip* clip = nullptr;
+            double gridBeats = 0.0;
+        };
+
+        /** The MIDI clip open in a note editor; none (a null clip) when nothing shows one. */
+        virtual OpenNotes openNotes() const { return {}; }
+
+        /** A command changed the notes of the clip `openNotes` gave, inside its open step: the
+            note editor settles the notes it lets overlap in that step and repaints, and the
+            arrangement repaints. */
+        virtual void openNotesEdited() {}
+
+        /** A command sounded the note on the track: a note editor showing the track flashes
+            the note's row. */
+        virtual void noteSounded (const tracktion::engine::Track& track, int note) { juce::ignoreUnused (track, note); }
+
+        /** The take a track's clip plays changed (a take picked, a comp flattened): what the
+            brain keeps as the track's source follows the take it plays. */
+        virtual void takeChanged (const juce::String& track) { juce::ignoreUnused (track); }
+
+        /** The ids of the track rows the views show, in order (a folded group's members left
+            out); none when nothing shows the session's rows. */
+        virtual std::optional<juce::StringArray> shownTrackRows() const { return std::nullopt; }
+
+        /** The views select every clip of the arrangement, those inside folded groups too;
+            answers how many they selected (0 when nothing shows the clips). */
+        virtual int selectEveryClip() { return 0; }
+
+        /** Opens the user's own way of choosing the track's colour (the palette); false when
+            the host has none. */
+        virtual bool offerTrackColour (const juce::String& track)
+        {
+            juce::ignoreUnused (track);
+            return false;
+        }
+
+        /** Opens the user's own way of adding a track from an audio file (a file chooser);
+            false when the host has none. */
+        virtual bool offerAddTrack() { return false; }
+
+        /** An edit of what the user has selected in the arrangement (the clips, else the span),
+            as a bare clip command asks for it. */
+        enum class SelectionEdit { fade, reverse, loop, crop, consolidate };
+
+        /** What the arrangement made of a SelectionEdit: whether it found something to edit
+            (a loop needs a selected clip), and why it refused when it did. */
+        struct SelectionEdited
+        {
+            bool found = true;
+            juce::String refusal;
+        };
+
+        /** Runs the edit on the arrangement's selection, in its own steps; none when nothing
+            shows an arrangement. */
+        virtual std::optional<SelectionEdited> editSelection (SelectionEdit edit)
+        {
+            juce::ignoreUnused (edit);
+            return std::nullopt;
+        }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -1,9 +1,12 @@
-// Selecting a channel: the session's selection, anchor and focus, and what the host shows of
-// them.
+// Selecting a channel or every row: the session's selection, anchor and focus, and what the
+// host shows of them.
 #include "daw/core/TrackSelection.h"
 
 #include "daw/core/AutomationOps.h"
 #include "daw/core/Session.h"
+#include "daw/snapshot/ArrangeRows.h"
+
+#include "engine/model/AudioTrack.h"
 
 namespace dawcore
 {
@@ -15,6 +18,38 @@ void selectTrack (Session& session, const juce::String& id)
     selection.anchor = id;
     session.host().selectionChanged (id);
     selection.focused = id;
+}
+
+void selectRows (Session& session, const juce::StringArray& ids)
+{
+    if (ids.isEmpty())
+        return;
+
+    auto& selection = session.selection();
+    selection.selected = ids;
+    selection.clipPicked.clear();
+    selection.anchor = ids[0];
+
+    if (! ids.contains (selection.focused))
+    {
+        session.host().selectionChanged (ids[0]);
+        selection.focused = ids[0];
+    }
+}
+
+juce::StringArray shownRows (Session& session)
+{
+    if (auto shown = session.host().shownTrackRows())
+        return *shown;
+
+    juce::StringArray ids;
+
+    if (auto* edit = session.edit())
+        for (auto& row : dawsession::arrangeRows (*edit, session.host().groupFolds()))
+            if (row.track != nullptr)
+                ids.add (row.track->getName());
+
+    return ids;
 }
 
 juce::String selectionRefusal (Session& session, const juce::String& id)

@@ -28,6 +28,16 @@ namespace dawcore
         the focus moves. */
     void selectTrack (Session&, const juce::String& id);
 
+    /** Selects the rows `ids` together (the clips' pick forgotten) with the anchor on the
+        first; when the focus is not among them the host hears selectionChanged while the old
+        focus still stands, then the focus moves to the first. Nothing for no ids. */
+    void selectRows (Session&, const juce::StringArray& ids);
+
+    /** The ids of the track rows in the order the arrangement lists them: the host's when it
+        shows rows, else the edit's, with the groups the host shows folded leaving out their
+        members (returns and the sink never show). */
+    juce::StringArray shownRows (Session&);
+
     /** The refusal of a selection of `id`: empty for "master", a VCA, a channel with a
         device chain and any track, bus or return the edit has; else the session's no-channel
         text. */

@@ -19,15 +19,13 @@ namespace arrange_consolidate_detail
     double startOf (const te::Clip& c)  { return c.getPosition().getStart().inSeconds(); }
     double endOf (const te::Clip& c)    { return c.getPosition().getEnd().inSeconds(); }
 
-    juce::Array<te::Clip*> audioClipsOf (te::AudioTrack& track)
+    /** What holds the render door while the view's consolidate of `target` renders. */
+    std::function<std::shared_ptr<void>()> renderHoldFor (const ArrangeView& view, const juce::String& target)
     {
-        juce::Array<te::Clip*> clips;
-
-        for (auto* c : track.getClips())
-            if (dynamic_cast<te::AudioClipBase*> (c) != nullptr)
-                clips.add (c);
-
-        return clips;
+        return [&view, target]() -> std::shared_ptr<void>
+        {
+            return view.holdRenderDoor ? view.holdRenderDoor (target) : std::shared_ptr<void>();
+        };
     }
 }
 
@@ -55,70 +53,19 @@ te::Clip* ArrangeView::glue (te::AudioTrack& track, const juce::Array<te::Clip*>
     const auto editFile = edit.getEditFile();
     const auto folder = glueFolder (editFile == juce::File() ? juce::File() : editFile.getParentDirectory());
     consolidateError.clear();
-
-    const auto target = track.getName();
-    auto hold = [this, target]() -> std::shared_ptr<void>
-    {
-        return holdRenderDoor ? holdRenderDoor (target) : std::shared_ptr<void>();
-    };
-
+    const auto hold = arrange_consolidate_detail::renderHoldFor (*this, track.getName());
     return dawsession::consolidateClips (edit, track, clips, folder, false, hold, &consolidateError);
 }
 
 bool ArrangeView::consolidateTrackRange (te::AudioTrack& track, double a, double b, bool ownStep)
 {
-    using namespace arrange_consolidate_detail;
     consolidateError.clear();
 
     if (consolidateRefusal().isNotEmpty())
         return false;
 
-    const bool wholeTrack = a >= b;
-    juce::Array<te::Clip*> candidates;
-
-    for (auto* c : audioClipsOf (track))
-        if (wholeTrack || (startOf (*c) < b - edge && endOf (*c) > a + edge))
-            candidates.add (c);
-
-    if (candidates.isEmpty())
-        return false;
-
-    if (auto missing = dawsession::missingArrangementAudio (edit, &track, &candidates); ! missing.isEmpty())
-    {
-        consolidateError = dawsession::missingAudioRefusal (missing);
-        return false;
-    }
-
-    if (ownStep)
-        openStep ("consolidate");
-
-    if (! wholeTrack)
-    {
-        for (double cut : { a, b })
-        {
-            for (auto* c : audioClipsOf (track))
-            {
-                if (startOf (*c) < cut - edge && endOf (*c) > cut + edge)
-                {
-                    clipOps().splitClip (c, cut, false);
-                    break;
-                }
-            }
-        }
-    }
-
-    juce::Array<te::Clip*> inside;
-
-    for (auto* c : audioClipsOf (track))
-        if (wholeTrack || (startOf (*c) >= a - edge && endOf (*c) <= b + edge))
-            inside.add (c);
-
-    if (inside.isEmpty())
-        return false;
-
-    auto* glued = glue (track, inside);
-    rebuildClips();
-    return glued != nullptr;
+    const auto hold = arrange_consolidate_detail::renderHoldFor (*this, track.getName());
+    return clipOps().consolidateTrackRange (track, a, b, ownStep, hold, consolidateError);
 }
 
 void ArrangeView::consolidateSelection()
@@ -229,33 +176,7 @@ void ArrangeView::consolidateAt (int lane, te::Clip* clip)
 //==============================================================================
 bool ArrangeView::cropTrackRange (te::AudioTrack& track, double a, double b)
 {
-    using namespace arrange_consolidate_detail;
-
-    if (b - a <= edge)
-        return false;
-
-    bool cropped = false;
-    const juce::Array<te::Clip*> clips (track.getClips());
-
-    for (auto* c : clips)
-    {
-        if (endOf (*c) <= a + edge || startOf (*c) >= b - edge)
-            continue;
-
-        if (startOf (*c) < a - edge)
-        {
-            c->setStart (te::TimePosition::fromSeconds (a), true, false);
-            cropped = true;
-        }
-
-        if (endOf (*c) > b + edge)
-        {
-            c->setEnd (te::TimePosition::fromSeconds (b), true);
-            cropped = true;
-        }
-    }
-
-    return cropped;
+    return dawcore::ClipOps::cropTrackRange (track, a, b);
 }
 
 void ArrangeView::cropToSelection()

@@ -7,17 +7,21 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/core/ExportOps.h"
+#include "daw/session/DawTrackPalette.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
 #include "daw/plugins/PluginScanPanel.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/TrackHeadColumn.h"
 #include "daw/transport/NoOutputNotice.h"
 #include "daw/window/KeyMappings.h"
 
 #include <set>
 
+#include "engine/model/clips/MidiClip.h"
 #include "engine/playback/TransportControl.h"
 
 void DawComponent::status (const juce::String& text)
@@ -244,16 +248,6 @@ void DawComponent::trackRendered (tracktion::engine::AudioTrack& track)
 
     if (arrangeView != nullptr)
         arrangeView->revealTrack (name);
-}
-
-void DawComponent::trackMade (tracktion::engine::AudioTrack& track)
-{
-    registerTrackNode (&track);
-    tracksChanged();
-    updateView();
-
-    if (arrangeView != nullptr)
-        arrangeView->revealTrack (track.getName());
 }
 
 void DawComponent::audioWritten (const juce::File& file, const juce::String& track, double startSeconds)
@@ -612,4 +606,82 @@ void DawComponent::brainRoutingAnswered (const juce::var& routing)
     noteBrainRouting ({ { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
                         { "send_returns", routing["send_returns"] } });
     routingUndoSignature.clear();
+void DawComponent::trackMade (tracktion::engine::AudioTrack& track)
+{
+    registerTrackNode (&track);
+    trackNames.addIfNotAlreadyThere (track.getName());
+    editChangedMark = true;
+}
+
+void DawComponent::trackShown (const juce::String& id, bool choose)
+{
+    updateView();
+
+    if (arrangeView != nullptr)
+        arrangeView->revealTrack (id);
+
+    if (choose)
+        selectNode (id);
+}
+
+dawcore::SessionHost::OpenNotes DawComponent::openNotes() const
+{
+    if (pianoRoll == nullptr || dynamic_cast<tracktion::engine::MidiClip*> (pianoRollClip.get()) == nullptr)
+        return {};
+
+    return { &pianoRoll->clip, pianoRoll->gridBeats };
+}
+
+void DawComponent::openNotesEdited()
+{
+    if (pianoRoll != nullptr)
+    {
+        pianoRoll->normaliseOverlaps();
+        pianoRoll->repaint();
+    }
+
+    if (arrangeView != nullptr)
+        arrangeView->repaint();
+}
+
+void DawComponent::noteSounded (const tracktion::engine::Track& track, int note)
+{
+    flashPianoRollRow (&track, note);
+}
+
+std::optional<juce::StringArray> DawComponent::shownTrackRows() const
+{
+    return trackHeads != nullptr ? trackHeads->orderedIds() : juce::StringArray();
+}
+
+int DawComponent::selectEveryClip()
+{
+    return arrangeView != nullptr ? arrangeView->selectAllClips() : 0;
+}
+
+bool DawComponent::offerTrackColour (const juce::String& track)
+{
+    dawsession::chooseTrackColour (*this, track);
+    return true;
+}
+
+std::optional<dawcore::SessionHost::SelectionEdited> DawComponent::editSelection (SelectionEdit what)
+{
+    auto* view = arrangeView.get();
+
+    if (view == nullptr)
+        return std::nullopt;
+
+    SelectionEdited edited;
+
+    switch (what)
+    {
+        case SelectionEdit::fade:        view->createFadesOnSelection(); break;
+        case SelectionEdit::reverse:     view->reverseSelectedClip(); break;
+        case SelectionEdit::loop:        edited.refusal = view->loopSelectedClip (edited.found); break;
+        case SelectionEdit::crop:        view->cropToSelection(); break;
+        case SelectionEdit::consolidate: view->consolidateSelection(); break;
+    }
+
+    return edited;
 }

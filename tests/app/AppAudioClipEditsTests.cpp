@@ -1,6 +1,7 @@
 // The edits inside one audio clip through the interpreter: fades, gain, normalise, reverse,
 // warp markers and the warp-map text, the loop switch, clip effects and crop. What is heard
-// is checked on rendered samples of the track.
+// is checked on rendered samples of the track. Named fades, a MIDI clip's loop, adding a file
+// and moving a clip to a slot are tested headless (tests/core/CoreClipCommandsTests.cpp).
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/app/StoredIds.h"
@@ -22,12 +23,6 @@ namespace audio_clip_edits_tests_detail
                 b.setSample (ch, i, i < (int) (rate * seconds) ? value : after);
 
         return b;
-    }
-
-    float rmsBetween (const juce::AudioBuffer<float>& b, double rate, double from, double to)
-    {
-        const int a = (int) (from * rate), n = (int) ((to - from) * rate);
-        return b.getRMSLevel (0, a, std::min (n, b.getNumSamples() - a));
     }
 }
 
@@ -63,45 +58,6 @@ protected:
         return clip.get();
     }
 };
-
-TEST_F (AppAudioClipEdits, FadesAreFittedToTheClipAndShapeWhatIsHeard)
-{
-    addWave (0, 0.0, 4.0);
-
-    struct Case { const char* args; double in, out; bool fitted; };
-    const Case cases[] = {
-        { R"({"track":"Audio 1","clip":0,"fade_in_s":3,"fade_out_s":2})", 2.4, 1.6, true },
-        { R"({"track":"Audio 1","clip":0,"fade_in_s":0,"fade_out_s":1})", 0.0, 1.0, false },
-        { R"({"track":"Audio 1","clip":0,"fade_in_s":5})", 3.0, 1.0, true },
-        { R"({"track":"Audio 1","clip":0,"fade_out_s":0.5})", 3.0, 0.5, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto reply = run ("clip.fade", c.args);
-        expectOk (reply);
-        EXPECT_NEAR ((double) reply["fade_in_s"], c.in, 1e-9) << c.args;
-        EXPECT_NEAR ((double) reply["fade_out_s"], c.out, 1e-9) << c.args;
-        EXPECT_EQ (reply.hasProperty ("fitted"), c.fitted) << c.args;
-
-        if (c.fitted)
-            EXPECT_EQ (reply["note"].toString(), "the fades asked for are longer than the clip: they were fitted to it "
-                                                 "(fade_in_s / fade_out_s are what it holds)");
-    }
-
-    EXPECT_EQ (undoName(), "clip fade");
-    EXPECT_EQ (errorOf (run ("clip.fade", R"({"track":"Audio 1","clip":0})")),
-               "clip.fade needs fade_in_s and / or fade_out_s (seconds, 0 = no fade)");
-    EXPECT_EQ (errorOf (run ("clip.fade", R"({"track":"Audio 1","clip":3,"fade_in_s":1})")), "clip not found or not audio");
-
-    // A one-second fade-in and no fade-out: quiet at the start, full at the end.
-    expectOk (run ("clip.fade", R"({"track":"Audio 1","clip":0,"fade_in_s":1,"fade_out_s":0})"));
-    const auto heard = renderTrack (0, 0.0, 4.0);
-    const auto full = rmsBetween (heard, 44100.0, 3.0, 3.9);
-    EXPECT_NEAR (full, 0.5f / std::sqrt (2.0f), 0.02f);
-    EXPECT_LT (rmsBetween (heard, 44100.0, 0.0, 0.05), full * 0.35f);
-    EXPECT_GT (rmsBetween (heard, 44100.0, 0.9, 1.0), full * 0.7f);
-}
 
 TEST_F (AppAudioClipEdits, FadesOnTheSelectionRunFromEachClipsEdgesToTheSelections)
 {
@@ -393,59 +349,6 @@ TEST_F (AppAudioClipEdits, CropCutsClipsBackToTheRange)
     view().timeSelection = { true, 0.5, 2.5, 0, 0 };
     expectOk (run ("clip.crop"));
     EXPECT_EQ (spans (0), "0.500-2.500 4.000-5.000 7.000-8.000");
-}
-
-TEST_F (AppAudioClipEdits, AddingAFileRefusesToLandOnAClipAndToSlotMovesTheClip)
-{
-    const auto two = writeFile ("two.wav", qtest::audio::sine (330.0, 0.4f, 2.0, 44100.0));
-    addWave (0, 0.0, 4.0);
-
-    const auto args = "{\"track\":\"Audio 1\",\"path\":" + juce::JSON::toString (two.getFullPathName()) + ",\"start_s\":";
-    EXPECT_EQ (errorOf (run ("clip.add", args + "1}")),
-               "the file is 2.00 s long and would land on clip 0 of \"Audio 1\" (0.00 to 4.00 s) - move or trim that clip first, or give another start_s");
-
-    auto reply = run ("clip.add", args + "3.99995}");
-    expectOk (reply);
-    EXPECT_EQ (reply["track"].toString(), "Audio 1");
-    EXPECT_EQ ((int) reply["clip"], 1);
-    EXPECT_NEAR ((double) reply["length_s"], 2.0, 1e-6);
-    EXPECT_FALSE ((bool) reply["warped"]);
-    EXPECT_EQ (errorOf (run ("clip.add", R"({"track":"Audio 1","path":"/nowhere/x.wav"})")),
-               "couldn't add x.wav (not a readable audio file)");
-    EXPECT_EQ (errorOf (run ("clip.add", R"({"track":"Audio 1"})")), "clip.add needs path: the audio file");
-
-    // Moved, not copied: the arrangement no longer holds it.
-    reply = run ("clip.to_slot", R"({"track":"Audio 1","clip":0,"scene":2})");
-    expectOk (reply);
-    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "scene": 2, "clip": "Tone"})");
-    EXPECT_EQ (track (0).getClips().size(), 1);
-    EXPECT_EQ (undoName(), "clip to slot");
-    EXPECT_EQ (errorOf (run ("clip.to_slot", R"({"track":"Audio 1","clip":0,"scene":512})")), "clip.to_slot needs a scene index in 0..511");
-
-    // The slot's clip takes the slot form of the gain.
-    expectOk (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":2,"gain_db":-4})"));
-    EXPECT_EQ (errorOf (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":1,"gain_db":-4})")), "no audio clip in that slot");
-}
-
-TEST_F (AppAudioClipEdits, AMidiClipLoopsItsContentOnceAndUnloopsToThePass)
-{
-    setBpm (120.0);
-    auto* midi = track (0).insertNewClip (te::TrackItem::Type::midi, "Notes",
-                                          te::TimeRange (te::TimePosition::fromSeconds (0.0), te::TimePosition::fromSeconds (2.0)));
-    view().rebuildClips();
-
-    bool changed = false;
-    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, true, changed), "");
-    EXPECT_TRUE (changed);
-    EXPECT_TRUE (midi->isLooping());
-
-    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, true, changed), "");
-    EXPECT_FALSE (changed) << "already looping";
-
-    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, false, changed), "");
-    EXPECT_TRUE (changed);
-    EXPECT_FALSE (midi->isLooping());
-    EXPECT_EQ (spans (0), "0.000-2.000");
 }
 
 TEST_F (AppAudioClipEdits, TheBareReverseFlipsTheSelectedClipAndTakesItsGrooveOff)

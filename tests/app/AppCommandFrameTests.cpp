@@ -8,6 +8,7 @@
 #include "daw/content/SamplePacks.h"
 #include "daw/core/HostedPlugins.h"
 #include "daw/devices/ChainBandHistory.h"
+#include "daw/devices/ChainSpectrogram.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
@@ -444,11 +445,11 @@ TEST_F (AppCommandFrame, SpectrogramFramesAndChainDevicesAreReadAsTheCommandsNee
 {
     te::ChainBandRow frame;
     frame.bands.fill (-100.0f);
-    EXPECT_FALSE (DawComponent::CommandCall::frameHasSignal (frame));
+    EXPECT_FALSE (chainspectrogram::rowHasSignal (frame));
     frame.bands[7] = -99.5f;
-    EXPECT_FALSE (DawComponent::CommandCall::frameHasSignal (frame)) << "the floor itself is silence";
+    EXPECT_FALSE (chainspectrogram::rowHasSignal (frame)) << "the floor itself is silence";
     frame.bands[7] = -99.4f;
-    EXPECT_TRUE (DawComponent::CommandCall::frameHasSignal (frame));
+    EXPECT_TRUE (chainspectrogram::rowHasSignal (frame));
 
     auto w = openProject();
     auto* chain = w->nodeForTrack ("master");

@@ -30,7 +30,7 @@ TEST_F (AppCommandHost, ACommandsRebuildAndStatusLineGoToItsCallsHost)
     RecordingHost host;
     const auto args = juce::JSON::parse (R"({"name":"Lead","instrument":"none"})");
     DawComponent::CommandCall call (*w, host, id, args, dawcmd::specForId (id), false);
-    const auto reply = dawcmd::caseFor (id) (call);
+    const auto reply = dawcmd::sessionCaseFor (id) (call);
 
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
     ASSERT_EQ (host.calls.size(), 2) << host.calls.joinIntoString (" | ");

@@ -123,11 +123,3 @@ TEST_F (AppDrumKitFirstSound, EveryEntryPointStartsWithTheStockKitHeardUnderFull
         EXPECT_LT (peak, 0.9f) << "headroom at a 0 dB fader (peak " << juce::Decibels::gainToDecibels (peak) << " dBFS)";
     }
 }
-
-TEST_F (AppDrumKitFirstSound, AnEmptyKitIsStillThereWhenAskedFor)
-{
-    const auto name = run ("track.add_drum_kit", R"({"name": "Blank", "kit": "empty"})")["track"].toString();
-    auto* kit = kitOn (name);
-    ASSERT_NE (kit, nullptr);
-    EXPECT_EQ (kit->getNumSounds(), 0);
-}

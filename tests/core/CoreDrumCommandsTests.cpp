@@ -140,6 +140,30 @@ namespace core_drum_commands_tests
                    "\"master\" can't be a track's name: \"master\" and any name with a ':' are reserved");
     }
 
+    TEST_F (CoreDrumCommands, AnEmptyKitIsStillThereWhenAskedFor)
+    {
+        const auto name = run ("track.add_drum_kit", R"({"name": "Blank", "kit": "empty"})")["track"].toString();
+        auto* track = session->tracks().trackById (name);
+        ASSERT_NE (track, nullptr);
+        auto* kit = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*track));
+        ASSERT_NE (kit, nullptr);
+        EXPECT_EQ (kit->getNumSounds(), 0);
+        EXPECT_EQ (host.madeTracks.joinIntoString (","), "Blank") << "the host takes the new track in";
+        EXPECT_EQ (host.shownTracks.joinIntoString (","), "Blank") << "brought into sight, not chosen";
+    }
+
+    TEST_F (CoreDrumCommands, APadCommandNamingNoTrackTakesTheFocusedOne)
+    {
+        kitOnKeys ({ 36, 38 });
+        EXPECT_EQ (errorOf (run ("drum_rack.promote")), "no track ");
+
+        host.focus = "Keys";
+        runOk ("drum_rack.promote", "{}");
+        EXPECT_EQ (padChains().size(), 2u);
+        runOk ("pad.device_add", R"({"note": 36, "device": "comp"})");
+        EXPECT_EQ (undoName(), "add device to pad");
+    }
+
     TEST_F (CoreDrumCommands, PromotingTwiceIsOneStep)
     {
         kitOnKeys ({ 36, 38 });

@@ -73,3 +73,23 @@ TEST_F (CoreTrackColours, ColoursAreCheckedAndAGroupRecoloursItsFamilyInOneStep)
     EXPECT_TRUE (dawcore::channelops::groupFamilyNames (edit(), "Vox").isEmpty());
     EXPECT_EQ (host.colourChanges, 3) << "each recolour tells the host once";
 }
+
+TEST_F (CoreTrackColours, AColourlessCallOpensTheHostsPaletteForTheUserOnly)
+{
+    // With no palette to offer the colour is asked for.
+    EXPECT_EQ (errorOf (run ("track.set_colour", R"({"track":"Vox"})")), "track.set_colour needs colour: \"#rrggbb\"");
+    EXPECT_EQ (host.palettesOffered.joinIntoString (","), "Vox");
+
+    host.hasDoors = true;
+    EXPECT_EQ (errorOf (run ("track.set_colour", R"({"track":"Vox"})")), "<ok>");
+    EXPECT_EQ (errorOf (run ("track.set_colour", R"({"track":"Nope"})")), errorOf (run ("track.set_colour", R"({"track":"Nope","colour":"#112233"})")))
+        << "a wrong track is refused before any palette";
+    EXPECT_EQ (host.palettesOffered.joinIntoString (","), "Vox,Vox");
+
+    session->turns().active() = true;
+    EXPECT_EQ (errorOf (run ("track.set_colour", R"({"track":"Vox"})")), "track.set_colour needs colour: \"#rrggbb\"")
+        << "the palette is the user's own door";
+    session->turns().active() = false;
+    EXPECT_EQ (host.palettesOffered.size(), 2);
+    EXPECT_FALSE (edit().getUndoManager().canUndo()) << "opening the palette changes nothing";
+}

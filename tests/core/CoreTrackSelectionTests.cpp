@@ -1,5 +1,6 @@
-// Selecting a track on a session with no window: what a selection refuses, and the session's
-// selection, anchor and focus after it, with the host told while the old focus still stands.
+// Selecting a track or every row on a session with no window: what a selection refuses, and
+// the session's selection, anchor and focus after it, with the host told while the old focus
+// still stands.
 #include "daw/core/Session.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/session/DawBlankTrack.h"
@@ -106,4 +107,26 @@ TEST_F (CoreTrackSelection, TheSessionsSelectionFollowsARenameAndLetsGoOfADelete
     EXPECT_EQ (selection.selected.joinIntoString (","), "Lead");
     EXPECT_TRUE (selection.anchor.isEmpty());
     EXPECT_EQ (selection.focused, "Lead");
+}
+
+TEST_F (CoreTrackSelection, SelectAllTakesTheArrangementsRowsAndMovesOnlyAFocusFromOutsideThem)
+{
+    ok ("track.select", R"({"track":"Snare"})");
+    session->selection().clipPicked = juce::StringArray ("Vox");
+    host.shown.clear();
+
+    ok ("track.select_all");
+    const auto rows = session->selection().selected;
+    EXPECT_EQ (rows.joinIntoString (","), trackNames().replace (",return:A", "")) << "the rows in edit order, the return left out";
+    EXPECT_EQ (session->selection().anchor, rows[0]);
+    EXPECT_TRUE (session->selection().clipPicked.isEmpty());
+    EXPECT_EQ (session->selection().focused, "Snare") << "the focus stays where it was among the rows";
+    EXPECT_TRUE (host.shown.isEmpty()) << "no focus moved";
+    EXPECT_FALSE (host.saw ("selected ")) << "no view holds clips to select";
+
+    ok ("track.select", R"({"track":"master"})");
+    host.shown.clear();
+    ok ("track.select_all");
+    EXPECT_EQ (session->selection().focused, rows[0]);
+    EXPECT_EQ (host.shown.joinIntoString (" | "), "master>" + rows[0] + " [" + rows.joinIntoString (",") + "]");
 }

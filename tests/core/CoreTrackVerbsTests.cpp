@@ -1,8 +1,9 @@
 // Adding, renaming and deleting tracks on a session with no window, as the one case of each
 // command runs them for a window too: the names a host holds are not taken, a command that
 // names no track takes the host's focused one, the user's rename door is the host's, a take
-// in progress refuses a delete, and the host hears of each track before and after; and a
-// save that is the host's own, failing or owed to an export.
+// in progress refuses a delete, and the host hears of each track before and after; adding a
+// MIDI or drum track, and a track from a file (the user's chooser); and a save that is the
+// host's own, failing or owed to an export.
 #include "daw/core/Session.h"
 
 #include "engine/model/AudioTrack.h"
@@ -155,4 +156,40 @@ TEST_F (CoreTrackVerbs, ASaveIsTheHostsOwnWhenItHasOneAndAnOwedSaveIsQueued)
     EXPECT_EQ (host.heard, juce::StringArray ("own save"));
     host.ownSave = true;
     EXPECT_TRUE ((bool) run ("session.save")["ok"]);
+}
+
+TEST_F (CoreTrackVerbs, AddingATrackWithoutAFileIsTheUsersChooserAndAFileNeedsTheWindow)
+{
+    const auto before = trackNames();
+    EXPECT_EQ (refused ("track.add"), "track.add needs path: the audio file to import") << "no chooser to offer";
+    EXPECT_EQ (host.addTrackOffers, 1);
+
+    host.hasDoors = true;
+    ok ("track.add");
+    EXPECT_EQ (host.addTrackOffers, 2);
+
+    session->turns().active() = true;
+    EXPECT_EQ (refused ("track.add"), "track.add needs path: the audio file to import (the chooser is the user's own door)");
+    session->turns().active() = false;
+    EXPECT_EQ (host.addTrackOffers, 2) << "the chooser is the user's own door";
+
+    EXPECT_EQ (refused ("track.add", R"({"path": "/nowhere/x.wav"})"),
+               "track.add needs the session window: the brain registers the new lane's audio");
+    EXPECT_EQ (trackNames(), before) << "no track was added";
+}
+
+TEST_F (CoreTrackVerbs, AMidiOrDrumTrackSkipsTheNamesTheHostHoldsAndIsShownAsItsCommandAsks)
+{
+    host.held.addArray ({ "Instrument", "Drums" });
+
+    EXPECT_EQ (run ("track.add_midi", "{}")["track"].toString(), "Instrument 2");
+    EXPECT_EQ (run ("track.add_drum_kit", "{}")["track"].toString(), "Drums 2");
+    EXPECT_EQ (trackNames(), "Instrument 2,Drums 2");
+    EXPECT_EQ (host.madeTracks.joinIntoString (","), "Instrument 2,Drums 2") << "taken in before the views rebuild";
+    EXPECT_EQ (host.shownTracks.joinIntoString (","), "Instrument 2 chosen,Drums 2") << "only the user's MIDI track is chosen";
+
+    session->turns().active() = true;
+    EXPECT_EQ (run ("track.add_midi", R"({"name": "Lead"})")["track"].toString(), "Lead");
+    session->turns().active() = false;
+    EXPECT_EQ (host.shownTracks[2], "Lead") << "the assistant's track is shown, not chosen";
 }

@@ -1,5 +1,5 @@
-// Tune Notes on an audio clip of a headless session, the assistant's clip pitch kept true
-// after an undo, and the transport loop kept on its bars when an undo changes the tempo.
+// Tune Notes on an audio clip of a headless session, what Match Key refuses there, the
+// assistant's clip pitch kept true after an undo, and the transport loop kept on its bars when an undo changes the tempo.
 #include "daw/app/StoredIds.h"
 #include "tests/support/CoreClipFixture.h"
 
@@ -113,6 +113,25 @@ TEST_F (CoreWarpTuning, RefusalsComeBeforeAnythingIsCut)
     EXPECT_EQ (errorOf (run ("clip.pitch_correct", R"({"track": "Audio 2", "clip": 0})")),
                "clip.pitch_correct needs an AUDIO clip (MIDI notes are already yours to move)");
     EXPECT_EQ (errorOf (run ("clip.pitch_correct", R"({"clip": 0})")), "clip.pitch_correct needs a track");
+}
+
+TEST_F (CoreWarpTuning, MatchKeyFindsItsClipAndOnlyTheKeyDetectionNeedsTheWindow)
+{
+    vocalAt10();
+    edit().getUndoManager().clearUndoHistory();
+    const struct { const char* args; const char* error; } cases[] {
+        { R"({"clip": 0})", "clip.match_key needs a track" },
+        { R"({"track": "Nope", "clip": 0})", "no track Nope" },
+        { R"({"track": "Audio 1", "clip": 3})", "no audio clip 3 on Audio 1" },
+        { R"({"track": "Audio 1", "scene": 600})", "clip.match_key needs a scene index in 0..511" },
+        { R"({"track": "Audio 1", "scene": 1})", "no audio clip in that slot" },
+        { R"({"track": "Audio 1", "clip": 0})", "clip.match_key needs the session window: the clip's key is detected by the brain" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (errorOf (run ("clip.match_key", c.args)), c.error) << c.args;
+
+    EXPECT_FALSE (edit().getUndoManager().canUndo()) << "nothing was changed";
 }
 
 //==============================================================================

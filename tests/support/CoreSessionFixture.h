@@ -81,6 +81,43 @@ namespace qtest
 
         juce::var viewChoices() const override { return choices; }
 
+        void trackMade (tracktion::engine::AudioTrack& track) override { madeTracks.add (track.getName()); }
+        void trackShown (const juce::String& id, bool choose) override  { shownTracks.add (id + (choose ? " chosen" : "")); }
+        void noteSounded (const tracktion::engine::Track& track, int note) override
+        {
+            soundedNotes.add (track.getName() + " " + juce::String (note));
+        }
+        /** The tracks commands made, those shown (" chosen" when chosen) and the notes sounded ("<track> <note>"). */
+        juce::StringArray madeTracks, shownTracks, soundedNotes;
+        OpenNotes openNotes() const override { return notesOpen; }
+        void openNotesEdited() override      { ++openNoteEdits; }
+        /** What openNotes answers, and how often the open notes were edited. */
+        OpenNotes notesOpen;
+        int openNoteEdits = 0;
+        void takeChanged (const juce::String& track) override { changedTakes.add (track); }
+        /** The tracks whose played take changed. */
+        juce::StringArray changedTakes;
+        bool offerTrackColour (const juce::String& track) override { palettesOffered.add (track); return hasDoors; }
+        /** Edits of the arrangement's selection asked for, answered with `selectionEdited` while
+            `arrangementShown`. */
+        std::optional<SelectionEdited> editSelection (SelectionEdit edit) override
+        {
+            selectionEdits.add ((int) edit);
+
+            if (! arrangementShown)
+                return std::nullopt;
+
+            return selectionEdited;
+        }
+        bool offerAddTrack() override { ++addTrackOffers; return hasDoors; }
+        /** The tracks whose palette was offered, how often a file chooser was, and whether the
+            host has those doors of the user's to offer. */
+        juce::StringArray palettesOffered;
+        int addTrackOffers = 0;
+        bool hasDoors = false, arrangementShown = false;
+        SelectionEdited selectionEdited;
+        juce::Array<int> selectionEdits;
+
         /** The status lines so far, joined with " | " (for failure messages). */
         juce::String statusText() const { const juce::ScopedLock sl (lock); return lines.joinIntoString (" | "); }
         /** A status line shown so far contains the text. */

@@ -1,16 +1,26 @@
 // The commands that edit inside one audio clip, on the session alone: fades, gain, reverse,
 // normalise, warp markers, looping and clip effects of the clip { track, clip } names, showing
-// takes, comping and deleting unused takes, and moving a clip into a launcher slot. The session
-// window runs the bare forms on its selection, picks takes and flattens comps (the assistant's
-// source follows the take), consolidates, crops and adds files
-// (daw/commands/interpreter/AudioClipCommands.cpp).
+// takes, picking a take, comping, flattening a comp (the assistant's source follows the take the
+// clip plays) and deleting unused takes, consolidating and cropping a track's span, adding an
+// audio file to a track, and moving a clip into a launcher slot. The bare forms of fading,
+// reversing, looping, consolidating and cropping act on the arrangement's selection, which
+// the host edits (where they find nothing the user gets a plain success and the assistant a
+// refusal that says how to name the target).
 #include "daw/commands/core/SessionClipOps.h"
+#include "daw/core/Recovery.h"
 #include "daw/core/Session.h"
 
+#include "daw/core/FreezeOps.h"
+#include "daw/session/DawAudioRefusal.h"
+#include "daw/session/DawClipOrder.h"
 #include "daw/session/DawSlotClips.h"
+#include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
 #include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/AudioFile.h"
+#include "engine/playback/TransportControl.h"
 
 #include <cmath>
 
@@ -31,13 +41,264 @@ namespace audio_clip_session_commands_detail
 
     double tenths (double value)                { return std::round (value * 10.0) / 10.0; }
 
-    /** The clip operations of a command that has only the named form ({ track, clip }). */
-    template <juce::var (*named) (dawcmd::Call&, dawcore::ClipOps&, const juce::String&)>
-    juce::var namedOnly (Call& call)
+    using SelectionEdit = dawcore::SessionHost::SelectionEdit;
+
+    /** A bare form: the host's arrangement edits its selection. Without an arrangement the
+        command says so; the assistant is refused (`agentRefusal`) when the edit did not
+        change, the user always gets a success. */
+    juce::var bareForm (Call& call, SelectionEdit what, const juce::String& agentRefusal)
+    {
+        const auto before = dawcore::recovery::editVersion (call.session);
+
+        if (! call.host.editSelection (what).has_value())
+            return Call::fail (noView);
+
+        if (call.agentTurn && dawcore::recovery::editVersion (call.session) == before)
+            return Call::fail (agentRefusal);
+
+        return Call::ok();
+    }
+
+    /** A command with a named form ({ track, clip }) and a bare form on the selection. */
+    template <juce::var (*named) (dawcmd::Call&, dawcore::ClipOps&, const juce::String&), SelectionEdit what>
+    juce::var namedOrBare (Call& call, const char* agentRefusal)
     {
         auto ops = opsOf (call);
+
+        if (! ops)
+            return Call::fail (noView);
+
         const auto track = trackArg (call);
-        return ops && track.isNotEmpty() ? named (call, *ops, track) : Call::fail (noView);
+        return track.isNotEmpty() ? named (call, *ops, track) : bareForm (call, what, agentRefusal);
+    }
+
+    juce::var clipFade (Call& call)
+    {
+        return namedOrBare<clipargs::fadeNamedClip, SelectionEdit::fade> (
+            call, "clip.fade: nothing is selected to fade - name the clip: { track, clip, fade_in_s?, fade_out_s? }");
+    }
+
+    juce::var clipReverse (Call& call)
+    {
+        return namedOrBare<clipargs::reverseNamedClip, SelectionEdit::reverse> (
+            call, "clip.reverse: no audio clip is selected - name it: { track, clip, reversed? }");
+    }
+
+    juce::var clipLoop (Call& call)
+    {
+        auto ops = opsOf (call);
+
+        if (! ops)
+            return Call::fail (noView);
+
+        if (const auto track = trackArg (call); track.isNotEmpty())
+            return clipargs::loopNamedClip (call, *ops, track);
+
+        // The bare form loops the selected clip, the user's own gesture.
+        if (call.agentTurn)
+            return Call::fail ("clip.loop: name the clip - { track, clip, on? }");
+
+        const auto edited = call.host.editSelection (SelectionEdit::loop);
+
+        if (! edited.has_value())
+            return Call::fail (noView);
+
+        if (! edited->found)
+            return Call::fail ("select a clip to loop first");
+
+        return edited->refusal.isNotEmpty() ? Call::fail (edited->refusal) : Call::ok();
+    }
+
+    //==============================================================================
+    juce::var clipConsolidate (Call& call)
+    {
+        auto ops = opsOf (call);
+
+        if (! ops)
+            return Call::fail (noView);
+
+        if (auto refusal = dawcore::freezeops::renderDoorRefusal (call.session); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        const auto trackText = trackArg (call);
+
+        if (trackText.isEmpty())
+            return bareForm (call, SelectionEdit::consolidate,
+                             "clip.consolidate: nothing is selected to consolidate - name it: { track, start_s?, end_s? }");
+
+        auto* track = ops->track (trackText);
+
+        if (track == nullptr)
+            return Call::fail ("no such track: " + trackText);
+
+        const bool hasStart = call.hasArg ("start_s"), hasEnd = call.hasArg ("end_s");
+
+        if (hasStart != hasEnd)
+            return call.needs (hasStart ? "end_s (with start_s; leave both out for the whole lane)"
+                                        : "start_s (with end_s; leave both out for the whole lane)");
+
+        double start = 0.0, end = -1.0;
+        juce::String error;
+
+        if (hasStart)
+        {
+            if (! call.numArg ("start_s", 0.0, timelineEndS, start, error) || ! call.numArg ("end_s", 0.0, timelineEndS, end, error))
+                return Call::fail ("clip.consolidate: " + error + " (seconds on the timeline)");
+
+            if (end <= start)
+                return Call::fail ("clip.consolidate: end_s must be after start_s (leave both out for the whole lane)");
+        }
+
+        // A take or another render leaves nothing to glue now.
+        auto* edit = call.edit();
+
+        if (edit->getTransport().isRecording() || edit->isRendering())
+            return Call::fail ("nothing to consolidate");
+
+        auto& host = call.host;
+        const auto name = track->getName();
+        const auto hold = [&host, name]() -> std::shared_ptr<void> { return host.holdForRender (name, "a consolidate", "Consolidating "); };
+
+        if (! ops->consolidateTrackRange (*track, start, end, true, hold, error))
+            return Call::fail (error.isNotEmpty() ? "consolidate failed: " + error : juce::String ("nothing to consolidate"));
+
+        return Call::ok();
+    }
+
+    juce::var clipCrop (Call& call)
+    {
+        auto ops = opsOf (call);
+
+        if (! ops)
+            return Call::fail ("no edit");
+
+        const auto trackText = trackArg (call);
+
+        if (trackText.isEmpty())
+            return bareForm (call, SelectionEdit::crop, "clip.crop: nothing is highlighted to crop to - name it: { track, start_s, end_s }");
+
+        auto* track = ops->track (trackText);
+
+        if (track == nullptr)
+            return Call::fail ("no such track: " + trackText);
+
+        double start = 0, end = 0;
+        juce::String error;
+
+        if (! call.numArg ("start_s", 0.0, timelineEndS, start, error) || ! call.numArg ("end_s", 0.0, timelineEndS, end, error))
+            return Call::fail ("clip.crop: " + error + " (seconds on the timeline)");
+
+        if (end <= start)
+            return Call::fail ("clip.crop: end_s must be after start_s");
+
+        call.beginStep ("crop clips");
+
+        if (! dawcore::ClipOps::cropTrackRange (*track, start, end))
+            return Call::fail ("no clip in that range");
+
+        dawcore::ClipChange change;
+        change.rebuild = dawcore::ClipChange::Rebuild::yes;
+        call.host.clipsChanged (change);
+        return Call::ok();
+    }
+
+    //==============================================================================
+    /** clip.add: an audio file onto a plain audio track at start_s, where it lands on no
+        other clip. */
+    juce::var clipAdd (Call& call)
+    {
+        namespace te = tracktion::engine;
+
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        const auto trackText = trackArg (call);
+
+        if (trackText.isEmpty())
+            return call.needs ("track: the audio track the file goes on");
+
+        const auto path = call.strArg ("path");
+
+        if (path.isEmpty())
+            return call.needs ("path: the audio file");
+
+        double start = 0.0;
+        juce::String error;
+
+        if (call.hasArg ("start_s") && ! call.numArg ("start_s", 0.0, 172800.0, start, error))
+            return Call::fail ("clip.add: " + error);
+
+        if (call.host.takeInProgress())
+            return Call::fail ("stop recording first - this would throw away the take in progress");
+
+        auto* track = call.session.tracks().trackById (trackText);
+
+        if (track == nullptr)
+            return Call::fail ("no audio track called \"" + trackText
+                               + "\" (a group or a return takes no clips; track.add {path} makes a new track for a file)");
+
+        if (dawsession::isAgentTrack (track) || dawsession::isMidiTrack (*track))
+            return Call::fail ("\"" + trackText + "\" is not an audio track, so it takes no audio file - track.add {path} makes a new audio track for it");
+
+        const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        const te::AudioFile audio (file);
+
+        if (const auto refusal = dawsession::audioFileRefusal (file, audio); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        const auto length = audio.getLength();
+        dawsession::sortClipsNow (*track);
+        const auto& clips = track->getClips();
+
+        for (int i = 0; i < clips.size(); ++i)
+        {
+            const auto s = clips[i]->getPosition().getStart().inSeconds(), e = clips[i]->getPosition().getEnd().inSeconds();
+
+            if (s < start + length - 0.0001 && e > start + 0.0001)
+                return Call::fail ("the file is " + juce::String (length, 2) + " s long and would land on clip " + juce::String (i)
+                                   + " of \"" + trackText + "\" (" + juce::String (s, 2) + " to " + juce::String (e, 2)
+                                   + " s) - move or trim that clip first, or give another start_s");
+        }
+
+        const bool wasEmpty = clips.isEmpty();
+
+        if (! audio.isValid() || length <= 0.0)
+            return Call::fail ("couldn't add " + file.getFileName());
+
+        const auto at = te::TimePosition::fromSeconds (std::max (start, 0.0));
+        auto placed = track->insertWaveClip (file.getFileNameWithoutExtension(), file, { { at, at + te::TimeDuration::fromSeconds (length) }, {} },
+                                             te::DeleteExistingClips::no);
+
+        if (placed == nullptr)
+            return Call::fail ("couldn't add " + file.getFileName());
+
+        dawsession::sortClipsNow (*track);
+        auto reply = with (Call::ok(), { { "track", track->getName() } });
+
+        dawcore::ClipChange change;
+        change.rebuild = dawcore::ClipChange::Rebuild::yes;
+        call.host.clipsChanged (change);
+
+        for (int i = 0; i < track->getClips().size(); ++i)
+        {
+            auto* clip = track->getClips()[i];
+            const auto pos = clip->getPosition();
+
+            if (std::abs (pos.getStart().inSeconds() - start) <= 0.001)
+            {
+                reply = with (reply, { { "clip", i }, { "start_s", pos.getStart().inSeconds() }, { "length_s", pos.getLength().inSeconds() } });
+
+                if (auto* audioClip = dynamic_cast<te::AudioClipBase*> (clip))
+                    reply = with (reply, { { "warped", audioClip->autoTempo.get() } });
+
+                break;
+            }
+        }
+
+        if (wasEmpty && call.agentTurn && call.host.brainBusy())
+            reply = with (reply, { { "note", "the track's audio is registered for measuring when this turn ends" } });
+
+        return reply;
     }
 
     juce::var clipGain (Call& call)
@@ -212,20 +473,18 @@ namespace audio_clip_session_commands_detail
     }
 
 
-    juce::var takeShow (Call& call)
+    /** After a take or comp change: the track's assistant source follows the take it plays. */
+    void followTakeOf (Call& call, const dawcore::ClipOps& ops, const juce::String& track)
     {
-        juce::String track;
-        juce::var refusal;
-        auto ops = takeOps (call, track, refusal);
-
-        if (! ops)
-            return refusal;
-
-        return ops->showTakes (track, clipIndexArg (call), call.boolArg ("on", true)) ? Call::ok() : Call::fail (noTakes);
+        if (auto* t = ops.track (track))
+            call.host.takeChanged (t->getName());
     }
 
-
-    juce::var takeDeleteUnused (Call& call)
+    /** A take command's edit of { track, clip } (`edit` answers whether it applied, with
+        why not): the refusal when it did not, else ok, with the assistant's source following
+        the take when `followsTake`. */
+    template <typename Edit>
+    juce::var takeEdit (Call& call, bool followsTake, Edit&& edit)
     {
         juce::String track, why;
         juce::var refusal;
@@ -234,10 +493,67 @@ namespace audio_clip_session_commands_detail
         if (! ops)
             return refusal;
 
-        if (! ops->deleteUnusedTakes (track, clipIndexArg (call), &why))
+        if (! edit (*ops, track, clipIndexArg (call), why))
             return Call::fail (why.isNotEmpty() ? why : juce::String (noTakes));
 
+        if (followsTake)
+            followTakeOf (call, *ops, track);
+
         return Call::ok();
+    }
+
+    juce::var takeShow (Call& call)
+    {
+        const bool on = call.boolArg ("on", true);
+
+        return takeEdit (call, false, [on] (dawcore::ClipOps& ops, const juce::String& track, int clip, juce::String&)
+        {
+            return ops.showTakes (track, clip, on);
+        });
+    }
+
+    juce::var takeSelect (Call& call)
+    {
+        const int take = call.hasArg ("take") ? (int) (double) call.args["take"] : 0;
+
+        return takeEdit (call, true, [take] (dawcore::ClipOps& ops, const juce::String& track, int clip, juce::String& why)
+        {
+            return ops.selectTake (track, clip, take, &why);
+        });
+    }
+
+    juce::var compFlatten (Call& call)
+    {
+        juce::String track;
+        juce::var refusal;
+        auto ops = takeOps (call, track, refusal);
+
+        if (! ops)
+            return refusal;
+
+        bool pending = false;
+
+        if (! ops->compFlatten (track, clipIndexArg (call), &pending))
+            return Call::fail ("clip not found or not a comp");
+
+        followTakeOf (call, *ops, track);
+
+        auto reply = with (Call::ok(), { { "pending", pending } });
+
+        if (pending)
+            reply = with (reply, { { "note", "the comp is still being rendered: the flatten lands by itself when that has "
+                                             "finished (a moment). Until then the clip keeps its takes. A flatten removes the "
+                                             "unused takes itself - take.delete_unused is not needed after it" } });
+
+        return reply;
+    }
+
+    juce::var takeDeleteUnused (Call& call)
+    {
+        return takeEdit (call, false, [] (dawcore::ClipOps& ops, const juce::String& track, int clip, juce::String& why)
+        {
+            return ops.deleteUnusedTakes (track, clip, &why);
+        });
     }
 
 
@@ -356,19 +672,24 @@ void registerAudioClipSessionCases (SessionCaseTable& table)
 {
     using namespace audio_clip_session_commands_detail;
 
-    table[10785] = namedOnly<clipargs::fadeNamedClip>;
+    table[10785] = clipFade;
     table[10786] = clipGain;
-    table[10787] = namedOnly<clipargs::reverseNamedClip>;
+    table[10787] = clipReverse;
     table[10788] = clipNormalize;
     table[10789] = clipWarpMarker;
     table[10790] = clipWarpMove;
     table[10791] = clipWarpRemove;
     table[10795] = clipAddEffect;
     table[10796] = clipRemoveEffect;
+    table[10797] = takeSelect;
     table[10798] = takeShow;
     table[10799] = compSetSegment;
+    table[10800] = compFlatten;
     table[10801] = takeDeleteUnused;
     table[10943] = clipToSlot;
-    table[11100] = namedOnly<clipargs::loopNamedClip>;
+    table[10965] = clipConsolidate;
+    table[10966] = clipCrop;
+    table[11100] = clipLoop;
+    table[11107] = clipAdd;
 }
 }

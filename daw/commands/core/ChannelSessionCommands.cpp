@@ -1,11 +1,12 @@
 // A channel's level, pan, width, mute, solo, delay and latency on the session's edit: the moves
 // a mixer strip and a track header make by hand, as commands. Each tells the brain what moved
 // as a co-edit through the host, where the strips would; the level moves set the live value
-// without an undo step.
+// without an undo step. A channel's recent spectrum is read from its chain's meters.
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
+#include "daw/devices/ChainSpectrogram.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/session/DawChannelDelays.h"
@@ -327,12 +328,40 @@ namespace channel_commands_detail
         call.session.channels().lastTrackDelaySignature = dawsession::trackDelaySignature (*edit);
         return Call::ok();
     }
+
+    /** track.spectrogram: the channel's ("master" when none is named) recent spectrum. */
+    juce::var spectrogram (Call& call)
+    {
+        auto id = call.strArg ("track");
+
+        if (id.isEmpty())
+            id = "master";
+
+        auto* chain = dawcore::channelops::chainOf (call.session, id);
+
+        if (chain == nullptr)
+            return Call::fail ("unknown track: " + id);
+
+        double windowS = chainspectrogram::longestWindowS;
+
+        if (call.hasArg ("window_s"))
+        {
+            const auto value = call.args.getProperty ("window_s", windowS);
+            windowS = (double) value;
+
+            if (! (windowS >= chainspectrogram::shortestWindowS && windowS <= chainspectrogram::longestWindowS))
+                return Call::fail ("window_s is " + value.toString() + " - the history holds 1 to 60 seconds");
+        }
+
+        return chainspectrogram::historyReply (*chain, id, windowS);
+    }
 }
 
 namespace dawcmd
 {
 void registerChannelSessionCases (SessionCaseTable& table)
 {
+    table[10953] = channel_commands_detail::spectrogram;
     table[10773] = channel_commands_detail::setGain;
     table[10774] = channel_commands_detail::setPan;
     table[10775] = channel_commands_detail::setWidth;

@@ -4,6 +4,7 @@
 // keeps the promotion in the open step and tells the host first.
 #include "daw/commands/core/DrumArgs.h"
 #include "daw/commands/core/InstrumentArgs.h"
+#include "daw/commands/core/TrackArgs.h"
 #include "daw/core/ClipOps.h"
 #include "daw/core/HostedPlugins.h"
 #include "daw/devices/ChainInsert.h"
@@ -207,15 +208,10 @@ namespace drum_session_commands_detail
         return Call::fail (text);
     }
 
-    juce::var addDrumKitHere (Call& call)   { return drumargs::addDrumKit (call, {}); }
-
-    juce::var promoteHere (Call& call)      { return drumargs::promote (call, {}); }
-
-    juce::var padDeviceAddHere (Call& call) { return drumargs::padDeviceAdd (call, {}); }
 }
 
 //==============================================================================
-juce::var drumargs::addDrumKit (dawcmd::Call& call, const DrumTrackHooks& hooks)
+juce::var drumargs::addDrumKit (dawcmd::Call& call)
 {
     using namespace instrumentargs;
     auto* edit = call.edit();
@@ -230,20 +226,15 @@ juce::var drumargs::addDrumKit (dawcmd::Call& call, const DrumTrackHooks& hooks)
 
     call.beginStep ("add drum track");
     const auto asked = name.isEmpty() ? juce::String ("Drums") : name;
-    name = hooks.uniqueName != nullptr ? hooks.uniqueName (asked) : call.session.uniqueTrackName (asked);
+    name = trackargs::uniqueNameHere (call, asked);
     auto* track = dawsession::addDrumTrack (*edit, name, call.strArg ("kit") != "empty");
 
     if (track == nullptr)
         return Call::fail ("could not add drum track");
 
-    if (hooks.added != nullptr)
-        hooks.added (*track);
-
+    call.host.trackMade (*track);
     call.host.tracksChanged();
-
-    if (hooks.shown != nullptr)
-        hooks.shown (*track);
-
+    call.host.trackShown (track->getName(), false);
     call.host.snapshotOwed (true);
 
     auto reply = Call::ok();
@@ -270,11 +261,11 @@ tracktion::engine::AudioTrack* drumargs::namedOrSelected (dawcmd::Call& call, co
     return track;
 }
 
-juce::var drumargs::promote (dawcmd::Call& call, const juce::String& selected)
+juce::var drumargs::promote (dawcmd::Call& call)
 {
     using Call = dawcmd::Call;
     juce::var refusal;
-    auto* track = namedOrSelected (call, selected, refusal);
+    auto* track = namedOrSelected (call, trackargs::focusOf (call), refusal);
 
     if (track == nullptr)
         return refusal;
@@ -294,11 +285,11 @@ juce::var drumargs::promote (dawcmd::Call& call, const juce::String& selected)
     return Call::ok();
 }
 
-juce::var drumargs::padDeviceAdd (dawcmd::Call& call, const juce::String& selected)
+juce::var drumargs::padDeviceAdd (dawcmd::Call& call)
 {
     using namespace drum_session_commands_detail;
     juce::var refusal;
-    auto* track = namedOrSelected (call, selected, refusal);
+    auto* track = namedOrSelected (call, trackargs::focusOf (call), refusal);
 
     if (track == nullptr)
         return refusal;
@@ -423,8 +414,8 @@ void registerDrumSessionCases (SessionCaseTable& table)
 {
     table[10960] = drum_session_commands_detail::slice;
     table[10961] = drum_session_commands_detail::sliceToMidi;
-    table[10892] = drum_session_commands_detail::addDrumKitHere;
-    table[10957] = drum_session_commands_detail::promoteHere;
-    table[10958] = drum_session_commands_detail::padDeviceAddHere;
+    table[10892] = drumargs::addDrumKit;
+    table[10957] = drumargs::promote;
+    table[10958] = drumargs::padDeviceAdd;
 }
 }

@@ -89,9 +89,10 @@ namespace midiargs
     /** Beats of one quarter note at the song's start (an x/8 signature gives 2). */
     int denominatorAtStart (te::Edit& edit);
 
-    /** midi.quantize's named form: the notes of { track, clip } onto "grid", by "strength"
-        with "swing"; the reply says how many moved (daw/commands/core/MidiSessionCommands.cpp). */
-    juce::var quantizeNamedClip (dawcmd::Call& call);
+    /** note.audition: the note ("note" 0-127, "velocity" 1-127, 110 when not given) sounded
+        once on the named MIDI track's instrument; the host hears it (`noteSounded`). Answers
+        {"ok", "track", "note", "velocity"} or the refusal. */
+    juce::var noteAudition (dawcmd::Call& call);
 
     /** What track.add_midi asks for: a synth (the default) or none, and the name as given,
         trimmed. The refusal when there is no edit, the instrument is neither "synth" nor

@@ -1,5 +1,6 @@
 // The MIDI commands that run on the session alone: controller curves, removing a note,
-// quantising and velocities of a named clip, MPE, written arpeggios, step patterns and cells,
+// quantising a named clip or the one open in the note editor, velocities of a named clip,
+// auditioning a note on a track's instrument, MPE, written arpeggios, step patterns and cells,
 // the chord progression, the key and the track arpeggiator. Each case finds its target from
 // the edit, refuses with the exact text and hands the edit work to the session's MIDI
 // operations; the views hear what changed from the host.
@@ -146,8 +147,33 @@ namespace midi_session_commands_detail
     }
 
 
+    /** midi.quantize's bare form: the clip open in the note editor, to that editor's grid. */
+    juce::var quantizeOpenNotes (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        const auto open = call.host.openNotes();
+
+        if (open.clip == nullptr)
+            return Call::fail ("open a MIDI clip to quantize");
+
+        beginUncountedStep (call, "quantize MIDI");
+        const int moved = dawsession::quantizeNotes (*open.clip, open.gridBeats, 1.0, 0.0, &edit->getUndoManager());
+        call.host.openNotesEdited();
+
+        auto reply = Call::ok();
+        put (reply, "moved", moved);
+        return reply;
+    }
+
     juce::var midiQuantize (Call& call)
     {
+        if (call.strArg ("track").isEmpty() && ! call.hasArg ("grid"))
+            return quantizeOpenNotes (call);
+
         juce::var refusal;
         auto* clip = targetClip (call, refusal);
 
@@ -555,9 +581,33 @@ int midiargs::denominatorAtStart (te::Edit& edit)
     return std::max (edit.tempoSequence.getTimeSigAt (te::TimePosition::fromSeconds (0.0)).getDenominator(), 1);
 }
 
-juce::var midiargs::quantizeNamedClip (dawcmd::Call& call)
+juce::var midiargs::noteAudition (dawcmd::Call& call)
 {
-    return midi_session_commands_detail::midiQuantize (call);
+    using Call = dawcmd::Call;
+    juce::var refusal;
+    auto* track = namedTrack (call, refusal);
+
+    if (track == nullptr)
+        return refusal;
+
+    if (! dawsession::isMidiTrack (*track) || dawsession::trackInstrument (*track) == nullptr)
+        return Call::fail (track->getName() + " has no instrument to play a note on (a MIDI track with an instrument - "
+                                              "track.set_instrument)");
+
+    const int note = intOr (call, "note", -1);
+
+    if (! juce::isPositiveAndBelow (note, 128))
+        return Call::fail ("note.audition needs a note 0-127");
+
+    const int velocity = std::clamp (intOr (call, "velocity", 110), 1, 127);
+    track->playGuideNote (note, 1, velocity, true, false, true);
+    call.host.noteSounded (*track, note);
+
+    auto reply = Call::ok();
+    put (reply, "track", track->getName());
+    put (reply, "note", note);
+    put (reply, "velocity", velocity);
+    return reply;
 }
 
 namespace dawcmd
@@ -577,5 +627,6 @@ void registerMidiSessionCases (SessionCaseTable& table)
     table[10907] = stepProgram;
     table[10908] = stepSetCell;
     table[10910] = trackSetArp;
+    table[11076] = midiargs::noteAudition;
 }
 }

@@ -295,7 +295,10 @@ namespace pack_session_commands_detail
         }
 
         trackName = track->getName();
+        // Taken in, the views rebuilt at once, and the new track shown.
         call.host.trackMade (*track);
+        call.host.tracksChanged();
+        call.host.trackShown (trackName, false);
         call.host.snapshotOwed (true);
 
         if (! call.agentTurn)

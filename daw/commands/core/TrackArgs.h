@@ -64,21 +64,19 @@ namespace trackargs
         return {};
     }
 
-    /** What the session window adds around track.add_midi: the name rule that also counts
-        the brain's stems, what it keeps of the new track before the views rebuild, after
-        they rebuilt, and the selection of the track the user added. Any may be empty. */
-    struct MidiTrackHooks
+    /** The asked name made unique among the edit's tracks and the names the host holds
+        beyond the edit (the brain's stems). */
+    inline juce::String uniqueNameHere (const dawcmd::Call& call, const juce::String& asked)
     {
-        std::function<juce::String (const juce::String&)> uniqueName;
-        std::function<void (tracktion::engine::AudioTrack&)> added;
-        std::function<void()> shown;
-        std::function<void (const juce::String&)> select;
-    };
+        auto& host = call.host;
+        return call.session.uniqueTrackName (asked, [&host] (const juce::String& name) { return host.trackNameHeld (name); });
+    }
 
     /** track.add_midi: a MIDI track with the four-oscillator synth ("synth", the default) or
-        none, named as asked ("Instrument" when not) and made unique, as one step. The host
-        hears that the tracks changed, that a snapshot is owed and, outside the assistant's
-        turn, the status line. Answers {"ok", "track", "instrument"} or the refusal
-        (daw/commands/core/TrackSessionCommands.cpp). */
-    juce::var addMidiTrack (dawcmd::Call& call, const MidiTrackHooks& hooks);
+        none, named as asked ("Instrument" when not) and made unique (uniqueNameHere), as one
+        step. The host takes the track in (`trackMade`), hears that the tracks changed, shows
+        it (`trackShown`, chosen outside the assistant's turn), hears that a snapshot is owed
+        and, outside the assistant's turn, the status line. Answers {"ok", "track",
+        "instrument"} or the refusal (daw/commands/core/TrackSessionCommands.cpp). */
+    juce::var addMidiTrack (dawcmd::Call& call);
 }

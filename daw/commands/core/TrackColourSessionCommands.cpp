@@ -1,6 +1,6 @@
 // A track's colour on the session's edit: track.set_colour recolours a track, a return, or a
-// group's bus with every lane of its group, as one step. The session window adds the user's own
-// door (the palette) for a call without a colour outside the assistant's turn.
+// group's bus with every lane of its group, as one step. A call without a colour outside the
+// assistant's turn opens the user's own door, the host's palette.
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
@@ -20,6 +20,11 @@ namespace track_colour_session_commands_detail
             return Call::fail (refusal);
 
         const auto colour = call.strArg ("colour").trim();
+
+        // The user's own door: a track named without a colour, outside the assistant's turn,
+        // opens the host's palette when it has one.
+        if (colour.isEmpty() && ! call.agentTurn && call.host.offerTrackColour (name))
+            return Call::ok();
 
         if (colour.isEmpty())
             return call.needs ("colour: \"#rrggbb\"");

@@ -1,8 +1,8 @@
 // The track commands that run on a session, with or without a window: adding an empty or a
-// MIDI track, duplicating tracks, renaming a track and deleting one, selecting a track, and
-// folding groups and track heads in the views that show them. The session does the work on the edit
-// (daw/core/SessionTrackVerbs.cpp); what a window keeps of the tracks follows through the
-// host's track hooks. The window runs its own case of track.add_midi (MidiCommands.cpp).
+// MIDI track, duplicating tracks, renaming a track and deleting one, selecting a track or
+// every row, and folding groups and track heads in the views that show them. The session does
+// the work on the edit (daw/core/SessionTrackVerbs.cpp); what a window keeps of the tracks
+// follows through the host's track hooks.
 #include "daw/commands/core/MidiArgs.h"
 #include "daw/commands/core/TrackArgs.h"
 #include "daw/core/Session.h"
@@ -44,10 +44,6 @@ namespace track_session_commands_detail
         return reply;
     }
 
-    juce::var trackAddMidi (Call& call)
-    {
-        return trackargs::addMidiTrack (call, {});
-    }
 
     juce::var trackRename (Call& call)
     {
@@ -167,6 +163,38 @@ namespace track_session_commands_detail
         return Call::ok();
     }
 
+    /** track.add: with no path, the user's own door (the host's file chooser); the
+        assistant names the file. A file becomes a lane the brain registers, which only the
+        session window does (daw/commands/interpreter/TrackCommands.cpp). */
+    juce::var trackAdd (Call& call)
+    {
+        if (call.strArg ("path").isNotEmpty())
+            return Call::fail (call.key + " needs the session window: the brain registers the new lane's audio");
+
+        if (call.agentTurn)
+            return call.needs ("path: the audio file to import (the chooser is the user's own door)");
+
+        return call.host.offerAddTrack() ? Call::ok() : call.needs ("path: the audio file to import");
+    }
+
+    /** track.select_all: every row with every clip, those inside folded groups too (a
+        duplicate repeats them all). */
+    juce::var trackSelectAll (Call& call)
+    {
+        const auto ids = dawcore::shownRows (call.session);
+
+        if (ids.isEmpty())
+            return Call::fail ("no tracks");
+
+        dawcore::selectRows (call.session, ids);
+
+        if (const int clips = call.host.selectEveryClip(); clips > 0)
+            call.host.status ("selected " + juce::String (ids.size()) + " tracks and " + juce::String (clips)
+                              + (clips == 1 ? " clip" : " clips"));
+
+        return Call::ok();
+    }
+
     juce::var trackFoldHeight (Call& call)
     {
         auto target = call.strArg ("track");
@@ -247,7 +275,7 @@ namespace track_session_commands_detail
     }
 }
 
-juce::var trackargs::addMidiTrack (dawcmd::Call& call, const MidiTrackHooks& hooks)
+juce::var trackargs::addMidiTrack (dawcmd::Call& call)
 {
     using namespace midiargs;
     using Call = dawcmd::Call;
@@ -261,27 +289,19 @@ juce::var trackargs::addMidiTrack (dawcmd::Call& call, const MidiTrackHooks& hoo
     auto* edit = call.edit();
     call.beginStep ("add MIDI track");
     const auto asked = name.isEmpty() ? juce::String ("Instrument") : name;
-    name = hooks.uniqueName != nullptr ? hooks.uniqueName (asked) : call.session.uniqueTrackName (asked);
+    name = uniqueNameHere (call, asked);
     auto* track = dawsession::addInstrumentTrack (*edit, name, withSynth);
 
     if (track == nullptr)
         return Call::fail ("could not add MIDI track");
 
-    if (hooks.added != nullptr)
-        hooks.added (*track);
-
+    call.host.trackMade (*track);
     call.host.tracksChanged();
-
-    if (hooks.shown != nullptr)
-        hooks.shown();
-
+    call.host.trackShown (name, ! call.agentTurn);
     call.host.snapshotOwed (false);
 
     if (! call.agentTurn)
     {
-        if (hooks.select != nullptr)
-            hooks.select (name);
-
         call.host.statusNow ("added MIDI track \"" + name + "\" " + dash() + " double-click the lane to add notes"
                              + (withSynth ? "" : "; drop an instrument on it to hear them"));
     }
@@ -298,12 +318,14 @@ void registerTrackSessionCases (SessionCaseTable& table)
 {
     using namespace track_session_commands_detail;
 
+    table[10765] = trackAdd;
     table[10766] = trackAddBlank;
     table[10767] = trackDuplicate;
     table[10768] = trackDelete;
-    table[10884] = trackAddMidi;
+    table[10884] = trackargs::addMidiTrack;
     table[10927] = trackRename;
     table[10770] = trackSelect;
+    table[10771] = trackSelectAll;
     table[10772] = trackFoldHeight;
     table[10973] = trackFoldToggle;
     table[10974] = trackUnfoldAll;

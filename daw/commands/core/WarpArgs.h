@@ -7,7 +7,8 @@
 namespace tracktion::engine { class AudioClipBase; class AudioTrack; }
 
 /** What the warp, pitch and groove commands read alike on a session: the track a command
-    names, and clip.extract_groove up to where an audio clip's groove needs the brain. */
+    names, the clip clip.match_key and clip.pitch_correct take, and clip.extract_groove up to
+    where an audio clip's groove needs the brain. */
 namespace warpargs
 {
     /** The plain track the "track" argument names for a command that needs an edit and a
@@ -19,6 +20,11 @@ namespace warpargs
         plain track, with its source audio, that a tuning could cut); null with the refusal in
         `refusal`. */
     tracktion::engine::AudioClipBase* clipToTune (dawcmd::Call& call, juce::String& refusal);
+
+    /** The audio clip clip.match_key names: the pad's at "scene" ("no audio clip in that
+        slot"), else the one at "clip" of the named track ("no audio clip <n> on <track>");
+        null with the refusal in `refusal` (void unless it is a scene's). */
+    tracktion::engine::AudioClipBase* clipToMatch (dawcmd::Call& call, juce::var& refusal);
 
     /** What measures an audio clip's groove for clip.extract_groove: given the clip, the
         template's name and whether to apply it, the reply. */

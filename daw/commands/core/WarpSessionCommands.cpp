@@ -344,6 +344,17 @@ namespace warp_session_commands_detail
         return Call::fail (call.key + " needs the session window: the off notes are named by the brain");
     }
 
+    /** A session with no window has no brain to detect an audio clip's key. */
+    juce::var clipMatchKey (Call& call)
+    {
+        juce::var refusal;
+
+        if (warpargs::clipToMatch (call, refusal) == nullptr)
+            return refusal;
+
+        return Call::fail (call.key + " needs the session window: the clip's key is detected by the brain");
+    }
+
     /** A session with no window has no brain to measure an audio clip's groove. */
     juce::var clipExtractGroove (Call& call)
     {
@@ -367,6 +378,42 @@ tracktion::engine::AudioTrack* warpargs::namedTrack (dawcmd::Call& call, juce::S
         refusal = "no track " + track;
 
     return found;
+}
+
+tracktion::engine::AudioClipBase* warpargs::clipToMatch (dawcmd::Call& call, juce::var& refusal)
+{
+    using Call = dawcmd::Call;
+    juce::String why;
+    auto* audioTrack = namedTrack (call, why);
+
+    if (audioTrack == nullptr)
+    {
+        refusal = Call::fail (why);
+        return nullptr;
+    }
+
+    if (call.hasArg ("scene"))
+    {
+        int scene = -1;
+
+        if (! call.sceneArg (scene, refusal))
+            return nullptr;
+
+        auto* clip = dawsession::slotAudioClipAt (*audioTrack, scene);
+
+        if (clip == nullptr)
+            refusal = Call::fail ("no audio clip in that slot");
+
+        return clip;
+    }
+
+    const int index = clipargs::clipIndexArg (call);
+    auto* clip = dynamic_cast<tracktion::engine::AudioClipBase*> (dawcore::ClipOps::clipAtIndex (audioTrack, index));
+
+    if (clip == nullptr)
+        refusal = Call::fail ("no audio clip " + juce::String (index) + " on " + clipargs::trackArg (call));
+
+    return clip;
 }
 
 tracktion::engine::AudioClipBase* warpargs::clipToTune (dawcmd::Call& call, juce::String& refusal)
@@ -446,6 +493,7 @@ void registerWarpSessionCases (SessionCaseTable& table)
     table[10793] = clipPitch;
     table[10992] = clipAutoPitch;
     table[11009] = clipSetGroove;
+    table[10993] = clipMatchKey;
     table[11012] = clipPitchCorrect;
     table[11013] = clipExtractGroove;
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace tracktion::engine { class SimplerPlugin; class Clip; class Plugin; struct ChainBandRow; }
+namespace tracktion::engine { class SimplerPlugin; class Clip; class Plugin; }
 
 /** What a command case of the session window gets: the call (the window's session, the host
     that shows what the command does, the arguments and their readers) with the window beside
@@ -65,8 +65,6 @@ public:
     /** The chain's built-in devices in order: a type's first device by its type, later ones
         by type, "#" and their occurrence from 1. */
     static juce::StringArray chainDeviceRefs (const tracktion::engine::DeviceChainPlugin& chain);
-    /** A spectrogram frame holds sound: any of its bands above -99.5 dB. */
-    static bool frameHasSignal (const tracktion::engine::ChainBandRow& frame);
 
     //==============================================================================
     // What commands hand to the work that calls them back (daw/commands/interpreter/CommandCallbacks.cpp)

@@ -7,8 +7,6 @@ namespace dawcmd
     void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
-    void registerAudioClipCases (CaseTable&);
-    void registerMidiCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
     void registerWarpCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
@@ -16,7 +14,6 @@ namespace dawcmd
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
-    void registerDrumCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
 }
 
@@ -33,8 +30,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerClipboardCases,
-                                                                              dawcmd::registerAudioClipCases,
-                                                                              dawcmd::registerMidiCases,
                                                                               dawcmd::registerLibraryCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerChannelRenderCases,
@@ -42,7 +37,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
                                                                               dawcmd::registerLauncherSlotCases,
-                                                                              dawcmd::registerDrumCases,
                                                                               dawcmd::registerDeviceViewCases };
 
             dawcmd::CaseTable t;

@@ -79,7 +79,3 @@ juce::StringArray DawComponent::CommandCall::chainDeviceRefs (const te::DeviceCh
     return dawcore::devices::deviceRefs (chain);
 }
 
-bool DawComponent::CommandCall::frameHasSignal (const te::ChainBandRow& frame)
-{
-    return std::any_of (frame.bands.begin(), frame.bands.end(), [] (float db) { return db > -99.5f; });
-}

@@ -50,38 +50,13 @@ namespace warp_commands_detail
     //==============================================================================
     juce::var clipMatchKey (Call& call)
     {
-        juce::String refusal;
-        auto* audioTrack = namedTrack (call, refusal);
+        juce::var refusal;
+        auto* clip = warpargs::clipToMatch (call, refusal);
 
-        if (audioTrack == nullptr)
-            return Call::fail (refusal);
+        if (clip == nullptr)
+            return refusal;
 
         auto* edit = call.edit();
-        const auto track = trackArg (call);
-        te::AudioClipBase* clip = nullptr;
-
-        if (call.hasArg ("scene"))
-        {
-            int scene = -1;
-            juce::var sceneRefusal;
-
-            if (! call.sceneArg (scene, sceneRefusal))
-                return sceneRefusal;
-
-            clip = dawsession::slotAudioClipAt (*audioTrack, scene);
-
-            if (clip == nullptr)
-                return Call::fail ("no audio clip in that slot");
-        }
-        else
-        {
-            const int index = clipIndexArg (call);
-            clip = dynamic_cast<te::AudioClipBase*> (dawcore::ClipOps::clipAtIndex (audioTrack, index));
-
-            if (clip == nullptr)
-                return Call::fail ("no audio clip " + juce::String (index) + " on " + track);
-        }
-
         DawComponent::MatchKeyJob job;
         job.clipId = (juce::int64) clip->itemID.getRawID();
         job.sourcePath = clip->getOriginalFile().getFullPathName();
