@@ -581,7 +581,7 @@ namespace outside_sources
                   "a helper that the file's own string literals pass through" },
                 { "daw/prefs/PrefsSurfacesPage.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
-                { "daw/remote/DawComponentOsc.cpp", "fromUTF8 (text)",
+                { "daw/core/SessionRemote.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
                 { "daw/remote/DawComponentRemoteSwitch.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
