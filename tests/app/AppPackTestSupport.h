@@ -5,6 +5,7 @@
 // JSON-like values in order, and the pack commands run in or outside a turn.
 #include "daw/content/SamplePacks.h"
 #include "daw/session/DawTurnState.h"
+#include "tests/support/ReplyChecks.h"
 
 #include <juce_core/juce_core.h>
 
@@ -38,14 +39,7 @@ namespace packtest
     };
 
     /** An object's property names in their order. */
-    inline juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-        if (auto* o = object.getDynamicObject())
-            for (auto& p : o->getProperties())
-                keys.add (p.name.toString());
-        return keys;
-    }
+    inline juce::StringArray keysOf (const juce::var& object)  { return qtest::replies::keysOf (object); }
 
     /** Adds rows (JSON arrays) to the pack's manifest "sounds" and "instruments". */
     inline void addManifestRows (const juce::File& pack, const juce::String& sounds, const juce::String& instruments)

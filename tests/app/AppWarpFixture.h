@@ -4,6 +4,7 @@
 // groove tests.
 #include "daw/app/StoredIds.h"
 #include "tests/app/AppClipFixture.h"
+#include "tests/support/ReplyChecks.h"
 
 #include "engine/model/clips/AudioClipBase.h"
 
@@ -36,14 +37,5 @@ protected:
     static double offsetOf (const te::Clip& c)  { return c.getPosition().getOffset().inSeconds(); }
 
     /** The property names of a reply object, in order. */
-    static juce::StringArray keysOf (const juce::var& reply)
-    {
-        juce::StringArray keys;
-
-        if (auto* object = reply.getDynamicObject())
-            for (auto& p : object->getProperties())
-                keys.add (p.name.toString());
-
-        return keys;
-    }
+    static juce::StringArray keysOf (const juce::var& reply)  { return qtest::replies::keysOf (reply); }
 };

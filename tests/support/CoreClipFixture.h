@@ -4,6 +4,7 @@
 // window's clip tests do through the interpreter, with no window made.
 #include "tests/support/AudioGen.h"
 #include "tests/support/ClipTestTexts.h"
+#include "tests/support/ReplyChecks.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/MidiNoteTexts.h"
 
@@ -60,16 +61,7 @@ namespace qtest
         static void expectOk (const juce::var& reply)           { expectOkReply (reply); }
 
         /** The property names of a reply object, in order. */
-        static juce::StringArray keysOf (const juce::var& reply)
-        {
-            juce::StringArray keys;
-
-            if (auto* object = reply.getDynamicObject())
-                for (auto& p : object->getProperties())
-                    keys.add (p.name.toString());
-
-            return keys;
-        }
+        static juce::StringArray keysOf (const juce::var& reply)  { return qtest::replies::keysOf (reply); }
 
         /** The track's clips as "start-end" with three decimals, in list order. */
         juce::String spans (int trackIndex)     { return clipSpans (track (trackIndex)); }

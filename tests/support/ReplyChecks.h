@@ -1,7 +1,7 @@
 #pragma once
 
-// The checks a command test makes of a reply: its refusal's text, its success, and a text
-// written in UTF-8 (the refusals' dashes).
+// The checks a command test makes of a reply: its refusal's text, its success, its property
+// names, and a text written in UTF-8 (the refusals' dashes).
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -18,6 +18,18 @@ namespace qtest::replies
     inline void expectOk (const juce::var& reply)
     {
         EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+    }
+
+    /** The property names of a reply (or any object), in their order. */
+    inline juce::StringArray keysOf (const juce::var& reply)
+    {
+        juce::StringArray keys;
+
+        if (auto* object = reply.getDynamicObject())
+            for (auto& p : object->getProperties())
+                keys.add (p.name.toString());
+
+        return keys;
     }
 
     inline juce::String text (const char* utf8)   { return juce::String::fromUTF8 (utf8); }
