@@ -6,6 +6,7 @@
 #include "daw/app/Prefs.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/TransportControl.h"
+#include "tests/support/ReplyChecks.h"
 
 namespace app_arrange_nav_tests
 {
@@ -25,16 +26,7 @@ protected:
     double loopStart()                    { return transport().getLoopRange().getStart().inSeconds(); }
     double loopEnd()                      { return transport().getLoopRange().getEnd().inSeconds(); }
 
-    static juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-
-        if (auto* obj = object.getDynamicObject())
-            for (auto& p : obj->getProperties())
-                keys.add (p.name.toString());
-
-        return keys;
-    }
+    static juce::StringArray keysOf (const juce::var& object)  { return qtest::replies::keysOf (object); }
 
     void setView (double visibleSeconds, int width = 800)
     {

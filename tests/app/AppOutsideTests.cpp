@@ -3,6 +3,7 @@
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/ReplyChecks.h"
 #include "tests/support/X11.h"
 
 #include <csignal>
@@ -57,14 +58,7 @@ protected:
         return prefs;
     }
 
-    static juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-        if (auto* o = object.getDynamicObject())
-            for (auto& p : o->getProperties())
-                keys.add (p.name.toString());
-        return keys;
-    }
+    static juce::StringArray keysOf (const juce::var& object)  { return qtest::replies::keysOf (object); }
 };
 
 TEST_F (AppOutside, PreferencesAreClampedAndRewrittenWithoutLineEnding)

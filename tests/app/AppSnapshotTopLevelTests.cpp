@@ -31,6 +31,7 @@
 #include "engine/model/tempo/TempoSetting.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/EditFixture.h"
+#include "tests/support/ReplyChecks.h"
 
 namespace te = tracktion::engine;
 
@@ -92,16 +93,7 @@ namespace app_snapshot_top_level_tests
         expectSameJson (expected, actual);
     }
 
-    inline juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-
-        if (auto* o = object.getDynamicObject())
-            for (auto& p : o->getProperties())
-                keys.add (p.name.toString());
-
-        return keys;
-    }
+    inline juce::StringArray keysOf (const juce::var& object)  { return qtest::replies::keysOf (object); }
 
     /** Every top-level key the snapshot may write, in the order it writes them. */
     inline const juce::StringArray& allTopLevelKeys()
