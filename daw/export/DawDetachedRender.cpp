@@ -120,12 +120,7 @@ dawsession::ScopedDetachedRender::ScopedDetachedRender (te::Engine& en, te::Edit
     if (lock.lockWasGained())
     {
         hadPlaybackContext = edit.getTransport().getCurrentPlaybackContext() != nullptr;
-
-        // A copy made only to be rendered has no live graph and shares no plug-in with the
-        // open edits: they keep playing while it renders.
-        if (edit.getEditRole() != te::Edit::EditRole::forRendering)
-            te::TransportControl::stopAllTransports (engine, false, true);
-
+        te::TransportControl::stopAllTransports (engine, false, true);
         // The live graph goes first (its context is freed, so the device's callback no
         // longer runs it): only then are the plug-ins it played touched for the render.
         renderStatus = std::make_unique<te::Edit::ScopedRenderStatus> (edit, false);

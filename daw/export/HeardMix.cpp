@@ -11,32 +11,15 @@
 
 namespace te = tracktion::engine;
 
-namespace heard_mix_detail
-{
-    /** A copy of the edit made only to be rendered: the same tracks, clips, devices and
-        media, with no transport of its own running and no undo history. Under the
-        message-manager lock. */
-    std::unique_ptr<te::Edit> renderCopyOf (te::Edit& edit)
-    {
-        te::Edit::Options o { edit.engine, edit.state.createCopy(), edit.getProjectItemID() };
-        o.role = te::Edit::EditRole::forRendering;
-        o.numUndoLevelsToStore = 0;
-        o.editFileRetriever = edit.editFileRetriever;
-        o.filePathResolver = edit.filePathResolver;
-        return te::Edit::createEdit (std::move (o));
-    }
-}
-
 bool dawexport::renderHeardMix (te::Engine& engine, te::Edit& edit, std::atomic<bool>& rendering, std::atomic<bool>& cancel,
                                 const juce::File& file)
 {
     dawsession::RenderOptions options;
     options.bitDepth = 32;
-    std::unique_ptr<te::Edit> copy;
     {
         const WorkerLock lock;
 
-        if (! lock.held())
+        if (! lock.held() || edit.getTransport().isPlaying() || edit.getTransport().isRecording())
             return false;
 
         // Where the music ends: the last clip that plays, as the export cuts its tail.
@@ -57,21 +40,6 @@ bool dawexport::renderHeardMix (te::Engine& engine, te::Edit& edit, std::atomic<
 
         // A cancel left over from an earlier export would stop this render at once.
         cancel = false;
-
-        // While the song plays or records, the musician keeps hearing it: what plays is
-        // rendered from a copy of the edit, and the live transport is left alone.
-        if (edit.getTransport().isPlaying() || edit.getTransport().isRecording())
-        {
-            copy = heard_mix_detail::renderCopyOf (edit);
-
-            if (copy == nullptr)
-            {
-                rendering = false;
-                return false;
-            }
-
-            copy->updateMuteSoloStatuses();
-        }
     }
 
     // Stepping on this thread, so the render never waits on the message thread.
@@ -79,15 +47,7 @@ bool dawexport::renderHeardMix (te::Engine& engine, te::Edit& edit, std::atomic<
     options.progress = &progress;
     options.cancel = &cancel;
     file.getParentDirectory().createDirectory();
-    const bool rendered = dawsession::renderEditToFile (engine, copy != nullptr ? *copy : edit, file, options);
-
-    if (copy != nullptr)
-    {
-        // The copy's devices and tracks are let go of as the edit's own would be.
-        const WorkerLock lock;
-        copy.reset();
-    }
-
+    const bool rendered = dawsession::renderEditToFile (engine, edit, file, options);
     rendering = false;
     return rendered;
 }

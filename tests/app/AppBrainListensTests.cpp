@@ -3,10 +3,6 @@
 // rendered audio), and a reference fills its card and says so in the top bar.
 
 #include "tests/app/AppStandInBrainFixture.h"
-#include "tests/support/FakeAudioDevice.h"
-#include "engine/devices/DeviceManager.h"
-#include "engine/playback/EditPlaybackContext.h"
-#include "engine/playback/TransportControl.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -557,99 +553,46 @@ TEST_F (AppBrainListens, TuneNotesAndMatchKeyFromTheAudioClipsMenuAnswerOnTheSta
     }
 }
 
-namespace brain_listens_detail
-{
-    /** The two ways the readout meets the song: stopped, and while it plays on the fake device. */
-    struct ReadoutCase { const char* name; bool playing; };
-}
-
 TEST_F (AppBrainListens, TheReadoutHearsTheTracksDevicesItsClipsPitchAndTheMastersDevicesAsTheExportPlaysThem)
 {
-    for (const auto& c : { ReadoutCase { "stopped", false }, ReadoutCase { "playing", true } })
+    // A loop in A minor at 110 BPM through the drop path; then the track gets a gain device,
+    // its clip is pitched up a fourth (A minor plays as D minor) and the master gets a
+    // device of its own that turns it down.
+    const auto loop = signal ("Chords.wav", "S.click_chord_loop(110, bars=8, tonic=9, minor=True) * 0.5");
+    w->dropAudioClip (loop, {}, 0.0, false, false, nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([&]
     {
-        SCOPED_TRACE (c.name);
-        w.reset();
-        w = std::make_unique<DawComponent> (folderInHome (juce::String ("Song ") + c.name));
+        const juce::ScopedLock sl (w->registerLock);
+        return ! qtest::standInRequests (record, "import").isEmpty() && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
+    }, 60000)) << w->statusText;
+    ASSERT_TRUE (finish());
 
-        // A loop in A minor at 110 BPM through the drop path; then the track gets a gain
-        // device, its clip is pitched up a fourth (A minor plays as D minor) and the master
-        // gets a device of its own that turns it down.
-        const auto loop = signal ("Chords.wav", "S.click_chord_loop(110, bars=8, tonic=9, minor=True) * 0.5");
-        const auto importsBefore = qtest::standInRequests (record, "import").size();
-        w->dropAudioClip (loop, {}, 0.0, false, false, nullptr);
-        ASSERT_TRUE (qtest::pumpUntil ([&]
-        {
-            const juce::ScopedLock sl (w->registerLock);
-            return qtest::standInRequests (record, "import").size() > importsBefore && w->registerQueue.isEmpty()
-                   && ! w->runThread.isThreadRunning();
-        }, 60000)) << w->statusText;
-        ASSERT_TRUE (finish());
+    EXPECT_TRUE ((bool) run ("device.add", R"({"track": "Chords", "type": "utility", "params": {"gain_db": 9}})")["ok"]);
+    EXPECT_TRUE ((bool) run ("device.add", R"({"track": "master", "type": "utility", "params": {"gain_db": -3}})")["ok"]);
+    auto* track = te::getAudioTracks (*w->getEdit())[0];
+    ASSERT_NE (track, nullptr);
+    auto* clip = dynamic_cast<te::WaveAudioClip*> (track->getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_TRUE ((bool) run ("clip.pitch", R"({"track": "Chords", "clip": 0, "semitones": 5})")["ok"]);
+    const double end = clip->getEditTimeRange().getEnd().inSeconds();
 
-        EXPECT_TRUE ((bool) run ("device.add", R"({"track": "Chords", "type": "utility", "params": {"gain_db": 9}})")["ok"]);
-        EXPECT_TRUE ((bool) run ("device.add", R"({"track": "master", "type": "utility", "params": {"gain_db": -3}})")["ok"]);
-        auto* track = te::getAudioTracks (*w->getEdit())[0];
-        ASSERT_NE (track, nullptr);
-        auto* clip = dynamic_cast<te::WaveAudioClip*> (track->getClips()[0]);
-        ASSERT_NE (clip, nullptr);
-        EXPECT_TRUE ((bool) run ("clip.pitch", R"({"track": "Chords", "clip": 0, "semitones": 5})")["ok"]);
-        const double end = clip->getEditTimeRange().getEnd().inSeconds();
+    w->readoutLufsKnown = false;
+    w->readoutKeyText = {};
+    errand ("readout");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->readoutLufsKnown && w->readoutKeyText.isNotEmpty(); }, 20000)) << w->statusText;
 
-        // Playing: the song plays on the fake device from 2 s, and keeps playing through
-        // the readout; the blocks the device pulls meanwhile carry the song.
-        qtest::FakeAudioIODevice* fake = nullptr;
-        auto& transport = w->getEdit()->getTransport();
-        if (c.playing)
-        {
-            qtest::FakeAudioDeviceOptions o;
-            o.sampleRate = 48000.0;
-            o.blockSize = 512;
-            o.numInputChannels = 0;
-            fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);
-            ASSERT_NE (fake, nullptr);
-            transport.ensureContextAllocated();
-            transport.setPosition (te::TimePosition::fromSeconds (2.0));
-            transport.play (false);
-            ASSERT_TRUE (qtest::pumpUntil ([&]
-            {
-                auto* context = transport.getCurrentPlaybackContext();
-                return context != nullptr && ! context->isRestartPending();
-            }, 5000));
-        }
+    // The export's own measure of the mix, and of the file as it lies on disk.
+    const auto mixFile = exportMix (0.0, end);
+    const auto exported = dawsession::measureLoudnessOfFile (mixFile);
+    const auto raw = dawsession::measureLoudnessOfFile (loop);
+    ASSERT_TRUE (exported.ok && raw.ok);
+    ASSERT_GT (exported.integratedLufs - raw.integratedLufs, 4.0) << "the devices must be heard for this test to mean anything";
 
-        w->readoutLufsKnown = false;
-        w->readoutKeyText = {};
-        ASSERT_TRUE (finish());
-        ASSERT_TRUE (w->startAction ("readout"));
-        float loudestPulled = 0.0f;
-        ASSERT_TRUE (qtest::pumpUntil ([&]
-        {
-            if (fake != nullptr && fake->processBlock())
-                loudestPulled = std::max (loudestPulled, fake->getOutputBuffer().getMagnitude (0, 0, 512));
-            return ! w->runThread.isThreadRunning();
-        }, 60000));
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->readoutLufsKnown && w->readoutKeyText.isNotEmpty(); }, 20000)) << w->statusText;
-
-        if (c.playing)
-        {
-            EXPECT_TRUE (transport.isPlaying()) << "the readout leaves the song playing";
-            EXPECT_GT (loudestPulled, 0.01f) << "the device kept pulling the song while the readout rendered";
-            transport.stop (false, true);
-            w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
-        }
-
-        // The export's own measure of the mix, and of the file as it lies on disk.
-        const auto mixFile = exportMix (0.0, end);
-        const auto exported = dawsession::measureLoudnessOfFile (mixFile);
-        const auto raw = dawsession::measureLoudnessOfFile (loop);
-        ASSERT_TRUE (exported.ok && raw.ok);
-        ASSERT_GT (exported.integratedLufs - raw.integratedLufs, 4.0) << "the devices must be heard for this test to mean anything";
-
-        EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
-        EXPECT_EQ (w->readoutKeyText, "D min");
-        EXPECT_NEAR (w->readoutTempoBpm, 110.0, 1.0);
-        // The heard render is the brain's for the request only.
-        EXPECT_FALSE (dawexport::heardMixFile (w.get()).exists());
-    }
+    EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
+    EXPECT_EQ (w->readoutKeyText, "D min");
+    EXPECT_NEAR (w->readoutTempoBpm, 110.0, 1.0);
+    // The heard render is the brain's for the request only.
+    EXPECT_FALSE (dawexport::heardMixFile (w.get()).exists());
 }
 
 TEST_F (AppBrainListens, TheReferenceCardComparesTheReferenceWithTheMixThroughItsTrackAndMasterDevices)
