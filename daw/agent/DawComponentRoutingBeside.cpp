@@ -6,6 +6,7 @@
 
 #include "daw/agent/MixResultRead.h"
 #include "daw/agent/SharedBrain.h"
+#include "daw/commands/interpreter/Call.h"
 #include "daw/core/RoutingJobs.h"
 #include "daw/core/RoutingOps.h"
 #include "daw/window/DawComponent.h"
@@ -28,11 +29,6 @@ namespace routing_beside_detail
                 return &e;
 
         return nullptr;
-    }
-
-    juce::var failed (const juce::String& error)
-    {
-        return BrainClient::object ({ { "ok", false }, { "error", error } });
     }
 }
 
@@ -86,7 +82,7 @@ juce::var DawComponent::routeBesideTheTurn (const juce::String& errand, const ju
     juce::String refusal;
 
     if (! dawcore::routingops::requestOfJob (errand, args, request, refusal))
-        return failed (refusal);
+        return dawcmd::Call::fail (refusal);
 
     if (! besideLinkReady())
         return {};
@@ -100,14 +96,14 @@ juce::var DawComponent::routeBesideTheTurn (const juce::String& errand, const ju
         // Refused by the brain: said as the errand says it. Lost or late: the link goes, and
         // the change waits for the turn's end as before.
         if (besideLink->lastWasErrorReply)
-            return failed (juce::String (made->notMade) + ": " + besideLink->lastError);
+            return dawcmd::Call::fail (juce::String (made->notMade) + ": " + besideLink->lastError);
 
         besideLink.reset();
         return {};
     }
 
     if (! routingAnswerKeepsTheEdit (errand, sent, reply))
-        return failed (juce::String (made->notMade) + ": the engineer's answer left out part of the project");
+        return dawcmd::Call::fail (juce::String (made->notMade) + ": the engineer's answer left out part of the project");
 
     // Applied now, inside the turn's undo step: the next command of the turn finds it.
     auto taken = dawagent::readMixResult (reply);
