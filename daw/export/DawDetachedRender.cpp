@@ -108,7 +108,11 @@ void dawsession::KeepLatencyLift::end (bool reapply)
 //==============================================================================
 dawsession::ScopedDetachedRender::ScopedDetachedRender (te::Engine& en, te::Edit& ed) : engine (en), edit (ed)
 {
-    behaviour = dynamic_cast<DawEngineBehaviour*> (&engine.getEngineBehaviour());
+    // The count tells the engine that muted tracks need not play while a render runs. A copy
+    // made only to be rendered renders beside the open edits, whose graphs must keep playing
+    // their muted tracks as before: it is not counted.
+    if (edit.getEditRole() != te::Edit::EditRole::forRendering)
+        behaviour = dynamic_cast<DawEngineBehaviour*> (&engine.getEngineBehaviour());
 
     if (behaviour != nullptr)
         ++behaviour->detachedRenders;
@@ -120,7 +124,12 @@ dawsession::ScopedDetachedRender::ScopedDetachedRender (te::Engine& en, te::Edit
     if (lock.lockWasGained())
     {
         hadPlaybackContext = edit.getTransport().getCurrentPlaybackContext() != nullptr;
-        te::TransportControl::stopAllTransports (engine, false, true);
+
+        // A copy made only to be rendered has no live graph and shares no plug-in with the
+        // open edits: they keep playing while it renders.
+        if (edit.getEditRole() != te::Edit::EditRole::forRendering)
+            te::TransportControl::stopAllTransports (engine, false, true);
+
         // The live graph goes first (its context is freed, so the device's callback no
         // longer runs it): only then are the plug-ins it played touched for the render.
         renderStatus = std::make_unique<te::Edit::ScopedRenderStatus> (edit, false);

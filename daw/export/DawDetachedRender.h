@@ -51,8 +51,9 @@ namespace dawsession
     /** The frame of every offline render of an open edit: the engine's transports stop,
         plug-ins are re-initialised for the render, the edit is marked rendering, the
         latency rule is lifted and the engine behaviour's render count is raised (so muted
-        tracks are not processed). Destruction gives all of that back. Any thread: the edit
-        is touched under the message-manager lock. */
+        tracks are not processed). A copy of an edit made only for rendering leaves the
+        transports and the count alone: the open edits play on beside it. Destruction gives
+        all of that back. Any thread: the edit is touched under the message-manager lock. */
     class ScopedDetachedRender
     {
     public:

@@ -11,15 +11,35 @@
 
 namespace te = tracktion::engine;
 
+namespace heard_mix_detail
+{
+    /** A copy of the edit made only to be rendered: the same tracks, clips, devices and
+        media, with no transport of its own running and no undo history. Under the
+        message-manager lock. */
+    std::unique_ptr<te::Edit> renderCopyOf (te::Edit& edit)
+    {
+        te::Edit::Options o { edit.engine, edit.state.createCopy(), edit.getProjectItemID() };
+        o.role = te::Edit::EditRole::forRendering;
+        o.numUndoLevelsToStore = 0;
+        o.editFileRetriever = edit.editFileRetriever;
+        o.filePathResolver = edit.filePathResolver;
+        return te::Edit::createEdit (std::move (o));
+    }
+}
+
 bool dawexport::renderHeardMix (te::Engine& engine, te::Edit& edit, std::atomic<bool>& rendering, std::atomic<bool>& cancel,
                                 const juce::File& file)
 {
     dawsession::RenderOptions options;
     options.bitDepth = 32;
+    std::unique_ptr<te::Edit> copy;
+    // Marks the copy as rendering from its making on: nothing gives it a live graph of its
+    // own (a device change restarts the playback of every open edit) while it exists.
+    std::unique_ptr<te::Edit::ScopedRenderStatus> copyRendering;
     {
         const WorkerLock lock;
 
-        if (! lock.held() || edit.getTransport().isPlaying() || edit.getTransport().isRecording())
+        if (! lock.held())
             return false;
 
         // Where the music ends: the last clip that plays, as the export cuts its tail.
@@ -40,6 +60,22 @@ bool dawexport::renderHeardMix (te::Engine& engine, te::Edit& edit, std::atomic<
 
         // A cancel left over from an earlier export would stop this render at once.
         cancel = false;
+
+        // While the song plays or records, the musician keeps hearing it: what plays is
+        // rendered from a copy of the edit, and the live transport is left alone.
+        if (edit.getTransport().isPlaying() || edit.getTransport().isRecording())
+        {
+            copy = heard_mix_detail::renderCopyOf (edit);
+
+            if (copy == nullptr)
+            {
+                rendering = false;
+                return false;
+            }
+
+            copyRendering = std::make_unique<te::Edit::ScopedRenderStatus> (*copy, false);
+            copy->updateMuteSoloStatuses();
+        }
     }
 
     // Stepping on this thread, so the render never waits on the message thread.
@@ -47,7 +83,16 @@ bool dawexport::renderHeardMix (te::Engine& engine, te::Edit& edit, std::atomic<
     options.progress = &progress;
     options.cancel = &cancel;
     file.getParentDirectory().createDirectory();
-    const bool rendered = dawsession::renderEditToFile (engine, edit, file, options);
+    const bool rendered = dawsession::renderEditToFile (engine, copy != nullptr ? *copy : edit, file, options);
+
+    if (copy != nullptr)
+    {
+        // The copy's devices and tracks are let go of as the edit's own would be.
+        const WorkerLock lock;
+        copyRendering.reset();
+        copy.reset();
+    }
+
     rendering = false;
     return rendered;
 }

@@ -10,8 +10,9 @@ namespace dawexport
 {
     /** Renders the mix as the window plays it (every track through its devices, at its
         clip places and pitch, and the master's devices) into a 32-bit float WAV file, for
-        what the engineer hears of the song. Nothing is rendered (false) while the transport
-        plays or records, while another render holds `rendering` (the export's flag, which
+        what the engineer hears of the song. While the transport plays or records, a copy
+        of the edit made for rendering is rendered and the live transport keeps playing.
+        Nothing is rendered (false) while another render holds `rendering` (the export's flag, which
         this render holds too), or when nothing is on the timeline; `cancel` (the export's,
         which closing the window sets) stops it. A worker thread: the edit is read under the
         message-manager lock. */

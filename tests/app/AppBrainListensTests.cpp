@@ -3,6 +3,11 @@
 // rendered audio), and a reference fills its card and says so in the top bar.
 
 #include "tests/app/AppStandInBrainFixture.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/FakeAudioDevice.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/TransportControl.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -553,46 +558,134 @@ TEST_F (AppBrainListens, TuneNotesAndMatchKeyFromTheAudioClipsMenuAnswerOnTheSta
     }
 }
 
+namespace brain_listens_detail
+{
+    /** The two ways the readout meets the song: stopped, and while it plays on the fake device. */
+    struct ReadoutCase { const char* name; bool playing; };
+}
+
 TEST_F (AppBrainListens, TheReadoutHearsTheTracksDevicesItsClipsPitchAndTheMastersDevicesAsTheExportPlaysThem)
 {
-    // A loop in A minor at 110 BPM through the drop path; then the track gets a gain device,
-    // its clip is pitched up a fourth (A minor plays as D minor) and the master gets a
-    // device of its own that turns it down.
-    const auto loop = signal ("Chords.wav", "S.click_chord_loop(110, bars=8, tonic=9, minor=True) * 0.5");
-    w->dropAudioClip (loop, {}, 0.0, false, false, nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([&]
+    for (const auto& c : { ReadoutCase { "stopped", false }, ReadoutCase { "playing", true } })
     {
-        const juce::ScopedLock sl (w->registerLock);
-        return ! qtest::standInRequests (record, "import").isEmpty() && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
-    }, 60000)) << w->statusText;
-    ASSERT_TRUE (finish());
+        SCOPED_TRACE (c.name);
+        w.reset();
+        w = std::make_unique<DawComponent> (folderInHome (juce::String ("Song ") + c.name));
 
-    EXPECT_TRUE ((bool) run ("device.add", R"({"track": "Chords", "type": "utility", "params": {"gain_db": 9}})")["ok"]);
-    EXPECT_TRUE ((bool) run ("device.add", R"({"track": "master", "type": "utility", "params": {"gain_db": -3}})")["ok"]);
-    auto* track = te::getAudioTracks (*w->getEdit())[0];
-    ASSERT_NE (track, nullptr);
-    auto* clip = dynamic_cast<te::WaveAudioClip*> (track->getClips()[0]);
-    ASSERT_NE (clip, nullptr);
-    EXPECT_TRUE ((bool) run ("clip.pitch", R"({"track": "Chords", "clip": 0, "semitones": 5})")["ok"]);
-    const double end = clip->getEditTimeRange().getEnd().inSeconds();
+        // A loop in A minor at 110 BPM through the drop path; then the track gets a gain
+        // device, its clip is pitched up a fourth (A minor plays as D minor) and the master
+        // gets a device of its own that turns it down.
+        const auto loop = signal ("Chords.wav", "S.click_chord_loop(110, bars=8, tonic=9, minor=True) * 0.5");
+        const auto importsBefore = qtest::standInRequests (record, "import").size();
+        w->dropAudioClip (loop, {}, 0.0, false, false, nullptr);
+        ASSERT_TRUE (qtest::pumpUntil ([&]
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            return qtest::standInRequests (record, "import").size() > importsBefore && w->registerQueue.isEmpty()
+                   && ! w->runThread.isThreadRunning();
+        }, 60000)) << w->statusText;
+        ASSERT_TRUE (finish());
 
-    w->readoutLufsKnown = false;
-    w->readoutKeyText = {};
-    errand ("readout");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->readoutLufsKnown && w->readoutKeyText.isNotEmpty(); }, 20000)) << w->statusText;
+        EXPECT_TRUE ((bool) run ("device.add", R"({"track": "Chords", "type": "utility", "params": {"gain_db": 9}})")["ok"]);
+        EXPECT_TRUE ((bool) run ("device.add", R"({"track": "master", "type": "utility", "params": {"gain_db": -3}})")["ok"]);
+        auto* track = te::getAudioTracks (*w->getEdit())[0];
+        ASSERT_NE (track, nullptr);
+        auto* clip = dynamic_cast<te::WaveAudioClip*> (track->getClips()[0]);
+        ASSERT_NE (clip, nullptr);
+        EXPECT_TRUE ((bool) run ("clip.pitch", R"({"track": "Chords", "clip": 0, "semitones": 5})")["ok"]);
+        const double end = clip->getEditTimeRange().getEnd().inSeconds();
 
-    // The export's own measure of the mix, and of the file as it lies on disk.
-    const auto mixFile = exportMix (0.0, end);
-    const auto exported = dawsession::measureLoudnessOfFile (mixFile);
-    const auto raw = dawsession::measureLoudnessOfFile (loop);
-    ASSERT_TRUE (exported.ok && raw.ok);
-    ASSERT_GT (exported.integratedLufs - raw.integratedLufs, 4.0) << "the devices must be heard for this test to mean anything";
+        // Playing: the song plays on the fake device from 2 s, and keeps playing through
+        // the readout; the blocks the device pulls meanwhile carry the song.
+        qtest::FakeAudioIODevice* fake = nullptr;
+        auto& transport = w->getEdit()->getTransport();
+        if (c.playing)
+        {
+            qtest::FakeAudioDeviceOptions o;
+            o.sampleRate = 48000.0;
+            o.blockSize = 512;
+            o.numInputChannels = 0;
+            fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);
+            ASSERT_NE (fake, nullptr);
+            transport.ensureContextAllocated();
+            transport.setPosition (te::TimePosition::fromSeconds (2.0));
+            transport.play (false);
+            ASSERT_TRUE (qtest::pumpUntil ([&]
+            {
+                auto* context = transport.getCurrentPlaybackContext();
+                return context != nullptr && ! context->isRestartPending();
+            }, 5000));
+        }
 
-    EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
-    EXPECT_EQ (w->readoutKeyText, "D min");
-    EXPECT_NEAR (w->readoutTempoBpm, 110.0, 1.0);
-    // The heard render is the brain's for the request only.
-    EXPECT_FALSE (dawexport::heardMixFile (w.get()).exists());
+        w->readoutLufsKnown = false;
+        w->readoutKeyText = {};
+        ASSERT_TRUE (finish());
+        ASSERT_TRUE (w->startAction ("readout"));
+        // What the device plays while the readout renders and on, from the song's 2 s: at
+        // least four seconds of it.
+        juce::AudioBuffer<float> pulled (2, 48000 * 30);
+        pulled.clear();
+        int pulledFrames = 0, pulledWhileReading = 0;
+        ASSERT_TRUE (qtest::pumpUntil ([&]
+        {
+            const bool reading = w->runThread.isThreadRunning();
+
+            if (fake != nullptr && pulledFrames + 512 <= pulled.getNumSamples() && fake->processBlock())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    pulled.copyFrom (ch, pulledFrames, fake->getOutputBuffer(), ch, 0, 512);
+
+                pulledFrames += 512;
+                pulledWhileReading += reading ? 512 : 0;
+            }
+
+            return ! reading && (fake == nullptr || pulledFrames >= 4 * 48000);
+        }, 60000));
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->readoutLufsKnown && w->readoutKeyText.isNotEmpty(); }, 20000)) << w->statusText;
+
+        if (c.playing)
+        {
+            EXPECT_TRUE (transport.isPlaying()) << "the readout leaves the song playing";
+            transport.stop (false, true);
+            w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
+        }
+
+        // The export's own measure of the mix, and of the file as it lies on disk.
+        const auto mixFile = exportMix (0.0, end);
+        const auto exported = dawsession::measureLoudnessOfFile (mixFile);
+        const auto raw = dawsession::measureLoudnessOfFile (loop);
+        ASSERT_TRUE (exported.ok && raw.ok);
+        ASSERT_GT (exported.integratedLufs - raw.integratedLufs, 4.0) << "the devices must be heard for this test to mean anything";
+
+        EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
+
+        if (c.playing)
+        {
+            // The live output during the readout is the song as the export plays it from 2 s:
+            // the render beside it changed nothing of what was heard.
+            double rate = 0.0;
+            const auto mix = qtest::audio::read (mixFile, &rate);
+            ASSERT_EQ (rate, 48000.0);
+            const int span = std::min (pulledFrames, mix.getNumSamples() - 96000);
+            ASSERT_GT (pulledWhileReading, 0) << "the device pulled nothing while the readout rendered";
+            ASSERT_GT (span, 3 * 48000);
+            const auto levelDb = [] (const juce::AudioBuffer<float>& b, int from, int frames)
+            {
+                double sum = 0.0;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < frames; ++i)
+                        sum += juce::square ((double) b.getSample (ch, from + i));
+                return 10.0 * std::log10 (sum / (2.0 * frames) + 1.0e-20);
+            };
+            EXPECT_NEAR (levelDb (pulled, 0, span), levelDb (mix, 96000, span), 0.2)
+                << "what the device played while the readout rendered differs from the song";
+        }
+
+        EXPECT_EQ (w->readoutKeyText, "D min");
+        EXPECT_NEAR (w->readoutTempoBpm, 110.0, 1.0);
+        // The heard render is the brain's for the request only.
+        EXPECT_FALSE (dawexport::heardMixFile (w.get()).exists());
+    }
 }
 
 TEST_F (AppBrainListens, TheReferenceCardComparesTheReferenceWithTheMixThroughItsTrackAndMasterDevices)

@@ -289,27 +289,39 @@ namespace end_to_end_tests
         return out;
     }
 
-    /** Where two plays of the same song differ by more than a decibel in a two-second window
-        (both silent below -80 dBFS counts as equal), the windows laid from each play's first
-        sound on over the seconds given (the last one shorter, when at least half a second is
-        left); empty when they agree. */
+    /** Where two plays of the same song differ in a two-second window (both silent below
+        -80 dBFS counts as equal), the windows laid from each play's first sound on over the
+        seconds given (the last one shorter, when at least half a second is left); empty when
+        they agree. A window that lies within the song's first `bodySeconds` agrees within a
+        decibel; one that reaches past them, where the instrument's last notes sound over the
+        return's tail, within two.
+
+        The song's end varies from play to play by itself: the synth's voices are analog ones
+        (each note's level spread by up to 0.3 dB, its envelope times by up to 4 %, its
+        oscillators started at random phases), and the reverb's lines are modulated, live
+        running on from where the last play left it. Over four runs of the test command, the
+        window at the song's end lay up to 1.4 dB apart between the play after the reopen and
+        the play before it or the export (in one channel, the first quarter second after the
+        tone's end up to 3.5 dB), while the windows before it agreed within 0.5 dB. */
     juce::String e2eDifferences (const juce::AudioBuffer<float>& a, juce::int64 aFrom, const juce::AudioBuffer<float>& b, juce::int64 bFrom,
-                                 double seconds, double rate)
+                                 double seconds, double rate, double bodySeconds)
     {
         juce::String out;
         const auto window = (juce::int64) (2.0 * rate);
 
         const auto length = (juce::int64) (seconds * rate);
+        const auto body = (juce::int64) (bodySeconds * rate);
 
         for (juce::int64 at = 0; length - at >= window / 4; at += window)
         {
             const auto span = std::min (window, length - at);
             const auto levelA = qtest::JackCapture::rmsDb (a, aFrom + at, aFrom + at + span);
             const auto levelB = qtest::JackCapture::rmsDb (b, bFrom + at, bFrom + at + span);
+            const auto within = at + span <= body ? 1.0 : 2.0;
 
-            if ((levelA > -80.0 || levelB > -80.0) && std::abs (levelA - levelB) > 1.0)
+            if ((levelA > -80.0 || levelB > -80.0) && std::abs (levelA - levelB) > within)
                 out << "from " << juce::String ((double) at / rate, 1) << " s after the first sound: " << juce::String (levelA, 2) << " dBFS, then "
-                    << juce::String (levelB, 2) << " dBFS; ";
+                    << juce::String (levelB, 2) << " dBFS (within " << juce::String (within, 0) << " dB); ";
         }
 
         return out;
@@ -1150,7 +1162,8 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     shot ("reopened-chain");
 
     // The reopened song sounds as it did before the quit: the same levels, window by window
-    // of two seconds from the first sound to the song's end, within a decibel.
+    // of two seconds from the first sound to the song's end, within a decibel (the window
+    // that holds the song's end within two).
     const auto reopenedOutputs = waitForJackOutputs (jack);
     ASSERT_FALSE (reopenedOutputs.isEmpty()) << "the reopened program opened no JACK output";
     std::cout << "the reopened program's JACK outputs: " << reopenedOutputs.joinIntoString (" ") << std::endl;
@@ -1162,7 +1175,8 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
                                                       << jackConnections (jack) << "the reopened program printed:\n" << again.outputSoFar();
     const auto heardFor = (double) std::min (beforeQuit->stopped - firstSound, afterReopen->stopped - firstSoundAgain) / beforeQuit->rate;
     EXPECT_GE (heardFor, song.end - song.start) << "a play ended before the song did";
-    EXPECT_EQ (e2eDifferences (beforeQuit->samples, firstSound, afterReopen->samples, firstSoundAgain, heardFor, beforeQuit->rate), "")
+    EXPECT_EQ (e2eDifferences (beforeQuit->samples, firstSound, afterReopen->samples, firstSoundAgain, heardFor, beforeQuit->rate,
+                               song.end - song.start), "")
         << "the reopened song sounds otherwise";
     const auto riseAfterReopen = rampRise (*afterReopen, firstSoundAgain);
     EXPECT_NEAR (riseAfterReopen, riseBeforeQuit, 1.0) << "the ramp sounds otherwise after the reopen";
@@ -1204,7 +1218,7 @@ TEST_F (AppEndToEnd, TheFirstSessionOfTheReadmeDrivenWithXInputIsSavedQuitAndReo
     ASSERT_LT (exportedFirstSound, mix.getNumSamples()) << "the exported mix is silent";
     const auto exportedFor = std::min (heardFor, (double) (mix.getNumSamples() - exportedFirstSound) / exportRate);
     EXPECT_GE (exportedFor, song.end - song.start - 0.01) << "the mix ends before the song";
-    EXPECT_EQ (e2eDifferences (afterReopen->samples, firstSoundAgain, mix, exportedFirstSound, exportedFor, exportRate), "")
+    EXPECT_EQ (e2eDifferences (afterReopen->samples, firstSoundAgain, mix, exportedFirstSound, exportedFor, exportRate, song.end - song.start), "")
         << "the exported mix sounds otherwise than the live output";
     EXPECT_NEAR (rampRise (exported, exportedFirstSound), riseAfterReopen, 1.0) << "the exported ramp sounds otherwise";
     mixFile.copyFileTo (shots.getChildFile ("exported-mix.wav"));
