@@ -4,15 +4,19 @@
 # bound to cores 0 and 1 (taskset), two jobs, ccache off. Prints "name value" lines: the
 # set-up, build, tests and whole time in seconds, whether the whole is within CI's 45 minutes
 # and the tests' part under 12, and whether the tests passed. Long: a whole build on two cores.
-#   tools/bench-two-cores.sh [--commit <rev>] [--keep] [ctest arguments…]
-# With ctest arguments only those tests run (e.g. -L core), for a part's figure.
+#   tools/bench-two-cores.sh [--commit <rev>] [--cores <a,b>] [--keep] [ctest arguments…]
+# With ctest arguments only those tests run (e.g. -L core), for a part's figure. --cores binds
+# the run to two other cores (0,1 unless given), so that two commits can be measured side by
+# side, each on two cores of its own.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 commit=HEAD
+cores=0,1
 keep=0
 while (($# > 0)); do
   case "$1" in
     --commit) commit="$2"; shift 2 ;;
+    --cores) cores="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
     *) break ;;
   esac
@@ -26,11 +30,12 @@ trap cleanup EXIT
 git clone --quiet --no-hardlinks "$root" "$work/src"
 git -C "$work/src" checkout --quiet --detach "$(git -C "$root" rev-parse "$commit")"
 echo "test_command_two_cores.commit $(git -C "$work/src" rev-parse --short HEAD)"
+echo "test_command_two_cores.cores $cores"
 
 log="$work/test.log"
 status=0
 CCACHE_DISABLE=1 QUORVEL_JOBS=2 QUORVEL_BUILD_DIR="$work/build" \
-  taskset -c 0,1 "$work/src/tools/test.sh" "$@" >"$log" 2>&1 || status=$?
+  taskset -c "$cores" "$work/src/tools/test.sh" "$@" >"$log" 2>&1 || status=$?
 
 # tools/test.sh ends with "time: set-up A s, build B s, tests C s, in all D s".
 line="$(grep -E '^time: set-up [0-9]+ s, build [0-9]+ s, tests [0-9]+ s, in all [0-9]+ s' "$log" | tail -n 1 || true)"
