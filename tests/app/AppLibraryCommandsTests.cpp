@@ -1,10 +1,10 @@
-// The library, edit and project commands, run through the interpreter on a session
-// window: a DAWproject import's note carried to the new project's window, the rule that puts
-// off work while an errand runs (the window's after-turn queue and its idle ticks), and what
-// the edit picker, the browser's lists and the launcher's pads show of the library and edit
-// cases (the import's own results and refusals, a switch's hand-over, a duplicate's brain
-// state and a library item imported as a track are the core's tests,
-// tests/core/CoreProjectImportTests.cpp, CoreProjectReachTests.cpp, CoreLibraryTests.cpp).
+// The library, edit and project commands, run through the interpreter on a session window:
+// the rule that puts off work while an errand runs (the window's after-turn queue and its idle
+// ticks), and what the edit picker, the browser's lists and the launcher's pads show of the
+// library and edit cases. A DAWproject import's results, refusals and note for the new
+// project, a switch's hand-over, a duplicate's brain state and a library item imported as a
+// track are the core's tests (tests/core/CoreProjectImportTests.cpp, CoreProjectReachTests.cpp,
+// CoreLibraryTests.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
 #include "tests/app/AppDawprojectFiles.h"
 #include "tests/app/AppDawprojectForm.h"
@@ -122,28 +122,6 @@ protected:
         return *w->library;
     }
 };
-
-TEST_F (AppLibraryCommands, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
-{
-    using namespace library_commands_tests;
-    using namespace dawproject_form_tests;
-    const auto xml = formProject (formTrack ("t1", "Bass", "<Devices><Vst3Plugin deviceName=\"Nowhere Verb\" deviceRole=\"audioFX\" "
-                                                           "id=\"vs1\"/></Devices>"), {});
-    QTEST_EXPECT_VALID_DAWPROJECT (xml);
-    const auto file = formArchive (home().getChildFile ("Behind.dawproject"), xml);
-
-    const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
-    expectOk (reply);
-    EXPECT_EQ (replyStrings (reply["left_behind"]), juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
-    const auto status = juce::String::fromUTF8 ("Imported Behind.dawproject \xe2\x80\x94 1 track \xe2\x80\x94 left behind: "
-                                                "Nowhere Verb (VST3) on Bass");
-    EXPECT_EQ (w->statusText, status);
-
-    // The switch carries the line to the new project's window.
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
-    EXPECT_EQ (picked[0], home().getChildFile ("Behind").getFullPathName() + "|" + status);
-    EXPECT_TRUE (opened.isEmpty());
-}
 
 TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErrandRuns)
 {
