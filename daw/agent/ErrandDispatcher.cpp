@@ -100,8 +100,7 @@ void DawComponent::performAction()
     else if (name == "set_api_key" || name == "clear_api_key")  runApiKeyErrand (name == "set_api_key");
     else if (name == "register")                                runRegisterErrand();
     else if (name == "restore_stem")                            runRestoreStemErrand();
-    else if (errandnames::isOneOf (name, { "project_peek", "project_import", "project_import_chain" }))
-        runProjectErrand (name);
+    else if (dawcore::Errands::isOwn (name))                    session->errands().runOwnWork (name);
     else if (name == "readout")                                 fetchReadout();
     else if (errandnames::isRoutingErrand (name))                              runRoutingErrand (name);
     else if (isClipName (name))                                 runClipErrand (name);

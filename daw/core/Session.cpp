@@ -166,6 +166,9 @@ Session::~Session()
 
 bool Session::startErrand (const juce::String& name)
 {
+    if (auto started = hostRef.startErrand (name))
+        return *started;
+
     if (errandsObject.isRunning())
         return false;
 

@@ -20,6 +20,7 @@
 #include "daw/core/TrackIndex.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
+#include "daw/core/project/ProjectImport.h"
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/brain/Errands.h"
@@ -113,8 +114,9 @@ namespace dawcore
         BrainLink& brain() noexcept                             { return brainLinkObject; }
         /** The errands on the brain, one at a time on the session's errand thread. */
         Errands& errands() noexcept                             { return errandsObject; }
-        /** Starts the named errand (Errands::start); a session that holds its own edit first
-            stores its snapshot for the brain. False while an errand runs. Message thread. */
+        /** Starts the named errand: the host's way when it has one (SessionHost::startErrand),
+            else Errands::start, a session that holds its own edit first storing its snapshot for
+            the brain. False while an errand runs. Message thread. */
         bool startErrand (const juce::String& name);
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
@@ -146,6 +148,8 @@ namespace dawcore
         std::unique_ptr<juce::Timer>& takeWatch() noexcept      { return takeWatchTimer; }
         /** What the session keeps of the brain's mix results: the readout and the engine facts. */
         MixResultState& mixResults() noexcept                   { return mixResultState; }
+        /** What the session keeps of other projects it reaches into (daw/core/project/ProjectImport.h). */
+        ProjectImportState& projectImports() noexcept           { return projectImportState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -394,6 +398,7 @@ namespace dawcore
         ArrangeSelection arrangeSelectionState;
         DeckSelection deckSelectionState;
         MixResultState mixResultState;
+        ProjectImportState projectImportState;
 
         void takeOverForDeck();
         tracktion::engine::Project::Ptr libraryProject;

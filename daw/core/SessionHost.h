@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 /** The project's operations without a screen. What shows a session (the session window, a
     test's host, or nothing) is reached only through SessionHost. */
@@ -253,6 +254,26 @@ namespace dawcore
         /** The track's audio now plays from a file outside the project folder (a relink
             found it there): the brain takes the track's stem from that file. */
         virtual void stemPlaysFrom (const juce::String& track, const juce::File& file) { juce::ignoreUnused (track, file); }
+
+        /** A dropped file's new stem is to be registered with the brain: its file, its track,
+            the bus it plays into, the stem it took over (`copySource`, with `optional` when that
+            lane held no clip) and where its clip starts. */
+        virtual void registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus,
+                                   const juce::String& copySource, bool optional, double startS)
+        {
+            juce::ignoreUnused (path, stem, bus, copySource, optional, startS);
+        }
+        /** A lane is about to take a dropped file over as its stem under `newName` (it still
+            has its old name): what the host keeps of it by name follows, and the stem it
+            played leaves what the brain holds. */
+        virtual void laneTakesStem (tracktion::engine::AudioTrack& lane, const juce::String& newName)
+        {
+            juce::ignoreUnused (lane, newName);
+        }
+        /** An audio file went into the edit (a drop): the host's list of recent files takes it. */
+        virtual void audioFileUsed (const juce::File& file) { juce::ignoreUnused (file); }
+        /** Imported audio with a tempo of its own is warped to the song (the user's preference). */
+        virtual bool warpsImports() const { return true; }
 
         /** A clip operation changed what a picture of the clips shows (see ClipChange): the
             views refresh what they hold. */
@@ -563,6 +584,66 @@ namespace dawcore
         {
             juce::ignoreUnused (folder, note);
             return false;
+        }
+
+        /** The co-edits (and renames) the brain has not heard yet go to it now, within the
+            budget, when the message thread may wait for the brain (no errand runs). */
+        virtual void flushCoeditsNow (int budgetMs) { juce::ignoreUnused (budgetMs); }
+        /** The track renames ("old\nnew") the host still owes the brain. Any thread. */
+        virtual juce::StringArray renamesOwed() const { return {}; }
+
+        /** The host opens other project folders (openProject can do it). */
+        virtual bool opensProjects() const { return false; }
+
+        /** The open of another edit asks whether it may go on now or waits behind a running
+            errand: void when it goes on; inside an agent turn whose errand runs, the reply of
+            its queueing for the turn's end; with an errand running outside a turn and `waits`
+            (it leaves the open edit), it is queued to run once the errand thread is idle and
+            the reply's note is "<what> in a moment: <the errand's words> — <until>". A later
+            open replaces one still waiting. A host with no errands answers void. */
+        virtual juce::var waitForErrand (const dawcmd::Call& call, bool waits, const juce::String& what, const juce::String& until)
+        {
+            juce::ignoreUnused (call, waits, what, until);
+            return {};
+        }
+
+        /** Starts the named errand the host's way (the session window: what it refreshes and
+            checks first); no answer leaves the start to the session. */
+        virtual std::optional<bool> startErrand (const juce::String& name)
+        {
+            juce::ignoreUnused (name);
+            return std::nullopt;
+        }
+
+        /** One track of another project looked into, as a browser lists it: its stem, its
+            devices' names and its audio file. */
+        struct PeekedTrack
+        {
+            juce::String stem, devices;
+            juce::File file;
+        };
+
+        /** Another project was looked into: its name, folder and tracks for the host's browser
+            (an empty name: the look failed), and the line the top bar shows. */
+        virtual void projectPeeked (const juce::String& name, const juce::File& dir, const std::vector<PeekedTrack>& tracks,
+                                    const juce::String& line)
+        {
+            juce::ignoreUnused (name, dir, tracks);
+            status (line);
+        }
+
+        /** Entry n of the host's track colours (ARGB); 0 (no colour) for a host with no look. */
+        virtual juce::uint32 paletteColour (int index) const { juce::ignoreUnused (index); return 0; }
+
+        /** What the brain answered an import from another project (a track's or a chain's),
+            with the line that sums it up (empty: nothing to say): the host applies the chains
+            and the readout it carries and says the line. The errand thread. */
+        virtual void importAnswered (const juce::var& answer, const juce::String& summary)
+        {
+            juce::ignoreUnused (answer);
+
+            if (summary.isNotEmpty())
+                status (summary);
         }
 
         /** The sound factory on which the host renders the sound commands' jobs in the

@@ -3,6 +3,7 @@
 #include "DawLibrary.h"
 
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/core/project/EditDuplicate.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/snapshot/SnapshotDevices.h"
 
@@ -18,10 +19,7 @@ void DawComponent::openLibrary()
 
 juce::File DawComponent::editBrainDir (const te::ProjectItem::Ptr& editItem) const
 {
-    if (editItem == nullptr || editItem->getSourceFile() == projectFolder.getChildFile ("session.tracktionedit"))
-        return projectFolder;
-
-    return projectFolder.getChildFile (".edits").getChildFile (editItem->getID().toStringSuitableForFilename());
+    return dawcore::editcopies::editBrainFolder (projectFolder, editItem);
 }
 
 //==============================================================================

@@ -424,7 +424,7 @@ public:
     //==============================================================================
     // Brain and co-edits
     /** Sends what still waits for the brain, within a time budget. */
-    void flushCoeditsNow (int budgetMs);
+    void flushCoeditsNow (int budgetMs) override;
     /** Writes the active transcript and the index; the writes are queued on the chat
         store's own thread (finishChatWrites waits for them). */
     void saveChatHistory (bool final);
@@ -749,10 +749,12 @@ public:
         Message thread. */
     bool repointRegisteredClips (const juce::String& trackId, const juce::File& oldFile, const juce::String& wav);
     /** The brain's answer to a peek into another project (message thread): its stems in the
-        file browser with their colours, and the status bar's words; or why it failed. */
+        file browser with their colours, and the status bar's words; or why it failed
+        (dawcore::projectimport::showPeeked). */
     void showPeekedProject (const juce::var& answer, const juce::String& lastError);
     /** Adds an imported stem's file (inside the project folder only) as a new track, with
-        the colour it had where it came from. Message thread. */
+        the colour it had where it came from (dawcore::projectimport::addImportedStem).
+        Message thread. */
     void addImportedStem (const juce::var& answer, const juce::String& colourText);
     /** The brain's answers to the analyses (message thread): each lands only on the clip it
         was measured on, still playing the same file, and says what came of it. */
@@ -772,7 +774,6 @@ public:
         Errand thread. */
     void copyStemState (const juce::String& source, const juce::String& stem, bool optional, juce::var& lastCopy,
                         juce::String& summary, juce::String& failures);
-    void runProjectErrand (const juce::String& name);
     void runClipErrand (const juce::String& name);
     void runUndoErrand();
     void runSeparateErrand();

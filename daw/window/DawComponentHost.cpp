@@ -68,6 +68,29 @@ void DawComponent::stemPlaysFrom (const juce::String& track, const juce::File& f
     enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, 0.0);
 }
 
+void DawComponent::registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus,
+                                 const juce::String& copySource, bool optional, double startS)
+{
+    enqueueRegister (path, stem, bus, copySource, optional, false, startS);
+}
+
+void DawComponent::laneTakesStem (tracktion::engine::AudioTrack& lane, const juce::String& newName)
+{
+    const auto oldName = lane.getName();
+    dawsession::moveNamedEntry (trackedNodes, oldName, newName);
+    chainNodeCount = (int) trackedNodes.size();
+    trackNames.removeString (oldName);
+    trackNames.addIfNotAlreadyThere (newName);
+    dawsession::noteStemTakenOut (*this, lane);
+    dawsession::carryLaneStateOutsideEdit (*this, oldName, newName);
+}
+
+void DawComponent::audioFileUsed (const juce::File& file)
+{
+    if (browser != nullptr)
+        browser->noteRecent (file);
+}
+
 void DawComponent::ask (const juce::String& question, std::function<void (bool yes)> answer)
 {
     juce::ignoreUnused (question);
@@ -510,6 +533,31 @@ juce::var DawComponent::errandWait (const dawcmd::Call& call)
 
     const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
     return own.queueAfterTurn();
+}
+
+juce::StringArray DawComponent::renamesOwed() const
+{
+    const juce::ScopedLock sl (renameLock);
+    return pendingRenames;
+}
+
+juce::var DawComponent::waitForErrand (const dawcmd::Call& call, bool waits, const juce::String& what, const juce::String& until)
+{
+    const bool errandRuns = runThread.isThreadRunning();
+    const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
+
+    if (call.agentTurn && errandRuns)
+        return own.queueAfterTurn();
+
+    // A later open replaces one still waiting.
+    afterTurnJobs.erase (std::remove_if (afterTurnJobs.begin(), afterTurnJobs.end(), [&call] (const auto& job) { return job.commandId == call.id; }),
+                         afterTurnJobs.end());
+
+    if (! errandRuns || agentTurnBusy() || ! waits)
+        return {};
+
+    afterTurnJobs.push_back ({ call.id, call.args.clone(), true });
+    return dawcmd::Call::queuedReply (what + " in a moment: " + errandWords (currentErrand) + juce::String::fromUTF8 (" \xe2\x80\x94 ") + until);
 }
 
 bool DawComponent::openProject (const juce::File& folder, const juce::String& note)

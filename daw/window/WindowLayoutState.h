@@ -15,9 +15,6 @@ namespace dawwindow
         and the notice line. */
     struct LayoutState
     {
-        /** The note handed to the next project when the window switches with a hand-over. */
-        juce::String pendingHandOver;
-
         bool browserShown = true, chatShown = true, mixerShown = true, dockShown = true, launcherShown = true;
         bool sessionRailShown = true;
         int launcherWidth = 420;

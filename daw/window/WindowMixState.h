@@ -22,8 +22,8 @@ namespace dawwindow
 
         /** Inputs of those errands, set by the panels and commands that start them. */
         juce::String turnMessage, chatMode { "agent" }, chatSessionId, autoMixBrief, undoGesture;
-        juce::String referencePath, transposeTonic, peekDir, importDir, importChainTrack, importChainOnto;
-        juce::StringArray turnPictures, importTracks;
+        juce::String referencePath, transposeTonic;
+        juce::StringArray turnPictures;
         /** The pictures that went with each recent message, by its text. */
         std::map<juce::String, juce::StringArray> picturesByMessage;
         /** The chains live when "a/b" switched to the chains before the run; empty otherwise. */

@@ -49,13 +49,6 @@ namespace dawwindow
         bool noDialogs = false;
         int dialogsSkipped = 0;
 
-        /** The colours of the lanes a project import brings (name to colour text). */
-        std::map<juce::String, juce::String> importColours;
-        /** The folder of the project last peeked into, and the colour text of each of its
-            stems that has a colour (stem id to colour text). */
-        juce::String peekedDir;
-        std::map<juce::String, juce::String> peekedColours;
-
         /** The audio file each lane last played from its launcher slots during this playback
             (lane name to full path). */
         std::map<juce::String, juce::String> deckSources;

@@ -308,29 +308,6 @@ TEST_F (AppEditSwitch, EditOpenWhileAnErrandRunsOpensTheLastAskedEditOnTheThirdI
     EXPECT_EQ (w->getEdit()->getProjectItemID(), c->getID());
 }
 
-TEST_F (AppEditSwitch, ATrackImportTakesTheColourShownForTheProjectLastLookedInto)
-{
-    const auto other = folderInHome ("Other").getFullPathName();
-    w->peekedColours["Bass"] = "ff3366cc";
-    w->importColours["Old"] = "ff000000";
-    auto* o = new juce::DynamicObject();
-    o->setProperty ("dir", other);
-    o->setProperty ("track", "Bass");
-    const juce::var args (o);
-
-    // Another folder was looked into last: the track keeps its name.
-    w->peekedDir = folderInHome ("Third").getFullPathName();
-    ASSERT_TRUE ((bool) run ("project.import_track", args)["ok"]);
-    EXPECT_TRUE (w->importColours.empty()) << "a colour of an earlier import is not kept";
-    qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 10000);
-
-    w->peekedDir = other;
-    ASSERT_TRUE ((bool) run ("project.import_track", args)["ok"]);
-    ASSERT_EQ (w->importColours.size(), 1u);
-    EXPECT_EQ (w->importColours["Bass"], "ff3366cc");
-    qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 10000);
-}
-
 TEST_F (AppEditSwitch, AHostileItemIdInTheLibraryFileKeepsTheBrainFolderInsideTheEdits)
 {
     auto b = newEdit ("Hostile");

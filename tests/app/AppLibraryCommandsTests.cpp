@@ -1,7 +1,10 @@
-// The library, edit and project commands, run through the interpreter on a session
-// window: a DAWproject import's note carried to the new project's window, the rule that puts
-// off work while an errand runs, and the library and edit cases' edges (the import's own
-// results and refusals are the core's tests, tests/core/CoreProjectImportTests.cpp).
+// The library, edit and project commands, run through the interpreter on a session window:
+// the rule that puts off work while an errand runs (the window's after-turn queue and its idle
+// ticks), and what the edit picker, the browser's lists and the launcher's pads show of the
+// library and edit cases. A DAWproject import's results, refusals and note for the new
+// project, a switch's hand-over, a duplicate's brain state and a library item imported as a
+// track are the core's tests (tests/core/CoreProjectImportTests.cpp, CoreProjectReachTests.cpp,
+// CoreLibraryTests.cpp).
 #include "daw/commands/interpreter/CommandCall.h"
 #include "tests/app/AppDawprojectFiles.h"
 #include "tests/app/AppDawprojectForm.h"
@@ -120,28 +123,6 @@ protected:
     }
 };
 
-TEST_F (AppLibraryCommands, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
-{
-    using namespace library_commands_tests;
-    using namespace dawproject_form_tests;
-    const auto xml = formProject (formTrack ("t1", "Bass", "<Devices><Vst3Plugin deviceName=\"Nowhere Verb\" deviceRole=\"audioFX\" "
-                                                           "id=\"vs1\"/></Devices>"), {});
-    QTEST_EXPECT_VALID_DAWPROJECT (xml);
-    const auto file = formArchive (home().getChildFile ("Behind.dawproject"), xml);
-
-    const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
-    expectOk (reply);
-    EXPECT_EQ (replyStrings (reply["left_behind"]), juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
-    const auto status = juce::String::fromUTF8 ("Imported Behind.dawproject \xe2\x80\x94 1 track \xe2\x80\x94 left behind: "
-                                                "Nowhere Verb (VST3) on Bass");
-    EXPECT_EQ (w->statusText, status);
-
-    // The switch carries the line to the new project's window.
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
-    EXPECT_EQ (picked[0], home().getChildFile ("Behind").getFullPathName() + "|" + status);
-    EXPECT_TRUE (opened.isEmpty());
-}
-
 TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErrandRuns)
 {
     using namespace library_commands_tests;
@@ -220,26 +201,6 @@ TEST_F (AppLibraryCommands, AnImportPutOffDuringATurnRunsOnceTheTurnEnds)
     ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 10000));
     EXPECT_EQ (opened[0], project.getFullPathName());
     EXPECT_TRUE (picked.isEmpty());
-}
-
-TEST_F (AppLibraryCommands, SwitchHandsOverTheNoteWhenThereIsOne)
-{
-    using namespace library_commands_tests;
-    const auto other = folderInHome ("Other").getFullPathName();
-
-    expectOk (run ("project.switch", object ({ { "dir", other } })));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 10000));
-    EXPECT_EQ (opened[0], other);
-
-    w->pendingHandOver = "what we said";
-    expectOk (run ("project.switch", object ({ { "dir", other } })));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
-    EXPECT_EQ (picked[0], other + "|what we said");
-    EXPECT_TRUE (w->pendingHandOver.isEmpty());
-    EXPECT_EQ (opened.size(), 1);
-
-    w->onOpenProject = nullptr;
-    EXPECT_EQ (errorOf (run ("project.switch", object ({ { "dir", other } }))), "switching unavailable");
 }
 
 TEST_F (AppLibraryCommands, LibraryItemsAddSearchAndImport)
@@ -445,43 +406,4 @@ TEST_F (AppLibraryCommands, ALibraryItemBecomesATrackOfItsOwn)
     ASSERT_NE (slot, nullptr);
     ASSERT_NE (slot->getClip(), nullptr) << juce::JSON::toString (padded);
     EXPECT_EQ (te::getAudioTracks (*w->getEdit()).size(), before + 2);
-}
-
-TEST_F (AppLibraryCommands, ADuplicateTakesItsSourcesFreezeRendersAndBrainState)
-{
-    using namespace library_commands_tests;
-    auto& lib = library();
-    const auto folder = w->getProjectFolder();
-
-    // A closed edit with kept freeze renders and a brain folder of its own.
-    const auto made = run ("edit.new", object ({ { "name", "B" } }));
-    auto source = lib.getProjectItemForID (te::ProjectItemID (made["id"].toString()));
-    source->getSourceFile().replaceWithText ("<EDIT/>");
-    const auto keptRender = folder.getChildFile (".frozen").getChildFile (juce::String (source->getID().getItemID()))
-                                .getChildFile ("trackFreeze_1.freeze");
-    ASSERT_TRUE (keptRender.getParentDirectory().createDirectory().wasOk());
-    keptRender.replaceWithText ("render");
-    const auto brain = w->editBrainDir (source);
-    ASSERT_TRUE (brain.createDirectory().wasOk());
-    brain.getChildFile ("session.json").replaceWithText (R"({"stems": {"drums": {"path": "drums.wav"}, "bad": {"path": "../x.wav"}}})");
-    brain.getChildFile ("drums.wav").replaceWithText ("drums");
-    brain.getChildFile ("other.wav").replaceWithText ("not named by the session");
-
-    const auto reply = run ("edit.duplicate", object ({ { "id", made["id"] } }));
-    expectOk (reply);
-    EXPECT_EQ (reply["name"].toString(), "B copy");
-    EXPECT_FALSE (reply.getDynamicObject()->hasProperty ("note"));
-    auto copy = lib.getProjectItemForID (te::ProjectItemID (reply["id"].toString()));
-    ASSERT_NE (copy, nullptr);
-
-    const auto copiedRender = folder.getChildFile (".frozen").getChildFile (juce::String (copy->getID().getItemID()))
-                                  .getChildFile ("trackFreeze_1.freeze");
-    EXPECT_EQ (copiedRender.loadFileAsString(), "render");
-
-    const auto copyBrain = w->editBrainDir (copy);
-    EXPECT_NE (copyBrain, brain);
-    EXPECT_TRUE (copyBrain.getChildFile ("session.json").existsAsFile());
-    EXPECT_EQ (copyBrain.getChildFile ("drums.wav").loadFileAsString(), "drums");
-    EXPECT_FALSE (copyBrain.getChildFile ("other.wav").exists());
-    EXPECT_FALSE (folder.getChildFile (".edits").getChildFile ("x.wav").exists());
 }

@@ -1,7 +1,9 @@
 // The track commands that add, select and fold tracks, through the interpreter: replies,
 // the edit, the window's selection, folds and track heads, and the stand-in brain's record.
-// What track.select refuses and the fold commands' refusals and counts are tested headless
-// (tests/core/CoreTrackSelectionTests.cpp, CoreTrackFoldsTests.cpp).
+// What track.select refuses, the fold commands' refusals and counts, and what track.add
+// refuses of a file are tested headless (tests/core/CoreTrackSelectionTests.cpp,
+// CoreTrackFoldsTests.cpp, CoreProjectDropsTests.cpp); a file's registration reaching the
+// brain runs on the window's register errand and stays here.
 #include "tests/app/AppTrackVerbsFixture.h"
 
 #include "daw/timeline/TrackHeadColumn.h"
@@ -46,29 +48,6 @@ TEST_F (AppTrackCommands, AddImportsAFileAsANewLaneRegisteredWithTheBrain)
     // The project keeps the lane: it is in the saved edit.
     ASSERT_TRUE (window().saveSession());
     EXPECT_TRUE (folderInHome ("Song").getChildFile ("session.tracktionedit").loadFileAsString().contains ("name=\"Clap\""));
-}
-
-TEST_F (AppTrackCommands, AddRefusesWhatIsNoAudioAndAsksTheBrainForAPath)
-{
-    const auto notes = folderInHome ("drops").getChildFile ("notes.txt");
-    ASSERT_TRUE (notes.replaceWithText ("not audio"));
-    EXPECT_EQ (errorOf (song.run ("track.add", pathArg (notes))), "couldn't add notes.txt (not a readable audio file)");
-    EXPECT_EQ (window().statusText, "can't read notes.txt");
-
-    EXPECT_EQ (errorOf (runAsAgent ("track.add")),
-               "track.add needs path: the audio file to import (the chooser is the user's own door)");
-
-    // Outside a turn the user's own chooser opens (skipped in the no-dialog mode).
-    window().noDialogs = true;
-    EXPECT_EQ (errorOf (song.run ("track.add")), "<ok>");
-    EXPECT_EQ (window().dialogsSkipped, 1);
-
-    // Without registration the brain learns of the lane through engine facts.
-    window().stemFactsReported = true;
-    const auto quiet = render_graph_test::writeSource (folderInHome ("drops"), "Shaker", render_graph_test::dc (0.25f, 4800));
-    const auto reply = song.run ("track.add", "{\"path\": " + juce::JSON::toString (quiet.getFullPathName()) + ", \"register\": false}");
-    EXPECT_FALSE ((bool) reply["registered"]);
-    EXPECT_NE (window().brainFacts.count ("Shaker"), 0u);
 }
 
 TEST_F (AppTrackCommands, SelectAndSelectAllFollowTheHeaderRows)

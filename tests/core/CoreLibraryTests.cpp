@@ -3,6 +3,7 @@
 // library a session opens with its main edit and stems, and the library and edit commands
 // a session runs on its own.
 #include "daw/core/Session.h"
+#include "daw/core/project/EditDuplicate.h"
 #include "daw/session/DawLibrary.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
@@ -703,4 +704,106 @@ TEST_F (CoreLibraryCommands, EditsAreMadeRenamedAndDeletedAsItemsOfTheLibrary)
     EXPECT_EQ (refused ("edit.delete", obj ({ { "id", openId } })), "can't delete the main edit");
     edit().setProjectItemID (te::ProjectItemID (openId));
     EXPECT_EQ (host.libraryChanges.joinIntoString (","), "edits,edits,edits,edits");
+}
+
+TEST_F (CoreLibraryCommands, ADuplicateTakesItsSourcesFreezeRendersAndBrainState)
+{
+    // A closed edit with kept freeze renders and a brain folder of its own.
+    const auto made = ok ("edit.new", obj ({ { "name", "B" } }));
+    auto& lib = library();
+    auto source = lib.getProjectItemForID (te::ProjectItemID (made["id"].toString()));
+    source->getSourceFile().replaceWithText ("<EDIT/>");
+    const auto keptRender = folder.getChildFile (".frozen").getChildFile (juce::String (source->getID().getItemID()))
+                                .getChildFile ("trackFreeze_1.freeze");
+    ASSERT_TRUE (keptRender.getParentDirectory().createDirectory().wasOk());
+    keptRender.replaceWithText ("render");
+    const auto brain = dawcore::editcopies::editBrainFolder (folder, source);
+    ASSERT_TRUE (brain.createDirectory().wasOk());
+    brain.getChildFile ("session.json").replaceWithText (R"({"stems": {"drums": {"path": "drums.wav"}, "bad": {"path": "../x.wav"}}})");
+    brain.getChildFile ("drums.wav").replaceWithText ("drums");
+    brain.getChildFile ("other.wav").replaceWithText ("not named by the session");
+
+    const auto reply = ok ("edit.duplicate", obj ({ { "id", made["id"] } }));
+    EXPECT_EQ (reply["name"].toString(), "B copy");
+    EXPECT_FALSE (reply.getDynamicObject()->hasProperty ("note"));
+    auto copy = lib.getProjectItemForID (te::ProjectItemID (reply["id"].toString()));
+    ASSERT_NE (copy, nullptr);
+
+    const auto copiedRender = folder.getChildFile (".frozen").getChildFile (juce::String (copy->getID().getItemID()))
+                                  .getChildFile ("trackFreeze_1.freeze");
+    EXPECT_EQ (copiedRender.loadFileAsString(), "render");
+
+    const auto copyBrain = dawcore::editcopies::editBrainFolder (folder, copy);
+    EXPECT_NE (copyBrain, brain);
+    EXPECT_TRUE (copyBrain.getChildFile ("session.json").existsAsFile());
+    EXPECT_EQ (copyBrain.getChildFile ("drums.wav").loadFileAsString(), "drums");
+    EXPECT_FALSE (copyBrain.getChildFile ("other.wav").exists());
+    EXPECT_FALSE (folder.getChildFile (".edits").getChildFile ("x.wav").exists());
+    EXPECT_EQ (dawcore::editcopies::editBrainFolder (folder, nullptr), folder) << "the main edit's brain is the project's";
+}
+
+namespace core_library_tests
+{
+    /** A host that keeps the stems it was asked to register ("path|stem|bus|source|optional|start"). */
+    struct RegisteringHost : qtest::KeepingHost
+    {
+        juce::StringArray registrations;
+
+        void registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus,
+                           const juce::String& source, bool optional, double startS) override
+        {
+            registrations.add (path + "|" + stem + "|" + bus + "|" + source + "|" + (optional ? "1" : "0") + "|" + juce::String (startS));
+        }
+    };
+}
+
+class CoreLibraryImport : public CoreLibraryCommands
+{
+protected:
+    core_library_tests::RegisteringHost registering;
+    dawcore::SessionHost& hostForSession() override { return registering; }
+};
+
+TEST_F (CoreLibraryImport, ALibraryItemBecomesATrackOfItsOwnNamedAfterItsFile)
+{
+    const auto file = folder.getChildFile ("shaker.wav");
+    ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (440.0, 0.25f, 0.1, 44100.0, 1), 44100.0, 16));
+    const auto id = ok ("library.add", obj ({ { "path", file.getFullPathName() }, { "name", "Shaker" } }))["id"].toString();
+
+    for (const bool registerIt : { false, true })
+    {
+        const auto before = registering.registrations.size();
+        const auto reply = ok ("library.import", obj ({ { "id", id }, { "register", registerIt } }));
+        EXPECT_EQ ((bool) reply["registered"], registerIt);
+        EXPECT_FALSE ((bool) reply["stack"]);
+        EXPECT_EQ (reply["imported"].toString(), "Shaker");
+        EXPECT_EQ (reply["file"].toString(), file.getFullPathName());
+        // Registered, the brain is asked to take the file as that track's stem.
+        ASSERT_EQ (registering.registrations.size(), before + (registerIt ? 1 : 0));
+        if (registerIt)
+            EXPECT_EQ (registering.registrations[before], file.getFullPathName() + "|" + reply["track"].toString() + "|||0|0");
+
+        auto* track = trackNamed (reply["track"].toString());
+        ASSERT_NE (track, nullptr) << juce::JSON::toString (reply);
+        ASSERT_EQ (track->getClips().size(), 1);
+        EXPECT_NEAR (track->getClips()[0]->getPosition().getStart().inSeconds(), 0.0, 1.0e-9);
+        EXPECT_NEAR (track->getClips()[0]->getPosition().getLength().inSeconds(), 0.1, 1.0e-3);
+        EXPECT_EQ (registering.shownTracks[registering.shownTracks.size() - 1], reply["track"].toString() + " chosen");
+    }
+
+    EXPECT_EQ (trackNames(), "shaker,shaker 2");
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "add audio");
+    EXPECT_TRUE (registering.saw ("added shaker 2")) << registering.statusText();
+
+    // What is no audio is refused by name, and nothing changes.
+    const auto text = folder.getChildFile ("loop.txt");
+    ASSERT_TRUE (text.replaceWithText ("not audio"));
+    const auto notAudio = ok ("library.add", obj ({ { "path", text.getFullPathName() }, { "name", "Groove" } }))["id"].toString();
+    EXPECT_EQ (refused ("library.import", obj ({ { "id", notAudio } })),
+               "couldn't import \"Groove\" as a track (loop.txt is not a readable audio file)");
+    const juce::String either ("library.import takes a track AND a scene (the pad to fill), or neither (the item becomes a new track) - ");
+    EXPECT_EQ (refused ("library.import", obj ({ { "id", id }, { "track", "shaker" } })), either + "there is no scene");
+    EXPECT_EQ (refused ("library.import", obj ({ { "id", id }, { "scene", 0 } })), either + "there is no track");
+    EXPECT_EQ (refused ("library.import", obj ({ { "id", "7/9" } })), "no library item 7/9");
+    EXPECT_EQ (trackNames(), "shaker,shaker 2");
 }

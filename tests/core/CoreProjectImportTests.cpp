@@ -147,3 +147,21 @@ TEST_F (CoreProjectImport, NotesInTheLanesOfAClipArrive)
     EXPECT_NEAR (lane[0].value, -12.0, 1.0e-4);
     EXPECT_NEAR (lane[1].time, 3.5, 1.0e-6);
 }
+
+TEST_F (CoreProjectImport, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
+{
+    using namespace dawproject_form_tests;
+    const auto xml = formProject (formTrack ("t1", "Bass", "<Devices><Vst3Plugin deviceName=\"Nowhere Verb\" deviceRole=\"audioFX\" "
+                                                           "id=\"vs1\"/></Devices>"), {});
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+    const auto file = formArchive (home().getChildFile ("Behind.dawproject"), xml);
+
+    const auto reply = ok ("project.import_dawproject", pathArgs (file));
+    EXPECT_EQ (replyStrings (reply["left_behind"]), juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
+    const auto status = juce::String::fromUTF8 ("Imported Behind.dawproject \xe2\x80\x94 1 track \xe2\x80\x94 left behind: "
+                                                "Nowhere Verb (VST3) on Bass");
+    EXPECT_EQ (lastLine(), status);
+
+    // The switch carries the line to the new project.
+    EXPECT_EQ (opening.opened, juce::StringArray (home().getChildFile ("Behind").getFullPathName() + "|" + status));
+}

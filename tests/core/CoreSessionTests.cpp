@@ -12,6 +12,7 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/tempo/TempoSequence.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/SessionSeries.h"
 
@@ -158,6 +159,26 @@ TEST_F (CoreSession, ACommandSeriesOnAFreshFolderIsSavedAndReopensToTheSameSnaps
     EXPECT_EQ (run ("no.such_command", "{}")["error"].toString(), "unknown command: no.such_command");
     EXPECT_TRUE (run ("slot.audition", R"({"track": "Keys", "scene": 0})")["error"].toString().contains ("needs the session window"));
     EXPECT_EQ (sessionTracksOf (*session->edit()), settled);
+
+    // Audio files: a library item imported as a track of its own, and a file added as one;
+    // each a lane named after its file, one step, its stem held as registered.
+    const auto shaker = folder.getChildFile ("shaker.wav"), clap = home().getChildFile ("Clap.wav");
+    ASSERT_TRUE (qtest::audio::write (shaker, qtest::audio::sine (330.0, 0.25f, 0.5, 44100.0), 44100.0));
+    ASSERT_TRUE (qtest::audio::write (clap, qtest::audio::noise (0.25f, 0.25, 44100.0), 44100.0));
+    const auto item = ok ("library.add", "{\"path\": " + juce::JSON::toString (shaker.getFullPathName()) + ", \"name\": \"Shaker\"}");
+    const auto imported = ok ("library.import", "{\"id\": \"" + item["id"].toString() + "\"}");
+    EXPECT_EQ (imported["track"].toString(), "shaker");
+    EXPECT_EQ (imported["imported"].toString(), "Shaker");
+    EXPECT_TRUE ((bool) imported["registered"]);
+    EXPECT_EQ (session->edit()->getUndoManager().getUndoDescription(), "add audio");
+    // (The library takes the added file first: a reopened session registers each stem the
+    // library lacks, which would change its count.)
+    ok ("library.add", "{\"path\": " + juce::JSON::toString (clap.getFullPathName()) + "}");
+    const auto added = ok ("track.add", "{\"path\": " + juce::JSON::toString (clap.getFullPathName()) + "}");
+    EXPECT_EQ (textOf (added), R"({"ok": true, "track": "Clap", "stack": false, "registered": true})");
+    EXPECT_EQ (session->brainLink().registeredStems.count ("shaker") + session->brainLink().registeredStems.count ("Clap"), 2u);
+    EXPECT_EQ (sessionTracksOf (*session->edit()), settled + "\nshaker [0.00-0.50]\nClap [0.00-0.25]");
+    EXPECT_EQ (session->selection().selected, juce::StringArray ("Clap"));
 
     auto& edit = *session->edit();
     EXPECT_NEAR (edit.tempoSequence.getTempo (0)->getBpm(), 100.0, 1e-9);

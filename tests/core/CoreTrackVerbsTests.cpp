@@ -158,7 +158,7 @@ TEST_F (CoreTrackVerbs, ASaveIsTheHostsOwnWhenItHasOneAndAnOwedSaveIsQueued)
     EXPECT_TRUE ((bool) run ("session.save")["ok"]);
 }
 
-TEST_F (CoreTrackVerbs, AddingATrackWithoutAFileIsTheUsersChooserAndAFileNeedsTheWindow)
+TEST_F (CoreTrackVerbs, AddingATrackWithoutAFileIsTheUsersChooserAndAMissingFileIsRefused)
 {
     const auto before = trackNames();
     EXPECT_EQ (refused ("track.add"), "track.add needs path: the audio file to import") << "no chooser to offer";
@@ -173,8 +173,7 @@ TEST_F (CoreTrackVerbs, AddingATrackWithoutAFileIsTheUsersChooserAndAFileNeedsTh
     session->turns().active() = false;
     EXPECT_EQ (host.addTrackOffers, 2) << "the chooser is the user's own door";
 
-    EXPECT_EQ (refused ("track.add", R"({"path": "/nowhere/x.wav"})"),
-               "track.add needs the session window: the brain registers the new lane's audio");
+    EXPECT_EQ (refused ("track.add", R"({"path": "/nowhere/x.wav"})"), "couldn't add x.wav (not a readable audio file)");
     EXPECT_EQ (trackNames(), before) << "no track was added";
 }
 

@@ -1,9 +1,14 @@
-// The library commands on a session: adding, finding and removing library items, and making,
+// The library commands on a session: adding, finding, importing and removing library items
+// (an item becomes a track, or fills a pad), and making,
 // renaming and deleting the project's edits as items of it. Each change is saved at once; the
 // host's lists of the library follow it (libraryChanged). A session that holds its own edit
 // opens its library on the first of them.
 #include "daw/commands/core/LibraryArgs.h"
+#include "daw/core/project/AudioDrop.h"
+#include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawLibrary.h"
+
+#include "engine/model/clips/AudioFile.h"
 
 namespace library_session_commands_detail
 {
@@ -142,6 +147,62 @@ namespace library_session_commands_detail
     }
 }
 
+namespace library_session_commands_detail
+{
+    /** library.import: the item's file onto a pad (slot.set_clip, with a track AND a scene) or
+        as a new track of its own (the drop of a file: named after it; register false makes
+        it a stem the brain learns of by its engine facts). */
+    juce::var libraryImport (Call& call)
+    {
+        auto* library = libraryOf (call);
+        if (library == nullptr)
+            return noLibrary();
+
+        auto item = itemById (call, *library);
+        if (item == nullptr)
+            return Call::fail ("no library item " + call.strArg ("id"));
+
+        const auto file = item->getSourceFile();
+        if (! file.existsAsFile())
+            return Call::fail ("library item's file is missing");
+
+        const bool track = call.hasArg ("track"), scene = call.hasArg ("scene");
+        const juce::String either ("library.import takes a track AND a scene (the pad to fill), or neither (the item becomes a new track) - ");
+
+        if (track != scene)
+            return Call::fail (either + (track ? "there is no scene" : "there is no track"));
+
+        if (track)
+        {
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("track", call.args["track"]);
+            args->setProperty ("scene", call.args.getProperty ("scene", -1));
+            args->setProperty ("source", file.getFullPathName());
+            if (call.hasArg ("length_beats"))
+                args->setProperty ("length_beats", call.args["length_beats"]);
+            return call.session.run ("slot.set_clip", juce::var (args));
+        }
+
+        auto result = dawcore::drops::dropAudio (call.session, file, { {}, 0.0, false, ! call.boolArg ("register", true) });
+
+        if (! result.isObject())
+        {
+            const auto problem = dawsession::audioFileProblem (te::AudioFile (file));
+
+            if (problem.isNotEmpty() && problem != dawsession::notReadableAudio)
+                return Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName() + ": " + problem + ")");
+
+            return Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName()
+                               + " is not a readable audio file)");
+        }
+
+        auto* reply = result.getDynamicObject();
+        reply->setProperty ("imported", item->getName());
+        reply->setProperty ("file", file.getFullPathName());
+        return result;
+    }
+}
+
 namespace dawcmd
 {
 void registerLibrarySessionCases (SessionCaseTable& table)
@@ -149,6 +210,7 @@ void registerLibrarySessionCases (SessionCaseTable& table)
     using namespace library_session_commands_detail;
     table[10838] = libraryAdd;
     table[10839] = librarySearch;
+    table[10840] = libraryImport;
     table[10841] = libraryRemove;
     table[10842] = editNew;
     table[10844] = editRename;

@@ -1,9 +1,14 @@
-// The project commands on a session: opening another edit of the project's library and
-// importing a DAWproject file as a new project beside it. The session switches its own edit
-// (Session::openEditItem), or its host switches the way it shows it; the new project of an
-// import opens where the host opens projects (SessionHost::openProject). Work that leaves the
-// open edit waits as the host's errands say (SessionHost::errandWait).
+// The project commands on a session: opening and duplicating another edit of the project's
+// library, reaching into other project folders (looking into one, bringing a track or a
+// chain over from it, switching to it) and importing a DAWproject file as a new project
+// beside it. The session switches its own edit (Session::openEditItem), or its host switches
+// the way it shows it; another project opens where the host opens projects
+// (SessionHost::openProject). Work that leaves the open edit or needs the brain waits as the
+// host's errands say (SessionHost::errandWait, waitForErrand) and runs as the session's
+// errands (daw/core/project/ProjectImport.h).
 #include "daw/commands/core/LibraryArgs.h"
+#include "daw/core/project/EditDuplicate.h"
+#include "daw/core/project/ProjectImport.h"
 #include "daw/session/DawprojectImport.h"
 
 namespace project_session_commands_detail
@@ -17,10 +22,91 @@ namespace project_session_commands_detail
         if (item == nullptr)
             return refusal;
 
-        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+        const auto what = juce::String::fromUTF8 ("opens \xe2\x80\x9c") + item->getName() + juce::String::fromUTF8 ("\xe2\x80\x9d");
+
+        if (auto wait = call.host.waitForErrand (call, ! isOpenEdit (call, *item), what, "the edit on screen stays the current one until then");
+            ! wait.isVoid())
             return wait;
 
         return call.session.openEditItem (item);
+    }
+
+    juce::var editDuplicate (Call& call)
+    {
+        auto [library, item, refusal] = editTarget (call);
+        if (item == nullptr)
+            return refusal;
+
+        return dawcore::editcopies::duplicateEdit (call.session, *library, item, call.strArg ("name"), call.agentTurn);
+    }
+
+    /** The argument names an existing folder by its absolute path. */
+    bool isFolderArg (Call& call, const char* name)
+    {
+        const auto dir = call.strArg (name);
+        return juce::File::isAbsolutePath (dir) && juce::File (dir).isDirectory();
+    }
+
+    juce::var started()
+    {
+        return okWith ({ { "started", true } });
+    }
+
+    juce::var projectPeek (Call& call)
+    {
+        if (! isFolderArg (call, "dir"))
+            return Call::fail ("project.peek needs a project folder");
+
+        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+            return wait;
+
+        dawcore::projectimport::startPeek (call.session, call.strArg ("dir"));
+        return started();
+    }
+
+    juce::var projectImportTrack (Call& call)
+    {
+        const auto dir = call.strArg ("dir"), track = call.strArg ("track");
+        if (dir.isEmpty() || track.isEmpty())
+            return Call::fail ("project.import_track needs { dir, track }");
+
+        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+            return wait;
+
+        dawcore::projectimport::startTrackImport (call.session, dir, track);
+        return started();
+    }
+
+    juce::var projectSwitch (Call& call)
+    {
+        if (! isFolderArg (call, "dir"))
+            return Call::fail ("project.switch needs a project folder");
+
+        if (! call.host.opensProjects())
+            return Call::fail ("switching unavailable");
+
+        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+            return wait;
+
+        // The note a switch the engineer asked for carries goes with this switch only.
+        auto& handOver = call.session.projectImports().pendingHandOver;
+        const auto note = handOver;
+        handOver.clear();
+        call.host.openProject (juce::File (call.strArg ("dir")), note);
+        return Call::ok();
+    }
+
+    juce::var projectImportChain (Call& call)
+    {
+        const auto dir = call.strArg ("dir"), track = call.strArg ("track"), onto = call.strArg ("onto");
+        if (dir.isEmpty() || track.isEmpty() || onto.isEmpty())
+            return Call::fail ("project.import_chain needs { dir, track, onto }");
+
+        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+            return wait;
+
+        dawcore::projectimport::startChainImport (call.session, dir, track, onto);
+        return started();
     }
 
     juce::var projectImportDawproject (Call& call)
@@ -99,6 +185,11 @@ void registerProjectSessionCases (SessionCaseTable& table)
 {
     using namespace project_session_commands_detail;
     table[10843] = editOpen;
+    table[10846] = editDuplicate;
+    table[10847] = projectPeek;
+    table[10848] = projectImportTrack;
+    table[10849] = projectSwitch;
+    table[10850] = projectImportChain;
     table[10851] = projectImportDawproject;
 }
 }

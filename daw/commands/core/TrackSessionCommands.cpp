@@ -8,6 +8,8 @@
 #include "daw/core/Session.h"
 #include "daw/core/TrackCopyOps.h"
 #include "daw/core/TrackSelection.h"
+#include "daw/core/project/AudioDrop.h"
+#include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawInstrumentTracks.h"
@@ -163,13 +165,26 @@ namespace track_session_commands_detail
         return Call::ok();
     }
 
-    /** track.add: with no path, the user's own door (the host's file chooser); the
-        assistant names the file. A file becomes a lane the brain registers, which only the
-        session window does (daw/commands/interpreter/TrackCommands.cpp). */
+    /** track.add: a file becomes a new lane named after it, its stem registered with the
+        brain (or, with register false, made known by its engine facts); with no path, the
+        user's own door (the host's file chooser), the assistant naming the file. */
     juce::var trackAdd (Call& call)
     {
-        if (call.strArg ("path").isNotEmpty())
-            return Call::fail (call.key + " needs the session window: the brain registers the new lane's audio");
+        const auto path = call.strArg ("path");
+
+        if (path.isNotEmpty())
+        {
+            const juce::File file (path);
+            const auto reply = dawcore::drops::dropAudio (call.session, file, { {}, 0.0, false, ! call.boolArg ("register", true) });
+
+            if (reply.isObject())
+                return reply;
+
+            if (const auto refusal = dawsession::audioFileRefusal (file); refusal.isNotEmpty())
+                return Call::fail (refusal);
+
+            return Call::fail ("couldn't add " + file.getFileName() + " (" + dawsession::notReadableAudio + ")");
+        }
 
         if (call.agentTurn)
             return call.needs ("path: the audio file to import (the chooser is the user's own door)");

@@ -1,7 +1,7 @@
 // The session window's own call: the window beside the session, the after-turn queue and the
 // co-edits waiting for the brain.
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/session/DawSaving.h"
+#include "daw/core/project/EditDuplicate.h"
 
 #include "engine/io/JsonWriter.h"
 
@@ -21,6 +21,11 @@ DawComponent::CommandCall::CommandCall (DawComponent& w, dawcore::SessionHost& h
 {
 }
 
+void DawComponent::CommandCall::copyWaitingCoedits (juce::Array<juce::var>& rows, juce::StringArray& renames) const
+{
+    dawcore::editcopies::copyWaitingCoedits (session, rows, renames);
+}
+
 juce::var DawComponent::CommandCall::queueAfterTurn (const juce::var* withArgs) const
 {
     const auto& queued = withArgs != nullptr ? *withArgs : args;
@@ -37,13 +42,3 @@ juce::var DawComponent::CommandCall::queueAfterTurn (const juce::var* withArgs) 
     return queuedReply (afterTurnNote);
 }
 
-void DawComponent::CommandCall::copyWaitingCoedits (juce::Array<juce::var>& rows, juce::StringArray& renames) const
-{
-    {
-        const juce::ScopedLock sl (window.coeditLock);
-        rows = dawsession::coeditEntries (window.coeditQueue, window.coeditSent);
-    }
-
-    const juce::ScopedLock sl (window.renameLock);
-    renames = window.pendingRenames;
-}

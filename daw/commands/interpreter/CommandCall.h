@@ -33,7 +33,7 @@ public:
     /** The note of the after-turn reply. */
     static const char* const afterTurnNote;
     /** Copies of the co-edits waiting for the brain (as session rows) and of the track
-        renames not yet told to it, each read under its lock. */
+        renames not yet told to it (dawcore::editcopies::copyWaitingCoedits). */
     void copyWaitingCoedits (juce::Array<juce::var>& rows, juce::StringArray& renames) const;
 
     //==============================================================================

@@ -3,11 +3,9 @@
 namespace dawcmd
 {
     // The areas' registration functions, one per source unit of cases.
-    void registerTrackCases (CaseTable&);
     void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
-    void registerLibraryCases (CaseTable&);
     void registerWarpCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
     void registerAgentCases (CaseTable&);
@@ -26,11 +24,9 @@ namespace command_cases_detail
         static const dawcmd::CaseTable cases = []
         {
             // One registration function per area of commands, in any order.
-            const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerTrackCases,
-                                                                              dawcmd::registerClipCases,
+            const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerClipboardCases,
-                                                                              dawcmd::registerLibraryCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerChannelRenderCases,
                                                                               dawcmd::registerAgentCases,

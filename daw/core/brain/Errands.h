@@ -25,7 +25,8 @@ namespace dawcore
         time, on the session's errand thread. The host runs an errand it knows
         (SessionHost::runErrand, on the errand thread: the session window's dispatcher); else the
         session runs it itself: the brain brought up and greeted, the waiting co-edits and the
-        stored snapshot sent, and then the errand's own work ("flush_coedits" has none). An
+        stored snapshot sent, and then the errand's own work (runOwnWork: another project's look
+        and imports, daw/core/project/ProjectImport.h; "flush_coedits" has none). An
         errand the session cannot run on its own ends there. */
     class Errands
     {
@@ -51,6 +52,10 @@ namespace dawcore
             hands it the waiting co-edits and the stored snapshot; false when the brain could
             not be brought up or the session knows no such errand. The errand thread. */
         bool runOwn (const juce::String& name);
+        /** The own errand's work once the brain is up and has heard what it missed (a host
+            that runs the errand brings the brain up its own way first); "flush_coedits" has
+            none. The errand thread. */
+        void runOwnWork (const juce::String& name);
         /** The errands the session runs with no host's help. */
         static bool isOwn (const juce::String& name);
 
