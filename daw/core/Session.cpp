@@ -169,6 +169,9 @@ bool Session::startErrand (const juce::String& name)
     if (errandsObject.isRunning())
         return false;
 
+    if (const auto started = hostRef.startErrand (name))
+        return *started;
+
     // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
     if (ownEdit != nullptr)
         brainLinkObject.storeSnapshot (snapshot());

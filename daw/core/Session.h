@@ -23,6 +23,7 @@
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/brain/MixResultState.h"
 
 #include "engine/model/projects/Project.h"
@@ -113,8 +114,9 @@ namespace dawcore
         BrainLink& brain() noexcept                             { return brainLinkObject; }
         /** The errands on the brain, one at a time on the session's errand thread. */
         Errands& errands() noexcept                             { return errandsObject; }
-        /** Starts the named errand (Errands::start); a session that holds its own edit first
-            stores its snapshot for the brain. False while an errand runs. Message thread. */
+        /** Starts the named errand: the host's way when it has one (SessionHost::startErrand),
+            else Errands::start, a session that holds its own edit first storing its snapshot
+            for the brain. False while an errand runs. Message thread. */
         bool startErrand (const juce::String& name);
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
@@ -146,6 +148,8 @@ namespace dawcore
         std::unique_ptr<juce::Timer>& takeWatch() noexcept      { return takeWatchTimer; }
         /** What the session keeps of the brain's mix results: the readout and the engine facts. */
         MixResultState& mixResults() noexcept                   { return mixResultState; }
+        /** The clip analyses and the stem split waiting for the errand thread (daw/core/brain/ClipAnalysis.cpp). */
+        ClipAnalysisJobs& clipAnalysis() noexcept               { return clipAnalysisJobs; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -369,6 +373,8 @@ namespace dawcore
         WindowRunner windowRunner;
         TurnState turnState;
         BrainLinkState brainLinkState;
+        /** Before the errands: a running errand reads the jobs until it stops. */
+        ClipAnalysisJobs clipAnalysisJobs;
         BrainLink brainLinkObject { *this };
         Errands errandsObject { *this };
         SnapshotOwed snapshotOwedState;

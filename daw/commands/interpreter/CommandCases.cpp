@@ -8,8 +8,6 @@ namespace dawcmd
     void registerArrangeNavCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
-    void registerWarpCases (CaseTable&);
-    void registerChannelRenderCases (CaseTable&);
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
@@ -31,8 +29,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerClipboardCases,
                                                                               dawcmd::registerLibraryCases,
-                                                                              dawcmd::registerWarpCases,
-                                                                              dawcmd::registerChannelRenderCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
