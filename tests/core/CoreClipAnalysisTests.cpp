@@ -3,18 +3,15 @@
 // groove pool; the commands queue behind a running errand and the next job starts once it
 // ends, and what lands is heard in the rendered edit.
 
-#include "daw/agent/SharedBrain.h"
 #include "daw/core/brain/ClipAnalysis.h"
-#include "daw/core/brain/Errands.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "engine/model/PropertyStorage.h"
 #include "engine/model/UIBehaviour.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/tempo/PitchSequence.h"
 #include "tests/support/AudioGen.h"
-#include "tests/support/CoreSessionFixture.h"
 #include "tests/support/RenderedAudio.h"
-#include "tests/support/StandInBrainEnv.h"
+#include "tests/support/StandInSessionFixture.h"
 
 namespace core_clip_analysis_tests
 {
@@ -45,11 +42,10 @@ namespace core_clip_analysis_tests
     /** A session on the program's engine behaviour with the stand-in brain as its brain, and
         the track "Vox" holding one clip of a 220 Hz tone ("Vocal.wav") from 1 s to 3 s, played
         from 0.25 s into its file. */
-    class ClipAnalysisTest : public qtest::SessionTest
+    class ClipAnalysisTest : public qtest::StandInSessionTest
     {
     protected:
-        juce::File recordFile, scriptFile, wav;
-        std::unique_ptr<qtest::StandInBrainEnv> standIn;
+        juce::File wav;
         te::WaveAudioClip* clip = nullptr;
 
         std::unique_ptr<te::Engine> makeEngine() override
@@ -61,12 +57,7 @@ namespace core_clip_analysis_tests
 
         void SetUp() override
         {
-            SessionTest::SetUp();
-            SharedBrain::instance().discard();
-            recordFile = home().getChildFile ("received.txt");
-            scriptFile = home().getChildFile ("script.json");
-            standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
-            useScript ("{}");
+            StandInSessionTest::SetUp();
 
             wav = home().getChildFile ("Vocal.wav");
             ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 4.0, analysisRate, 1), analysisRate, 16));
@@ -77,21 +68,6 @@ namespace core_clip_analysis_tests
             clip = trackNamed ("Vox")->insertWaveClip ("Vocal", wav, where, te::DeleteExistingClips::no).get();
             ASSERT_NE (clip, nullptr);
         }
-
-        void TearDown() override
-        {
-            if (session != nullptr)
-            {
-                session->errands().stop (-1);
-                session->brain().client().stop();
-            }
-
-            SharedBrain::instance().discard();
-            standIn.reset();
-            SessionTest::TearDown();
-        }
-
-        void useScript (const juce::String& json) { ASSERT_TRUE (scriptFile.replaceWithText (json)); }
 
         /** No errand runs and no analysis waits (20 s at most). */
         bool allDone()

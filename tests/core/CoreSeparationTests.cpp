@@ -3,15 +3,12 @@
 // stems together sound as the source did, and stem paths that would leave the project folder
 // refused.
 
-#include "daw/agent/SharedBrain.h"
-#include "daw/core/brain/Errands.h"
 #include "daw/core/brain/Separation.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "tests/support/AudioCompare.h"
 #include "tests/support/AudioGen.h"
-#include "tests/support/CoreSessionFixture.h"
 #include "tests/support/RenderedAudio.h"
-#include "tests/support/StandInBrainEnv.h"
+#include "tests/support/StandInSessionFixture.h"
 
 namespace core_separation_tests
 {
@@ -40,21 +37,14 @@ namespace core_separation_tests
 
     /** A session with the stand-in brain as its brain and the track "Mix" playing "Mix.wav"
         (the sum of the stem tones of 220 Hz and 330 Hz, 2 s) from the project folder. */
-    class SeparationTest : public qtest::SessionTest
+    class SeparationTest : public qtest::StandInSessionTest
     {
     protected:
-        juce::File recordFile, scriptFile;
-        std::unique_ptr<qtest::StandInBrainEnv> standIn;
         te::Clip* sourceClip = nullptr;
 
         void SetUp() override
         {
-            SessionTest::SetUp();
-            SharedBrain::instance().discard();
-            recordFile = home().getChildFile ("received.txt");
-            scriptFile = home().getChildFile ("script.json");
-            standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
-            ASSERT_TRUE (scriptFile.replaceWithText ("{}"));
+            StandInSessionTest::SetUp();
 
             auto sum = stemTone (220.0);
             const auto upper = stemTone (330.0);
@@ -69,19 +59,6 @@ namespace core_separation_tests
             const te::ClipPosition where { { {}, te::TimePosition::fromSeconds (2.0) }, {} };
             sourceClip = trackNamed ("Mix")->insertWaveClip ("Mix", mixWav, where, te::DeleteExistingClips::no).get();
             ASSERT_NE (sourceClip, nullptr);
-        }
-
-        void TearDown() override
-        {
-            if (session != nullptr)
-            {
-                session->errands().stop (-1);
-                session->brain().client().stop();
-            }
-
-            SharedBrain::instance().discard();
-            standIn.reset();
-            SessionTest::TearDown();
         }
 
         /** The source clip moved to 0.5 s and cut to 0.6 s, the split's inputs set from it as
