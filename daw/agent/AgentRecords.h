@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/core/RoutingOps.h"
+#include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/TurnGate.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -15,22 +16,10 @@ namespace dawagent
 {
     struct RoutingJob { juce::String kind; juce::var args; };
 
-    struct MatchKeyJob { juce::int64 clipId = 0; juce::String sourcePath, targetTonic, targetMode; };
-
-    struct PitchCorrectJob
-    {
-        juce::int64 clipId = 0;
-        juce::String trackId, sourcePath;
-        double sourceOffsetS = 0, lengthS = 0, strength = 1.0, minCents = 15;
-    };
-
-    struct ExtractGrooveJob
-    {
-        juce::int64 clipId = 0;
-        juce::String sourcePath, templateName;
-        bool apply = true;
-        double bpm = 0, sourceOffsetS = 0, lengthS = 0, beatOffsetS = 0;
-    };
+    /** The clip analyses' jobs (daw/core/brain/ClipAnalysisJobs.h). */
+    using MatchKeyJob = dawcore::MatchKeyJob;
+    using PitchCorrectJob = dawcore::PitchCorrectJob;
+    using ExtractGrooveJob = dawcore::ExtractGrooveJob;
 
     /** The routing errands' inputs (daw/core/RoutingOps.h). */
     using PendingRouting = dawcore::RoutingRequest;

@@ -1,49 +1,19 @@
-// The brain measures audio for the project: a reference track's profile, a transposition of
-// the song, and three analyses of one audio clip (Match Key, Tune Notes, Extract Groove).
-// Each answer comes back on the message thread and lands only on the clip it was measured
-// on, still playing the same file.
+// The brain measures audio for the project: a reference track's profile and a transposition
+// of the song. The three analyses of one audio clip (Match Key, Tune Notes, Extract Groove)
+// are the session's errands (daw/core/brain/ClipAnalysis.cpp); the window's functions of
+// their answers forward to it.
 
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/export/HeardMix.h"
-#include "daw/commands/interpreter/ClipCommandArgs.h"
-#include "daw/session/DawGrooveAudio.h"
-#include "daw/session/DawGroovePool.h"
-#include "daw/session/DawPitchTuning.h"
-#include "daw/session/DawTurnState.h"
-#include "daw/timeline/ArrangeView.h"
+#include "daw/core/brain/ClipAnalysis.h"
 #include "daw/window/DawComponent.h"
 
-#include "engine/model/AudioTrack.h"
-#include "engine/io/CheckedNumbers.h"
 #include "engine/model/Edit.h"
-#include "engine/model/clips/AudioClipBase.h"
-
-#include <cmath>
-#include <sstream>
 
 namespace clip_analysis_detail
 {
-    namespace te = tracktion::engine;
-
     const juce::String analysisEllipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
-    const juce::String analysisDash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-    /** How long the arrangement watches a grooved clip's proxy render: thirty seconds of
-        its 60 Hz timer. */
-    constexpr int proxyWatchTicks = 1800;
-
-    template <typename Job, typename Deque>
-    bool takeFirstAnalysisJob (juce::CriticalSection& lock, Deque& jobs, Job& job)
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (jobs.empty())
-            return false;
-
-        job = jobs.front();
-        jobs.pop_front();
-        return true;
-    }
 
     void postAnalysisResult (DawComponent& window, std::function<void (DawComponent&)> call)
     {
@@ -52,41 +22,6 @@ namespace clip_analysis_detail
             if (auto* w = weak.get(); w != nullptr && w->getEdit() != nullptr)
                 call (*w);
         });
-    }
-
-    /** An analysis's answer, on the status line and in the feed (message thread). */
-    void sayAnalysis (DawComponent& window, const juce::String& text)
-    {
-        window.setStatus (text);
-        window.feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + text);
-    }
-
-    /** An analysis's failure found on the worker: said on the message thread. */
-    void postAnalysisFailure (DawComponent& window, const juce::String& text)
-    {
-        postAnalysisResult (window, [text] (DawComponent& w) { sayAnalysis (w, text); });
-    }
-
-    /** The audio clip with that id, only while it still plays the file it was measured on. */
-    te::AudioClipBase* sameAudioClip (te::Edit& edit, juce::int64 clipId, const juce::String& path)
-    {
-        auto* clip = dynamic_cast<te::AudioClipBase*> (edit.findClipForID (te::EditItemID::fromRawID ((uint64_t) clipId)));
-        return clip != nullptr && clip->getOriginalFile().getFullPathName() == path ? clip : nullptr;
-    }
-
-    /** Opens the change's undo step unless the assistant's turn holds one open. */
-    void beginAnalysisStep (te::Edit& edit, const juce::String& name)
-    {
-        if (! dawsession::agentTurnActiveFlag (edit))
-            edit.getUndoManager().beginNewTransaction (name);
-    }
-
-    /** A number as a standard output stream writes a double by default (six significant digits). */
-    juce::String streamNumber (double value)
-    {
-        std::ostringstream out;
-        out << value;
-        return out.str();
     }
 }
 
@@ -118,91 +53,6 @@ void DawComponent::runClipErrand (const juce::String& name)
             setStatus ("transpose failed: " + brain.lastError);
 
         return;
-    }
-
-    if (name == "match_clip_key")
-    {
-        MatchKeyJob job;
-
-        if (! takeFirstAnalysisJob (matchKeyLock, matchKeyJobs, job))
-            return;
-
-        setStatus ("detecting key" + analysisEllipsis);
-        auto params = dawagent::brainParams ({ { "path", job.sourcePath } });
-
-        if (job.targetTonic.isNotEmpty())
-        {
-            params.getDynamicObject()->setProperty ("target_tonic", job.targetTonic);
-            params.getDynamicObject()->setProperty ("target_mode", job.targetMode);
-        }
-
-        const auto reply = brain.request ("match_clip_key", params, 60000);
-
-        if (! reply.isObject())
-        {
-            postAnalysisFailure (*this, "match key failed: " + brain.lastError);
-            return;
-        }
-
-        postAnalysisResult (*this, [reply, job] (DawComponent& w) { w.takeKeyMatch (reply, job); });
-        return;
-    }
-
-    if (name == "tune_clip_notes")
-    {
-        PitchCorrectJob job;
-
-        if (! takeFirstAnalysisJob (tuneLock, pitchCorrectJobs, job))
-            return;
-
-        setStatus ("listening for off notes" + analysisEllipsis);
-        auto params = dawagent::brainParams ({ { "path", job.sourcePath }, { "source_offset_s", job.sourceOffsetS } });
-
-        if (job.lengthS > 0)
-            params.getDynamicObject()->setProperty ("length_s", job.lengthS);
-
-        params.getDynamicObject()->setProperty ("min_cents", job.minCents);
-        const auto reply = brain.request ("tune_clip_notes", params, 120000);
-
-        if (! reply.isObject())
-        {
-            postAnalysisFailure (*this, "tune notes failed: " + brain.lastError);
-            return;
-        }
-
-        postAnalysisResult (*this, [reply, job] (DawComponent& w) { w.takeNoteTuning (reply, job); });
-        return;
-    }
-
-    if (name == "extract_clip_groove")
-    {
-        ExtractGrooveJob job;
-
-        if (! takeFirstAnalysisJob (grooveLock, extractGrooveJobs, job))
-            return;
-
-        setStatus ("extracting groove" + analysisEllipsis);
-        auto params = dawagent::brainParams ({ { "path", job.sourcePath } });
-        auto* o = params.getDynamicObject();
-
-        if (job.bpm > 0)
-            o->setProperty ("bpm", job.bpm);
-
-        o->setProperty ("source_offset_s", job.sourceOffsetS);
-
-        if (job.lengthS > 0)
-            o->setProperty ("length_s", job.lengthS);
-
-        o->setProperty ("beat_offset_s", job.beatOffsetS);
-        const auto reply = brain.request ("extract_clip_groove", params, 120000);
-
-        if (! reply.isObject())
-        {
-            postAnalysisFailure (*this, "extract groove failed: " + brain.lastError);
-            return;
-        }
-
-        postAnalysisResult (*this, [reply, job] (DawComponent& w) { w.takeExtractedGroove (reply, job); });
     }
 }
 
@@ -266,147 +116,15 @@ void DawComponent::forgetReference (const juce::String& path)
 
 void DawComponent::takeKeyMatch (const juce::var& reply, const MatchKeyJob& job)
 {
-    const bool ok = reply.getProperty ("ok", false);
-    const auto reason = reply.getProperty ("reason", juce::String()).toString();
-    const bool same = sameAudioClip (*edit, job.clipId, job.sourcePath) != nullptr;
-    juce::String message;
-
-    if (! ok)
-    {
-        message = reason.isNotEmpty() ? reason : juce::String ("no confident key in this sample");
-    }
-    else if (! same)
-    {
-        message = "Match Key cancelled" + analysisDash + "the clip changed while it was analysing";
-    }
-    else if (! clipargs::opsOf (*this)->pitchClipById (te::EditItemID::fromRawID ((uint64_t) job.clipId).toString(),
-                                                        (double) reply.getProperty ("semitones", 0.0), false))
-    {
-        message = "Match Key failed to apply";
-    }
-    else
-    {
-        message = "Match Key: " + reason;
-        freshSnapshotOwed = true;
-    }
-
-    sayAnalysis (*this, message);
-    showKeyMatchInClipEditor (message, job.clipId);
+    dawcore::clipanalysis::takeKeyMatch (*session, reply, job);
 }
 
 void DawComponent::takeNoteTuning (const juce::var& reply, const PitchCorrectJob& job)
 {
-    if (! (bool) reply.getProperty ("ok", false))
-    {
-        const auto reason = reply.getProperty ("reason", juce::String()).toString();
-        sayAnalysis (*this, reason.isNotEmpty() ? reason : juce::String ("no notes to correct on that clip"));
-        return;
-    }
-
-    auto* clip = sameAudioClip (*edit, job.clipId, job.sourcePath);
-    auto* track = trackById (job.trackId);
-
-    if (clip == nullptr || track == nullptr)
-    {
-        sayAnalysis (*this, "the clip changed while it was being analysed" + analysisDash + "nothing was tuned");
-        return;
-    }
-
-    // The worst note: the largest deviation, its sign kept; the earlier one on a tie.
-    juce::Array<dawsession::NoteTuning> notes;
-    double worst = 0.0;
-
-    if (auto* list = reply["notes"].getArray())
-    {
-        for (const auto& n : *list)
-        {
-            const double cents = n.getProperty ("cents_off", 0.0);
-            notes.add ({ (double) n.getProperty ("start_s", 0.0), (double) n.getProperty ("end_s", 0.0), cents });
-
-            if (std::abs (cents) > std::abs (worst))
-                worst = cents;
-        }
-    }
-
-    beginAnalysisStep (*edit, "tune notes");
-    int tuned = 0;
-    const auto refusal = dawsession::applyNoteTuning (*track, *clip, notes, job.strength, &edit->getUndoManager(), &tuned);
-
-    if (refusal.isNotEmpty())
-    {
-        sayAnalysis (*this, refusal);
-        return;
-    }
-
-    if (arrangeView != nullptr)
-    {
-        arrangeView->rebuildClips();
-        arrangeView->repaint();
-    }
-
-    freshSnapshotOwed = true;
-    sayAnalysis (*this, "tuned " + juce::String (tuned) + " of " + juce::String (tracktion::engine::checked::toInt (reply.getProperty ("notes_found", 0))) + " notes (worst "
-               + streamNumber (worst) + juce::String::fromUTF8 (" cents) \xc2\xb7 Ctrl+Z to undo"));
+    dawcore::clipanalysis::takeNoteTuning (*session, reply, job);
 }
 
 void DawComponent::takeExtractedGroove (const juce::var& reply, const ExtractGrooveJob& job)
 {
-    if (! (bool) reply.getProperty ("ok", false))
-    {
-        const auto reason = reply.getProperty ("reason", juce::String()).toString();
-        sayAnalysis (*this, reason.isNotEmpty() ? reason : juce::String ("no groove to extract from that clip"));
-        return;
-    }
-
-    const auto stored = dawsession::createGrooveTemplate (engine, job.templateName, tracktion::engine::checked::toInt (reply.getProperty ("notes_per_beat", 0)),
-                                                          reply["latenesses"]);
-
-    if (stored.isEmpty())
-    {
-        sayAnalysis (*this, "could not store that groove in the pool");
-        return;
-    }
-
-    if (browser != nullptr)
-        browser->refresh();
-
-    auto message = "extracted \"" + stored + "\"";
-
-    // Which beat the groove was timed against: the one it was given, or the clip's own.
-    if (const double bpm = reply.getProperty ("bpm", 0.0); bpm > 0.0)
-        message << " at " << juce::String (bpm, 1) << " BPM"
-                << (reply["tempo_from"].toString() == "clip" ? " (the clip's own beats: the song's tempo is not sure yet)"
-                                                              : " (the song's tempo)");
-
-    if (job.apply)
-    {
-        if (auto* clip = sameAudioClip (*edit, job.clipId, job.sourcePath))
-        {
-            beginAnalysisStep (*edit, "set clip groove");
-            const auto refusal = dawsession::applyGrooveToAudioClip (*edit, *clip, stored, 1.0, &edit->getUndoManager());
-
-            if (refusal.isNotEmpty())
-            {
-                message << analysisDash << "but it could not be applied: " << refusal;
-            }
-            else
-            {
-                message << analysisDash << "and applied";
-
-                // The clip's proxy renders anew with its groove: the view watches for it.
-                if (arrangeView != nullptr)
-                {
-                    arrangeView->proxyWatchTicks = proxyWatchTicks;
-                    arrangeView->repaint();
-                }
-            }
-        }
-        else
-        {
-            message << analysisDash << "but the clip changed while it was analysing, so it was not applied";
-        }
-    }
-
-    freshSnapshotOwed = true;
-    sayAnalysis (*this, message);
+    dawcore::clipanalysis::takeExtractedGroove (*session, reply, job);
 }

@@ -5,6 +5,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
+#include "daw/core/brain/ClipAnalysis.h"
 #include "daw/core/brain/StemRegistry.h"
 
 namespace dawcomponent_errands_detail
@@ -141,11 +142,30 @@ bool DawComponent::startAction (const juce::String& name)
     return session->errands().start (name);
 }
 
-bool DawComponent::runErrand (const juce::String&)
+bool DawComponent::runErrand (const juce::String& name)
 {
-    // The dispatcher once, then the chat's open tool rows settle and the asynchronous chat
-    // answers drain.
-    performAction();
+    // The dispatcher once (the clip analyses and the stem split are the session's own), then
+    // the chat's open tool rows settle and the asynchronous chat answers drain.
+    if (dawcore::clipanalysis::isErrand (name) || name == "separate")
+    {
+        // The renames the brain has not heard of go before the co-edits that name the new names.
+        if (ensureBrain())
+        {
+            session->brain().greetIfOwed();
+            drainPendingRenames (30000);
+            session->errands().runOwn (name);
+        }
+        else
+        {
+            // Started again by the timer, the same job would fail the same way at once.
+            session->clipAnalysis().dropFirst (name);
+        }
+    }
+    else
+    {
+        performAction();
+    }
+
     agentErrandRunning = false;
     settleChatToolRowsLater ("interrupted");
 

@@ -7,17 +7,7 @@ namespace errand_dispatcher_detail
 {
     bool isClipName (const juce::String& name)
     {
-        return errandnames::isOneOf (name, { "reference", "transpose", "match_clip_key", "tune_clip_notes",
-                                             "extract_clip_groove" });
-    }
-
-    template <typename Deque>
-    void dropFirst (juce::CriticalSection& lock, Deque& jobs)
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (! jobs.empty())
-            jobs.pop_front();
+        return errandnames::isOneOf (name, { "reference", "transpose" });
     }
 }
 
@@ -40,11 +30,6 @@ void DawComponent::performAction()
 
     if (! ensureBrain())
     {
-        // The session timer would start the same failing job again at once.
-        if (name == "match_clip_key")      dropFirst (matchKeyLock, matchKeyJobs);
-        if (name == "extract_clip_groove") dropFirst (grooveLock, extractGrooveJobs);
-        if (name == "tune_clip_notes")     dropFirst (tuneLock, pitchCorrectJobs);
-
         // A routing change asked for directly is refused, saying why (a queued one waits in
         // its queue and runs once the engineer starts).
         if (errandnames::isRoutingErrand (name))
@@ -105,7 +90,6 @@ void DawComponent::performAction()
     else if (errandnames::isRoutingErrand (name))                              runRoutingErrand (name);
     else if (isClipName (name))                                 runClipErrand (name);
     else if (name == "undo")                                    runUndoErrand();
-    else if (name == "separate")                                runSeparateErrand();
     else if (errandnames::isOneOf (name, { "automix", "chat", "apply_plan", "advise" }))
         runTurnErrand (name);
     else

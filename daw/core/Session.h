@@ -24,6 +24,7 @@
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/brain/MixResultState.h"
 
 #include "engine/model/projects/Project.h"
@@ -150,6 +151,8 @@ namespace dawcore
         MixResultState& mixResults() noexcept                   { return mixResultState; }
         /** What the session keeps of other projects it reaches into (daw/core/project/ProjectImport.h). */
         ProjectImportState& projectImports() noexcept           { return projectImportState; }
+        /** The clip analyses and the stem split waiting for the errand thread (daw/core/brain/ClipAnalysis.cpp). */
+        ClipAnalysisJobs& clipAnalysis() noexcept               { return clipAnalysisJobs; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -373,6 +376,8 @@ namespace dawcore
         WindowRunner windowRunner;
         TurnState turnState;
         BrainLinkState brainLinkState;
+        /** Before the errands: a running errand reads the jobs until it stops. */
+        ClipAnalysisJobs clipAnalysisJobs;
         BrainLink brainLinkObject { *this };
         Errands errandsObject { *this };
         SnapshotOwed snapshotOwedState;

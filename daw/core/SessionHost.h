@@ -742,6 +742,19 @@ namespace dawcore
         /** Runs the named errand on the session's errand thread (daw/core/brain/Errands.h):
             false leaves it to the session's own errands. The errand thread. */
         virtual bool runErrand (const juce::String& name) { juce::ignoreUnused (name); return false; }
+        /** What came of a clip's key detection (`text`), for the clip editor that shows the
+            clip with that id. Message thread. */
+        virtual void keyMatchShown (const juce::String& text, juce::int64 clipId) { juce::ignoreUnused (text, clipId); }
+        /** A groove template came into the groove pool: the lists that show the pool refresh. */
+        virtual void groovePoolChanged() {}
+        /** Lands a stem file of a stem split on a new track of its own, as a file dropped on
+            the arrangement lands (its stem registered with the brain): the new track's id
+            (empty when the file was refused); none leaves the landing to the session.
+            Message thread. */
+        virtual std::optional<juce::String> landStemFile (const juce::File& file) { juce::ignoreUnused (file); return std::nullopt; }
+        /** A line for the top of what shows the session (the session window's status bar),
+            from any thread. */
+        virtual void statusBar (const juce::String& text) { status (text); }
         /** The chats' side answers still to come are dropped: what shows them says `note`. */
         virtual void dropSideAnswers (const juce::String& note) { juce::ignoreUnused (note); }
         /** A command made a new track (its device chain in place) before the views rebuild:

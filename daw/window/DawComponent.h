@@ -776,7 +776,6 @@ public:
                         juce::String& summary, juce::String& failures);
     void runClipErrand (const juce::String& name);
     void runUndoErrand();
-    void runSeparateErrand();
     /** The agent turns: chat, run, advise, automix and apply_plan. */
     void runTurnErrand (const juce::String& name);
     /** Closes the open agent turn (message thread): later edits do not join its step. */

@@ -523,6 +523,22 @@ void DawComponent::showPlugin (const juce::String& channel, int index)
         deviceView->selectPlugin (index, {});
 }
 
+void DawComponent::keyMatchShown (const juce::String& text, juce::int64 clipId)
+{
+    showKeyMatchInClipEditor (text, clipId);
+}
+
+void DawComponent::groovePoolChanged()
+{
+    if (browser != nullptr)
+        browser->refresh();
+}
+
+void DawComponent::statusBar (const juce::String& text)
+{
+    setStatusBar (text);
+}
+
 juce::var DawComponent::errandWait (const dawcmd::Call& call)
 {
     if (! runThread.isThreadRunning())

@@ -55,11 +55,8 @@ namespace dawwindow
         /** Every track's live chain, copied on the message thread when an agent errand starts. */
         std::map<juce::String, juce::var> liveChainCopies;
 
-        juce::CriticalSection registerLock, matchKeyLock, grooveLock, tuneLock, routingLock;
+        juce::CriticalSection registerLock, routingLock;
         juce::StringArray registerQueue, restoreStems;
-        std::deque<MatchKeyJob> matchKeyJobs;
-        std::deque<ExtractGrooveJob> extractGrooveJobs;
-        std::deque<PitchCorrectJob> pitchCorrectJobs;
         std::deque<RoutingJob> routingJobs;
 
         juce::WaitableEvent parkEvent;

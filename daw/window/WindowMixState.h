@@ -29,8 +29,7 @@ namespace dawwindow
         /** The chains live when "a/b" switched to the chains before the run; empty otherwise. */
         std::map<juce::String, juce::var> chainsNow;
         bool autoMixPrintMidi = false;
-        juce::var pendingPlan, separateStems;
-        juce::File separateSource;
+        juce::var pendingPlan;
         /** The routing errands' inputs, written by the routing commands just before they start
             their errand (daw/commands/interpreter/RoutingCommands.cpp). */
         using PendingRouting = dawagent::PendingRouting;

@@ -63,8 +63,5 @@ namespace dawwindow
 
         /** The VCAs changed since the chain views last looked. */
         bool vcaChainsChanged = false;
-        /** The clip a stem split works on: its item id and a copy of its state. */
-        juce::String separateClipId;
-        juce::ValueTree separateClipState;
     };
 }

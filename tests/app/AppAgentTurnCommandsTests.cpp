@@ -868,78 +868,9 @@ protected:
     juce::String voxPath()     { return voxClip().getOriginalFile().getFullPathName(); }
 };
 
-TEST_F (AppAgentClipAnalysis, MatchKeySendsOnlyThePathWithoutATargetAndLandsOnlyOnTheSameClip)
-{
-    scriptWith (R"({"methods": {"match_clip_key": {"result": {"ok": true, "semitones": 2, "reason": "C to D"}}}})");
-    openWith ({ "Vox" });
-
-    // The clip now plays another file than the one measured.
-    w->matchKeyJobs.push_back ({ voxClipId(), voxPath() + ".old", {}, {} });
-    runOnly ("match_clip_key");
-    EXPECT_EQ (juce::JSON::toString (requestsOf ("match_clip_key").getLast(), true),
-               "{\"path\": " + juce::JSON::toString (voxPath() + ".old") + "}");
-    EXPECT_EQ (w->statusText, utf8c ("Match Key cancelled \xe2\x80\x94 the clip changed while it was analysing"));
-    EXPECT_FLOAT_EQ (voxClip().getPitchChange(), 0.0f);
-
-    w->matchKeyJobs.push_back ({ voxClipId(), voxPath(), "D", "minor" });
-    runOnly ("match_clip_key");
-    const auto sent = requestsOf ("match_clip_key").getLast();
-    EXPECT_EQ (sent["target_tonic"].toString(), "D");
-    EXPECT_EQ (sent["target_mode"].toString(), "minor");
-    EXPECT_TRUE (w->matchKeyJobs.empty());
-}
-
-TEST_F (AppAgentClipAnalysis, AnalysesThatFindNothingSaySo)
-{
-    scriptWith (R"({"methods": {"match_clip_key": {"result": {"ok": false}}, "tune_clip_notes": {"result": {"ok": false}},
-                                "extract_clip_groove": {"result": {"ok": false}}}})");
-    openWith ({ "Vox" });
-
-    w->matchKeyJobs.push_back ({ voxClipId(), voxPath(), {}, {} });
-    runOnly ("match_clip_key");
-    EXPECT_EQ (w->statusText, "no confident key in this sample");
-
-    DawComponent::PitchCorrectJob tune;
-    tune.clipId = voxClipId();
-    tune.trackId = "Vox";
-    tune.sourcePath = voxPath();
-    tune.lengthS = 0;
-    w->pitchCorrectJobs.push_back (tune);
-    runOnly ("tune_clip_notes");
-    EXPECT_EQ (w->statusText, "no notes to correct on that clip");
-    EXPECT_FALSE (requestsOf ("tune_clip_notes").getLast().hasProperty ("length_s")) << "length 0 sends none";
-
-    DawComponent::ExtractGrooveJob groove;
-    groove.clipId = voxClipId();
-    groove.sourcePath = voxPath();
-    w->extractGrooveJobs.push_back (groove);
-    runOnly ("extract_clip_groove");
-    EXPECT_EQ (w->statusText, "no groove to extract from that clip");
-    const auto sent = requestsOf ("extract_clip_groove").getLast();
-    EXPECT_FALSE (sent.hasProperty ("length_s"));
-    EXPECT_FALSE (sent.hasProperty ("bpm"));
-}
-
-TEST_F (AppAgentClipAnalysis, TuneNotesReportsTheWorstNoteWithItsSign)
-{
-    scriptWith (R"({"methods": {"tune_clip_notes": {"result": {"ok": true, "notes_found": 3, "notes": [
-        {"start_s": 0.0, "end_s": 0.2, "cents_off": 12}, {"start_s": 0.3, "end_s": 0.5, "cents_off": -30},
-        {"start_s": 0.6, "end_s": 0.8, "cents_off": 30}]}}}})");
-    openWith ({ "Vox" });
-
-    DawComponent::PitchCorrectJob tune;
-    tune.clipId = voxClipId();
-    tune.trackId = "Vox";
-    tune.sourcePath = voxPath();
-    tune.lengthS = 1.0;
-    w->pitchCorrectJobs.push_back (tune);
-    runOnly ("tune_clip_notes");
-
-    EXPECT_DOUBLE_EQ ((double) requestsOf ("tune_clip_notes").getLast()["length_s"], 1.0);
-    EXPECT_TRUE (w->statusText.startsWith ("tuned ")) << w->statusText;
-    EXPECT_TRUE (w->statusText.endsWith (utf8c (" of 3 notes (worst -30 cents) \xc2\xb7 Ctrl+Z to undo"))) << w->statusText;
-}
-
+// Match Key, Tune Notes and Extract Groove as errands of a headless session:
+// tests/core/CoreClipAnalysisTests.cpp. Here the window's own part: the arrangement watching a
+// grooved clip's proxy render.
 TEST_F (AppAgentClipAnalysis, AGrooveKeptWithoutApplyingSaysOnlyItsName)
 {
     scriptWith (R"({"methods": {"extract_clip_groove": {"result": {"ok": true, "notes_per_beat": 2,

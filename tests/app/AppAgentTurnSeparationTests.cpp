@@ -1,6 +1,7 @@
-// Splitting a clip into stems: the request to the real stand-in brain, the stems landed on
-// new tracks shaped like the source clip, the source muted, and stem paths that would
-// leave the project folder refused.
+// Splitting a clip into stems in the session window: the request to the real stand-in brain,
+// the stems landed as dropped files land (on new lanes the window shows) shaped like the source
+// clip, the source muted, and the line in the Engineer panel's feed. The landing's own rules
+// are tested headless (tests/core/CoreSeparationTests.cpp).
 
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/WaveAudioClip.h"
@@ -11,20 +12,6 @@ namespace agent_separation_tests_detail
     namespace te = tracktion::engine;
 
     juce::String utf8s (const char* text)    { return juce::String::fromUTF8 (text); }
-
-    juce::var stemsOf (const juce::StringArray& wavs)
-    {
-        juce::Array<juce::var> list;
-
-        for (const auto& wav : wavs)
-        {
-            auto* o = new juce::DynamicObject();
-            o->setProperty ("wav", wav);
-            list.add (juce::var (o));
-        }
-
-        return list;
-    }
 }
 
 using namespace agent_separation_tests_detail;
@@ -104,55 +91,4 @@ TEST_F (AppAgentTurnSeparation, FourStemsLandShapedLikeTheSourceAndTheSourceIsMu
         EXPECT_TRUE (clip->state["source"].toString().contains (name)) << "it plays the stem file";
         EXPECT_EQ (w->getEdit()->findClipForID (sourceClip->itemID), sourceClip) << "the source clip stays";
     }
-}
-
-TEST_F (AppAgentTurnSeparation, StemPathsOutsideTheProjectAreNotLanded)
-{
-    openOnSource ({ "vocals" });
-    const auto outside = home().getChildFile ("outside.wav");
-    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::sine (220.0, 0.25f, 1.0, rate), rate, 32));
-    const int before = audioTracks();
-
-    w->landSplitStems (stemsOf ({ outside.getFullPathName(), "../outside.wav", "stems/../../outside.wav",
-                                  "stems/missing.wav", "", "stems/vocals.wav" }));
-    qtest::pumpFor (50);
-    EXPECT_EQ (audioTracks(), before + 1) << "only the stem inside the project folder lands";
-    EXPECT_TRUE (said().startsWith (utf8s ("1 stem track added \xe2\x80\x94 Mix is muted"))) << said();
-    EXPECT_EQ (w->trackByExactName ("outside"), nullptr);
-}
-
-TEST_F (AppAgentTurnSeparation, ADeletedSourceShapesTheStemsAfterTheCopyAndMutesNothing)
-{
-    openOnSource ({ "vocals", "drums" });
-
-    // The copy carries takes and comps; the stems must not.
-    w->separateClipState.appendChild (juce::ValueTree ("TAKES"), nullptr);
-    w->separateClipState.appendChild (juce::ValueTree ("COMPS"), nullptr);
-    sourceClip->removeFromParent();
-    sourceClip = nullptr;
-
-    w->landSplitStems (stemsOf ({ "stems/vocals.wav", "stems/drums.wav" }));
-    qtest::pumpFor (50);
-    EXPECT_EQ (said(), "2 stem tracks added");
-    EXPECT_FALSE (track ("Mix").isMuted (false));
-
-    for (auto* name : { "vocals", "drums" })
-    {
-        auto* clip = firstClipOf (name);
-        ASSERT_NE (clip, nullptr) << name;
-        EXPECT_NEAR (clip->getEditTimeRange().getStart().inSeconds(), 0.5, 1.0e-9) << name;
-        EXPECT_FALSE (clip->state.getChildWithName ("TAKES").isValid()) << name;
-        EXPECT_FALSE (clip->state.getChildWithName ("COMPS").isValid()) << name;
-    }
-}
-
-TEST_F (AppAgentTurnSeparation, AnAlreadyMutedSourceIsLeftAlone)
-{
-    openOnSource ({ "vocals" });
-    track ("Mix").setMute (true);
-
-    w->landSplitStems (stemsOf ({ "stems/vocals.wav" }));
-    qtest::pumpFor (50);
-    EXPECT_EQ (said(), "1 stem track added");
-    EXPECT_TRUE (track ("Mix").isMuted (false));
 }

@@ -115,7 +115,7 @@ TEST_F (CoreWarpTuning, RefusalsComeBeforeAnythingIsCut)
     EXPECT_EQ (errorOf (run ("clip.pitch_correct", R"({"clip": 0})")), "clip.pitch_correct needs a track");
 }
 
-TEST_F (CoreWarpTuning, MatchKeyFindsItsClipAndOnlyTheKeyDetectionNeedsTheWindow)
+TEST_F (CoreWarpTuning, MatchKeyFindsItsClipBeforeItAsksTheBrain)
 {
     vocalAt10();
     edit().getUndoManager().clearUndoHistory();
@@ -125,8 +125,8 @@ TEST_F (CoreWarpTuning, MatchKeyFindsItsClipAndOnlyTheKeyDetectionNeedsTheWindow
         { R"({"track": "Audio 1", "clip": 3})", "no audio clip 3 on Audio 1" },
         { R"({"track": "Audio 1", "scene": 600})", "clip.match_key needs a scene index in 0..511" },
         { R"({"track": "Audio 1", "scene": 1})", "no audio clip in that slot" },
-        { R"({"track": "Audio 1", "clip": 0})", "clip.match_key needs the session window: the clip's key is detected by the brain" },
     };
+    // The clip found, the key detection is the brain's errand (tests/core/CoreClipAnalysisTests.cpp).
 
     for (auto& c : cases)
         EXPECT_EQ (errorOf (run ("clip.match_key", c.args)), c.error) << c.args;

@@ -1,10 +1,12 @@
 // The channel cases that render the edit on the session: freezing a track to its render and
-// back, and bouncing a range of a track into a new track. What shows the session holds the
+// back, bouncing a range of a track into a new track, and splitting a track's audio into stems
+// (an errand of the brain's, daw/core/brain/Separation.cpp). What shows the session holds the
 // render (its veil, its progress, its Cancel) through SessionHost::holdForRender; a session
 // nothing shows renders with no hold.
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/FreezeOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawMissingMedia.h"
@@ -19,6 +21,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/Engine.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/model/clips/WaveAudioClip.h"
 
 #include <algorithm>
@@ -262,12 +265,68 @@ namespace render_session_commands_detail
 
         return reply;
     }
+
+    //==============================================================================
+    /** track.separate: the track's first audio clip goes to the brain to be split into 2 or 4
+        stems (the errand "separate"); inside the assistant's turn with an errand running it
+        waits for the turn's end. */
+    juce::var separate (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        const auto target = call.strArg ("track");
+        const auto id = target.isNotEmpty() ? target : call.session.selection().focused;
+
+        if (! isRegularLaneId (id))
+            return Call::fail ("stem split needs a regular audio track");
+
+        auto* track = call.session.tracks().trackById (id);
+
+        if (track == nullptr)
+            return Call::fail ("no such track: " + id);
+
+        te::WaveAudioClip* source = nullptr;
+
+        for (auto* clip : track->getClips())
+            if ((source = dynamic_cast<te::WaveAudioClip*> (clip)) != nullptr)
+                break;
+
+        if (source == nullptr || ! source->getAudioFile().getFile().existsAsFile())
+            return Call::fail ("track has no audio clip to split");
+
+        if (call.agentTurn && call.session.errands().isRunning())
+        {
+            auto args = call.args.isObject() ? call.args.clone() : juce::var (new juce::DynamicObject());
+            args.getDynamicObject()->setProperty ("track", id);
+            const Call deferred (call.session, call.host, call.id, args, call.row, call.agentTurn);
+
+            if (auto wait = call.host.errandWait (deferred); ! wait.isVoid())
+                return wait;
+        }
+
+        // The split that runs keeps its source clip: a second one is refused before it writes.
+        if (call.session.errands().isRunning())
+            return Call::fail (juce::String::fromUTF8 ("busy \xe2\x80\x94 another run is in progress"));
+
+        auto& job = call.session.clipAnalysis().separation;
+        job.stems = call.hasArg ("stems") && te::checked::toInt (call.args.getProperty ("stems", 4)) == 2 ? 2 : 4;
+        job.source = source->getAudioFile().getFile();
+        job.clipId = source->itemID.toString();
+        job.clipState = source->state.createCopy();
+
+        if (! call.session.startErrand ("separate"))
+            return Call::fail (juce::String::fromUTF8 ("busy \xe2\x80\x94 another run is in progress"));
+
+        return Call::ok();
+    }
 }
 
 namespace dawcmd
 {
 void registerRenderSessionCases (SessionCaseTable& table)
 {
+    table[11023] = render_session_commands_detail::separate;
     table[10777] = render_session_commands_detail::freeze;
     table[10987] = render_session_commands_detail::bounce;
 }

@@ -1,10 +1,12 @@
 // The commands that lay a clip's audio against the song, on the session alone: warp to the
 // song tempo, the time-stretch mode, pitch, following the song key, and grooves on clips.
 // Matching a clip to the key, tuning its off notes and measuring an audio clip's groove need
-// the brain's analysis, which the session window queues (daw/commands/interpreter/WarpCommands.cpp).
+// the brain's analysis: their jobs wait on the session's queues for its errands
+// (daw/core/brain/ClipAnalysis.cpp), and the command answers at once.
 #include "daw/commands/core/SessionClipOps.h"
 #include "daw/commands/core/WarpArgs.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/Errands.h"
 
 #include "daw/session/DawClipEdits.h"
 #include "daw/session/DawGrooveAudio.h"
@@ -19,6 +21,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/tempo/PitchSequence.h"
 
 namespace warp_session_commands_detail
 {
@@ -332,35 +335,111 @@ namespace warp_session_commands_detail
         return result;
     }
 
-    /** A session with no window has no brain to name a clip's off notes: it answers the
-        refusals alone. */
-    juce::var clipPitchCorrect (Call& call)
+    /** Pushes a job on one of the session's analysis queues; when an errand runs the job
+        waits for it (status and queued reply), else its errand starts now. */
+    template <typename Job>
+    juce::var queueJob (Call& call, juce::CriticalSection& lock, std::deque<Job>& queue, Job job, const char* errand,
+                        const juce::String& statusText, const juce::String& note)
     {
-        juce::String refusal;
+        const bool running = call.session.errands().isRunning();
+        {
+            const juce::ScopedLock sl (lock);
+            queue.push_back (std::move (job));
+        }
 
-        if (warpargs::clipToTune (call, refusal) == nullptr)
-            return Call::fail (refusal);
+        if (running)
+        {
+            call.host.status (statusText);
+            return Call::queuedReply (note);
+        }
 
-        return Call::fail (call.key + " needs the session window: the off notes are named by the brain");
+        call.session.startErrand (errand);
+        return Call::ok();
     }
 
-    /** A session with no window has no brain to detect an audio clip's key. */
     juce::var clipMatchKey (Call& call)
     {
         juce::var refusal;
+        auto* clip = warpargs::clipToMatch (call, refusal);
 
-        if (warpargs::clipToMatch (call, refusal) == nullptr)
+        if (clip == nullptr)
             return refusal;
 
-        return Call::fail (call.key + " needs the session window: the clip's key is detected by the brain");
+        auto* edit = call.edit();
+        dawcore::MatchKeyJob job;
+        job.clipId = (juce::int64) clip->itemID.getRawID();
+        job.sourcePath = clip->getOriginalFile().getFullPathName();
+
+        // The song's key; an untouched new song (one key change, C major) has none.
+        auto& keys = edit->pitchSequence;
+
+        if (auto* first = keys.getNumPitches() > 0 ? keys.getPitch (0) : nullptr;
+            first != nullptr && ! (first->getPitch() == 0 && first->getScale() == te::Scale::major && keys.getNumPitches() < 2))
+        {
+            job.targetTonic = dawsession::tonicName (first->getPitch());
+            job.targetMode = first->getScale() == te::Scale::minor ? "min" : "maj";
+        }
+
+        auto& jobs = call.session.clipAnalysis();
+        return queueJob (call, jobs.matchKeyLock, jobs.matchKeyJobs, std::move (job), "match_clip_key",
+                         "Match Key queued after this pass",
+                         "queued: the key detection needs the brain, which is busy until this turn ends - it runs then. "
+                         "The clip's pitch in the next edit snapshot is the result; when no key is found the clip is left "
+                         "as it is and the feed says so. Do not act on the clip's key in this turn");
     }
 
-    /** A session with no window has no brain to measure an audio clip's groove. */
+    juce::var clipPitchCorrect (Call& call)
+    {
+        juce::String refusal;
+        auto* clip = warpargs::clipToTune (call, refusal);
+
+        if (clip == nullptr)
+            return Call::fail (refusal);
+
+        const auto source = clip->getOriginalFile();
+        dawcore::PitchCorrectJob job;
+        job.clipId = (juce::int64) clip->itemID.getRawID();
+        job.trackId = trackArg (call);
+        job.sourcePath = source.getFullPathName();
+        job.sourceOffsetS = clip->getPosition().getOffset().inSeconds();
+        job.lengthS = clip->getPosition().getLength().inSeconds();
+        job.strength = call.hasArg ("strength") ? juce::jlimit (0.0, 1.0, (double) call.args["strength"]) : 1.0;
+        job.minCents = call.hasArg ("min_cents") ? std::max ((double) call.args["min_cents"], 5.0) : 15.0;
+
+        auto& jobs = call.session.clipAnalysis();
+        return queueJob (call, jobs.tuneLock, jobs.pitchCorrectJobs, std::move (job), "tune_clip_notes",
+                         "Tune Notes queued after this pass",
+                         "queued: the off notes are named by the brain, which is busy until this turn ends - the clip is "
+                         "tuned then, and what came of it (how many notes, or why not) is said in the feed, not in a reply. "
+                         "Nothing has been tuned yet: do not report it as done");
+    }
+
+    /** A MIDI clip's groove is extracted at once; an audio clip's is measured by the brain,
+        queued as an errand. */
     juce::var clipExtractGroove (Call& call)
     {
-        return warpargs::extractGroove (call, [&call] (te::AudioClipBase&, const juce::String&, bool)
+        return warpargs::extractGroove (call, [&call] (te::AudioClipBase& audio, const juce::String& name, bool apply)
         {
-            return Call::fail (call.key + " on an audio clip needs the session window: its groove is measured by the brain");
+            const auto window = dawsession::grooveMeasureWindow (*call.edit(), audio);
+            const auto& mix = call.session.mixResults();
+            dawcore::ExtractGrooveJob job;
+            job.clipId = (juce::int64) audio.itemID.getRawID();
+            job.sourcePath = audio.getOriginalFile().getFullPathName();
+            job.templateName = name;
+            job.apply = apply;
+            // The song's tempo frames the groove only once the song is sure of it; until then the
+            // brain counts the clip's own beats.
+            job.bpm = window.songTempo && ! (mix.userTempo || mix.gridTempoSettled) ? 0.0 : window.sourceBpm;
+            job.sourceOffsetS = window.sourceStartS;
+            job.lengthS = window.sourceLengthS;
+            job.beatOffsetS = window.firstBeatS;
+
+            auto& jobs = call.session.clipAnalysis();
+            return queueJob (call, jobs.grooveLock, jobs.extractGrooveJobs, std::move (job), "extract_clip_groove",
+                             "Extract Groove queued after this pass",
+                             "queued: an audio clip's groove is measured by the brain, which is busy until this turn ends - it "
+                             "runs then, and the template appears in the groove pool (grooves in the next edit snapshot). Do "
+                             "not apply \"" + name + "\" in this turn: it does not exist yet");
         });
     }
 }

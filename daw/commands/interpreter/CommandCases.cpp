@@ -6,8 +6,6 @@ namespace dawcmd
     void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
-    void registerWarpCases (CaseTable&);
-    void registerChannelRenderCases (CaseTable&);
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
@@ -27,8 +25,6 @@ namespace command_cases_detail
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerClipboardCases,
-                                                                              dawcmd::registerWarpCases,
-                                                                              dawcmd::registerChannelRenderCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,

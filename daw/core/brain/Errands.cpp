@@ -2,6 +2,8 @@
 #include "daw/core/brain/Errands.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/brain/ClipAnalysis.h"
+#include "daw/core/brain/Separation.h"
 #include "daw/core/project/ProjectImport.h"
 
 namespace dawcore
@@ -56,11 +58,36 @@ void Errands::runCurrent()
 
     if (! session.host().runErrand (name))
         runOwn (name);
+
+    // The next clip analysis waiting starts once this errand has ended. The session window's
+    // timer starts the queued errands in its own order with its others.
+    if (! session.isHeldByWindow())
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session)] { startNextAnalysis (weak, 200); });
+}
+
+void Errands::startNextAnalysis (juce::WeakReference<Session> weak, int triesLeft)
+{
+    auto* s = weak.get();
+
+    if (s == nullptr)
+        return;
+
+    // The errand thread is on its way out: a moment later it is gone. One that runs on after
+    // that is another errand, which starts the next itself when it ends.
+    if (s->errands().isRunning())
+    {
+        if (triesLeft > 0)
+            juce::Timer::callAfterDelay (5, [weak, triesLeft] { startNextAnalysis (weak, triesLeft - 1); });
+
+        return;
+    }
+
+    clipanalysis::startNext (*s);
 }
 
 bool Errands::isOwn (const juce::String& name)
 {
-    return name == "flush_coedits" || projectimport::isErrand (name);
+    return name == "flush_coedits" || projectimport::isErrand (name) || clipanalysis::isErrand (name) || name == "separate";
 }
 
 bool Errands::runOwn (const juce::String& name)
@@ -71,7 +98,12 @@ bool Errands::runOwn (const juce::String& name)
     auto& link = session.brain();
 
     if (! link.ensure())
+    {
+        // A queued analysis that cannot reach the brain leaves its queue: started again, it
+        // would fail the same way at once.
+        session.clipAnalysis().dropFirst (name);
         return false;
+    }
 
     // The brain hears about the project first, then what it missed: the co-edits and the
     // edit itself.
@@ -86,5 +118,9 @@ void Errands::runOwnWork (const juce::String& name)
 {
     if (projectimport::isErrand (name))
         projectimport::runErrand (session, name);
+    else if (name == "separate")
+        separation::run (session);
+    else if (clipanalysis::isErrand (name))
+        clipanalysis::run (session, name);
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
 
@@ -26,8 +27,10 @@ namespace dawcore
         (SessionHost::runErrand, on the errand thread: the session window's dispatcher); else the
         session runs it itself: the brain brought up and greeted, the waiting co-edits and the
         stored snapshot sent, and then the errand's own work (runOwnWork: another project's look
-        and imports, daw/core/project/ProjectImport.h; "flush_coedits" has none). An
-        errand the session cannot run on its own ends there. */
+        and imports, daw/core/project/ProjectImport.h; the clip analyses and the stem split,
+        daw/core/brain/ClipAnalysis.h, Separation.h; "flush_coedits" has none). An errand the
+        session cannot run on its own ends there. A session no window holds starts the next
+        clip analysis waiting once an errand ends. */
     class Errands
     {
     public:
@@ -61,6 +64,10 @@ namespace dawcore
 
     private:
         Session& session;
+
+        /** Starts the clip analysis that waits once no errand runs (tried again every 5 ms,
+            `triesLeft` times, while the ended errand's thread is still on its way out). */
+        static void startNextAnalysis (juce::WeakReference<Session>, int triesLeft);
         ErrandThread errandThread;
 
         void runCurrent();

@@ -1,7 +1,8 @@
 // Warp to the song tempo and back, the stretcher armed and released by itself, stretch
 // modes by name, pitch, following the key, tempo and key from file names, and the beats
 // of a slot clip's source. Through the interpreter where a command exists.
-#include "tests/app/AppWarpFixture.h"
+#include "tests/support/CoreClipFixture.h"
+#include "daw/commands/core/SessionClipOps.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawNameTempoKey.h"
@@ -16,12 +17,15 @@
 #include "engine/model/clips/ClipIdentifiers.h"
 #include "tests/engine/RenderGraphTestSupport.h"
 
-namespace
+namespace core_warp_tests
 {
     namespace ids = storedids;
+    namespace te = tracktion::engine;
 }
 
-class AppWarp : public AppWarpFixture
+using namespace core_warp_tests;
+
+class CoreWarp : public qtest::WarpSessionTest
 {
 protected:
     juce::var warp (const juce::String& args)    { return run ("clip.warp", args); }
@@ -29,7 +33,7 @@ protected:
 
 
 //==============================================================================
-TEST_F (AppWarp, WarpingAWholeFileMakesItItsBeatsLongAndUnwarpingGivesItsLengthBack)
+TEST_F (CoreWarp, WarpingAWholeFileMakesItItsBeatsLongAndUnwarpingGivesItsLengthBack)
 {
     setBpm (90.0);
     auto& clip = place (0, audioFile ("Groove.wav", 8.0), 0.0, 8.0);
@@ -69,7 +73,7 @@ TEST_F (AppWarp, WarpingAWholeFileMakesItItsBeatsLongAndUnwarpingGivesItsLengthB
     EXPECT_FALSE (clip.state.hasProperty (ids::warpConformed));
 }
 
-TEST_F (AppWarp, AConformedClipLengthenedToTwoFileLengthsUnwarpsToTwiceItsOldLength)
+TEST_F (CoreWarp, AConformedClipLengthenedToTwoFileLengthsUnwarpsToTwiceItsOldLength)
 {
     setBpm (90.0);
     auto& clip = place (0, audioFile ("Groove.wav", 8.0), 0.0, 8.0);
@@ -80,7 +84,7 @@ TEST_F (AppWarp, AConformedClipLengthenedToTwoFileLengthsUnwarpsToTwiceItsOldLen
     EXPECT_NEAR (lengthOf (clip), 16.0, 1.0e-6);
 }
 
-TEST_F (AppWarp, AClipThatPlaysAPieceOfItsFileKeepsItsPlaceLengthAndMusic)
+TEST_F (CoreWarp, AClipThatPlaysAPieceOfItsFileKeepsItsPlaceLengthAndMusic)
 {
     setBpm (90.0);
     auto& clip = place (0, audioFile ("Groove.wav", 8.0), 1.0, 5.0, 2.0);
@@ -97,7 +101,7 @@ TEST_F (AppWarp, AClipThatPlaysAPieceOfItsFileKeepsItsPlaceLengthAndMusic)
     EXPECT_FALSE (clip.state.hasProperty (ids::warpConformed));
 }
 
-TEST_F (AppWarp, ALoopingClipKeepsItsLoopInTheFileItsPhaseAndItsLengthAcrossWarpOnAndOff)
+TEST_F (CoreWarp, ALoopingClipKeepsItsLoopInTheFileItsPhaseAndItsLengthAcrossWarpOnAndOff)
 {
     setBpm (90.0);
     auto& clip = place (0, audioFile ("Groove.wav", 8.0), 0.0, 10.0, 0.5);
@@ -123,7 +127,7 @@ TEST_F (AppWarp, ALoopingClipKeepsItsLoopInTheFileItsPhaseAndItsLengthAcrossWarp
     expectLoop ("unwarped");
 }
 
-TEST_F (AppWarp, RefusalsOfTheWarpCommand)
+TEST_F (CoreWarp, RefusalsOfTheWarpCommand)
 {
     place (0, audioFile ("Groove.wav", 8.0), 0.0, 8.0);
     const struct { const char* args; const char* error; } cases[] = {
@@ -140,7 +144,7 @@ TEST_F (AppWarp, RefusalsOfTheWarpCommand)
     EXPECT_FALSE (track (0).getClips()[0]->state.hasProperty (ids::sourceBpm));
 }
 
-TEST_F (AppWarp, BeforeATempoChangeWarpedClipsFollowBarsUnwarpedClipsTimeAndSlotsKeepTheirSync)
+TEST_F (CoreWarp, BeforeATempoChangeWarpedClipsFollowBarsUnwarpedClipsTimeAndSlotsKeepTheirSync)
 {
     setBpm (120.0);
     auto& warped = place (0, audioFile ("Loop_120bpm.wav", 2.0), 2.0, 4.0);
@@ -164,7 +168,7 @@ TEST_F (AppWarp, BeforeATempoChangeWarpedClipsFollowBarsUnwarpedClipsTimeAndSlot
 }
 
 //==============================================================================
-TEST_F (AppWarp, StretchModesByNameAndTheirNamesReadBack)
+TEST_F (CoreWarp, StretchModesByNameAndTheirNamesReadBack)
 {
     auto& clip = place (0, audioFile ("Vocal.wav", 2.0), 0.0, 2.0);
     const struct { const char* name; int mode; const char* readBack; } cases[] = {
@@ -191,7 +195,7 @@ TEST_F (AppWarp, StretchModesByNameAndTheirNamesReadBack)
                "clip.stretch_mode needs a mode (\"Off\", \"normal\", \"better\", or an engine mode name)");
 }
 
-TEST_F (AppWarp, PitchArmsTheStretcherAndReleasesItWhileAChosenModeStays)
+TEST_F (CoreWarp, PitchArmsTheStretcherAndReleasesItWhileAChosenModeStays)
 {
     auto& clip = place (0, audioFile ("Vocal.wav", 2.0), 0.0, 2.0);
     const auto armed = [&] { return (bool) clip.state.getProperty (ids::stretchAutoArmed, false); };
@@ -225,13 +229,14 @@ TEST_F (AppWarp, PitchArmsTheStretcherAndReleasesItWhileAChosenModeStays)
 
     // A knob drag lands in one step.
     const int before = edit().getUndoManager().getNumActionsInCurrentTransaction();
-    ASSERT_TRUE (view().clipOps().pitchClip ("Audio 1", 0, 1.0, true));
-    ASSERT_TRUE (view().clipOps().pitchClip ("Audio 1", 0, 2.0, true));
+    auto ops = clipargs::opsOf (*session, host);
+    ASSERT_TRUE (ops->pitchClip ("Audio 1", 0, 1.0, true));
+    ASSERT_TRUE (ops->pitchClip ("Audio 1", 0, 2.0, true));
     EXPECT_GT (edit().getUndoManager().getNumActionsInCurrentTransaction(), before);
     EXPECT_FLOAT_EQ (clip.getPitchChange(), 2.0f);
 }
 
-TEST_F (AppWarp, FollowingTheKeyNeedsARootNoteReadAsNumberMidiNoteOrName)
+TEST_F (CoreWarp, FollowingTheKeyNeedsARootNoteReadAsNumberMidiNoteOrName)
 {
     auto& clip = place (0, audioFile ("Vocal.wav", 2.0), 0.0, 2.0);
     const auto undoBefore = undoName();
@@ -272,7 +277,7 @@ TEST_F (AppWarp, FollowingTheKeyNeedsARootNoteReadAsNumberMidiNoteOrName)
 }
 
 //==============================================================================
-TEST (AppWarpNames, TempoAndKeyFromFileNames)
+TEST (CoreWarpNames, TempoAndKeyFromFileNames)
 {
     const struct { const char* name; double bpm; const char* key; } cases[] = {
         { "Bass_Loop_Am_120bpm.wav", 120, "Am" },  { "Pad C minor.wav", 0, "Cm" },      { "key_G.wav", 0, "G" },
@@ -302,7 +307,7 @@ TEST (AppWarpNames, TempoAndKeyFromFileNames)
 }
 
 //==============================================================================
-TEST_F (AppWarp, ASlotClipsBeatsComeFromItsTempoNameGuessOrTheSong)
+TEST_F (CoreWarp, ASlotClipsBeatsComeFromItsTempoNameGuessOrTheSong)
 {
     const struct { const char* file; double seconds; double songBpm; double statedBpm; bool oneShot; double beats; } cases[] = {
         { "a.wav", 2.0, 120, 120, false, 4 },           { "b_120bpm.wav", 2.0, 100, 0, false, 4 },
@@ -340,7 +345,7 @@ TEST_F (AppWarp, ASlotClipsBeatsComeFromItsTempoNameGuessOrTheSong)
 }
 
 //==============================================================================
-namespace app_warp_render
+namespace core_warp_render
 {
     /** The RMS of the first channel over [from, to) seconds of a render at the test rate. */
     float rmsBetween (const juce::AudioBuffer<float>& b, double from, double to)
@@ -364,9 +369,9 @@ namespace app_warp_render
     }
 }
 
-TEST_F (AppWarp, AWarpedClipPlaysItsFileOverItsBeatsAtItsOwnPitchAndAPitchedClipSoundsHigher)
+TEST_F (CoreWarp, AWarpedClipPlaysItsFileOverItsBeatsAtItsOwnPitchAndAPitchedClipSoundsHigher)
 {
-    using namespace app_warp_render;
+    using namespace core_warp_render;
     setBpm (90.0);
     place (0, audioFile ("Groove.wav", 8.0), 0.0, 8.0);
     expectOk (warp (R"({"track": "Audio 1", "clip": 0, "source_bpm": 120})"));
@@ -382,7 +387,7 @@ TEST_F (AppWarp, AWarpedClipPlaysItsFileOverItsBeatsAtItsOwnPitchAndAPitchedClip
 }
 
 //==============================================================================
-TEST_F (AppWarp, WarpSwitchesOnTheSessionFunctionsEdgeCases)
+TEST_F (CoreWarp, WarpSwitchesOnTheSessionFunctionsEdgeCases)
 {
     setBpm (90.0);
     auto& um = edit().getUndoManager();
@@ -417,7 +422,7 @@ TEST_F (AppWarp, WarpSwitchesOnTheSessionFunctionsEdgeCases)
     EXPECT_FALSE (whole.state.hasProperty (dawsession::stretcherAutoArmedProp()));
 }
 
-TEST_F (AppWarp, WarpAllSwitchesEveryAudioClipAsOneStep)
+TEST_F (CoreWarp, WarpAllSwitchesEveryAudioClipAsOneStep)
 {
     setBpm (120.0);
     auto& a = place (0, audioFile ("a_120bpm.wav", 2.0), 0.0, 2.0);
@@ -438,7 +443,7 @@ TEST_F (AppWarp, WarpAllSwitchesEveryAudioClipAsOneStep)
     EXPECT_TRUE (a.autoTempo.get() && b.autoTempo.get());
 }
 
-TEST_F (AppWarp, PitchOfASlotClipShiftsAudioAndTransposesMidiWithinTheKeyboard)
+TEST_F (CoreWarp, PitchOfASlotClipShiftsAudioAndTransposesMidiWithinTheKeyboard)
 {
     auto& audio = place (0, audioFile ("Pad.wav", 2.0), 0.0, 2.0);
     ASSERT_EQ (dawsession::clipToSlot (edit(), track (0), 0, 1, false), &audio);
