@@ -6,6 +6,7 @@
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
 #include "daw/core/brain/StemRegistry.h"
+#include "daw/core/brain/Turns.h"
 
 namespace dawcomponent_errands_detail
 {
@@ -141,18 +142,27 @@ bool DawComponent::startAction (const juce::String& name)
     return session->errands().start (name);
 }
 
-bool DawComponent::runErrand (const juce::String&)
+bool DawComponent::runErrand (const juce::String& name)
 {
+    // The assistant's turns and the undo of a run are the session's own errands.
+    if (dawcore::turns::isTurn (name) || name == "undo")
+        return false;
+
     // The dispatcher once, then the chat's open tool rows settle and the asynchronous chat
     // answers drain.
     performAction();
+    errandEnded (name);
+    return true;
+}
+
+void DawComponent::errandEnded (const juce::String&)
+{
     agentErrandRunning = false;
     settleChatToolRowsLater ("interrupted");
 
     drainingChats = true;
     drainAsyncChats();
     drainingChats = false;
-    return true;
 }
 
 void DawComponent::drainAsyncChats()
@@ -246,10 +256,7 @@ void DawComponent::settleChatToolRows (const juce::String& words)
 
 bool DawComponent::retryHelps (const juce::var& reply) const
 {
-    if (auto* o = reply.getDynamicObject())
-        return o->hasProperty ("retryable") ? (bool) o->getProperty ("retryable") : true;
-
-    return brain.lastErrorRetryable;
+    return dawcore::turns::retryHelps (*session, reply);
 }
 
 bool DawComponent::waitForUserHand()
@@ -291,18 +298,7 @@ bool DawComponent::settleRequestsWaitingOnRecovery (int timeoutMs)
 
 bool DawComponent::forceStopAfterCancel()
 {
-    if (! brain.cancelExpired.exchange (false))
-        return false;
-
-    brainUp = false;
-    brain.stop();
-    SharedBrain::instance().discard();
-
-    const auto text = juce::String::fromUTF8 ("stopped \xe2\x80\x94 the engineer didn't wind down in time, so the engine "
-                                              "was restarted (applied moves are kept)");
-    setStatusBar (text);
-    // The engineer panel adds it as an error-look status line once it exists.
-    return true;
+    return dawcore::turns::restartAfterExpiredCancel (*session);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/ErrandNames.h"
+#include "daw/core/brain/Turns.h"
 #include "daw/window/WindowTexts.h"
 
 namespace errand_dispatcher_detail
@@ -105,12 +106,9 @@ void DawComponent::performAction()
     else if (name == "readout")                                 fetchReadout();
     else if (errandnames::isRoutingErrand (name))                              runRoutingErrand (name);
     else if (isClipName (name))                                 runClipErrand (name);
-    else if (name == "undo")                                    runUndoErrand();
     else if (name == "separate")                                runSeparateErrand();
-    else if (errandnames::isOneOf (name, { "automix", "chat", "apply_plan", "advise" }))
-        runTurnErrand (name);
     else
-        runTurnErrand ("run");
+        dawcore::turns::run (*session, "run");     // a name no errand has runs as the assistant's run
 }
 
 void DawComponent::postError (const juce::String& text)

@@ -24,6 +24,7 @@
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/MixResultState.h"
+#include "daw/core/brain/TurnInputs.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -106,6 +107,8 @@ namespace dawcore
 
         /** The assistant's turns: the gate on the undo history and what undos did to them. */
         TurnState& turns() noexcept                             { return turnState; }
+        /** What the assistant's next errand asks the brain for (daw/core/brain/TurnInputs.h). */
+        TurnInputs& turnInputs() noexcept                       { return turnInputState; }
         /** What the session keeps of its link to the brain. */
         BrainLinkState& brainLink() noexcept                    { return brainLinkState; }
         /** The link to the brain: its connection, bringing it up, the co-edit queue
@@ -113,8 +116,9 @@ namespace dawcore
         BrainLink& brain() noexcept                             { return brainLinkObject; }
         /** The errands on the brain, one at a time on the session's errand thread. */
         Errands& errands() noexcept                             { return errandsObject; }
-        /** Starts the named errand (Errands::start); a session that holds its own edit first
-            stores its snapshot for the brain. False while an errand runs. Message thread. */
+        /** Starts the named errand: the host's way when it has one (SessionHost::startErrand),
+            else Errands::start, a session that holds its own edit storing its snapshot for the
+            brain first. False while an errand runs. Message thread. */
         bool startErrand (const juce::String& name);
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
@@ -368,6 +372,7 @@ namespace dawcore
         TrackIndex trackIndex;
         WindowRunner windowRunner;
         TurnState turnState;
+        TurnInputs turnInputState;
         BrainLinkState brainLinkState;
         BrainLink brainLinkObject { *this };
         Errands errandsObject { *this };

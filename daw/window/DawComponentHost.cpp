@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
+#include "daw/agent/ReferenceDoors.h"
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/core/ExportOps.h"
@@ -510,6 +511,29 @@ juce::var DawComponent::errandWait (const dawcmd::Call& call)
 
     const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
     return own.queueAfterTurn();
+}
+
+juce::var DawComponent::queueAfterTurn (const dawcmd::Call& call)
+{
+    const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
+    return own.queueAfterTurn();
+}
+
+bool DawComponent::referenceDoor (bool choose)
+{
+    if (choose)
+    {
+        dawagent::chooseReference (*this);
+        return true;
+    }
+
+    if (referenceCard != nullptr)
+    {
+        referenceCard->setLoading();
+        dawagent::openReferenceWindow (*this);
+    }
+
+    return true;
 }
 
 bool DawComponent::openProject (const juce::File& folder, const juce::String& note)

@@ -20,16 +20,15 @@ namespace dawwindow
 
         int afterTurnIdleTicks = 0;
 
-        /** Inputs of those errands, set by the panels and commands that start them. */
-        juce::String turnMessage, chatMode { "agent" }, chatSessionId, autoMixBrief, undoGesture;
-        juce::String referencePath, transposeTonic, peekDir, importDir, importChainTrack, importChainOnto;
-        juce::StringArray turnPictures, importTracks;
+        /** Inputs of the project errands, set by the commands that start them (the turns' are
+            the session's: daw/core/brain/TurnInputs.h). */
+        juce::String peekDir, importDir, importChainTrack, importChainOnto;
+        juce::StringArray importTracks;
         /** The pictures that went with each recent message, by its text. */
         std::map<juce::String, juce::StringArray> picturesByMessage;
         /** The chains live when "a/b" switched to the chains before the run; empty otherwise. */
         std::map<juce::String, juce::var> chainsNow;
-        bool autoMixPrintMidi = false;
-        juce::var pendingPlan, separateStems;
+        juce::var separateStems;
         juce::File separateSource;
         /** The routing errands' inputs, written by the routing commands just before they start
             their errand (daw/commands/interpreter/RoutingCommands.cpp). */

@@ -10,7 +10,6 @@ namespace dawcmd
     void registerLibraryCases (CaseTable&);
     void registerWarpCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
-    void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
@@ -33,7 +32,6 @@ namespace command_cases_detail
                                                                               dawcmd::registerLibraryCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerChannelRenderCases,
-                                                                              dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
                                                                               dawcmd::registerLauncherSlotCases,

@@ -2,6 +2,7 @@
 #include "daw/core/brain/Errands.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/brain/Turns.h"
 
 namespace dawcore
 {
@@ -53,13 +54,17 @@ void Errands::runCurrent()
     if (name.isEmpty())
         return;
 
-    if (! session.host().runErrand (name))
-        runOwn (name);
+    if (session.host().runErrand (name))
+        return;
+
+    runOwn (name);
+    session.turns().turnErrandRuns = false;
+    session.host().errandEnded (name);
 }
 
 bool Errands::isOwn (const juce::String& name)
 {
-    return name == "flush_coedits";
+    return name == "flush_coedits" || turns::isTurn (name) || name == "undo";
 }
 
 bool Errands::runOwn (const juce::String& name)
@@ -75,8 +80,15 @@ bool Errands::runOwn (const juce::String& name)
     // The brain hears about the project first, then what it missed: the co-edits and the
     // edit itself.
     link.greetIfOwed();
+    session.host().brainCatchUp (30000);
     link.flush (30000);
     link.pushSnapshot (true);
+
+    if (turns::isTurn (name))
+        turns::run (session, name);
+    else if (name == "undo")
+        turns::undo (session);
+
     return true;
 }
 }

@@ -25,8 +25,9 @@ namespace dawcore
         time, on the session's errand thread. The host runs an errand it knows
         (SessionHost::runErrand, on the errand thread: the session window's dispatcher); else the
         session runs it itself: the brain brought up and greeted, the waiting co-edits and the
-        stored snapshot sent, and then the errand's own work ("flush_coedits" has none). An
-        errand the session cannot run on its own ends there. */
+        stored snapshot sent, and then the errand's own work ("flush_coedits" has none; the
+        assistant's turns and the undo of a run: daw/core/brain/Turns.h), the host told of its
+        end (SessionHost::errandEnded). An errand the session cannot run on its own ends there. */
     class Errands
     {
     public:
@@ -48,7 +49,8 @@ namespace dawcore
         juce::String current;
 
         /** The session's own errand: brings the brain up, greets it when a hello is owed and
-            hands it the waiting co-edits and the stored snapshot; false when the brain could
+            hands it what the host holds for it, the waiting co-edits and the stored snapshot,
+            then does the errand's work; false when the brain could
             not be brought up or the session knows no such errand. The errand thread. */
         bool runOwn (const juce::String& name);
         /** The errands the session runs with no host's help. */
