@@ -5,8 +5,9 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
-#include "daw/core/brain/ClipAnalysis.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/core/brain/StemRegistry.h"
+#include "daw/core/brain/Turns.h"
 
 namespace dawcomponent_errands_detail
 {
@@ -144,35 +145,27 @@ bool DawComponent::startAction (const juce::String& name)
 
 bool DawComponent::runErrand (const juce::String& name)
 {
-    // The dispatcher once (the clip analyses and the stem split are the session's own), then
-    // the chat's open tool rows settle and the asynchronous chat answers drain.
-    if (dawcore::clipanalysis::isErrand (name) || name == "separate")
-    {
-        // The renames the brain has not heard of go before the co-edits that name the new names.
-        if (ensureBrain())
-        {
-            session->brain().greetIfOwed();
-            drainPendingRenames (30000);
-            session->errands().runOwn (name);
-        }
-        else
-        {
-            // Started again by the timer, the same job would fail the same way at once.
-            session->clipAnalysis().dropFirst (name);
-        }
-    }
-    else
-    {
-        performAction();
-    }
+    // The session's own errands (the assistant's turns and the undo of a run, the clip
+    // analyses and the stem split, another project's look and imports) run on the session,
+    // which tells their end (errandEnded); "flush_coedits" stays the dispatcher's.
+    if (dawcore::Errands::isOwn (name) && name != "flush_coedits")
+        return false;
 
+    // The dispatcher once, then the chat's open tool rows settle and the asynchronous chat
+    // answers drain.
+    performAction();
+    errandEnded (name);
+    return true;
+}
+
+void DawComponent::errandEnded (const juce::String&)
+{
     agentErrandRunning = false;
     settleChatToolRowsLater ("interrupted");
 
     drainingChats = true;
     drainAsyncChats();
     drainingChats = false;
-    return true;
 }
 
 void DawComponent::drainAsyncChats()
@@ -266,10 +259,7 @@ void DawComponent::settleChatToolRows (const juce::String& words)
 
 bool DawComponent::retryHelps (const juce::var& reply) const
 {
-    if (auto* o = reply.getDynamicObject())
-        return o->hasProperty ("retryable") ? (bool) o->getProperty ("retryable") : true;
-
-    return brain.lastErrorRetryable;
+    return dawcore::turns::retryHelps (*session, reply);
 }
 
 bool DawComponent::waitForUserHand()
@@ -311,18 +301,7 @@ bool DawComponent::settleRequestsWaitingOnRecovery (int timeoutMs)
 
 bool DawComponent::forceStopAfterCancel()
 {
-    if (! brain.cancelExpired.exchange (false))
-        return false;
-
-    brainUp = false;
-    brain.stop();
-    SharedBrain::instance().discard();
-
-    const auto text = juce::String::fromUTF8 ("stopped \xe2\x80\x94 the engineer didn't wind down in time, so the engine "
-                                              "was restarted (applied moves are kept)");
-    setStatusBar (text);
-    // The engineer panel adds it as an error-look status line once it exists.
-    return true;
+    return dawcore::turns::restartAfterExpiredCancel (*session);
 }
 
 //==============================================================================

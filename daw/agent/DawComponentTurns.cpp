@@ -1,32 +1,12 @@
-// The assistant's turns: chat, run, advise, Auto Mix and an approved plan. The errand
-// thread sends the turn request, waits for the turn's end, closes the turn in the undo
-// gate and hands the end to the feed and the chain pass on the message thread.
+// The assistant's turns as the window shows them: the session runs each turn on its errand
+// thread (daw/core/brain/Turns.cpp) and hands its lines and its end here: the feed, the top
+// bar and the chain pass.
 
-#include "daw/agent/BrainParams.h"
 #include "daw/core/TurnLines.h"
 #include "daw/window/DawComponent.h"
 
 namespace agent_turns_detail
 {
-    const juce::String& turnEllipsis = dawcore::turnlines::ellipsis;
-
-    /** What differs between the turn errands. */
-    struct TurnShape
-    {
-        juce::String method, rejected, failed;
-        juce::StringArray ends;
-        bool retryOffered = true, resyncOnFailure = true;
-    };
-
-    TurnShape turnKindOf (const juce::String& name)
-    {
-        if (name == "chat")        return { "chat", "chat rejected: ", "chat failed: ", { "chat_done", "run_failed" } };
-        if (name == "apply_plan")  return { "apply_plan", "apply rejected: ", "apply failed: ", { "chat_done", "run_failed" } };
-        if (name == "advise")      return { "advise", "advice rejected: ", "advice failed: ", { "run_done", "run_failed" }, true, false };
-        if (name == "automix")     return { "auto_mix", "auto mix rejected: ", "auto mix failed: ", { "run_done", "run_failed" }, false };
-        return { "run", "run rejected: ", "run failed: ", { "run_done", "run_failed" } };
-    }
-
     bool turnSaysMix (const juce::var& event)
     {
         for (auto* key : { "chains", "coedits_unmirrored", "coedit_refused", "coedit_refusals", "stop_reason", "passes" })
@@ -68,103 +48,9 @@ juce::String DawComponent::autoMixSummary (const juce::var& event)
 }
 
 //==============================================================================
-void DawComponent::runTurnErrand (const juce::String& name)
+void DawComponent::showTurnEnd (const juce::String& name, const juce::var& end, const juce::String& message,
+                                const juce::String& brief)
 {
-    using dawagent::brainParams;
-    const auto kind = turnKindOf (name);
-    const auto message = turnMessage;
-    juce::var params;
-
-    if (name == "chat")
-    {
-        juce::Array<juce::var> pictures;
-
-        for (const auto& p : turnPictures)
-            pictures.add (p);
-
-        params = brainParams ({ { "message", turnMessage },
-                                { "images", pictures.isEmpty() ? juce::var() : juce::var (pictures) },
-                                { "mode", chatMode }, { "effort", llmEffort }, { "model", llmModel }, { "fast", llmFast },
-                                { "agent", "auto" }, { "session_id", chatSessionId } });
-    }
-    else if (name == "automix")
-    {
-        params = brainParams ({ { "brief", autoMixBrief }, { "print_midi", autoMixPrintMidi ? juce::var (true) : juce::var() } });
-    }
-    else if (name == "apply_plan")
-    {
-        params = brainParams ({ { "plan", pendingPlan }, { "effort", llmEffort }, { "model", llmModel }, { "fast", llmFast } });
-    }
-    else
-    {
-        // The chat session goes along: advice is a turn of it, which a later "do it" approves.
-        params = brainParams ({ { "brief", turnMessage }, { "agent", "auto" }, { "effort", llmEffort },
-                                { "model", llmModel }, { "fast", llmFast }, { "session_id", chatSessionId } });
-    }
-
-    const auto answer = brain.requestTurn (kind.method, params, BrainClient::turnAckMs);
-
-    if (! answer.isObject())
-    {
-        setStatus (kind.rejected + brain.lastError, kind.retryOffered && brain.lastErrorRetryable);
-        return;
-    }
-
-    const bool claude = answer["agent"].toString() == "claude";
-
-    if (name == "chat")
-        setPhaseStatus (chatMode == "ask" ? "thinking" + turnEllipsis : (claude ? "working (Claude)" : "working") + turnEllipsis, true);
-    else if (name == "advise")
-        setStatus ((claude ? "thinking (Claude)" : "thinking") + turnEllipsis);
-    else if (name == "automix")
-        setStatus ("Auto Mix building" + turnEllipsis);
-    else if (name == "apply_plan")
-        setStatus ("applying" + turnEllipsis);
-    else
-        setStatus (runWorkingText (message, answer["agent"].toString()));
-
-    const auto end = brain.waitForEvent (kind.ends, turnIdleMs, answer.getProperty ("run_id", -1));
-    const bool landed = end.isObject() && end["event"].toString() != "run_failed";
-
-    // A separation records no agent turn; every other turn closes in the undo gate once
-    // the user's hand has left the controls.
-    waitForUserHand();
-    postToWindow (*this, [] (DawComponent& w) { w.closeAgentTurn(); });
-
-    if (! landed)
-    {
-        // A cancelled run that never wound down: the brain was restarted, nothing to say.
-        if (forceStopAfterCancel())
-            return;
-
-        // The user's own Stop is no failure: the feed's working line ends, marked stopped.
-        if (end.isObject() && (bool) end.getProperty ("cancelled", false))
-        {
-            setStatus ("stopped", false);
-            postToWindow (*this, [] (DawComponent& w)
-            {
-                w.toFeed ([] (EngineerPanel& p)
-                {
-                    if (p.isLive())
-                        p.endRun ({}, juce::String::fromUTF8 ("Stopped at your \xe2\x96\xa0."), {}, {}, "stopped", false, {});
-                });
-            });
-
-            if (kind.resyncOnFailure)
-                resyncChainsFromBrain();
-
-            return;
-        }
-
-        const auto error = end.isObject() ? end["error"].toString() : brain.lastError;
-        setStatus (kind.failed + error, kind.retryOffered && retryHelps (end));
-
-        if (kind.resyncOnFailure)
-            resyncChainsFromBrain();
-
-        return;
-    }
-
     if (name == "chat")
     {
         postToWindow (*this, [end, message] (DawComponent& w) { w.showChatEnd (end, message); });
@@ -206,7 +92,6 @@ void DawComponent::runTurnErrand (const juce::String& name)
 
         const auto text = end.hasProperty ("chat") ? end["chat"].toString() : juce::String ("Auto Mix did not run");
         const bool offer = turnListHasItems (end["offer_print"]);
-        const auto brief = autoMixBrief;
 
         postToWindow (*this, [text, offer, brief] (DawComponent& w)
         {
@@ -233,6 +118,60 @@ void DawComponent::runTurnErrand (const juce::String& name)
     else
     {
         applyChainsAndReadout (end, "mix applied", false, false, 0, {});
+    }
+}
+
+void DawComponent::turnStatus (const juce::String& text, bool offerRetry, bool working)
+{
+    if (working)
+        setPhaseStatus (text, true);
+    else
+        setStatus (text, offerRetry);
+}
+
+void DawComponent::turnEvent (const juce::var& event)
+{
+    const auto phase = event["phase"].toString();
+    const auto turn = event["turn"].toString();
+
+    if (phase == "asked")
+    {
+        toFeed ([said = event["said"].toString(), working = event["working"].toString()] (EngineerPanel& p)
+        {
+            p.userLine (said);
+            p.beginRun (working);
+        });
+    }
+    else if (phase == "stopped")
+    {
+        // The feed's working line ends, marked stopped.
+        postToWindow (*this, [] (DawComponent& w)
+        {
+            w.toFeed ([] (EngineerPanel& p)
+            {
+                if (p.isLive())
+                    p.endRun ({}, juce::String::fromUTF8 ("Stopped at your \xe2\x96\xa0."), {}, {}, "stopped", false, {});
+            });
+        });
+    }
+    else if (phase == "landed")
+    {
+        showTurnEnd (turn, event["end"], event["message"].toString(), event["brief"].toString());
+    }
+    else if (phase == "restarted")
+    {
+        // The engineer panel adds it as an error-look status line once it exists.
+        setStatusBar (event["text"].toString());
+    }
+    else if (phase == "undone")
+    {
+        const auto gesture = event["gesture"].toString();
+        const auto refusal = event["refusal"].toString();
+
+        postToWindow (*this, [gesture, refusal] (DawComponent& w) { w.showUndoResult (gesture, refusal); });
+
+        if (refusal.isEmpty())
+            applyChainsAndReadout (event["answer"], event["line"].toString(), false, false, 0, {});
     }
 }
 

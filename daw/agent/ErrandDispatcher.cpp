@@ -1,6 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/ErrandNames.h"
+#include "daw/core/brain/Turns.h"
 #include "daw/window/WindowTexts.h"
 
 namespace errand_dispatcher_detail
@@ -85,15 +86,11 @@ void DawComponent::performAction()
     else if (name == "set_api_key" || name == "clear_api_key")  runApiKeyErrand (name == "set_api_key");
     else if (name == "register")                                runRegisterErrand();
     else if (name == "restore_stem")                            runRestoreStemErrand();
-    else if (dawcore::Errands::isOwn (name))                    session->errands().runOwnWork (name);
     else if (name == "readout")                                 fetchReadout();
     else if (errandnames::isRoutingErrand (name))                              runRoutingErrand (name);
     else if (isClipName (name))                                 runClipErrand (name);
-    else if (name == "undo")                                    runUndoErrand();
-    else if (errandnames::isOneOf (name, { "automix", "chat", "apply_plan", "advise" }))
-        runTurnErrand (name);
     else
-        runTurnErrand ("run");
+        dawcore::turns::run (*session, "run");     // a name no errand has runs as the assistant's run
 }
 
 void DawComponent::postError (const juce::String& text)

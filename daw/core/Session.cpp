@@ -9,6 +9,7 @@
 #include "daw/core/AutomationOps.h"
 #include "daw/core/FrozenGate.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
@@ -120,6 +121,9 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
         };
     }
 
+    // The brain's commands during a turn run on this session, joining the turn's undo step.
+    turns::answerBrainRequests (*session);
+
     // From here on a crash's rescue save can ask the session for its unsaved edit.
     recovery::registerForRescue (*session);
     return session;
@@ -171,6 +175,11 @@ bool Session::startErrand (const juce::String& name)
 
     if (errandsObject.isRunning())
         return false;
+
+    if (const auto started = hostRef.startErrand (name))
+        return *started;
+
+    turnState.turnErrandRuns = turns::isTurn (name);
 
     // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
     if (ownEdit != nullptr)

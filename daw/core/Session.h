@@ -26,6 +26,7 @@
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/brain/MixResultState.h"
+#include "daw/core/brain/TurnInputs.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -108,6 +109,8 @@ namespace dawcore
 
         /** The assistant's turns: the gate on the undo history and what undos did to them. */
         TurnState& turns() noexcept                             { return turnState; }
+        /** What the assistant's next errand asks the brain for (daw/core/brain/TurnInputs.h). */
+        TurnInputs& turnInputs() noexcept                       { return turnInputState; }
         /** What the session keeps of its link to the brain. */
         BrainLinkState& brainLink() noexcept                    { return brainLinkState; }
         /** The link to the brain: its connection, bringing it up, the co-edit queue
@@ -375,6 +378,7 @@ namespace dawcore
         TrackIndex trackIndex;
         WindowRunner windowRunner;
         TurnState turnState;
+        TurnInputs turnInputState;
         BrainLinkState brainLinkState;
         /** Before the errands: a running errand reads the jobs until it stops. */
         ClipAnalysisJobs clipAnalysisJobs;

@@ -755,6 +755,40 @@ namespace dawcore
         /** A line for the top of what shows the session (the session window's status bar),
             from any thread. */
         virtual void statusBar (const juce::String& text) { status (text); }
+        /** The session ran one of its own errands to its end: the host's housekeeping after an
+            errand. The errand thread. */
+        virtual void errandEnded (const juce::String& name) { juce::ignoreUnused (name); }
+        /** What the host holds for the brain and has not sent yet (the session window: track
+            renames), sent before an errand's request, waiting up to `limitMs`. The errand thread. */
+        virtual void brainCatchUp (int limitMs) { juce::ignoreUnused (limitMs); }
+        /** Waits while the user's hand is on a control or a question holds the project; false
+            when the project was opened again meanwhile. The errand thread. */
+        virtual bool waitForUserHand() { return true; }
+        /** A turn that failed may have been applied in part: the host reads the brain's chains
+            again. The errand thread. */
+        virtual void resyncChains() {}
+        /** A line of the assistant's turn on the status line: `offerRetry` offers to try again,
+            `working` makes it the working phase of the turn under way. Any thread. */
+        virtual void turnStatus (const juce::String& text, bool offerRetry, bool working)
+        {
+            juce::ignoreUnused (offerRetry, working);
+            status (text);
+        }
+        /** What the assistant's turns show beside the edit, as {"turn": the errand, "phase": …}:
+            "asked" (a command started it: "said", the user's words, and "working", the line
+            under way), "stopped" (the user's Stop ended it), "landed" (its end event "end", the
+            "message" and Auto Mix's "brief" it was asked with: the host shows the end and
+            applies the mix result it carries), "restarted" (the brain was restarted: "text")
+            and "undone" (a run taken back: "gesture", "refusal", the brain's "answer" and the
+            "line" it reads as). The errand thread, or the message thread for "asked". */
+        virtual void turnEvent (const juce::var& event) { juce::ignoreUnused (event); }
+        /** Puts the command off until the running errand ends: the reply it answers; void
+            where the host keeps no such queue. Message thread. */
+        virtual juce::var queueAfterTurn (const dawcmd::Call& call) { juce::ignoreUnused (call); return {}; }
+        /** The reference's door: with `choose` the host's file chooser opens for the user to
+            pick a reference (false when there is none); else the reference being loaded shows.
+            Message thread. */
+        virtual bool referenceDoor (bool choose) { juce::ignoreUnused (choose); return false; }
         /** The chats' side answers still to come are dropped: what shows them says `note`. */
         virtual void dropSideAnswers (const juce::String& note) { juce::ignoreUnused (note); }
         /** A command made a new track (its device chain in place) before the views rebuild:

@@ -115,6 +115,9 @@ namespace dawcore
         int engineerUndoSeq = 0;
         /** The engineer's runs, oldest first. */
         std::vector<RunMark> runMarks;
+        /** Set while the errand that runs is one of the assistant's turns (not a readout or a
+            registration, which hold the errand thread only for a moment); cleared as it ends. */
+        std::atomic<bool> turnErrandRuns { false };
 
         /** Set while the assistant's turn holds an undo transaction open: the session's own
             flag, its gate's (the brain link's threads read it too). Code with no session at

@@ -646,7 +646,7 @@ public:
     /** Off the message thread, waits (at most userHandWaitMs) while the user's hand is on a
         control, and while the recovery question is up; false when it was answered Recover
         (the request is then refused: the project opens again in a new window). */
-    bool waitForUserHand();
+    bool waitForUserHand() override;
     /** After the recovery question was answered Recover: waits (at most the time) until the
         requests that waited for the answer have been refused; true when none is left. */
     bool settleRequestsWaitingOnRecovery (int timeoutMs);
@@ -775,9 +775,11 @@ public:
     void copyStemState (const juce::String& source, const juce::String& stem, bool optional, juce::var& lastCopy,
                         juce::String& summary, juce::String& failures);
     void runClipErrand (const juce::String& name);
-    void runUndoErrand();
-    /** The agent turns: chat, run, advise, automix and apply_plan. */
-    void runTurnErrand (const juce::String& name);
+    /** The end of an assistant's turn the session ran (daw/core/brain/Turns.h), on the errand
+        thread: a chat's, a plan's and an advice's end shown in the feed, Auto Mix's summary or
+        its chat, a run's reply, and the chain pass for a mix result. */
+    void showTurnEnd (const juce::String& errand, const juce::var& end, const juce::String& message,
+                      const juce::String& brief);
     /** Closes the open agent turn (message thread): later edits do not join its step. */
     void closeAgentTurn();
 
@@ -801,11 +803,11 @@ public:
     /** An applied plan (message thread): its moves, the skipped and failed steps, the plan
         let go, then the chain pass. */
     void showPlanApplied (const juce::var& event);
-    /** The line the brain's answer to "undo" makes. */
+    /** The line the brain's answer to "undo" makes (dawcore::turns::undoLine). */
     static juce::String agentUndoMessage (const juce::var& answer);
-    /** After the agent's undo (message thread): the run's mark and its undo offers go; a
-        refusal is said in the feed. */
-    void takeUndoResult (const juce::String& gesture, const juce::String& refusal);
+    /** After the agent's undo (message thread; the session let go of the run's mark): the
+        run's undo offers go; a refusal is said in the feed. */
+    void showUndoResult (const juce::String& gesture, const juce::String& refusal);
     /** Lands the stems of a finished separation on new tracks shaped like the source clip
         and mutes the source track (message thread). */
     void landSplitStems (const juce::var& stems);
@@ -814,8 +816,8 @@ public:
     void placeSplitStemLike (const juce::String& trackId, const juce::ValueTree& sourceState);
     /** Hands the feed entries the engineer panel has not drawn yet to the panel. */
 
-    // Undo, save and the assistant's errands as commands (daw/commands/interpreter/AgentCommands.cpp)
-    // and the after-turn runner (daw/agent/DawComponentAfterTurn.cpp).
+    // The undo depth (daw/agent/DawComponentAgentUndo.cpp) and the after-turn runner
+    // (daw/agent/DawComponentAfterTurn.cpp).
     /** The number of entries of the edit's undo history; 0 without an edit. */
     int undoDepth() const;
     /** Runs the first after-turn job's command; a project switch first leaves a hand-over

@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
+#include "daw/agent/ReferenceDoors.h"
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/core/ExportOps.h"
@@ -574,6 +575,29 @@ juce::var DawComponent::waitForErrand (const dawcmd::Call& call, bool waits, con
 
     afterTurnJobs.push_back ({ call.id, call.args.clone(), true });
     return dawcmd::Call::queuedReply (what + " in a moment: " + errandWords (currentErrand) + juce::String::fromUTF8 (" \xe2\x80\x94 ") + until);
+}
+
+juce::var DawComponent::queueAfterTurn (const dawcmd::Call& call)
+{
+    const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
+    return own.queueAfterTurn();
+}
+
+bool DawComponent::referenceDoor (bool choose)
+{
+    if (choose)
+    {
+        dawagent::chooseReference (*this);
+        return true;
+    }
+
+    if (referenceCard != nullptr)
+    {
+        referenceCard->setLoading();
+        dawagent::openReferenceWindow (*this);
+    }
+
+    return true;
 }
 
 bool DawComponent::openProject (const juce::File& folder, const juce::String& note)

@@ -39,7 +39,7 @@ namespace dawwindow
         static inline int drainChatsMs = 2000, drainSliceMs = 250;
         static inline int consoleParkMs = 30000;
         /** A remote tool's listing limit and its run's idle limit; an agent turn's idle limit. */
-        static inline int remoteToolListMs = 20000, remoteToolIdleMs = 900000, turnIdleMs = 1800000;
+        static inline int remoteToolListMs = 20000, remoteToolIdleMs = 900000;
         /** A remote call's waits: the busy errand worker retried, an own tool's run, the
             brain's tool list; at most this many calls of one server run wait at once. */
         static inline int remoteBusyRetryMs = 60000, remoteOwnToolMs = 120000, remoteListWaitMs = 30000;
@@ -49,9 +49,7 @@ namespace dawwindow
         /** What console_park_deaf saw: the audio track count, -1 without an edit. */
         static inline std::atomic<int> deafParkSaw { 0 };
 
-        std::atomic<bool> agentErrandRunning { false }, drainingChats { false };
-        bool llmFast = false;
-        juce::String llmEffort, llmModel;
+        std::atomic<bool> drainingChats { false };
         /** Every track's live chain, copied on the message thread when an agent errand starts. */
         std::map<juce::String, juce::var> liveChainCopies;
 

@@ -20,16 +20,13 @@ namespace dawwindow
 
         int afterTurnIdleTicks = 0;
 
-        /** Inputs of those errands, set by the panels and commands that start them. */
-        juce::String turnMessage, chatMode { "agent" }, chatSessionId, autoMixBrief, undoGesture;
-        juce::String referencePath, transposeTonic;
-        juce::StringArray turnPictures;
+        // The inputs of the turns, the project errands and the stem split are the session's
+        // (daw/core/brain/TurnInputs.h, daw/core/project/ProjectImport.h,
+        // daw/core/brain/ClipAnalysisJobs.h).
         /** The pictures that went with each recent message, by its text. */
         std::map<juce::String, juce::StringArray> picturesByMessage;
         /** The chains live when "a/b" switched to the chains before the run; empty otherwise. */
         std::map<juce::String, juce::var> chainsNow;
-        bool autoMixPrintMidi = false;
-        juce::var pendingPlan;
         /** The routing errands' inputs, written by the routing commands just before they start
             their errand (daw/commands/interpreter/RoutingCommands.cpp). */
         using PendingRouting = dawagent::PendingRouting;

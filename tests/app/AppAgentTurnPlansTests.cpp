@@ -1,5 +1,6 @@
 // Plans: the preview rows of their steps, the plain words of a command, and an approved
-// plan applied through the real stand-in brain.
+// plan applied through the real stand-in brain (a rejected apply keeping its plan is the
+// session's: tests/core/CoreAgentTurnRunTests.cpp).
 
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/StatusLines.h"
@@ -152,15 +153,4 @@ TEST_F (AppAgentTurnPlans, APlanAppliedOverAChangedMixSaysSo)
     qtest::StatusLines shown (*w);
     runErrand ("apply_plan");
     EXPECT_TRUE (shown.waitFor (utf8p ("applied \xe2\x80\x94 note: the mix changed since this plan was proposed"))) << shown.all();
-}
-
-TEST_F (AppAgentTurnPlans, ARejectedApplyKeepsThePlan)
-{
-    scriptWith (R"({"methods": {"apply_plan": {"error": "the plan is gone", "retryable": false}}})");
-    openWith ({ "Vox" });
-    w->pendingPlan = juce::JSON::parse (R"({"steps": [{"kind": "import"}]})");
-
-    runErrand ("apply_plan");
-    EXPECT_EQ (w->statusText, "apply rejected: the plan is gone");
-    EXPECT_EQ (juce::JSON::toString (w->pendingPlan, true), "{\"steps\": [{\"kind\": \"import\"}]}") << "a rejected apply keeps the plan";
 }

@@ -1,7 +1,8 @@
-// The assistant's turns against the real stand-in brain: what each turn sends, how its end
-// reaches the engineer feed and the chain pass, how a failed or rejected turn is told, and
-// the turn's close in the undo gate (the working and summary lines are the core's:
-// tests/core/CoreTurnLinesTests.cpp).
+// The assistant's turns against the real stand-in brain as the window shows them: how a
+// turn's end reaches the engineer feed and the chain pass and how a failed or cancelled turn
+// is told there (what each turn sends, a rejected or silent turn and the turn's close in the
+// undo gate are the session's: tests/core/CoreAgentTurnRunTests.cpp; the working and summary
+// lines: tests/core/CoreTurnLinesTests.cpp).
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "tests/app/AppAgentTurnFixture.h"
@@ -17,19 +18,6 @@ using namespace agent_turn_tests_detail;
 class AppAgentTurn : public AppAgentTurnTest {};
 
 //==============================================================================
-TEST_F (AppAgentTurn, ARejectedTurnNeitherWaitsNorClosesATurn)
-{
-    scriptWith (R"({"methods": {"chat": {"error": "no model here", "retryable": false}}})");
-    openWith ({ "Vox" });
-    w->getSession().turns().active() = true;
-
-    runErrand ("chat");
-    EXPECT_EQ (w->statusText, "chat rejected: no model here");
-    EXPECT_TRUE (w->getSession().turns().active().load()) << "no turn-closing call was posted";
-    EXPECT_EQ (countOf ("boot_sync"), 0) << "nothing is resynced";
-    w->getSession().turns().active() = false;
-}
-
 TEST_F (AppAgentTurn, AFailedEndTakesTheFailurePathAndResyncs)
 {
     scriptWith (R"({"methods": {"chat": {"end": {"event": "run_failed", "reply": "I would have", "error": "boom", "retryable": false}}}})");
@@ -41,25 +29,6 @@ TEST_F (AppAgentTurn, AFailedEndTakesTheFailurePathAndResyncs)
     EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).contains ("chat failed: boom")) << qtest::feedTexts (*w->engineerPanel).joinIntoString ("|");
     EXPECT_TRUE (feedOf (FeedKind::prose).empty()) << "the reply of a failed turn is not shown";
     EXPECT_GT (countOf ("boot_sync"), resyncsBefore) << "the brain may have applied part of the turn";
-}
-
-TEST_F (AppAgentTurn, AWaitWithoutAnEndSaysWhatTheClientKnows)
-{
-    scriptWith (R"({"methods": {"chat": {"no_end": true}}})");
-    openWith ({ "Vox" });
-    const int idleBefore = DawComponent::turnIdleMs;
-    DawComponent::turnIdleMs = 1500;
-
-    runErrand ("chat");
-    DawComponent::turnIdleMs = idleBefore;
-    juce::String failure;
-
-    for (const auto& line : qtest::feedTexts (*w->engineerPanel))
-        if (line.startsWith ("chat failed: "))
-            failure = line;
-
-    EXPECT_GT (failure.length(), juce::String ("chat failed: ").length()) << "the client's error follows: " << failure;
-    EXPECT_FALSE (w->getSession().turns().active().load());
 }
 
 TEST_F (AppAgentTurn, ACancelledTurnWhoseBrainWasRestartedSaysNothing)
@@ -74,51 +43,6 @@ TEST_F (AppAgentTurn, ACancelledTurnWhoseBrainWasRestartedSaysNothing)
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
     qtest::pumpFor (150);
     EXPECT_FALSE (w->statusText.startsWith ("chat failed")) << w->statusText;
-}
-
-//==============================================================================
-TEST_F (AppAgentTurn, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesBehindIt)
-{
-    scriptWith (R"({"methods": {"chat": {"steps": [
-        {"daw_request": "marker.add", "args": {"position_s": 1, "name": "Drop"}, "turn": 1}]}}})");
-    openWith ({ "Vox" });
-    w->turnMessage = "lift the vocal";
-    w->chatMode = "ask";
-    w->llmEffort = "high";
-    w->llmModel = "m1";
-    w->chatSessionId = "s-7";
-
-    runErrand ("chat");
-    const auto params = paramsOf ("chat");
-    juce::StringArray keys;
-
-    for (const auto& p : params.getDynamicObject()->getProperties())
-        keys.add (p.name.toString());
-
-    EXPECT_EQ (keys.joinIntoString (","), "message,mode,effort,model,fast,agent,session_id") << "no pictures, no images";
-    EXPECT_EQ (params["message"].toString(), "lift the vocal");
-    EXPECT_EQ (params["agent"].toString(), "auto");
-    EXPECT_EQ (params["session_id"].toString(), "s-7");
-
-    // Closed: no open turn, the flag down, and the user's next edit is a step of its own.
-    EXPECT_EQ (w->turnGate.openBrainTurn(), 0);
-    EXPECT_FALSE (w->getSession().turns().active().load());
-    auto& undo = w->getEdit()->getUndoManager();
-    EXPECT_EQ (undo.getUndoDescription(), "Agent: marker.add");
-    track ("Vox").setName ("Lead");
-    EXPECT_NE (undo.getUndoDescription(), "Agent: marker.add");
-    undo.undo();
-    EXPECT_EQ (track ("Vox").getName(), "Vox") << "the user's edit undoes alone";
-    EXPECT_EQ (w->getEdit()->getMarkerManager().getMarkers().size(), 1) << "the agent's marker stays";
-
-    // Pictures go along only when there are some.
-    w->turnPictures = { "/tmp/a.png" };
-    runErrand ("chat");
-    int chats = 0;
-
-    for (const auto& line : qtest::standInReceived (record))
-        if (line["method"].toString() == "chat" && ++chats == 2)
-            EXPECT_EQ (juce::JSON::toString (line["params"]["images"], true), "[\"/tmp/a.png\"]");
 }
 
 //==============================================================================

@@ -1,15 +1,10 @@
-// Taking back the assistant's work through the real stand-in brain: the request, the line
-// its answer makes, the run's marks and undo offers, refusals and a brain that is not there.
+// Taking back the assistant's work through the real stand-in brain as the window shows it:
+// the request, the run's marks and undo offers, refusals and a brain that is not there (the
+// line an answer makes and the undo of a run's edits are the session's:
+// tests/core/CoreAgentTurnRunTests.cpp).
 
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/StatusLines.h"
-
-namespace agent_undo_tests_detail
-{
-    juce::String utf8u (const char* text)    { return juce::String::fromUTF8 (text); }
-}
-
-using namespace agent_undo_tests_detail;
 
 class AppAgentTurnUndo : public AppAgentTurnTest
 {
@@ -45,28 +40,6 @@ protected:
 };
 
 //==============================================================================
-TEST_F (AppAgentTurnUndo, TheAnswerReadsAsOneLine)
-{
-    const juce::String pending = utf8u (" \xc2\xb7 its timeline edit was left alone (already undone with Ctrl+Z, or edited since)");
-
-    const struct { const char* answer; juce::String line; } cases[] = {
-        { R"({"undone": {"proposals": 1}})", "undid the run (1 move)" },
-        { R"({"undone": {"proposals": 3, "levels": 2}})", "undid the run (3 moves, 2 levels)" },
-        { R"({"undone": {"levels": 1}})", "undid the run (1 level put back)" },
-        { R"({"undone": {"levels": 4}})", "undid the run (4 levels put back)" },
-        { R"({"undone": {}, "daw_ops_undone": 2})", "undid the run's edits to the project" },
-        { R"({"undone": {}})", "undid the run (0 moves)" },
-        { R"({"undone": {"proposals": 5, "scope": "single"}})",
-          utf8u ("undid the last move (run history exhausted \xe2\x80\x94 press again for earlier)") },
-        { R"({})", "undone" },
-        { R"({"undone": {"proposals": 1}, "daw_ops_pending": 1})", "undid the run (1 move)" + pending },
-        { R"({"undone": {}, "daw_ops_undone": 1, "daw_ops_pending": 2})", "undid the run's edits to the project" + pending },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (DawComponent::agentUndoMessage (juce::JSON::parse (c.answer)), c.line) << c.answer;
-}
-
 TEST_F (AppAgentTurnUndo, AnUndoneRunLosesItsNewestMarkAndItsOffers)
 {
     // On the errand thread the chains are read again as the brain holds them now.

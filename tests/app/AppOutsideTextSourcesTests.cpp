@@ -629,7 +629,7 @@ namespace outside_sources
                   "argument names from the command catalogue's literals" },
                 { "daw/commands/checks/DawComponentGuards.cpp", "fromUTF8 (row.title)",
                   "the command catalogue's literals" },
-                { "daw/commands/interpreter/AgentCommands.cpp", "fromUTF8 (Call::brainBusyText)",
+                { "daw/commands/core/AgentSessionCommands.cpp", "fromUTF8 (Call::brainBusyText)",
                   "a refusal text of the program" },
                 { "daw/commands/interpreter/RoutingQueue.cpp", "fromUTF8 (dawcmd::Call::routingBusyText)",
                   "a refusal text of the program" },

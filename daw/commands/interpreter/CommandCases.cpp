@@ -6,7 +6,6 @@ namespace dawcmd
     void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
-    void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
@@ -25,7 +24,6 @@ namespace command_cases_detail
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerClipboardCases,
-                                                                              dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
                                                                               dawcmd::registerLauncherSlotCases,

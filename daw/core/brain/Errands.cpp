@@ -5,6 +5,7 @@
 #include "daw/core/brain/ClipAnalysis.h"
 #include "daw/core/brain/Separation.h"
 #include "daw/core/project/ProjectImport.h"
+#include "daw/core/brain/Turns.h"
 
 namespace dawcore
 {
@@ -56,8 +57,12 @@ void Errands::runCurrent()
     if (name.isEmpty())
         return;
 
-    if (! session.host().runErrand (name))
-        runOwn (name);
+    if (session.host().runErrand (name))
+        return;
+
+    runOwn (name);
+    session.turns().turnErrandRuns = false;
+    session.host().errandEnded (name);
 
     // The next clip analysis waiting starts once this errand has ended. The session window's
     // timer starts the queued errands in its own order with its others.
@@ -87,7 +92,8 @@ void Errands::startNextAnalysis (juce::WeakReference<Session> weak, int triesLef
 
 bool Errands::isOwn (const juce::String& name)
 {
-    return name == "flush_coedits" || projectimport::isErrand (name) || clipanalysis::isErrand (name) || name == "separate";
+    return name == "flush_coedits" || projectimport::isErrand (name) || clipanalysis::isErrand (name) || name == "separate"
+           || turns::isTurn (name) || name == "undo";
 }
 
 bool Errands::runOwn (const juce::String& name)
@@ -108,6 +114,7 @@ bool Errands::runOwn (const juce::String& name)
     // The brain hears about the project first, then what it missed: the co-edits and the
     // edit itself.
     link.greetIfOwed();
+    session.host().brainCatchUp (30000);
     link.flush (30000);
     link.pushSnapshot (true);
     runOwnWork (name);
@@ -122,5 +129,9 @@ void Errands::runOwnWork (const juce::String& name)
         separation::run (session);
     else if (clipanalysis::isErrand (name))
         clipanalysis::run (session, name);
+    else if (turns::isTurn (name))
+        turns::run (session, name);
+    else if (name == "undo")
+        turns::undo (session);
 }
 }

@@ -28,9 +28,10 @@ namespace dawcore
         session runs it itself: the brain brought up and greeted, the waiting co-edits and the
         stored snapshot sent, and then the errand's own work (runOwnWork: another project's look
         and imports, daw/core/project/ProjectImport.h; the clip analyses and the stem split,
-        daw/core/brain/ClipAnalysis.h, Separation.h; "flush_coedits" has none). An errand the
-        session cannot run on its own ends there. A session no window holds starts the next
-        clip analysis waiting once an errand ends. */
+        daw/core/brain/ClipAnalysis.h, Separation.h; the assistant's turns and the undo of a
+        run, daw/core/brain/Turns.h; "flush_coedits" has none), the host told of its end
+        (SessionHost::errandEnded). An errand the session cannot run on its own ends there. A
+        session no window holds starts the next clip analysis waiting once an errand ends. */
     class Errands
     {
     public:
@@ -52,7 +53,8 @@ namespace dawcore
         juce::String current;
 
         /** The session's own errand: brings the brain up, greets it when a hello is owed and
-            hands it the waiting co-edits and the stored snapshot; false when the brain could
+            hands it what the host holds for it, the waiting co-edits and the stored snapshot,
+            then does the errand's work; false when the brain could
             not be brought up or the session knows no such errand. The errand thread. */
         bool runOwn (const juce::String& name);
         /** The own errand's work once the brain is up and has heard what it missed (a host
