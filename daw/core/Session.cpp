@@ -262,10 +262,15 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     if (refusal = dawcmd::clipAddressRefusal (commandId, args); refusal.isNotEmpty())
         return dawcmd::failReply (refusal);
 
+    // A view command is what shows the session's: its host runs it (one that shows nothing
+    // refuses it).
+    if (dawcmd::isViewCommand (commandId))
+        return hostRef.viewCommand (commandId, args);
+
     auto sessionCase = dawcmd::sessionCaseFor (commandId);
 
     if (sessionCase == nullptr)
-        return dawcmd::failReply (key + " needs the session window: it is not one of the commands a session runs on its own");
+        return dawcmd::failReply (dawcmd::needsWindowRefusal (key));
 
     dawcmd::Call call (*this, hostRef, commandId, args, row, turnState.isActive());
     return sessionCase (call);

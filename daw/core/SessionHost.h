@@ -349,6 +349,13 @@ namespace dawcore
         /** The playhead went back to the start: the arrangement follows it again. */
         virtual void playheadReturned() {}
 
+        /** Loops the transport over the clips the user has selected in the arrangement
+            (looping on); false when none is selected or nothing shows an arrangement. */
+        virtual bool loopSelectedClips() { return false; }
+
+        /** A command set the transport loop: the views that show it look again. */
+        virtual void loopChanged() {}
+
         /** Automation changed (a lane's points or curves, held targets, modulators): the
             views redraw what they show of it. */
         virtual void automationChanged() {}
@@ -695,6 +702,12 @@ namespace dawcore
         /** What the snapshot reports of the views (panels open, the arrangement's span,
             editors …) as an object's properties; void when nothing shows the session. */
         virtual juce::var viewChoices() const { return {}; }
+
+        /** Runs a view command (dawcmd::isViewCommand: a panel, an editor, a face, the zoom,
+            the grid …) on what shows the session, its checks already passed, and answers its
+            reply. A host that shows nothing refuses it as a command a session does not run
+            on its own. */
+        virtual juce::var viewCommand (int commandId, const juce::var& args);
 
         /** The host shows the session in front of the user now (the session window on the
             screen): code with no session at hand reads that session's agent turn. */

@@ -2,6 +2,7 @@
 // numbers, the time selection or the selected clips; lane heights; the tempo lane, the
 // bottom ruler and draw mode; bars to seconds.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/core/TransportLoop.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -16,14 +17,7 @@ namespace te = tracktion::engine;
 
 namespace arrange_view_loop_detail
 {
-    constexpr double loopLimitAfterEndS = 129600.0;   // 36 hours
-    constexpr double minLoopS = 0.01;
     constexpr double tallerFactor = 1.12;
-
-    void setLoopRange (te::Edit& edit, double start, double end)
-    {
-        edit.getTransport().setLoopRange ({ te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (end) });
-    }
 
     /** The height a factor gives, ties to even; a lane with no stored height counts as new. */
     int scaledHeight (const LaneLayout& layout, int lane, double factor)
@@ -47,19 +41,10 @@ juce::String ArrangeView::trackAtLane (int lane) const
 //==============================================================================
 void ArrangeView::setLoop (double start, double end)
 {
-    using namespace arrange_view_loop_detail;
-
     if (takeHold.holds (edit, true))
         return;
 
-    const double wantedEnd = end - start >= minLoopS ? end : start + minLoopS;
-    const double limit = edit.getLength().inSeconds() + loopLimitAfterEndS;
-    const double first = juce::jlimit (0.0, limit, start), second = juce::jlimit (0.0, limit, wantedEnd);
-    const auto now = edit.getTransport().getLoopRange();
-
-    if (now.getStart().inSeconds() != first || now.getEnd().inSeconds() != second)
-        setLoopRange (edit, first, second);
-
+    dawcore::transportloop::setLoop (edit, start, end);
     repaint();
 }
 
@@ -68,8 +53,7 @@ void ArrangeView::loopFromSelection()
     if (! timeSelection.isLive() || takeHold.holds (edit, true))
         return;
 
-    arrange_view_loop_detail::setLoopRange (edit, timeSelection.start, std::max (timeSelection.end, timeSelection.start + 0.01));
-    edit.getTransport().looping = true;
+    dawcore::transportloop::loopOver (edit, timeSelection.start, timeSelection.end);
     repaint();
 }
 
@@ -80,8 +64,7 @@ bool ArrangeView::loopSelectedClips()
     if (! selectedClipsSpan (start, end) || takeHold.holds (edit, true))
         return false;
 
-    arrange_view_loop_detail::setLoopRange (edit, start, std::max (end, start + 0.01));
-    edit.getTransport().looping = true;
+    dawcore::transportloop::loopOver (edit, start, end);
     repaint();
     return true;
 }

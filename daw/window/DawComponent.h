@@ -618,7 +618,7 @@ public:
     /** A toggle command's reply {"ok": true, "on": on}. */
     static juce::var onReply (bool on);
     /** A face view command's reply {"ok": true, name: on, "note": …} for a switch the face
-        stores but draws one picture for (daw/commands/interpreter/DeviceViewCommands.cpp). */
+        stores but draws one picture for (daw/window/viewcommands/DeviceViews.cpp). */
     static juce::var faceViewFlagReply (const char* name, bool on);
     /** An agent errand runs, or an asynchronous chat is still unanswered. */
     bool agentTurnBusy();

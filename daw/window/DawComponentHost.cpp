@@ -454,6 +454,17 @@ void DawComponent::playheadReturned()
     }
 }
 
+bool DawComponent::loopSelectedClips()
+{
+    return arrangeView != nullptr && arrangeView->loopSelectedClips();
+}
+
+void DawComponent::loopChanged()
+{
+    if (arrangeView != nullptr)
+        arrangeView->repaint();
+}
+
 void DawComponent::automationChanged()
 {
     if (arrangeView != nullptr)

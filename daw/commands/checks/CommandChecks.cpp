@@ -283,6 +283,26 @@ bool editsFrozenContent (const juce::String& key)
                            "take.delete_unused", "track.set_instrument", "track.set_arp", "track.add_drum_kit" });
 }
 
+bool isViewCommand (int commandId)
+{
+    // The arrangement's keys that move no model state: the playhead's steps follow the
+    // view's grid, the rest are the view's own zoom, scroll, selection and grid.
+    static constexpr int arrangeViewIds[] = { 10923, 10924, 10925, 10926, 10983, 10984, 10807, 10916, 10917, 10918,
+                                              10919, 10920, 10921, 10922, 10986, 10802, 10803, 10804, 10805, 10930 };
+
+    for (int id : arrangeViewIds)
+        if (id == commandId)
+            return true;
+
+    const auto* row = specForId (commandId);
+    return row != nullptr && std::strcmp (row->category, "View") == 0;
+}
+
+juce::String needsWindowRefusal (const juce::String& key)
+{
+    return key + " needs the session window: it is not one of the commands a session runs on its own";
+}
+
 bool badPathArg (const juce::var& args, juce::String& error)
 {
     auto* object = args.getDynamicObject();

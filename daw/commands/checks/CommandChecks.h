@@ -19,6 +19,17 @@ namespace dawcmd
     /** The command edits what freezing a track locks (clips, devices, instruments). */
     bool editsFrozenContent (const juce::String& key);
 
+    /** The command changes only what the views show: a row of category "View", or one of
+        the arrangement's view keys (the playhead's steps as the grid shows them, track
+        selection by arrow, zoom, fit, follow, selecting the loop's material, the draw mode
+        and the snap grid). What shows the session runs it as a view operation
+        (SessionHost::viewCommand); a session without a screen refuses it. */
+    bool isViewCommand (int commandId);
+
+    /** The refusal of a command a session without a screen does not run: "<key> needs the
+        session window: it is not one of the commands a session runs on its own". */
+    juce::String needsWindowRefusal (const juce::String& key);
+
     /** "path", "dir", "into" and "file" must be absolute paths (or empty). True = refused. */
     bool badPathArg (const juce::var& args, juce::String& error);
 

@@ -31,10 +31,13 @@ const char* const dawcmd::Call::brainBusyText
 const char* const dawcmd::Call::routingBusyText
     = "routing is busy (a brain action is in flight) \xe2\x80\x94 retry in a moment";
 
+dawcmd::CallArgs::CallArgs (const juce::var& a) : args (a), argsObject (a.getDynamicObject())
+{
+}
+
 dawcmd::Call::Call (dawcore::Session& s, dawcore::SessionHost& h, int commandId, const juce::var& a, const Spec* r, bool turn)
-    : session (s), host (h), id (commandId), args (a), row (r),
+    : CallArgs (a), session (s), host (h), id (commandId), row (r),
       key (r != nullptr ? keyForId (r->id) : juce::String()),
-      argsObject (a.getDynamicObject()),
       agentTurn (turn),
       levelRangeError (command_call_detail::sharedLevelRangeError())
 {
@@ -87,24 +90,24 @@ juce::var dawcmd::Call::needs (const juce::String& what) const
     return fail (dawcmd::keyForId (id) + " needs " + what);
 }
 
-const juce::var* dawcmd::Call::arg (const char* name) const
+const juce::var* dawcmd::CallArgs::arg (const char* name) const
 {
     return dawcmd::argNamed (argsObject, name);
 }
 
-bool dawcmd::Call::hasArg (const char* name) const
+bool dawcmd::CallArgs::hasArg (const char* name) const
 {
     auto* value = arg (name);
     return value != nullptr && ! value->isVoid();
 }
 
-juce::String dawcmd::Call::strArg (const char* name) const
+juce::String dawcmd::CallArgs::strArg (const char* name) const
 {
     auto* value = arg (name);
     return value != nullptr ? value->toString() : juce::String();
 }
 
-bool dawcmd::Call::boolArg (const char* name, bool fallback) const
+bool dawcmd::CallArgs::boolArg (const char* name, bool fallback) const
 {
     auto* value = arg (name);
     return value != nullptr && ! value->isVoid() ? (bool) *value : fallback;
@@ -123,7 +126,7 @@ bool dawcmd::Call::sceneArg (int& scene, juce::var& refusal) const
     return true;
 }
 
-juce::String dawcmd::Call::wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const
+juce::String dawcmd::CallArgs::wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const
 {
     const auto* found = arg (name);
 
@@ -149,7 +152,7 @@ juce::String dawcmd::Call::wholeNumberArg (const char* name, int fallback, int l
     return {};
 }
 
-bool dawcmd::Call::numArg (const char* name, double lower, double upper, double& out, juce::String& error) const
+bool dawcmd::CallArgs::numArg (const char* name, double lower, double upper, double& out, juce::String& error) const
 {
     return dawcmd::numArg (args, name, lower, upper, out, error);
 }

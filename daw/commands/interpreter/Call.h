@@ -13,13 +13,45 @@ namespace dawcore { class Session; }
 
 namespace dawcmd
 {
+    /** A command's arguments as given and the readers every command shares (the session's
+        cases and the window's view operations alike). Nothing writes into the arguments. */
+    class CallArgs
+    {
+    public:
+        explicit CallArgs (const juce::var& args);
+
+        const juce::var& args;
+        /** The arguments' object; null when they are not one. */
+        juce::DynamicObject* const argsObject;
+
+        /** The argument of that name (void included); null when the arguments hold none. */
+        const juce::var* arg (const char* name) const;
+        /** The arguments are an object with this property, and it is not void (null). */
+        bool hasArg (const char* name) const;
+        /** The argument as text; empty when absent. Numbers give their text, booleans "1"/"0". */
+        juce::String strArg (const char* name) const;
+        /** Reads a whole number within low..high (the default when absent); answers the
+            refusal text ("<name> must be <low>..<high>", "<name> must be a whole number"),
+            empty when fine. */
+        juce::String wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const;
+        /** The same reading as wholeNumberArg, under the name most cases use. */
+        juce::String intArg (const char* name, int fallback, int low, int high, int& out) const
+        {
+            return wholeNumberArg (name, fallback, low, high, out);
+        }
+        /** Reads a number within lower..upper; false with the refusal in `error`. */
+        bool numArg (const char* name, double lower, double upper, double& out, juce::String& error) const;
+        /** The argument as a truth value; the fallback when absent. */
+        bool boolArg (const char* name, bool fallback) const;
+    };
+
     /** What a command case gets: the session it acts on, the host that shows what the
         command does, the command's id, key and arguments as given, the agent-turn flag as it
         was when the command started, and the small reply builders and argument readers every
         case shares. Cases never write into the arguments. A case that takes a Call alone runs
         on a session with no window (daw/commands/core/); the session window's own call
         (DawComponent::CommandCall) is one, with the window beside it. */
-    class Call
+    class Call : public CallArgs
     {
     public:
         Call (dawcore::Session& session, dawcore::SessionHost& host, int commandId, const juce::var& args,
@@ -31,13 +63,10 @@ namespace dawcmd
         /** Where status lines, feed events, "the tracks changed" and questions go. */
         dawcore::SessionHost& host;
         const int id;
-        const juce::var& args;
         /** The catalogue row; null for an id without one. */
         const Spec* const row;
         /** The row's key; empty without a row. */
         const juce::String key;
-        /** The arguments' object; null when they are not one. */
-        juce::DynamicObject* const argsObject;
         /** An agent turn was active when the command started. */
         const bool agentTurn;
 
@@ -60,25 +89,6 @@ namespace dawcmd
         /** The failure "<key> needs <what>". */
         juce::var needs (const juce::String& what) const;
 
-        /** The argument of that name (void included); null when the arguments hold none. */
-        const juce::var* arg (const char* name) const;
-        /** The arguments are an object with this property, and it is not void (null). */
-        bool hasArg (const char* name) const;
-        /** The argument as text; empty when absent. Numbers give their text, booleans "1"/"0". */
-        juce::String strArg (const char* name) const;
-        /** Reads a whole number within low..high (the default when absent); answers the
-            refusal text ("<name> must be <low>..<high>", "<name> must be a whole number"),
-            empty when fine. */
-        juce::String wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const;
-        /** The same reading as wholeNumberArg, under the name most cases use. */
-        juce::String intArg (const char* name, int fallback, int low, int high, int& out) const
-        {
-            return wholeNumberArg (name, fallback, low, high, out);
-        }
-        /** Reads a number within lower..upper; false with the refusal in `error`. */
-        bool numArg (const char* name, double lower, double upper, double& out, juce::String& error) const;
-        /** The argument as a truth value; the fallback when absent. */
-        bool boolArg (const char* name, bool fallback) const;
         /** The launcher scene a slot form names ("scene", 0..511); false with the refusal
             "<key> needs a scene index in 0..511". */
         bool sceneArg (int& scene, juce::var& refusal) const;

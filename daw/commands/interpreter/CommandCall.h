@@ -55,9 +55,6 @@ public:
     /** {"ok", "listening", "changed"}; while listening also "gain_db" (to 0.1 dB) and
         "from_s", and the note when the reference's match measured no loudness. */
     juce::var referenceListenReply (bool changed) const;
-    /** The editor reply of an open sampler editor, with the sampler's description and
-        whether it is enabled. */
-    juce::var samplerEditorReply (tracktion::engine::SimplerPlugin* sampler) const;
     /** {"ok", "channel", "on", "changed", "note" (when not empty), "silent" (when the track
         plays no MIDI)}. */
     static juce::var stepCellReply (tracktion::engine::AudioTrack& track, int channel, bool on, bool changed,

@@ -1,15 +1,13 @@
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/checks/CommandChecks.h"
+#include "daw/window/viewcommands/ViewCall.h"
 
 namespace dawcmd
 {
     // The areas' registration functions, one per source unit of cases.
     void registerClipCases (CaseTable&);
-    void registerArrangeNavCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
-    void registerViewCases (CaseTable&);
-    void registerViewEditorCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
-    void registerDeviceViewCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -22,12 +20,8 @@ namespace command_cases_detail
         {
             // One registration function per area of commands, in any order.
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerClipCases,
-                                                                              dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerClipboardCases,
-                                                                              dawcmd::registerViewCases,
-                                                                              dawcmd::registerViewEditorCases,
-                                                                              dawcmd::registerLauncherSlotCases,
-                                                                              dawcmd::registerDeviceViewCases };
+                                                                              dawcmd::registerLauncherSlotCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
@@ -50,10 +44,12 @@ CommandCase caseFor (int commandId)
 
 std::vector<int> idsWithoutCase()
 {
+    // A view command's case is the window's view operation.
     std::vector<int> ids;
 
     for (auto& row : specs())
-        if (caseFor (row.id) == nullptr && sessionCaseFor (row.id) == nullptr)
+        if (caseFor (row.id) == nullptr && sessionCaseFor (row.id) == nullptr
+            && ! (isViewCommand (row.id) && dawwindow::viewOperationFor (row.id) != nullptr))
             ids.push_back (row.id);
 
     return ids;

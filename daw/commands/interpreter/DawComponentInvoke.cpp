@@ -72,7 +72,8 @@ namespace dawcomponent_invoke_detail
     struct KeyFacts
     {
         std::string breadcrumb;
-        bool looksOnly = false, editsFrozenContent = false, isView = false, timeEdit = false, isSave = false;
+        bool looksOnly = false, editsFrozenContent = false, isView = false, timeEdit = false, isSave = false,
+             viewOperation = false;
     };
 
     KeyFacts factsOf (const dawcmd::Spec& row)
@@ -83,6 +84,7 @@ namespace dawcomponent_invoke_detail
         f.looksOnly = dawcmd::looksOnly (key);
         f.editsFrozenContent = dawcmd::editsFrozenContent (key);
         f.isView = juce::String (row.category) == "View";
+        f.viewOperation = dawcmd::isViewCommand (row.id);
         f.isSave = key == "session.save";
         f.timeEdit = dawcore::isTimeEdit (key);
         return f;
@@ -171,6 +173,10 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
 
     if (row == nullptr)
         return dawcmd::failReply ("unknown command");
+
+    // A view command is the window's own view operation.
+    if (facts->viewOperation)
+        return viewCommand (commandId, args);
 
     // The window's own case first; else the session's, which needs no window.
     auto handler = dawcmd::caseFor (commandId);

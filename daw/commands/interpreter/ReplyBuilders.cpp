@@ -55,19 +55,6 @@ juce::var DawComponent::CommandCall::referenceListenReply (bool changed) const
     return dawcore::exportops::referenceListenReply (window.referenceListen(), changed);
 }
 
-juce::var DawComponent::CommandCall::samplerEditorReply (te::SimplerPlugin* sampler) const
-{
-    auto reply = window.editorReply (true);
-
-    if (sampler != nullptr && reply.isObject())
-    {
-        setReplyKey (reply, "sampler", sampler->getSamplerVar());
-        setReplyKey (reply, "enabled", sampler->isEnabled());
-    }
-
-    return reply;
-}
-
 juce::var DawComponent::CommandCall::stepCellReply (te::AudioTrack& track, int channel, bool on, bool changed,
                                                     const juce::String& note)
 {

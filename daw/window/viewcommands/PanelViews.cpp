@@ -1,8 +1,8 @@
-// The window's own view commands: the side panels, the session rail, the dock and the
+// The window's own view operations: the side panels, the session rail, the dock and the
 // launcher, lane heights and the browser's search, the keyboard-shortcuts editor, the
 // computer MIDI keyboard, tooltips, the mixer's strip width and the sections the
 // preferences switch, the bottom time ruler and the tempo lane.
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/window/viewcommands/ViewCall.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/app/Prefs.h"
@@ -13,7 +13,7 @@
 
 namespace view_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawwindow::ViewCall;
 
     juce::var showShortcuts (Call& call)
     {
@@ -288,9 +288,9 @@ namespace view_commands_detail
     }
 }
 
-namespace dawcmd
+namespace dawwindow
 {
-void registerViewCases (CaseTable& table)
+void registerPanelViews (ViewOperationTable& table)
 {
     using namespace view_commands_detail;
     table[11054] = showShortcuts;

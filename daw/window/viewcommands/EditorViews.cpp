@@ -1,7 +1,7 @@
-// The view commands of the window's lower band and of its pictures: the sampler editor, the
+// The view operations of the window's lower band and of its pictures: the sampler editor, the
 // drum rack editor, the audio clip view, the synth's own window and a picture of an area of
 // the window for the assistant.
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/window/viewcommands/ViewCall.h"
 
 #include "daw/clipeditor/AudioClipView.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -20,7 +20,7 @@ namespace te = tracktion::engine;
 
 namespace view_editor_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawwindow::ViewCall;
 
     /** The name of the track a band editor shows; empty when it is gone. */
     juce::String nameOf (const te::AudioTrack* track)
@@ -41,6 +41,22 @@ namespace view_editor_commands_detail
             refusal = Call::fail ("no track " + name);
 
         return track;
+    }
+
+    /** The editor reply of an open sampler editor, with the sampler's description and
+        whether it is enabled. */
+    juce::var samplerEditorReply (DawComponent& w, te::SimplerPlugin* sampler)
+    {
+        auto reply = w.editorReply (true);
+
+        if (sampler != nullptr)
+            if (auto* o = reply.getDynamicObject())
+            {
+                o->setProperty ("sampler", sampler->getSamplerVar());
+                o->setProperty ("enabled", sampler->isEnabled());
+            }
+
+        return reply;
     }
 
     juce::var closedReply (DawComponent& w)
@@ -92,7 +108,7 @@ namespace view_editor_commands_detail
                 return closedReply (w);
             }
 
-            return call.samplerEditorReply (w.samplerEditor->getSampler());
+            return samplerEditorReply (w, w.samplerEditor->getSampler());
         }
 
         te::SimplerPlugin* sampler = dynamic_cast<te::SimplerPlugin*> (dawsession::trackInstrument (*track));
@@ -110,7 +126,7 @@ namespace view_editor_commands_detail
 
         w.openSimplerEditor (track, sampler, note);
         w.freshSnapshotOwed = true;
-        return call.samplerEditorReply (sampler);
+        return samplerEditorReply (w, sampler);
     }
 
     juce::var drumRack (Call& call)
@@ -288,9 +304,9 @@ namespace view_editor_commands_detail
     }
 }
 
-namespace dawcmd
+namespace dawwindow
 {
-void registerViewEditorCases (CaseTable& table)
+void registerEditorViews (ViewOperationTable& table)
 {
     using namespace view_editor_commands_detail;
     table[10956] = samplerEditor;

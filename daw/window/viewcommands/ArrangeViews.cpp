@@ -1,8 +1,7 @@
-// The commands that steer the arrangement view: the playhead keys, track selection by
-// arrow, zoom and fit with the zoom history, follow, the transport loop, draw mode and the
-// snap grid, each answering a small read-back of what it changed; and the one-shot song
-// builder.
-#include "daw/commands/interpreter/CommandCall.h"
+// The view operations that steer the arrangement view: the playhead's steps on its grid,
+// track selection by arrow, zoom and fit with the zoom history, follow, selecting the loop's
+// material, draw mode and the snap grid, each answering a small read-back of what it changed.
+#include "daw/window/viewcommands/ViewCall.h"
 
 #include "daw/session/DawTakeHold.h"
 #include "daw/timeline/ArrangeView.h"
@@ -10,9 +9,9 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 
-namespace arrange_nav_commands_detail
+namespace arrange_views_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawwindow::ViewCall;
 
     const char* const noView = "no arrange view";
     constexpr double zoomStep = 1.3;
@@ -59,32 +58,6 @@ namespace arrange_nav_commands_detail
 
         if (auto* view = viewOf (call))
             view->nudgePlayhead (call.id == 10925 ? -1 : 1, true);
-
-        return call.window.playheadReply();
-    }
-
-    juce::var playheadHome (Call& call)
-    {
-        leaveDeckPlayback (call);
-
-        if (auto* edit = call.edit())
-            edit->getTransport().setPosition (tracktion::engine::TimePosition());
-
-        if (auto* view = viewOf (call))
-        {
-            view->revealPlayheadPending = true;
-            view->followSuspended = false;
-        }
-
-        return call.window.playheadReply();
-    }
-
-    juce::var playheadEnd (Call& call)
-    {
-        leaveDeckPlayback (call);
-
-        if (auto* edit = call.edit())
-            edit->getTransport().setPosition (tracktion::engine::TimePosition() + edit->getLength());
 
         return call.window.playheadReply();
     }
@@ -169,78 +142,6 @@ namespace arrange_nav_commands_detail
     }
 
     //==============================================================================
-    juce::var loopReply (tracktion::engine::Edit& edit, bool clipsLooped)
-    {
-        auto& transport = edit.getTransport();
-        const auto range = transport.getLoopRange();
-        auto reply = Call::ok();
-
-        if (clipsLooped)
-            setProp (reply, "looped", "selected_clip");
-
-        setProp (reply, "loop_on", transport.looping.get());
-        setProp (reply, "loop_start_s", range.getStart().inSeconds());
-        setProp (reply, "loop_end_s", range.getEnd().inSeconds());
-        return reply;
-    }
-
-    juce::var loopSelection (Call& call)
-    {
-        auto* view = viewOf (call);
-        auto* edit = call.edit();
-
-        if (edit == nullptr || view == nullptr)
-            return Call::fail (noView);
-
-        auto& transport = edit->getTransport();
-        const bool hasStart = call.hasArg ("start_s"), hasEnd = call.hasArg ("end_s"), hasOn = call.hasArg ("on");
-        bool clipsLooped = false;
-
-        if (hasStart != hasEnd)
-            return Call::fail (juce::String ("the loop needs both start_s and end_s - got only ") + (hasStart ? "start_s" : "end_s")
-                               + " (`on` alone switches looping; no arguments loops the time selection)");
-
-        if (hasStart)
-        {
-            const double start = (double) call.args.getProperty ("start_s", 0.0);
-            const double end = (double) call.args.getProperty ("end_s", 0.0);
-
-            if (start < 0.0)
-                return Call::fail ("start_s is before the start of the song (seconds from 0)");
-
-            if (end - start < 0.01)
-                return Call::fail ("end_s must be after start_s - that range is empty");
-
-            view->setLoop (start, end);
-            transport.looping = hasOn ? (bool) call.args.getProperty ("on", true) : true;
-        }
-        else if (hasOn)
-        {
-            const bool on = (bool) call.args.getProperty ("on", true);
-
-            if (on && transport.getLoopRange().getLength().inSeconds() < 0.02)
-                return Call::fail ("there is no loop range to switch on yet - give start_s and end_s");
-
-            transport.looping = on;
-        }
-        else if (view->timeSelection.isLive())
-        {
-            view->loopFromSelection();
-        }
-        else
-        {
-            clipsLooped = view->loopSelectedClips();
-
-            if (! clipsLooped)
-                return Call::fail (call.agentTurn ? "nothing to loop - no time selection and no clip selected: drag one across the "
-                                                    "arrangement, select a clip, or give start_s and end_s"
-                                                  : "nothing to loop - drag across the arrangement or select a clip first");
-        }
-
-        view->repaint();
-        return loopReply (*edit, clipsLooped);
-    }
-
     juce::var selectLoop (Call& call)
     {
         auto* view = viewOf (call);
@@ -351,32 +252,18 @@ namespace arrange_nav_commands_detail
         call.window.markSnapshotOwed (false);
         return call.window.gridReply();
     }
-
-    //==============================================================================
-    juce::var buildArrangement (Call& call)
-    {
-        // The session builds the song; the window lays out what it now shows.
-        const auto reply = dawcmd::sessionCaseFor (call.id) (call);
-
-        if ((bool) reply.getProperty ("ok", false))
-            call.window.updateView();
-
-        return reply;
-    }
 }
 
-namespace dawcmd
+namespace dawwindow
 {
-void registerArrangeNavCases (CaseTable& table)
+void registerArrangeViews (ViewOperationTable& table)
 {
-    using namespace arrange_nav_commands_detail;
+    using namespace arrange_views_detail;
 
     table[10923] = playheadStep;
     table[10924] = playheadStep;
     table[10925] = playheadBar;
     table[10926] = playheadBar;
-    table[10963] = playheadHome;
-    table[10964] = playheadEnd;
     table[10983] = navStep;
     table[10984] = navStep;
     table[10807] = zoomSelection;
@@ -386,7 +273,6 @@ void registerArrangeNavCases (CaseTable& table)
     table[10919] = zoomCase;
     table[10920] = fitHeight;
     table[10921] = toggleFollow;
-    table[10806] = loopSelection;
     table[10922] = selectLoop;
     table[10986] = drawMode;
     table[10802] = gridStep;
@@ -394,6 +280,5 @@ void registerArrangeNavCases (CaseTable& table)
     table[10804] = gridSwitch;
     table[10805] = gridSwitch;
     table[10930] = gridMode;
-    table[10994] = buildArrangement;
 }
 }

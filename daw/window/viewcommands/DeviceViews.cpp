@@ -2,7 +2,7 @@
 // face switches, the width scope, the spectrogram's three switches, the expanded device
 // view, folding a box, the meter look and a strip's meter history. They change only looks:
 // no undo step, nothing in the edit.
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/window/viewcommands/ViewCall.h"
 
 #include "daw/devices/DeviceParamSpecs.h"
 #include "daw/devices/DeviceChain.h"
@@ -16,7 +16,7 @@
 
 namespace device_view_commands_detail
 {
-    using Call = DawComponent::CommandCall;
+    using Call = dawwindow::ViewCall;
     using FaceViews = dawwindow::SnapshotState::FaceViews;
 
     /** One face switch: its argument, the window's flag, the chain views' setter (null: the
@@ -87,7 +87,7 @@ namespace device_view_commands_detail
     }
 
     template <size_t... Rows>
-    void registerFaceSwitches (dawcmd::CaseTable& table, std::index_sequence<Rows...>)
+    void registerFaceSwitches (dawwindow::ViewOperationTable& table, std::index_sequence<Rows...>)
     {
         ((table[faceSwitches[Rows].id] = faceSwitchCase<Rows>), ...);
     }
@@ -290,9 +290,9 @@ juce::var DawComponent::faceViewFlagReply (const char* name, bool on)
     return juce::var (reply);
 }
 
-namespace dawcmd
+namespace dawwindow
 {
-void registerDeviceViewCases (CaseTable& table)
+void registerDeviceViews (ViewOperationTable& table)
 {
     using namespace device_view_commands_detail;
     registerFaceSwitches (table, std::make_index_sequence<faceSwitches.size()>());
