@@ -4,16 +4,13 @@ namespace dawcmd
 {
     // The areas' registration functions, one per source unit of cases.
     void registerTrackCases (CaseTable&);
-    void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
-    void registerClipboardCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
     void registerWarpCases (CaseTable&);
     void registerChannelRenderCases (CaseTable&);
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerViewEditorCases (CaseTable&);
-    void registerLauncherSlotCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
 }
 
@@ -27,16 +24,13 @@ namespace command_cases_detail
         {
             // One registration function per area of commands, in any order.
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerTrackCases,
-                                                                              dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
-                                                                              dawcmd::registerClipboardCases,
                                                                               dawcmd::registerLibraryCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerChannelRenderCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerViewEditorCases,
-                                                                              dawcmd::registerLauncherSlotCases,
                                                                               dawcmd::registerDeviceViewCases };
 
             dawcmd::CaseTable t;
