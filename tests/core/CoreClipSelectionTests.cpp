@@ -17,22 +17,9 @@ namespace core_clip_selection_tests_detail
 
 using namespace core_clip_selection_tests_detail;
 
-class CoreClipSelection : public qtest::ClipSessionTest
+class CoreClipSelection : public qtest::ClipboardSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        dawcore::ClipClipboard::shared().clear();
-        TrackClipboard::instance().clear();
-        ClipSessionTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        dawcore::ClipClipboard::shared().clear();
-        ClipSessionTest::TearDown();
-    }
-
     dawcore::ClipSelection& selection() { return session->arrangeSelection().clips; }
 
     void playheadAt (double seconds) { edit().getTransport().setPosition (te::TimePosition::fromSeconds (seconds)); }
