@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/ClipSelection.h"
 #include "daw/core/TimeOps.h"
 
 #include <algorithm>
@@ -21,10 +22,11 @@ namespace dawcore
         bool isLive() const noexcept   { return active && end - start > 0.001 + 1.0e-9; }
     };
 
-    /** The arrangement's time selection and its time clipboard, held by the session
-        (`Session::arrangeSelection`): the arrangement view reads and writes the same state
-        for its gestures and shows a change a command made when the host hears
-        `arrangeSelectionChanged`; the time commands act on it when they name no span.
+    /** The arrangement's time selection, its clip selection and its time clipboard, held by
+        the session (`Session::arrangeSelection`): the arrangement view reads and writes the
+        same state for its gestures and shows a change a command made when the host hears
+        `arrangeSelectionChanged` (the clips: `clipSelectionChanged`); the time commands act on
+        it when they name no span, the bare clip commands on its clips.
 
         The time edits on it change the edit and what they leave selected; none opens an
         undo step (the caller opens the one the edit is: delete time, duplicate time, paste
@@ -33,6 +35,8 @@ namespace dawcore
     struct ArrangeSelection
     {
         TimeSelection time;
+        /** The selected clips. */
+        ClipSelection clips;
         /** What the last time copy or cut holds. */
         timeops::Copied timeCopy;
 

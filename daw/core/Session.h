@@ -293,6 +293,12 @@ namespace dawcore
             trackRemoving, trackRemoved and the status line. Refused on the status line while a
             take is being recorded. */
         void deleteTrack (const juce::String& id, bool openTransaction);
+        /** Deletes the tracks a delete from `id` takes: the selected ones when `id` is among
+            several selected, else `id` alone; plain tracks together as the step "delete track"
+            or "delete tracks", a routing lane alone through its remove command (one among
+            plain tracks is left, said on the status line). Refused on the status line while a
+            take is being recorded. */
+        void deleteTracksFrom (const juce::String& id);
 
         //==============================================================================
         // What an undo leaves sounding (daw/core/SessionUndo.cpp); message thread.

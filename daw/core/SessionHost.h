@@ -368,6 +368,10 @@ namespace dawcore
             show it. */
         virtual void arrangeSelectionChanged() {}
 
+        /** The arrangement's clip selection changed (ArrangeSelection::clips): the views show
+            it. */
+        virtual void clipSelectionChanged() {}
+
         /** The playhead as the arrangement shows it (a capture preview's or a held one
             first), where the host shows one; none: the transport's. */
         virtual std::optional<double> shownPlayhead() const { return std::nullopt; }
@@ -392,6 +396,21 @@ namespace dawcore
 
         /** A command selected something on the launcher deck: the host shows the deck. */
         virtual void showDeck() {}
+
+        /** What the host's preview player made of a prehear: whether the file was sounding
+            before (the call stopped it) and whether it sounds or waits to sound now. */
+        struct Prehear
+        {
+            bool wasSounding = false, sounding = false;
+        };
+
+        /** Prehears the whole file through the host's preview player at the pitch (semitones)
+            and gain, or stops it when it sounds already; none when the host has no player. */
+        virtual std::optional<Prehear> prehear (const juce::File& file, double pitch, float gain)
+        {
+            juce::ignoreUnused (file, pitch, gain);
+            return std::nullopt;
+        }
 
         /** The key chord the user has for the command ("Ctrl+Shift+A"); empty when it has
             none or nothing shows the session. */
@@ -856,15 +875,18 @@ namespace dawcore
         virtual bool offerAddTrack() { return false; }
 
         /** An edit of what the user has selected in the arrangement (the clips, else the span),
-            as a bare clip command asks for it. */
-        enum class SelectionEdit { fade, reverse, loop, crop, consolidate };
+            as a bare clip command asks for it: the fades, reverse, loop, crop and consolidate,
+            and the delete, split at the playhead, duplicate, copy and cut of the selection. */
+        enum class SelectionEdit { fade, reverse, loop, crop, consolidate, remove, split, duplicate, copy, cut };
 
         /** What the arrangement made of a SelectionEdit: whether it found something to edit
-            (a loop needs a selected clip), and why it refused when it did. */
+            (a loop needs a selected clip; a delete, split or duplicate something it changed),
+            why it refused when it did, and how many clips a copy or cut took. */
         struct SelectionEdited
         {
             bool found = true;
             juce::String refusal;
+            int count = 0;
         };
 
         /** Runs the edit on the arrangement's selection, in its own steps; none when nothing
@@ -874,6 +896,49 @@ namespace dawcore
             juce::ignoreUnused (edit);
             return std::nullopt;
         }
+
+        /** Pastes the clip clipboard at `at` onto the lanes the host shows, onto `target` or
+            (null) each clip's own track, the user's lane first for one clip when
+            `preferFocusedLane`, in its own step: the names of the tracks that got a clip; none
+            when nothing shows an arrangement. */
+        virtual std::optional<juce::StringArray> pasteShownClips (double at, bool preferFocusedLane,
+                                                                  tracktion::engine::AudioTrack* target)
+        {
+            juce::ignoreUnused (at, preferFocusedLane, target);
+            return std::nullopt;
+        }
+
+        /** The user last picked a track header (not a clip): a bare clip command acts on the
+            selected tracks. */
+        virtual bool trackHeadArmed() const { return false; }
+
+        /** What a bare clip.copy, clip.cut or clip.paste does in the host's device dock. */
+        enum class DockClipboard { copy, cut, paste };
+
+        /** Whether the host shows a device dock that copied devices paste onto. */
+        virtual bool showsDeviceDock() const { return false; }
+
+        /** Copies or cuts the built-in devices the host's dock has selected, or pastes the
+            copied ones onto its chain, in its own step: the command's reply; none when the
+            dock has nothing for it (no device selected), and the clips' clipboard serves. */
+        virtual std::optional<juce::var> dockClipboard (DockClipboard act, dawcmd::Call& call)
+        {
+            juce::ignoreUnused (act, call);
+            return std::nullopt;
+        }
+
+        /** Copies the tracks onto the track clipboard as the host shows them (their colours,
+            the buses the brain has them on): how many it copied (0: none could be); none when
+            the host keeps no tracks. */
+        virtual std::optional<int> copyShownTracks (const juce::StringArray& names)
+        {
+            juce::ignoreUnused (names);
+            return std::nullopt;
+        }
+
+        /** Pastes the track clipboard as new tracks the host's way (another project's tracks
+            through the brain's import): the reply; none when the host has no way. */
+        virtual std::optional<juce::var> pasteTracks() { return std::nullopt; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

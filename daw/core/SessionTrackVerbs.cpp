@@ -212,4 +212,52 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
     selectionForgets (trackSelection, id);
     hostRef.statusNow ("deleted " + id);
 }
+
+void Session::deleteTracksFrom (const juce::String& id)
+{
+    auto* e = edit();
+
+    if (e == nullptr)
+        return;
+
+    if (hostRef.takeInProgress())
+    {
+        hostRef.status ("stop recording first - this would throw away the take in progress");
+        return;
+    }
+
+    const auto& selected = trackSelection.selected;
+    const auto targets = selected.size() > 1 && selected.contains (id) ? selected : juce::StringArray (id);
+    juce::StringArray regular, routing;
+
+    for (const auto& name : targets)
+    {
+        if (name.isEmpty() || name == "master" || name.startsWith ("vca:"))
+            continue;
+
+        ((name.startsWith ("bus:") || name.startsWith ("return:")) ? routing : regular).addIfNotAlreadyThere (name);
+    }
+
+    // One lane alone, or routing lanes alone (the first of them: each owns its undo step).
+    if (routing.isEmpty() && regular.size() <= 1)
+    {
+        deleteTrack (regular.isEmpty() ? id : regular[0], true);
+        return;
+    }
+
+    if (regular.isEmpty())
+    {
+        deleteTrack (routing[0], true);
+        return;
+    }
+
+    turnState.openUserEditStep (e->getUndoManager(), regular.size() > 1 ? "delete tracks" : "delete track");
+
+    for (const auto& name : regular)
+        deleteTrack (name, false);
+
+    if (! routing.isEmpty())
+        hostRef.status ("deleted " + juce::String (regular.size()) + juce::String::fromUTF8 (" tracks \xe2\x80\x94 ")
+                       + "remove " + routing.joinIntoString (", ") + " on its own");
+}
 }

@@ -57,14 +57,7 @@ juce::String DawComponent::uniqueStemName (const juce::String& name) const
 
 bool DawComponent::isDefaultLaneName (const juce::String& name)
 {
-    if (name == "Audio" || name == "MIDI")
-        return true;
-
-    if (! name.startsWith ("Audio ") && ! name.startsWith ("MIDI "))
-        return false;
-
-    const auto digits = name.fromFirstOccurrenceOf (" ", false, false);
-    return digits.isNotEmpty() && digits.containsOnly ("0123456789");
+    return dawsession::isDefaultLaneName (name);
 }
 
 juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckChannel)

@@ -39,3 +39,15 @@ juce::String dawsession::uniqueTrackName (tracktion::engine::Edit& edit, const j
             return candidate;
     }
 }
+
+bool dawsession::isDefaultLaneName (const juce::String& name)
+{
+    if (name == "Audio" || name == "MIDI")
+        return true;
+
+    if (! name.startsWith ("Audio ") && ! name.startsWith ("MIDI "))
+        return false;
+
+    const auto digits = name.fromFirstOccurrenceOf (" ", false, false);
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789");
+}

@@ -17,6 +17,9 @@ namespace dawsession
     /** A name no regular lane may carry: it contains ":" (the routing lanes' prefixes,
         "sink:null") or is "master" in any letter case. */
     bool isReservedTrackName (const juce::String& name);
+    /** A name a new lane gets when nothing names it: "Audio", "MIDI", or either with a
+        number ("Audio 3"). */
+    bool isDefaultLaneName (const juce::String& name);
 
     /** A fitted name no audio track of the edit carries (bus, return and sink lanes
         included), numbered " 2", " 3" … on a clash. ":" becomes "-", and a base that is

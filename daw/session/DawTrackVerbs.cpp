@@ -142,48 +142,7 @@ void DawComponent::trackRemoved (const juce::String& id)
 
 void DawComponent::deleteTracksFrom (const juce::String& id)
 {
-    if (edit == nullptr)
-        return;
-
-    if (takeInProgress())
-    {
-        setStatus ("stop recording first - this would throw away the take in progress");
-        return;
-    }
-
-    const auto targets = selectedTrackNames.size() > 1 && selectedTrackNames.contains (id) ? selectedTrackNames
-                                                                                          : juce::StringArray (id);
-    juce::StringArray regular, routing;
-
-    for (const auto& name : targets)
-    {
-        if (name.isEmpty() || name == "master" || name.startsWith ("vca:"))
-            continue;
-
-        (track_verbs_detail::isRoutingLane (name) ? routing : regular).addIfNotAlreadyThere (name);
-    }
-
-    // One lane alone, or routing lanes alone (the first of them: each owns its undo step).
-    if (routing.isEmpty() && regular.size() <= 1)
-    {
-        deleteTrack (regular.isEmpty() ? id : regular[0], true);
-        return;
-    }
-
-    if (regular.isEmpty())
-    {
-        deleteTrack (routing[0], true);
-        return;
-    }
-
-    dawsession::openUserEditStep (edit->getUndoManager(), regular.size() > 1 ? "delete tracks" : "delete track");
-
-    for (const auto& name : regular)
-        deleteTrack (name, false);
-
-    if (! routing.isEmpty())
-        setStatus ("deleted " + juce::String (regular.size()) + juce::String::fromUTF8 (" tracks \xe2\x80\x94 ")
-                   + "remove " + routing.joinIntoString (", ") + " on its own");
+    session->deleteTracksFrom (id);
 }
 
 juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::String& id, bool openTransaction, bool batch, juce::Array<juce::var>* batchOut)

@@ -300,7 +300,7 @@ void ArrangeView::setSelectedTracks (const juce::StringArray& names, const juce:
     selectedLane = laneNames.indexOf (focused);
 
     if (selectedLane < 0)
-        selectedBox = nullptr;
+        dropSelectedBox();
 
     repaint();
 }

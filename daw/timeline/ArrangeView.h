@@ -296,8 +296,16 @@ public:
     /** Selects every clip of the edit, the members of folded groups included (Select All);
         a press in the view or another selection ends it. Answers how many there are. */
     int selectAllClips();
-    /** Set by selectAllClips: every clip is selected and a duplicate repeats them all. */
-    bool allClipsSelected = false;
+    /** Selects the box's clip alone (null: no clip), written through to the clip selection
+        the view shows (the session's when it was given one). */
+    void selectClipBox (ClipBox*);
+    /** Selects a MIDI or step clip alone (null: no clip), written through the same way. */
+    void selectNoteClip (tracktion::engine::Clip*);
+    /** Lets go of the selected box (a selected MIDI or step clip stays). */
+    void dropSelectedBox();
+    /** Shows the clip selection as it now stands (a command changed it): the box or the
+        clip it names, nothing when its clip went. */
+    void showClipSelection();
     std::vector<GroupSib> selectedLaneClips() const;
     bool clipSetChanged() const;
     void toggleAutomationEdit();
@@ -626,11 +634,17 @@ public:
     // was given them, else its own.
     dawcore::ArrangeSelection ownSelection;
     dawcore::ArrangeSelection& arrangeSelection;
-    ClipBox* selectedBox = nullptr;
-    tracktion::engine::Clip::Ptr selectedNoteClip;
+    // The clip selection as the view shows it: a cache of the clip selection it writes
+    // through to (selectClipBox, selectNoteClip), read-only to the rest of the view.
+    ClipBox* shownBox = nullptr;
+    tracktion::engine::Clip::Ptr shownNoteClip;
+    ClipBox* const& selectedBox = shownBox;
+    const tracktion::engine::Clip::Ptr& selectedNoteClip = shownNoteClip;
     juce::StringArray selectedTracks;
     int selectedLane = -1;
     TimeSelection& timeSelection = arrangeSelection.time;
+    /** Set by selectAllClips: every clip is selected and a duplicate repeats them all. */
+    bool& allClipsSelected = arrangeSelection.clips.all;
     bool marqueeActive = false;
     /** The last group duplicate (forgotten when the selection changes). */
     std::vector<GroupSib> lastDuplicated;

@@ -123,7 +123,6 @@ juce::uint64 ArrangeView::clipIdSignature() const
 void ArrangeView::rebuildClips()
 {
     // 1. What must survive, by clip identity (the lane heights survive by track identity).
-    te::Clip* const selectedWas = selectedBox != nullptr ? selectedBox->clip : nullptr;
     te::Clip* const draggedWas = pressedBox != nullptr ? pressedBox->clip : nullptr;
     const Mode pressModeWas = pressMode;
     const bool groupMoveWas = groupMove;
@@ -142,7 +141,7 @@ void ArrangeView::rebuildClips()
     laneGroups.clearQuick();
     laneNames.clearQuick();
     returnLaneCount = 0;
-    selectedBox = pressedBox = hoverBox = nullptr;
+    shownBox = pressedBox = hoverBox = nullptr;
     clipBoxes.clear();
     midiBoxes.clear();
     stepBoxes.clear();
@@ -261,7 +260,14 @@ void ArrangeView::rebuildClips()
     };
 
     bool dragBack = false;
-    selectedBox = selectedWas != nullptr ? boxOf (selectedWas) : nullptr;
+    // The selected box comes back from the clip selection the view shows; an audio clip that
+    // went (or has no box now) leaves it.
+    auto* const selectedWas = arrangeSelection.clips.first (edit);
+
+    if (auto* box = selectedWas != nullptr ? boxOf (selectedWas) : nullptr)
+        selectClipBox (box);
+    else if (selectedNoteClip == nullptr && (selectedWas == nullptr || dynamic_cast<te::AudioClipBase*> (selectedWas) != nullptr))
+        selectClipBox (nullptr);
 
     if (draggedWas != nullptr)
     {

@@ -79,17 +79,58 @@ void ArrangeView::reselect (te::Clip* clip)
         {
             if (box->clip == clip)
             {
-                selectedBox = box;
-                selectedNoteClip = nullptr;
+                selectClipBox (box);
                 return;
             }
         }
 
+        // A clip the view shows no box of (inside a folded group) is selected nowhere: what
+        // the session holds is what the view shows.
+        selectClipBox (nullptr);
         return;
     }
 
-    selectedNoteClip = clip;
-    selectedBox = nullptr;
+    selectNoteClip (clip);
+}
+
+void ArrangeView::selectClipBox (ClipBox* box)
+{
+    shownBox = box;
+    shownNoteClip = nullptr;
+    arrangeSelection.clips.select (box != nullptr ? box->clip.get() : nullptr);
+}
+
+void ArrangeView::selectNoteClip (te::Clip* clip)
+{
+    shownNoteClip = clip;
+    shownBox = nullptr;
+    arrangeSelection.clips.select (clip);
+}
+
+void ArrangeView::dropSelectedBox()
+{
+    if (shownBox != nullptr)
+        selectClipBox (nullptr);
+}
+
+void ArrangeView::showClipSelection()
+{
+    auto* clip = arrangeSelection.clips.first (edit);
+    shownBox = nullptr;
+    shownNoteClip = nullptr;
+
+    if (clip != nullptr && dynamic_cast<te::AudioClipBase*> (clip) != nullptr)
+    {
+        for (auto* box : clipBoxes)
+            if (box->clip == clip)
+                shownBox = box;
+    }
+    else if (clip != nullptr && clip->getClipTrack() != nullptr)
+        shownNoteClip = clip;
+
+    // What the view cannot show (a clip that went) is no longer selected.
+    arrangeSelection.clips.select (shownBox != nullptr ? shownBox->clip.get() : shownNoteClip.get());
+    repaint();
 }
 
 //==============================================================================
@@ -158,8 +199,7 @@ bool ArrangeView::deleteSelectionOrClip()
                 ++count;
             }
 
-            selectedBox = nullptr;
-            selectedNoteClip = nullptr;
+            selectClipBox (nullptr);
             rebuildClips();
             say ("deleted " + juce::String (count) + " clips" + arrange_edits_detail::undoHint());
             return true;
@@ -169,7 +209,7 @@ bool ArrangeView::deleteSelectionOrClip()
     if (selectedBox != nullptr && selectedBox->clip != nullptr)
     {
         auto* clip = selectedBox->clip.get();
-        selectedBox = nullptr;
+        dropSelectedBox();
         clipOps().removeClip (clip);
         return true;
     }
@@ -177,7 +217,7 @@ bool ArrangeView::deleteSelectionOrClip()
     if (laneOfMidiOrStep (selectedNoteClip) >= 0)
     {
         auto* clip = selectedNoteClip.get();
-        selectedNoteClip = nullptr;
+        selectNoteClip (nullptr);
         clipOps().removeClip (clip);
         return true;
     }
@@ -235,8 +275,7 @@ void ArrangeView::clearClipSelection()
 
     if (selectedBox != nullptr || selectedNoteClip != nullptr)
     {
-        selectedBox = nullptr;
-        selectedNoteClip = nullptr;
+        selectClipBox (nullptr);
         repaint();
     }
 }

@@ -77,12 +77,12 @@ int ArrangeView::cutSelectedClip()
         if (selectedBox != nullptr && selectedBox->clip != nullptr)
         {
             selectedBox->clip->removeFromParent();
-            selectedBox = nullptr;
+            dropSelectedBox();
         }
         else if (selectedNoteClip != nullptr)
         {
             selectedNoteClip->removeFromParent();
-            selectedNoteClip = nullptr;
+            selectNoteClip (nullptr);
         }
     }
     else
@@ -98,8 +98,7 @@ int ArrangeView::cutSelectedClip()
                 clip->removeFromParent();
         }
 
-        selectedBox = nullptr;
-        selectedNoteClip = nullptr;
+        selectClipBox (nullptr);
     }
 
     rebuildClips();

@@ -85,7 +85,7 @@ void ArrangeView::consolidateSelection()
                 consolidateTrackRange (*track, timeSelection.start, timeSelection.end, false);
 
         timeSelection.active = false;
-        selectedBox = nullptr;
+        dropSelectedBox();
         rebuildClips();
 
         if (onLanesChanged)

@@ -46,8 +46,7 @@ int ArrangeView::selectAllClips()
         count += track->getClips().size();
 
     lastDuplicated.clear();
-    selectedBox = nullptr;
-    selectedNoteClip = nullptr;
+    selectClipBox (nullptr);
     allClipsSelected = count > 0;
     repaint();
     return count;
@@ -258,7 +257,7 @@ bool ArrangeView::duplicateSelectionSpan()
     }
 
     placeTimeEntries (entries, s, e, d);
-    selectedBox = nullptr;
+    dropSelectedBox();
     rebuildClips();
     timeSelection = { true, e, e + d, timeSelection.firstLane, timeSelection.lastLane };
 

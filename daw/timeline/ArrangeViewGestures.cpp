@@ -249,8 +249,7 @@ void ArrangeView::mouseDown (const juce::MouseEvent& e)
 
         if (box != nullptr)
         {
-            selectedBox = box;
-            selectedNoteClip = nullptr;
+            selectClipBox (box);
             clickLane (box->lane, {});
             repaint();
             showClipMenu (box->clip.get(), box->lane);
@@ -258,8 +257,7 @@ void ArrangeView::mouseDown (const juce::MouseEvent& e)
         else if (auto* note = noteClipAt (p, lane))
         {
             clickLane (lane, {});
-            selectedNoteClip = note;
-            selectedBox = nullptr;
+            selectNoteClip (note);
             repaint();
             showClipMenu (note, lane);
         }

@@ -43,8 +43,7 @@ void ArrangeView::pressAudioClip (const juce::MouseEvent& e, ClipBox* box, Mode 
     // 1. Shift or cmd on a body or title band only selects.
     if (box != nullptr && shiftOrCmd && (mode == Mode::none || mode == Mode::move))
     {
-        selectedBox = box;
-        selectedNoteClip = nullptr;
+        selectClipBox (box);
         clickClipLane (box->lane, e.mods);
         pressedBox = nullptr;
         pressMode = Mode::none;
@@ -55,8 +54,7 @@ void ArrangeView::pressAudioClip (const juce::MouseEvent& e, ClipBox* box, Mode 
     // 2. Empty lane space.
     if (box == nullptr)
     {
-        selectedBox = nullptr;
-        selectedNoteClip = nullptr;
+        selectClipBox (nullptr);
         pressMode = Mode::none;
         beginMarquee (e);
         return;
@@ -69,14 +67,13 @@ void ArrangeView::pressAudioClip (const juce::MouseEvent& e, ClipBox* box, Mode 
     // 4. A clip body selects the clip and draws a marquee.
     if (mode == Mode::none)
     {
-        selectedBox = box;
+        selectClipBox (box);
         beginMarquee (e);
         return;
     }
 
     // 5.
-    selectedBox = box;
-    selectedNoteClip = nullptr;
+    selectClipBox (box);
 
     if (onClipSelected != nullptr)
         onClipSelected();
@@ -129,8 +126,7 @@ void ArrangeView::pressNoteClip (const juce::MouseEvent& e, te::Clip* clip, int 
 
     if (plain && ! inSelection && ! noteClipTitleAt (clip, p))
     {
-        selectedNoteClip = clip;
-        selectedBox = nullptr;
+        selectNoteClip (clip);
         beginMarquee (e);
         return;
     }
@@ -148,8 +144,7 @@ void ArrangeView::pressNoteClip (const juce::MouseEvent& e, te::Clip* clip, int 
         clickClipLane (lane, plain ? juce::ModifierKeys() : e.mods);
     }
 
-    selectedNoteClip = clip;
-    selectedBox = nullptr;
+    selectNoteClip (clip);
 
     if (onClipSelected != nullptr)
         onClipSelected();

@@ -53,8 +53,7 @@ void ArrangeView::selectClipFromZone (te::EditItemID id)
     {
         if (box->clip != nullptr && box->clip->itemID == id)
         {
-            selectedBox = box;
-            selectedNoteClip = nullptr;
+            selectClipBox (box);
             lane = box->lane;
             clip = box->clip;
             break;
@@ -74,8 +73,7 @@ void ArrangeView::selectClipFromZone (te::EditItemID id)
         if (lane < 0)
             return;
 
-        selectedNoteClip = clip;
-        selectedBox = nullptr;
+        selectNoteClip (clip);
     }
 
     if (onClipSelected != nullptr)

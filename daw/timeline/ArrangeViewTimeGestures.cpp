@@ -345,9 +345,9 @@ void ArrangeView::beginSelectionMove (const juce::MouseEvent& e)
 
     if (box != nullptr)
     {
-        pressedBox = selectedBox = box;
+        pressedBox = box;
+        selectClipBox (box);
         pressMode = Mode::move;
-        selectedNoteClip = nullptr;
         gestureZoom = length;
         clipStartAtPress = dragged->getPosition().getStart().inSeconds();
         clipEndAtPress = dragged->getPosition().getEnd().inSeconds();
@@ -363,8 +363,7 @@ void ArrangeView::beginSelectionMove (const juce::MouseEvent& e)
         noteMoveStartAtPress = dragged->getPosition().getStart().inSeconds();
         noteMovePressX = selectionPressX;
         noteMoveGrabOffsetY = (float) grab;
-        selectedNoteClip = dragged;
-        selectedBox = nullptr;
+        selectNoteClip (dragged);
     }
 
     timeSelection.active = false;

@@ -115,8 +115,7 @@ void ArrangeView::pressNoteEdge (const juce::MouseEvent& e, te::Clip* clip, int 
     if (! pointInSelection (p))
         timeSelection.active = false;
 
-    selectedNoteClip = clip;
-    selectedBox = nullptr;
+    selectNoteClip (clip);
 
     if (onClipSelected != nullptr)
         onClipSelected();

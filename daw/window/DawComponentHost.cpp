@@ -340,6 +340,27 @@ void DawComponent::arrangeSelectionChanged()
         arrangeView->showSelectionChange();
 }
 
+std::optional<dawcore::SessionHost::Prehear> DawComponent::prehear (const juce::File& file, double pitch, float gain)
+{
+    // The prehear plays through the browser's preview player.
+    auto* player = browser.get();
+
+    if (player == nullptr)
+        return std::nullopt;
+
+    Prehear heard;
+    heard.wasSounding = player->auditioningFile() == file || player->auditionPending (file);
+    player->preview (file, true, pitch, gain, -1.0);
+    heard.sounding = player->auditioningFile() == file || player->auditionPending (file);
+    return heard;
+}
+
+void DawComponent::clipSelectionChanged()
+{
+    if (arrangeView != nullptr)
+        arrangeView->showClipSelection();
+}
+
 void DawComponent::deckSelectionChanged()
 {
     if (launcherPanel != nullptr)
@@ -770,8 +791,20 @@ std::optional<dawcore::SessionHost::SelectionEdited> DawComponent::editSelection
 {
     auto* view = arrangeView.get();
 
+    // Without its arrangement the window edits no selection: the clip edits refuse, a copy
+    // or cut finds nothing.
     if (view == nullptr)
-        return std::nullopt;
+    {
+        switch (what)
+        {
+            case SelectionEdit::remove: case SelectionEdit::split: case SelectionEdit::duplicate:
+                return SelectionEdited { false, "no arrange view", 0 };
+            case SelectionEdit::copy: case SelectionEdit::cut:
+                return SelectionEdited { false, {}, 0 };
+            default:
+                return std::nullopt;
+        }
+    }
 
     SelectionEdited edited;
 
@@ -782,7 +815,42 @@ std::optional<dawcore::SessionHost::SelectionEdited> DawComponent::editSelection
         case SelectionEdit::loop:        edited.refusal = view->loopSelectedClip (edited.found); break;
         case SelectionEdit::crop:        view->cropToSelection(); break;
         case SelectionEdit::consolidate: view->consolidateSelection(); break;
+        case SelectionEdit::remove:      edited.found = view->deleteSelectionOrClip(); break;
+
+        case SelectionEdit::split:
+        {
+            const auto before = editVersion();
+            view->splitSelectedAtPlayhead();
+            edited.found = editVersion() != before;
+            break;
+        }
+
+        case SelectionEdit::duplicate:
+            if (view->timeSelection.isLive() && view->duplicateSelectionSpan())
+                break;
+
+            edited.found = view->hasDuplicatableClip();
+
+            if (edited.found)
+                view->duplicateSelectedClip();
+
+            break;
+
+        case SelectionEdit::copy:
+            view->copySelectedClip();
+            edited.count = (int) ArrangeView::sharedClipClipboard().size();
+            break;
+
+        case SelectionEdit::cut:         edited.count = view->cutSelectedClip(); break;
     }
 
     return edited;
+}
+
+std::optional<juce::StringArray> DawComponent::pasteShownClips (double at, bool preferFocusedLane, tracktion::engine::AudioTrack* target)
+{
+    if (arrangeView == nullptr)
+        return juce::StringArray();
+
+    return arrangeView->pasteClipsAt (at, preferFocusedLane, target);
 }

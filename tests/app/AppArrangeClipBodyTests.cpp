@@ -343,7 +343,7 @@ TEST_F (AppArrangeClipBody, BodyColoursEdgesAndOutlines)
                           Case { "an unselected track", false, false, true }, Case { "a track that does not process", false, false, false } })
     {
         v.setSelectedTracks (k.trackSelected ? juce::StringArray { "Audio 1" } : juce::StringArray(), k.trackSelected ? "Audio 1" : "");
-        v.selectedBox = k.clipSelected ? &boxOf (v, a) : nullptr;
+        v.selectClipBox (k.clipSelected ? &boxOf (v, a) : nullptr);
         track (0).setProcessing (k.processing);
         auto lane = v.laneColourRaw (0);
         if (! k.processing)
@@ -358,7 +358,7 @@ TEST_F (AppArrangeClipBody, BodyColoursEdgesAndOutlines)
 
     track (0).setProcessing (true);
     v.setSelectedTracks ({}, "");
-    v.selectedBox = nullptr;
+    v.dropSelectedBox();
 
     // Abutting clips each show a line on the shared edge; the outline colour is C darker by 0.55.
     const auto ra = v.drawnClipRect (boxOf (v, a), length), rb = v.drawnClipRect (boxOf (v, b), length);

@@ -57,7 +57,7 @@ TEST_F (AppArrangeClipRuns, ARunPaintsWhatEachClipAloneOverTheLastPaints)
     {
         SCOPED_TRACE (c.what);
         v.setSelectedTracks (c.trackSelected ? juce::StringArray { "Audio 1" } : juce::StringArray(), c.trackSelected ? "Audio 1" : "");
-        v.selectedBox = c.clipSelected ? &boxOf (v, first[30]) : nullptr;
+        v.selectClipBox (c.clipSelected ? &boxOf (v, first[30]) : nullptr);
         track (0).setProcessing (c.processing);
         layout.heights[0] = layout.heights[1] = c.laneHeight;
         v.paintKeep->runMasks.clear();
@@ -144,7 +144,7 @@ TEST_F (AppArrangeClipRuns, EachClipOfARunKeepsItsBodyColourAndItsSideLines)
 
     // On a selected track the selected clip is mixed toward white by 0.62, its neighbours by 0.5.
     v.setSelectedTracks ({ "Audio 1" }, "Audio 1");
-    v.selectedBox = &boxOf (v, b);
+    v.selectClipBox (&boxOf (v, b));
     const auto image = render (v);
     const auto lane = v.clipLaneColour (0);
     EXPECT_TRUE (bodyShown (image, ra, lane.interpolatedWith (juce::Colours::white, 0.5f)));

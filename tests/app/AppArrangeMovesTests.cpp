@@ -224,7 +224,7 @@ TEST_F (AppArrangeMoves, ClicksThatOnlySelect)
     for (const auto& c : cases)
     {
         calls.clear();
-        v.selectedBox = nullptr;
+        v.dropSelectedBox();
         hand.gesture (body (lane1, 3.0), { body (lane1, 4.0) }, c.mods);
         EXPECT_EQ (calls.joinIntoString ("|"), c.call);
         ASSERT_NE (v.selectedBox, nullptr);

@@ -222,7 +222,7 @@ TEST_F (AppArrangeSpoken, APressOnlySelectsItsClip)
 
     // After its clip is gone the zone's press does nothing.
     auto* gone = v.spokenZones.zoneAt (0);
-    v.selectedNoteClip = nullptr;
+    v.selectNoteClip (nullptr);
     clip->removeFromParent();
     v.rebuildClips();
     press (*gone);

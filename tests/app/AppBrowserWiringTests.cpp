@@ -267,7 +267,7 @@ TEST_F (AppBrowserWiring, SamplerPluginGrooveAndPeekActions)
     ASSERT_NE (keys, nullptr);
     auto clip = keys->insertMIDIClip ("Riff", { te::TimePosition(), te::TimePosition::fromSeconds (2.0) });
     view().rebuildClips();
-    view().selectedNoteClip = clip.get();
+    view().selectNoteClip (clip.get());
     b().grooveMenu ("Test Swing").choose (1);
     EXPECT_EQ (status(), "groove: Test Swing");
     EXPECT_EQ (undoName(), "set clip groove");

@@ -28,7 +28,7 @@ TEST_F (AppClipClipboard, ClipsKeepTheirDistanceAndReturnToTheirTracks)
     addWave (0, 10.0, 11.0);
     addWave (0, 12.0, 13.0);
     view().selectedTracks = { "Audio 1", "Audio 2" };
-    view().selectedBox = view().clipBoxes[0];
+    view().selectClipBox (view().clipBoxes[0]);
     expectOk (run ("clip.copy"));
     EXPECT_EQ (ArrangeView::sharedClipClipboard().size(), 2u);
     expectOk (run ("clip.paste", R"({"at_s": 30})"));
@@ -43,7 +43,7 @@ TEST_F (AppClipClipboard, PasteRefusals)
     addWave (0, 1.0, 2.0);
     addWave (1, 1.0, 2.0);
     view().selectedTracks = { "Audio 1", "Audio 2" };
-    view().selectedBox = view().clipBoxes[0];
+    view().selectClipBox (view().clipBoxes[0]);
     expectOk (run ("clip.copy"));
     EXPECT_EQ (errorOf (run ("clip.paste", R"({"track": "Audio 1"})")),
                "clip.paste: paste it without `track` - what was copied comes from 2 tracks, and each clip goes back to the "
@@ -56,7 +56,7 @@ TEST_F (AppClipClipboard, CutWithTwoLanesTakesEveryClipOfBothInOneStep)
     addWave (0, 3.0, 4.0);
     addWave (1, 1.0, 2.0);
     view().selectedTracks = { "Audio 1", "Audio 2" };
-    view().selectedBox = view().clipBoxes[0];
+    view().selectClipBox (view().clipBoxes[0]);
     const auto reply = run ("clip.cut");
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "cut": "clip", "count": 3})");
     EXPECT_EQ (spans (0), "");

@@ -8,7 +8,7 @@ protected:
     void selectLanesAndFirstClip()
     {
         view().selectedTracks = { "Audio 1", "Audio 2" };
-        view().selectedBox = view().clipBoxes[0];
+        view().selectClipBox (view().clipBoxes[0]);
     }
 
     /** The track's clips as spans, in time order. */

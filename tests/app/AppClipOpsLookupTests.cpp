@@ -1,10 +1,12 @@
 // The track a command's text names, found from the edit (dawcore::ClipOps::track), against
 // the arrangement view's own lookup through its lanes: the same track for plain, grouped
 // and folded, bus and return tracks, the sink and repeated names, with nothing on the
-// screen deciding which.
+// screen deciding which; and the clip selection the session holds, the same whether the view
+// or a command selected the clip.
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/core/ClipOps.h"
+#include "daw/core/Session.h"
 
 #include "engine/model/TrackOutput.h"
 
@@ -80,5 +82,90 @@ TEST_F (AppClipOpsLookup, TheEditFindsTheTrackTheLanesFound)
         view().rebuildClips();
         EXPECT_EQ (dawcore::ClipOps (edit()).track ("Audio 2"), &track (3));
         EXPECT_EQ (view().commandTrack ("Audio 2"), folded ? &track (1) : &track (3));
+    }
+}
+
+TEST_F (AppClipOpsLookup, TheViewAndTheCommandsSelectTheSameClips)
+{
+    // A plain track, a track inside the group of bus:Drums (shown or folded), the Engineer's
+    // return and the sink, each with a clip at 1..2 s.
+    setTrackCount (5);
+    track (1).setName ("X");
+    track (2).setName ("bus:Drums");
+    track (3).setName ("return:Verb");
+    track (4).setName ("sink:null");
+    track (1).getOutput().setOutputToTrack (&track (2));
+
+    for (const int i : { 0, 1, 3, 4 })
+        addWave (i, 1.0, 2.0);
+
+    struct Case
+    {
+        const char* text;
+        int trackIndex;
+        bool folded;
+        /** The view has a box of the clip to click. */
+        bool shown;
+        /** clip.duplicate finds the track. */
+        bool found;
+    };
+
+    const Case cases[] = {
+        { "Audio 1", 0, false, true, true },
+        { "X", 1, false, true, true },
+        { "X", 1, true, false, true },
+        { "return:Verb", 3, false, true, true },
+        { "sink:null", 4, false, false, false },
+    };
+
+    auto& selection = w->getSession().arrangeSelection().clips;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.text) + (c.folded ? " (folded)" : ""));
+        w->foldedGroups = c.folded ? juce::StringArray ("Drums") : juce::StringArray();
+        w->buildTrackUI();
+        view().rebuildClips();
+        view().selectClipBox (nullptr);
+        ASSERT_TRUE (selection.isEmpty());
+
+        auto* clip = track (c.trackIndex).getClips()[0];
+        ArrangeView::ClipBox* box = nullptr;
+
+        for (auto* candidate : view().clipBoxes)
+            if (candidate->clip == clip)
+                box = candidate;
+
+        EXPECT_EQ (box != nullptr, c.shown) << "the view shows the clip";
+
+        if (box != nullptr)
+        {
+            // The view's own pick of the clip (what a press on its title band makes) is the
+            // session's selection.
+            view().selectClipBox (box);
+            ASSERT_NE (view().selectedBox, nullptr);
+            EXPECT_EQ (view().selectedBox->clip.get(), clip);
+            EXPECT_EQ (selection.first (edit()), clip);
+        }
+
+        // A command's copy is the clip the session and the view select; one the view cannot
+        // show (in a folded group) is selected nowhere, and the sink is no command's track.
+        const auto reply = run ("clip.duplicate", "{\"track\": \"" + juce::String (c.text) + "\", \"clip\": 0}");
+        EXPECT_EQ ((bool) reply.getProperty ("ok", false), c.found) << juce::JSON::toString (reply);
+        auto* copy = c.found ? track (c.trackIndex).getClips()[1] : nullptr;
+        ASSERT_EQ (copy != nullptr, c.found);
+        auto* shownClip = view().selectedBox != nullptr ? view().selectedBox->clip.get() : nullptr;
+        EXPECT_EQ (selection.first (edit()), shownClip) << "the session holds what the view shows";
+        EXPECT_EQ (shownClip, c.shown ? copy : nullptr);
+
+        // The copy gone (an undo), the selection lets go of it.
+        if (c.found)
+        {
+            edit().getUndoManager().undo();
+            EXPECT_EQ (track (c.trackIndex).getClips().size(), 1);
+            EXPECT_EQ (selection.first (edit()), nullptr) << "the copy's id went";
+            selection.prune (edit());
+            EXPECT_TRUE (selection.isEmpty());
+        }
     }
 }

@@ -21,7 +21,7 @@ TEST_F (AppUndoStatusAndLevelText, TheStatusLineFollowsUndoAndRedo)
     ASSERT_NE (vox, nullptr);
     auto& v = *w->arrangeView;
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->arrangeView->clipBoxes.isEmpty(); }, 10000));
-    w->arrangeView->selectedBox = w->arrangeView->clipBoxes.getFirst();
+    w->arrangeView->selectClipBox (w->arrangeView->clipBoxes.getFirst());
 
     ASSERT_TRUE (v.deleteSelectionOrClip());
     ASSERT_TRUE (vox->getClips().isEmpty());

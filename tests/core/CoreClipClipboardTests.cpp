@@ -13,21 +13,13 @@ namespace core_clip_clipboard_tests_detail
 
 using namespace core_clip_clipboard_tests_detail;
 
-class CoreClipClipboard : public qtest::ClipSessionTest
+class CoreClipClipboard : public qtest::ClipboardSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        dawcore::ClipClipboard::shared().clear();
-        TrackClipboard::instance().clear();
-        ClipSessionTest::SetUp();
-    }
-
     void TearDown() override
     {
         other.reset();
-        dawcore::ClipClipboard::shared().clear();
-        ClipSessionTest::TearDown();
+        ClipboardSessionTest::TearDown();
     }
 
     /** A second session on another project, with its own host. */

@@ -46,8 +46,12 @@ TEST_F (CoreClipCommands, TheClipCommandsWorkWithNoView)
     EXPECT_EQ (track (0).getClips().size(), 1);
     EXPECT_EQ (errorOf (run ("clip.move", R"({"track":"Audio 1","clip":5,"start_s":2})")), "clip not found");
 
-    // The bare forms act on a view's selection: without one they say so.
-    EXPECT_EQ (errorOf (run ("clip.split", "{}")), "no arrange view");
+    // The bare forms act on the session's selection: with nothing selected nothing is cut,
+    // and the assistant hears how to name the cut.
+    expectOk (run ("clip.split", "{}"));
+    EXPECT_EQ (track (0).getClips().size(), 1);
+    EXPECT_EQ (errorOf (runAsAgent ("clip.split", "{}")), "clip.split: nothing was split - no selected clip lies under the playhead; "
+                                                          "name the cut: { track, clip, at_s }");
 }
 
 TEST_F (CoreClipCommands, PickingATakeOrFlatteningACompTellsTheHostWhichTrackPlaysANewTake)

@@ -1,10 +1,14 @@
 // The pad commands of the Rizu Vuva on a headless session whose two audio channels ("Drums",
 // "Bass") and MIDI channel ("Keys") start with empty pads: the checks of the track and the
-// scene, the follow action, play mode and loop region, and duplicating and moving a pad.
+// scene, loading a pad and prehearing it, the follow action, play mode and loop region, and
+// duplicating and moving a pad.
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawLauncherSlots.h"
 #include "daw/session/DawLauncherSnapshots.h"
+#include "daw/app/StoredIds.h"
+#include "daw/snapshot/TrackQueries.h"
 
+#include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
@@ -79,8 +83,7 @@ TEST_F (CoreLauncherSlots, EveryPadCommandChecksTheTrackAndTheSceneBeforeItChang
     loadTone ("Drums", 0);
     edit().getUndoManager().clearUndoHistory();
 
-    // The session's pad commands; the window's own (set_clip) is checked in the window's test.
-    for (auto* key : { "slot.clear", "slot.stop", "slot.set_follow_action", "slot.set_play_mode", "slot.duplicate",
+    for (auto* key : { "slot.set_clip", "slot.audition", "slot.clear", "slot.stop", "slot.set_follow_action", "slot.set_play_mode", "slot.duplicate",
                        "slot.set_loop_region", "slot.to_arrangement" })
     {
         SCOPED_TRACE (key);
@@ -207,4 +210,59 @@ TEST_F (CoreLauncherSlots, DuplicateFillsTheNextFreePadAndMoveCarriesItsSnapshot
     edit().getUndoManager().undo();
     EXPECT_NE (padClip (track (1), 0), nullptr);
     EXPECT_EQ (padClip (track (0), 3), nullptr);
+}
+
+TEST_F (CoreLauncherSlots, ALoadedFileBecomesAnEmptyTracksSourceAndName)
+{
+    // A MIDI pad on Keys; an audio pad refused there and a MIDI one on an audio track.
+    const auto midi = run ("slot.set_clip", R"({"track":"Keys","scene":1,"source":"midi","length_beats":8})");
+    expectOk (midi);
+    EXPECT_EQ (midi["track"].toString(), "Keys");
+    EXPECT_NEAR (padBeats (*keys, 1), 8.0, 1e-9);
+    EXPECT_EQ (undoName(), "set slot clip");
+    EXPECT_TRUE (errorOf (run ("slot.set_clip", R"({"track":"Drums","scene":0,"source":"midi"})")).startsWith ("track Drums is an audio track"));
+    EXPECT_TRUE (errorOf (run ("slot.set_clip", "{\"track\":\"Keys\",\"scene\":0,\"source\":\"" + wav.getFullPathName() + "\"}"))
+                     .startsWith ("track Keys is a MIDI track"));
+
+    // A track of a default lane name with no clips takes the file's name on the next turn of
+    // the message loop, and the file as its source.
+    auto* lane = dawsession::appendNamedTrack (edit(), "Audio 3", "audio");
+    ASSERT_NE (lane, nullptr);
+    const auto loaded = run ("slot.set_clip", "{\"track\":\"Audio 3\",\"scene\":0,\"source\":\"" + wav.getFullPathName() + "\"}");
+    expectOk (loaded);
+    EXPECT_EQ (loaded["track"].toString(), "tone4s");
+    ASSERT_TRUE (qtest::pumpUntil ([lane] { return lane->getName() == "tone4s"; }, 5000));
+    ASSERT_TRUE (qtest::pumpUntil ([lane] { return dawsession::brainAudioSource (*lane).isNotEmpty(); }, 5000));
+    EXPECT_EQ (dawsession::brainAudioSource (*lane), wav.getFullPathName());
+    EXPECT_NE (padClip (*lane, 0), nullptr);
+
+    // A named track keeps its name and takes the file as its source at once.
+    const auto named = run ("slot.set_clip", "{\"track\":\"Bass\",\"scene\":2,\"source\":\"" + wav.getFullPathName() + "\"}");
+    EXPECT_EQ (named["track"].toString(), "Bass");
+    EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
+}
+
+TEST_F (CoreLauncherSlots, APrehearPlaysThePadsSourceThroughTheHostsPlayer)
+{
+    loadTone ("Drums", 0);
+    loadMidi (0);
+    auto* pad = dynamic_cast<te::AudioClipBase*> (padClip (track (0), 0));
+    ASSERT_NE (pad, nullptr);
+    pad->setGainDB (-6.0f);
+    pad->setPitchChange (3.0f);
+
+    EXPECT_EQ (errorOf (run ("slot.audition", R"({"track":"Keys","scene":0})")), "no audio clip in that slot (MIDI has no source to prehear)");
+    EXPECT_EQ (errorOf (run ("slot.audition", R"({"track":"Drums","scene":0})")), "no browser (the preview player lives there)");
+
+    host.hasPlayer = true;
+    const auto first = run ("slot.audition", R"({"track":"Drums","scene":0})");
+    EXPECT_EQ (juce::JSON::toString (first, true), R"({"ok": true, "playing": true, "previewed": "whole source file"})");
+    EXPECT_EQ (host.prehears[host.prehears.size() - 1], "tone4s.wav 3.0 0.50");
+
+    const auto second = run ("slot.audition", R"({"track":"Drums","scene":0})");
+    EXPECT_EQ (juce::JSON::toString (second, true), R"({"ok": true, "playing": false, "note": "the prehear was playing: this call stopped it"})");
+
+    host.playerStarts = false;
+    EXPECT_EQ (errorOf (run ("slot.audition", R"({"track":"Drums","scene":0})")),
+               "slot.audition: the preview player could not start (no audio output device?)");
 }

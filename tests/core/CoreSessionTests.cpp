@@ -157,7 +157,8 @@ TEST_F (CoreSession, ACommandSeriesOnAFreshFolderIsSavedAndReopensToTheSameSnaps
     EXPECT_EQ (run ("midi.add_clip", R"({"track": "Beats"})")["error"].toString(),
                juce::String::fromUTF8 ("Beats is an audio track \xe2\x80\x94 MIDI clips go on a MIDI track (track.add_midi)"));
     EXPECT_EQ (run ("no.such_command", "{}")["error"].toString(), "unknown command: no.such_command");
-    EXPECT_TRUE (run ("slot.audition", R"({"track": "Keys", "scene": 0})")["error"].toString().contains ("needs the session window"));
+    EXPECT_EQ (run ("slot.audition", R"({"track": "Keys", "scene": 0})")["error"].toString(),
+               "no audio clip in that slot (MIDI has no source to prehear)");
     EXPECT_EQ (sessionTracksOf (*session->edit()), settled);
 
     // Audio files: a library item imported as a track of its own, and a file added as one;

@@ -8,6 +8,9 @@
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/MidiNoteTexts.h"
 
+#include "daw/core/ClipClipboard.h"
+#include "daw/session/DawTrackClipboard.h"
+
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/clips/WaveAudioClip.h"
@@ -81,6 +84,25 @@ namespace qtest
 
     /** The clip session with audio files of chosen names and lengths, for the warp, pitch and
         groove tests. */
+    /** A ClipSessionTest whose clip and track clipboards (one for the process) start empty,
+        and whose clip clipboard is left empty. */
+    class ClipboardSessionTest : public ClipSessionTest
+    {
+    protected:
+        void SetUp() override
+        {
+            dawcore::ClipClipboard::shared().clear();
+            TrackClipboard::instance().clear();
+            ClipSessionTest::SetUp();
+        }
+
+        void TearDown() override
+        {
+            dawcore::ClipClipboard::shared().clear();
+            ClipSessionTest::TearDown();
+        }
+    };
+
     class WarpSessionTest : public ClipSessionTest
     {
     protected:

@@ -110,6 +110,21 @@ namespace qtest
             return selectionEdited;
         }
         bool offerAddTrack() override { ++addTrackOffers; return hasDoors; }
+        /** A preview player while `hasPlayer`: a prehear of the file sounding stops it. */
+        std::optional<Prehear> prehear (const juce::File& file, double pitch, float gain) override
+        {
+            prehears.add (file.getFileName() + " " + juce::String (pitch, 1) + " " + juce::String (gain, 2));
+
+            if (! hasPlayer)
+                return std::nullopt;
+
+            Prehear heard { prehearing == file, prehearing != file && playerStarts };
+            prehearing = heard.sounding ? file : juce::File();
+            return heard;
+        }
+        juce::StringArray prehears;
+        juce::File prehearing;
+        bool hasPlayer = false, playerStarts = true;
         /** The tracks whose palette was offered, how often a file chooser was, and whether the
             host has those doors of the user's to offer. */
         juce::StringArray palettesOffered;

@@ -1,7 +1,10 @@
-// The clip commands that only have a named form ({ track, clip }): moving and trimming a
-// clip through the clip operations, on the session alone; and the named forms of deleting,
-// duplicating and splitting a clip, which the window's cases share and a session with no window runs alone.
+// The clip commands on a session: moving and trimming a clip through the clip operations
+// (named forms alone), and deleting, duplicating and splitting a clip, named ({ track, clip })
+// or bare, on the arrangement's selection (the host's where it shows one, else the session's).
 #include "daw/commands/core/SessionClipOps.h"
+#include "daw/commands/core/TrackArgs.h"
+#include "daw/core/SelectionEdits.h"
+#include "daw/core/Session.h"
 
 #include <cmath>
 
@@ -108,27 +111,137 @@ juce::var clipargs::splitNamedClip (dawcmd::Call& call, dawcore::ClipOps& ops, c
 
 namespace clip_place_commands_detail
 {
-    /** The named forms alone: a bare form acts on a view's selection, and a session with no
-        window has none. */
+    using SelectionEdit = dawcore::SessionHost::SelectionEdit;
+    namespace edits = dawcore::selectionedits;
+
+    const char* const recordingText = "stop recording first - this would throw away the take in progress";
+
+    /** The bare form's edit of the arrangement's selection: the host's own where it shows an
+        arrangement, else the session's. */
+    dawcore::SessionHost::SelectionEdited editSelection (Call& call, SelectionEdit what, bool (*own) (dawcore::Session&))
+    {
+        if (auto edited = call.host.editSelection (what))
+            return *edited;
+
+        dawcore::SessionHost::SelectionEdited edited;
+        edited.found = own (call.session);
+        return edited;
+    }
+
+    /** The focused track a bare form acts on while the user last picked a track header. */
+    juce::String armedTrack (Call& call)
+    {
+        const auto focused = trackargs::focusOf (call);
+        return call.host.trackHeadArmed() && focused.isNotEmpty() && focused != "master" ? focused : juce::String();
+    }
+
+    /** clip.delete: the named clip; bare, a focused bus or return, the tracks of an armed
+        track header, else the arrangement's selection. */
     juce::var clipDelete (Call& call)
     {
         auto ops = opsOf (call);
-        const auto track = trackArg (call);
-        return track.isNotEmpty() && ops ? clipargs::deleteNamedClip (call, *ops, track) : Call::fail (noView);
+
+        if (const auto track = trackArg (call); track.isNotEmpty() && ops)
+            return clipargs::deleteNamedClip (call, *ops, track);
+
+        if (! ops)
+            return Call::fail (noView);
+
+        const bool errandRuns = call.host.brainBusy();
+        const auto focused = trackargs::focusOf (call);
+
+        // A focused bus or return goes through its own remove command.
+        if (! errandRuns && (focused.startsWith ("bus:") || focused.startsWith ("return:")))
+        {
+            if (call.host.takeInProgress())
+                return Call::fail (recordingText);
+
+            call.session.deleteTrack (focused, true);
+            return Call::ok();
+        }
+
+        if (const auto armed = armedTrack (call); ! errandRuns && armed.isNotEmpty())
+        {
+            if (call.agentTurn)
+                return Call::fail ("clip.delete: a track header is armed, and a delete with no arguments would take the "
+                                   "selected track(s) - name what to delete: { track, clip } for a clip, or track.delete { track }");
+
+            const auto& selected = call.session.selection().selected;
+            const auto tracks = selected.isEmpty() ? juce::StringArray (armed) : selected;
+            call.session.deleteTracksFrom (armed);
+
+            juce::Array<juce::var> ids;
+
+            for (const auto& id : tracks)
+                ids.add (id);
+
+            return clipargs::with (Call::ok(), { { "deleted", "track" }, { "tracks", ids } });
+        }
+
+        const auto removed = editSelection (call, SelectionEdit::remove, edits::remove);
+
+        if (removed.refusal.isNotEmpty())
+            return Call::fail (removed.refusal);
+
+        if (removed.found)
+            return Call::ok();
+
+        if (call.agentTurn)
+            return Call::fail ("clip.delete: nothing is selected - name the clip: { track, clip }");
+
+        call.host.statusNow ("nothing selected to delete: click a clip, a device, or a track header first");
+        return Call::ok();
     }
 
+    /** clip.split: the named clip at "at_s"; bare, the selected clips at the playhead. */
     juce::var clipSplit (Call& call)
     {
         auto ops = opsOf (call);
         const auto track = trackArg (call);
-        return track.isNotEmpty() && ops ? clipargs::splitNamedClip (call, *ops, track) : Call::fail (noView);
+
+        if (! ops)
+            return Call::fail (noView);
+
+        if (track.isNotEmpty())
+            return clipargs::splitNamedClip (call, *ops, track);
+
+        const auto split = editSelection (call, SelectionEdit::split, edits::splitAtPlayhead);
+
+        if (split.refusal.isNotEmpty())
+            return Call::fail (split.refusal);
+
+        if (! split.found && call.agentTurn)
+            return Call::fail ("clip.split: nothing was split - no selected clip lies under the playhead; "
+                               "name the cut: { track, clip, at_s }");
+
+        return Call::ok();
     }
 
+    /** clip.duplicate: the named clip; bare, the time selection's span or the selected clips,
+        else the armed track header's track (track.duplicate). */
     juce::var clipDuplicate (Call& call)
     {
         auto ops = opsOf (call);
-        const auto track = trackArg (call);
-        return track.isNotEmpty() && ops ? clipargs::duplicateNamedClip (call, *ops, track) : Call::fail (noView);
+
+        if (const auto track = trackArg (call); track.isNotEmpty() && ops)
+            return clipargs::duplicateNamedClip (call, *ops, track);
+
+        if (! ops)
+            return Call::fail (noView);
+
+        const auto duplicated = editSelection (call, SelectionEdit::duplicate, edits::duplicate);
+
+        if (duplicated.refusal.isNotEmpty())
+            return Call::fail (duplicated.refusal);
+
+        if (duplicated.found)
+            return Call::ok();
+
+        if (armedTrack (call).isNotEmpty())
+            return call.session.run ("track.duplicate", juce::var());
+
+        call.host.statusNow ("nothing to duplicate: select a clip or a track header");
+        return Call::ok();
     }
 }
 

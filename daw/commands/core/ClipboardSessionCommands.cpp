@@ -1,8 +1,11 @@
-// The clipboard commands on a session: copying and cutting the clip a command names, and
-// pasting the clip clipboard at a time, onto the tracks the clips came from or a named track.
-// The session window runs the bare forms on its selection and pastes copied tracks and
-// devices (daw/commands/interpreter/ClipboardCommands.cpp).
+// The clipboard commands on a session: copy, cut and paste of clips (named, or the
+// arrangement's selection: the host's where it shows one, else the session's), of whole
+// tracks (the host's track clipboard) and of the built-in devices the host's dock selected.
+// Where a bare form finds nothing, the user gets a plain success and the assistant a refusal
+// that says what to name.
 #include "daw/commands/core/SessionClipOps.h"
+#include "daw/commands/core/TrackArgs.h"
+#include "daw/core/SelectionEdits.h"
 #include "daw/core/ClipClipboard.h"
 #include "daw/core/Session.h"
 
@@ -16,51 +19,182 @@
 namespace clipboard_session_commands_detail
 {
     using Call = dawcmd::Call;
+    using SelectionEdit = dawcore::SessionHost::SelectionEdit;
+    using DockClipboard = dawcore::SessionHost::DockClipboard;
     namespace te = tracktion::engine;
 
     constexpr int cutId = 10932;
+    const char* const recordingText = "stop recording first - this would throw away the take in progress";
 
+    /** The latest copy of any kind is the one that pastes: the other clipboards let go. */
+    void clearClipsAndDevices()
+    {
+        dawcore::ClipClipboard::shared().clear();
+        DeviceClipboard::instance().clear();
+    }
+
+    /** A whole track's copy or cut ({ track } alone). */
+    juce::var copyOrCutTrack (Call& call, const juce::String& track, bool cut)
+    {
+        if (cut && call.host.takeInProgress())
+            return Call::fail (recordingText);
+
+        std::optional<int> copied;
+
+        if (call.edit() != nullptr)
+            copied = call.host.copyShownTracks ({ track });
+
+        if (! copied.has_value())
+            return Call::fail (call.key + " of a whole track needs the session window");
+
+        if (*copied == 0)
+            return Call::fail (call.key + ": " + track + " is not a track that can be copied "
+                               "(a regular track - not the master, a group, a return or a VCA)");
+
+        clearClipsAndDevices();
+
+        if (cut)
+            call.session.deleteTrack (track, true);
+
+        return clipargs::clipboardReply (call, "track", 1, { track });
+    }
+
+    /** The bare copy or cut of the selected tracks while the user last picked a track header. */
+    juce::var copyOrCutSelectedTracks (Call& call, const juce::String& focused, bool cut)
+    {
+        if (cut && call.agentTurn)
+            return Call::fail ("clip.cut: a track header is armed, and a cut with no arguments would take the selected "
+                               "track(s) - name what to cut: { track, clip } for a clip, { track } for a track");
+
+        if (cut && call.host.takeInProgress())
+            return Call::fail (recordingText);
+
+        const auto& selected = call.session.selection().selected;
+        const auto names = selected.isEmpty() ? juce::StringArray (focused) : selected;
+        const int n = call.edit() != nullptr ? call.host.copyShownTracks (names).value_or (0) : 0;
+
+        if (n == 0)
+            return call.agentTurn ? Call::fail (call.key + ": the selection holds no regular track to copy") : Call::ok();
+
+        clearClipsAndDevices();
+        const auto ids = TrackClipboard::instance().ids();
+
+        if (cut)
+        {
+            if (ids.size() >= 2)
+                call.beginStep ("cut tracks");
+
+            for (auto& id : ids)
+                call.session.deleteTrack (id, ids.size() < 2);
+        }
+
+        return clipargs::clipboardReply (call, "track", n, ids);
+    }
+
+    /** clip.copy and clip.cut: the named clip, a named track, the devices the host's dock has
+        selected, the tracks of an armed track header, else the arrangement's selected clips. */
     juce::var copyOrCut (Call& call)
     {
         auto ops = clipargs::opsOf (call);
         const auto track = clipargs::trackArg (call);
+        const bool cut = call.id == cutId;
+
+        if (track.isNotEmpty() && call.hasArg ("clip"))
+        {
+            if (! ops)
+                return Call::fail (clipargs::noView);
+
+            const auto lanes = dawcore::ClipClipboard::Lanes::ofEdit (*call.edit(), call.host.groupFolds());
+            return clipargs::copyOrCutNamedClip (call, *ops, track, lanes.indexOf (track), cut);
+        }
+
+        if (track.isNotEmpty())
+            return copyOrCutTrack (call, track, cut);
+
+        if (auto devices = call.host.dockClipboard (cut ? DockClipboard::cut : DockClipboard::copy, call))
+            return *devices;
+
+        const auto focused = trackargs::focusOf (call);
+
+        if (call.host.trackHeadArmed() && focused.isNotEmpty() && focused != "master")
+            return copyOrCutSelectedTracks (call, focused, cut);
+
+        auto nothing = [&call]
+        {
+            return call.agentTurn ? Call::fail (call.key + ": nothing is selected - name it: { track, clip } for a clip, "
+                                                           "{ track } for a track")
+                                  : Call::ok();
+        };
 
         if (! ops)
-            return Call::fail (clipargs::noView);
+            return nothing();
 
-        if (track.isEmpty())
-            return Call::fail (call.key + " with no arguments acts on the window's selection - name the clip: { track, clip }");
+        const auto what = cut ? SelectionEdit::cut : SelectionEdit::copy;
+        int count = 0;
 
-        if (! call.hasArg ("clip"))
-            return Call::fail (call.key + " of a whole track needs the session window");
+        if (auto edited = call.host.editSelection (what))
+            count = edited->count;
+        else
+            count = dawcore::selectionedits::copy (call.session, cut);
 
-        const auto lanes = dawcore::ClipClipboard::Lanes::ofEdit (*call.edit());
-        return clipargs::copyOrCutNamedClip (call, *ops, track, lanes.indexOf (track), call.id == cutId);
+        if (count < 1)
+            return nothing();
+
+        TrackClipboard::instance().clear();
+        DeviceClipboard::instance().clear();
+        return clipargs::clipboardReply (call, "clip", count, {});
     }
 
+    /** clip.paste: the devices copied onto the host's dock, the copied tracks as new tracks,
+        else the clip clipboard at "at_s" (else the playhead) onto the lanes. */
     juce::var paste (Call& call)
     {
         const auto& tracks = TrackClipboard::instance();
+        const bool devicesHeld = call.host.showsDeviceDock() && ! DeviceClipboard::instance().isEmpty();
 
-        // No dock shows a chain here, so copied devices have nowhere to go and are left alone.
-        if (auto refusal = clipargs::pasteRefusal (call, false); ! refusal.isVoid())
+        if (auto refusal = clipargs::pasteRefusal (call, devicesHeld); ! refusal.isVoid())
             return refusal;
 
+        if (devicesHeld)
+            if (auto devices = call.host.dockClipboard (DockClipboard::paste, call))
+                return *devices;
+
         if (! tracks.isEmpty())
-            return Call::fail (call.key + " of copied tracks needs the session window");
+        {
+            if (call.edit() == nullptr)
+                return Call::fail ("nothing pasted");
+
+            const auto pasted = call.host.pasteTracks();
+
+            if (! pasted.has_value())
+                return Call::fail (call.key + " of copied tracks needs the session window");
+
+            if (! (bool) pasted->getProperty ("ok", false) || ! pasted->hasProperty ("tracks"))
+                return *pasted;
+
+            juce::StringArray names;
+
+            for (const auto& name : *(*pasted)["tracks"].getArray())
+                names.add (name.toString());
+
+            return clipargs::clipboardReply (call, "track", names.size(), names, "pasted");
+        }
 
         auto* edit = call.edit();
 
         if (edit == nullptr)
             return Call::ok();
 
-        const double playhead = edit->getTransport().getPosition().inSeconds();
+        const double playhead = call.host.shownPlayhead().value_or (edit->getTransport().getPosition().inSeconds());
         auto& host = call.host;
 
         return clipargs::pasteClips (call, playhead, [&call, &host, edit] (double at, te::AudioTrack* target)
         {
+            if (auto names = host.pasteShownClips (at, ! call.agentTurn, target))
+                return *names;
+
             auto& clipboard = dawcore::ClipClipboard::shared();
-            const auto lanes = dawcore::ClipClipboard::Lanes::ofEdit (*edit);
+            const auto lanes = dawcore::ClipClipboard::Lanes::ofEdit (*edit, host.groupFolds());
 
             if (clipboard.empty() || lanes.tracks.isEmpty())
                 return juce::StringArray();
@@ -74,7 +208,7 @@ namespace clipboard_session_commands_detail
             dawcore::ClipChange change;
             change.rebuild = dawcore::ClipChange::Rebuild::yes;
             change.select = last;
-            host.clipsChanged (change);
+            clipargs::showChange (call.session, change);
             return names;
         });
     }

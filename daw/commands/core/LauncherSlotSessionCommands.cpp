@@ -1,9 +1,14 @@
-// The commands on one pad of the Rizu Vuva that need no window: launching, clearing and
+// The commands on one pad of the Rizu Vuva: loading it (a loaded file can become the track's
+// source and name), prehearing it (through the host's preview player), launching, clearing and
 // stopping it, recording into it, its follow action, play mode and loop region, and moving or
 // duplicating it, placing its clip into the arrangement, and the deck's pad selection
 // (daw/core/DeckSelection.h): selecting a pad and launching the selected one. Every pad command checks the
 // edit, the track and the scene first, in that order. A launch hands playback to the deck (daw/core/SessionDeck.cpp).
 #include "daw/commands/core/LauncherArgs.h"
+#include "daw/app/StoredIds.h"
+#include "daw/session/DawArrangementParts.h"
+#include "daw/session/DawAudioRefusal.h"
+#include "daw/session/DawTrackNames.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -17,6 +22,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
@@ -36,6 +42,147 @@ namespace launcher_slot_session_detail
     launcherargs::SlotTarget padOf (Call& call)
     {
         return launcherargs::slotTargetOf (call, call.strArg ("track"));
+    }
+
+    /** The file becomes the track's stored source, and the host has the brain hear it. */
+    void adoptSource (dawcore::SessionHost& host, te::AudioTrack& track, const juce::File& file)
+    {
+        track.state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
+        host.deckSourceLive (track, file);
+    }
+
+    /** A file loaded into the pad of a track without a registered source or arrangement
+        clips becomes its source; an empty track of a default lane name takes the file's name
+        on the next turn of the message loop. Answers the name the track will carry. */
+    juce::String adoptPadFile (Call& call, te::AudioTrack& track, const juce::String& source)
+    {
+        const juce::File file (source);
+
+        if (! juce::File::isAbsolutePath (source) || ! file.existsAsFile() || dawsession::brainAudioSource (track).isNotEmpty()
+             || ! track.getClips().isEmpty())
+            return track.getName();
+
+        const auto oldName = track.getName();
+        const auto fitted = dawsession::fitTrackName (file.getFileNameWithoutExtension(), {});
+
+        if (! dawsession::isDefaultLaneName (oldName) || fitted.isEmpty() || fitted == oldName)
+        {
+            adoptSource (call.host, track, file);
+            return oldName;
+        }
+
+        auto& host = call.host;
+        const auto newName = call.session.uniqueTrackName (fitted, [&host] (const juce::String& name) { return host.trackNameHeld (name); });
+        juce::WeakReference<dawcore::Session> weak (&call.session);
+
+        juce::MessageManager::callAsync ([weak, oldName, newName, file]
+        {
+            auto* session = weak.get();
+
+            if (session == nullptr)
+                return;
+
+            const auto renamed = session->renameTrack (oldName, newName, nullptr);
+
+            if (auto* lane = session->tracks().trackById (renamed))
+                adoptSource (session->host(), *lane, file);
+        });
+
+        return newName;
+    }
+
+    juce::var setClip (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        auto& track = *pad.track;
+        const auto source = call.strArg ("source");
+        const bool midi = source.isEmpty() || source.equalsIgnoreCase ("midi");
+
+        if (midi && ! dawsession::trackTakesMidiClips (track))
+            return Call::fail ("track " + track.getName() + " is an audio track" + emDash
+                               + "a MIDI clip goes on a MIDI track (track.add_midi); load an audio file here instead");
+
+        if (! midi && dawsession::isMidiTrack (track))
+            return Call::fail ("track " + track.getName() + " is a MIDI track" + emDash
+                               + "an audio clip goes on an audio track (drop it on the ADD TRACK rail for a new one)");
+
+        // An audio file whose header lies is refused by name, with the reason.
+        if (! midi && juce::File::isAbsolutePath (source) && juce::File (source).existsAsFile())
+            if (const auto refusal = dawsession::lyingHeaderRefusal (juce::File (source)); refusal.isNotEmpty())
+                return Call::fail (refusal);
+
+        const double lengthBeats = call.hasArg ("length_beats") ? (double) call.args["length_beats"] : 16.0;
+        auto& edit = *call.edit();
+        call.beginStep ("set slot clip");
+        auto* clip = dawsession::setSlotClip (edit, track, pad.scene, source, lengthBeats, &edit.getUndoManager());
+
+        if (clip == nullptr)
+            return Call::fail ("could not set the slot clip (bad source?)");
+
+        const auto trackName = midi ? track.getName() : adoptPadFile (call, track, source);
+
+        auto reply = Call::ok();
+        auto* o = reply.getDynamicObject();
+        o->setProperty ("track", trackName);
+        o->setProperty ("scene", pad.scene);
+        o->setProperty ("clip", clip->getName());
+        addSilentNote (reply, *clip, track);
+        return reply;
+    }
+
+    /** Prehears the pad's audio clip's whole source file at its pitch and gain through the
+        host's preview player; a second call stops it. */
+    juce::var audition (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        auto* clip = dawsession::slotAudioClipAt (*pad.track, pad.scene);
+
+        if (clip == nullptr)
+            return Call::fail ("no audio clip in that slot (MIDI has no source to prehear)");
+
+        const auto file = clip->getOriginalFile();
+
+        if (! file.existsAsFile())
+            return Call::fail ("the slot clip's source file is missing");
+
+        const double gainDb = clip->getGainDB();
+        const float gain = gainDb <= -100.0 ? 0.0f : (float) std::pow (10.0, gainDb / 20.0);
+        const auto heard = call.host.prehear (file, (double) clip->getPitchChange(), gain);
+
+        if (! heard.has_value())
+            return Call::fail ("no browser (the preview player lives there)");
+
+        auto reply = Call::ok();
+        auto* o = reply.getDynamicObject();
+
+        if (heard->wasSounding)
+        {
+            o->setProperty ("playing", false);
+            o->setProperty ("note", "the prehear was playing: this call stopped it");
+            return reply;
+        }
+
+        if (! heard->sounding)
+            return Call::fail ("slot.audition: the preview player could not start (no audio output device?)");
+
+        o->setProperty ("playing", true);
+        o->setProperty ("previewed", "whole source file");
+
+        if (dawsession::slotLoopStartBeats (*clip) > 0.01 || dawsession::slotLoopLenOverrideBeats (*clip) > 0.01)
+            o->setProperty ("note", "the slot's loop region is not applied to the prehear");
+
+        return reply;
     }
 
     juce::var launch (Call& call)
@@ -413,6 +560,8 @@ void registerLauncherSlotSessionCases (SessionCaseTable& table)
 {
     using namespace launcher_slot_session_detail;
 
+    table[10814] = setClip;
+    table[10946] = audition;
     table[10815] = clear;
     table[10816] = launch;
     table[10951] = record;

@@ -17,10 +17,13 @@ namespace clipargs
     inline const char* const noView = "no arrange view";
 
     /** The clip operations on the session's edit: they say what they did through the host's
-        status line at once, and what they changed goes to the host (SessionHost::clipsChanged).
-        None without an edit. */
+        status line at once, and what they changed goes to the host (SessionHost::clipsChanged),
+        the clip a change names selected. None without an edit. */
     std::optional<dawcore::ClipOps> opsOf (dawcore::Session& session, dawcore::SessionHost& host);
     inline std::optional<dawcore::ClipOps> opsOf (dawcmd::Call& call)   { return opsOf (call.session, call.host); }
+    /** What a clip operation changed: the clip it names becomes the session's clip selection,
+        and the host shows the change. */
+    void showChange (dawcore::Session&, const dawcore::ClipChange&);
     inline juce::String trackArg (const dawcmd::Call& call)             { return call.strArg ("track"); }
 
     inline int clipIndexArg (const dawcmd::Call& call, int fallback = 0)

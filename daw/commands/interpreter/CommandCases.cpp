@@ -2,13 +2,6 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/window/viewcommands/ViewCall.h"
 
-namespace dawcmd
-{
-    // The areas' registration functions, one per source unit of cases.
-    void registerClipCases (CaseTable&);
-    void registerClipboardCases (CaseTable&);
-    void registerLauncherSlotCases (CaseTable&);
-}
 
 namespace command_cases_detail
 {
@@ -18,10 +11,10 @@ namespace command_cases_detail
     {
         static const dawcmd::CaseTable cases = []
         {
-            // One registration function per area of commands, in any order.
-            const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerClipCases,
-                                                                              dawcmd::registerClipboardCases,
-                                                                              dawcmd::registerLauncherSlotCases };
+            // One registration function per area of commands, in any order. Every command now
+            // runs as a session case (daw/commands/core/SessionCases.cpp) or, for the views, as
+            // the window's view operation (daw/window/viewcommands/): none is left here.
+            const std::vector<void (*) (dawcmd::CaseTable&)> registrations {};
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
