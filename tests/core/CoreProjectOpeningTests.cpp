@@ -15,9 +15,6 @@
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/ProjectFolders.h"
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace core_project_opening_tests
@@ -29,32 +26,8 @@ namespace core_project_opening_tests
 
     const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
 
-    /** A child of this process (so of the same program name) that waits to be killed. */
-    struct Twin
-    {
-        pid_t pid = ::fork();
-
-        Twin()
-        {
-            if (pid == 0)
-            {
-                ::prctl (PR_SET_PDEATHSIG, SIGKILL);
-                for (;;)
-                    ::pause();
-            }
-        }
-
-        ~Twin()
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-    };
-
-    static juce::String stampIn (int plusSeconds)
-    {
-        return (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (plusSeconds)).formatted ("%Y%m%d-%H%M%S");
-    }
+    using qtest::projectfolders::stampIn;
+    using qtest::projectfolders::Twin;
 
     static juce::String lockPid (const juce::File& folder)
     {
