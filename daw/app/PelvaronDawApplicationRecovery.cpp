@@ -1,6 +1,7 @@
 #include "PelvaronDawApplication.h"
 #include "MainWindow.h"
 
+#include "daw/core/project/Opening.h"
 #include "daw/look/Alerts.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/window/DawComponent.h"
@@ -16,13 +17,12 @@ namespace app_recovery_detail
         return nullptr;
     }
 
-    static void recover (PelvaronDawApplication& app, const juce::File& folder, const juce::File& newest,
-                         const juce::File& target, bool overALaterSave)
+    static void recover (PelvaronDawApplication& app, const juce::File& folder, const dawcore::opening::RecoveryOffer& offer)
     {
         juce::String error;
         juce::File kept;
 
-        if (! dawsession::adoptRecoverySnapshot (newest, target, error, &kept, overALaterSave))
+        if (! dawcore::opening::takeRecovery (offer, error, kept))
         {
             dawalerts::show ("Recovery snapshot unreadable", error, juce::MessageBoxIconType::WarningIcon,
                              { { "OK", 0, dawalerts::Key::both } }, app.getMainWindow());
@@ -36,29 +36,23 @@ namespace app_recovery_detail
                 window->noteRecovered (kept);
     }
 
-    static void discard (PelvaronDawApplication& app, const juce::File& folder, const juce::File& newest,
-                         const juce::File& target)
+    static void discard (PelvaronDawApplication& app, const juce::File& folder, const dawcore::opening::RecoveryOffer& offer)
     {
-        // Only a file that is plainly a snapshot is ever deleted here.
-        const bool deleted = newest.getFileName().startsWith (".quorvel-recovery-") && newest.existsAsFile()
-                             && newest.deleteFile();
+        auto* window = windowFor (app, folder);
+        const auto declined = dawcore::opening::declineRecovery (offer, window != nullptr ? window->brainDirForEditFile (offer.target)
+                                                                                          : juce::File());
 
-        if (! deleted)
+        if (! declined.deleted)
             return;
 
-        if (auto* window = windowFor (app, folder))
+        if (declined.chatDeclined)
         {
-            auto brain = window->brainDirForEditFile (target);
-
-            if (brain != juce::File() && dawsession::declineUnsavedSession (brain))
-            {
-                app.reloadProject (folder);
-                return;
-            }
+            app.reloadProject (folder);
+            return;
         }
 
         // Only the snapshots not older than their edit's save are offered.
-        if (! dawsession::recoverySnapshots (folder).isEmpty())
+        if (declined.moreLeft)
             juce::MessageManager::callAsync ([]
             {
                 if (auto* a = PelvaronDawApplication::get())
@@ -75,42 +69,19 @@ void PelvaronDawApplication::offerRecoveryIfNeeded()
         return;
 
     const auto folder = currentProjectFolder;
-    const auto snapshots = dawsession::recoverySnapshots (folder);
+    const auto offer = dawcore::opening::recoveryOffer (folder);
 
-    // The newest snapshot its edit was not saved after. When every one is older than its
-    // save, the newest is still offered, saying so: a copy of unsaved work is never left
-    // in the folder without a word.
-    juce::File newest;
-
-    for (int i = snapshots.size(); --i >= 0;)
-    {
-        if (! dawsession::snapshotIsOlderThanItsTarget (snapshots[i], dawsession::recoveryTargetOf (snapshots[i])))
-        {
-            newest = snapshots[i];
-            break;
-        }
-    }
-
-    const bool overALaterSave = newest == juce::File() && ! snapshots.isEmpty();
-
-    if (overALaterSave)
-        newest = snapshots.getLast();
-
-    if (newest == juce::File())
+    if (! offer.exists())
         return;
-
-    const auto target = dawsession::recoveryTargetOf (newest);
-    const auto question = overALaterSave ? dawsession::olderRecoveryOfferText (folder, newest, target)
-                                         : dawsession::recoveryOfferText (folder, newest, target);
 
     // Requests of the engineer and of chat apps wait for the answer: a save made meanwhile
     // would be set aside by the recovery, an edit lost with the window it was made in.
     shown->recoveryAsking.store (true);
 
-    dawalerts::show ("Recover unsaved work", question,
+    dawalerts::show ("Recover unsaved work", offer.question,
                      juce::MessageBoxIconType::QuestionIcon,
                      { { "Recover", 1, dawalerts::Key::returnKey }, { "Discard", 0, dawalerts::Key::escapeKey } },
-                     mainWindow.get(), [folder, newest, target, overALaterSave] (int result)
+                     mainWindow.get(), [folder, offer] (int result)
     {
         auto* app = PelvaronDawApplication::get();
 
@@ -132,14 +103,14 @@ void PelvaronDawApplication::offerRecoveryIfNeeded()
 
         if (result == 1)
         {
-            app_recovery_detail::recover (*app, folder, newest, target, overALaterSave);
+            app_recovery_detail::recover (*app, folder, offer);
 
             // A recovery that failed keeps the window: requests run on it again.
             if (auto* still = app_recovery_detail::windowFor (*app, folder); still != nullptr && still == asked)
                 still->recoveryReopening.store (false);
         }
         else
-            app_recovery_detail::discard (*app, folder, newest, target);
+            app_recovery_detail::discard (*app, folder, offer);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
@@ -50,8 +51,13 @@ void writeTempVersion (Session& session, const juce::File& editFile)
     if (edit == nullptr || host.autosaveHeld() || ! edit->hasChangedSinceSaved())
         return;
 
+    // The session's own export run holds it too while its borrow is out (the put-back
+    // writes the save owed meanwhile).
+    if (auto& run = session.exportRun(); run.running.load() || run.borrow.held)
+        return;
+
     // The temporary version needs a project folder to live in.
-    host.projectNeeded ("the edit changed");
+    session.becomeProject ("the edit changed");
 
     auto& state = session.autosave();
     const auto file = te::EditFileOperations::getTempVersionOfEditFile (editFile);

@@ -11,11 +11,15 @@
 #include "daw/core/ProjectOps.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/project/Opening.h"
+#include "daw/core/project/SessionClock.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawHealing.h"
+#include "daw/session/DawLibrary.h"
+#include "daw/session/DawRecovery.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
@@ -64,37 +68,58 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     if (! engine.getPluginManager().isBuiltInType (te::DeviceChainPlugin::xmlTypeName))
         dawsession::registerNativeNodes (engine);
 
-    const auto editFile = projectFolder.getChildFile (session_detail::editFileName);
-    std::unique_ptr<te::Edit> edit;
+    // The lock first: another live copy that holds it is named, and a project (never a
+    // scratch folder) gets this process's lock. Recovery snapshots are gathered unless the
+    // other copy holds the project.
+    ProjectOpening opened;
+    opened.scratch = dawsession::folderIsNotAProject (projectFolder);
+    opened.lockHolderAtOpen = opening::foreignHolder (projectFolder);
 
-    if (editFile.existsAsFile())
+    if (opened.lockHolderAtOpen > 0)
+        host.warn (opening::openTwiceText (projectFolder, opened.lockHolderAtOpen));
+
+    if (! opened.scratch)
     {
-        // The stock drum kit is written (when missing or outdated) before the edit loads, so
-        // the healing finds the kit's samples in place.
-        dawsession::synthDrumKit (dawsession::drumKitDir());
-        edit = dawsession::loadEditForProject (engine, editFile, projectFolder, nullptr);
+        opening::writeLock (projectFolder);
+        opened.lockWritten = true;
+    }
 
-        if (edit == nullptr)
-            return {};
+    opened.recoveryOffered = dawsession::gatherRecoveryAtOpen (projectFolder, opened.lockHolderAtOpen > 0);
+    dawsession::rekeyCopiedLibrary (engine, projectFolder);
 
-        dawsession::healLoadedEdit (*edit);
+    const auto editFile = projectFolder.getChildFile (session_detail::editFileName);
+    auto loaded = opening::loadEdit (engine, editFile, projectFolder, {}, nullptr);
+    auto edit = std::move (loaded.edit);
+
+    // An edit file that could not be read is kept aside (never replaced) and the tracks are
+    // rebuilt from the folder's audio; saving over it is blocked while it cannot be kept.
+    if (loaded.unreadable)
+    {
+        opened.editFileUnkept = loaded.kept == juce::File();
+        host.status (opening::unreadableStatus (loaded));
+        host.warn (opening::unreadableNotice (loaded, projectFolder));
+    }
+
+    // What the folder's audio made, and what of it was left out, as the session window says it.
+    if (const auto leftOut = dawsession::filesLeftOutMessage (loaded.leftOutAsMaster, loaded.leftOutAsSameName); leftOut.isNotEmpty())
+        host.status (leftOut);
+
+    if (loaded.fromFolder && ! loaded.unreadable)
+    {
+        if (const auto said = dawsession::folderOpenedMessage (loaded.trackNames.size(), opened.scratch,
+                                                               dawsession::folderAudioNotImported (projectFolder));
+            said.isNotEmpty())
+            host.status (said);
+    }
+    else if (! loaded.fromFolder)
+    {
         // No deck owns playback in a project just opened: every channel plays its arrangement.
         dawsession::backToArrangement (*edit, nullptr);
-    }
-    else
-    {
-        edit = te::createEmptyEdit (engine, editFile);
-        const auto names = dawsession::loadProjectStems (*edit, projectFolder, nullptr, nullptr);
-
-        // A new project starts with no tracks at all.
-        if (names.isEmpty())
-            dawsession::makeFreshEditTrackless (*edit);
-
-        dawsession::insertTrackedNodes (*edit, names);
     }
 
     dawsession::applyUndoPrefs (*edit);
     std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
+    session->openingState = opened;
 
     // The hardware controls mapped to chain parameters find them made, as the window makes
     // them when it opens the edit.
@@ -126,6 +151,10 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
     // From here on a crash's rescue save can ask the session for its unsaved edit.
     recovery::registerForRescue (*session);
+
+    // The autosave and the media watch run on the session's own clock.
+    session->clockTimer = std::make_unique<SessionClock> (*session);
+    session->clockTimer->start();
     return session;
 }
 
@@ -149,7 +178,8 @@ Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, 
 
 Session::~Session()
 {
-    // A running errand ends before anything it reads goes.
+    // A running errand ends before anything it reads goes; the clock ticks no more.
+    clockTimer.reset();
     errandsObject.stop (-1);
     exportRunState.reset();
     delist();
@@ -166,6 +196,10 @@ Session::~Session()
     // The surfaces let go of an edit the session owns (the window lets go of its own).
     if (ownEdit != nullptr)
         engineRef.getExternalControllerManager().detachFromEdit (ownEdit.get());
+
+    // The lock this session wrote goes with it (one another copy wrote over is theirs).
+    if (ownEdit != nullptr && openingState.lockWritten)
+        opening::releaseLock (folder());
 }
 
 bool Session::startErrand (const juce::String& name)
@@ -228,6 +262,10 @@ juce::var Session::runHere (int commandId, const juce::var& args)
 
     if (row->user_only)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
+
+    // A command that changes the project makes a scratch folder a project first.
+    if (ownEdit != nullptr && openingState.scratch && ! dawcmd::looksOnly (key))
+        becomeProject ("the command " + key);
 
     // The generic argument checks, the frozen-content gate, then the clip address, as the
     // window's frame runs them.
@@ -312,6 +350,9 @@ bool Session::save (juce::String* error)
         return *hosted;
     }
 
+    // A save makes a scratch folder a project first.
+    becomeProject ("a save");
+
     // While an export holds the edit's mutes and routing borrowed, the save is owed and
     // written by the put-back.
     if (exportRunState != nullptr && (exportRunState->running.load() || exportRunState->borrow.held))
@@ -336,6 +377,18 @@ bool Session::save (juce::String* error)
     // A temporary version still being written would land beside the save and be offered
     // for recovery: it is waited for (one not begun is dropped), and its answer ignored.
     autosave::forgetWrites (*this);
+
+    if (opening::saveBlocked (openingState.editFileUnkept, editFile()))
+    {
+        const auto refusal = opening::blockedSaveText (folder());
+        hostRef.status (refusal);
+
+        if (error != nullptr)
+            *error = refusal;
+
+        return false;
+    }
+
     te::EditFileOperations files (*e);
     juce::String failure;
 

@@ -20,6 +20,7 @@
 #include "daw/core/TrackIndex.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
+#include "daw/core/project/Opening.h"
 #include "daw/core/project/ProjectImport.h"
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
@@ -44,6 +45,7 @@ namespace oscbridge { class OscBridge; }
 namespace dawcore
 {
     class ExportRun;
+    class SessionClock;
 
     /** One open project without a screen: the edit, the track index, the commands run on it
         by key, its snapshot and its save. What shows the session is reached only through its
@@ -57,12 +59,12 @@ namespace dawcore
     class Session
     {
     public:
-        /** Opens the project in the folder (made when missing): its "session.tracktionedit"
-            when there is one, else a new edit of the folder's audio (none: no tracks at all),
-            each track with its device chain, and the chain parameters its hardware mappings
-            name made. The engine's warnings go to the host as warnings while nothing else on
-            the engine shows them. Null when the folder cannot be made or its edit file cannot
-            be read. */
+        /** Opens the project in the folder (made when missing) as the session window does (daw/core/project/Opening.h): the lock
+            (none in a scratch folder; another live copy that holds it is a warning), recovery gathered, its "session.tracktionedit",
+            else a new edit of the folder's audio (none: no tracks); an unreadable file is kept aside unchanged and the tracks are
+            rebuilt from the audio (a status line and a warning). Each track gets its device chain and the chain parameters its
+            hardware mappings name are made; the engine's warnings reach the host while nothing else on the engine shows them, and
+            the session's clock starts. Null when the folder cannot be made. */
         static std::unique_ptr<Session> open (tracktion::engine::Engine&, const juce::File& projectFolder, SessionHost&);
 
         /** What runs a command in the window that holds a session: the reply of its frame. */
@@ -144,10 +146,30 @@ namespace dawcore
         RecoveryState& recovery() noexcept                      { return recoveryState; }
         /** The autosave's ticks, its writer and what it last told. */
         AutosaveState& autosave() noexcept                      { return autosaveState; }
+        /** What opening the folder left: the lock, the scratch folder, the recovery offer and an
+            unreadable edit file that could not be kept aside (daw/core/project/Opening.h). */
+        ProjectOpening& opening() noexcept                      { return openingState; }
+        /** The folder is a scratch folder nothing is written into yet: a session that owns
+            its edit knows it itself, the session window's is the host's. */
+        bool isScratch() const;
+        /** The session is about to write into its folder (`reason`): a scratch folder of a
+            session that owns its edit becomes a project (its lock written, another live copy
+            named once, its library opened; the edit keeps its changes); the session window's
+            becomes one the host's way (SessionHost::projectNeeded). */
+        void becomeProject (const juce::String& reason);
+        /** Offers the recovery gathered at opening (`opening().recoveryOffered`) through the
+            host's question: yes puts the snapshot in place of its edit file (the last save
+            kept) and loads it as the session's edit; no deletes the snapshot (and declines the
+            edit's unsaved chat state). `done` hears whether the work was recovered. Nothing is
+            asked when nothing is offered. A session that owns its edit only. */
+        void offerRecovery (std::function<void (bool recovered)> done = {});
         /** The user's "Don't Save" in the review before a quit (daw/core/project/QuitReview.h). */
         DeclinedSave& declinedSave() noexcept                   { return declinedSaveState; }
         /** The MIDI arm that follows the focus: the track it armed and the one it could not. */
         RecordArms& recordArms() noexcept                       { return recordArmState; }
+        /** The clock of a session no window holds: the autosave's ticks and the media watch
+            (daw/core/project/SessionClock.h); null in a session a window holds. */
+        SessionClock* clock() noexcept                          { return clockTimer.get(); }
         /** The watch of a take on a session no window ticks for (daw/core/RecordingOps.h). */
         std::unique_ptr<juce::Timer>& takeWatch() noexcept      { return takeWatchTimer; }
         /** What the session keeps of the brain's mix results: the readout and the engine facts. */
@@ -401,6 +423,7 @@ namespace dawcore
         RecoveryState recoveryState;
         AutosaveState autosaveState;
         DeclinedSave declinedSaveState;
+        ProjectOpening openingState;
         DeckPlay deckPlayState;
         ArrangeModes arrangeModeState;
         RecordArms recordArmState;
@@ -409,6 +432,7 @@ namespace dawcore
         std::unique_ptr<oscbridge::OscBridge> osc;
         bool showsEngineWarnings = false;
         std::unique_ptr<juce::Timer> takeWatchTimer;
+        std::unique_ptr<SessionClock> clockTimer;
         std::unique_ptr<MidiLearnListener> learnListener;
         ArrangeSelection arrangeSelectionState;
         DeckSelection deckSelectionState;
@@ -416,6 +440,8 @@ namespace dawcore
         ProjectImportState projectImportState;
 
         void takeOverForDeck();
+        /** The own edit gives way to the next one, as an edit switch or a recovery loads it. */
+        void replaceOwnEdit (std::unique_ptr<tracktion::engine::Edit> next);
         tracktion::engine::Project::Ptr libraryProject;
         MediaWatchState mediaWatchState;
         std::unique_ptr<tracktion::engine::EditFileOperations> ownFileOperations;

@@ -1,6 +1,7 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/project/Opening.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include <cmath>
@@ -29,37 +30,17 @@
 
 namespace te = tracktion::engine;
 
-namespace dawcomponentproject_detail
-{
-    static const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-
-    static juce::File lockFileOf (const juce::File& projectFolder)
-    {
-        return projectFolder.getChildFile (".quorvel.lock");
-    }
-
-    static void writeLock (const juce::File& projectFolder)
-    {
-        // A lock that cannot be written only means a second copy is not warned.
-        wholefile::write (lockFileOf (projectFolder), dawsession::lockTextOfThisProcess(), "\r\n");
-    }
-}
-
 //==============================================================================
 void DawComponent::openEdit()
 {
-    using namespace dawcomponentproject_detail;
+    namespace opening = dawcore::opening;
 
-    lockHolderAtOpen = dawsession::liveForeignLockHolder (lockFileOf (projectFolder));
+    lockHolderAtOpen = opening::foreignHolder (projectFolder);
     const bool heldElsewhere = lockHolderAtOpen > 0;
 
     if (heldElsewhere)
     {
-        const auto message = "\"" + projectFolder.getFileName() + "\" looks open in another Quorvel (pid "
-                           + juce::String (lockHolderAtOpen) + "). Two copies editing one project will overwrite each other's changes"
-                           + dash + "close one of them.";
-
-        juce::MessageManager::callAsync ([message]
+        juce::MessageManager::callAsync ([message = opening::openTwiceText (projectFolder, lockHolderAtOpen)]
         {
             // Without a screen (a headless run) there is nowhere to show it.
             if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
@@ -70,7 +51,7 @@ void DawComponent::openEdit()
 
     // Both copies write the lock: the newer one is the one a third copy should hear of.
     if (! isScratch())
-        writeLock (projectFolder);
+        opening::writeLock (projectFolder);
 
     recoveryOffered = dawsession::gatherRecoveryAtOpen (projectFolder, heldElsewhere);
 
@@ -82,84 +63,46 @@ void DawComponent::openEdit()
     if (projectFolder.getChildFile ("library.tracktion").existsAsFile())
         library = dawsession::ensureLibraryProject (engine, projectFolder);
 
-    if (editFile.existsAsFile())
+    // The guard hears which hosted plug-ins the file names before any of them loads, so a
+    // crash inside one during the load is pinned on it at the next start.
+    auto loaded = opening::loadEdit (engine, editFile, projectFolder,
+                                     [this] (const juce::File& file) { stampPluginPedalBeforeLoad (file, {}); }, &freezesLost);
+    edit = std::move (loaded.edit);
+
+    if (loaded.unreadable)
     {
-        // A damaged file (cut short, empty, far too large) is not read any further: it goes
-        // aside like any file the loader refuses.
-        const auto damage = dawsession::editFileDamage (editFile);
-
-        // The guard hears which hosted plug-ins the file names before any of them loads,
-        // so a crash inside one during the load is pinned on it at the next start. The
-        // stock drum kit is written (when missing or outdated) before the edit loads, so
-        // the healing below finds the kit's samples in place.
-        if (damage.isEmpty())
-            stampPluginPedalBeforeLoad (editFile, {});
-
-        dawsession::synthDrumKit (dawsession::drumKitDir());
-
-        if (damage.isEmpty())
-            edit = dawsession::loadEditForProject (engine, editFile, projectFolder, &freezesLost);
-
-        if (edit != nullptr)
-        {
-            dawsession::healLoadedEdit (*edit);
-            trackNames = harvestNodes();
-        }
-        else
-            openUnreadableEdit (projectFolder, damage);
+        openUnreadableEdit (loaded);
     }
-    else
+    else if (loaded.fromFolder)
     {
-        edit = te::createEmptyEdit (engine, editFile);
-        juce::StringArray masters, sameNames;
-        trackNames = dawsession::loadProjectStems (*edit, projectFolder, &masters, &sameNames);
-        sayFilesLeftOut (masters, sameNames);
+        trackNames = loaded.trackNames;
+        sayFilesLeftOut (loaded.leftOutAsMaster, loaded.leftOutAsSameName);
         sayFolderOpened (trackNames.size(), dawsession::folderAudioNotImported (projectFolder));
         stemsFromFolder = true;
-
-        // A new project starts with no tracks at all.
-        if (trackNames.isEmpty())
-            dawsession::makeFreshEditTrackless (*edit);
-
-        trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
+        trackedNodes = loaded.nodes;
+    }
+    else
+    {
+        trackNames = harvestNodes();
     }
 
-    if (edit != nullptr)
-        dawsession::applyUndoPrefs (*edit);
+    dawsession::applyUndoPrefs (*edit);
 }
 
-void DawComponent::openUnreadableEdit (const juce::File& stemsFolder, const juce::String& why)
+void DawComponent::openUnreadableEdit (const dawcore::opening::LoadedEdit& loaded)
 {
-    using namespace dawcomponentproject_detail;
-    const auto kept = dawsession::keepUnreadableEdit (editFile, juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
-    editFileUnkept = kept.file == juce::File();
-
-    edit = te::createEmptyEdit (engine, editFile);
-    juce::StringArray masters, sameNames;
-    trackNames = dawsession::loadProjectStems (*edit, stemsFolder, &masters, &sameNames);
+    editFileUnkept = loaded.kept == juce::File();
+    trackNames = loaded.trackNames;
     stemsFromFolder = true;
-    trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
+    trackedNodes = loaded.nodes;
 
-    if (editFileUnkept)
-        statusText = "the session file couldn't be read and couldn't be kept aside" + dash
-                   + "rebuilt the tracks from the audio; saving over session.tracktionedit is blocked until it is moved out of the folder";
-    else
-        statusText = "the session file couldn't be read" + dash + "kept a copy as " + kept.file.getFileName()
-                   + " and rebuilt the tracks from the audio";
-
+    statusText = dawcore::opening::unreadableStatus (loaded);
     statusAt = juce::Time::getMillisecondCounter();
     repaint();
 
     // The whole project was rebuilt: the user hears it where it stays until seen.
-    const auto reason = why.isNotEmpty() ? " (" + why + ")" : juce::String();
-    const auto notice = editFileUnkept
-        ? "session.tracktionedit couldn't be read" + reason + " and couldn't be kept aside" + dash
-            + "the tracks were rebuilt from the folder's audio; saving is blocked until the file is moved out of "
-            + projectFolder.getFullPathName()
-        : "session.tracktionedit couldn't be read" + reason + dash + "it is kept unchanged as " + kept.file.getFileName()
-            + " in " + projectFolder.getFullPathName() + ", and the tracks were rebuilt from the folder's audio";
-    holdNotice (notice, "Session file couldn't be read");
-    sayFilesLeftOut (masters, sameNames);
+    holdNotice (dawcore::opening::unreadableNotice (loaded, projectFolder), dawcore::opening::unreadableTitle);
+    sayFilesLeftOut (loaded.leftOutAsMaster, loaded.leftOutAsSameName);
 }
 
 void DawComponent::settleLoad()
@@ -258,18 +201,17 @@ void DawComponent::becomeProject (const juce::String& reason)
     becameProjectReason = reason;
     crashreport::copyBounded (crashreport::g_breadcrumb, ("the folder became a project: " + reason).toRawUTF8());
 
-    const auto holder = dawsession::liveForeignLockHolder (dawcomponentproject_detail::lockFileOf (projectFolder));
+    const auto holder = dawcore::opening::foreignHolder (projectFolder);
 
     if (holder > 0 && ! lockWarningShown)
     {
         lockWarningShown = true;
-        statusText = "\"" + projectFolder.getFileName() + "\" looks open in another Quorvel (pid " + juce::String (holder)
-                   + ") - two copies editing one project overwrite each other's changes";
+        statusText = dawcore::opening::openTwiceStatus (projectFolder, holder);
         statusAt = juce::Time::getMillisecondCounter();
         repaint();
     }
 
-    dawcomponentproject_detail::writeLock (projectFolder);
+    dawcore::opening::writeLock (projectFolder);
 
     edit->getUndoManager().dispatchPendingMessages();
     const bool hadChanges = edit->hasChangedSinceSaved();
@@ -287,26 +229,11 @@ void DawComponent::becomeProject (const juce::String& reason)
 //==============================================================================
 bool DawComponent::editFileIsBlocked()
 {
-    if (! editFileUnkept)
-        return false;
-
-    // Try again to keep the unreadable file; the user may also have moved it away.
-    if (editFile.existsAsFile())
-    {
-        const auto kept = dawsession::keepUnreadableEdit (editFile, juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
-
-        if (kept.file == juce::File())
-            return true;
-    }
-
-    editFileUnkept = false;
-    return false;
+    return dawcore::opening::saveBlocked (editFileUnkept, editFile);
 }
 
 bool DawComponent::saveSession()
 {
-    using namespace dawcomponentproject_detail;
-
     if (edit == nullptr)
         return false;
 
@@ -332,8 +259,7 @@ bool DawComponent::saveSession()
 
     if (editFileIsBlocked())
     {
-        statusText = "not saved: session.tracktionedit couldn't be read and couldn't be kept aside" + dash
-                   + "move it out of " + projectFolder.getFullPathName() + ", then save again";
+        statusText = dawcore::opening::blockedSaveText (projectFolder);
     }
     else
     {
@@ -524,11 +450,7 @@ void DawComponent::retryOpenEdit()
 
 void DawComponent::releaseLock()
 {
-    const auto lock = dawcomponentproject_detail::lockFileOf (projectFolder);
-
-    // A lock another copy wrote over is theirs now.
-    if (lock.existsAsFile() && tracktion::engine::outsideFileText (lock, tracktion::engine::OutsideTextLimits::markerFile).trim().getIntValue() == (int) ::getpid())
-        lock.deleteFile();
+    dawcore::opening::releaseLock (projectFolder);
 }
 
 juce::StringArray DawComponent::getPendingRenames() const

@@ -16,7 +16,7 @@ juce::File DawComponent::brainDirForEditFile (const juce::File& file) const
 void DawComponent::noteRecovered (const juce::File& kept)
 {
     // The status line is written directly here, so it is repainted here too.
-    statusText = juce::String::fromUTF8 ("recovered the unsaved work \xe2\x80\x94 your last save is kept as ") + kept.getFileName();
+    statusText = dawcore::opening::recoveredText (kept);
     statusAt = juce::Time::getMillisecondCounter();
     repaint();
 }

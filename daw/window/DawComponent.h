@@ -1364,7 +1364,7 @@ private:
     /** The damaged-edit path: keeps the edit file aside (never overwritten), rebuilds the
         tracks from the folder's audio and tells the user (why: what is wrong with the file,
         or empty when the loader refused it). */
-    void openUnreadableEdit (const juce::File& stemsFolder, const juce::String& why = {});
+    void openUnreadableEdit (const dawcore::opening::LoadedEdit& loaded);
 public:
     /** A notice the user must not miss (a damaged file kept aside): it stands in the engineer
         feed, and the status line shows it in place of passing texts until the user clicks or

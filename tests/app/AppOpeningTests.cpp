@@ -30,32 +30,11 @@ namespace app_opening_tests
     using qtest::projectfolders::audioTrackNames;
     using qtest::projectfolders::writeSineWav;
 
-    /** A child of this process (so of the same program name) that waits to be killed. */
-    struct Twin
-    {
-        pid_t pid = ::fork();
-
-        Twin()
-        {
-            if (pid == 0)
-            {
-                // Goes with the test process, however that ends.
-                ::prctl (PR_SET_PDEATHSIG, SIGKILL);
-                for (;;)
-                    ::pause();
-            }
-        }
-
-        ~Twin()
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-    };
+    using qtest::projectfolders::Twin;
 
     static juce::String now (int plusSeconds)
     {
-        return (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (plusSeconds)).formatted ("%Y%m%d-%H%M%S");
+        return qtest::projectfolders::stampIn (plusSeconds);
     }
 }
 

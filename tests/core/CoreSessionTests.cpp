@@ -272,7 +272,7 @@ TEST_F (CoreSession, ItsOwnTrackOperationsAnswerFromTheEditAndTellTheHost)
     EXPECT_EQ (host.tempos.joinIntoString (" | "), "0 120>300 | 0 300>20");
 }
 
-TEST_F (CoreSession, TheSnapshotCarriesTheHostsViewChoicesAndAnUnreadableEditOpensNoSession)
+TEST_F (CoreSession, TheSnapshotCarriesTheHostsViewChoicesAndAnUnreadableEditIsKeptAside)
 {
     struct ShowingHost : dawcore::SessionHost
     {
@@ -289,11 +289,17 @@ TEST_F (CoreSession, TheSnapshotCarriesTheHostsViewChoicesAndAnUnreadableEditOpe
     EXPECT_TRUE (snapshot["tracks"].isArray());
     EXPECT_FALSE (session->snapshot().hasProperty ("mixer_open")) << "a host that shows nothing adds nothing";
 
-    // An edit file the loader cannot read is left as it is, and no session opens on it.
+    // An edit file the loader cannot read is kept aside unchanged, never replaced, and the
+    // session opens on a new edit rebuilt from the folder's audio (none here: no clips).
     const auto broken = home().getChildFile ("Broken");
     ASSERT_TRUE (broken.createDirectory());
     const auto file = broken.getChildFile ("session.tracktionedit");
     ASSERT_TRUE (file.replaceWithText ("<EDIT projectID=\"1/2\"><TRACKS><AUDIO"));
-    EXPECT_EQ (dawcore::Session::open (*engine, broken, host), nullptr);
-    EXPECT_EQ (file.loadFileAsString(), "<EDIT projectID=\"1/2\"><TRACKS><AUDIO");
+    auto rebuilt = dawcore::Session::open (*engine, broken, host);
+    ASSERT_NE (rebuilt, nullptr);
+    for (auto* track : tracktion::engine::getAudioTracks (*rebuilt->edit()))
+        EXPECT_EQ (track->getClips().size(), 0);
+    const auto kept = broken.findChildFiles (juce::File::findFiles, false, "session.corrupt-*.tracktionedit");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), "<EDIT projectID=\"1/2\"><TRACKS><AUDIO");
 }

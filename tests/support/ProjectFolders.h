@@ -11,6 +11,11 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace qtest::projectfolders
 {
     /** Every entry below the folder with its size, sorted. */
@@ -59,4 +64,34 @@ namespace qtest::projectfolders
 
         std::unique_ptr<tracktion::engine::Engine> engine;
     };
+
+    /** A child of this process (so of the same program name) that waits to be killed: a
+        live copy that can hold a project's lock. */
+    struct Twin
+    {
+        pid_t pid = ::fork();
+
+        Twin()
+        {
+            if (pid == 0)
+            {
+                // Goes with the test process, however that ends.
+                ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+                for (;;)
+                    ::pause();
+            }
+        }
+
+        ~Twin()
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    };
+
+    /** The time stamp of now plus the seconds, as kept files are named ("%Y%m%d-%H%M%S"). */
+    inline juce::String stampIn (int plusSeconds)
+    {
+        return (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (plusSeconds)).formatted ("%Y%m%d-%H%M%S");
+    }
 }

@@ -141,26 +141,7 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
         dawsession::insertTrackedNodes (*next, {});
     }
 
-    // The old edit stops and lets go of its playback: the slot takes under way give their
-    // inputs back and the deck's capture is over. Its temporary version's answers still to
-    // come are dropped, and nothing selected in it is kept.
-    leaveDeckPlayback();
-    ownEdit->getTransport().stop (false, false, true);
-
-    if (! deckPlayState.pendingSlotTakes.empty())
-        dawsession::restoreSlotRecord (*ownEdit, deckPlayState.pendingSlotTakes);
-
-    deckPlayState = {};
-    ownEdit->getTransport().freePlaybackContext();
-    autosave::forgetWrites (*this);
-    ownFileOperations.reset();
-    recoveryState.treeVersion.watch ({});
-    recoveryState.versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
-    trackSelection = {};
-    declinedSaveState = {};
-    notesOwedOff.clear();
-
-    ownEdit = std::move (next);
+    replaceOwnEdit (std::move (next));
     editswitch::takeOver (*ownEdit, *item);
     // As Session::open opens one: no deck owns playback, the edit's own click as it is.
     dawsession::backToArrangement (*ownEdit, nullptr);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace dawcore
+{
+    class Session;
+
+    /** The clock of a session no window holds: every tick the crash reporter's unsaved bit
+        follows the edit, the autosave counts towards its period (writing the edit's temporary
+        version when one has passed) and the watch looks at the audio files the session plays. The session window ticks the same work from its
+        own timer, so a session it holds starts none. Its own timer, not the host's: a
+        headless host (NullHost, a test's host, a remote's) has no clock of its own to lend,
+        and the work must run wherever the session runs. Message thread. */
+    class SessionClock : private juce::Timer
+    {
+    public:
+        explicit SessionClock (Session& s) : session (s) {}
+        ~SessionClock() override { stopTimer(); }
+
+        /** Starts ticking every `tickMs`. */
+        void start() { startTimer (tickMs); }
+        /** Stops ticking (a test that ticks the work itself). */
+        void stop() { stopTimer(); }
+
+        /** One tick: the unsaved bit, the autosave's count and the media watch's look. */
+        void tick();
+
+        /** The thirtieths of a second one tick counts for the autosave. */
+        static constexpr int tickSpan = 15;
+        /** How often the clock ticks (a test shortens it; the autosave still counts
+            `tickSpan` per tick). */
+        static inline int tickMs = 500;
+
+    private:
+        void timerCallback() override { tick(); }
+
+        Session& session;
+    };
+}
