@@ -22,6 +22,7 @@
 #include "daw/core/TurnGate.h"
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
+#include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/MixResultState.h"
 
@@ -113,6 +114,9 @@ namespace dawcore
         BrainLink& brain() noexcept                             { return brainLinkObject; }
         /** The errands on the brain, one at a time on the session's errand thread. */
         Errands& errands() noexcept                             { return errandsObject; }
+        /** What the housekeeping errands take from their queues: renames, the typed key, the
+            remote tool call, the routing queued behind a turn. */
+        ErrandQueues& errandQueues() noexcept                   { return errandQueueState; }
         /** Starts the named errand (Errands::start); a session that holds its own edit first
             stores its snapshot for the brain. False while an errand runs. Message thread. */
         bool startErrand (const juce::String& name);
@@ -370,6 +374,7 @@ namespace dawcore
         TurnState turnState;
         BrainLinkState brainLinkState;
         BrainLink brainLinkObject { *this };
+        ErrandQueues errandQueueState;
         Errands errandsObject { *this };
         SnapshotOwed snapshotOwedState;
         bool saveOwed = false;

@@ -661,6 +661,59 @@ namespace dawcore
         /** Runs the named errand on the session's errand thread (daw/core/brain/Errands.h):
             false leaves it to the session's own errands. The errand thread. */
         virtual bool runErrand (const juce::String& name) { juce::ignoreUnused (name); return false; }
+        /** The session's own errand of that name ended on the errand thread: the host settles
+            what an errand leaves open (the chat's tool rows, chat answers still arriving). */
+        virtual void errandEnded (const juce::String& name) { juce::ignoreUnused (name); }
+        /** An errand's status line, which may offer a retry and read as a warning. Any thread. */
+        virtual void errandStatus (const juce::String& text, bool offerRetry, bool asWarning)
+        {
+            juce::ignoreUnused (offerRetry);
+
+            if (asWarning)
+                warn (text);
+            else
+                status (text);
+        }
+        /** The key's state or note changed (BrainLinkState's apiKey…): what shows the key
+            follows. Message thread. */
+        virtual void apiKeyChanged() {}
+        /** Holds the errand thread while the user's hand is on a control or the recovery
+            question is up, before an answer lands in the edit; false when the project is being
+            opened again instead. The errand thread. */
+        virtual bool waitForUserHand() { return true; }
+        /** The brain answered an errand with a mix result (chains, buses, routing, a readout):
+            the host applies it to the edit, `summary` saying what was applied and `label` the
+            feed row's label (empty: none). The errand thread. */
+        virtual void mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label)
+        {
+            juce::ignoreUnused (result, summary, label);
+        }
+        /** The brain's chains are read again (`onlyWhenStale`: only when a late answer left
+            the host's copy stale). The errand thread. */
+        virtual void rereadBrainChains (bool onlyWhenStale) { juce::ignoreUnused (onlyWhenStale); }
+        /** A remote tool's turn at the brain ended: the host closes the turn it shows. The
+            errand thread. */
+        virtual void remoteTurnEnded() {}
+        /** A routing reply is late while the brain stays connected: the host's copy of the
+            brain's chains is stale until the next chain read. The errand thread. */
+        virtual void brainChainsLate() {}
+        /** A job of the routing queue that the session does not run itself (transpose): the
+            host runs it as the errand `kind` on the errand thread. */
+        virtual void queuedErrandArrived (const juce::String& kind, const juce::var& args) { juce::ignoreUnused (kind, args); }
+        /** A bus rename queued behind a turn is about to be asked of the brain: the host keeps
+            the colour it shows the bus in for the renamed bus, and answers it (ARGB). The
+            errand thread. */
+        virtual juce::uint32 busRenameQueued (const juce::String& oldBus, const juce::String& newName)
+        {
+            juce::ignoreUnused (oldBus, newName);
+            return 0;
+        }
+        /** The brain renamed a bus or return ("bus:<id>", "return:<id>"): what the host keeps
+            of it follows the new id. The errand thread. */
+        virtual void routingRenamed (const juce::String& oldId, const juce::String& newId) { juce::ignoreUnused (oldId, newId); }
+        /** The brain made the bus ("bus:<id>") the user asked for: the host selects it. The
+            errand thread, after the mix result arrived. */
+        virtual void routingMade (const juce::String& id) { juce::ignoreUnused (id); }
         /** The chats' side answers still to come are dropped: what shows them says `note`. */
         virtual void dropSideAnswers (const juce::String& note) { juce::ignoreUnused (note); }
         /** A command made a new track (its device chain in place) before the views rebuild:

@@ -31,10 +31,8 @@ namespace dawwindow
         bool autoMixPrintMidi = false;
         juce::var pendingPlan, separateStems;
         juce::File separateSource;
-        /** The routing errands' inputs, written by the routing commands just before they start
-            their errand (daw/commands/interpreter/RoutingCommands.cpp). */
+        /** The routing errands' inputs (the session keeps them: ErrandQueues::routing). */
         using PendingRouting = dawagent::PendingRouting;
-        PendingRouting pendingRouting;
 
         /** The last mix result handed on, and a count of them (message thread). */
         juce::var lastMixResult;

@@ -9,6 +9,7 @@
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
