@@ -107,6 +107,17 @@ TEST_F (CoreRoutingErrands, AQueuedChangeRunsAsTheErrandOfItsKindAndAGoneTrackNe
     EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw ("route.stem (queued by the engineer) did not run: no track Gone any more"); },
                                    5000)) << host.statusText();
     EXPECT_EQ (requestsOf ("route_stem").size(), 1);
+
+    // A kind that is no routing errand is refused, saying so.
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ "frobnicate", juce::var (new juce::DynamicObject()) });
+    }
+    ASSERT_TRUE (session->startErrand ("routing_job"));
+    ASSERT_TRUE (finished());
+    EXPECT_TRUE (host.saw ("unknown queued routing job: frobnicate")) << host.statusText();
+    EXPECT_TRUE (session->errandQueues().routingJobs.empty());
 }
 
 TEST_F (CoreRoutingErrands, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)

@@ -147,7 +147,9 @@ juce::String takeQueuedJob (Session& session)
     const auto& kind = job.kind;
     auto& host = session.host();
 
-    if (! errandnames::isRoutingErrand (kind))
+    // A transpose queued behind a turn is the host's errand; any other kind that is no
+    // routing errand is refused below, saying so.
+    if (kind == "transpose")
     {
         session.errands().current = kind;
         host.queuedErrandArrived (kind, job.args);
