@@ -2,6 +2,8 @@
 // (the session's brain link, daw/core/brain/BrainLink.h, does the work).
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/brain/HousekeepingErrands.h"
+
 juce::StringPairArray DawComponent::brainEnvironment()
 {
     return dawcore::BrainLink::environment (cloudEndpointSetting);
@@ -38,11 +40,7 @@ void DawComponent::sayBrainNotices (const juce::var& notices)
 
 void DawComponent::setApiKeyNote (const juce::String& note)
 {
-    session->brain().onMessageThread ([this, note] (dawcore::BrainLink&)
-    {
-        apiKeyNote = note;
-        refreshPrefsDialog();
-    });
+    dawcore::housekeeping::noteApiKey (*session, note);
 }
 
 void DawComponent::postBrainFailure (const juce::String& error)

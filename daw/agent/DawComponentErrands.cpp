@@ -41,50 +41,22 @@ using namespace dawcomponent_errands_detail;
 //==============================================================================
 bool DawComponent::actionLeavesFolderAlone (const juce::String& name)
 {
-    return isOneOf (name, { "readout", "set_api_key", "clear_api_key", "project_peek", "drain_chat",
-                            "flush_coedits", "console_park", "console_park_deaf" });
+    return dawcore::Errands::leavesFolderAlone (name);
 }
 
 bool DawComponent::actionIsBrainOnly (const juce::String& name)
 {
-    return isOneOf (name, { "run", "chat", "automix", "advise", "apply_plan", "mcp_tool", "drain_chat",
-                            "flush_coedits", "separate" });
+    return dawcore::Errands::isBrainOnly (name);
 }
 
 bool DawComponent::actionIsAgentTurn (const juce::String& name)
 {
-    return isOneOf (name, { "run", "chat", "automix", "advise", "apply_plan", "mcp_tool" });
+    return dawcore::Errands::isAgentTurn (name);
 }
 
 juce::String DawComponent::errandWords (const juce::String& name)
 {
-    // In this order; the first match wins.
-    if (actionIsAgentTurn (name))
-        return "the engineer is still working on your last request";
-    if (name == "undo")
-        return "an undo of the engineer's work is still being applied";
-    if (name == "separate")
-        return "a track is still being split into stems";
-    if (isOneOf (name, { "register", "restore_stem", "project_peek" }) || name.startsWith ("project_import"))
-        return "a file is still being brought into the project";
-    if (name == "readout")
-        return "the song is still being measured";
-    if (name == "flush_coedits")
-        return "your latest changes are still being handed to the engineer";
-    if (name == "drain_chat")
-        return "an answer from the engineer is still arriving";
-    if (name == "transpose")
-        return "the song is still being transposed";
-    if (name == "reference")
-        return "a reference track is still loading";
-    if (isOneOf (name, { "match_clip_key", "tune_clip_notes", "extract_clip_groove" }))
-        return "a clip is still being analysed";
-    if (isOneOf (name, { "set_api_key", "clear_api_key" }))
-        return "your account is still being checked";
-    if (name == "routing_job" || errandnames::isRoutingErrand (name))
-        return "a routing change is still being applied";
-
-    return "something is still finishing";
+    return dawcore::Errands::words (name);
 }
 
 juce::var DawComponent::onReply (bool on)
@@ -145,14 +117,13 @@ bool DawComponent::startAction (const juce::String& name)
 
 bool DawComponent::runErrand (const juce::String& name)
 {
-    // The session's own errands (the assistant's turns and the undo of a run, the clip
-    // analyses and the stem split, another project's look and imports) run on the session,
-    // which tells their end (errandEnded); "flush_coedits" stays the dispatcher's.
-    if (dawcore::Errands::isOwn (name) && name != "flush_coedits")
+    // The session runs its own errands (the turns and the undo of a run, the clip analyses,
+    // the stem split, another project's look and imports, the housekeeping and routing
+    // errands), and then errandEnded.
+    if (dawcore::Errands::isOwn (name))
         return false;
 
-    // The dispatcher once, then the chat's open tool rows settle and the asynchronous chat
-    // answers drain.
+    // The dispatcher once, then what every errand leaves open settles.
     performAction();
     errandEnded (name);
     return true;
@@ -160,12 +131,39 @@ bool DawComponent::runErrand (const juce::String& name)
 
 void DawComponent::errandEnded (const juce::String&)
 {
+    // The chat's open tool rows settle and the asynchronous chat answers drain.
     agentErrandRunning = false;
     settleChatToolRowsLater ("interrupted");
 
     drainingChats = true;
     drainAsyncChats();
     drainingChats = false;
+}
+
+void DawComponent::errandStatus (const juce::String& text, bool offerRetry, bool asWarning)
+{
+    setStatus (text, offerRetry, asWarning);
+}
+
+void DawComponent::mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label)
+{
+    applyChainsAndReadout (result, summary, false, false, 0, label);
+}
+
+void DawComponent::rereadBrainChains (bool onlyWhenStale)
+{
+    if (! onlyWhenStale || chainsStale.load())
+        resyncChainsFromBrain();
+}
+
+void DawComponent::remoteTurnEnded()
+{
+    juce::Component::SafePointer<DawComponent> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (auto* w = safe.getComponent())
+            w->closeAgentTurn();
+    });
 }
 
 void DawComponent::drainAsyncChats()

@@ -47,39 +47,5 @@ void DawComponent::importAnswered (const juce::var& answer, const juce::String& 
 //==============================================================================
 void DawComponent::drainPendingRenames (int limitMs)
 {
-    for (;;)
-    {
-        juce::String rename;
-        {
-            const juce::ScopedLock sl (renameLock);
-
-            if (pendingRenames.isEmpty())
-                return;
-
-            rename = pendingRenames[0];
-            pendingRenames.remove (0);
-        }
-
-        juce::StringArray parts;
-        parts.addTokens (rename, "\n", {});
-
-        if (parts.size() < 2)
-            continue;
-
-        const auto answer = brain.request ("rename_stem", dawagent::brainParams ({ { "old", parts[0] }, { "new", parts[1] } }), limitMs);
-
-        if (answer.isObject())
-            continue;
-
-        // Not heard: it goes back first, for a later pass.
-        if (! brain.connected.load() || brain.closed.load() || brain.lastError.contains ("run is already in progress"))
-        {
-            const juce::ScopedLock sl (renameLock);
-            pendingRenames.insert (0, rename);
-            return;
-        }
-
-        setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the mix engine couldn't follow the rename ") + parts[0]
-                   + juce::String::fromUTF8 (" \xe2\x86\x92 ") + parts[1] + ": " + brain.lastError);
-    }
+    session->errands().drainPendingRenames (limitMs);
 }

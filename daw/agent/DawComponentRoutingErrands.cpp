@@ -1,15 +1,11 @@
-// The mix routing of registered stems is the brain's: a return, a bus, a stem's route or a
-// group changes only by asking it, and its reply (chains, buses, routing) is applied to the
-// edit. A change asked for during the assistant's turn waits as a routing job and runs as
-// its errand afterwards. Renamed buses and returns carry the window's view state along.
+// The window's side of the routing errands (daw/core/brain/RoutingErrands.h runs them): a
+// renamed bus or return carries the window's view state along, a new bus is selected, a
+// queued bus rename keeps its colour, and a late answer leaves the chains stale.
 
-#include "daw/commands/interpreter/RoutingCommandsLimits.h"
-#include "daw/session/DawRoutingRead.h"
-#include "daw/session/DawUndoSteps.h"
+#include "daw/core/brain/RoutingErrands.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
-#include "daw/core/RoutingJobs.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -17,52 +13,6 @@
 
 namespace routing_errands_detail
 {
-    juce::String routingJobText (const juce::var& args, const char* name)
-    {
-        return args.getProperty (name, juce::String()).toString();
-    }
-
-    /** What each routing errand shows while it works, asks and says when applied; the
-        slow ones wait long and keep a late answer for the next chain read. */
-    struct RoutingErrand
-    {
-        const char* name;
-        const char* working;
-        const char* summary;
-        int limitMs;
-        bool slow;
-    };
-
-    /** The words of a routing request that did not run, by errand. */
-    const char* notMadeText (const char* errand)
-    {
-        const std::pair<const char*, const char*> texts[] = {
-            { "add_return", "the return was not made" }, { "group_stems", "the bus was not made" },
-            { "route_stem", "the track was not routed" }, { "remove_return", "the return was not removed" },
-            { "remove_bus", "the bus was not removed" }, { "route_bus", "the bus was not routed" },
-            { "rename_bus", "the bus was not renamed" }, { "rename_return", "the return was not renamed" },
-            { "set_return_prefader", "the return was not changed" },
-        };
-
-        for (auto& [name, text] : texts)
-            if (juce::String (name) == errand)
-                return text;
-
-        return "the routing was not changed";
-    }
-
-    constexpr RoutingErrand routingErrands[] = {
-        { "set_return_prefader", "updating return", "return updated", 180000, true },
-        { "add_return", "adding return", "return added", 180000, true },
-        { "remove_return", "removing return", "return removed", 180000, true },
-        { "remove_bus", "removing group", "bus removed", 180000, true },
-        { "route_bus", "routing group", "bus routing updated", 180000, true },
-        { "rename_bus", "renaming group", "bus renamed", 30000, false },
-        { "rename_return", "renaming return", "return renamed", 30000, false },
-        { "route_stem", "routing", "routing updated", 180000, true },
-        { "group_stems", "creating bus", "bus created", 30000, false },
-    };
-
     void postRouting (DawComponent& window, std::function<void (DawComponent&)> call)
     {
         juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (&window), call = std::move (call)]
@@ -94,197 +44,73 @@ namespace routing_errands_detail
 using namespace routing_errands_detail;
 
 //==============================================================================
-juce::String DawComponent::routingErrandOfJob (const RoutingJob& job)
+void DawComponent::brainChainsLate()
 {
-    const auto& a = job.args;
-    const auto kind = job.kind;
+    chainsStale = true;
+}
 
+void DawComponent::queuedErrandArrived (const juce::String& kind, const juce::var& args)
+{
     if (kind == "transpose")
     {
-        transposeTonic = routingJobText (a, "tonic");
-        return kind;
-    }
-
-    if (kind == "route_stem")
-    {
-        if (const auto stem = routingJobText (a, "stem"); ! routeTargetLives (stem))
-        {
-            postError ("route.stem (queued by the engineer) did not run: no track " + stem + " any more");
-            return {};
-        }
-    }
-
-    dawcore::RoutingRequest request;
-    juce::String refusal;
-
-    if (! dawcore::routingops::requestOfJob (kind, a, request, refusal))
-    {
-        setStatus (refusal);
-        return {};
-    }
-
-    if (kind == "rename_bus")
-    {
-        request.renameBusColour = effectiveTrackColour ("bus:" + request.renameBusOld);
-        postRouting (*this, [name = request.renameBusNew, colour = request.renameBusColour] (DawComponent& w)
-        {
-            w.pendingBusColourName = name;
-            w.pendingBusColour = colour;
-        });
-    }
-
-    pendingRouting = request;
-    return kind;
-}
-
-void DawComponent::runRoutingErrand (const juce::String& name)
-{
-    const RoutingErrand* errand = nullptr;
-
-    for (const auto& e : routingErrands)
-        if (name == e.name)
-            errand = &e;
-
-    if (errand == nullptr)
-        return;
-
-    setStatus (juce::String (errand->working) + juce::String::fromUTF8 ("\xe2\x80\xa6"));
-    juce::var reply, sent;
-
-    // A brain that died under the request is started again and asked again, once, with the
-    // routing the edit holds then; one that cannot be started refuses the request, saying so.
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        const auto params = withEditRouting (pendingRoutingParams (name));
-        sent = params["routing"];
-        reply = brain.request (name, params, errand->limitMs);
-
-        if (reply.isObject() || (brain.isConnected() && ! brain.hasDied()) || attempt > 0)
-            break;
-
-        setStatus (juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 starting it again to finish "
-                                           "\xe2\x80\x9c") + errand->working + juce::String::fromUTF8 ("\xe2\x80\x9d\xe2\x80\xa6"));
-
-        if (! ensureBrain())
-        {
-            refuseRoutingErrand (errand->name, "the engineer could not be started again"
-                                        + (brain.lastError.isNotEmpty() ? " (" + brain.lastError + ")" : juce::String()));
-            return;
-        }
-
-        setStatus (juce::String::fromUTF8 ("the engineer started again \xe2\x80\x94 ") + errand->working
-                   + juce::String::fromUTF8 ("\xe2\x80\xa6"));
-        brain.lastError.clear();
-    }
-
-    if (errand->slow && routingStillWorking (reply))
-        return;
-
-    if (! reply.isObject())
-    {
-        refuseRoutingErrand (errand->name, brain.isConnected() && ! brain.hasDied()
-                                        ? (brain.lastError.isNotEmpty() ? brain.lastError : juce::String ("no answer"))
-                                        : juce::String ("the engineer is not running"));
-        return;
-    }
-
-    if (! routingAnswerKeepsTheEdit (name, sent, reply))
-        return;
-
-    const auto& r = pendingRouting;
-
-    if (name == "rename_bus" && reply.isObject() && (bool) reply.getProperty ("renamed", false))
-        postRouting (*this, [from = r.renameBusOld, to = r.renameBusNew] (DawComponent& w) { w.rekeyBusViewState (from, to); });
-
-    if (name == "rename_return" && reply.isObject() && (bool) reply.getProperty ("renamed", false))
-        postRouting (*this, [from = r.renameReturnOld, to = r.renameReturnNew] (DawComponent& w) { w.rekeyReturnViewState (from, to); });
-
-    applyChainsAndReadout (reply, errand->summary, false, false, 0, {});
-
-    if (name == "group_stems" && reply.isObject())
-    {
-        if (const auto busId = reply.getProperty ("bus_id", juce::String()).toString(); busId.isNotEmpty())
-        {
-            postRouting (*this, [busId] (DawComponent& w)
-            {
-                w.selectedTrackNames = { "bus:" + busId };
-                w.selectionAnchor = "bus:" + busId;
-                w.applyFocus ("bus:" + busId);
-            });
-        }
+        transposeTonic = args.getProperty ("tonic", juce::String()).toString();
+        runClipErrand (kind);
     }
 }
 
-void DawComponent::refuseRoutingErrand (const juce::String& name, const juce::String& why)
+juce::uint32 DawComponent::busRenameQueued (const juce::String& oldBus, const juce::String& newName)
 {
-    const auto text = juce::String (notMadeText (name.toRawUTF8())) + ": " + why;
-    juce::Logger::writeToLog ("routing: " + name + " - " + text);
-    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + text, true, true);
+    const auto colour = effectiveTrackColour ("bus:" + oldBus);
+
+    postRouting (*this, [newName, colour] (DawComponent& w)
+    {
+        w.pendingBusColourName = newName;
+        w.pendingBusColour = colour;
+    });
+
+    return colour.getARGB();
+}
+
+void DawComponent::routingRenamed (const juce::String& oldId, const juce::String& newId)
+{
+    postRouting (*this, [oldId, newId] (DawComponent& w)
+    {
+        if (oldId.startsWith ("bus:"))
+            w.rekeyBusViewState (oldId.fromFirstOccurrenceOf ("bus:", false, false), newId.fromFirstOccurrenceOf ("bus:", false, false));
+        else
+            w.rekeyReturnViewState (oldId.fromFirstOccurrenceOf ("return:", false, false),
+                                    newId.fromFirstOccurrenceOf ("return:", false, false));
+    });
+}
+
+void DawComponent::routingMade (const juce::String& id)
+{
+    postRouting (*this, [id] (DawComponent& w)
+    {
+        w.selectedTrackNames = { id };
+        w.selectionAnchor = id;
+        w.applyFocus (id);
+    });
 }
 
 juce::var DawComponent::routingOfEdit()
 {
-    auto read = [this]
-    {
-        return edit != nullptr ? dawsession::editRouting (*edit, dawsession::undoStepsTaken().load(), dawcmd::maxReturns)
-                               : juce::var();
-    };
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return read();
-
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-    return lock.lockWasGained() ? read() : juce::var();
+    return dawcore::routingerrands::routingOfEdit (*session);
 }
 
 juce::var DawComponent::withEditRouting (juce::var params)
 {
-    if (auto* object = params.getDynamicObject())
-        if (const auto routing = routingOfEdit(); routing.isObject())
-            object->setProperty ("routing", routing);
-
-    return params;
+    return dawcore::routingerrands::withEditRouting (*session, std::move (params));
 }
 
 bool DawComponent::routingAnswerKeepsTheEdit (const juce::String& errand, const juce::var& sent, const juce::var& reply)
 {
-    const auto leftOut = dawsession::routingLeftOut (sent, reply);
-
-    if (leftOut.isEmpty())
-        return true;
-
-    // Only what the answer removes by name is deleted: an answer that drops more is a fault
-    // of the brain's, and the project stays as it was.
-    juce::Logger::writeToLog ("routing: the answer to " + errand + " left out " + leftOut.joinIntoString (", ")
-                              + " - refused, nothing changed");
-    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the engineer's answer left out ") + leftOut.joinIntoString (", ")
-               + juce::String::fromUTF8 (" \xe2\x80\x94 refused, the project is kept as it was"), false, true);
-    return false;
-}
-
-juce::var DawComponent::pendingRoutingParams (const juce::String& errand) const
-{
-    return dawcore::routingops::requestParams (errand, pendingRouting);
-}
-
-bool DawComponent::routeTargetLives (const juce::String& trackId)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return trackById (trackId) != nullptr;
-
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-    return ! lock.lockWasGained() || trackById (trackId) != nullptr;
+    return dawcore::routingerrands::answerKeepsTheEdit (*session, errand, sent, reply);
 }
 
 bool DawComponent::routingStillWorking (const juce::var& reply)
 {
-    if (reply.isObject() || ! brain.connected.load() || brain.closed.load()
-         || ! brain.lastError.startsWith ("brain disconnected or timed out"))
-        return false;
-
-    chainsStale = true;
-    setStatus (juce::String::fromUTF8 ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers"));
-    return true;
+    return dawcore::routingerrands::stillWorking (*session, reply);
 }
 
 //==============================================================================

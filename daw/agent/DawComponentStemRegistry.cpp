@@ -232,38 +232,6 @@ void DawComponent::copyStemState (const juce::String& source, const juce::String
     replayLaneDevicesToBrain (stem);
 }
 
-void DawComponent::runRestoreStemErrand()
-{
-    setStatus ("pasting track" + registryEllipsis);
-
-    juce::StringArray stems;
-    {
-        const juce::ScopedLock sl (registerLock);
-        stems.swapWith (restoreStems);
-    }
-
-    juce::var toApply;
-
-    for (const auto& stem : stems)
-    {
-        const auto reply = brain.request ("restore_stem", dawagent::brainParams ({ { "stem", stem } }), dawagent::restoreStemWaitMs);
-
-        if (reply.isObject() && (bool) reply.getProperty ("ok", false))
-            toApply = reply;
-        else
-            std::cerr << "[daw] restore_stem failed for " << stem << std::endl;
-    }
-
-    if (! toApply.isObject())
-    {
-        setStatus ("idle");
-        return;
-    }
-
-    const auto summary = stems.size() == 1 ? "pasted " + stems[0] : "pasted " + juce::String (stems.size()) + " tracks";
-    applyChainsAndReadout (toApply, summary, false, false, 0, {});
-}
-
 //==============================================================================
 bool DawComponent::repointRegisteredClips (const juce::String& trackId, const juce::File& oldFile, const juce::String& wav)
 {

@@ -47,6 +47,17 @@ namespace dawcore
         /** The owner of the rescue target (the session, or the window that holds it); null
             while none is registered. */
         const void* rescueOwner = nullptr;
+
+        /** The standing copy's throttle: quiet time after a change, the version last seen and
+            when, the change count at the last hosted-state flush, and the next copy allowed. */
+        static inline int standingCopyQuietMs = 300;
+        struct StandingCopyThrottle
+        {
+            juce::int64 seenVersion = -1;
+            juce::uint32 seenAt = 0, hostedCheckDue = 0, nextAllowed = 0;
+            int changeCountAtHostedFlush = -1, copiesMade = 0;
+        };
+        StandingCopyThrottle standingCopyThrottle;
     };
 
     /** A session's rescue copies of its edit. A session that owns its edit registers itself

@@ -24,6 +24,7 @@
 #include "daw/core/project/ProjectImport.h"
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
+#include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/brain/MixResultState.h"
@@ -120,6 +121,9 @@ namespace dawcore
         BrainLink& brain() noexcept                             { return brainLinkObject; }
         /** The errands on the brain, one at a time on the session's errand thread. */
         Errands& errands() noexcept                             { return errandsObject; }
+        /** What the housekeeping errands take from their queues: renames, the typed key, the
+            remote tool call, the routing queued behind a turn. */
+        ErrandQueues& errandQueues() noexcept                   { return errandQueueState; }
         /** Starts the named errand: the host's way when it has one (SessionHost::startErrand),
             else Errands::start, a session that holds its own edit first storing its snapshot for
             the brain. False while an errand runs. Message thread. */
@@ -411,6 +415,7 @@ namespace dawcore
         /** Before the errands: a running errand reads the jobs until it stops. */
         ClipAnalysisJobs clipAnalysisJobs;
         BrainLink brainLinkObject { *this };
+        ErrandQueues errandQueueState;
         Errands errandsObject { *this };
         SnapshotOwed snapshotOwedState;
         bool saveOwed = false;

@@ -790,15 +790,9 @@ namespace dawcore
         /** The session ran one of its own errands to its end: the host's housekeeping after an
             errand. The errand thread. */
         virtual void errandEnded (const juce::String& name) { juce::ignoreUnused (name); }
-        /** What the host holds for the brain and has not sent yet (the session window: track
-            renames), sent before an errand's request, waiting up to `limitMs`. The errand thread. */
-        virtual void brainCatchUp (int limitMs) { juce::ignoreUnused (limitMs); }
         /** Waits while the user's hand is on a control or a question holds the project; false
             when the project was opened again meanwhile. The errand thread. */
         virtual bool waitForUserHand() { return true; }
-        /** A turn that failed may have been applied in part: the host reads the brain's chains
-            again. The errand thread. */
-        virtual void resyncChains() {}
         /** A line of the assistant's turn on the status line: `offerRetry` offers to try again,
             `working` makes it the working phase of the turn under way. Any thread. */
         virtual void turnStatus (const juce::String& text, bool offerRetry, bool working)
@@ -821,6 +815,52 @@ namespace dawcore
             pick a reference (false when there is none); else the reference being loaded shows.
             Message thread. */
         virtual bool referenceDoor (bool choose) { juce::ignoreUnused (choose); return false; }
+        /** An errand's status line, which may offer a retry and read as a warning. Any thread. */
+        virtual void errandStatus (const juce::String& text, bool offerRetry, bool asWarning)
+        {
+            juce::ignoreUnused (offerRetry);
+
+            if (asWarning)
+                warn (text);
+            else
+                status (text);
+        }
+        /** The key's state or note changed (BrainLinkState's apiKey…): what shows the key
+            follows. Message thread. */
+        virtual void apiKeyChanged() {}
+        /** The brain answered an errand with a mix result (chains, buses, routing, a readout):
+            the host applies it to the edit, `summary` saying what was applied and `label` the
+            feed row's label (empty: none). The errand thread. */
+        virtual void mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label)
+        {
+            juce::ignoreUnused (result, summary, label);
+        }
+        /** The brain's chains are read again (`onlyWhenStale`: only when a late answer left
+            the host's copy stale). The errand thread. */
+        virtual void rereadBrainChains (bool onlyWhenStale) { juce::ignoreUnused (onlyWhenStale); }
+        /** A remote tool's turn at the brain ended: the host closes the turn it shows. The
+            errand thread. */
+        virtual void remoteTurnEnded() {}
+        /** A routing reply is late while the brain stays connected: the host's copy of the
+            brain's chains is stale until the next chain read. The errand thread. */
+        virtual void brainChainsLate() {}
+        /** A job of the routing queue that the session does not run itself (transpose): the
+            host runs it as the errand `kind` on the errand thread. */
+        virtual void queuedErrandArrived (const juce::String& kind, const juce::var& args) { juce::ignoreUnused (kind, args); }
+        /** A bus rename queued behind a turn is about to be asked of the brain: the host keeps
+            the colour it shows the bus in for the renamed bus, and answers it (ARGB). The
+            errand thread. */
+        virtual juce::uint32 busRenameQueued (const juce::String& oldBus, const juce::String& newName)
+        {
+            juce::ignoreUnused (oldBus, newName);
+            return 0;
+        }
+        /** The brain renamed a bus or return ("bus:<id>", "return:<id>"): what the host keeps
+            of it follows the new id. The errand thread. */
+        virtual void routingRenamed (const juce::String& oldId, const juce::String& newId) { juce::ignoreUnused (oldId, newId); }
+        /** The brain made the bus ("bus:<id>") the user asked for: the host selects it. The
+            errand thread, after the mix result arrived. */
+        virtual void routingMade (const juce::String& id) { juce::ignoreUnused (id); }
         /** The chats' side answers still to come are dropped: what shows them says `note`. */
         virtual void dropSideAnswers (const juce::String& note) { juce::ignoreUnused (note); }
         /** A command made a new track (its device chain in place) before the views rebuild:

@@ -602,8 +602,9 @@ public:
     void renameInCoedits (const juce::String& oldName, const juce::String& newName);
 
     //==============================================================================
-    // Errands: the launcher, the worker, the dispatcher and its housekeeping errands
-    // (daw/agent/DawComponentErrands.cpp, ErrandDispatcher.cpp, RemoteToolCalls.cpp)
+    // Errands: the launcher, the worker and the dispatcher of the window's errands
+    // (daw/agent/DawComponentErrands.cpp, ErrandDispatcher.cpp); the housekeeping errands are
+    // the session's (daw/core/brain/Errands.h)
     /** Starts the named errand on the errand thread; false, changing nothing, while one runs. */
     bool startAction (const juce::String& name);
     bool startRun()                                          { return startAction ("run"); }
@@ -682,13 +683,6 @@ public:
         (daw/session/DawComponentTakeCheck.cpp). */
     void afterRecordingStopped();
 
-    /** Runs the pending remote call; errand thread; always signals the call's done. */
-    void runRemoteTool();
-
-    /** The housekeeping errands the dispatcher runs itself. */
-    void runConsolePark();
-    void runConsoleParkDeaf();
-    void runApiKeyErrand (bool set);
 
     const rescuesave::Copy& getStandingCopy() const noexcept { return standingCopy; }
 
@@ -719,19 +713,6 @@ public:
     std::map<juce::String, juce::var> snapshotLiveChains();
     /** The export errand: the session's export run on the errand thread. */
     void doExport();
-    /** Runs a routing errand on the routing fields (pendingRouting): asks the brain and
-        applies its reply; a slow reply while the brain stays connected is left for the next
-        chain read. */
-    void runRoutingErrand (const juce::String& name);
-    /** A routing errand that could not run says so: "the return was not made: <why>" on the
-        status line (with a retry), and in the log. Any thread. */
-    void refuseRoutingErrand (const juce::String& name, const juce::String& why);
-    /** Fills the routing fields from a queued routing job; answers the errand to run, empty
-        when the job ends here (its stem is gone, nothing to group, an unknown kind). */
-    juce::String routingErrandOfJob (const RoutingJob& job);
-    /** Whether the track still exists; off the message thread, true when the message
-        thread cannot be had. */
-    bool routeTargetLives (const juce::String& trackId);
     /** A routing reply that timed out while the brain stays connected: marks the chains
         stale and says the mix engine is still working. Errand thread. */
     bool routingStillWorking (const juce::var& reply);
@@ -742,7 +723,6 @@ public:
     void rekeyBusViewState (const juce::String& oldId, const juce::String& newId);
     void rekeyReturnViewState (const juce::String& oldId, const juce::String& newId);
     void runRegisterErrand();
-    void runRestoreStemErrand();
     /** Moves the track's wave clips that play `oldFile` (outside the project) onto the
         project's copy `wav` (a path inside the project folder) when that copy is the same
         audio; nothing for a "wav" outside the project folder. Answers whether a clip moved.
@@ -827,8 +807,6 @@ public:
         and no agent turn busy, the next after-turn job runs. */
     void tickAfterTurnJobs();
 
-    /** The request params of a routing errand started directly, from the pending fields. */
-    juce::var pendingRoutingParams (const juce::String& errand) const;
 
     // The brain's mix as last taken in (daw/agent/DawComponentMixResult.cpp); message thread.
     /** The message-thread half of applyChainsAndReadout, with what the worker half read. */
@@ -1335,9 +1313,32 @@ public:
 
 private:
 
-    // Track renames not yet told to the brain.
-    juce::CriticalSection renameLock;
-    juce::StringArray pendingRenames;
+    // Track renames not yet told to the brain, as the session's errands keep them.
+    juce::CriticalSection& renameLock = session->errandQueues().renameLock;
+    juce::StringArray& pendingRenames = session->errandQueues().pendingRenames;
+public:
+    /** The stems to register or restore, the key typed for "set_api_key", the remote tool
+        call waiting for "mcp_tool" and the routing queued behind a turn, as the session's
+        errands keep them. */
+    juce::CriticalSection& registerLock = session->errandQueues().registerLock;
+    juce::StringArray& registerQueue = session->errandQueues().registerQueue;
+    juce::StringArray& restoreStems = session->errandQueues().restoreStems;
+    juce::String& pendingApiKey = session->errandQueues().pendingApiKey;
+    juce::WaitableEvent& parkEvent = session->errandQueues().parkEvent;
+    juce::uint32& parkMs = session->errandQueues().parkMs;
+    std::shared_ptr<RemoteCall>& pendingRemoteCall = session->errandQueues().pendingRemoteCall;
+    juce::CriticalSection& remoteCallLock = session->errandQueues().remoteCallLock;
+    std::atomic<bool>& remoteToolRunning = session->errandQueues().remoteToolRunning;
+    juce::CriticalSection& routingLock = session->errandQueues().routingLock;
+    std::deque<RoutingJob>& routingJobs = session->errandQueues().routingJobs;
+    /** The routing fields: the request the next routing errand runs. */
+    PendingRouting& pendingRouting = session->errandQueues().routing;
+    /** The standing copy's throttle, the session's (daw/core/Recovery.h). */
+    using StandingCopyState = dawcore::RecoveryState::StandingCopyThrottle;
+    static inline int& standingCopyQuietMs = dawcore::RecoveryState::standingCopyQuietMs;
+    StandingCopyState& standingCopyState = session->recovery().standingCopyThrottle;
+
+private:
 
     // Rescue copies: the target is registered while the project opens; the version counter,
     // the version on disk and the standing copy are the session's (daw/core/Recovery.h).

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "daw/agent/AgentRecords.h"
+#include "daw/core/brain/ErrandQueues.h"
+#include "daw/core/brain/HousekeepingErrands.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,20 +28,15 @@ namespace dawwindow
         using ExtractGrooveJob = dawagent::ExtractGrooveJob;
 
         /** A brain tool called by an outside chat application over MCP ("__list__" lists them). */
-        struct RemoteCall
-        {
-            juce::String name;
-            juce::var args;
-            juce::WaitableEvent done;
-            juce::var result;
-        };
+        using RemoteCall = dawcore::RemoteCall;
 
         /** The errand-thread join limit at teardown is workerJoinMs; these are the waits inside. */
         static inline int userHandWaitMs = 6000;
         static inline int drainChatsMs = 2000, drainSliceMs = 250;
-        static inline int consoleParkMs = 30000;
+        static inline int& consoleParkMs = dawcore::housekeeping::consoleParkMs;
         /** A remote tool's listing limit and its run's idle limit; an agent turn's idle limit. */
-        static inline int remoteToolListMs = 20000, remoteToolIdleMs = 900000;
+        static inline int& remoteToolListMs = dawcore::housekeeping::remoteToolListMs;
+        static inline int& remoteToolIdleMs = dawcore::housekeeping::remoteToolIdleMs;
         /** A remote call's waits: the busy errand worker retried, an own tool's run, the
             brain's tool list; at most this many calls of one server run wait at once. */
         static inline int remoteBusyRetryMs = 60000, remoteOwnToolMs = 120000, remoteListWaitMs = 30000;
@@ -47,18 +44,13 @@ namespace dawwindow
         /** One wait for an "import" reply (the register errand waits again in slices). */
         static inline int importReplyWaitMs = 120000;
         /** What console_park_deaf saw: the audio track count, -1 without an edit. */
-        static inline std::atomic<int> deafParkSaw { 0 };
+        static inline std::atomic<int>& deafParkSaw = dawcore::housekeeping::deafParkSaw;
 
         std::atomic<bool> drainingChats { false };
         /** Every track's live chain, copied on the message thread when an agent errand starts. */
         std::map<juce::String, juce::var> liveChainCopies;
 
-        juce::CriticalSection registerLock, routingLock;
-        juce::StringArray registerQueue, restoreStems;
-        std::deque<RoutingJob> routingJobs;
 
-        juce::WaitableEvent parkEvent;
-        juce::uint32 parkMs = 0;
         juce::String statusBarText, workingPhase, closingPhase;
         juce::uint32 statusBarSetAt = 0;
         /** The user is in the middle of a gesture on a control. */
@@ -90,22 +82,6 @@ namespace dawwindow
         /** The folder of an edit the brain would not open while a run went on. */
         juce::String deferredEditDir;
 
-        /** The key typed in the preferences; the errand set_api_key takes it at once. */
-        juce::String pendingApiKey;
 
-        std::shared_ptr<RemoteCall> pendingRemoteCall;
-        juce::CriticalSection remoteCallLock;
-        std::atomic<bool> remoteToolRunning { false };
-
-        /** The standing copy's throttle: quiet time after a change, the revision last seen and
-            when, the change count at the last hosted-state flush, and the next allowed copy. */
-        static inline int standingCopyQuietMs = 300;
-        struct StandingCopyState
-        {
-            juce::int64 seenVersion = -1;
-            juce::uint32 seenAt = 0, hostedCheckDue = 0, nextAllowed = 0;
-            int changeCountAtHostedFlush = -1, copiesMade = 0;
-        };
-        StandingCopyState standingCopyState;
     };
 }

@@ -27,10 +27,8 @@ namespace dawwindow
         std::map<juce::String, juce::StringArray> picturesByMessage;
         /** The chains live when "a/b" switched to the chains before the run; empty otherwise. */
         std::map<juce::String, juce::var> chainsNow;
-        /** The routing errands' inputs, written by the routing commands just before they start
-            their errand (daw/commands/interpreter/RoutingCommands.cpp). */
+        /** The routing errands' inputs (the session keeps them: ErrandQueues::routing). */
         using PendingRouting = dawagent::PendingRouting;
-        PendingRouting pendingRouting;
 
         /** The last mix result handed on, and a count of them (message thread). */
         juce::var lastMixResult;

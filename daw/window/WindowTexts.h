@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/core/brain/HousekeepingErrands.h"
+
 #include <juce_core/juce_core.h>
 
 /** Texts of the session window that name places of the desktop or of the program's own
@@ -16,7 +18,7 @@ namespace windowtexts
     inline juce::String apiKeyFieldTip()       { return "Anthropic API key\nPaste your key and press Return. It is checked with Anthropic and kept in a file of its own that only you can read; nothing else keeps a copy."; }
     inline juce::String removeKeyTip()         { return "Remove key\nDeletes the stored key. The engineer stops until a new one is saved."; }
     /** The status line after the key was saved. */
-    inline juce::String apiKeySaved()          { return "API key saved where only you can read it"; }
+    inline juce::String apiKeySaved()          { return dawcore::housekeeping::apiKeySavedText(); }
     /** The About page's version line. */
     inline juce::String versionLine (const juce::String& version)  { return "Quorvel Beta " + version; }
     // The Recording and Files & Updates pages (the key presses come from dawui::keyPressText).

@@ -1,7 +1,7 @@
 // Errands of a session window against the real stand-in brain: one errand at a time, the
 // join at close and a stuck worker, the dispatcher's order as the brain receives it, the
 // forced stop of a brain that does not wind down after a cancel, the drain of
-// asynchronous chats, the API-key errands and remote tool calls.
+// asynchronous chats, and remote tool calls whose answers the window applies.
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -451,63 +451,6 @@ TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesW
 }
 
 //==============================================================================
-TEST_F (AppBrainErrands, ApiKeyErrandsShowTheBrainsAnswerAndNeverTheKey)
-{
-    struct Case { const char* errand; const char* script; const char* note; const char* status; bool set; const char* source; };
-    const Case cases[] = {
-        { "set_api_key", R"({"ok": false})",
-          "the key was not saved", "the key was not saved", false, "none" },
-        { "set_api_key", R"({"ok": true, "set": true, "needed": false, "source": "keychain"})",
-          "", "API key saved where only you can read it", true, "keychain" },
-        { "set_api_key", R"({"ok": false, "set": false, "error": "that key was refused by Anthropic"})",
-          "that key was refused by Anthropic", "that key was refused by Anthropic", false, "none" },
-        { "clear_api_key", R"({"ok": true})",
-          "", "API key removed", false, "none" },
-    };
-
-    for (const auto& c : cases)
-    {
-        useScript (juce::String (R"({"methods": {")") + c.errand + R"(": {"result": )" + c.script + "}}}");
-        record.deleteFile();
-        auto w = open ("Song");
-        w->apiKeySet = ! c.set;
-        w->apiKeyNote = "before";
-        w->pendingApiKey = "sk-ant-secret-1234";
-        run (*w, c.errand);
-
-        EXPECT_TRUE (w->pendingApiKey.isEmpty()) << c.errand;
-        EXPECT_EQ (w->apiKeyNote, c.note) << c.script;
-        EXPECT_EQ (w->statusText, c.status) << c.script;
-        EXPECT_EQ (w->apiKeySet.load(), c.set) << c.script;
-        EXPECT_EQ (w->apiKeySource, c.source) << c.script;
-        EXPECT_FALSE (w->statusText.contains ("sk-ant")) << c.script;
-
-        // Only set_api_key carries the key, and only to the brain (whose test recorder notes
-        // its digest, never the key).
-        const auto params = recordedParams (record, c.errand);
-        EXPECT_EQ (params["key"].toString(), juce::String (c.errand) == "set_api_key" ? qtest::keyDigest ("sk-ant-secret-1234")
-                                                                                       : juce::String());
-    }
-
-    // An error reply is shown as the brain worded it; no answer at all says so.
-    useScript (R"({"methods": {"set_api_key": {"error": "the keychain is locked", "retryable": false}}})");
-    auto w = open ("Song");
-    run (*w, "set_api_key");
-    EXPECT_EQ (w->apiKeyNote, "the keychain is locked");
-}
-
-TEST_F (AppBrainErrands, ApiKeyErrandWithTheBrainDownDropsTheKeyAndSaysSo)
-{
-    brainMissing();
-    auto w = open ("Song");
-    w->pendingApiKey = "sk-ant-secret-1234";
-    run (*w, "set_api_key");
-    EXPECT_TRUE (w->pendingApiKey.isEmpty());
-    EXPECT_EQ (w->apiKeyNote, "Could not start the engineer.");
-    EXPECT_EQ (w->statusText, "Could not start the engineer.");
-}
-
-//==============================================================================
 TEST_F (AppBrainErrands, OnlyErrandsThatMayChangeTheProjectTurnAScratchFolderIntoOne)
 {
     brainMissing();
@@ -562,35 +505,6 @@ TEST_F (AppBrainErrands, TheStandingCopyFollowsUnsavedChangesAfterAQuietSpell)
     ASSERT_TRUE (w->saveSession());
     w->refreshStandingCopy (false);
     EXPECT_FALSE (w->getStandingCopy().tree.isValid());
-}
-
-TEST (AppBrainErrandWords, EachErrandHasItsBusyWordsAndFolderRules)
-{
-    struct Case { const char* errand; const char* words; };
-    const Case cases[] = {
-        { "mcp_tool", "the engineer is still working on your last request" },
-        { "automix", "the engineer is still working on your last request" },
-        { "undo", "an undo of the engineer's work is still being applied" },
-        { "separate", "a track is still being split into stems" },
-        { "project_import_chain", "a file is still being brought into the project" },
-        { "project_import_later", "a file is still being brought into the project" },
-        { "register", "a file is still being brought into the project" },
-        { "readout", "the song is still being measured" },
-        { "flush_coedits", "your latest changes are still being handed to the engineer" },
-        { "drain_chat", "an answer from the engineer is still arriving" },
-        { "transpose", "the song is still being transposed" },
-        { "reference", "a reference track is still loading" },
-        { "tune_clip_notes", "a clip is still being analysed" },
-        { "clear_api_key", "your account is still being checked" },
-        { "routing_job", "a routing change is still being applied" },
-        { "set_return_prefader", "a routing change is still being applied" },
-        { "export", "something is still finishing" },
-        { "console_park_deaf", "something is still finishing" },
-        { "no such errand", "something is still finishing" },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (DawComponent::errandWords (c.errand), c.words) << c.errand;
 }
 
 TEST (AppBrainErrandWords, RegisterLinesCarryRetriesAndStartInTheirFields)

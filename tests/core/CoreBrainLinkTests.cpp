@@ -2,55 +2,14 @@
 // dead brain, a refused connection), the greeting's notices and key state, the co-edit
 // queue and its batches, the snapshot push, and an errand run on the session's own thread.
 
-#include "daw/agent/SharedBrain.h"
-#include "tests/support/CoreSessionFixture.h"
-#include "tests/support/StandInBrainEnv.h"
+#include "tests/support/CoreBrainFixture.h"
 
 #include <csignal>
 
 namespace core_brain_link_tests
 {
-    /** A SessionTest with the stand-in brain as the brain, recording what it received and
-        answering from its script. */
-    class BrainLinkTest : public qtest::SessionTest
-    {
-    protected:
-        juce::File recordFile, scriptFile;
-        std::unique_ptr<qtest::StandInBrainEnv> standIn;
-
-        void SetUp() override
-        {
-            SessionTest::SetUp();
-            SharedBrain::instance().discard();
-            recordFile = home().getChildFile ("received.txt");
-            scriptFile = home().getChildFile ("script.json");
-            standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
-            useScript ("{}");
-        }
-
-        void TearDown() override
-        {
-            if (session != nullptr)
-                session->brain().client().stop();
-
-            SharedBrain::instance().discard();
-            standIn.reset();
-            SessionTest::TearDown();
-        }
-
-        void useScript (const juce::String& json)
-        {
-            ASSERT_TRUE (scriptFile.replaceWithText (json));
-        }
-
-        dawcore::BrainLink& link() { return session->brain(); }
-
-        /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
-        juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
-        {
-            return qtest::standInRequestsOf (recordFile, method, atLeast);
-        }
-    };
+    /** A SessionTest with the stand-in brain as the brain. */
+    using BrainLinkTest = qtest::StandInBrainTest<qtest::SessionTest>;
 }
 
 using core_brain_link_tests::BrainLinkTest;

@@ -1,11 +1,16 @@
 // A session's errands: the errand thread, and the errands a session runs on its own.
 #include "daw/core/brain/Errands.h"
 
+#include "daw/agent/BrainParams.h"
+#include "daw/agent/ErrandNames.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/ClipAnalysis.h"
 #include "daw/core/brain/Separation.h"
 #include "daw/core/project/ProjectImport.h"
 #include "daw/core/brain/Turns.h"
+#include "daw/core/export/ExportRun.h"
+#include "daw/core/brain/HousekeepingErrands.h"
+#include "daw/core/brain/RoutingErrands.h"
 
 namespace dawcore
 {
@@ -93,7 +98,10 @@ void Errands::startNextAnalysis (juce::WeakReference<Session> weak, int triesLef
 bool Errands::isOwn (const juce::String& name)
 {
     return name == "flush_coedits" || projectimport::isErrand (name) || clipanalysis::isErrand (name) || name == "separate"
-           || turns::isTurn (name) || name == "undo";
+           || turns::isTurn (name) || name == "undo"
+           || errandnames::isOneOf (name, { "drain_chat", "set_api_key", "clear_api_key", "mcp_tool", "routing_job", "restore_stem",
+                                            "export", "console_park", "console_park_deaf" })
+           || errandnames::isRoutingErrand (name);
 }
 
 bool Errands::runOwn (const juce::String& name)
@@ -101,23 +109,87 @@ bool Errands::runOwn (const juce::String& name)
     if (! isOwn (name))
         return false;
 
+    // The host's drain after the errand receives the answers.
+    if (name == "drain_chat")
+        return true;
+
+    if (name == "export")
+    {
+        session.exportRun().run();
+        return true;
+    }
+
+    if (name == "console_park" || name == "console_park_deaf")
+    {
+        if (name == "console_park")
+            housekeeping::runConsolePark (session);
+        else
+            housekeeping::runConsoleParkDeaf (session);
+
+        return true;
+    }
+
+    if (name == "mcp_tool")
+    {
+        housekeeping::runRemoteTool (session);
+        return true;
+    }
+
+    const bool apiKey = name == "set_api_key" || name == "clear_api_key";
     auto& link = session.brain();
 
     if (! link.ensure())
     {
+        if (apiKey)
+            housekeeping::apiKeyWithoutBrain (session);
+
+        // A routing change asked for directly is refused, saying why (a queued one waits in
+        // its queue and runs once the engineer starts).
+        if (errandnames::isRoutingErrand (name))
+        {
+            const auto& error = link.client().lastError;
+            routingerrands::refuse (session, name, "the engineer could not be started"
+                                                       + (error.isNotEmpty() ? " (" + error + ")" : juce::String()));
+        }
+
         // A queued analysis that cannot reach the brain leaves its queue: started again, it
         // would fail the same way at once.
         session.clipAnalysis().dropFirst (name);
         return false;
     }
 
-    // The brain hears about the project first, then what it missed: the co-edits and the
-    // edit itself.
-    link.greetIfOwed();
-    session.host().brainCatchUp (30000);
-    link.flush (30000);
-    link.pushSnapshot (true);
-    runOwnWork (name);
+    catchUp();
+
+    if (name == "flush_coedits")
+    {
+        session.host().rereadBrainChains (true);
+    }
+    else if (apiKey)
+    {
+        housekeeping::runApiKey (session, name == "set_api_key");
+    }
+    else if (name == "restore_stem")
+    {
+        housekeeping::runRestoreStem (session);
+    }
+    else if (name == "routing_job")
+    {
+        // The job's arguments fill the routing request; it goes on as the errand of its kind.
+        if (const auto kind = routingerrands::takeQueuedJob (session); kind.isNotEmpty())
+        {
+            current = kind;
+            routingerrands::run (session, kind);
+        }
+    }
+    else if (errandnames::isRoutingErrand (name))
+    {
+        routingerrands::run (session, name);
+    }
+    else
+    {
+        runOwnWork (name);
+    }
+
     return true;
 }
 
@@ -133,5 +205,110 @@ void Errands::runOwnWork (const juce::String& name)
         turns::run (session, name);
     else if (name == "undo")
         turns::undo (session);
+}
+
+void Errands::catchUp()
+{
+    auto& link = session.brain();
+
+    // The brain hears about the folder becoming a project before anything else, then what
+    // it missed: renames, the user's co-edits and the edit itself.
+    link.greetIfOwed();
+    drainPendingRenames (30000);
+    link.flush (30000);
+    link.pushSnapshot (true);
+}
+
+void Errands::drainPendingRenames (int limitMs)
+{
+    auto& queues = session.errandQueues();
+    auto& brain = session.brain().client();
+
+    for (;;)
+    {
+        juce::String rename;
+        {
+            const juce::ScopedLock sl (queues.renameLock);
+
+            if (queues.pendingRenames.isEmpty())
+                return;
+
+            rename = queues.pendingRenames[0];
+            queues.pendingRenames.remove (0);
+        }
+
+        juce::StringArray parts;
+        parts.addTokens (rename, "\n", {});
+
+        if (parts.size() < 2)
+            continue;
+
+        const auto answer = brain.request ("rename_stem", dawagent::brainParams ({ { "old", parts[0] }, { "new", parts[1] } }), limitMs);
+
+        if (answer.isObject())
+            continue;
+
+        // Not heard: it goes back first, for a later pass.
+        if (! brain.connected.load() || brain.closed.load() || brain.lastError.contains ("run is already in progress"))
+        {
+            const juce::ScopedLock sl (queues.renameLock);
+            queues.pendingRenames.insert (0, rename);
+            return;
+        }
+
+        session.host().status (juce::String::fromUTF8 ("\xe2\x9a\xa0 the mix engine couldn't follow the rename ") + parts[0]
+                               + juce::String::fromUTF8 (" \xe2\x86\x92 ") + parts[1] + ": " + brain.lastError);
+    }
+}
+
+//==============================================================================
+bool Errands::leavesFolderAlone (const juce::String& name)
+{
+    return errandnames::isOneOf (name, { "readout", "set_api_key", "clear_api_key", "project_peek", "drain_chat",
+                                         "flush_coedits", "console_park", "console_park_deaf" });
+}
+
+bool Errands::isBrainOnly (const juce::String& name)
+{
+    return errandnames::isOneOf (name, { "run", "chat", "automix", "advise", "apply_plan", "mcp_tool", "drain_chat",
+                                         "flush_coedits", "separate" });
+}
+
+bool Errands::isAgentTurn (const juce::String& name)
+{
+    return errandnames::isOneOf (name, { "run", "chat", "automix", "advise", "apply_plan", "mcp_tool" });
+}
+
+juce::String Errands::words (const juce::String& name)
+{
+    using errandnames::isOneOf;
+
+    // In this order; the first match wins.
+    if (isAgentTurn (name))
+        return "the engineer is still working on your last request";
+    if (name == "undo")
+        return "an undo of the engineer's work is still being applied";
+    if (name == "separate")
+        return "a track is still being split into stems";
+    if (isOneOf (name, { "register", "restore_stem", "project_peek" }) || name.startsWith ("project_import"))
+        return "a file is still being brought into the project";
+    if (name == "readout")
+        return "the song is still being measured";
+    if (name == "flush_coedits")
+        return "your latest changes are still being handed to the engineer";
+    if (name == "drain_chat")
+        return "an answer from the engineer is still arriving";
+    if (name == "transpose")
+        return "the song is still being transposed";
+    if (name == "reference")
+        return "a reference track is still loading";
+    if (isOneOf (name, { "match_clip_key", "tune_clip_notes", "extract_clip_groove" }))
+        return "a clip is still being analysed";
+    if (isOneOf (name, { "set_api_key", "clear_api_key" }))
+        return "your account is still being checked";
+    if (name == "routing_job" || errandnames::isRoutingErrand (name))
+        return "a routing change is still being applied";
+
+    return "something is still finishing";
 }
 }

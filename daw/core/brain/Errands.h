@@ -64,6 +64,28 @@ namespace dawcore
         /** The errands the session runs with no host's help. */
         static bool isOwn (const juce::String& name);
 
+        /** What every errand does first once the brain is up: the brain greeted when a hello
+            is owed (a scratch folder became a project), then told what it missed: the track
+            renames, the user's co-edits and the stored snapshot. The errand thread. */
+        void catchUp();
+        /** Tells the brain the track renames waiting ("rename_stem", each within `limitMs`):
+            one not heard while the brain is unreachable or busy goes back first for a later
+            pass; one it could not follow is said on the status line. The thread allowed to
+            wait. */
+        void drainPendingRenames (int limitMs);
+
+        //==============================================================================
+        // What the errands' launcher asks of an errand by its name
+        /** The errand changes nothing of the project: a scratch folder stays one. */
+        static bool leavesFolderAlone (const juce::String& name);
+        /** The errand only talks to the brain: the edit may be copied and rendered meanwhile. */
+        static bool isBrainOnly (const juce::String& name);
+        /** The errand is one of the assistant's turns. */
+        static bool isAgentTurn (const juce::String& name);
+        /** What a refusal says the errand is still doing ("something is still finishing"
+            for one with no words of its own). */
+        static juce::String words (const juce::String& name);
+
     private:
         Session& session;
 

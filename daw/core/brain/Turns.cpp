@@ -191,7 +191,7 @@ void run (Session& session, const juce::String& errand)
             host.turnEvent (turnEvent (errand, "stopped"));
 
             if (shape.resyncOnFailure)
-                host.resyncChains();
+                host.rereadBrainChains (false);
 
             return;
         }
@@ -200,7 +200,7 @@ void run (Session& session, const juce::String& errand)
         host.turnStatus (shape.failed + error, shape.retryOffered && retryHelps (session, end), false);
 
         if (shape.resyncOnFailure)
-            host.resyncChains();
+            host.rereadBrainChains (false);
 
         return;
     }

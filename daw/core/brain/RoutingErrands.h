@@ -1,0 +1,51 @@
+#pragma once
+
+#include "daw/core/RoutingOps.h"
+
+#include <juce_core/juce_core.h>
+
+namespace dawcore
+{
+    class Session;
+
+    /** The session's routing errands: the brain plans the returns and buses, so a return, a
+        bus, a stem's route or a group changes only by asking it, with the routing the edit
+        holds, and its answer (chains, buses, routing) goes to the host as a mix result. A
+        change asked for during the assistant's turn waits in the session's routing queue
+        (ErrandQueues::routingJobs) and runs as "routing_job" once the turn ends. */
+    namespace routingerrands
+    {
+        /** The routing the edit holds now, as a routing request carries it
+            (dawsession::editRouting), read on the message thread (from another thread under
+            its lock; void when the lock cannot be had or there is no edit). */
+        juce::var routingOfEdit (Session&);
+        /** The params with "routing" (routingOfEdit) added: the brain answers from the edit's
+            routing, never from a plan older than the edit. */
+        juce::var withEditRouting (Session&, juce::var params);
+        /** Holds a routing answer against the routing its request carried: an answer that
+            leaves out a return or a bus the request held is refused (logged, said as a
+            warning, nothing changed) and false is answered. The errand thread. */
+        bool answerKeepsTheEdit (Session&, const juce::String& errand, const juce::var& sent, const juce::var& reply);
+        /** A routing reply that timed out while the brain stays connected: the host's chains
+            are late (SessionHost::brainChainsLate) and the status line says the mix engine is
+            still working. The errand thread. */
+        bool stillWorking (Session&, const juce::var& reply);
+
+        /** A routing errand that could not run says so: "the return was not made: <why>" on
+            the status line (a warning with a retry), and in the log. Any thread. */
+        void refuse (Session&, const juce::String& errand, const juce::String& why);
+
+        /** Takes the oldest job of the routing queue (none: empty) and fills the routing
+            request from it; answers the errand to run, empty when the job ends here (its stem
+            is gone, nothing to group, a kind that is no routing errand). A queued
+            transpose goes to the host (SessionHost::queuedErrandArrived) and ends here too.
+            The errand thread. */
+        juce::String takeQueuedJob (Session&);
+
+        /** Runs the routing errand on the session's routing request (ErrandQueues::routing):
+            asks the brain (once more after starting a brain that died under the request) and
+            hands its answer to the host; a slow answer while the brain stays connected is left
+            for the next chain read. The errand thread, the brain up. */
+        void run (Session&, const juce::String& errand);
+    }
+}

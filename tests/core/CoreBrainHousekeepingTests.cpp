@@ -1,0 +1,331 @@
+// A headless session's housekeeping errands against the stand-in brain: what every errand
+// tells the brain first (renames, co-edits, the snapshot), the API key set and forgotten,
+// and a remote tool's call, each run by the session itself on its errand thread.
+
+#include "tests/support/CoreBrainFixture.h"
+
+namespace core_brain_housekeeping_tests
+{
+    using HousekeepingTest = qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>>;
+
+    inline juce::String toolText (const juce::var& result)  { return result["content"][0]["text"].toString(); }
+    inline bool toolIsError (const juce::var& result)       { return (bool) result["isError"]; }
+
+    /** The methods the stand-in received, in order, up to the first of `last`. */
+    inline juce::String methodsUpTo (const juce::File& record, const juce::String& last)
+    {
+        juce::StringArray methods;
+
+        for (const auto& line : qtest::standInReceived (record))
+            if (line.hasProperty ("method"))
+                methods.add (line["method"].toString());
+
+        if (const auto at = methods.indexOf (last); at >= 0)
+            methods.removeRange (at + 1, methods.size());
+
+        return methods.joinIntoString (",");
+    }
+}
+
+using namespace core_brain_housekeeping_tests;
+
+class CoreBrainHousekeeping : public HousekeepingTest
+{
+protected:
+    /** Runs the errand on the session's own thread to its end. */
+    void runErrand (const juce::String& name)
+    {
+        ASSERT_TRUE (session->startErrand (name)) << name;
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000)) << name;
+    }
+
+    /** A fresh session on its own folder (a brain started afresh follows the script now). */
+    void openAnother (const juce::String& name)
+    {
+        session->brain().client().stop();
+        session.reset();
+        SharedBrain::instance().discard();
+        recordFile.deleteFile();
+        {
+            const juce::ScopedLock sl (host.lock);
+            host.lines.clear();
+            host.endedErrands.clear();
+        }
+        host.keyShows = 0;
+        session = dawcore::Session::open (*engine, home().getChildFile (name), host);
+        ASSERT_NE (session, nullptr);
+    }
+};
+
+TEST_F (CoreBrainHousekeeping, EveryErrandTellsTheBrainTheRenamesCoeditsAndSnapshotFirst)
+{
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.renameLock);
+        queues.pendingRenames.add ("Kick\nKick 2");
+        queues.pendingRenames.add ("no new name");
+    }
+    const juce::String coedit ("/api/set_stem?stem=Kick%202&muted=true");
+    link().enqueue (coedit);
+    link().storeSnapshot (juce::JSON::parse (R"({"seq": 1})"));
+
+    runErrand ("flush_coedits");
+
+    // Connection 1 is the supervising client's; connection 2 is the session's.
+    EXPECT_EQ (methodsUpTo (recordFile, "edit_state"), "auth,auth,hello,recover_inflight,rename_stem,coedit,edit_state");
+    const auto renames = requestsOf ("rename_stem");
+    ASSERT_EQ (renames.size(), 1) << "a line without a new name is dropped";
+    EXPECT_EQ (renames[0]["params"]["old"].toString(), "Kick");
+    EXPECT_EQ (renames[0]["params"]["new"].toString(), "Kick 2");
+    EXPECT_EQ (requestsOf ("coedit")[0]["params"]["urls"][0].toString(), coedit);
+    EXPECT_TRUE (session->errandQueues().pendingRenames.isEmpty());
+    // The host reads its chains again only when a late answer left them stale, and settles
+    // after the session's own errand.
+    EXPECT_EQ (host.rereads.joinIntoString (","), "when stale");
+    EXPECT_EQ (host.endedErrands.joinIntoString (","), "flush_coedits");
+}
+
+TEST_F (CoreBrainHousekeeping, ARenameTheBrainCouldNotFollowIsSaidAndOneNotHeardWaits)
+{
+    useScript (R"({"methods": {"rename_stem": {"error": "no stem Kick"}}})");
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.renameLock);
+        queues.pendingRenames.add ("Kick\nKick 2");
+    }
+    runErrand ("flush_coedits");
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("\xe2\x9a\xa0 the mix engine couldn't follow the rename Kick \xe2\x86\x92 Kick 2: no stem Kick")))
+        << host.statusText();
+    EXPECT_TRUE (session->errandQueues().pendingRenames.isEmpty());
+
+    // With the brain gone, the rename goes back to the front for a later pass.
+    link().client().stop();
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.renameLock);
+        queues.pendingRenames.add ("Snare\nSnare 2");
+        queues.pendingRenames.add ("Hat\nHat 2");
+    }
+    session->errands().drainPendingRenames (2000);
+    EXPECT_EQ (session->errandQueues().pendingRenames.joinIntoString ("|"), "Snare\nSnare 2|Hat\nHat 2");
+}
+
+TEST_F (CoreBrainHousekeeping, ApiKeyErrandsShowTheBrainsAnswerAndNeverTheKey)
+{
+    struct Case { const char* errand; const char* script; const char* note; const char* status; bool set; const char* source; };
+    const Case cases[] = {
+        { "set_api_key", R"({"ok": false})",
+          "the key was not saved", "the key was not saved", false, "none" },
+        { "set_api_key", R"({"ok": true, "set": true, "needed": false, "source": "keychain"})",
+          "", "API key saved where only you can read it", true, "keychain" },
+        { "set_api_key", R"({"ok": false, "set": false, "error": "that key was refused by Anthropic"})",
+          "that key was refused by Anthropic", "that key was refused by Anthropic", false, "none" },
+        { "clear_api_key", R"({"ok": true})",
+          "", "API key removed", false, "none" },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        useScript (juce::String (R"({"methods": {")") + c.errand + R"(": {"result": )" + c.script + "}}}");
+        openAnother ("Song " + juce::String (++n));
+        auto& state = session->brainLink();
+        state.apiKeySet = ! c.set;
+        state.apiKeyNote = "before";
+        session->errandQueues().pendingApiKey = "sk-ant-secret-1234";
+        runErrand (c.errand);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return host.keyShows.load() > 0; }, 5000)) << c.script;
+
+        EXPECT_TRUE (session->errandQueues().pendingApiKey.isEmpty()) << c.errand;
+        EXPECT_EQ (state.apiKeyNote, c.note) << c.script;
+        EXPECT_TRUE (host.saw (c.status)) << c.script << ": " << host.statusText();
+        EXPECT_EQ (state.apiKeySet.load(), c.set) << c.script;
+        EXPECT_EQ (state.apiKeySource, c.source) << c.script;
+        EXPECT_FALSE (host.statusText().contains ("sk-ant")) << c.script;
+
+        // Only set_api_key carries the key, and only to the brain (whose test recorder notes
+        // its digest, never the key).
+        const auto sent = requestsOf (c.errand);
+        ASSERT_EQ (sent.size(), 1) << c.errand;
+        EXPECT_EQ (sent[0]["params"]["key"].toString(), juce::String (c.errand) == "set_api_key" ? qtest::keyDigest ("sk-ant-secret-1234")
+                                                                                                 : juce::String());
+    }
+
+    // An error reply is shown as the brain worded it; no answer at all says so.
+    useScript (R"({"methods": {"set_api_key": {"error": "the keychain is locked", "retryable": false}}})");
+    openAnother ("Song locked");
+    runErrand ("set_api_key");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return host.keyShows.load() > 0; }, 5000));
+    EXPECT_EQ (session->brainLink().apiKeyNote, "the keychain is locked");
+}
+
+TEST_F (CoreBrainHousekeeping, ApiKeyErrandWithTheBrainDownDropsTheKeyAndSaysSo)
+{
+    qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
+    openAnother ("Song down");
+    session->errandQueues().pendingApiKey = "sk-ant-secret-1234";
+    runErrand ("set_api_key");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return host.keyShows.load() > 0; }, 5000));
+    EXPECT_TRUE (session->errandQueues().pendingApiKey.isEmpty());
+    EXPECT_EQ (session->brainLink().apiKeyNote, "Could not start the engineer.");
+    EXPECT_TRUE (host.saw ("Could not start the engineer.")) << host.statusText();
+    session.reset();
+}
+
+TEST_F (CoreBrainHousekeeping, DrainChatReachesNoBrainAndTheHostSettlesAfterIt)
+{
+    runErrand ("drain_chat");
+    EXPECT_FALSE (recordFile.exists()) << "no brain was started";
+    EXPECT_EQ (host.endedErrands.joinIntoString (","), "drain_chat");
+}
+
+//==============================================================================
+class CoreBrainRemoteTool : public CoreBrainHousekeeping
+{
+protected:
+    /** Hands the session a remote call and runs "mcp_tool" on it; answers its result. */
+    juce::var call (const juce::String& name, const juce::var& args = {})
+    {
+        auto remote = std::make_shared<dawcore::RemoteCall>();
+        remote->name = name;
+        remote->args = args;
+        {
+            auto& queues = session->errandQueues();
+            const juce::ScopedLock sl (queues.remoteCallLock);
+            queues.pendingRemoteCall = remote;
+        }
+        EXPECT_TRUE (session->startErrand ("mcp_tool"));
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return remote->done.wait (0); }, 20000)) << name;
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+        EXPECT_EQ (session->errandQueues().pendingRemoteCall, nullptr);
+        return remote->result;
+    }
+};
+
+TEST_F (CoreBrainRemoteTool, AHeadlessSessionListsTheBrainsToolsAndRunsOneAsATurn)
+{
+    useScript (R"({"methods": {"mcp_tools": {"result": {"tools": [{"name": "mix_check"}]}},
+                               "mcp_tool": {"end": {"text": "checked 4 stems", "error": false, "chains": {"Bass": []}}}}})");
+
+    const auto tools = call ("__list__");
+    ASSERT_TRUE (tools.isArray());
+    EXPECT_EQ (tools[0]["name"].toString(), "mix_check");
+    EXPECT_EQ (host.remoteTurnsEnded.load(), 0) << "a listing is no turn";
+
+    const auto result = call ("mix_check", juce::JSON::parse (R"({"depth": 2})"));
+    EXPECT_EQ (toolText (result), "checked 4 stems");
+    EXPECT_FALSE (toolIsError (result));
+    EXPECT_FALSE (session->errandQueues().remoteToolRunning.load());
+    EXPECT_EQ (host.remoteTurnsEnded.load(), 1);
+    // The end event carried chains: the host applies it as a mix result, under the tool's label.
+    ASSERT_EQ (host.mixResults.size(), 1);
+    EXPECT_EQ (host.mixResults[0], juce::String::fromUTF8 ("Remote \xe2\x96\xb8 mix_check: applied {\"Bass\": []}"));
+    const auto sent = requestsOf ("mcp_tool");
+    ASSERT_EQ (sent.size(), 1);
+    EXPECT_EQ (sent[0]["params"]["name"].toString(), "mix_check");
+    EXPECT_EQ ((int) sent[0]["params"]["args"]["depth"], 2);
+    EXPECT_EQ (host.endedErrands.joinIntoString (","), "mcp_tool,mcp_tool");
+}
+
+TEST_F (CoreBrainRemoteTool, FailuresComeBackAsErrorResults)
+{
+    // The stand-in refuses every tool: "error" true with the reason as the text.
+    {
+        const auto refused = call ("mix_check", juce::var ("not an object"));
+        EXPECT_TRUE (toolIsError (refused));
+        EXPECT_TRUE (toolText (refused).contains ("no language model")) << toolText (refused);
+        EXPECT_TRUE (requestsOf ("mcp_tool")[0]["params"]["args"].isObject());
+        EXPECT_TRUE (host.mixResults.isEmpty()) << "a refusal without chains applies nothing";
+    }
+    {
+        useScript (R"({"methods": {"mcp_tool": {"error": "no tool named mix_check"}}})");
+        openAnother ("Song refused");
+        const auto result = call ("mix_check");
+        EXPECT_TRUE (toolIsError (result));
+        EXPECT_EQ (toolText (result), "Quorvel refused the call: no tool named mix_check");
+    }
+    {
+        useScript (R"({"methods": {"mcp_tool": {"no_end": true, "steps": [{"event": "run_failed", "error": "the tool broke"}]}}})");
+        openAnother ("Song broke");
+        const auto result = call ("mix_check");
+        EXPECT_TRUE (toolIsError (result));
+        EXPECT_EQ (toolText (result), "the tool broke");
+        EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("Remote \xe2\x96\xb8 mix_check - the tool broke"))) << host.statusText();
+        // A failed run has the host read the chains as the brain holds them.
+        EXPECT_TRUE (host.rereads.contains ("always"));
+    }
+    {
+        qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
+        openAnother ("Song down");
+        const auto result = call ("__list__");
+        EXPECT_TRUE (toolIsError (result));
+        EXPECT_TRUE (toolText (result).startsWith ("Quorvel's engine did not start: ")) << toolText (result);
+        session.reset();
+    }
+}
+
+//==============================================================================
+TEST (CoreBrainErrandWords, EachErrandHasItsBusyWords)
+{
+    struct Case { const char* errand; const char* words; };
+    const Case cases[] = {
+        { "mcp_tool", "the engineer is still working on your last request" },
+        { "automix", "the engineer is still working on your last request" },
+        { "undo", "an undo of the engineer's work is still being applied" },
+        { "separate", "a track is still being split into stems" },
+        { "project_import_chain", "a file is still being brought into the project" },
+        { "project_import_later", "a file is still being brought into the project" },
+        { "register", "a file is still being brought into the project" },
+        { "readout", "the song is still being measured" },
+        { "flush_coedits", "your latest changes are still being handed to the engineer" },
+        { "drain_chat", "an answer from the engineer is still arriving" },
+        { "transpose", "the song is still being transposed" },
+        { "reference", "a reference track is still loading" },
+        { "tune_clip_notes", "a clip is still being analysed" },
+        { "clear_api_key", "your account is still being checked" },
+        { "routing_job", "a routing change is still being applied" },
+        { "set_return_prefader", "a routing change is still being applied" },
+        { "export", "something is still finishing" },
+        { "console_park_deaf", "something is still finishing" },
+        { "no such errand", "something is still finishing" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (dawcore::Errands::words (c.errand), c.words) << c.errand;
+}
+
+TEST_F (CoreBrainHousekeeping, APasteHasTheBrainRestoreItsStemsAndTheLastAnswerIsApplied)
+{
+    useScript (R"({"methods": {"restore_stem": {"result": {"ok": true, "chains": {"Kick": []}}}}})");
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.registerLock);
+        queues.restoreStems.add ("Kick");
+        queues.restoreStems.add ("Snare");
+    }
+    runErrand ("restore_stem");
+
+    const auto restores = requestsOf ("restore_stem", 2);
+    ASSERT_EQ (restores.size(), 2);
+    EXPECT_EQ (restores[0]["params"]["stem"].toString(), "Kick");
+    EXPECT_EQ (restores[1]["params"]["stem"].toString(), "Snare");
+    EXPECT_TRUE (session->errandQueues().restoreStems.isEmpty());
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("pasting track\xe2\x80\xa6"))) << host.statusText();
+    ASSERT_EQ (host.mixResults.size(), 1);
+    EXPECT_EQ (host.mixResults[0], ": pasted 2 tracks {\"Kick\": []}");
+
+    // No answer the brain could restore: nothing is applied, and the line says idle.
+    useScript (R"({"methods": {"restore_stem": {"result": {"ok": false}}}})");
+    openAnother ("Song 2");
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.registerLock);
+        queues.restoreStems.add ("Kick");
+    }
+    host.mixResults.clear();
+    runErrand ("restore_stem");
+    EXPECT_EQ (requestsOf ("restore_stem").size(), 1);
+    EXPECT_TRUE (host.mixResults.isEmpty());
+    EXPECT_TRUE (host.saw ("idle")) << host.statusText();
+}

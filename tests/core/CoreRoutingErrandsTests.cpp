@@ -1,0 +1,141 @@
+// A headless session's routing errands against the stand-in brain: a routing command's
+// request reaches the brain with the edit's routing and its answer comes back to the host as
+// a mix result; a change queued behind a turn runs as the errand of its kind; a request with
+// no brain to start, or a queued route to a track that is gone, says why.
+
+#include "tests/support/CoreBrainFixture.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+
+namespace core_routing_errands_tests
+{
+    using RoutingErrandsTest = qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>>;
+}
+
+using core_routing_errands_tests::RoutingErrandsTest;
+
+class CoreRoutingErrands : public RoutingErrandsTest
+{
+protected:
+    void SetUp() override
+    {
+        RoutingErrandsTest::SetUp();
+        host.owner = session.get();
+        setTrackCount (2);
+        tracktion::engine::getAudioTracks (edit())[0]->setName ("Kick");
+        tracktion::engine::getAudioTracks (edit())[1]->setName ("Snare");
+    }
+
+    bool finished()
+    {
+        return qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000);
+    }
+
+    juce::String lastMix()
+    {
+        const juce::ScopedLock sl (host.lock);
+        return host.mixResults.isEmpty() ? juce::String() : host.mixResults[host.mixResults.size() - 1];
+    }
+};
+
+TEST_F (CoreRoutingErrands, ARoutingCommandRunsAsTheSessionsErrandAndItsAnswerReachesTheHost)
+{
+    useScript (R"({"methods": {"route_stem": {"result": {"ok": true, "chains": {"Kick": []}}},
+                               "group_stems": {"result": {"ok": true, "bus_id": "drums", "chains": {}}}}})");
+
+    ok ("route.stem", R"({"stem": "Kick", "bus": "verb"})");
+    ASSERT_TRUE (finished());
+    EXPECT_EQ (session->errands().current, "route_stem");
+
+    const auto routes = requestsOf ("route_stem");
+    ASSERT_EQ (routes.size(), 1);
+    EXPECT_EQ (routes[0]["params"]["stem"].toString(), "Kick");
+    // The request carries the routing the edit holds.
+    EXPECT_TRUE (routes[0]["params"]["routing"].isObject()) << juce::JSON::toString (routes[0]["params"]);
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("routing\xe2\x80\xa6"))) << host.statusText();
+    EXPECT_EQ (lastMix(), ": routing updated {\"Kick\": []}");
+    // The brain hears about the project and is caught up before the request.
+    EXPECT_EQ (requestsOf ("hello").size(), 1);
+    EXPECT_EQ (requestsOf ("edit_state").size(), 1);
+
+    // A new bus the brain made is selected by the host after its mix result.
+    ok ("group.create", R"({"stems": ["Kick", "Snare"]})");
+    ASSERT_TRUE (finished());
+    ASSERT_EQ (requestsOf ("group_stems").size(), 1);
+    EXPECT_EQ (lastMix(), ": bus created {}");
+    EXPECT_TRUE (host.routingEvents.contains ("made bus:drums")) << host.routingEvents.joinIntoString (" | ");
+}
+
+TEST_F (CoreRoutingErrands, AQueuedChangeRunsAsTheErrandOfItsKindAndAGoneTrackNeverRuns)
+{
+    useScript (R"({"methods": {"route_stem": {"result": {"ok": true, "chains": {}}},
+                               "rename_return": {"result": {"ok": true, "renamed": true, "chains": {}}}}})");
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ "route_stem", juce::JSON::parse (R"({"stem": "Snare", "bus": "drums"})") });
+    }
+    ASSERT_TRUE (session->startErrand ("routing_job"));
+    ASSERT_TRUE (finished());
+    EXPECT_EQ (session->errands().current, "route_stem");
+    EXPECT_TRUE (session->errandQueues().routingJobs.empty());
+    const auto routes = requestsOf ("route_stem");
+    ASSERT_EQ (routes.size(), 1);
+    EXPECT_EQ (routes[0]["params"]["bus"].toString(), "drums");
+    EXPECT_EQ (lastMix(), ": routing updated {}");
+
+    // A renamed return's new id reaches the host.
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ "rename_return", juce::JSON::parse (R"({"return": "return:Verb", "new_name": "Room"})") });
+    }
+    ASSERT_TRUE (session->startErrand ("routing_job"));
+    ASSERT_TRUE (finished());
+    EXPECT_EQ (session->errands().current, "rename_return");
+    EXPECT_TRUE (host.routingEvents.contains ("renamed return:Verb > return:Room")) << host.routingEvents.joinIntoString (" | ");
+
+    // A queued route to a track that is gone says so and asks the brain nothing.
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ "route_stem", juce::JSON::parse (R"({"stem": "Gone", "bus": "drums"})") });
+    }
+    ASSERT_TRUE (session->startErrand ("routing_job"));
+    ASSERT_TRUE (finished());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw ("route.stem (queued by the engineer) did not run: no track Gone any more"); },
+                                   5000)) << host.statusText();
+    EXPECT_EQ (requestsOf ("route_stem").size(), 1);
+
+    // A kind that is no routing errand is refused, saying so.
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ "frobnicate", juce::var (new juce::DynamicObject()) });
+    }
+    ASSERT_TRUE (session->startErrand ("routing_job"));
+    ASSERT_TRUE (finished());
+    EXPECT_TRUE (host.saw ("unknown queued routing job: frobnicate")) << host.statusText();
+    EXPECT_TRUE (session->errandQueues().routingJobs.empty());
+}
+
+TEST_F (CoreRoutingErrands, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
+{
+    session->brain().client().stop();
+    session.reset();
+    SharedBrain::instance().discard();
+    qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
+    session = dawcore::Session::open (*engine, home().getChildFile ("Song down"), host);
+    ASSERT_NE (session, nullptr);
+    host.owner = session.get();
+
+    session->errandQueues().routing.stem = "Kick";
+    session->errandQueues().routing.bus = "verb";
+    ASSERT_TRUE (session->startErrand ("route_stem"));
+    ASSERT_TRUE (finished());
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("\xe2\x9a\xa0 the track was not routed: the engineer could not be started")))
+        << host.statusText();
+    EXPECT_TRUE (host.mixResults.isEmpty());
+    session.reset();
+}

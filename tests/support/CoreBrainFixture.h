@@ -1,0 +1,99 @@
+#pragma once
+
+// A headless session whose brain is the stand-in brain of the source tree: what it received,
+// and the script it answers from. Needs no window and no display.
+#include "daw/agent/SharedBrain.h"
+#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/StandInBrainEnv.h"
+
+namespace qtest
+{
+    /** A KeepingHost that also keeps what the session's errands hand it, and starts the
+        routing errands of the routing commands on the session it is given (`owner`), as the
+        session window does. */
+    struct ErrandHost : KeepingHost
+    {
+        void apiKeyChanged() override                { ++keyShows; }
+        void errandEnded (const juce::String& name) override
+        {
+            const juce::ScopedLock sl (lock);
+            endedErrands.add (name);
+        }
+        void mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label) override
+        {
+            const juce::ScopedLock sl (lock);
+            mixResults.add (label + ": " + summary + " " + juce::JSON::toString (result["chains"], true));
+        }
+        void rereadBrainChains (bool onlyWhenStale) override
+        {
+            const juce::ScopedLock sl (lock);
+            rereads.add (onlyWhenStale ? "when stale" : "always");
+        }
+        void remoteTurnEnded() override              { ++remoteTurnsEnded; }
+        void routingRenamed (const juce::String& oldId, const juce::String& newId) override
+        {
+            const juce::ScopedLock sl (lock);
+            routingEvents.add ("renamed " + oldId + " > " + newId);
+        }
+        void routingMade (const juce::String& id) override
+        {
+            const juce::ScopedLock sl (lock);
+            routingEvents.add ("made " + id);
+        }
+        bool startRouting (const juce::String& errand, const dawcore::RoutingRequest& request) override
+        {
+            if (owner == nullptr)
+                return false;
+
+            owner->errandQueues().routing = request;
+            return owner->startErrand (errand);
+        }
+
+        dawcore::Session* owner = nullptr;
+        std::atomic<int> keyShows { 0 }, remoteTurnsEnded { 0 };
+        juce::StringArray endedErrands, mixResults, rereads, routingEvents;
+    };
+
+    /** A session test (`Base`: SessionTest or a SessionTestWith) with the stand-in brain as
+        the brain, recording what it received and answering from its script. */
+    template <typename Base>
+    class StandInBrainTest : public Base
+    {
+    protected:
+        juce::File recordFile, scriptFile;
+        std::unique_ptr<StandInBrainEnv> standIn;
+
+        void SetUp() override
+        {
+            Base::SetUp();
+            SharedBrain::instance().discard();
+            recordFile = this->home().getChildFile ("received.txt");
+            scriptFile = this->home().getChildFile ("script.json");
+            standIn = std::make_unique<StandInBrainEnv> (recordFile, scriptFile);
+            useScript ("{}");
+        }
+
+        void TearDown() override
+        {
+            if (this->session != nullptr)
+                this->session->brain().client().stop();
+
+            SharedBrain::instance().discard();
+            standIn.reset();
+            Base::TearDown();
+        }
+
+        void useScript (const juce::String& json)
+        {
+            ASSERT_TRUE (scriptFile.replaceWithText (json));
+        }
+
+        dawcore::BrainLink& link() { return this->session->brain(); }
+
+        /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
+        juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
+        {
+            return standInRequestsOf (recordFile, method, atLeast);
+        }
+    };
+}
