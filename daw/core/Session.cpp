@@ -162,7 +162,7 @@ Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h,
     : engineRef (e), hostRef (h), folderSource ([folder] { return folder; }), ownEdit (std::move (edit)),
       editSource ([this] { return ownEdit.get(); }), trackIndex (editSource),
       surfaceSelectionManager (std::make_unique<te::SelectionManager> (e)),
-      exportRunState (std::make_unique<ExportRun> (*this))
+      surfaceWiringState (std::make_unique<SurfaceWiring> (*this)), exportRunState (std::make_unique<ExportRun> (*this))
 {
     enlist();
 }
@@ -171,7 +171,7 @@ Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, 
                   WindowRunner runner)
     : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource (std::move (source)), trackIndex (editSource),
       windowRunner (std::move (runner)), surfaceSelectionManager (std::make_unique<te::SelectionManager> (e)),
-      exportRunState (std::make_unique<ExportRun> (*this))
+      surfaceWiringState (std::make_unique<SurfaceWiring> (*this)), exportRunState (std::make_unique<ExportRun> (*this))
 {
     enlist();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/SurfaceWiring.h"
 #include "daw/core/ArrangeModes.h"
 #include "daw/core/ArrangeSelection.h"
 #include "daw/core/Autosave.h"
@@ -238,6 +239,9 @@ namespace dawcore
             `afresh` lets go of the edit first, so that a surface's new binding takes effect.
             Nothing without an edit. */
         void attachSurfaces (bool afresh);
+        /** The session's hooks on the control surfaces and what they hold: the holds of the
+            faders a hand moved, the positions sent, the lights (daw/core/SurfaceWiring.h). */
+        SurfaceWiring& surfaces() noexcept                      { return *surfaceWiringState; }
 
         //==============================================================================
         // The OSC remote (daw/core/SessionRemote.cpp); message thread.
@@ -435,6 +439,7 @@ namespace dawcore
         MidiLearnWait learnWait;
         std::unique_ptr<tracktion::engine::SelectionManager> surfaceSelectionManager;
         std::unique_ptr<oscbridge::OscBridge> osc;
+        std::unique_ptr<SurfaceWiring> surfaceWiringState;
         bool showsEngineWarnings = false;
         std::unique_ptr<juce::Timer> takeWatchTimer;
         std::unique_ptr<SessionClock> clockTimer;

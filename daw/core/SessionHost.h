@@ -337,6 +337,21 @@ namespace dawcore
         /** The host holds the session's remote off (a window behind another): its OSC remote
             does not listen and what a sender sent meanwhile is dropped. */
         virtual bool remoteHeldOff() const { return false; }
+
+        // The control surfaces (daw/core/SurfaceWiring.h).
+        /** The millisecond counter a surface fader's hold and a notice's quiet time read. */
+        virtual juce::uint32 millisecondCounter() const { return juce::Time::getMillisecondCounter(); }
+        /** A short notice for whoever uses a control surface (the window's top bar). */
+        virtual void surfaceNotice (const juce::String& text) { juce::ignoreUnused (text); }
+        /** A surface fader moved a channel's level by hand to `db`: the host's gain ride of it
+            (recorded into the gain lane while automation writes) takes the move. */
+        virtual void surfaceRide (const juce::String& channel, float db) { juce::ignoreUnused (channel, db); }
+        /** The hand left a surface fader of that channel: a ride it held ends. */
+        virtual void surfaceRideReleased (const juce::String& channel) { juce::ignoreUnused (channel); }
+        /** Whether the views snap to the grid and follow the playhead, for the surfaces'
+            lights; none while no arrangement shows them. */
+        virtual std::optional<bool> snapShown() const { return std::nullopt; }
+        virtual std::optional<bool> followShown() const { return std::nullopt; }
         /** The session whose OSC remote listens in this one's place (the project on screen,
             while this one's window is behind it); null: this one's own. */
         virtual Session* remoteOwner() { return nullptr; }

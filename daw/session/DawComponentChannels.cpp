@@ -2,6 +2,7 @@
 // solo, the returns' solo safety, the project tempo and three read-only queries.
 #include "daw/window/DawComponent.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/SurfaceWiring.h"
 #include "daw/app/Prefs.h"
 #include "daw/core/AutomationOps.h"
 #include "daw/session/DawEngineBehaviour.h"
@@ -185,14 +186,7 @@ void DawComponent::applyGlobalTempo (double bpm, double atSeconds)
 
 bool DawComponent::automationArmed() const
 {
-    if (edit == nullptr)
-        return false;
-
-    for (auto* track : tracktion::engine::getAudioTracks (*edit))
-        if (track->getAutomationMode() != tracktion::engine::AutomationMode::read)
-            return true;
-
-    return false;
+    return dawcore::automationArmed (*session);
 }
 
 int DawComponent::prefAutomationMode() const

@@ -291,9 +291,10 @@ public:
     juce::String padSamplerFor (tracktion::engine::AudioTrack& track, int note, tracktion::engine::SimplerPlugin*& out);
 
     //==============================================================================
-    // Control surfaces and OSC (daw/remote/DawComponentSurfaces.cpp)
-    /** Installs the window's hooks on the engine's control-surface manager: the key, parameter
-        and light hooks (wireSurfaceKeys) first, then the eleven strip hooks. */
+    // Control surfaces and OSC: the session's (daw/core/SurfaceWiring.h), under the window's
+    // names.
+    /** Installs the session's hooks on the engine's control-surface manager: the key,
+        parameter and light hooks, then the eleven strip hooks. */
     void wireSurfaceStrips();
     /** Empties every hook wireSurfaceStrips installed. */
     void unwireSurfaceStrips();
@@ -310,11 +311,8 @@ public:
     bool surfaceMovedFader (const juce::String& name, tracktion::engine::DeviceChainPlugin* chain, float value, bool isDelta);
     bool surfaceMovedPan (tracktion::engine::Track& track, float value, bool isDelta);
     bool surfaceMovedSend (tracktion::engine::AudioTrack& track, tracktion::engine::AuxSendPlugin& send, float position);
-    /** The surface keys, parameter controls and key lights (daw/remote/DawComponentSurfaceKeys.cpp). */
-    void wireSurfaceKeys();
+    /** The surface keys, parameter controls and key lights. */
     bool surfacePressedKey (tracktion::engine::SurfaceKey key, float value);
-    static juce::var surfaceArgs (std::initializer_list<std::pair<const char*, juce::var>> pairs);
-    int surfaceMarkerBeside (bool after);
     bool surfaceTrackArmed (tracktion::engine::AudioTrack& track);
     bool surfaceMovedParameter (tracktion::engine::AutomatableParameter& parameter, float value, bool pressed);
     std::optional<bool> surfaceKeyLight (tracktion::engine::SurfaceKey key) const;

@@ -48,11 +48,6 @@ namespace dawwindow
         bool takesNoted = false, recordPrefsOwed = false, ridesWriting = false;
         double lastPlayPositionSeconds = 0.0;
 
-        /** Control surfaces: an enabled one with a MIDI input exists; the lights last sent
-            (-1: send every light next time). */
-        bool surfacePresent = false;
-        int surfaceLightBits = -1;
-
         /** The MIDI inputs at the last look (identifiers, each followed by ";"), and whether
             the list changed and the devices are still to be re-read. */
         juce::String midiInputList;

@@ -54,21 +54,9 @@ namespace dawwindow
 
         //==============================================================================
         // Control surfaces
-        // Whether a surface is in use and the lights last sent are the timer's (TimerState).
-        /** How long a surface fader a hand moved is left alone after the move. */
-        static constexpr juce::uint32 surfaceHoldMs = 350;
-        /** Until when a surface fader a hand moved is left alone, by channel name. */
-        std::map<juce::String, juce::uint32> touchHolds;
-        /** The fader position last sent to or received from the surfaces, by channel name. */
-        std::map<juce::String, float> lastSurfaceFader;
+        // The holds, positions sent, lights and notices are the session's
+        // (daw/core/SurfaceWiring.h).
         /** Tracks whose gain a control is riding. */
         juce::StringArray ridingTracks;
-        /** The last surface notice and when it was shown (millisecond counter): a repeat
-            within surfaceNoticeQuietMs is not shown again. */
-        static constexpr juce::uint32 surfaceNoticeQuietMs = 2500;
-        juce::String surfaceNoticeText;
-        juce::uint32 surfaceNoticeAt = 0;
-        /** Counts the watcher's pushes to the surface faders (tests read it). */
-        int surfacePushCount = 0;
     };
 }

@@ -12,6 +12,7 @@
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppSessionTimerClock.h"
 #include "tests/app/SessionWindowTestSupport.h"
+#include "tests/support/SurfaceMidi.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
@@ -177,15 +178,6 @@ namespace app_surface_window
         }
 
         /** Fader positions that reached "QSurf Out", by 1-based MIDI channel. */
-        std::map<int, float> fadersOut()
-        {
-            std::map<int, float> faders;
-
-            for (const auto& m : surfOut->takeSentMessages())
-                if (m.isPitchWheel())
-                    faders[m.getChannel()] = (float) m.getPitchWheelValue() / 16383.0f;
-
-            return faders;
-        }
+        std::map<int, float> fadersOut()     { return qtest::surfaceFadersOut (*surfOut); }
     };
 }

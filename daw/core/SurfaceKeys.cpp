@@ -1,17 +1,22 @@
 // A control surface's keys, parameter controls and key lights: every key becomes a catalogue
-// command run straight through invokeCommand, or a short notice in the top bar; the engine
-// acts by itself only where the window leaves it the wind, the fast-forward and the jog.
-#include "daw/window/DawComponent.h"
+// command run through the session (the window's frame where there is one), or a short notice;
+// the engine acts by itself only where the session leaves it the wind, the fast-forward and the
+// jog.
+#include "daw/core/SurfaceWiring.h"
 
+#include "daw/core/Session.h"
+#include "daw/core/SessionHost.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/TrackQueries.h"
-#include "daw/timeline/ArrangeView.h"
 
 #include "engine/inputs/EditInputDevices.h"
+#include "engine/inputs/InputDeviceInstance.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/AutomatableParameter.h"
+#include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/Clip.h"
@@ -141,11 +146,6 @@ namespace surface_keys_detail
         return ids;
     }
 
-    int idOf (const char* key)
-    {
-        return dawcmd::idForKey (key);
-    }
-
     bool replyOk (const juce::var& reply)
     {
         return (bool) reply.getProperty ("ok", false);
@@ -161,105 +161,60 @@ namespace surface_keys_detail
     {
         return juce::String (count) + (count == 1 ? one : many);
     }
-}
 
-//==============================================================================
-juce::var DawComponent::surfaceArgs (std::initializer_list<std::pair<const char*, juce::var>> pairs)
-{
-    auto* object = new juce::DynamicObject();
 
-    for (auto& [key, value] : pairs)
-        object->setProperty (key, value);
-
-    return juce::var (object);
-}
-
-void DawComponent::surfaceSay (const juce::String& text)
-{
-    const auto now = nowMs();
-
-    if (text == surfaceNoticeText && surfaceNoticeText.isNotEmpty() && now - surfaceNoticeAt <= surfaceNoticeQuietMs)
-        return;
-
-    surfaceNoticeText = text;
-    surfaceNoticeAt = now;
-    noticeText = text;
-    noticeAt = now;
-    repaint (0, 0, getWidth(), 38);
-}
-
-bool DawComponent::surfaceInvoke (const juce::String& key, const juce::var& args)
-{
-    using namespace surface_keys_detail;
-    const int id = dawcmd::idForKey (key);
-
-    if (id < 0)
-        return false;
-
-    const auto reply = invokeCommand (id, args);
-
-    if (reply.isObject() && ! replyOk (reply))
+    /** The index of the nearest marker after (or before) the playhead; -1 when none is. */
+    int markerBeside (te::Edit& edit, bool after)
     {
-        surfaceSay (replyError (reply));
-        return false;
-    }
+        const double t = edit.getTransport().getPosition().inSeconds();
+        const auto markers = edit.getMarkerManager().getMarkers();
+        int best = -1;
+        double bestTime = 0.0;
 
-    return true;
-}
-
-int DawComponent::surfaceMarkerBeside (bool after)
-{
-    if (edit == nullptr)
-        return -1;
-
-    const double t = edit->getTransport().getPosition().inSeconds();
-    const auto markers = edit->getMarkerManager().getMarkers();
-    int best = -1;
-    double bestTime = 0.0;
-
-    for (int i = 0; i < markers.size(); ++i)
-    {
-        const double start = markers[i]->getEditTimeRange().getStart().inSeconds();
-        const bool beside = after ? start > t + 0.001 : start < t - 0.001;
-        const bool closer = best < 0 || (after ? start < bestTime : start > bestTime);
-
-        if (beside && closer)
+        for (int i = 0; i < markers.size(); ++i)
         {
-            best = i;
-            bestTime = start;
-        }
-    }
+            const double start = markers[i]->getEditTimeRange().getStart().inSeconds();
+            const bool beside = after ? start > t + 0.001 : start < t - 0.001;
+            const bool closer = best < 0 || (after ? start < bestTime : start > bestTime);
 
-    return best;
+            if (beside && closer)
+            {
+                best = i;
+                bestTime = start;
+            }
+        }
+
+        return best;
+    }
 }
 
-bool DawComponent::surfaceTrackArmed (te::AudioTrack& track)
+namespace dawcore
 {
-    if (edit == nullptr)
-        return false;
-
+bool trackArmedToRecord (te::Edit& edit, te::AudioTrack& track)
+{
     const auto kind = track.state.getProperty ("qorTrackKind").toString();
     const bool midi = kind == "midi" || (kind != "audio" && dawsession::inferTrackKind (track) == 1);
 
     if (midi)
-        return dawsession::isTrackMidiArmed (*edit, track);
+        return dawsession::isTrackMidiArmed (edit, track);
 
-    if (auto* input = edit->getEditInputDevices().getInputInstance (track, 0))
+    if (auto* input = edit.getEditInputDevices().getInputInstance (track, 0))
         return input->isRecordingEnabled (track.itemID);
 
-    for (auto* input : edit->getEditInputDevices().getDevicesForTargetTrack (track))
+    for (auto* input : edit.getEditInputDevices().getDevicesForTargetTrack (track))
         return input->isRecordingEnabled (track.itemID);
 
     return false;
 }
 
 //==============================================================================
-bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
+bool SurfaceWiring::pressedKey (te::SurfaceKey key, float value)
 {
     using namespace surface_keys_detail;
     const int index = (int) key;
+    auto* edit = session.edit();
 
-    if (edit == nullptr || backgrounded || index < 0 || index >= te::numSurfaceKeys)
+    if (edit == nullptr || session.host().remoteHeldOff() || index < 0 || index >= te::numSurfaceKeys)
         return true;
 
     auto& transport = edit->getTransport();
@@ -288,19 +243,19 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
                 start = juce::jmax (0.0, tempo.toTime (te::BeatPosition::fromBeats (beat - beatsPerBar)).inSeconds());
         }
 
-        surfaceInvoke ("arrange.loop_selection",
-                       surfaceArgs ({ { "start_s", start }, { "end_s", end }, { "on", transport.looping.get() } }));
+        invoke ("arrange.loop_selection",
+                       args ({ { "start_s", start }, { "end_s", end }, { "on", transport.looping.get() } }));
     };
 
     switch (action.act)
     {
         case Act::command:
             if (const int id = commandIds()[(size_t) index]; id >= 0)
-                surfaceInvoke (dawcmd::keyForId (id), surfaceArgs ({}));
+                invoke (dawcmd::keyForId (id), args ({}));
             return true;
 
         case Act::notice:
-            surfaceSay (action.text);
+            say (action.text);
             return true;
 
         case Act::playheadGuard:
@@ -309,17 +264,17 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
 
             if (transport.isRecording())
             {
-                surfaceSay (juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
+                say (juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
                 return true;
             }
 
-            if (exportRunning.load() || exportThread.isThreadRunning())
+            if (session.exportRun().running.load() || session.exportRun().thread().isThreadRunning())
             {
-                surfaceSay ("a render has this project: the playhead moves when it has finished");
+                say ("a render has this project: the playhead moves when it has finished");
                 return true;
             }
 
-            exitSessionPlayback();
+            session.exitDeckPlayback();
             return false;
 
         case Act::markIn:           loopMark (true); return true;
@@ -330,25 +285,25 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
         {
             const auto loop = transport.getLoopRange();
             const auto at = action.act == Act::jumpToLoopStart ? loop.getStart() : loop.getEnd();
-            surfaceInvoke ("transport.seek", surfaceArgs ({ { "position_s", at.inSeconds() } }));
+            invoke ("transport.seek", args ({ { "position_s", at.inSeconds() } }));
             return true;
         }
 
         case Act::reenable:
         {
-            const auto reply = invokeCommand (idOf ("automation.reenable"), surfaceArgs ({}));
+            const auto reply = session.run ("automation.reenable", args ({}));
             const int count = tracktion::engine::checked::toInt (reply.getProperty ("reenabled", 0));
 
             if (count < 1)
-                surfaceSay ("automation always plays here: nothing was overridden");
+                say ("automation always plays here: nothing was overridden");
             else
-                surfaceSay ("automation re-enabled on " + counted (count, " control", " controls"));
+                say ("automation re-enabled on " + counted (count, " control", " controls"));
 
             return true;
         }
 
         case Act::automationWrite:
-            surfaceInvoke ("automation.record", surfaceArgs ({ { "armed", ! automationArmed() } }));
+            invoke ("automation.record", args ({ { "armed", ! automationArmed (session) } }));
             return true;
 
         case Act::timecodeMode:
@@ -366,7 +321,7 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
                     names.add (track->getName());
 
                     if (! anyArmed)
-                        anyArmed = surfaceTrackArmed (*track);
+                        anyArmed = trackArmedToRecord (*edit, *track);
                 }
 
             int done = 0;
@@ -374,7 +329,7 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
 
             for (const auto& name : names)
             {
-                const auto reply = invokeCommand (idOf ("record.arm"), surfaceArgs ({ { "track", name }, { "on", ! anyArmed } }));
+                const auto reply = session.run ("record.arm", args ({ { "track", name }, { "on", ! anyArmed } }));
 
                 if (replyOk (reply))
                     ++done;
@@ -383,12 +338,12 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
             }
 
             if (done > 0)
-                surfaceSay ((anyArmed ? "disarmed " : "armed ") + counted (done, " track", " tracks")
+                say ((anyArmed ? "disarmed " : "armed ") + counted (done, " track", " tracks")
                             + (error.isNotEmpty() ? juce::String::fromUTF8 (" \xe2\x80\x94 ") + error : juce::String()));
             else if (error.isNotEmpty())
-                surfaceSay (error);
+                say (error);
             else
-                surfaceSay ("armed 0 tracks");
+                say ("armed 0 tracks");
 
             return true;
         }
@@ -397,38 +352,38 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
         case Act::previousMarker:
         {
             const bool after = action.act == Act::nextMarker;
-            const int marker = surfaceMarkerBeside (after);
+            const int marker = markerBeside (*edit, after);
 
             if (marker < 0)
-                surfaceSay (after ? "no marker after the playhead" : "no marker before the playhead");
+                say (after ? "no marker after the playhead" : "no marker before the playhead");
             else
-                surfaceInvoke ("transport.go_to_marker", surfaceArgs ({ { "index", marker } }));
+                invoke ("transport.go_to_marker", args ({ { "index", marker } }));
 
             return true;
         }
 
         case Act::goToMarker:
-            surfaceInvoke ("transport.go_to_marker", surfaceArgs ({ { "index", (int) value } }));
+            invoke ("transport.go_to_marker", args ({ { "index", (int) value } }));
             return true;
 
         case Act::freeze:
         {
-            const auto id = focusedNode;
-            auto* track = id.isNotEmpty() ? freezeTargetById (id) : nullptr;
+            const auto id = session.host().focusedTrack();
+            auto* track = id.isNotEmpty() ? session.tracks().trackByExactName (id) : nullptr;
 
             if (track == nullptr)
             {
-                surfaceSay ("select a track to freeze it");
+                say ("select a track to freeze it");
                 return true;
             }
 
             const bool on = ! track->isFrozen (te::FreezeType::anyFreeze);
-            juce::Component::SafePointer<DawComponent> safe (this);
+            juce::WeakReference<Session> weak (&session);
 
-            juce::MessageManager::callAsync ([safe, id, on]
+            juce::MessageManager::callAsync ([weak, id, on]
             {
-                if (auto* w = safe.getComponent(); w != nullptr && w->edit != nullptr && ! w->backgrounded)
-                    w->surfaceInvoke ("track.freeze", surfaceArgs ({ { "track", id }, { "on", on } }));
+                if (auto* s = weak.get(); s != nullptr && s->edit() != nullptr && ! s->host().remoteHeldOff())
+                    s->surfaces().invoke ("track.freeze", SurfaceWiring::args ({ { "track", id }, { "on", on } }));
             });
 
             return true;
@@ -445,14 +400,14 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
                     names.add (track->getName());
 
             for (const auto& name : names)
-                solos ? surfaceInvoke ("track.solo", surfaceArgs ({ { "track", name }, { "on", false } }))
-                      : surfaceInvoke ("track.set_mute", surfaceArgs ({ { "track", name }, { "muted", false } }));
+                solos ? invoke ("track.solo", args ({ { "track", name }, { "on", false } }))
+                      : invoke ("track.set_mute", args ({ { "track", name }, { "muted", false } }));
 
             return true;
         }
 
         case Act::loopSwitch:
-            surfaceInvoke ("arrange.loop_selection", surfaceArgs ({ { "on", ! transport.looping.get() } }));
+            invoke ("arrange.loop_selection", args ({ { "on", ! transport.looping.get() } }));
             return true;
     }
 
@@ -460,14 +415,16 @@ bool DawComponent::surfacePressedKey (te::SurfaceKey key, float value)
 }
 
 //==============================================================================
-bool DawComponent::surfaceMovedParameter (te::AutomatableParameter& parameter, float value, bool pressed)
+bool SurfaceWiring::movedParameter (te::AutomatableParameter& parameter, float value, bool pressed)
 {
-    if (edit == nullptr || backgrounded)
+    auto* edit = session.edit();
+
+    if (edit == nullptr || session.host().remoteHeldOff())
         return true;
 
     auto* plugin = parameter.getPlugin();
 
-    if (plugin == nullptr || &plugin->edit != edit.get())
+    if (plugin == nullptr || &plugin->edit != edit)
         return true;
 
     auto* owner = plugin->getOwnerTrack();
@@ -475,9 +432,9 @@ bool DawComponent::surfaceMovedParameter (te::AutomatableParameter& parameter, f
     if (auto* volume = dynamic_cast<te::VolumeAndPanPlugin*> (plugin))
     {
         if (! pressed && &parameter == volume->panParam.get() && owner != nullptr && dawsession::isSurfaceChannel (*owner))
-            surfaceMovedPan (*owner, value * 2.0f - 1.0f, false);
+            movedPan (*owner, value * 2.0f - 1.0f, false);
         else
-            surfaceSay ("That level stays at 0 dB here: use the track's fader");
+            say ("That level stays at 0 dB here: use the track's fader");
 
         return true;
     }
@@ -485,69 +442,40 @@ bool DawComponent::surfaceMovedParameter (te::AutomatableParameter& parameter, f
     if (auto* send = dynamic_cast<te::AuxSendPlugin*> (plugin))
     {
         if (pressed)
-            surfaceSay ("A send has no switch: turn it all the way down to take it out");
+            say ("A send has no switch: turn it all the way down to take it out");
         else if (auto* track = dynamic_cast<te::AudioTrack*> (owner); track != nullptr && dawsession::isSurfaceChannel (*track))
-            surfaceMovedSend (*track, *send, value);
+            movedSend (*track, *send, value);
 
         return true;
     }
 
     if (dynamic_cast<te::VCAPlugin*> (plugin) != nullptr || dynamic_cast<te::RackInstance*> (plugin) != nullptr)
     {
-        surfaceSay ("That control is the mixer's, not a control surface's");
+        say ("That control is the mixer's, not a control surface's");
         return true;
     }
 
     return false;
 }
 
-std::optional<bool> DawComponent::surfaceKeyLight (te::SurfaceKey key) const
+std::optional<bool> SurfaceWiring::keyLight (te::SurfaceKey key) const
 {
-    if (edit == nullptr || backgrounded)
+    if (session.edit() == nullptr || session.host().remoteHeldOff())
         return std::nullopt;
 
     switch (key)
     {
         case te::SurfaceKey::automationWriting:
-            return automationArmed();
+            return automationArmed (session);
 
         case te::SurfaceKey::snap:
-            return arrangeView != nullptr ? std::optional<bool> (arrangeView->snapOn) : std::nullopt;
+            return session.host().snapShown();
 
         case te::SurfaceKey::scroll:
-            return arrangeView != nullptr ? std::optional<bool> (arrangeView->followPlayhead) : std::nullopt;
+            return session.host().followShown();
 
         default:
             return std::nullopt;
     }
 }
-
-void DawComponent::wireSurfaceKeys()
-{
-    auto& manager = engine.getExternalControllerManager();
-    juce::WeakReference<DawComponent> weak (this);
-
-    manager.onKeyPressed = [weak] (te::ControlSurface&, te::SurfaceKey key, float value)
-    {
-        auto* w = weak.get();
-        return w == nullptr || w->surfacePressedKey (key, value);
-    };
-
-    manager.onParameterMoved = [weak] (te::AutomatableParameter& parameter, float value)
-    {
-        auto* w = weak.get();
-        return w == nullptr || w->surfaceMovedParameter (parameter, value, false);
-    };
-
-    manager.onParameterPressed = [weak] (te::AutomatableParameter& parameter)
-    {
-        auto* w = weak.get();
-        return w == nullptr || w->surfaceMovedParameter (parameter, 0.0f, true);
-    };
-
-    manager.keyLightOverride = [weak] (te::SurfaceKey key) -> std::optional<bool>
-    {
-        auto* w = weak.get();
-        return w != nullptr ? w->surfaceKeyLight (key) : std::nullopt;
-    };
 }
