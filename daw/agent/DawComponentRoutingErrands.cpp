@@ -9,6 +9,7 @@
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
+#include "daw/core/brain/MixApply.h"
 #include "daw/core/RoutingJobs.h"
 
 #include "engine/model/AudioTrack.h"
@@ -224,26 +225,12 @@ void DawComponent::refuseRoutingErrand (const juce::String& name, const juce::St
 
 juce::var DawComponent::routingOfEdit()
 {
-    auto read = [this]
-    {
-        return edit != nullptr ? dawsession::editRouting (*edit, dawsession::undoStepsTaken().load(), dawcmd::maxReturns)
-                               : juce::var();
-    };
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return read();
-
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-    return lock.lockWasGained() ? read() : juce::var();
+    return dawcore::mixapply::routingOfEdit (*session);
 }
 
 juce::var DawComponent::withEditRouting (juce::var params)
 {
-    if (auto* object = params.getDynamicObject())
-        if (const auto routing = routingOfEdit(); routing.isObject())
-            object->setProperty ("routing", routing);
-
-    return params;
+    return dawcore::mixapply::withEditRouting (*session, std::move (params));
 }
 
 bool DawComponent::routingAnswerKeepsTheEdit (const juce::String& errand, const juce::var& sent, const juce::var& reply)

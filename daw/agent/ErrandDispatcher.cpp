@@ -102,7 +102,7 @@ void DawComponent::performAction()
     else if (name == "restore_stem")                            runRestoreStemErrand();
     else if (errandnames::isOneOf (name, { "project_peek", "project_import", "project_import_chain" }))
         runProjectErrand (name);
-    else if (name == "readout")                                 fetchReadout();
+    else if (dawcore::Errands::isOwn (name))                    session->errands().runOwnWork (name);
     else if (errandnames::isRoutingErrand (name))                              runRoutingErrand (name);
     else if (isClipName (name))                                 runClipErrand (name);
     else if (name == "undo")                                    runUndoErrand();

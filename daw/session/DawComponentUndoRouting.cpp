@@ -95,12 +95,6 @@ namespace undo_routing_detail
     }
 }
 
-std::atomic<int>& dawsession::undoStepsTaken()
-{
-    static std::atomic<int> steps { 0 };
-    return steps;
-}
-
 void DawComponent::reconcileRoutingAfterUndo()
 {
     using namespace undo_routing_detail;

@@ -4,7 +4,7 @@
 
 #include "daw/agent/SharedBrain.h"
 #include "tests/support/CoreSessionFixture.h"
-#include "tests/support/StandInBrainEnv.h"
+#include "tests/support/CoreStandInFixture.h"
 
 #include <csignal>
 
@@ -12,37 +12,9 @@ namespace core_brain_link_tests
 {
     /** A SessionTest with the stand-in brain as the brain, recording what it received and
         answering from its script. */
-    class BrainLinkTest : public qtest::SessionTest
+    class BrainLinkTest : public qtest::WithStandInBrain<qtest::SessionTest>
     {
     protected:
-        juce::File recordFile, scriptFile;
-        std::unique_ptr<qtest::StandInBrainEnv> standIn;
-
-        void SetUp() override
-        {
-            SessionTest::SetUp();
-            SharedBrain::instance().discard();
-            recordFile = home().getChildFile ("received.txt");
-            scriptFile = home().getChildFile ("script.json");
-            standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
-            useScript ("{}");
-        }
-
-        void TearDown() override
-        {
-            if (session != nullptr)
-                session->brain().client().stop();
-
-            SharedBrain::instance().discard();
-            standIn.reset();
-            SessionTest::TearDown();
-        }
-
-        void useScript (const juce::String& json)
-        {
-            ASSERT_TRUE (scriptFile.replaceWithText (json));
-        }
-
         dawcore::BrainLink& link() { return session->brain(); }
 
         /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */

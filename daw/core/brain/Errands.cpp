@@ -2,6 +2,7 @@
 #include "daw/core/brain/Errands.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/brain/Readout.h"
 
 namespace dawcore
 {
@@ -59,7 +60,7 @@ void Errands::runCurrent()
 
 bool Errands::isOwn (const juce::String& name)
 {
-    return name == "flush_coedits";
+    return name == "flush_coedits" || name == "readout";
 }
 
 bool Errands::runOwn (const juce::String& name)
@@ -77,6 +78,13 @@ bool Errands::runOwn (const juce::String& name)
     link.greetIfOwed();
     link.flush (30000);
     link.pushSnapshot (true);
+    runOwnWork (name);
     return true;
+}
+
+void Errands::runOwnWork (const juce::String& name)
+{
+    if (name == "readout")
+        readout::fetch (session);
 }
 }

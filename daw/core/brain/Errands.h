@@ -51,6 +51,10 @@ namespace dawcore
             hands it the waiting co-edits and the stored snapshot; false when the brain could
             not be brought up or the session knows no such errand. The errand thread. */
         bool runOwn (const juce::String& name);
+        /** The work of the session's own errand alone, after what runOwn does first ("readout":
+            the brain's readout and observations); a host that brings the brain up its own way
+            runs it after that. The errand thread. */
+        void runOwnWork (const juce::String& name);
         /** The errands the session runs with no host's help. */
         static bool isOwn (const juce::String& name);
 
