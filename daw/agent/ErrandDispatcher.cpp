@@ -14,8 +14,8 @@ namespace errand_dispatcher_detail
 using namespace errand_dispatcher_detail;
 
 //==============================================================================
-// The window's errands: the stem registration, the readout, a reference and a transpose. The
-// rest (the turns and the undo of a run, the clip analyses, the stem split, the project
+// The window's errands: the stem registration, a reference and a transpose. The rest (the
+// readout, the turns and the undo of a run, the clip analyses, the stem split, the project
 // imports, the housekeeping and routing errands, the export and the test parks) are the
 // session's own (dawcore::Errands::isOwn): runErrand leaves them to it.
 void DawComponent::performAction()
@@ -33,7 +33,6 @@ void DawComponent::performAction()
     session->errands().catchUp();
 
     if (name == "register")                                     runRegisterErrand();
-    else if (name == "readout")                                 fetchReadout();
     else if (isClipName (name))                                 runClipErrand (name);
     else
         dawcore::turns::run (*session, "run");     // a name no errand has runs as the assistant's run

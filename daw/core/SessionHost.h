@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 /** The project's operations without a screen. What shows a session (the session window, a
@@ -630,8 +631,6 @@ namespace dawcore
         /** The co-edits (and renames) the brain has not heard yet go to it now, within the
             budget, when the message thread may wait for the brain (no errand runs). */
         virtual void flushCoeditsNow (int budgetMs) { juce::ignoreUnused (budgetMs); }
-        /** The track renames ("old\nnew") the host still owes the brain. Any thread. */
-        virtual juce::StringArray renamesOwed() const { return {}; }
 
         /** The host opens other project folders (openProject can do it). */
         virtual bool opensProjects() const { return false; }
@@ -720,6 +719,57 @@ namespace dawcore
             juce::ignoreUnused (endsTurn);
             feed (text);
         }
+        /** A brain's mix result was taken into the edit (daw/core/brain/MixApply.h); `summary`
+            says what the user learns of it, each member only when there is one: "failed" (the
+            brain's error: nothing was taken), "removed" (a resync's line of the tracks it
+            removed, for the feed), "status" (the line to say), "notice" (the resync's notice),
+            "run" (a run's end: its "moves", "cancelled", "from", "to", "footer", "gesture"),
+            "feed" with "ends_turn" (the line for the feed), "glow" (the brain's chains
+            "before" and "after", whose changed devices glow). This default says the lines. */
+        virtual void mixApplied (const juce::var& summary)
+        {
+            if (summary["failed"].isString())
+                status (juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + summary["failed"].toString());
+
+            if (summary["removed"].isString())
+                feedStatusLine (summary["removed"].toString(), false);
+
+            for (const char* line : { "status", "notice" })
+                if (summary[line].isString())
+                    status (summary[line].toString());
+
+            if (summary["feed"].isString())
+                feedStatusLine (summary["feed"].toString(), (bool) summary["ends_turn"]);
+        }
+
+        /** The brain's readout of the song was taken into the session (daw/core/brain/Readout.h):
+            what shows the readout looks again. */
+        virtual void readoutTaken() {}
+
+        /** The brain's observations of the mix arrived (its "observations": "text", "verb",
+            "brief" each): what shows them takes them. */
+        virtual void observationsArrived (const juce::var& observations) { juce::ignoreUnused (observations); }
+
+        /** The brain's chains were set on the chain nodes: the host lets each track's chain
+            tails follow their head (rewritten, and the new order told to the brain, with
+            `rewrite`) and wires the duckers to their triggers; false leaves it to the session. */
+        virtual bool chainsSet (bool rewrite)
+        {
+            juce::ignoreUnused (rewrite);
+            return false;
+        }
+
+        /** The project offered recovered state at its opening: the brain's first word about a
+            stem stands (its strip is taken as it says). */
+        virtual bool recoveredStateOffered() const { return false; }
+
+        /** The brain is to hear of the file a track plays (from `startSeconds` on, routed to
+            `bus`) as its stem: the errand that registers stems takes it. */
+        virtual void stemToRegister (const juce::File& file, const juce::String& track, const juce::String& bus, double startSeconds)
+        {
+            juce::ignoreUnused (file, track, bus, startSeconds);
+        }
+
         /** The song's grid (its first tempo or key) followed the brain's readout: the views
             that show the grid draw it again. */
         virtual void gridAligned() {}

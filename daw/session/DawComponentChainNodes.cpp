@@ -1,4 +1,5 @@
 #include "daw/window/DawComponent.h"
+#include "daw/core/brain/MixApply.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -42,23 +43,7 @@ void DawComponent::wireDuckSidechains()
     pruneChainNodes();
     closePluginEditorIfOrphaned();
 
-    for (auto& [key, chain] : trackedNodes)
-    {
-        if (key == "master" || chain == nullptr)
-            continue;
-
-        const auto trigger = chain->getTriggerStemId();
-        te::Track* source = nullptr;
-
-        if (trigger.isNotEmpty() && trigger != key)
-            if (auto found = trackedNodes.find (trigger); found != trackedNodes.end() && found->second != nullptr)
-                source = found->second->getOwnerTrack();
-
-        if (source != nullptr)
-            chain->setSidechainSource (source);
-        else if (chain->hasSidechainSource())
-            chain->setSidechainSource (nullptr);
-    }
+    dawcore::mixapply::wireDuckSidechains (trackedNodes);
 }
 
 //==============================================================================

@@ -584,12 +584,6 @@ juce::var DawComponent::errandWait (const dawcmd::Call& call)
     return own.queueAfterTurn();
 }
 
-juce::StringArray DawComponent::renamesOwed() const
-{
-    const juce::ScopedLock sl (renameLock);
-    return pendingRenames;
-}
-
 juce::var DawComponent::waitForErrand (const dawcmd::Call& call, bool waits, const juce::String& what, const juce::String& until)
 {
     const bool errandRuns = runThread.isThreadRunning();

@@ -27,8 +27,6 @@ namespace dawwindow
             soundWaiters). */
         BrainReply exportReply;
         int exportReplyRequest = -1;
-        /** The sends a routing step could not place (source, return). */
-        std::vector<std::pair<juce::String, juce::String>> sendsNotPlaced;
         /** How many of the brain's commands the entry took in (each shown as a tool line). */
         int commandsRun = 0;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "daw/agent/AgentRecords.h"
+#include "daw/core/brain/MixResultState.h"
+#include "daw/core/brain/Readout.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +18,7 @@ namespace dawwindow
         chains, buses, strips, engine facts and the readout. */
     struct MixState
     {
-        static inline int bootSyncWaitMs = 180000;
+        static inline int& bootSyncWaitMs = dawcore::readout::bootSyncWaitMs;
 
         int afterTurnIdleTicks = 0;
 
@@ -30,27 +32,16 @@ namespace dawwindow
         /** The routing errands' inputs (the session keeps them: ErrandQueues::routing). */
         using PendingRouting = dawagent::PendingRouting;
 
-        /** The last mix result handed on, and a count of them (message thread). */
-        juce::var lastMixResult;
-        int mixResultsApplied = 0;
-        std::atomic<bool> chainsStale { false };
-
-        juce::var brainChains;
-        /** The brain's last answer about the routing: its "buses", "bus_outputs",
-            "send_returns" and "routing_uids" (DawComponent::noteBrainRouting). The routing
-            itself is what the edit holds, read from the edit (daw/session/DawRoutingRead.h). */
-        juce::var brainRouting;
-        bool trackUiStale = false;
-        std::atomic<bool> resyncNoticeArmed { false };
-        juce::String resyncNotice, routingUndoSignature, pendingBusColourName, heldChatReply;
-        juce::Colour pendingBusColour;
+        /** The chains live when the last run with moves started (its a/b compare). */
         std::map<juce::String, juce::var> beforeRunChains;
+        /** The reply of the chat held back for the run's end in the feed. */
+        juce::String heldChatReply;
         /** The run gestures kept in agentMixMarks, at most this many. */
-        static constexpr int mostMixMarks = 64;
+        static constexpr int mostMixMarks = dawcore::MixResultState::mostMixMarks;
 
         using BrainStrip = dawagent::BrainStrip;
 
-        static constexpr int mostPluginsOnATrack = 128;
+        static constexpr int mostPluginsOnATrack = dawcore::MixResultState::mostPluginsOnATrack;
 
         using EngineFacts = dawagent::EngineFacts;
 

@@ -14,12 +14,8 @@ namespace dawwindow
         and export marks. */
     struct ProjectState
     {
-        /** Track name ("master" for the master) to device chain, and the plain track names. */
-        dawsession::TrackedNodes trackedNodes;
+        /** The plain track names (the chain nodes are the session's). */
         juce::StringArray trackNames;
-        /** The number of entries of trackedNodes after the last change of the track structure;
-            the session timer's first readout waits for it to be above 0. */
-        int chainNodeCount = 0;
         /** The edit's tree version and the nodes as the last prune left them: while both
             hold, no node's plug-in can have left the edit, and a prune finds nothing. */
         juce::int64 nodesPrunedAtVersion = -1;

@@ -684,7 +684,7 @@ TEST_F (AppBrainListens, TheReadoutHearsTheTracksDevicesItsClipsPitchAndTheMaste
         EXPECT_EQ (w->readoutKeyText, "D min");
         EXPECT_NEAR (w->readoutTempoBpm, 110.0, 1.0);
         // The heard render is the brain's for the request only.
-        EXPECT_FALSE (dawexport::heardMixFile (w.get()).exists());
+        EXPECT_FALSE (dawexport::heardMixFile (&w->getSession()).exists());
     }
 }
 

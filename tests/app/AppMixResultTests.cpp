@@ -5,7 +5,10 @@
 // strips held by the user's waiting edits and the routing follow-ups, the engine facts told
 // back with the agent's clip pitch, and the readout fetched by its errand with its
 // observations. What is heard is checked on the rendered mix. (The strips, facts and readout
-// on a headless session are tests/core/CoreMixResultTests.cpp.)
+// on a headless session are tests/core/CoreMixResultTests.cpp; the summary, the co-edit
+// bookkeeping, the run marks, the chains and the routing follow-ups on a headless session are
+// tests/core/CoreMixResultApplyTests.cpp. What stays here needs the window: the feed's
+// blocks, the glow, the panel's card, the real stand-in on the errand thread.)
 
 #include "daw/app/StoredIds.h"
 #include "tests/support/FeedListing.h"
@@ -67,43 +70,12 @@ protected:
         qtest::pumpFor (20);
     }
 
-    void queueThree()
-    {
-        for (auto* url : { "a", "b", "c" })
-            w->queueCoedit (url, false);
-    }
-
     using Kind = EngineerPanel::FeedView::Kind;
     const EngineerPanel::FeedView::Block* lastFeed() const { return qtest::lastBlock (*w->engineerPanel); }
     const EngineerPanel::FeedView::Block* lastOf (int kind) const { return qtest::lastOf (*w->engineerPanel, kind); }
 };
 
 //==============================================================================
-TEST_F (AppMixResult, TheSummaryTellsHowTheRunEnded)
-{
-    openWindow();
-    struct Case { const char* result; const char* summary; const char* shown; };
-    const Case cases[] = {
-        { R"({"stop_reason": "regressed after pass 3", "cost_usd": 0.05})", "",
-          "reverted to the best pass (later passes made it worse)  \xc2\xb7  $0.0500" },
-        { R"({"stop_reason": "regressed", "cost_usd": 0.25})", "mixed",
-          "reverted to the best pass (later passes made it worse)  \xc2\xb7  $0.25" },
-        { R"({"stop_reason": "error"})", "mixed", "run failed: error" },
-        { R"({"stop_reason": "error", "notes": ["the engine stalled"], "moves": [{"param": "gain_db"}]})", "mixed",
-          "mixed  \xc2\xb7  stopped: the engine stalled" },
-        { R"({"stop_reason": "cancelled", "cost_usd": 0.5})", "mixed", "run cancelled" },
-        { R"({"stop_reason": "spend limit reached", "cost_usd": 0.5})", "mixed", "stopped \xc2\xb7 spend limit" },
-        { R"({"stop_reason": "targets met"})", "mixed", "mixed" },
-        { R"({"stop_reason": "out of passes"})", "mixed", "mixed  \xc2\xb7  out of passes" },
-    };
-
-    for (const auto& c : cases)
-    {
-        apply (parsed (c.result), c.summary);
-        EXPECT_EQ (w->statusText, utf8 (c.shown)) << c.result;
-    }
-}
-
 TEST_F (AppMixResult, AnEmptyResultClearsTheStatusUnlessACommandAskedForIt)
 {
     openWindow();
@@ -117,23 +89,6 @@ TEST_F (AppMixResult, AnEmptyResultClearsTheStatusUnlessACommandAskedForIt)
     apply (parsed ("{}"), {}, true);
     EXPECT_EQ (w->statusText, "before");
     EXPECT_EQ (w->engineerPanel->feed.blocks.size(), 1u);
-}
-
-TEST_F (AppMixResult, RefusedControlChangesAreCountedWithTheFirstReason)
-{
-    openWindow();
-    const std::pair<const char*, const char*> cases[] = {
-        { R"({"coedit_refused": 3, "coedit_refusals": ["gain_db is out of range"]})",
-          "\xe2\x9a\xa0 3 control change(s) were refused by the mix engine: gain_db is out of range" },
-        { R"({"coedit_refused": 3})", "\xe2\x9a\xa0 3 control change(s) were refused by the mix engine" },
-    };
-
-    for (const auto& [result, shown] : cases)
-    {
-        // A command request with no summary of its own leaves the refusal standing.
-        apply (parsed (result), {}, true);
-        EXPECT_EQ (w->statusText, utf8 (shown)) << result;
-    }
 }
 
 TEST_F (AppMixResult, AResultThatIsNoObjectShowsTheErrorAndChangesNothing)
@@ -164,33 +119,6 @@ TEST_F (AppMixResult, AResultThatIsNoObjectShowsTheErrorAndChangesNothing)
 }
 
 //==============================================================================
-TEST_F (AppMixResult, UnmirroredCoeditsGoBackBehindTheSentBatches)
-{
-    openWindow();
-    queueThree();
-    w->coeditSent = { { "batch-1", 2 } };
-
-    apply (parsed (R"({"coedits_unmirrored": ["x", "y"]})"));
-    EXPECT_EQ (w->queuedCoedits().joinIntoString (","), "a,b,x,y,c");
-
-    // Past the cap the oldest go, and the first batch record shrinks with them.
-    const juce::ScopedValueSetter<int> cap (DawComponent::coeditCap, 4);
-    w.reset();
-    openWindow();
-    queueThree();
-    w->coeditSent = { { "batch-1", 2 }, { "batch-2", 1 } };
-
-    apply (parsed (R"({"coedits_unmirrored": ["x", "y"]})"));
-    EXPECT_EQ (w->queuedCoedits().joinIntoString (","), "b,c,x,y");
-    ASSERT_EQ (w->coeditSent.size(), 2u);
-    EXPECT_EQ (w->coeditSent[0].count, 1);
-
-    apply (parsed (R"({"coedits_unmirrored": ["z"]})"));
-    EXPECT_EQ (w->queuedCoedits().joinIntoString (","), "c,z,x,y");
-    ASSERT_EQ (w->coeditSent.size(), 1u);
-    EXPECT_EQ (w->coeditSent[0].batch, "batch-2");
-}
-
 //==============================================================================
 TEST_F (AppMixResult, ACancelledRunKeepsItsMovesAndSaysSo)
 {
@@ -224,18 +152,6 @@ TEST_F (AppMixResult, AHeldChatReplyHeadsTheRunThatLandsItsChains)
     EXPECT_TRUE (w->heldChatReply.isEmpty());
 }
 
-TEST_F (AppMixResult, RunGesturesMarkTheMixAndTheSixtyFifthPushesOutTheFirst)
-{
-    openWindow();
-
-    for (int i = 1; i <= 65; ++i)
-        apply (juce::JSON::parse (R"({"moves": [{}], "gesture": "pass )" + juce::String (i) + "\"}"));
-
-    ASSERT_EQ ((int) w->agentMixMarks.size(), 64);
-    EXPECT_EQ (w->agentMixMarks.front().name, "pass 2");
-    EXPECT_EQ (w->agentMixMarks.back().name, "pass 65");
-}
-
 //==============================================================================
 TEST_F (AppMixResult, ObjectChainsAreSetAndArrayChainsOnlyGlow)
 {
@@ -262,34 +178,6 @@ TEST_F (AppMixResult, ObjectChainsAreSetAndArrayChainsOnlyGlow)
     EXPECT_NEAR (node->getStemGainDb(), -9.0f, 1.0e-6f);
     EXPECT_TRUE (w->brainStems.contains ("bus:nobody")) << "a key without a node is still a stem of the brain";
     EXPECT_TRUE (w->brainChainsSeen);
-}
-
-TEST_F (AppMixResult, TheUsersUnityWidthDeviceStaysLast)
-{
-    openWindow();
-    auto* node = w->trackedNodes.at ("master");
-
-    for (const double width : { 1.0, 1.2 })
-    {
-        node->setChain (juce::JSON::parse (R"({"entries": [{"type": "eq", "uid": "e"}, {"type": "width", "uid": "w", "width": )"
-                                           + juce::String (width) + "}]}"));
-        apply (parsed (R"({"chains": {"master": {"entries": [{"type": "comp", "uid": "c"}]}}})"));
-
-        const auto entries = node->getChainVar()["entries"];
-        ASSERT_TRUE (entries.isArray());
-        juce::StringArray types;
-
-        for (const auto& e : *entries.getArray())
-            types.add (e["type"].toString());
-
-        EXPECT_EQ (types.joinIntoString (","), width == 1.0 ? "comp,width" : "comp") << width;
-    }
-
-    // A brain chain with its own width device is set as it is.
-    node->setChain (parsed (R"({"entries": [{"type": "width", "uid": "w", "width": 1}]})"));
-    apply (parsed (R"({"chains": {"master": {"entries": [{"type": "width", "uid": "b", "width": 0.5}]}}})"));
-    EXPECT_EQ (node->getChainVar()["entries"].size(), 1);
-    EXPECT_EQ (node->getChainVar()["entries"][0]["uid"].toString(), "b");
 }
 
 TEST_F (AppMixResult, ChangedDeviceKeysNameNewAndChangedDevices)
@@ -435,67 +323,7 @@ TEST_F (AppBrainStrips, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
     }, 20000)) << "the registrations reach the brain";
 }
 
-TEST_F (AppBrainStrips, OnePlainStemKeyMeansTheBrainHoldsStems)
-{
-    openWith ({ "a" });
-    apply (R"({"chains": {"master": {}, "b": {}}})", true);
-    qtest::pumpFor (50);
-    EXPECT_FALSE (w->statusText.startsWith ("telling the engineer"));
-    const juce::ScopedLock sl (w->registerLock);
-    EXPECT_TRUE (w->registerQueue.isEmpty());
-}
-
 //==============================================================================
-TEST_F (AppBrainStrips, AMemberLeavingItsBusGetsItsColourBackUnlessRecoloured)
-{
-    openWith ({ "a", "b" });
-    const auto red = juce::Colours::red, green = juce::Colours::green;
-    track ("a").setColour (red);
-    track ("b").setColour (green);
-
-    apply (R"({"buses": {"drums": ["a", "b"]}})");
-    auto* bus = w->trackByExactName ("bus:drums");
-    ASSERT_NE (bus, nullptr);
-    EXPECT_EQ (bus->getColour(), red) << "the first track feeding the bus gives its colour";
-    EXPECT_EQ (track ("b").getColour(), red) << "the family takes the bus colour";
-
-    const auto blue = juce::Colours::blue;
-    track ("a").setColour (blue);
-    apply (R"({"buses": {}})");
-    EXPECT_NE (w->trackByExactName ("bus:drums"), nullptr) << "a plan that only leaves the bus out removes nothing";
-    EXPECT_EQ (track ("b").getColour(), red);
-    apply (R"({"buses": {}, "remove_bus": ["drums"]})");
-    EXPECT_EQ (w->trackByExactName ("bus:drums"), nullptr);
-    EXPECT_EQ (track ("a").getColour(), blue) << "recoloured by the user: kept";
-    EXPECT_EQ (track ("b").getColour(), green) << "given back its colour from before";
-}
-
-TEST_F (AppBrainStrips, APendingBusColourColoursTheBusTheRoutingAskedFor)
-{
-    openWith ({ "a" });
-    w->pendingBusColourName = "keys";
-    w->pendingBusColour = juce::Colours::orange;
-    apply (R"({"buses": {"keys": ["a"]}})");
-    ASSERT_NE (w->trackByExactName ("bus:keys"), nullptr);
-    EXPECT_EQ (w->trackByExactName ("bus:keys")->getColour(), juce::Colours::orange);
-    EXPECT_TRUE (w->pendingBusColourName.isEmpty());
-}
-
-TEST_F (AppBrainStrips, ASendWithoutRoomIsReportedAndSwitchedOffAtTheBrain)
-{
-    openWith ({ "a" });
-    auto& a = track ("a");
-
-    while (dawsession::trackHasPluginRoom (a))
-        a.pluginList.insertPlugin (w->getEdit()->getPluginCache().createNewPlugin (tracktion::engine::AuxReturnPlugin::xmlTypeName, {}), 0);
-
-    apply (R"({"send_returns": {"returns": [{"id": "A"}], "sends": {"a": {"A": -6}}}})");
-    EXPECT_EQ (w->statusText, "a track holds at most 128 plug-ins, and a send is one: not made - 'a' to 'A'. "
-                              "Remove a device or a plug-in from the track first.");
-    EXPECT_EQ (queuedStartingWith (R"({"change": "set_send")").joinIntoString ("|"),
-               juce::String (R"({"change": "set_send", "source": "a", "return": "A", "gain_db": -60.0})"));
-}
-
 TEST_F (AppBrainStrips, ACommandRequestsSendsWithoutRoomGoIntoItsReply)
 {
     ASSERT_TRUE (script.replaceWithText (R"({"methods": {"chat": {"steps": [
@@ -524,19 +352,6 @@ TEST_F (AppBrainStrips, ACommandRequestsSendsWithoutRoomGoIntoItsReply)
     EXPECT_NE (w->trackByExactName ("return:A"), nullptr) << "the return itself is made";
     EXPECT_TRUE (queuedStartingWith (R"({"change": "set_send")").isEmpty()) << "the reply carries it, not the queue";
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
-}
-
-TEST_F (AppBrainStrips, RoutingUidsAreStampedOnceOnRoutingTracks)
-{
-    openWith ({ "a" });
-    apply (R"({"buses": {"drums": ["a"]}, "send_returns": {"returns": [{"id": "A"}]},
-               "routing_uids": {"bus:drums": "u-1", "return:A": "u-2", "a": "u-3"}})");
-    EXPECT_EQ (track ("bus:drums").state[storedids::routingUid].toString(), "u-1");
-    EXPECT_EQ (track ("return:A").state[storedids::routingUid].toString(), "u-2");
-    EXPECT_FALSE (track ("a").state.hasProperty (storedids::routingUid));
-
-    apply (R"({"buses": {"drums": ["a"]}, "send_returns": {"returns": [{"id": "A"}]}, "routing_uids": {"bus:drums": "u-9"}})");
-    EXPECT_EQ (track ("bus:drums").state[storedids::routingUid].toString(), "u-1");
 }
 
 //==============================================================================
@@ -767,17 +582,4 @@ TEST_F (AppReadout, ObservationsFillTheCardAndAFailureIsShown)
     EXPECT_EQ (w->observationCard[0].verb, "lift");
     EXPECT_TRUE (std::any_of (w->observationCard.begin(), w->observationCard.end(),
                               [] (const auto& o) { return o.text.startsWith ("True peak is touching the ceiling"); }));
-}
-
-TEST_F (AppReadout, AFailedObservationRequestSaysWhy)
-{
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"readout": {"silent": true}}},
-                                                          "observations": {"error": "nothing measured yet"}}})"));
-    openWith ({ "a" });
-    qtest::StatusLines lines (*w);
-    ASSERT_TRUE (w->startAction ("readout"));
-    ASSERT_TRUE (lines.waitFor ([] (const juce::String& line)
-    {
-        return line.startsWith ("observations unavailable: ") && line.contains ("nothing measured yet");
-    })) << lines.all();
 }

@@ -18,9 +18,17 @@ namespace qtest
         bool isScratch() const override                             { return scratch; }
         void feedStatusLine (const juce::String& text, bool) override  { feedLines.add (text); }
         void gridAligned() override                                 { ++gridAlignments; }
+        void observationsArrived (const juce::var& seen) override   { observations = seen; }
+        void stemToRegister (const juce::File&, const juce::String& track, const juce::String& bus, double) override
+        {
+            stemsTold.add (track + (bus.isNotEmpty() ? " > " + bus : juce::String()));
+        }
 
         bool scratch = false;
-        juce::StringArray feedLines;
+        /** The brain's observations as they last arrived. */
+        juce::var observations;
+        /** The tracks the brain is to hear of as stems (" > <bus>" when routed to one). */
+        juce::StringArray feedLines, stemsTold;
         int gridAlignments = 0;
     };
 

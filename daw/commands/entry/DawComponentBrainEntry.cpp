@@ -3,6 +3,7 @@
 // interpreter and the answer with what the command changed. Every step after the first
 // runs on the message thread, in a posted call that first checks that the window lives.
 #include "daw/session/DawRoutingRead.h"
+#include "daw/core/brain/MixApply.h"
 #include "daw/agent/AgentLiveSteps.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
@@ -293,8 +294,7 @@ void DawComponent::takeSendsNotPlacedInto (juce::var& reply)
 
 juce::String DawComponent::sendRemovalCoedit (const std::pair<juce::String, juce::String>& send)
 {
-    // A send at -60 dB is off for the brain.
-    return dawsession::coeditText (dawsession::sendCoedit (send.first, send.second, -60.0));
+    return dawcore::mixapply::sendRemovalCoedit (send);
 }
 
 void DawComponent::queueTrackRename (const juce::String& oldName, const juce::String& newName)

@@ -38,6 +38,12 @@ namespace dawcore
         /** Track renames not yet told to the brain: "old\nnew" each, oldest first. */
         juce::CriticalSection renameLock;
         juce::StringArray pendingRenames;
+        /** A copy of the renames still owed to the brain ("old\nnew" each). Any thread. */
+        juce::StringArray owedRenames() const
+        {
+            const juce::ScopedLock sl (renameLock);
+            return pendingRenames;
+        }
 
         /** The key typed in the preferences; the errand "set_api_key" takes it at once. */
         juce::String pendingApiKey;

@@ -10,6 +10,7 @@
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/HousekeepingErrands.h"
+#include "daw/core/brain/Readout.h"
 #include "daw/core/brain/RoutingErrands.h"
 
 namespace dawcore
@@ -97,7 +98,7 @@ void Errands::startNextAnalysis (juce::WeakReference<Session> weak, int triesLef
 
 bool Errands::isOwn (const juce::String& name)
 {
-    return name == "flush_coedits" || projectimport::isErrand (name) || clipanalysis::isErrand (name) || name == "separate"
+    return name == "flush_coedits" || name == "readout" || projectimport::isErrand (name) || clipanalysis::isErrand (name) || name == "separate"
            || turns::isTurn (name) || name == "undo"
            || errandnames::isOneOf (name, { "drain_chat", "set_api_key", "clear_api_key", "mcp_tool", "routing_job", "restore_stem",
                                             "export", "console_park", "console_park_deaf" })
@@ -195,7 +196,9 @@ bool Errands::runOwn (const juce::String& name)
 
 void Errands::runOwnWork (const juce::String& name)
 {
-    if (projectimport::isErrand (name))
+    if (name == "readout")
+        readout::fetch (session);
+    else if (projectimport::isErrand (name))
         projectimport::runErrand (session, name);
     else if (name == "separate")
         separation::run (session);

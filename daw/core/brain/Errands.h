@@ -26,8 +26,9 @@ namespace dawcore
         time, on the session's errand thread. The host runs an errand it knows
         (SessionHost::runErrand, on the errand thread: the session window's dispatcher); else the
         session runs it itself: the brain brought up and greeted, the waiting co-edits and the
-        stored snapshot sent, and then the errand's own work (runOwnWork: another project's look
-        and imports, daw/core/project/ProjectImport.h; the clip analyses and the stem split,
+        stored snapshot sent, and then the errand's own work (runOwnWork: the readout,
+        daw/core/brain/Readout.h; another project's look and imports,
+        daw/core/project/ProjectImport.h; the clip analyses and the stem split,
         daw/core/brain/ClipAnalysis.h, Separation.h; the assistant's turns and the undo of a
         run, daw/core/brain/Turns.h; "flush_coedits" has none), the host told of its end
         (SessionHost::errandEnded). An errand the session cannot run on its own ends there. A
@@ -57,9 +58,8 @@ namespace dawcore
             then does the errand's work; false when the brain could
             not be brought up or the session knows no such errand. The errand thread. */
         bool runOwn (const juce::String& name);
-        /** The own errand's work once the brain is up and has heard what it missed (a host
-            that runs the errand brings the brain up its own way first); "flush_coedits" has
-            none. The errand thread. */
+        /** The own errand's work once the brain is up and has heard what it missed ("readout":
+            the brain's readout and observations; "flush_coedits" has none). The errand thread. */
         void runOwnWork (const juce::String& name);
         /** The errands the session runs with no host's help. */
         static bool isOwn (const juce::String& name);

@@ -3,8 +3,14 @@
 #include "daw/agent/AgentRecords.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <map>
+#include <utility>
+#include <vector>
+
+namespace tracktion::engine { class DeviceChainPlugin; }
 
 namespace dawcore
 {
@@ -43,5 +49,43 @@ namespace dawcore
         /** The tempo map as the brain holds it, once its strip said so. */
         juce::String brainTempoFact;
         bool brainTempoFactKnown = false;
+
+        /** The channels' device chains by name ("master" for the master, "bus:…", "return:…",
+            "rack:…"): the nodes the brain's chains are set on. The session window fills it as it
+            makes its chains; a session nothing shows finds them in the edit when it is empty. */
+        std::map<juce::String, tracktion::engine::DeviceChainPlugin*> chainNodes;
+        /** The number of chain nodes after the last change of the track structure. */
+        int chainNodeCount = 0;
+
+        /** The last mix result taken into the edit, and how many were (message thread). */
+        juce::var lastMixResult;
+        int mixResultsApplied = 0;
+        /** The chains a result brought may predate the user's own queued co-edits (they were
+            not read afresh): the next turn reads them again. */
+        std::atomic<bool> chainsStale { false };
+        /** The brain's chains as last taken, stem by stem. */
+        juce::var brainChains;
+        /** The brain's last answer about the routing: its "buses", "bus_outputs",
+            "send_returns" and "routing_uids" (only objects are kept: a list is no plan). The
+            routing itself is what the edit holds. */
+        juce::var brainRouting;
+        /** The track views are owed a rebuild by the next routing a result makes real. */
+        bool trackUiStale = false;
+        /** The next resync's notice is armed, and the notice it says. */
+        std::atomic<bool> resyncNoticeArmed { false };
+        juce::String resyncNotice;
+        /** The routing plan as the last reconciliation after an undo saw it (empty: the next
+            runs in full). */
+        juce::String routingUndoSignature;
+        /** The colour a bus the user asked for takes when the brain makes it. */
+        juce::String pendingBusColourName;
+        juce::Colour pendingBusColour;
+        /** Sends a command's routing could not place (track, return): the command's reply
+            tells them, and their removal goes to the brain after it. */
+        std::vector<std::pair<juce::String, juce::String>> sendsNotPlaced;
+        /** A track holds at most this many plug-ins (a send is one). */
+        static constexpr int mostPluginsOnATrack = 128;
+        /** The run gestures kept in the turns' run marks, at most this many. */
+        static constexpr int mostMixMarks = 64;
     };
 }

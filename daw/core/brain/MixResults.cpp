@@ -100,6 +100,19 @@ int clearOutputsTheBrainRouted (Session& session, const juce::var& strip, Coedit
     return cleared;
 }
 
+CoeditsWaiting coeditsWaiting (Session& session)
+{
+    auto waiting = CoeditsWaiting::none;
+    auto& link = session.brain();
+    const juce::ScopedLock sl (link.coeditLock);
+
+    for (const auto& url : link.coeditQueue)
+        waiting = BrainLink::coeditIsFactReport (url) && waiting != CoeditsWaiting::usersOwn ? CoeditsWaiting::factReportsOnly
+                                                                                           : CoeditsWaiting::usersOwn;
+
+    return waiting;
+}
+
 void applyStrip (Session& session, const juce::var& strip, CoeditsWaiting waiting, bool brainFirst)
 {
     auto* entries = strip.getDynamicObject();

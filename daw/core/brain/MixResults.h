@@ -14,6 +14,9 @@ namespace dawcore
             sent before them may undo them. */
         enum class CoeditsWaiting { none, factReportsOnly, usersOwn };
 
+        /** What of the user's own co-edits waits in the session's queue now; any thread. */
+        CoeditsWaiting coeditsWaiting (Session&);
+
         /** Takes the brain's strip (stem → its "pan", "muted", "excluded", "role" and engine
             facts) into the edit. Nothing while the user's own co-edits wait; with only fact
             reports waiting, the strip's facts are not taken. A pan or a mute the brain changed

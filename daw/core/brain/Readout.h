@@ -17,5 +17,16 @@ namespace dawcore
             there is one), said in the feed; an untouched scratch session stays unchanged.
             Message thread. */
         void apply (Session&, const juce::var& readout);
+
+        /** The "readout" errand: the brain hears the mix as it plays (rendered through every
+            device into the heard-mix file, unless a render holds the edit) and the edit's
+            routing; its "boot_sync" answer is taken as a resync of its mix result, else its
+            "analyze" answer's readout is applied; then its observations go to the host
+            (SessionHost::observationsArrived), or the status says why there are none. The
+            heard-mix file is deleted after. The errand thread. */
+        void fetch (Session&);
+
+        /** How long the errand waits for the brain's "boot_sync" answer (ms). */
+        inline int bootSyncWaitMs = 180000;
     }
 }

@@ -39,7 +39,7 @@ void copyWaitingCoedits (Session& session, juce::Array<juce::var>& rows, juce::S
         rows = dawsession::coeditEntries (link.coeditQueue, link.coeditSent);
     }
 
-    renames = session.host().renamesOwed();
+    renames = session.errandQueues().owedRenames();
 }
 
 juce::var duplicateEdit (Session& session, te::Project& library, const te::ProjectItem::Ptr& item, const juce::String& asked,

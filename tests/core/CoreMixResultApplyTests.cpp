@@ -1,0 +1,330 @@
+// The brain's mix result taken into a headless session as the errands and command requests
+// hand it: the summary and refusal lines, the co-edits the brain did not take going back in
+// the queue, the run's marks, the chains set on the chain nodes with the user's unity width
+// kept, the routing plans made real (buses with their family's colours, a colour the user
+// asked for, sends without room, routing uids, what is heard through a bus), and a stemless
+// brain told of every track that plays a file.
+#include "daw/app/StoredIds.h"
+#include "daw/core/brain/MixApply.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/session/DawTrackRouting.h"
+#include "tests/core/CoreMixResultFixture.h"
+#include "tests/support/RenderedAudio.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/PluginCache.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+
+namespace core_mix_result_apply
+{
+    namespace te = tracktion::engine;
+
+    juce::String utf8 (const char* text)    { return juce::String::fromUTF8 (text); }
+
+    class CoreMixResultApply : public qtest::MixResultSessionTest
+    {
+    protected:
+        /** Hands the result in from the message thread and waits for the posted half. */
+        void apply (const juce::var& result, const juce::String& summary = {}, bool commandRequest = false, bool resync = false)
+        {
+            const int before = session->mixResults().mixResultsApplied;
+            dawcore::mixapply::take (*session, result, summary, resync, commandRequest, 0, {});
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return session->mixResults().mixResultsApplied > before; }, 5000));
+        }
+
+        void apply (const char* json)   { apply (parsed (juce::String::fromUTF8 (json))); }
+
+        juce::String lastStatus() const  { return host.lines.isEmpty() ? juce::String() : host.lines[host.lines.size() - 1]; }
+
+        te::AudioTrack& track (const juce::String& name)
+        {
+            auto* t = session->tracks().trackByExactName (name);
+            EXPECT_NE (t, nullptr) << name;
+            return *t;
+        }
+
+        te::DeviceChainPlugin& masterChain()
+        {
+            auto& nodes = dawcore::mixapply::chainNodes (*session);
+            EXPECT_EQ (nodes.count ("master"), 1u);
+            return *nodes.at ("master");
+        }
+
+        juce::StringArray queued()
+        {
+            auto& link = session->brain();
+            const juce::ScopedLock sl (link.coeditLock);
+            return link.coeditQueue;
+        }
+
+        void queueThree()
+        {
+            for (auto* url : { "a", "b", "c" })
+                session->brain().enqueue (url);
+        }
+    };
+}
+
+using namespace core_mix_result_apply;
+
+//==============================================================================
+TEST_F (CoreMixResultApply, TheSummaryTellsHowTheRunEnded)
+{
+    openWith ({ "a" });
+    struct Case { const char* result; const char* summary; const char* shown; };
+    const Case cases[] = {
+        { R"({"stop_reason": "regressed after pass 3", "cost_usd": 0.05})", "",
+          "reverted to the best pass (later passes made it worse)  \xc2\xb7  $0.0500" },
+        { R"({"stop_reason": "regressed", "cost_usd": 0.25})", "mixed",
+          "reverted to the best pass (later passes made it worse)  \xc2\xb7  $0.25" },
+        { R"({"stop_reason": "error"})", "mixed", "run failed: error" },
+        { R"({"stop_reason": "error", "notes": ["the engine stalled"], "moves": [{"param": "gain_db"}]})", "mixed",
+          "mixed  \xc2\xb7  stopped: the engine stalled" },
+        { R"({"stop_reason": "cancelled", "cost_usd": 0.5})", "mixed", "run cancelled" },
+        { R"({"stop_reason": "spend limit reached", "cost_usd": 0.5})", "mixed", "stopped \xc2\xb7 spend limit" },
+        { R"({"stop_reason": "targets met"})", "mixed", "mixed" },
+        { R"({"stop_reason": "out of passes"})", "mixed", "mixed  \xc2\xb7  out of passes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        apply (parsed (utf8 (c.result)), c.summary);
+        EXPECT_EQ (lastStatus(), utf8 (c.shown)) << c.result;
+    }
+}
+
+TEST_F (CoreMixResultApply, RefusedControlChangesAreCountedWithTheFirstReason)
+{
+    openWith ({ "a" });
+    const std::pair<const char*, const char*> cases[] = {
+        { R"({"coedit_refused": 3, "coedit_refusals": ["gain_db is out of range"]})",
+          "\xe2\x9a\xa0 3 control change(s) were refused by the mix engine: gain_db is out of range" },
+        { R"({"coedit_refused": 3})", "\xe2\x9a\xa0 3 control change(s) were refused by the mix engine" },
+    };
+
+    for (const auto& [result, shown] : cases)
+    {
+        // A command request with no summary of its own leaves the refusal standing.
+        apply (parsed (utf8 (result)), {}, true);
+        EXPECT_EQ (lastStatus(), utf8 (shown)) << result;
+    }
+}
+
+TEST_F (CoreMixResultApply, AResultThatIsNoObjectSaysTheErrorAndChangesNothing)
+{
+    openWith ({ "a" });
+    auto& node = masterChain();
+    node.setChain (parsed (R"({"entries": [{"type": "eq", "uid": "e"}]})"));
+    const auto chainBefore = juce::JSON::toString (node.getChainVar());
+    const int changes = edit().getChangeCount();
+
+    for (const auto* error : { "the brain went away", "" })
+    {
+        const int linesBefore = host.lines.size();
+        session->brain().client().lastError = error;
+        dawcore::mixapply::take (*session, juce::var ("nope"), "mixed", false, false, 0, {});
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return host.lines.size() > linesBefore; }, 5000));
+        EXPECT_EQ (lastStatus(), utf8 ("\xe2\x9a\xa0 ") + (*error != 0 ? juce::String (error) : "brain request failed"));
+    }
+
+    EXPECT_EQ (juce::JSON::toString (node.getChainVar()), chainBefore);
+    EXPECT_EQ (edit().getChangeCount(), changes);
+    EXPECT_EQ (session->mixResults().mixResultsApplied, 0);
+}
+
+//==============================================================================
+TEST_F (CoreMixResultApply, UnmirroredCoeditsGoBackBehindTheSentBatches)
+{
+    openWith ({ "a" });
+    auto& link = session->brain();
+    queueThree();
+    link.coeditSent = { { "batch-1", 2 } };
+
+    apply (R"({"coedits_unmirrored": ["x", "y"]})");
+    EXPECT_EQ (queued().joinIntoString (","), "a,b,x,y,c");
+
+    // Past the cap the oldest go, and the first batch record shrinks with them.
+    const juce::ScopedValueSetter<int> cap (dawcore::BrainLinkState::coeditCap, 4);
+    openWith ({ "a" });
+    auto& again = session->brain();
+    queueThree();
+    again.coeditSent = { { "batch-1", 2 }, { "batch-2", 1 } };
+
+    apply (R"({"coedits_unmirrored": ["x", "y"]})");
+    EXPECT_EQ (queued().joinIntoString (","), "b,c,x,y");
+    ASSERT_EQ (again.coeditSent.size(), 2u);
+    EXPECT_EQ (again.coeditSent[0].count, 1);
+
+    apply (R"({"coedits_unmirrored": ["z"]})");
+    EXPECT_EQ (queued().joinIntoString (","), "c,z,x,y");
+    ASSERT_EQ (again.coeditSent.size(), 1u);
+    EXPECT_EQ (again.coeditSent[0].batch, "batch-2");
+}
+
+TEST_F (CoreMixResultApply, RunGesturesMarkTheMixAndTheSixtyFifthPushesOutTheFirst)
+{
+    openWith ({ "a" });
+
+    for (int i = 1; i <= 65; ++i)
+        apply (juce::JSON::parse (R"({"moves": [{}], "gesture": "pass )" + juce::String (i) + "\"}"));
+
+    const auto& marks = session->turns().runMarks;
+    ASSERT_EQ ((int) marks.size(), 64);
+    EXPECT_EQ (marks.front().name, "pass 2");
+    EXPECT_EQ (marks.back().name, "pass 65");
+}
+
+//==============================================================================
+TEST_F (CoreMixResultApply, TheUsersUnityWidthDeviceStaysLast)
+{
+    openWith ({ "a" });
+    auto& node = masterChain();
+
+    for (const double width : { 1.0, 1.2 })
+    {
+        node.setChain (juce::JSON::parse (R"({"entries": [{"type": "eq", "uid": "e"}, {"type": "width", "uid": "w", "width": )"
+                                          + juce::String (width) + "}]}"));
+        apply (R"({"chains": {"master": {"entries": [{"type": "comp", "uid": "c"}]}}})");
+
+        const auto entries = node.getChainVar()["entries"];
+        ASSERT_TRUE (entries.isArray());
+        juce::StringArray types;
+
+        for (const auto& e : *entries.getArray())
+            types.add (e["type"].toString());
+
+        EXPECT_EQ (types.joinIntoString (","), width == 1.0 ? "comp,width" : "comp") << width;
+    }
+
+    // A brain chain with its own width device is set as it is.
+    node.setChain (parsed (R"({"entries": [{"type": "width", "uid": "w", "width": 1}]})"));
+    apply (R"({"chains": {"master": {"entries": [{"type": "width", "uid": "b", "width": 0.5}]}}})");
+    EXPECT_EQ (node.getChainVar()["entries"].size(), 1);
+    EXPECT_EQ (node.getChainVar()["entries"][0]["uid"].toString(), "b");
+}
+
+TEST_F (CoreMixResultApply, ObjectChainsAreSetAndArrayChainsLeaveTheNodeAsItWas)
+{
+    openWith ({ "a" });
+    auto& node = masterChain();
+    node.setChain (parsed (R"({"entries": [{"type": "eq", "uid": "e"}, {"type": "gain", "uid": "g", "gain_db": -3}]})"));
+    const auto before = juce::JSON::toString (node.getChainVar());
+
+    apply (R"({"chains": {"master": [{"type": "comp", "uid": "c"}]}})");
+    EXPECT_EQ (juce::JSON::toString (node.getChainVar()), before);
+    EXPECT_NEAR (node.getStemGainDb(), -3.0f, 1.0e-6f);
+
+    apply (R"({"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}, "bus:nobody": {"entries": []}}})");
+    EXPECT_NEAR (node.getStemGainDb(), -9.0f, 1.0e-6f);
+    EXPECT_TRUE (session->mixResults().brainStems.contains ("bus:nobody")) << "a key without a node is still a stem of the brain";
+    EXPECT_TRUE (session->mixResults().brainChainsSeen);
+}
+
+//==============================================================================
+TEST_F (CoreMixResultApply, AMemberLeavingItsBusGetsItsColourBackUnlessRecoloured)
+{
+    openWith ({ "a", "b" });
+    const auto red = juce::Colours::red, green = juce::Colours::green;
+    track ("a").setColour (red);
+    track ("b").setColour (green);
+
+    const int rebuilds = host.trackRebuilds;
+    apply (R"({"buses": {"drums": ["a", "b"]}})");
+    auto* bus = session->tracks().trackByExactName ("bus:drums");
+    ASSERT_NE (bus, nullptr);
+    EXPECT_GT (host.trackRebuilds, rebuilds) << "the views rebuild for the new bus";
+    EXPECT_EQ (bus->getColour(), red) << "the first track feeding the bus gives its colour";
+    EXPECT_EQ (track ("b").getColour(), red) << "the family takes the bus colour";
+
+    const auto blue = juce::Colours::blue;
+    track ("a").setColour (blue);
+    apply (R"({"buses": {}})");
+    EXPECT_NE (session->tracks().trackByExactName ("bus:drums"), nullptr) << "a plan that only leaves the bus out removes nothing";
+    EXPECT_EQ (track ("b").getColour(), red);
+    apply (R"({"buses": {}, "remove_bus": ["drums"]})");
+    EXPECT_EQ (session->tracks().trackByExactName ("bus:drums"), nullptr);
+    EXPECT_EQ (track ("a").getColour(), blue) << "recoloured by the user: kept";
+    EXPECT_EQ (track ("b").getColour(), green) << "given back its colour from before";
+    EXPECT_TRUE (lastStatus().endsWith ("removed drums")) << host.statusText();
+}
+
+TEST_F (CoreMixResultApply, APendingBusColourColoursTheBusTheRoutingAskedFor)
+{
+    openWith ({ "a" });
+    session->mixResults().pendingBusColourName = "keys";
+    session->mixResults().pendingBusColour = juce::Colours::orange;
+    apply (R"({"buses": {"keys": ["a"]}})");
+    ASSERT_NE (session->tracks().trackByExactName ("bus:keys"), nullptr);
+    EXPECT_EQ (session->tracks().trackByExactName ("bus:keys")->getColour(), juce::Colours::orange);
+    EXPECT_TRUE (session->mixResults().pendingBusColourName.isEmpty());
+}
+
+TEST_F (CoreMixResultApply, ASendWithoutRoomIsReportedAndSwitchedOffAtTheBrain)
+{
+    openWith ({ "a" });
+    auto& a = track ("a");
+
+    while (dawsession::trackHasPluginRoom (a))
+        a.pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::AuxReturnPlugin::xmlTypeName, {}), 0);
+
+    apply (R"({"send_returns": {"returns": [{"id": "A"}], "sends": {"a": {"A": -6}}}})");
+    EXPECT_TRUE (host.saw ("a track holds at most 128 plug-ins, and a send is one: not made - 'a' to 'A'. "
+                           "Remove a device or a plug-in from the track first.")) << host.statusText();
+    EXPECT_TRUE (host.coedits.contains (R"({"change": "set_send", "source": "a", "return": "A", "gain_db": -60.0})"))
+        << host.coedits.joinIntoString ("|");
+    EXPECT_NE (session->tracks().trackByExactName ("return:A"), nullptr) << "the return itself is made";
+}
+
+TEST_F (CoreMixResultApply, RoutingUidsAreStampedOnceOnRoutingTracks)
+{
+    openWith ({ "a" });
+    apply (R"({"buses": {"drums": ["a"]}, "send_returns": {"returns": [{"id": "A"}]},
+               "routing_uids": {"bus:drums": "u-1", "return:A": "u-2", "a": "u-3"}})");
+    EXPECT_EQ (track ("bus:drums").state[storedids::routingUid].toString(), "u-1");
+    EXPECT_EQ (track ("return:A").state[storedids::routingUid].toString(), "u-2");
+    EXPECT_FALSE (track ("a").state.hasProperty (storedids::routingUid));
+
+    apply (R"({"buses": {"drums": ["a"]}, "send_returns": {"returns": [{"id": "A"}]}, "routing_uids": {"bus:drums": "u-9"}})");
+    EXPECT_EQ (track ("bus:drums").state[storedids::routingUid].toString(), "u-1");
+}
+
+TEST_F (CoreMixResultApply, ABusChainsGainIsHeardOnItsMembers)
+{
+    openWith ({ "a", "b" });
+    const auto peakOfMix = [this]
+    {
+        const auto mix = qtest::renderedAudio (edit(), nullptr, 0.0, 0.5, folder.getChildFile ("mix.wav"), rate);
+        return mix.getMagnitude (0, 0, mix.getNumSamples());
+    };
+
+    apply (R"({"buses": {"drums": ["a", "b"]}})");
+    const auto through = peakOfMix();
+    ASSERT_GT (through, 0.1f) << "both stems play through the bus";
+
+    apply (R"({"chains": {"bus:drums": {"entries": [{"type": "gain", "uid": "g", "gain_db": -20}]}}})");
+    const auto quieter = peakOfMix();
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (quieter / through), -20.0f, 0.5f);
+}
+
+//==============================================================================
+TEST_F (CoreMixResultApply, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
+{
+    openWith ({ "a", "b" });
+    apply (parsed (R"({"chains": {"master": {}, "bus:drums": {}, "return:verb": {}}, "strip": {"master": {}}})"), {}, false, true);
+    host.stemsTold.sort (true);
+    EXPECT_EQ (host.stemsTold.joinIntoString (","), "a,b");
+    EXPECT_TRUE (host.saw ("telling the engineer about 2 tracks")) << host.statusText();
+
+    // What the brain was given as the track plays it now is not given again.
+    host.stemsTold.clear();
+    apply (parsed (R"({"chains": {"master": {}}})"), {}, false, true);
+    EXPECT_TRUE (host.stemsTold.isEmpty()) << host.stemsTold.joinIntoString (",");
+}
+
+TEST_F (CoreMixResultApply, OnePlainStemKeyMeansTheBrainHoldsStems)
+{
+    openWith ({ "a" });
+    apply (parsed (R"({"chains": {"master": {}, "b": {}}})"), {}, false, true);
+    EXPECT_FALSE (host.saw ("telling the engineer")) << host.statusText();
+    EXPECT_TRUE (host.stemsTold.isEmpty());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// A headless session test whose brain is the stand-in brain of the source tree: it records
+// what it received into the home's "received.txt" and answers from its "script.json".
+#include "daw/agent/SharedBrain.h"
+#include "tests/support/StandInBrainEnv.h"
+
+#include <memory>
+
+namespace qtest
+{
+    /** `Base` (a SessionTest) with the stand-in brain as the brain; the script starts empty
+        ("{}"). At the end the session's errand is stopped and its brain let go. */
+    template <typename Base>
+    class WithStandInBrain : public Base
+    {
+    protected:
+        juce::File recordFile, scriptFile;
+        std::unique_ptr<StandInBrainEnv> standIn;
+
+        void SetUp() override
+        {
+            Base::SetUp();
+            SharedBrain::instance().discard();
+            recordFile = this->home().getChildFile ("received.txt");
+            scriptFile = this->home().getChildFile ("script.json");
+            standIn = std::make_unique<StandInBrainEnv> (recordFile, scriptFile);
+            useScript ("{}");
+        }
+
+        void TearDown() override
+        {
+            if (this->session != nullptr)
+            {
+                this->session->errands().stop (-1);
+                this->session->brain().client().stop();
+            }
+
+            SharedBrain::instance().discard();
+            standIn.reset();
+            Base::TearDown();
+        }
+
+        void useScript (const juce::String& json)
+        {
+            ASSERT_TRUE (scriptFile.replaceWithText (json));
+        }
+    };
+}
