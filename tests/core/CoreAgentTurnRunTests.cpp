@@ -10,7 +10,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/MarkerManager.h"
 #include "tests/support/CoreSessionFixture.h"
-#include "tests/support/StandInBrainEnv.h"
+#include "tests/support/CoreStandInFixture.h"
 
 namespace core_agent_turn_run_detail
 {
@@ -39,37 +39,9 @@ namespace core_agent_turn_run_detail
         juce::Array<juce::var> turnEvents;
     };
 
-    class TurnRunTest : public qtest::SessionTestWith<TurnHost>
+    class TurnRunTest : public qtest::WithStandInBrain<qtest::SessionTestWith<TurnHost>>
     {
     protected:
-        juce::File recordFile, scriptFile;
-        std::unique_ptr<qtest::StandInBrainEnv> standIn;
-
-        void SetUp() override
-        {
-            SessionTestWith::SetUp();
-            SharedBrain::instance().discard();
-            recordFile = home().getChildFile ("received.txt");
-            scriptFile = home().getChildFile ("script.json");
-            standIn = std::make_unique<qtest::StandInBrainEnv> (recordFile, scriptFile);
-            scriptWith ("{}");
-        }
-
-        void TearDown() override
-        {
-            if (session != nullptr)
-            {
-                session->errands().stop (-1);
-                session->brain().client().stop();
-            }
-
-            SharedBrain::instance().discard();
-            standIn.reset();
-            SessionTestWith::TearDown();
-        }
-
-        void scriptWith (const juce::String& json)    { ASSERT_TRUE (scriptFile.replaceWithText (json)); }
-
         /** Waits until the running errand ended and the message loop ran what it posted. */
         void awaitErrand()
         {
@@ -114,7 +86,7 @@ class CoreAgentTurnRun : public TurnRunTest {};
 //==============================================================================
 TEST_F (CoreAgentTurnRun, ARunsCommandsChangeTheEditInOneStepAndItsUndoTakesThemBackInOne)
 {
-    scriptWith (R"({"methods": {
+    useScript (R"({"methods": {
         "run": {"steps": [
             {"daw_request": "track.add_blank", "args": {"name": "Pad"}, "turn": 1},
             {"daw_request": "marker.add", "args": {"position_s": 1, "name": "Drop"}, "turn": 1}],
@@ -168,7 +140,7 @@ TEST_F (CoreAgentTurnRun, ARunsCommandsChangeTheEditInOneStepAndItsUndoTakesThem
 
 TEST_F (CoreAgentTurnRun, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesBehindIt)
 {
-    scriptWith (R"({"methods": {"chat": {"steps": [
+    useScript (R"({"methods": {"chat": {"steps": [
         {"daw_request": "marker.add", "args": {"position_s": 1, "name": "Drop"}, "turn": 1}]}}})");
     setTrackCount (1);
     auto& inputs = session->turnInputs();
@@ -211,7 +183,7 @@ TEST_F (CoreAgentTurnRun, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesB
 
 TEST_F (CoreAgentTurnRun, ARejectedTurnNeitherWaitsNorClosesATurn)
 {
-    scriptWith (R"({"methods": {"chat": {"error": "no model here", "retryable": false}}})");
+    useScript (R"({"methods": {"chat": {"error": "no model here", "retryable": false}}})");
     session->turns().active() = true;
 
     runErrand ("chat");
@@ -224,7 +196,7 @@ TEST_F (CoreAgentTurnRun, ARejectedTurnNeitherWaitsNorClosesATurn)
 
 TEST_F (CoreAgentTurnRun, ARejectedApplyKeepsThePlan)
 {
-    scriptWith (R"({"methods": {"apply_plan": {"error": "the plan is gone", "retryable": false}}})");
+    useScript (R"({"methods": {"apply_plan": {"error": "the plan is gone", "retryable": false}}})");
     session->turnInputs().pendingPlan = juce::JSON::parse (R"({"steps": [{"kind": "import"}]})");
 
     runErrand ("apply_plan");
@@ -235,7 +207,7 @@ TEST_F (CoreAgentTurnRun, ARejectedApplyKeepsThePlan)
 
 TEST_F (CoreAgentTurnRun, AWaitWithoutAnEndSaysWhatTheClientKnows)
 {
-    scriptWith (R"({"methods": {"chat": {"no_end": true}}})");
+    useScript (R"({"methods": {"chat": {"no_end": true}}})");
     const int idleBefore = dawcore::TurnInputs::idleMs;
     dawcore::TurnInputs::idleMs = 1500;
 
@@ -253,7 +225,7 @@ TEST_F (CoreAgentTurnRun, AWaitWithoutAnEndSaysWhatTheClientKnows)
 
 TEST_F (CoreAgentTurnRun, TheTurnsAskForWhatTheirInputsSay)
 {
-    scriptWith (R"({"methods": {
+    useScript (R"({"methods": {
         "advise": {"agent": "claude", "end": {"event": "run_done", "advice": "", "moves": []}},
         "auto_mix": {"end": {"event": "run_done", "ok": false}},
         "apply_plan": {"end": {"event": "chat_done"}}}})");
@@ -295,7 +267,7 @@ TEST_F (CoreAgentTurnRun, TheCommandsRefuseWhatAHeadlessSessionCannotDo)
     EXPECT_TRUE (refused ("agent.reference").contains ("path")) << "no chooser of the user's to open";
 
     // A turn runs: another refuses as busy, and a command it would queue has no queue here.
-    scriptWith (R"({"methods": {"run": {"steps": [{"sleep_ms": 800}]}}})");
+    useScript (R"({"methods": {"run": {"steps": [{"sleep_ms": 800}]}}})");
     ASSERT_TRUE (session->startErrand ("run"));
     const auto busy = juce::String::fromUTF8 (dawcmd::Call::brainBusyText);
     EXPECT_EQ (refused ("agent.run"), busy);

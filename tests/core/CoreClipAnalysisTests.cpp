@@ -57,7 +57,7 @@ namespace core_clip_analysis_tests
 
         void SetUp() override
         {
-            StandInSessionTest::SetUp();
+            qtest::StandInSessionTest::SetUp();
 
             wav = home().getChildFile ("Vocal.wav");
             ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 4.0, analysisRate, 1), analysisRate, 16));

@@ -44,7 +44,7 @@ namespace core_separation_tests
 
         void SetUp() override
         {
-            StandInSessionTest::SetUp();
+            qtest::StandInSessionTest::SetUp();
 
             auto sum = stemTone (220.0);
             const auto upper = stemTone (330.0);

@@ -4,6 +4,7 @@
 // and the script it answers from. Needs no window and no display.
 #include "daw/agent/SharedBrain.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/CoreStandInFixture.h"
 #include "tests/support/StandInBrainEnv.h"
 
 namespace qtest
@@ -57,43 +58,5 @@ namespace qtest
     /** A session test (`Base`: SessionTest or a SessionTestWith) with the stand-in brain as
         the brain, recording what it received and answering from its script. */
     template <typename Base>
-    class StandInBrainTest : public Base
-    {
-    protected:
-        juce::File recordFile, scriptFile;
-        std::unique_ptr<StandInBrainEnv> standIn;
-
-        void SetUp() override
-        {
-            Base::SetUp();
-            SharedBrain::instance().discard();
-            recordFile = this->home().getChildFile ("received.txt");
-            scriptFile = this->home().getChildFile ("script.json");
-            standIn = std::make_unique<StandInBrainEnv> (recordFile, scriptFile);
-            useScript ("{}");
-        }
-
-        void TearDown() override
-        {
-            if (this->session != nullptr)
-                this->session->brain().client().stop();
-
-            SharedBrain::instance().discard();
-            standIn.reset();
-            Base::TearDown();
-        }
-
-        void useScript (const juce::String& json)
-        {
-            ASSERT_TRUE (scriptFile.replaceWithText (json));
-        }
-
-        dawcore::BrainLink& link() { return this->session->brain(); }
-
-        /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
-        juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
-        {
-            return standInRequestsOf (recordFile, method, atLeast);
-        }
-    };
+    using StandInBrainTest = WithStandInBrain<Base>;
 }

@@ -3,6 +3,7 @@
 // A headless session test whose brain is the stand-in brain of the source tree: it records
 // what it received into the home's "received.txt" and answers from its "script.json".
 #include "daw/agent/SharedBrain.h"
+#include "daw/core/Session.h"
 #include "tests/support/StandInBrainEnv.h"
 
 #include <memory>
@@ -44,6 +45,14 @@ namespace qtest
         void useScript (const juce::String& json)
         {
             ASSERT_TRUE (scriptFile.replaceWithText (json));
+        }
+
+        dawcore::BrainLink& link() { return this->session->brain(); }
+
+        /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
+        juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
+        {
+            return standInRequestsOf (recordFile, method, atLeast);
         }
     };
 }
