@@ -3,6 +3,7 @@
 // and the outcome of an applied plan in the feed.
 
 #include "daw/core/brain/PlanRows.h"
+#include "daw/core/brain/Turns.h"
 #include "daw/window/DawComponent.h"
 
 namespace agent_plans_detail
@@ -67,11 +68,5 @@ void DawComponent::showPlanApplied (const juce::var& event)
     }
 
     pendingPlan = juce::var();
-
-    auto message = juce::String (failed > 0 ? "partly applied" : "applied");
-
-    if ((bool) event.getProperty ("changed_since_advised", false))
-        message << planDash << "note: the mix changed since this plan was proposed";
-
-    applyChainsAndReadout (event, message, false, false, 0, {});
+    applyChainsAndReadout (event, dawcore::turns::mixOfEnd ("apply_plan", event).summary, false, false, 0, {});
 }

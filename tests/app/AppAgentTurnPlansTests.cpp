@@ -1,6 +1,7 @@
 // An approved plan applied through the real stand-in brain, as the feed says it (the preview
 // rows of a plan's steps and the plain words of a command: tests/core/CoreAgentTurnPlansTests.cpp;
-// a rejected apply keeping its plan is the session's: tests/core/CoreAgentTurnRunTests.cpp).
+// a rejected apply keeping its plan and a plan applied over a changed mix are the session's:
+// tests/core/CoreAgentTurnRunTests.cpp).
 
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/StatusLines.h"
@@ -40,15 +41,4 @@ TEST_F (AppAgentTurnPlans, AnAppliedPlanSaysWhatWasSkippedAndWhatFailed)
     EXPECT_TRUE (lines.contains (utf8p ("2 step(s) couldn't be applied \xe2\x80\x94 too loud for the bus"))) << lines.joinIntoString ("\n");
     EXPECT_EQ (feedOf (FeedKind::move).size(), 1u);
     EXPECT_TRUE (w->pendingPlan.isVoid());
-}
-
-TEST_F (AppAgentTurnPlans, APlanAppliedOverAChangedMixSaysSo)
-{
-    scriptWith (R"({"methods": {"apply_plan": {"end": {"event": "chat_done", "failed": 0, "changed_since_advised": true}}}})");
-    openWith ({ "Vox" });
-    w->pendingPlan = juce::JSON::parse (R"({"steps": [{"kind": "run"}]})");
-
-    qtest::StatusLines shown (*w);
-    runErrand ("apply_plan");
-    EXPECT_TRUE (shown.waitFor (utf8p ("applied \xe2\x80\x94 note: the mix changed since this plan was proposed"))) << shown.all();
 }
