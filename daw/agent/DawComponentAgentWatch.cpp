@@ -2,12 +2,16 @@
 // freezes lost at load made again once the project settled, the reference track's listening
 // and loading, the answers of asynchronous chats, a rack macro mapped to the control touched
 // next, the gain rides of tracks in write mode, the working line and the observation cards.
+// (The repair of the freezes, the macro's mapping and the cards are the session's:
+// daw/core/LostFreezes.cpp, RackMacroMap.cpp, brain/Observations.cpp.)
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/LostFreezes.h"
+#include "daw/core/RackMacroMap.h"
+#include "daw/core/brain/Observations.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DeviceChainPlugin.h"
-#include "daw/devices/RackChains.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
@@ -16,8 +20,6 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/io/OutsideText.h"
 
-#include <cmath>
-
 namespace te = tracktion::engine;
 
 namespace agent_watch_detail
@@ -25,35 +27,11 @@ namespace agent_watch_detail
     constexpr int freezeSettleMs = 450, freezeStemsWaitMs = 20000;
     constexpr juce::uint32 chatLostMs = 120000, drainGapMs = 500;
     constexpr double macroMapSeconds = 600.0;
-    constexpr int mostCards = 3;
 
     bool autobrainOff()
     {
         return tracktion::engine::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty();
     }
-
-    /** The name a frozen track is shown by. */
-    juce::String shownName (const dawsession::FreezeSaid& said)
-    {
-        return said.name;
-    }
-
-    juce::String joinedNames (const std::vector<dawsession::FreezeSaid>& list)
-    {
-        juce::StringArray names;
-
-        for (const auto& said : list)
-            names.add (shownName (said));
-
-        return names.joinIntoString (", ");
-    }
-
-    juce::String wasOrWere (int count)
-    {
-        return count == 1 ? " was" : " were";
-    }
-
-    const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94");
 }
 
 //==============================================================================
@@ -84,67 +62,16 @@ void DawComponent::watchFreezesOwed()
 
 void DawComponent::refreezeLostAtLoad()
 {
-    using namespace agent_watch_detail;
-
     if (freezesLost.empty() || edit == nullptr)
         return;
 
     if (freezeRendering || exportRunning.load() || edit->getTransport().isRecording())
     {
-        const auto lost = std::exchange (freezesLost, {});
-        sayStatus (joinedNames (lost) + wasOrWere ((int) lost.size())
-                   + juce::String::fromUTF8 (" frozen when this project was saved and the render is gone \xe2\x80\x94 "
-                                             "playing live; freeze again when you are ready"));
+        sayStatus (dawcore::lostfreezes::notNowLine (std::exchange (freezesLost, {})));
         return;
     }
 
-    const auto lost = std::exchange (freezesLost, {});
-    auto& undo = edit->getUndoManager();
-    undo.dispatchPendingMessages();
-    const bool wasChanged = edit->hasChangedSinceSaved();
-    const bool couldUndo = undo.canUndo();
-    std::vector<dawsession::FreezeSaid> done, failed;
-    juce::String error;
-
-    for (const auto& said : lost)
-    {
-        auto* args = new juce::DynamicObject();
-        args->setProperty ("track", said.name);
-        args->setProperty ("on", true);
-        const auto reply = invokeCommand (dawcmd::idForKey ("track.freeze"), juce::var (args));
-
-        if ((bool) reply.getProperty ("ok", false))
-        {
-            done.push_back (said);
-        }
-        else
-        {
-            failed.push_back (said);
-
-            if (error.isEmpty())
-                error = reply.getProperty ("error", {}).toString();
-        }
-    }
-
-    // A repair of an unchanged project is no edit of the user's.
-    if (! done.empty() && failed.empty() && ! wasChanged && ! couldUndo)
-    {
-        undo.dispatchPendingMessages();
-        undo.clearUndoHistory();
-        edit->resetChangedStatus();
-    }
-
-    juce::String message;
-
-    if (! done.empty())
-        message = "froze " + joinedNames (done) + juce::String::fromUTF8 (" again \xe2\x80\x94 the render was not with the project");
-
-    if (! failed.empty())
-        message << (message.isNotEmpty() ? juce::String::fromUTF8 (" \xc2\xb7 ") : juce::String())
-                << joinedNames (failed) << wasOrWere ((int) failed.size())
-                << " frozen when this project was saved, the render is gone and could not be made again"
-                << (error.isNotEmpty() ? " (" + error + ")" : juce::String())
-                << juce::String::fromUTF8 (" \xe2\x80\x94 playing live");
+    const auto message = dawcore::lostfreezes::refreeze (*session, std::exchange (freezesLost, {}));
 
     if (message.isEmpty())
         return;
@@ -261,47 +188,20 @@ void DawComponent::pollRackMacroMap()
     if (touched == nullptr)
         return;
 
-    const auto chains = dawrack::deriveChains (*rack);
+    const int macro = macroArmIndex;
+    const auto args = dawcore::rackmacromap::argsFor (*rack, *touched, macro);
 
-    for (int l = 0; l < (int) chains.size(); ++l)
+    if (args.isObject())
     {
-        const auto& plugins = chains[(size_t) l].plugins;
+        armRackMacroMap (-1, -1);
+        const auto reply = invokeCommand (dawcmd::idForKey ("rack.macro_map"), args);
 
-        for (int j = 0; j < plugins.size(); ++j)
-        {
-            auto* plugin = plugins[j];
-            const auto params = plugin->getAutomatableParameters();
-            const int p = params.indexOf (touched.get());
+        if ((bool) reply.getProperty ("ok", true))
+            sayStatus ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + touched->getParameterName());
+        else
+            sayStatus (reply.getProperty ("error", "Could not map that control").toString());
 
-            if (p < 0)
-                continue;
-
-            const int macro = macroArmIndex;
-            auto* args = new juce::DynamicObject();
-            args->setProperty ("rack", rack->getName());
-            args->setProperty ("macro", macro);
-            args->setProperty ("chain", l);
-
-            if (dynamic_cast<te::DeviceChainPlugin*> (plugin) != nullptr)
-            {
-                args->setProperty ("target", touched->paramID);
-            }
-            else
-            {
-                args->setProperty ("slot", j);
-                args->setProperty ("param", p);
-            }
-
-            armRackMacroMap (-1, -1);
-            const auto reply = invokeCommand (dawcmd::idForKey ("rack.macro_map"), juce::var (args));
-
-            if ((bool) reply.getProperty ("ok", true))
-                sayStatus ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + touched->getParameterName());
-            else
-                sayStatus (reply.getProperty ("error", "Could not map that control").toString());
-
-            return;
-        }
+        return;
     }
 
     sayStatus (juce::String::fromUTF8 ("That control isn't in this rack \xe2\x80\x94 touch one of its plug-ins"));
@@ -348,63 +248,11 @@ juce::String DawComponent::workingLineText() const
 //==============================================================================
 std::vector<DawComponent::Observation> DawComponent::computeObservations (bool live, float width)
 {
-    using namespace agent_watch_detail;
-    auto cards = brainObservations;
+    juce::StringArray names;
 
-    if (readoutLufsKnown && readoutLufsI > -60.0f && readoutLufsI < -13.0f)
-        cards.push_back ({ "About " + juce::String ((int) std::round (-11.0 - (double) readoutLufsI))
-                               + " dB of headroom against a streaming target" + dash,
-                           "raise it",
-                           "Bring the master up toward -11 LUFS integrated, keeping the true peak at or below -1.0 dBTP." });
+    for (const auto& known : knownTracks)
+        names.add (known.name);
 
-    if (readoutPeakKnown && readoutTruePeakDbtp > -0.2f)
-        cards.push_back ({ "True peak is touching the ceiling" + dash, "tame it",
-                           "Pull the master's true peak down to -1.0 dBTP without losing loudness." });
-
-    if (readoutTiltKnown)
-    {
-        if (readoutTiltDbPerOct < -7.5)
-            cards.push_back ({ "The top end reads dark for a modern master" + dash, "open it up",
-                               "Gently brighten the master's top end; keep sibilance and harshness controlled." });
-        else if (readoutTiltDbPerOct > -0.5)
-            cards.push_back ({ "The balance tilts bright" + dash, "smooth it",
-                               "Soften the master's top end a touch; keep the mix's clarity." });
-    }
-
-    if (live)
-    {
-        juce::StringArray stacking;
-
-        for (const auto& known : knownTracks)
-        {
-            auto* chain = nodeForTrack (known.name);
-
-            if (chain == nullptr)
-                continue;
-
-            // The chain output's newest band row: its second band spans 60 to 150 Hz.
-            const bool sounding = chain->getMeterSnapshot().active;
-            const auto rows = chain->readBandHistory (0, 1);
-
-            if (sounding && ! rows.empty() && rows.back().bands[1] > -24.0f)
-                stacking.add (known.name);
-        }
-
-        if (stacking.size() > 1 && (int) cards.size() < mostCards)
-        {
-            const auto& a = stacking[0];
-            const auto& b = stacking[1];
-            cards.push_back ({ a + " and " + b + " are stacking up between 60 and 150 Hz" + dash, "untangle it",
-                               "Resolve the low-mid masking between " + a + " and " + b + " in the 60-150 Hz band." });
-        }
-    }
-
-    if (width >= 0.0f && width < 0.06f && knownTracks.size() > 1 && (int) cards.size() <= 2)
-        cards.push_back ({ "The mix is nearly mono" + dash, "widen it",
-                           "Add stereo width where it suits the arrangement; keep mono compatibility." });
-
-    if ((int) cards.size() > mostCards)
-        cards.resize ((size_t) mostCards);
-
-    return cards;
+    return dawcore::observations::cards (brainObservations, session->mixResults(), names,
+                                         [this] (const juce::String& name) { return nodeForTrack (name); }, live, width);
 }

@@ -1,6 +1,8 @@
 // A brain move as the engineer feed shows it: the device tag, the track, a compact value
-// text and the time range it covers (the texts: daw/core/brain/MoveTexts.cpp).
+// text and the time range it covers (the texts: daw/core/brain/MoveTexts.cpp; the row:
+// daw/core/brain/PlanRows.cpp).
 #include "daw/core/brain/MoveTexts.h"
+#include "daw/core/brain/PlanRows.h"
 #include "daw/window/DawComponent.h"
 
 juce::String DawComponent::moveDb (double value, int decimals)        { return dawcore::movetexts::db (value, decimals); }
@@ -20,17 +22,5 @@ juce::String DawComponent::moveValueText (const juce::String& type, const juce::
 
 EngineerPanel::Move DawComponent::moveFromVar (const juce::var& move) const
 {
-    EngineerPanel::Move m;
-    m.type = move.getProperty ("type", {}).toString();
-    m.dev = moveDevLabel (m.type);
-    m.stem = move.getProperty ("stem", "master").toString();
-
-    if (m.stem.isEmpty())
-        m.stem = "master";
-
-    m.track = m.stem;
-    m.colour = effectiveTrackColour (m.stem).getARGB();
-    m.value = moveValueText (m.type, move.getProperty ("params", {}));
-    m.why = move.getProperty ("rationale", {}).toString().trim();
-    return m;
+    return dawcore::planrows::moveRow (*session, move);
 }

@@ -1,7 +1,8 @@
 // The brain's readout of the song as the window takes it (the session fetches it and keeps it,
 // daw/core/brain/ReadoutFetch.cpp, Readout.cpp), and the brain's observations for the engineer
-// panel's observation card.
+// panel's observation card (read by the session: daw/core/brain/Observations.cpp).
 
+#include "daw/core/brain/Observations.h"
 #include "daw/core/brain/Readout.h"
 #include "daw/window/DawComponent.h"
 
@@ -13,13 +14,7 @@ void DawComponent::fetchReadout()
 
 void DawComponent::takeObservations (const juce::var& observations)
 {
-    brainObservations.clear();
-
-    if (auto* items = observations.getArray())
-        for (const auto& item : *items)
-            brainObservations.push_back ({ item.getProperty ("text", "").toString() + juce::String::fromUTF8 (" \xe2\x80\x94"),
-                                           item.getProperty ("verb", "").toString(),
-                                           item.getProperty ("brief", "").toString() });
+    brainObservations = dawcore::observations::fromBrain (observations);
 
     // The card takes the new observations at once; the session timer rebuilds it while
     // the chat is empty.

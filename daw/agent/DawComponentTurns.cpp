@@ -3,19 +3,11 @@
 // bar and the chain pass.
 
 #include "daw/core/TurnLines.h"
+#include "daw/core/brain/Turns.h"
 #include "daw/window/DawComponent.h"
 
 namespace agent_turns_detail
 {
-    bool turnSaysMix (const juce::var& event)
-    {
-        for (auto* key : { "chains", "coedits_unmirrored", "coedit_refused", "coedit_refusals", "stop_reason", "passes" })
-            if (event.hasProperty (key))
-                return true;
-
-        return false;
-    }
-
     bool turnListHasItems (const juce::var& v)     { return v.isArray() && v.size() > 0; }
 
     /** Runs the call on the message thread while the window exists. */
@@ -84,9 +76,9 @@ void DawComponent::showTurnEnd (const juce::String& name, const juce::var& end, 
     }
     else if (name == "automix")
     {
-        if ((bool) end.getProperty ("ok", true) && ! end.hasProperty ("chat"))
+        if (const auto mix = dawcore::turns::mixOfEnd (name, end); mix.applies)
         {
-            applyChainsAndReadout (end, autoMixSummary (end), false, false, 0, {});
+            applyChainsAndReadout (end, mix.summary, false, false, 0, {});
             return;
         }
 
@@ -115,9 +107,9 @@ void DawComponent::showTurnEnd (const juce::String& name, const juce::var& end, 
             w.setStatusBar ("ready");
         });
     }
-    else
+    else if (const auto mix = dawcore::turns::mixOfEnd (name, end); mix.applies)
     {
-        applyChainsAndReadout (end, "mix applied", false, false, 0, {});
+        applyChainsAndReadout (end, mix.summary, false, false, 0, {});
     }
 }
 
@@ -228,6 +220,6 @@ void DawComponent::showChatEnd (const juce::var& event, const juce::String& mess
 
     setStatusBar ("ready");
 
-    if (turnSaysMix (event))
-        applyChainsAndReadout (event, "applied", false, false, 0, {});
+    if (const auto mix = dawcore::turns::mixOfEnd ("chat", event); mix.applies)
+        applyChainsAndReadout (event, mix.summary, false, false, 0, {});
 }

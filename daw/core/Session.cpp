@@ -9,6 +9,7 @@
 #include "daw/core/AutomationOps.h"
 #include "daw/core/FrozenGate.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/project/Opening.h"
@@ -321,7 +322,9 @@ juce::var Session::snapshot()
     if (e == nullptr)
         return {};
 
-    auto snapshot = editsnapshot::snapshot (*e, nullptr, nullptr, libraryProject.get(), false, false, false, false, {}, {}, false, false,
+    // The channels' devices are read from their chains, as the brain reads a window's.
+    auto snapshot = editsnapshot::snapshot (*e, nullptr, &mixapply::chainNodes (*this), libraryProject.get(), false, false, false, false,
+                                            {}, {}, false, false,
                                             false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
 
     // A MIDI learn that waits is the session's, not a view's.

@@ -1,14 +1,15 @@
 // The brain's mix result taken into a session window: the summary line, the co-edit
 // bookkeeping, the run's end in the engineer feed, the chains set on the chain nodes (only
-// chain descriptions, never arrays) with the user's unity width kept, and the fresher
-// chains fetched from the real stand-in brain while the user's own edits wait; the brain's
-// strips held by the user's waiting edits and the routing follow-ups, the engine facts told
-// back with the agent's clip pitch, and the readout fetched by its errand with its
-// observations. What is heard is checked on the rendered mix. (The strips, facts and readout
-// on a headless session are tests/core/CoreMixResultTests.cpp; the summary, the co-edit
-// bookkeeping, the run marks, the chains and the routing follow-ups on a headless session are
-// tests/core/CoreMixResultApplyTests.cpp. What stays here needs the window: the feed's
-// blocks, the glow, the panel's card, the real stand-in on the errand thread.)
+// chain descriptions, never arrays) and the glow of what changed; the brain's strips held by
+// the user's waiting edits and the routing follow-ups, the engine facts told back with the
+// agent's clip pitch, and the readout fetched by its errand with its observations. What is
+// heard is checked on the rendered mix. (The strips, facts and readout on a headless session
+// are tests/core/CoreMixResultTests.cpp; the summary, the co-edit bookkeeping, the run marks,
+// the chains and the routing follow-ups on a headless session are
+// tests/core/CoreMixResultApplyTests.cpp; the fresher chains read on the errand thread behind
+// the user's waiting edits, tests/core/CoreMixResultErrandTests.cpp. What stays here needs the
+// window: the feed's blocks, the glow, the panel's card, the window's own co-edits and
+// errands.)
 
 #include "daw/app/StoredIds.h"
 #include "tests/support/FeedListing.h"
@@ -37,17 +38,6 @@ namespace mix_result_tests_detail
 
     juce::var parsed (const char* json)     { return juce::JSON::parse (juce::String::fromUTF8 (json)); }
     juce::String utf8 (const char* text)    { return juce::String::fromUTF8 (text); }
-
-    juce::StringArray methodsOf (const juce::File& record)
-    {
-        juce::StringArray methods;
-
-        for (const auto& line : qtest::standInReceived (record))
-            if (line.hasProperty ("method"))
-                methods.add (line["method"].toString());
-
-        return methods;
-    }
 }
 
 using namespace mix_result_tests_detail;
@@ -186,78 +176,6 @@ TEST_F (AppMixResult, ChangedDeviceKeysNameNewAndChangedDevices)
     const auto after = parsed (R"([{"type": "eq", "uid": "e"}, {"type": "comp", "uid": "c", "ratio": 4}, {"type": "gain"}, {"type": "width"}])");
     EXPECT_EQ (agentglow::changedDeviceKeys (before, after).joinIntoString (","), "comp#0,width#0");
     EXPECT_TRUE (agentglow::changedDeviceKeys (after, after).isEmpty());
-}
-
-//==============================================================================
-TEST_F (AppMixResult, OnTheErrandThreadFresherChainsFollowTheUsersCoedits)
-{
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {
-        "add_return": {"result": {"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -1}]}}, "strip": {}}},
-        "get_chains": {"result": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -7}]}}},
-        "get_strip": {"result": {}}
-    }})"));
-    openWindow();
-    w->queueCoedit ("/api/set_stem?stem=master&gain_db=-7", true);
-    w->routingJobs.push_back ({ "add_return", juce::var (new juce::DynamicObject()) });
-
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return methodsOf (record).contains ("get_strip"); }, 20000));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->mixResultsApplied > 0; }, 20000));
-    qtest::pumpFor (50);
-
-    const auto methods = methodsOf (record);
-    const int coedit = methods.indexOf ("coedit"), chains = methods.indexOf ("get_chains"), strip = methods.indexOf ("get_strip");
-    EXPECT_GE (coedit, 0);
-    EXPECT_LT (coedit, chains);
-    EXPECT_LT (chains, strip);
-    EXPECT_NEAR (w->trackedNodes.at ("master")->getStemGainDb(), -7.0f, 1.0e-6f);
-    EXPECT_FALSE (w->chainsStale.load());
-}
-
-TEST_F (AppMixResult, WithoutAStripNoStripIsFetched)
-{
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {
-        "add_return": {"result": {"chains": {"master": {"entries": []}}}},
-        "get_chains": {"result": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -2}]}}}
-    }})"));
-    openWindow();
-    w->routingJobs.push_back ({ "add_return", juce::var (new juce::DynamicObject()) });
-
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->mixResultsApplied > 0; }, 20000));
-    qtest::pumpFor (50);
-    EXPECT_TRUE (methodsOf (record).contains ("get_chains"));
-    EXPECT_FALSE (methodsOf (record).contains ("get_strip"));
-    EXPECT_NEAR (w->trackedNodes.at ("master")->getStemGainDb(), -2.0f, 1.0e-6f);
-}
-
-TEST_F (AppMixResult, TheStandInsOwnChainsAnswerIsReadAsTheChains)
-{
-    // Only the result is scripted: the chains and the strip come from the stand-in as it is.
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {
-        "add_return": {"result": {"chains": {"master": {"entries": []}}, "strip": {}}}
-    }})"));
-    openWindow();
-    w->routingJobs.push_back ({ "add_return", juce::var (new juce::DynamicObject()) });
-
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->mixResultsApplied > 0; }, 20000));
-    const auto methods = methodsOf (record);
-    EXPECT_TRUE (methods.contains ("get_chains"));
-    EXPECT_TRUE (methods.contains ("get_strip"));
-
-    // The answers are the chains and the strip themselves, keyed by stem: no stem "chains".
-    EXPECT_TRUE (w->lastMixResult["chains"].isObject()) << juce::JSON::toString (w->lastMixResult);
-    EXPECT_FALSE (w->lastMixResult["chains"].hasProperty ("chains")) << juce::JSON::toString (w->lastMixResult);
-    EXPECT_FALSE (w->lastMixResult["strip"].hasProperty ("strip")) << juce::JSON::toString (w->lastMixResult);
-}
-
-TEST_F (AppMixResult, OffTheErrandThreadQueuedCoeditsOnlyMarkTheChainsStale)
-{
-    openWindow();
-    apply (parsed (R"({"chains": {}})"));
-    EXPECT_FALSE (w->chainsStale.load());
-
-    w->queueCoedit ("/api/set_stem?stem=master&gain_db=-7", true);
-    apply (parsed (R"({"chains": {}})"));
-    EXPECT_TRUE (w->chainsStale.load());
 }
 
 //==============================================================================

@@ -19,20 +19,11 @@
 #include "tests/support/StandInRecord.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/LiveMeterFeed.h"
+#include "tests/support/ObservationCards.h"
 
 namespace timer_watch_tests
 {
-    const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94");
-
-    juce::StringArray headlines (const std::vector<dawagent::Observation>& cards)
-    {
-        juce::StringArray out;
-
-        for (const auto& c : cards)
-            out.add (c.text);
-
-        return out;
-    }
+    using namespace qtest::observationcards;
 }
 
 using namespace timer_watch_tests;

@@ -20,3 +20,13 @@ TEST (CoreAgentTurnMoves, ValueTextsAndDeviceTags)
              { "room_tone", "ROOM TONE" } })
         EXPECT_EQ (dawcore::movetexts::deviceLabel (type), label);
 }
+
+TEST (CoreAgentTurnMoves, MoveLevelsReadWithTheirSign)
+{
+    const struct { double db; const char* text; } cases[] = {
+        { 0.0, "+0.0 dB" }, { 1.26, "+1.3 dB" }, { 12.0, "+12.0 dB" }, { -6.04, "-6.0 dB" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (dawcore::movetexts::db (c.db, 1), c.text) << c.db;
+}

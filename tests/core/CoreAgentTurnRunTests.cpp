@@ -6,7 +6,9 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
 #include "daw/core/TurnLines.h"
+#include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/MarkerManager.h"
 #include "tests/support/CoreSessionFixture.h"
@@ -205,6 +207,16 @@ TEST_F (CoreAgentTurnRun, ARejectedApplyKeepsThePlan)
         << "a rejected apply keeps the plan";
 }
 
+TEST_F (CoreAgentTurnRun, APlanAppliedOverAChangedMixSaysSo)
+{
+    useScript (R"({"methods": {"apply_plan": {"end": {"event": "chat_done", "failed": 0, "changed_since_advised": true}}}})");
+    session->turnInputs().pendingPlan = juce::JSON::parse (R"({"steps": [{"kind": "run"}]})");
+
+    runErrand ("apply_plan");
+    const auto line = juce::String::fromUTF8 ("applied \xe2\x80\x94 note: the mix changed since this plan was proposed");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (line); }, 5000)) << host.statusText();
+}
+
 TEST_F (CoreAgentTurnRun, AWaitWithoutAnEndSaysWhatTheClientKnows)
 {
     useScript (R"({"methods": {"chat": {"no_end": true}}})");
@@ -300,4 +312,47 @@ TEST (CoreAgentTurnUndoLine, TheAnswerReadsAsOneLine)
 
     for (const auto& c : cases)
         EXPECT_EQ (dawcore::turns::undoLine (juce::JSON::parse (c.answer)), c.line) << c.answer;
+}
+
+TEST_F (CoreAgentTurnRun, ALandedTurnsMixResultIsTakenIntoTheEditOfASessionNothingHolds)
+{
+    // Each end carries the master's gain in its chains; the stand-in reads its script once. A
+    // result taken on the errand thread behind waiting co-edits reads the chains afresh: the
+    // brain holds -7 dB by then.
+    useScript (R"({"methods": {
+        "chat": {"end": {"event": "chat_done", "reply": "done", "chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -5}]}}}},
+        "run": {"end": {"event": "run_done", "chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -7}]}}}},
+        "get_chains": {"result": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -7}]}}},
+        "advise": {"end": {"event": "run_done", "advice": "cut the lows", "chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}}}},
+        "auto_mix": {"end": {"event": "run_done", "chat": "nothing to mix", "chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -11}]}}}},
+        "undo": {"result": {"undone": {"gesture": "g-1", "proposals": 2}, "chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -7}]}}}}}})");
+
+    auto& nodes = dawcore::mixapply::chainNodes (*session);
+    ASSERT_EQ (nodes.count ("master"), 1u);
+    auto* master = nodes.at ("master");
+    session->turnInputs().undoGesture = "g-1";
+
+    const struct { const char* errand; bool applies; float gainAfter; const char* line; } cases[] = {
+        { "chat", true, -5.0f, "applied" },
+        { "run", true, -7.0f, "mix applied" },
+        { "advise", false, -7.0f, nullptr },
+        { "automix", false, -7.0f, nullptr },
+        { "undo", true, -7.0f, "undid the run (2 moves)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int before = session->mixResults().mixResultsApplied;
+        runErrand (c.errand);
+
+        if (c.applies)
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return session->mixResults().mixResultsApplied > before; }, 5000)) << c.errand;
+        else
+            EXPECT_EQ (session->mixResults().mixResultsApplied, before) << c.errand;
+
+        EXPECT_NEAR (master->getStemGainDb(), c.gainAfter, 1.0e-6f) << c.errand;
+
+        if (c.line != nullptr)
+            EXPECT_TRUE (host.saw (c.line)) << c.errand << ": " << host.statusText();
+    }
 }

@@ -7,6 +7,7 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/Session.h"
 #include "daw/core/TurnLines.h"
+#include "daw/core/brain/MixApply.h"
 #include "engine/io/CheckedNumbers.h"
 #include "engine/model/Edit.h"
 
@@ -210,6 +211,59 @@ void run (Session& session, const juce::String& errand)
     event.getDynamicObject()->setProperty ("message", inputs.message);
     event.getDynamicObject()->setProperty ("brief", inputs.autoMixBrief);
     host.turnEvent (event);
+
+    // The window takes the end's mix result as it shows the end; a session nothing holds takes
+    // it as the window would: a chat's and a plan's on the message thread, behind their rows,
+    // the others here.
+    if (! session.isHeldByWindow())
+    {
+        if (const auto mix = mixOfEnd (errand, end); mix.applies)
+        {
+            if (errand == "chat" || errand == "apply_plan")
+                session.brain().later ([end, summary = mix.summary] (BrainLink& l)
+                                       { mixapply::take (l.owner(), end, summary, false, false, 0, {}); });
+            else
+                mixapply::take (session, end, mix.summary, false, false, 0, {});
+        }
+    }
+}
+
+EndMix mixOfEnd (const juce::String& turn, const juce::var& end)
+{
+    if (turn == "chat")
+    {
+        for (auto* key : { "chains", "coedits_unmirrored", "coedit_refused", "coedit_refusals", "stop_reason", "passes" })
+            if (end.hasProperty (key))
+                return { true, "applied" };
+
+        return {};
+    }
+
+    if (turn == "apply_plan")
+    {
+        auto summary = juce::String ((int) end.getProperty ("failed", 0) > 0 ? "partly applied" : "applied");
+
+        if ((bool) end.getProperty ("changed_since_advised", false))
+            summary << juce::String::fromUTF8 (" \xe2\x80\x94 ") << "note: the mix changed since this plan was proposed";
+
+        return { true, summary };
+    }
+
+    if (turn == "advise")
+        return {};
+
+    if (turn == "automix")
+    {
+        if ((bool) end.getProperty ("ok", true) && ! end.hasProperty ("chat"))
+            return { true, turnlines::autoMixSummary (end) };
+
+        return {};
+    }
+
+    if (end.hasProperty ("chat"))
+        return {};
+
+    return { true, "mix applied" };
 }
 
 void answerBrainRequests (Session& session)
@@ -333,5 +387,10 @@ void undo (Session& session)
         host.turnStatus (refusal, false, false);
 
     host.turnEvent (event);
+
+    // The chains the brain hands back with a run taken back: the window takes them as it shows
+    // the undo; a session nothing holds takes them here.
+    if (! session.isHeldByWindow() && refusal.isEmpty())
+        mixapply::take (session, answer, event["line"].toString(), false, false, 0, {});
 }
 }

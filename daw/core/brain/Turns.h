@@ -42,6 +42,21 @@ namespace dawcore
         /** The one line an undo's answer reads as. */
         juce::String undoLine (const juce::var& answer);
 
+        /** What a landed turn's end carries into the edit: whether it is a mix result to take
+            (`mixapply::take`) and the summary it is taken with. */
+        struct EndMix
+        {
+            bool applies = false;
+            juce::String summary;
+        };
+
+        /** The mix result the end of the turn errand `turn` carries: a chat's when it says a
+            mix ("applied"), an approved plan's always ("applied", "partly applied" when a step
+            failed, noting a mix changed since the advice), an Auto Mix's that ran (its summary),
+            a run's unless it only chats ("mix applied"); an advice's never. A session no window
+            holds takes it itself as the turn lands; the window takes it as it shows the end. */
+        EndMix mixOfEnd (const juce::String& turn, const juce::var& end);
+
         /** Whether a failed request is worth trying again: its "retryable", else the client's
             last error's. */
         bool retryHelps (Session&, const juce::var& reply);

@@ -1,11 +1,11 @@
-// The master, a return and a bus as the Engineer sees them: their devices with their settings
-// in the snapshot, as a track's are, and a device field the device does not have refused with
-// the fields it has.
-#include "tests/app/AppChannelFixture.h"
+// The master, a return and a bus as the Engineer sees them on a headless session: their
+// devices with their settings in the snapshot, as a track's are, and a device field the
+// device does not have refused with the fields it has.
+#include "tests/core/CoreChannelFixture.h"
 
-namespace
+namespace core_engineer_seen_whole_detail
 {
-    class AppEngineerSeenWhole : public app_channel::ChannelTest
+    class CoreEngineerSeenWhole : public core_channel::ChannelSessionTest
     {
     protected:
         /** The first device of that type among a channel record's devices (void when none). */
@@ -31,13 +31,15 @@ namespace
     };
 }
 
-TEST_F (AppEngineerSeenWhole, TheMastersLimiterAndAReturnsReverbCarryTheirSettingsAndAWrongFieldNamesTheRightOnes)
-{
-    app_channel::expectOk (s->run ("device.add", R"({"track": "master", "type": "limiter"})"));
-    app_channel::expectOk (s->run ("device.add", R"({"track": "return:A", "type": "return_reverb"})"));
-    app_channel::expectOk (s->run ("device.add", R"({"track": "bus:Drums", "type": "comp"})"));
+using namespace core_engineer_seen_whole_detail;
 
-    const auto snapshot = w->buildFreshEditSnapshot();
+TEST_F (CoreEngineerSeenWhole, TheMastersLimiterAndAReturnsReverbCarryTheirSettingsAndAWrongFieldNamesTheRightOnes)
+{
+    core_channel::expectOk (run ("device.add", R"({"track": "master", "type": "limiter"})"));
+    core_channel::expectOk (run ("device.add", R"({"track": "return:A", "type": "return_reverb"})"));
+    core_channel::expectOk (run ("device.add", R"({"track": "bus:Drums", "type": "comp"})"));
+
+    const auto snapshot = session->snapshot();
     const auto limiter = deviceOf (snapshot["master"], "limiter");
     ASSERT_TRUE (limiter.isObject()) << juce::JSON::toString (snapshot["master"], true);
     ASSERT_TRUE (limiter["params"].isObject()) << juce::JSON::toString (limiter, true);
@@ -54,7 +56,7 @@ TEST_F (AppEngineerSeenWhole, TheMastersLimiterAndAReturnsReverbCarryTheirSettin
     ASSERT_TRUE (reverb["params"].isObject()) << juce::JSON::toString (ret, true);
 
     // A field the limiter does not have: refused, naming the fields it has.
-    const auto refused = s->run ("device.set", R"({"track": "master", "target": "limiter.no_such_field", "value": -1})");
+    const auto refused = run ("device.set", R"({"track": "master", "target": "limiter.no_such_field", "value": -1})");
     EXPECT_FALSE ((bool) refused["ok"]);
     const auto words = juce::JSON::toString (refused, true);
 
