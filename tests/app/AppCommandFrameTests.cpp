@@ -7,9 +7,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/core/ExportOps.h"
-#include "daw/core/HostedPlugins.h"
 #include "daw/core/SoundJobs.h"
-#include "daw/devices/ChainInsert.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
@@ -20,7 +18,6 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
-#include "tests/app/AppPluginGuardSupport.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -289,40 +286,6 @@ TEST_F (AppCommandFrame, CheckedCallsShowFailuresInTheStatusLine)
     EXPECT_EQ (errorOf (w->invokeChecked (idOf ("clip.move"), juce::JSON::parse (R"({"track":"Audio 1"})"))),
                "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
     EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.startsWith ("clip.move needs clip"); })) << lines.all();
-}
-
-TEST_F (AppCommandFrame, CallbacksFindHostedNamesCountDevicesAndKeepTrackOrder)
-{
-    auto w = openProject();
-    auto& edit = *w->getEdit();
-    auto& track = *te::getAudioTracks (edit)[0];
-    ASSERT_NE (plugin_guard_tests::hostGonePlugin (edit, track, "Warm Tape"), nullptr);
-
-    // The quarantine's name match ignores letter case and looks only at hosted plug-ins.
-    struct Case { const char* name; bool found; };
-    for (const auto& c : { Case { "warm TAPE", true }, Case { "Warm Tape", true }, Case { "Cold Tape", false } })
-        EXPECT_EQ (dawcore::hostedplugins::isNamedPlugin (w->getEngine(), &edit, c.name), c.found) << c.name;
-
-    // Gathered plug-ins keep the order they had on the track: the fourth and the second
-    // picked in that order put the second first.
-    for (auto* more : { "Cold Tape", "Spring", "Plate" })
-        ASSERT_NE (plugin_guard_tests::hostGonePlugin (edit, track, more), nullptr);
-
-    const auto plugins = track.pluginList.getPlugins();
-    ASSERT_GE (plugins.size(), 4);
-    std::vector<te::Plugin*> picked { plugins[3], plugins[1] };
-    std::sort (picked.begin(), picked.end(), dawcore::hostedplugins::trackOrder (track));
-    EXPECT_EQ (picked, (std::vector<te::Plugin*> { plugins[1], plugins[3] }));
-
-    const auto countOf = [] (juce::var chain, const char* type) { return chaininsert::countOfType (chaininsert::entriesOf (chain), type); };
-    const auto chain = juce::JSON::parse (R"({"entries": [{"type": "comp"}, {"type": "eq"}, {"type": "comp"}]})");
-    EXPECT_EQ (countOf (chain, "comp"), 2);
-    EXPECT_EQ (countOf (chain, "gate"), 0);
-    EXPECT_EQ (countOf (juce::var(), "comp"), 0);
-
-    auto& tracks = w->getSession().tracks();
-    EXPECT_EQ (tracks.trackById ("Audio 1"), &track);
-    EXPECT_EQ (tracks.trackById ("Nowhere"), nullptr);
 }
 
 TEST_F (AppCommandFrame, ReferenceListeningSaysItsGainStartAndWhetherTheMixWasMeasured)

@@ -12,6 +12,7 @@
 #include "daw/core/DeviceRemoval.h"
 #include "daw/core/HostedPlugins.h"
 #include "daw/devices/ChainBandHistory.h"
+#include "daw/devices/ChainInsert.h"
 #include "daw/devices/ChainSpectrogram.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
@@ -21,6 +22,8 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginList.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/ReplyChecks.h"
 
@@ -207,6 +210,39 @@ TEST_F (CoreCommandFrame, SpectrogramFramesAndChainDevicesAreReadAsTheCommandsNe
                                                          {"type": "comp"}, {"type": ""}]})"));
     chain->flushPluginStateToValueTree();
     EXPECT_EQ (dawcore::devices::deviceRefs (*chain).joinIntoString (","), "eq,comp,gain,comp#1,comp#2");
+}
+
+TEST_F (CoreCommandFrame, CallbacksFindHostedNamesCountDevicesAndKeepTrackOrder)
+{
+    auto& edit = this->edit();
+    auto& track = *te::getAudioTracks (edit)[0];
+    ASSERT_NE (hosted_test::hostGone (edit, track, "Warm Tape"), nullptr);
+
+    // The quarantine's name match ignores letter case and looks only at hosted plug-ins.
+    struct Case { const char* name; bool found; };
+    for (const auto& c : { Case { "warm TAPE", true }, Case { "Warm Tape", true }, Case { "Cold Tape", false } })
+        EXPECT_EQ (dawcore::hostedplugins::isNamedPlugin (*engine, &edit, c.name), c.found) << c.name;
+
+    // Gathered plug-ins keep the order they had on the track: the fourth and the second
+    // picked in that order put the second first.
+    for (auto* more : { "Cold Tape", "Spring", "Plate" })
+        ASSERT_NE (hosted_test::hostGone (edit, track, more), nullptr);
+
+    const auto plugins = track.pluginList.getPlugins();
+    ASSERT_GE (plugins.size(), 4);
+    std::vector<te::Plugin*> picked { plugins[3], plugins[1] };
+    std::sort (picked.begin(), picked.end(), dawcore::hostedplugins::trackOrder (track));
+    EXPECT_EQ (picked, (std::vector<te::Plugin*> { plugins[1], plugins[3] }));
+
+    const auto countOf = [] (juce::var chain, const char* type) { return chaininsert::countOfType (chaininsert::entriesOf (chain), type); };
+    const auto chain = juce::JSON::parse (R"({"entries": [{"type": "comp"}, {"type": "eq"}, {"type": "comp"}]})");
+    EXPECT_EQ (countOf (chain, "comp"), 2);
+    EXPECT_EQ (countOf (chain, "gate"), 0);
+    EXPECT_EQ (countOf (juce::var(), "comp"), 0);
+
+    auto& tracks = session->tracks();
+    EXPECT_EQ (tracks.trackById ("Audio 1"), &track);
+    EXPECT_EQ (tracks.trackById ("Nowhere"), nullptr);
 }
 
 //==============================================================================
