@@ -1,7 +1,6 @@
 // The window's side of a sound render or a pack job that ends later: the deferred command's
-// ticket leaves its tables, an agent request waiting for it gets the reply, and otherwise the
-// status line says what was rendered or added and the user's own sound plays. The window's
-// sound factory is made here on first use.
+// ticket leaves the session's tables, an agent request waiting for it gets the reply, and
+// otherwise the status line says what was rendered or added and the user's own sound plays.
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePackFinish.h"
 #include "daw/content/SoundFactory.h"
@@ -11,43 +10,16 @@
 namespace sound_jobs_detail
 {
     const juce::String soundWarning = juce::String::fromUTF8 ("\xe2\x9a\xa0 ");
-
-    /** The ticket leaves the job table and every request waiting for it; answers the waiter
-        taken out for it (none when no request waits). */
-    std::function<void (const juce::var&)> takeTicket (DawComponent& window, int ticket)
-    {
-        window.soundJobs.erase (ticket);
-
-        for (auto it = window.soundRequests.begin(); it != window.soundRequests.end();)
-            it = it->second == ticket ? window.soundRequests.erase (it) : std::next (it);
-
-        std::function<void (const juce::var&)> answer;
-
-        if (const auto waiter = window.soundWaiters.find (ticket); waiter != window.soundWaiters.end())
-        {
-            answer = std::move (waiter->second);
-            window.soundWaiters.erase (waiter);
-
-            // A waiter that was stored empty still counts as waiting: nothing else is said.
-            if (answer == nullptr)
-                answer = [] (const juce::var&) {};
-        }
-
-        return answer;
-    }
 }
 
 soundfactory::Factory& DawComponent::soundFactoryForRenders()
 {
-    if (soundFactory == nullptr)
-        soundFactory = std::make_unique<soundfactory::Factory>();
-
-    return *soundFactory;
+    return getSession().soundTickets().factoryForRenders();
 }
 
 soundfactory::Factory* DawComponent::renderFactory (int& ticket)
 {
-    ticket = ++soundTicket;
+    ticket = getSession().soundTickets().next();
     return &soundFactoryForRenders();
 }
 
@@ -82,7 +54,7 @@ void DawComponent::soundRenderFinished (int ticket, const juce::var& reply, bool
 {
     using namespace sound_jobs_detail;
 
-    if (auto answer = takeTicket (*this, ticket))
+    if (auto answer = getSession().soundTickets().take (ticket))
     {
         answer (reply);
         return;
@@ -130,7 +102,7 @@ void DawComponent::packJobFinished (int ticket, const juce::var& reply, const ju
 
     markSnapshotOwed (true);
 
-    if (auto answer = takeTicket (*this, ticket))
+    if (auto answer = getSession().soundTickets().take (ticket))
     {
         answer (reply);
         return;
@@ -177,7 +149,7 @@ void DawComponent::writePackArchive (int ticket, const juce::File& packFolder, j
 
             markSnapshotOwed (true);
 
-            if (auto answer = takeTicket (*this, ticket))
+            if (auto answer = getSession().soundTickets().take (ticket))
             {
                 answer (answered);
                 return;

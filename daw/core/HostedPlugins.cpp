@@ -44,6 +44,14 @@ juce::String deviceRoomRefusal (tracktion::engine::AudioTrack& track)
          + " devices a track can carry - remove one, or put this inside an existing rack";
 }
 
+std::function<bool (tracktion::engine::Plugin*, tracktion::engine::Plugin*)> trackOrder (tracktion::engine::AudioTrack& track)
+{
+    return [&list = track.pluginList] (tracktion::engine::Plugin* a, tracktion::engine::Plugin* b)
+    {
+        return list.indexOf (a) < list.indexOf (b);
+    };
+}
+
 bool isNamedPlugin (tracktion::engine::Engine& engine, tracktion::engine::Edit* edit, const juce::String& name)
 {
     for (auto& d : engine.getPluginManager().knownPluginList.getTypes())

@@ -2,9 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <optional>
 
-namespace tracktion::engine { class AudioTrack; class Edit; class Engine; }
+namespace tracktion::engine { class AudioTrack; class Edit; class Engine; class Plugin; }
 
 namespace dawcore
 {
@@ -23,6 +24,9 @@ namespace dawcore
 
         /** The refusal of one more device on a track that holds as many as a track can carry. */
         juce::String deviceRoomRefusal (tracktion::engine::AudioTrack& track);
+
+        /** Orders plug-ins as they stand on the track's plug-in list (for std::sort). */
+        std::function<bool (tracktion::engine::Plugin*, tracktion::engine::Plugin*)> trackOrder (tracktion::engine::AudioTrack& track);
 
         /** A plug-in of that name (letter case ignored) is known to the engine or hosted in
             the edit (none: the engine's list alone). */

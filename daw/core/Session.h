@@ -18,6 +18,7 @@
 #include "daw/core/SessionTransport.h"
 #include "daw/core/SessionUndo.h"
 #include "daw/core/SnapshotOwed.h"
+#include "daw/core/SoundTickets.h"
 #include "daw/core/TrackIndex.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TurnGate.h"
@@ -115,6 +116,8 @@ namespace dawcore
         TurnState& turns() noexcept                             { return turnState; }
         /** What the assistant's next errand asks the brain for (daw/core/brain/TurnInputs.h). */
         TurnInputs& turnInputs() noexcept                       { return turnInputState; }
+        /** The sound commands a host renders in the background, by ticket (daw/core/SoundTickets.h). */
+        SoundTickets& soundTickets() noexcept                   { return soundTicketState; }
         /** What the session keeps of its link to the brain. */
         BrainLinkState& brainLink() noexcept                    { return brainLinkState; }
         /** The link to the brain: its connection, bringing it up, the co-edit queue
@@ -415,6 +418,7 @@ namespace dawcore
         WindowRunner windowRunner;
         TurnState turnState;
         TurnInputs turnInputState;
+        SoundTickets soundTicketState;
         BrainLinkState brainLinkState;
         /** Before the errands: a running errand reads the jobs until it stops. */
         ClipAnalysisJobs clipAnalysisJobs;

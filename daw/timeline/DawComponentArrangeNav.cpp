@@ -1,6 +1,7 @@
 // The session window's side of the arrangement's navigation: the small replies of the grid,
 // view and playhead commands, the grid and follow preferences, and the lane-height steps.
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/window/DawComponent.h"
+#include "daw/commands/interpreter/Call.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/timeline/ArrangeView.h"
@@ -10,8 +11,8 @@
 
 namespace dawcomponent_arrange_nav_detail
 {
-    juce::var okObject()                            { return DawComponent::CommandCall::ok(); }
-    juce::var failure (const juce::String& text)    { return DawComponent::CommandCall::fail (text); }
+    juce::var okObject()                            { return dawcmd::Call::ok(); }
+    juce::var failure (const juce::String& text)    { return dawcmd::Call::fail (text); }
 }
 
 //==============================================================================

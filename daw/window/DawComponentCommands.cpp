@@ -4,8 +4,11 @@
 #include "daw/window/DawComponent.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/CommandDoors.h"
 #include "daw/look/CommandPalette.h"
 #include "daw/window/KeyMappings.h"
+
+#include <optional>
 
 namespace dawcomponent_commands_detail
 {
@@ -23,12 +26,6 @@ namespace dawcomponent_commands_detail
     }
 
     constexpr int clipDeleteId = 10780, timeDeleteId = 10972, commandPaletteId = 10988, undoId = 10778;
-    constexpr int addMidiTrackId = 10884;
-
-    int undoableSteps (tracktion::engine::Edit* edit)
-    {
-        return edit != nullptr ? edit->getUndoManager().getUndoDescriptions().size() : 0;
-    }
 }
 
 juce::ApplicationCommandTarget* DawComponent::getNextCommandTarget()
@@ -96,65 +93,28 @@ bool DawComponent::perform (const InvocationInfo& invocation)
     const int id = invocation.commandID;
 
     // Undo may leave a later mix move of the engineer in place; say so.
-    int before = 0;
-    juce::String undone;
-    bool hint = false;
+    std::optional<dawcore::commanddoors::UndoWatch> undo;
 
     if (id == undoId)
-    {
-        before = undoableSteps (edit.get());
-        undone = edit != nullptr ? edit->getUndoManager().getUndoDescription() : juce::String();
-
-        for (auto& mark : agentMixMarks)
-            hint = hint || (before > 0 && mark.undoCount >= before);
-    }
+        undo = dawcore::commanddoors::watchUndo (edit.get(), agentMixMarks);
 
     invokeChecked (id, keyDoorArgs (id));
 
-    if (hint)
-    {
-        hint = edit != nullptr ? undoableSteps (edit.get()) < before : before >= 1;
-
-        if (hint)
-            setStatus (dawcmd::agentMixUndoHint (undone));
-    }
+    if (undo.has_value())
+        if (const auto hint = dawcore::commanddoors::undoHintAfter (*undo, edit.get()); hint.isNotEmpty())
+            setStatus (hint);
 
     return true;
 }
 
 bool DawComponent::commandEnabled (int id) const
 {
-    const bool busy = runThread.isThreadRunning() && ! buildingSnapshot;
-
-    if (id == 10757)
-        return busy;
-
-    if (id == 10756 || id == 10759)
-        return ! buildingSnapshot && ! busy;
-
-    const auto key = dawcmd::keyForId (id);
-
-    if (id == 11023 || key == "agent.undo" || key == "agent.advise" || key == "agent.transpose"
-         || key == "agent.reference" || key == "session.export" || key == "track.add" || key == "track.delete")
-        return ! busy;
-
-    // The arrangement's clip, take and comp commands need the arrangement view.
-    static const juce::StringArray needArrangement { "clip.delete", "clip.duplicate", "clip.split", "clip.move",
-        "clip.trim", "clip.fade", "clip.gain", "clip.reverse", "clip.pitch", "clip.warp", "clip.add_effect",
-        "clip.remove_effect", "take.select", "take.show", "comp.set_segment", "comp.flatten", "take.delete_unused",
-        "clip.match_key", "clip.extract_groove", "clip.loop" };
-
-    return arrangeView != nullptr || ! needArrangement.contains (key);
+    return dawcore::commanddoors::isEnabled (id, { runThread.isThreadRunning(), buildingSnapshot, arrangeView != nullptr });
 }
 
 juce::var DawComponent::keyDoorArgs (int id)
 {
-    if (id != dawcomponent_commands_detail::addMidiTrackId)
-        return {};
-
-    auto* o = new juce::DynamicObject();
-    o->setProperty ("instrument", "none");
-    return juce::var (o);
+    return dawcore::commanddoors::argsOf (id);
 }
 
 void DawComponent::showCommandPalette()

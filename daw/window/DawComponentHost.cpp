@@ -2,7 +2,7 @@
 // rebuild, the clip and tempo changes the views follow and the view choices, as the commands
 // reach them.
 #include "daw/window/DawComponent.h"
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
 
 #include "daw/agent/ReferenceDoors.h"
 #include "daw/agent/panel/ReferenceCard.h"
@@ -22,6 +22,7 @@
 
 #include <set>
 
+#include "engine/io/JsonWriter.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/playback/TransportControl.h"
 
@@ -580,17 +581,15 @@ juce::var DawComponent::errandWait (const dawcmd::Call& call)
     if (! call.agentTurn)
         return dawcmd::Call::fail (juce::String::fromUTF8 ("busy \xe2\x80\x94 try again in a moment"));
 
-    const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
-    return own.queueAfterTurn();
+    return queueAfterTurn (call);
 }
 
 juce::var DawComponent::waitForErrand (const dawcmd::Call& call, bool waits, const juce::String& what, const juce::String& until)
 {
     const bool errandRuns = runThread.isThreadRunning();
-    const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
 
     if (call.agentTurn && errandRuns)
-        return own.queueAfterTurn();
+        return queueAfterTurn (call);
 
     // A later open replaces one still waiting.
     afterTurnJobs.erase (std::remove_if (afterTurnJobs.begin(), afterTurnJobs.end(), [&call] (const auto& job) { return job.commandId == call.id; }),
@@ -605,8 +604,18 @@ juce::var DawComponent::waitForErrand (const dawcmd::Call& call, bool waits, con
 
 juce::var DawComponent::queueAfterTurn (const dawcmd::Call& call)
 {
-    const CommandCall own (*this, call.host, call.id, call.args, call.row, call.agentTurn);
-    return own.queueAfterTurn();
+    // Once per id and arguments: the same command asked again while it waits is not queued twice.
+    const auto text = tracktion::engine::json::toString (call.args, true, 15);
+    bool waiting = false;
+
+    for (const auto& job : afterTurnJobs)
+        waiting = waiting || (job.commandId == call.id && tracktion::engine::json::toString (job.args, true, 15) == text);
+
+    if (! waiting)
+        afterTurnJobs.push_back ({ call.id, call.args.clone(), false });
+
+    call.host.status (call.key + juce::String::fromUTF8 (" \xe2\x80\x94 runs when this turn ends"));
+    return dawcmd::Call::queuedReply (dawcmd::Call::afterTurnNote);
 }
 
 bool DawComponent::referenceDoor (bool choose)

@@ -57,15 +57,8 @@ namespace dawwindow
             nested clip creation joins that step. */
         bool nestedGesture = false;
 
-        /** The deferred sound commands by ticket: the sound factory's job, the agent requests
-            waiting for one (request id to ticket) and the function that answers each. */
-        std::map<int, int> soundJobs;
-        std::map<int, int> soundRequests;
-        std::map<int, std::function<void (const juce::var&)>> soundWaiters;
-        /** The number of the last deferred sound command (its ticket). */
-        int soundTicket = 0;
-        /** The sound factory, made by the first command that renders. */
-        std::unique_ptr<soundfactory::Factory> soundFactory;
+        // The deferred sound commands' tickets are the session's (dawcore::SoundTickets):
+        // soundJobs, soundRequests, soundWaiters, soundTicket and soundFactory.
         /** Writes pack.finish's archives off the message thread, made by the first. */
         std::unique_ptr<samplepacks::ArchiveJobs> packArchives;
         /** Plays a rendered file for the panels, showing why not in the status line. */

@@ -3,7 +3,9 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/core/project/EditDuplicate.h"
+#include "daw/window/DawComponent.h"
 #include "daw/agent/StemRegistryWaits.h"
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawPeekColours.h"
@@ -224,13 +226,13 @@ TEST_F (AppAgentTurnCommands, InsideItsTurnTheAssistantsCommandsWaitOrAreRefused
 
     const auto queuedText = [this] (int id) { return replyTo (id)["queued"].toString() + replyTo (id)["note"].toString(); };
     EXPECT_TRUE ((bool) replyTo (1)["queued"]);
-    EXPECT_EQ (replyTo (1)["note"].toString(), DawComponent::CommandCall::afterTurnNote);
+    EXPECT_EQ (replyTo (1)["note"].toString(), dawcmd::Call::afterTurnNote);
     EXPECT_EQ (queuedText (2), queuedText (1)) << "a second call answers the same";
     EXPECT_EQ (replyTo (3)["error"].toString(), dawcmd::ownTurnRunRefusal ("agent.auto_mix", "Auto Mix"));
     EXPECT_EQ (replyTo (4)["error"].toString(), dawcmd::ownTurnRunRefusal ("agent.run", "Run Agent"));
     EXPECT_EQ (queuedText (5), queuedText (6));
     EXPECT_EQ (queuedText (5), queuedText (1));
-    EXPECT_EQ (replyTo (8)["note"].toString(), DawComponent::CommandCall::routingQueuedNote);
+    EXPECT_EQ (replyTo (8)["note"].toString(), dawcmd::Call::routingQueuedNote);
 
     // One undo job carrying the newest mark, one peek for the same text, another for the
     // same arguments in another key order.
@@ -311,10 +313,10 @@ TEST_F (AppAgentTurnFollowUps, EachLoopShortcutRunsTheLoopLengthCommandWithItsBa
     for (const auto& c : cases)
     {
         const int id = dawcmd::idForKey (c.key);
-        ASSERT_TRUE (dawcmd::caseFor (id) != nullptr || dawcmd::sessionCaseFor (id) != nullptr) << c.key;
+        ASSERT_TRUE (dawcmd::sessionCaseFor (id) != nullptr) << c.key;
 
         const juce::var none;
-        DawComponent::CommandCall call (*w, id, none, dawcmd::specForId (id), false);
+        dawcmd::Call call (w->getSession(), *w, id, none, dawcmd::specForId (id), false);
         EXPECT_EQ (juce::JSON::toString (call.loopLengthArgs(), true), "{\"bars\": " + juce::String (c.bars) + "}") << c.key;
 
         // The shortcut's reply is the loop-length command's, whatever it answers.
@@ -327,7 +329,7 @@ TEST_F (AppAgentTurnFollowUps, EachLoopShortcutRunsTheLoopLengthCommandWithItsBa
     // Any other command gives no loop length.
     const juce::var none;
     const int other = dawcmd::idForKey ("track.unfold_all");
-    DawComponent::CommandCall call (*w, other, none, dawcmd::specForId (other), false);
+    dawcmd::Call call (w->getSession(), *w, other, none, dawcmd::specForId (other), false);
     EXPECT_TRUE (call.loopLengthArgs().isVoid());
 }
 
@@ -840,9 +842,7 @@ TEST_F (AppAgentProjectImport, ARenameTheBrainCannotTakeYetStaysFirstInLine)
         EXPECT_EQ (juce::JSON::toString (sent.getFirst(), true), R"({"old": "Vox", "new": "Lead Vox"})");
         juce::Array<juce::var> coedits;
         juce::StringArray renames;
-        const juce::var none;
-        DawComponent::CommandCall call (*w, 0, none, nullptr, false);
-        call.copyWaitingCoedits (coedits, renames);
+        dawcore::editcopies::copyWaitingCoedits (w->getSession(), coedits, renames);
         EXPECT_EQ (renames.size() > 0 && renames[0] == "Vox\nLead Vox", c.kept) << c.error << " " << renames.joinIntoString ("|");
 
         w.reset();

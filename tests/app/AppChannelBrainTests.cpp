@@ -1,7 +1,8 @@
 // The channel commands from the assistant, through the real stand-in brain: the co-edits
 // each reply owns, the assistant's solo adding to the standing ones, the frozen refusal's
 // tail for the assistant, and a stem split waiting for the turn's end.
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/window/DawComponent.h"
 #include "tests/app/AppChannelFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
@@ -114,7 +115,7 @@ TEST_F (AppChannelBrain, AStemSplitInsideATurnWaitsForItsEnd)
 
     const auto reply = replyTo (1);
     EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply, true);
-    EXPECT_EQ (reply["note"].toString(), DawComponent::CommandCall::afterTurnNote);
+    EXPECT_EQ (reply["note"].toString(), dawcmd::Call::afterTurnNote);
     EXPECT_TRUE (sawWaiting || w->statusText == waiting) << w->statusText;
 }
 

@@ -1,27 +1,27 @@
 // The frame every command runs in: lookup, scratch folder, the generic checks, the gates
-// in their order, the dispatch, and the reply helpers the cases share.
+// in their order, the dispatch, and the replies that read the window (the call's own readers
+// and refusals are the core's: tests/core/CoreCommandFrameTests.cpp).
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/CrashReporter.h"
-#include "daw/commands/core/LibraryArgs.h"
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
-#include "daw/core/HostedPlugins.h"
-#include "daw/devices/ChainBandHistory.h"
-#include "daw/devices/ChainSpectrogram.h"
+#include "daw/core/ExportOps.h"
+#include "daw/core/SoundJobs.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
+#include "daw/window/viewcommands/ViewCall.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
-#include "tests/app/AppPluginGuardSupport.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ReplyChecks.h"
 #include "tests/support/StatusLines.h"
 
 namespace te = tracktion::engine;
@@ -33,18 +33,8 @@ protected:
 
     static juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-    static juce::String errorOf (const juce::var& reply)
-    {
-        EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-        return reply["error"].toString();
-    }
-
-    static int idOf (const char* key)
-    {
-        const auto id = dawcmd::idForKey (key);
-        EXPECT_GT (id, 0) << key;
-        return id;
-    }
+    static juce::String errorOf (const juce::var& reply)   { return qtest::replies::errorOf (reply); }
+    static int idOf (const char* key)                       { return qtest::replies::commandId (key); }
 
     inline static const juce::String frozenTail = u8 (" \xe2\x80\x94 it plays its freeze file, so an edit of its clips or devices would change "
                                         "what is exported and nothing you hear. Unfreeze it first - the freeze key on its header");
@@ -247,7 +237,7 @@ TEST_F (AppCommandFrame, CommandsWithoutACaseCanOnlyGrowFewer)
     // Raise nothing here: lower it as command areas get their cases.
     constexpr size_t mostWithoutCase = 26;
 
-    const auto missing = dawcmd::idsWithoutCase();
+    const auto missing = dawwindow::idsWithoutCase();
     juce::StringArray keys;
     for (int id : missing)
         keys.add (dawcmd::keyForId (id));
@@ -298,208 +288,9 @@ TEST_F (AppCommandFrame, CheckedCallsShowFailuresInTheStatusLine)
     EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.startsWith ("clip.move needs clip"); })) << lines.all();
 }
 
-TEST_F (AppCommandFrame, ReplyAndArgumentHelpers)
-{
-    auto w = openProject();
-    const auto args = juce::JSON::parse (R"({"a":null,"b":true,"n":3,"d":2.0,"f":2.5,"t":"7","big":40,"s":"x"})");
-    DawComponent::CommandCall call (*w, idOf ("track.rename"), args, dawcmd::specForId (idOf ("track.rename")), false);
-
-    EXPECT_FALSE (call.hasArg ("a")) << "null counts as absent";
-    EXPECT_EQ (call.strArg ("a"), "");
-    EXPECT_FALSE (call.hasArg ("missing"));
-    EXPECT_TRUE (call.hasArg ("b"));
-    EXPECT_EQ (call.strArg ("b"), "1");
-    EXPECT_EQ (call.strArg ("n"), "3");
-    EXPECT_EQ (call.strArg ("s"), "x");
-
-    struct IntCase { const char* name; int out; juce::String error; };
-    const IntCase ints[] = {
-        { "n", 3, "" }, { "d", 2, "" }, { "missing", -1, "" },
-        { "f", 0, "f must be a whole number" }, { "t", 0, "t must be a whole number" }, { "b", 0, "b must be a whole number" },
-        { "big", 0, "big must be 0..32" },
-    };
-    for (auto& c : ints)
-    {
-        int out = 0;
-        EXPECT_EQ (call.intArg (c.name, -1, 0, 32, out), c.error) << c.name;
-        EXPECT_EQ (out, c.out) << c.name;
-    }
-
-    EXPECT_EQ (juce::JSON::toString (call.needs ("name: the track's new name"), true),
-               "{\"ok\": false, \"error\": \"track.rename needs name: the track's new name\"}");
-    EXPECT_EQ (juce::JSON::toString (DawComponent::CommandCall::ok(), true), "{\"ok\": true}");
-
-    const juce::var noArgs;
-    DawComponent::CommandCall outside (*w, 10751, noArgs, nullptr, false);
-    EXPECT_EQ (outside.needs ("x")["error"].toString(), " needs x") << "an id without a row has no key";
-    EXPECT_FALSE (outside.hasArg ("a")) << "arguments that are no object";
-    EXPECT_EQ (outside.strArg ("a"), "");
-
-    for (auto [in, out] : { std::pair { "return:3", "3" }, { "3", "3" }, { "bus:3", "bus:3" }, { "return:a:b", "a:b" } })
-        EXPECT_EQ (DawComponent::CommandCall::returnIdOf (in), out) << in;
-
-    // A named step counts one user edit and opens a transaction, except inside a turn.
-    const int before = dawsession::userEditCount().load();
-    call.beginStep ("rename track");
-    EXPECT_EQ (dawsession::userEditCount().load(), before + 1);
-}
-
-//==============================================================================
-// The replies and refusals of single commands.
-TEST_F (AppCommandFrame, AWholeNumberArgumentIsReadInItsRange)
-{
-    auto w = openProject();
-
-    // plugin.params reads limit as 1..250, default 100.
-    struct Case { const char* args; int out; const char* error; };
-    const Case cases[] = {
-        { R"({"limit": 250})", 250, "" },
-        { R"({"limit": 1})", 1, "" },
-        { R"({"limit": 251})", -1, "limit must be 1..250" },
-        { R"({"limit": 0})", -1, "limit must be 1..250" },
-        { R"({"limit": 2.5})", -1, "limit must be a whole number" },
-        { R"({"limit": "12"})", -1, "limit must be a whole number" },
-        { R"({"limit": 40.0})", 40, "" },
-        { R"({})", 100, "" },
-        { R"({"limit": null})", 100, "" },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto args = juce::JSON::parse (c.args);
-        DawComponent::CommandCall call (*w, idOf ("plugin.params"), args, dawcmd::specForId (idOf ("plugin.params")), false);
-        int out = -1;
-        EXPECT_EQ (call.wholeNumberArg ("limit", 100, 1, 250, out), c.error) << c.args;
-        EXPECT_EQ (out, c.out) << c.args;
-    }
-}
-
-TEST_F (AppCommandFrame, RefusalTextsOfSingleCommands)
-{
-    auto w = openProject();
-    const auto callFor = [&w] (const char* key, const juce::var& args)
-    {
-        return std::make_unique<DawComponent::CommandCall> (*w, idOf (key), args, dawcmd::specForId (idOf (key)), false);
-    };
-
-    EXPECT_EQ (errorOf (libraryargs::noSuchEdit (*callFor ("edit.open", juce::JSON::parse ("{}")))),
-               "give id: the edit's id, from edits.list[] in the snapshot");
-    EXPECT_EQ (errorOf (libraryargs::noSuchEdit (*callFor ("edit.rename", juce::JSON::parse (R"({"id": "e7"})")))),
-               "there is no edit with the id 'e7' - edits.list[] in the snapshot has them");
-    EXPECT_EQ (errorOf (callFor ("return.remove", juce::JSON::parse ("{}"))->noReturnRefusal ("Verb")),
-               "return.remove: no return 'Verb' (send_returns lists the return ids)");
-
-    // A full track: its name and the number of devices it holds.
-    auto& track = *te::getAudioTracks (*w->getEdit())[0];
-    const int held = track.pluginList.size();
-    EXPECT_EQ (DawComponent::CommandCall::deviceRoomRefusal (track),
-               "Audio 1 already holds the " + juce::String (held)
-                   + " devices a track can carry - remove one, or put this inside an existing rack");
-
-    // A control-surface value is cut to its first 60 characters.
-    const auto longName = juce::String::repeatedString ("m", 100);
-    EXPECT_EQ (DawComponent::CommandCall::notConnectedRefusal ("control_surface.set", "midi_in", longName, true, {}),
-               "control_surface.set: midi_in \"" + juce::String::repeatedString ("m", 60)
-                   + "\" is not a connected MIDI input - none is connected");
-    EXPECT_EQ (DawComponent::CommandCall::notConnectedRefusal ("control_surface.set", "midi_out", "X", false, { "A", "B" }),
-               "control_surface.set: midi_out \"X\" is not a connected MIDI output - they are A, B");
-
-    EXPECT_EQ (DawComponent::CommandCall::goneSlotsText (juce::JSON::parse (R"([{"track": "Drums", "scene": 2}, {"track": "Bass"}])")),
-               "Drums scene 2, Bass scene -1");
-}
-
-TEST_F (AppCommandFrame, AutomationFindsTheChainLaneItTouches)
-{
-    auto w = openProject();
-    const juce::String chained = w->nodeForTrack ("Audio 1") != nullptr ? "Audio 1" : juce::String();
-
-    struct Case { juce::String args; juce::String lane; };
-    std::vector<Case> cases {
-        { R"({"track": "Audio 1", "target": "send:verb"})", "" },
-        { R"({"track": "Audio 1", "target": "macro:1"})", "" },
-        { R"({"track": "Audio 1", "target": "plugin#0.cutoff"})", "" },
-        { R"({"track": "Audio 1", "param": "instrument.cutoff"})", "" },
-        { R"({"track": "Audio 1", "param": "pan"})", "" },
-        { R"({"track": "Audio 1", "param": "post_volume"})", "" },
-        { R"({"track": "Audio 1", "target": "comp.threshold_db", "param": "volume"})", "comp.threshold_db" },
-        { R"({"track": "No Chain", "param": "volume"})", "" },
-        { R"({"track": "No Chain"})", "" },
-    };
-
-    // The fader is the chain's gain device only on a track that has a chain.
-    if (chained.isNotEmpty())
-    {
-        cases.push_back ({ R"({"track": "Audio 1", "param": "volume"})", "gain.gain_db" });
-        cases.push_back ({ R"({"track": "Audio 1"})", "gain.gain_db" });
-    }
-
-    for (const auto& c : cases)
-    {
-        const auto args = juce::JSON::parse (c.args);
-        DawComponent::CommandCall call (*w, idOf ("automation.write"), args, dawcmd::specForId (idOf ("automation.write")), false);
-        EXPECT_EQ (call.automationChainLane(), c.lane) << c.args;
-    }
-}
-
-TEST_F (AppCommandFrame, SpectrogramFramesAndChainDevicesAreReadAsTheCommandsNeed)
-{
-    te::ChainBandRow frame;
-    frame.bands.fill (-100.0f);
-    EXPECT_FALSE (chainspectrogram::rowHasSignal (frame));
-    frame.bands[7] = -99.5f;
-    EXPECT_FALSE (chainspectrogram::rowHasSignal (frame)) << "the floor itself is silence";
-    frame.bands[7] = -99.4f;
-    EXPECT_TRUE (chainspectrogram::rowHasSignal (frame));
-
-    auto w = openProject();
-    auto* chain = w->nodeForTrack ("master");
-    ASSERT_NE (chain, nullptr);
-    chain->setChain (juce::JSON::parse (R"({"entries": [{"type": "eq"}, {"type": "comp"}, {"type": "gain"}, {"type": "comp"},
-                                                         {"type": "comp"}, {"type": ""}]})"));
-    chain->flushPluginStateToValueTree();
-    EXPECT_EQ (DawComponent::CommandCall::chainDeviceRefs (*chain).joinIntoString (","), "eq,comp,gain,comp#1,comp#2");
-}
-
-TEST_F (AppCommandFrame, CallbacksFindHostedNamesCountDevicesAndKeepTrackOrder)
-{
-    auto w = openProject();
-    auto& edit = *w->getEdit();
-    auto& track = *te::getAudioTracks (edit)[0];
-    ASSERT_NE (plugin_guard_tests::hostGonePlugin (edit, track, "Warm Tape"), nullptr);
-
-    // The quarantine's name match ignores letter case and looks only at hosted plug-ins.
-    struct Case { const char* name; bool found; };
-    for (const auto& c : { Case { "warm TAPE", true }, Case { "Warm Tape", true }, Case { "Cold Tape", false } })
-        EXPECT_EQ (dawcore::hostedplugins::isNamedPlugin (w->getEngine(), &edit, c.name), c.found) << c.name;
-
-    // Gathered plug-ins keep the order they had on the track: the fourth and the second
-    // picked in that order put the second first.
-    for (auto* more : { "Cold Tape", "Spring", "Plate" })
-        ASSERT_NE (plugin_guard_tests::hostGonePlugin (edit, track, more), nullptr);
-
-    const auto plugins = track.pluginList.getPlugins();
-    ASSERT_GE (plugins.size(), 4);
-    std::vector<te::Plugin*> picked { plugins[3], plugins[1] };
-    std::sort (picked.begin(), picked.end(), DawComponent::CommandCall::trackPluginOrder (track));
-    EXPECT_EQ (picked, (std::vector<te::Plugin*> { plugins[1], plugins[3] }));
-
-    const auto chain = juce::JSON::parse (R"({"entries": [{"type": "comp"}, {"type": "eq"}, {"type": "comp"}]})");
-    EXPECT_EQ (DawComponent::CommandCall::deviceTypeCount (chain, "comp"), 2);
-    EXPECT_EQ (DawComponent::CommandCall::deviceTypeCount (chain, "gate"), 0);
-    EXPECT_EQ (DawComponent::CommandCall::deviceTypeCount (juce::var(), "comp"), 0);
-
-    const juce::var none;
-    DawComponent::CommandCall call (*w, idOf ("sound.render"), none, dawcmd::specForId (idOf ("sound.render")), false);
-    const auto resolve = call.trackResolver();
-    EXPECT_EQ (resolve ("Audio 1"), &track);
-    EXPECT_EQ (resolve ("Nowhere"), nullptr);
-}
-
 TEST_F (AppCommandFrame, ReferenceListeningSaysItsGainStartAndWhetherTheMixWasMeasured)
 {
     auto w = openProject();
-    const juce::var none;
-    DawComponent::CommandCall call (*w, idOf ("reference.listen"), none, dawcmd::specForId (idOf ("reference.listen")), false);
     const juce::String unmeasured = "the mix's loudness was not measured when the reference loaded, so it plays as it is";
 
     struct Case { bool listening; double gain; double from; const char* match; bool changed; juce::String expected; };
@@ -523,14 +314,14 @@ TEST_F (AppCommandFrame, ReferenceListeningSaysItsGainStartAndWhetherTheMixWasMe
         w->referenceGainDb = c.gain;
         w->referenceFromS = c.from;
         w->referenceCard->setMatch (juce::JSON::parse (c.match));
-        EXPECT_EQ (juce::JSON::toString (call.referenceListenReply (c.changed), true), c.expected) << c.match;
+        EXPECT_EQ (juce::JSON::toString (dawcore::exportops::referenceListenReply (w->referenceListen(), c.changed), true), c.expected) << c.match;
     }
 }
 
 TEST_F (AppCommandFrame, SoundRendersNameTheirKindAndFinishOnlyInTheWindowThatAskedForThem)
 {
     // The kind namer answers the table's word, or nothing.
-    const auto kindOf = DawComponent::CommandCall::soundKindNamer();
+    const auto kindOf = dawcore::soundjobs::kindNamer();
     struct Case { const char* text; const char* kind; };
     for (const auto& c : { Case { "808", "boom" }, Case { " Kick ", "kick" }, Case { "OPEN_HAT", "open_hat" }, Case { "Kicks", "" },
                            Case { "Hat_Open", "" }, Case { "", "" }, Case { "impact", "impact" } })
@@ -541,11 +332,6 @@ TEST_F (AppCommandFrame, SoundRendersNameTheirKindAndFinishOnlyInTheWindowThatAs
     EXPECT_EQ (samplepacks::kinds().size(), 22u);
 
     auto w = openProject();
-    const juce::var none;
-    const auto renderCall = [&] (DawComponent& window)
-    {
-        return std::make_unique<DawComponent::CommandCall> (window, idOf ("sound.render"), none, dawcmd::specForId (idOf ("sound.render")), false);
-    };
 
     const auto rendered = home().getChildFile ("renders").getChildFile ("Bass C3.wav");
     ASSERT_TRUE (rendered.getParentDirectory().createDirectory());
@@ -557,7 +343,7 @@ TEST_F (AppCommandFrame, SoundRendersNameTheirKindAndFinishOnlyInTheWindowThatAs
     w->soundJobs[4] = 11;
     w->soundRequests[90] = 4;
     w->soundRequests[91] = 5;
-    renderCall (*w)->soundRenderDone (4, true) (one);
+    w->soundRenderCompletion (4, true) (one);
     EXPECT_EQ (w->soundJobs.count (4), 0u);
     EXPECT_EQ (w->soundRequests.size(), 1u);
     EXPECT_EQ (w->statusText, "rendered Bass C3 (1.50 s)");
@@ -571,20 +357,20 @@ TEST_F (AppCommandFrame, SoundRendersNameTheirKindAndFinishOnlyInTheWindowThatAs
     // An agent request waiting for the render gets the reply, and the status stays.
     juce::var answered;
     w->soundWaiters[5] = [&answered] (const juce::var& reply) { answered = reply; };
-    renderCall (*w)->soundRenderDone (5, false) (juce::JSON::parse (R"({"ok": true, "rendered": 2})"));
+    w->soundRenderCompletion (5, false) (juce::JSON::parse (R"({"ok": true, "rendered": 2})"));
     EXPECT_EQ ((int) answered["rendered"], 2);
     EXPECT_TRUE (w->soundWaiters.empty());
     EXPECT_TRUE (w->soundRequests.empty());
     EXPECT_EQ (w->statusText, "rendered Bass C3 (1.50 s)");
 
-    renderCall (*w)->soundRenderDone (6, true) (juce::JSON::parse (R"({"ok": true, "rendered": 2, "sounds": []})"));
+    w->soundRenderCompletion (6, true) (juce::JSON::parse (R"({"ok": true, "rendered": 2, "sounds": []})"));
     EXPECT_EQ (w->statusText, "rendered 2 sounds");
-    renderCall (*w)->soundRenderDone (7, false) (juce::JSON::parse (R"({"ok": false})"));
+    w->soundRenderCompletion (7, false) (juce::JSON::parse (R"({"ok": false})"));
     EXPECT_TRUE (qtest::StatusLines::showsLine (*w, u8 ("\xe2\x9a\xa0 the sound did not render")));
 
     // A window closed before the factory finished hears nothing of it.
     auto other = std::make_unique<DawComponent> (folderInHome ("Other"));
-    const auto late = renderCall (*other)->soundRenderDone (8, true);
+    const auto late = other->soundRenderCompletion (8, true);
     other.reset();
     late (one);
     EXPECT_TRUE (qtest::StatusLines::showsLine (*w, u8 ("\xe2\x9a\xa0 the sound did not render")));

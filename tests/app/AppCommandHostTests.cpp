@@ -1,7 +1,7 @@
 // A command shows what it did through the host its call names: the window when the window
 // runs it, another host when a call is given one; the window's own host path rebuilds the
 // track views and writes its status line.
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
 #include "daw/core/SessionHost.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
@@ -29,7 +29,7 @@ TEST_F (AppCommandHost, ACommandsRebuildAndStatusLineGoToItsCallsHost)
 
     RecordingHost host;
     const auto args = juce::JSON::parse (R"({"name":"Lead","instrument":"none"})");
-    DawComponent::CommandCall call (*w, host, id, args, dawcmd::specForId (id), false);
+    dawcmd::Call call (w->getSession(), host, id, args, dawcmd::specForId (id), false);
     const auto reply = dawcmd::sessionCaseFor (id) (call);
 
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);

@@ -5,7 +5,7 @@
 // project, a switch's hand-over, a duplicate's brain state and a library item imported as a
 // track are the core's tests (tests/core/CoreProjectImportTests.cpp, CoreProjectReachTests.cpp,
 // CoreLibraryTests.cpp).
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
 #include "tests/app/AppDawprojectFiles.h"
 #include "tests/app/AppDawprojectForm.h"
 #include "daw/session/DawTurnState.h"
@@ -139,7 +139,7 @@ TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErra
         const auto reply = run ("project.import_dawproject", args);
         expectOk (reply);
         EXPECT_TRUE ((bool) reply["queued"]);
-        EXPECT_EQ (reply["note"].toString(), DawComponent::CommandCall::afterTurnNote);
+        EXPECT_EQ (reply["note"].toString(), dawcmd::Call::afterTurnNote);
     }
     const auto waiting = juce::String::fromUTF8 ("project.import_dawproject \xe2\x80\x94 runs when this turn ends");
     EXPECT_TRUE (lines.waitFor (waiting)) << lines.all();

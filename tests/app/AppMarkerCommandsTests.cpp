@@ -1,7 +1,7 @@
 // The marker, section and tempo commands and track.rename, run through the interpreter
 // on a real edit; each test reads the edit afterwards.
 #include "daw/app/StoredIds.h"
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"

@@ -1,5 +1,6 @@
 // The MIDI hardware and remote-control commands the session window runs, through the user's
-// door: arming a MIDI track's inputs, a control surface and the OSC remote, on the fake audio
+// door: arming a MIDI track's inputs (the window's arm records) and the OSC remote (the
+// refusals and the control surface are the core's: tests/core/CoreMidiCommandsTests.cpp), on the fake audio
 // device with two virtual MIDI inputs ("QIn 1", "QIn 2") and two virtual MIDI outputs ("QOut 1",
 // "QOut 2").
 #include "daw/app/Prefs.h"
@@ -126,63 +127,6 @@ TEST_F (AppMidiCommands, ArmingAMidiTrackRoutesAndRecordsEveryInputAndForgetsThe
 
     EXPECT_EQ (errorOf (run ("midi_input.arm", R"({"track":"Vox"})")), "Vox is an audio track " + emDash + " MIDI input arms a MIDI track (track.add_midi)");
     EXPECT_EQ (errorOf (run ("midi_input.arm", R"({"track":"Nope"})")), "no track Nope");
-}
-
-TEST_F (AppMidiCommands, ArmingWithoutAnyMidiDeviceIsRefused)
-{
-    open (false);
-
-    if (dm().getNumMidiInDevices() > 0)
-        GTEST_SKIP() << "this machine has MIDI inputs of its own";
-
-    EXPECT_EQ (errorOf (run ("midi_input.arm", R"({"track":"Keys"})")), "no MIDI input to arm (connect a MIDI device)");
-    EXPECT_EQ (errorOf (run ("midi_input.arm", R"({"track":"Keys","on":false})")), "<ok>");
-}
-
-TEST_F (AppMidiCommands, NoMidiOutputLeavesNothingToSyncOrBind)
-{
-    open (false);
-
-    if (dm().getNumMidiOutDevices() > 0 || dm().getNumMidiInDevices() > 0)
-        GTEST_SKIP() << "this machine has MIDI ports of its own";
-
-    EXPECT_EQ (errorOf (run ("midi_sync.set", R"({"clock":true})")),
-               "midi_sync.set: no MIDI output is connected, so there is nothing to send clock, timecode or MMC to");
-
-    auto& manager = w->getEngine().getExternalControllerManager();
-    const auto name = manager.addController ("Desk", te::SurfaceKind::mackieMCU).getName();
-    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","midi_in":"nope"})")),
-               R"(control_surface.set: midi_in "nope" is not a connected MIDI input - none is connected)");
-}
-
-TEST_F (AppMidiCommands, AControlSurfaceIsBoundToAConnectedInputAndAttachedAgain)
-{
-    open (true);
-    auto& manager = w->getEngine().getExternalControllerManager();
-    auto* surface = manager.getControllers().isEmpty() ? &manager.addController ("Desk", te::SurfaceKind::mackieMCU)
-                                                       : manager.getControllers().getFirst();
-    const auto name = surface->getName();
-
-    EXPECT_EQ (errorOf (run ("control_surface.set", "{}")), "no control surface name");
-    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":"No Such Desk"})")), "no control surface named No Such Desk");
-    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","midi_in":"nope"})")),
-               R"(control_surface.set: midi_in "nope" is not a connected MIDI input - they are QIn 1, QIn 2)");
-    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","midi_out":"QIn 1"})")),
-               R"(control_surface.set: midi_out "QIn 1" is not a connected MIDI output - they are QOut 1, QOut 2)");
-
-    manager.detachFromEdit (&edit());
-    ASSERT_EQ (manager.getCurrentEdit(), nullptr);
-    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","enabled":true,"midi_in":"QIn 1","midi_out":"QOut 2"})")), "<ok>");
-    EXPECT_EQ (status(), "Control surface: " + name + " -> QIn 1");
-    EXPECT_TRUE (surface->isEnabled());
-    EXPECT_EQ (surface->getMidiInputDevice (0), "QIn 1");
-    EXPECT_EQ (surface->getBackChannelDevice (0), "QOut 2");
-    EXPECT_EQ (manager.getCurrentEdit(), &edit()) << "attached again to the edit";
-
-    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","enabled":false})")), "<ok>");
-    EXPECT_EQ (status(), "Control surface: " + name + " unbound");
-    EXPECT_FALSE (surface->isEnabled());
-    EXPECT_EQ (surface->getMidiInputDevice (0), "") << "switching off unbinds its input too";
 }
 
 TEST_F (AppMidiCommands, OscListensOnTheLoopbackAndKeepsItsPortWhenTheNewOneIsTaken)

@@ -5,7 +5,8 @@
 // pack.add and pack.multisample the way the interpreter does, without submitting anything.
 #include "tests/app/AppSoundFactoryFixture.h"
 
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/window/DawComponent.h"
 #include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePacks.h"

@@ -7,7 +7,8 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/window/DawComponent.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "tests/support/HostedPluginLists.h"
 #include "daw/instruments/ArpPlugin.h"

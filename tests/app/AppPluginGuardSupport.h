@@ -44,12 +44,7 @@ namespace plugin_guard_tests
     inline te::ExternalPlugin* hostGonePlugin (te::Edit& edit, te::AudioTrack& track, const juce::String& name,
                                                const juce::String& format = "VST3", const juce::String& file = {})
     {
-        auto d = hosted_test::describeTestPlugin (edit.engine, "QTestGain").value_or (juce::PluginDescription());
-        d.name = d.descriptiveName = name;
-        d.pluginFormatName = format;
-        d.fileOrIdentifier = file.isNotEmpty() ? file : "/nowhere/" + name + ".vst3";
-        d.uniqueId = d.deprecatedUid = 0x5eed;
-        return hosted_test::host (edit, track, d);
+        return hosted_test::hostGone (edit, track, name, format, file);
     }
 
     inline juce::String activePluginsText()   { return juce::String::fromUTF8 (crashreport::g_activePlugins); }

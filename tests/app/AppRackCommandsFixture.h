@@ -6,7 +6,8 @@
 #include "tests/app/AppHostedPluginsWindow.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/window/DawComponent.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/devices/RackMacros.h"
 #include "daw/devices/RackModel.h"

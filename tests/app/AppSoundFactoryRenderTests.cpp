@@ -6,7 +6,8 @@
 #include "daw/content/ScratchRender.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/content/SoundPlans.h"
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
+#include "daw/window/DawComponent.h"
 #include "daw/instruments/SynthPatch.h"
 #include "daw/export/DawRenderToFile.h"
 

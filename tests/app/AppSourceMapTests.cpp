@@ -250,8 +250,8 @@ namespace
 
     const std::vector<SourceMapException> sourceMapCoreExceptions {
         { "DawComponent*", "the window's own methods and member files of the area (DawComponent<Concern>.cpp, ...Members.inc)" },
-        { "daw/commands/interpreter/", "the window's command cases and their frame, which take the window's call (CommandCall.h); "
-                                       "Call.h and Call.cpp, the session's call, are held below with no exception" },
+        { "daw/commands/interpreter/", "the window's frame of a command and its routing queue (DawComponentInvoke.cpp, RoutingQueue.cpp); "
+                                       "Call.h and Call.cpp, the call every case gets, are held below with no exception" },
         { "daw/session/DawTrackColours.cpp", "track verbs that are methods of the window" },
         { "daw/session/DawTrackDrops.cpp", "track verbs that are methods of the window" },
         { "daw/session/DawTrackHeads.cpp", "track verbs that are methods of the window" },
@@ -518,8 +518,7 @@ TEST_F (AppSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
             EXPECT_TRUE (sourceMapViewOf (named.trimCharactersAtEnd ("/") + "/").isEmpty()) << top << "/README.md allows " << named;
     }
 
-    // The core itself, the command cases a session runs on its own and the session's call have
-    // no exception at all; nor may they include the window's call.
+    // The core itself, the command cases and the call they get have no exception at all.
     juce::StringArray strict;
     strict.addArray (sourceMapSources (root, "daw/core"));
     strict.addArray (sourceMapSources (root, "daw/commands/core"));
@@ -531,7 +530,6 @@ TEST_F (AppSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
     {
         EXPECT_TRUE (root.getChildFile (source).existsAsFile()) << source;
         EXPECT_EQ (sourceMapViewIncludes (root, source), juce::StringArray()) << source;
-        EXPECT_FALSE (sourceMapIncludes (root, root.getChildFile (source)).contains ("daw/commands/interpreter/CommandCall.h")) << source;
 
         if (source != "daw/commands/interpreter/Call.h" && source != "daw/commands/interpreter/Call.cpp")
             for (auto& e : sourceMapCoreExceptions)

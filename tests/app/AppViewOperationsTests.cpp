@@ -4,7 +4,7 @@
 // transport run as the session's cases in the window too.
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
 #include "daw/mixer/MeterLook.h"
 #include "daw/timeline/ArrangeView.h"
@@ -69,7 +69,6 @@ TEST_F (AppViewOperations, EveryViewCommandHasAViewOperationAndNoCommandCase)
 
         ++views;
         EXPECT_NE (dawwindow::viewOperationFor (row.id), nullptr) << row.key;
-        EXPECT_EQ (dawcmd::caseFor (row.id), nullptr) << row.key;
         EXPECT_EQ (dawcmd::sessionCaseFor (row.id), nullptr) << row.key;
     }
 
@@ -80,7 +79,6 @@ TEST_F (AppViewOperations, EveryViewCommandHasAViewOperationAndNoCommandCase)
     {
         EXPECT_FALSE (dawcmd::isViewCommand (dawcmd::idForKey (key))) << key;
         EXPECT_NE (dawcmd::sessionCaseFor (dawcmd::idForKey (key)), nullptr) << key;
-        EXPECT_EQ (dawcmd::caseFor (dawcmd::idForKey (key)), nullptr) << key;
     }
 }
 

@@ -1,6 +1,7 @@
 // The MIDI hardware commands on a headless session: one input's settings, a track's MIDI
-// output and clock / timecode / MMC, on the fake audio device with two virtual MIDI inputs
-// ("QIn 1", "QIn 2") and two virtual MIDI outputs ("QOut 1", "QOut 2").
+// output and clock / timecode / MMC and a control surface bound to the ports, on the fake
+// audio device with two virtual MIDI inputs ("QIn 1", "QIn 2") and two virtual MIDI outputs
+// ("QOut 1", "QOut 2").
 #include "tests/support/CoreSessionFixture.h"
 
 #include "daw/app/Prefs.h"
@@ -11,6 +12,8 @@
 #include "engine/devices/MidiInputDevice.h"
 #include "engine/devices/MidiOutputDevice.h"
 #include "engine/model/TrackOutput.h"
+#include "engine/model/surfaces/ExternalController.h"
+#include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/FakeAudioDevice.h"
 
@@ -162,4 +165,33 @@ TEST_F (CoreMidiDevices, AClockChangeWhilePlayingRestartsPlaybackOnceAndMmcNone)
     EXPECT_EQ (errorOf (run ("midi_sync.set", R"({"clock":true})")), "<ok>");
     EXPECT_EQ (edit().getNumPlaybackRestarts(), before + 1) << "no change, no restart";
     transport.stop (false, false);
+}
+
+TEST_F (CoreMidiDevices, AControlSurfaceIsBoundToAConnectedInputAndAttachedAgain)
+{
+    auto& manager = engine->getExternalControllerManager();
+    auto* surface = manager.getControllers().isEmpty() ? &manager.addController ("Desk", te::SurfaceKind::mackieMCU)
+                                                       : manager.getControllers().getFirst();
+    const auto name = surface->getName();
+
+    EXPECT_EQ (errorOf (run ("control_surface.set", "{}")), "no control surface name");
+    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":"No Such Desk"})")), "no control surface named No Such Desk");
+    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","midi_in":"nope"})")),
+               R"(control_surface.set: midi_in "nope" is not a connected MIDI input - they are QIn 1, QIn 2)");
+    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","midi_out":"QIn 1"})")),
+               R"(control_surface.set: midi_out "QIn 1" is not a connected MIDI output - they are QOut 1, QOut 2)");
+
+    manager.detachFromEdit (&edit());
+    ASSERT_EQ (manager.getCurrentEdit(), nullptr);
+    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","enabled":true,"midi_in":"QIn 1","midi_out":"QOut 2"})")), "<ok>");
+    EXPECT_EQ (status(), "Control surface: " + name + " -> QIn 1");
+    EXPECT_TRUE (surface->isEnabled());
+    EXPECT_EQ (surface->getMidiInputDevice (0), "QIn 1");
+    EXPECT_EQ (surface->getBackChannelDevice (0), "QOut 2");
+    EXPECT_EQ (manager.getCurrentEdit(), &edit()) << "attached again to the edit";
+
+    EXPECT_EQ (errorOf (run ("control_surface.set", R"({"name":")" + name + R"(","enabled":false})")), "<ok>");
+    EXPECT_EQ (status(), "Control surface: " + name + " unbound");
+    EXPECT_FALSE (surface->isEnabled());
+    EXPECT_EQ (surface->getMidiInputDevice (0), "") << "switching off unbinds its input too";
 }

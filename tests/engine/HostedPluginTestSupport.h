@@ -46,6 +46,18 @@ namespace hosted_test
         return dynamic_cast<te::ExternalPlugin*> (p.get());
     }
 
+    /** A hosted plug-in whose bundle is gone: it keeps its state but has no instance. */
+    inline te::ExternalPlugin* hostGone (te::Edit& edit, te::Track& track, const juce::String& name,
+                                         const juce::String& format = "VST3", const juce::String& file = {})
+    {
+        auto d = describeTestPlugin (edit.engine, "QTestGain").value_or (juce::PluginDescription());
+        d.name = d.descriptiveName = name;
+        d.pluginFormatName = format;
+        d.fileOrIdentifier = file.isNotEmpty() ? file : "/nowhere/" + name + ".vst3";
+        d.uniqueId = d.deprecatedUid = 0x5eed;
+        return host (edit, track, d);
+    }
+
     inline te::AutomatableParameter* paramNamed (te::Plugin& p, const juce::String& name)
     {
         for (auto* param : p.getAutomatableParameters())

@@ -1,7 +1,9 @@
 #pragma once
 
 // The checks a command test makes of a reply: its refusal's text, its success, its property
-// names, and a text written in UTF-8 (the refusals' dashes).
+// names, and a text written in UTF-8 (the refusals' dashes); and a command's id by its key.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -33,4 +35,12 @@ namespace qtest::replies
     }
 
     inline juce::String text (const char* utf8)   { return juce::String::fromUTF8 (utf8); }
+
+    /** The catalogue's id of the key; a failed expectation when it has none. */
+    inline int commandId (const char* key)
+    {
+        const auto id = dawcmd::idForKey (key);
+        EXPECT_GT (id, 0) << key;
+        return id;
+    }
 }

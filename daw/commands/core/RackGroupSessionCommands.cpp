@@ -176,10 +176,7 @@ namespace rack_group_session_commands_detail
         if (picks.empty() && plugins.isEmpty())
             return Call::fail ("nothing to group");
 
-        std::sort (plugins.begin(), plugins.end(), [&list = track->pluginList] (te::Plugin* a, te::Plugin* b)
-        {
-            return list.indexOf (a) < list.indexOf (b);
-        });
+        std::sort (plugins.begin(), plugins.end(), dawcore::hostedplugins::trackOrder (*track));
         call.beginStep ("group devices into rack");
         std::vector<Taken> taken;
 

@@ -199,24 +199,9 @@ void DawComponent::forgetBrainRequest (int requestNumber)
         return;
     }
 
-    // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job
-    // (its files go, no completion runs).
-    if (const auto request = soundRequests.find (requestNumber); request != soundRequests.end())
-    {
-        const int ticket = request->second;
-        soundRequests.erase (request);
-        soundWaiters.erase (ticket);
-
-        if (const auto job = soundJobs.find (ticket); job != soundJobs.end())
-        {
-            if (soundFactory != nullptr)
-                soundFactory->forget (job->second);
-
-            soundJobs.erase (job);
-        }
-
+    // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
+    if (getSession().soundTickets().forgetRequest (requestNumber))
         return;
-    }
 
     if (const auto open = openConfirmations.find (requestNumber); open != openConfirmations.end())
     {

@@ -30,6 +30,12 @@ const char* const dawcmd::Call::brainBusyText
     = "a brain action is already running \xe2\x80\x94 wait for it to finish, or cancel it";
 const char* const dawcmd::Call::routingBusyText
     = "routing is busy (a brain action is in flight) \xe2\x80\x94 retry in a moment";
+const char* const dawcmd::Call::afterTurnNote
+    = "queued: it runs the moment this turn ends, not inside it (a turn holds the one line to the engine). Do not call it "
+      "again and do not report a result; tell the user it happens as you finish, and that it is refused if you change "
+      "anything else first when it is agent.undo.";
+const char* const dawcmd::Call::routingQueuedNote
+    = "queued behind the running agent action and applied when it ends; the next edit snapshot shows the result, not this reply";
 
 dawcmd::CallArgs::CallArgs (const juce::var& a) : args (a), argsObject (a.getDynamicObject())
 {

@@ -48,9 +48,9 @@ namespace dawcmd
     /** What a command case gets: the session it acts on, the host that shows what the
         command does, the command's id, key and arguments as given, the agent-turn flag as it
         was when the command started, and the small reply builders and argument readers every
-        case shares. Cases never write into the arguments. A case that takes a Call alone runs
-        on a session with no window (daw/commands/core/); the session window's own call
-        (DawComponent::CommandCall) is one, with the window beside it. */
+        case shares. Cases never write into the arguments. Every case runs on a session with or
+        without a window (daw/commands/core/); the window's frame builds the same call, with
+        itself as the host. */
     class Call : public CallArgs
     {
     public:
@@ -74,6 +74,10 @@ namespace dawcmd
         const juce::String levelRangeError;
         static const char* const brainBusyText;
         static const char* const routingBusyText;
+        /** The note of the reply of a command put off until the running turn ends. */
+        static const char* const afterTurnNote;
+        /** The note of the reply of a routing errand queued behind the running agent action. */
+        static const char* const routingQueuedNote;
 
         //==============================================================================
         /** {"ok": true}. */

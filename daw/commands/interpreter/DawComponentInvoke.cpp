@@ -1,6 +1,7 @@
 // The frame every command runs in: lookup, breadcrumb, scratch folder, edit follow, the
 // generic argument checks and the gates, then the command's case, then the scope record.
-#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/window/DawComponent.h"
+#include "daw/commands/interpreter/Call.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/FrozenGate.h"
@@ -43,7 +44,7 @@ struct DawComponent::ResetWindowWatch
 
 namespace dawcomponent_invoke_detail
 {
-    /** The first and last command ids of the case table. */
+    /** The first command id of the catalogue and how many ids follow it. */
     constexpr int firstId = 10752, caseCount = 356;
     /** Ids inside the table that no command holds any more. */
     constexpr int retiredIds[] = { 10820, 10915 };
@@ -178,15 +179,14 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
     if (facts->viewOperation)
         return viewCommand (commandId, args);
 
-    // The window's own case first; else the session's, which needs no window.
-    auto handler = dawcmd::caseFor (commandId);
-    auto sessionCase = handler == nullptr ? dawcmd::sessionCaseFor (commandId) : nullptr;
+    // Every other command is the session's case, with the window as its host.
+    auto sessionCase = dawcmd::sessionCaseFor (commandId);
 
-    if (handler == nullptr && sessionCase == nullptr)
+    if (sessionCase == nullptr)
         return dawcmd::failReply (dawcmd::keyForId (commandId) + " is not available yet");
 
-    CommandCall call (*this, *this, commandId, args, row, session->turns().isActive());
-    return handler != nullptr ? handler (call) : sessionCase (call);
+    dawcmd::Call call (*session, *this, commandId, args, row, session->turns().isActive());
+    return sessionCase (call);
 }
 
 juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row)

@@ -1,18 +1,7 @@
 // The window's way for an errand to wait while the brain is busy: queued behind the running
 // agent action inside a turn (the routing commands and transpose), and the refusal it shares.
-#include "daw/commands/interpreter/CommandCall.h"
-#include "daw/core/HostedPlugins.h"
-
-#include "engine/model/AudioTrack.h"
-#include "engine/model/PluginList.h"
-
-const char* const DawComponent::CommandCall::routingQueuedNote
-    = "queued behind the running agent action and applied when it ends; the next edit snapshot shows the result, not this reply";
-
-juce::var DawComponent::CommandCall::queueRoutingJob (const juce::String& errand) const
-{
-    return window.queueRoutingJob (errand, args);
-}
+#include "daw/window/DawComponent.h"
+#include "daw/commands/interpreter/Call.h"
 
 juce::var DawComponent::queueRoutingJob (const juce::String& errand, const juce::var& args)
 {
@@ -22,7 +11,7 @@ juce::var DawComponent::queueRoutingJob (const juce::String& errand, const juce:
     }
 
     status (errand.replaceCharacter ('_', ' ') + " queued after this pass");
-    return dawcmd::Call::queuedReply (CommandCall::routingQueuedNote);
+    return dawcmd::Call::queuedReply (dawcmd::Call::routingQueuedNote);
 }
 
 juce::var DawComponent::routingBusy (const juce::String& errand, const juce::var& args, bool agentTurn)
@@ -47,9 +36,4 @@ bool DawComponent::startRouting (const juce::String& errand, const dawcore::Rout
     pendingRouting = request;
     startAction (errand);
     return true;
-}
-
-juce::String DawComponent::CommandCall::deviceRoomRefusal (tracktion::engine::AudioTrack& track)
-{
-    return dawcore::hostedplugins::deviceRoomRefusal (track);
 }

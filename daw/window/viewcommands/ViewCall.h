@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include <map>
+#include <vector>
 
 /** The window's view operations: what a view command (dawcmd::isViewCommand) does on the
     session window's panels, editors, faces, meters and arrangement. The frame runs them
@@ -42,4 +43,8 @@ namespace dawwindow
 
     /** The view operation of the id; null when the window has none. */
     ViewOperation viewOperationFor (int commandId);
+
+    /** The ids of catalogue rows that neither a session case nor (for a view command) a
+        view operation answers, in catalogue order: the window refuses them as not available. */
+    std::vector<int> idsWithoutCase();
 }

@@ -35,6 +35,17 @@ ViewOperation viewOperationFor (int commandId)
     const auto it = table.find (commandId);
     return it != table.end() ? it->second : nullptr;
 }
+
+std::vector<int> idsWithoutCase()
+{
+    std::vector<int> ids;
+
+    for (auto& row : dawcmd::specs())
+        if (dawcmd::sessionCaseFor (row.id) == nullptr && ! (dawcmd::isViewCommand (row.id) && viewOperationFor (row.id) != nullptr))
+            ids.push_back (row.id);
+
+    return ids;
+}
 }
 
 juce::var DawComponent::viewCommand (int commandId, const juce::var& args)
