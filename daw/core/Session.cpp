@@ -321,7 +321,18 @@ juce::var Session::snapshot()
     if (e == nullptr)
         return {};
 
-    auto snapshot = editsnapshot::snapshot (*e, nullptr, nullptr, libraryProject.get(), false, false, false, false, {}, {}, false, false,
+    // The channels' levels, devices and the master are read from their device chains, as the
+    // session's commands reach them.
+    editsnapshot::LiveChainMap liveChains;
+
+    for (auto* track : te::getAudioTracks (*e))
+        if (auto* chain = chainFor (*this, track->getName()))
+            liveChains[track->getName()] = chain;
+
+    if (auto* master = chainFor (*this, "master"))
+        liveChains["master"] = master;
+
+    auto snapshot = editsnapshot::snapshot (*e, nullptr, &liveChains, libraryProject.get(), false, false, false, false, {}, {}, false, false,
                                             false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
 
     // A MIDI learn that waits is the session's, not a view's.
