@@ -1,10 +1,12 @@
-// The chat sessions of the open edit: writing the active transcript, the session rail's
-// actions (new, switch, also to a session of another edit, rename, delete, search) and the
-// list of the whole project's sessions.
+// The chat sessions of the open edit on the window's side: writing the active transcript
+// from the feed and the session rail's actions (new, switch, also to a session of another
+// edit, rename, delete); the project's sessions, their search and a rename's list change are
+// the session's (daw/core/ChatRail.h).
 
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/WholeFile.h"
+#include "daw/core/ChatRail.h"
 #include "engine/model/projects/Project.h"
 
 namespace te = tracktion::engine;
@@ -15,15 +17,6 @@ namespace chat_sessions_window_detail
     {
         return juce::String::fromUTF8 ("the engineer is still answering in this session \xe2\x80\x94 wait for it, or stop it, "
                                        "before switching");
-    }
-
-    chatsessions::Meta* sessionWithId (chatsessions::List& list, const juce::String& id)
-    {
-        for (auto& meta : list)
-            if (meta.id == id)
-                return &meta;
-
-        return nullptr;
     }
 }
 
@@ -52,7 +45,7 @@ void DawComponent::saveChatHistory (bool force)
     // The saved head is handed over as it is, not copied: only the feed's entries are written here.
     chatsessions::writeLater (chatsessions::file (projectDir, chatSessionId), panel.historyPieces(), chatWriteFailed);
 
-    auto* meta = sessionWithId (chatSessions, chatSessionId);
+    auto* meta = dawcore::chatrail::sessionWithId (chatSessions, chatSessionId);
 
     if (meta == nullptr)
         return;
@@ -144,7 +137,7 @@ void DawComponent::switchToSession (const juce::String& id)
         return;
     }
 
-    if (sessionWithId (chatSessions, id) != nullptr)
+    if (dawcore::chatrail::sessionWithId (chatSessions, id) != nullptr)
     {
         saveChatHistory (true);
     }
@@ -166,7 +159,7 @@ void DawComponent::switchToSession (const juce::String& id)
         }
 
         // The edit opened with its own active session, which stays when it no longer lists this one.
-        if (engineerPanel == nullptr || sessionWithId (chatSessions, id) == nullptr)
+        if (engineerPanel == nullptr || dawcore::chatrail::sessionWithId (chatSessions, id) == nullptr)
             return;
     }
 
@@ -181,12 +174,8 @@ void DawComponent::switchToSession (const juce::String& id)
 
 void DawComponent::renameSession (const juce::String& id, const juce::String& title)
 {
-    auto* meta = sessionWithId (chatSessions, id);
-
-    if (meta == nullptr)
+    if (! dawcore::chatrail::rename (*session, id, title))
         return;
-
-    meta->title = title.substring (0, 60);
 
     if (! isScratch())
         chatsessions::save (projectDir, chatSessions, chatSessionId);
@@ -219,7 +208,7 @@ void DawComponent::deleteSession (const juce::String& id)
         }
     }
 
-    if (sessionWithId (chatSessions, chatSessionId) == nullptr)
+    if (dawcore::chatrail::sessionWithId (chatSessions, chatSessionId) == nullptr)
     {
         chatSessionId = chatSessions.getReference (0).id;
         loadSessionIntoFeed();
@@ -234,100 +223,20 @@ void DawComponent::deleteSession (const juce::String& id)
 //==============================================================================
 chatsessions::List DawComponent::allProjectSessions() const
 {
-    auto all = chatSessions;
-
-    if (library == nullptr || edit == nullptr)
-        return all;
-
-    const auto openId = edit->getProjectItemID().toString();
-
-    for (auto& item : library->getAllProjectItems())
-    {
-        if (item == nullptr || ! item->isEdit() || item->getID().toString() == openId)
-            continue;
-
-        for (auto meta : chatsessions::peek (editBrainDir (item)))
-        {
-            // An empty, untitled session of another edit is not worth a row.
-            if (meta.count == 0 && meta.title.isEmpty())
-                continue;
-
-            meta.editId = item->getID().toString();
-            meta.editName = item->getName();
-            all.add (meta);
-        }
-    }
-
-    return all;
+    return dawcore::chatrail::projectSessions (*session);
 }
 
 std::pair<DawComponent::EditItemPtr, juce::String> DawComponent::foreignSession (const juce::String& id) const
 {
-    if (library == nullptr || edit == nullptr)
-        return {};
-
-    const auto openId = edit->getProjectItemID().toString();
-
-    for (auto& item : library->getAllProjectItems())
-    {
-        if (item == nullptr || ! item->isEdit() || item->getID().toString() == openId)
-            continue;
-
-        for (const auto& meta : chatsessions::peek (editBrainDir (item)))
-            if (meta.id == id)
-                return { item, item->getName() };
-    }
-
-    return {};
+    return dawcore::chatrail::foreignSession (*session, id);
 }
 
 juce::File DawComponent::brainDirForEdit (const juce::String& editId) const
 {
-    if (library != nullptr)
-        for (auto& item : library->getAllProjectItems())
-            if (item != nullptr && item->isEdit() && item->getID().toString() == editId)
-                return editBrainDir (item);
-
-    return projectDir;
+    return dawcore::chatrail::brainFolderOfEdit (*session, editId, projectDir);
 }
 
 juce::var DawComponent::searchSessions (const juce::String& query)
 {
-    juce::Array<juce::var> answer;
-    const auto q = query.trim();
-
-    if (q.length() < 2)
-        return answer;
-
-    // Transcripts still being written are read as they will be.
-    chatsessions::finishWrites();
-
-    for (const auto& meta : allProjectSessions())
-    {
-        const auto folder = meta.editId.isEmpty() ? projectDir : brainDirForEdit (meta.editId);
-        const auto transcript = chatsessions::file (folder, meta.id);
-
-        if (! transcript.existsAsFile())
-            continue;
-
-        // Words are read once per transcript change and reused for every later keystroke.
-        auto& entry = sessionSearchCache[meta.id];
-
-        if (const auto modified = transcript.getLastModificationTime().toMilliseconds(); modified != entry.modified)
-        {
-            entry.modified = modified;
-            entry.words = chatsessions::transcriptWords (transcript);
-            entry.lowered = entry.words.toLowerCase();
-        }
-
-        if (chatsessions::SearchHit hit; chatsessions::searchTranscriptLowered (entry.words, entry.lowered, q, meta.id, hit))
-        {
-            auto* o = new juce::DynamicObject();
-            o->setProperty ("id", hit.id);
-            o->setProperty ("snippet", hit.snippet);
-            answer.add (juce::var (o));
-        }
-    }
-
-    return answer;
+    return dawcore::chatrail::search (*session, query, projectDir);
 }

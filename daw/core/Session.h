@@ -6,6 +6,8 @@
 #include "daw/core/Autosave.h"
 #include "daw/core/BrainLinkState.h"
 #include "daw/core/ChannelState.h"
+#include "daw/core/ChatRail.h"
+#include "daw/core/ChatWaits.h"
 #include "daw/core/ChainLookup.h"
 #include "daw/core/DeckFollow.h"
 #include "daw/core/DeckSelection.h"
@@ -128,6 +130,10 @@ namespace dawcore
         /** What the housekeeping errands take from their queues: renames, the typed key, the
             remote tool call, the routing queued behind a turn. */
         ErrandQueues& errandQueues() noexcept                   { return errandQueueState; }
+        /** The user's chats with the engineer that wait for their answers. */
+        ChatWaits& chatWaits() noexcept                         { return chatWaitState; }
+        /** The chat sessions of the open edit (daw/core/ChatRail.h). */
+        ChatRail& chatRail() noexcept                           { return chatRailState; }
         /** Starts the named errand: the host's way when it has one (SessionHost::startErrand),
             else Errands::start, a session that holds its own edit first storing its snapshot for
             the brain. False while an errand runs. Message thread. */
@@ -424,6 +430,8 @@ namespace dawcore
         ClipAnalysisJobs clipAnalysisJobs;
         BrainLink brainLinkObject { *this };
         ErrandQueues errandQueueState;
+        ChatWaits chatWaitState;
+        ChatRail chatRailState;
         Errands errandsObject { *this };
         SnapshotOwed snapshotOwedState;
         bool saveOwed = false;

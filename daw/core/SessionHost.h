@@ -362,6 +362,17 @@ namespace dawcore
         /** A status line that is a warning. */
         virtual void warn (const juce::String& text) { status (text); }
 
+        // The remote tools a chat application calls over MCP (daw/core/RemoteTools.h).
+        /** The snapshot a remote caller's project read starts from: the host's own, with its
+            views' choices; none: the session's (Session::snapshot). */
+        virtual std::optional<juce::var> remoteSnapshot() { return std::nullopt; }
+        /** The command catalogue a remote caller lists, as the engineer sees it, each command's
+            enabled state the host's; void: the catalogue alone. */
+        virtual juce::var remoteCatalogue() { return {}; }
+        /** A remote caller's command ran: the line the host shows beside its status line (the
+            engineer panel's). */
+        virtual void remoteCommandRan (const juce::String& line) { juce::ignoreUnused (line); }
+
         /** The playhead went back to the start: the arrangement follows it again. */
         virtual void playheadReturned() {}
 

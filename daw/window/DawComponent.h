@@ -1417,6 +1417,16 @@ public:
         session's run's, which goes with the session. */
     dawcore::ErrandThread& runThread = session->errands().thread();
     juce::String& currentErrand = session->errands().current;
+    /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter), the
+        session's (daw/core/ChatWaits.h). */
+    juce::CriticalSection& pendingChatLock = session->chatWaits().lock;
+    std::map<juce::String, juce::uint32>& pendingChats = session->chatWaits().pending;
+    /** The chat sessions of the open edit (the current one's id is chatSessionId), whether
+        the active transcript was written since it was loaded into the feed, and the flag a
+        failed queued write raises: the session's (daw/core/ChatRail.h). */
+    chatsessions::List& chatSessions = session->chatRail().sessions;
+    bool& chatWrittenSinceLoad = session->chatRail().writtenSinceLoad;
+    std::shared_ptr<std::atomic<bool>>& chatWriteFailed = session->chatRail().writeFailed;
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (DawComponent)

@@ -3,6 +3,7 @@
 // reach them.
 #include "daw/window/DawComponent.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
 
 #include "daw/agent/ReferenceDoors.h"
 #include "daw/agent/panel/ReferenceCard.h"
@@ -465,6 +466,27 @@ juce::File DawComponent::remoteFolder() const
 void DawComponent::warn (const juce::String& text)
 {
     setStatus (text, false, true);
+}
+
+std::optional<juce::var> DawComponent::remoteSnapshot()
+{
+    return buildFreshEditSnapshot();
+}
+
+juce::var DawComponent::remoteCatalogue()
+{
+    // Listed as the engineer sees them: what only the errand's work blocks shows enabled.
+    const bool wasBuilding = buildingSnapshot;
+    buildingSnapshot = true;
+    const auto catalogue = dawcmd::catalogToVar (&commandManager);
+    buildingSnapshot = wasBuilding;
+    return catalogue;
+}
+
+void DawComponent::remoteCommandRan (const juce::String& line)
+{
+    if (engineerPanel != nullptr)
+        engineerPanel->statusLine (line);
 }
 
 void DawComponent::playheadReturned()

@@ -3,6 +3,7 @@
 #include "daw/agent/AgentRecords.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/HousekeepingErrands.h"
+#include "daw/core/RemoteTools.h"
 
 #include <juce_core/juce_core.h>
 
@@ -39,8 +40,10 @@ namespace dawwindow
         static inline int& remoteToolIdleMs = dawcore::housekeeping::remoteToolIdleMs;
         /** A remote call's waits: the busy errand worker retried, an own tool's run, the
             brain's tool list; at most this many calls of one server run wait at once. */
-        static inline int remoteBusyRetryMs = 60000, remoteOwnToolMs = 120000, remoteListWaitMs = 30000;
-        static constexpr int remoteMaxWaiting = 3;
+        static inline int& remoteBusyRetryMs = dawcore::remotetools::busyRetryMs;
+        static inline int& remoteOwnToolMs = dawcore::remotetools::ownToolMs;
+        static inline int& remoteListWaitMs = dawcore::remotetools::listWaitMs;
+        static constexpr int remoteMaxWaiting = dawcore::remotetools::maxWaiting;
         /** One wait for an "import" reply (the register errand waits again in slices). */
         static inline int importReplyWaitMs = 120000;
         /** What console_park_deaf saw: the audio track count, -1 without an edit. */
@@ -64,9 +67,6 @@ namespace dawwindow
         /** How many requests are waiting for the recovery answer. */
         std::atomic<int> requestsWaitingOnRecovery { 0 };
 
-        /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter). */
-        juce::CriticalSection pendingChatLock;
-        std::map<juce::String, juce::uint32> pendingChats;
         /** Chat tool rows still open for command requests: tool call id to feed row. */
         std::map<juce::String, int> openToolRows;
         /** The last asynchronous chat id given out (message thread). */

@@ -49,21 +49,6 @@ namespace dawwindow
 
         juce::StringArray editPickerIds;
 
-        /** The chat sessions of the project, with the current one's id in chatSessionId. */
-        chatsessions::List chatSessions;
-        /** The active transcript was written since it was loaded into the feed. */
-        bool chatWrittenSinceLoad = false;
-        /** Set by the store's writing thread when a transcript write queued by saveChatHistory
-            failed; the next save takes it as a reason to write again. */
-        std::shared_ptr<std::atomic<bool>> chatWriteFailed = std::make_shared<std::atomic<bool>> (false);
-        /** Search words by session id: the transcript's modification time, its words and
-            their lower-case form. */
-        struct SearchWords
-        {
-            juce::int64 modified = 0;
-            juce::String words, lowered;
-        };
-        std::map<juce::String, SearchWords> sessionSearchCache;
 
         /** The first 12 ordinary tracks with their colours, offered for mentions in the chat. */
         juce::Array<EngineerPanel::KnownTrack> knownTracks;

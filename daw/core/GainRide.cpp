@@ -1,0 +1,60 @@
+// Riding a channel's gain lane: a hand move of a fader recorded into the chain's
+// "gain.gain_db" lane while the transport plays, by the channel's automation mode.
+#include "daw/core/GainRide.h"
+
+#include "daw/devices/DeviceChainPlugin.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/Track.h"
+#include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
+
+namespace gain_ride_detail
+{
+    /** How long a ride that ends at once takes to return to the lane. */
+    constexpr double returnSeconds = 0.25;
+}
+
+namespace dawcore::gainride
+{
+
+const juce::String& laneName()
+{
+    static const juce::String lane ("gain.gain_db");
+    return lane;
+}
+
+bool ride (te::Edit& edit, te::DeviceChainPlugin& chain, int mode, float db, bool heldOpen)
+{
+    const auto& lane = laneName();
+    auto& transport = edit.getTransport();
+
+    // Stopped, a fader without a lane to take over leaves nothing to do in any mode.
+    if (! transport.isPlaying() && ! chain.laneHasPoints (lane))
+        return false;
+
+    // Not writing: the hand takes the fader from its lane until automation plays again.
+    if (mode == (int) te::AutomationMode::read)
+    {
+        chain.faderMovedByHand();
+        return false;
+    }
+
+    if (! transport.isPlaying())
+        return false;
+
+    const double t = transport.getPosition().inSeconds();
+
+    if (! chain.isRiding (lane))
+        chain.beginRide (lane, t, db, chain.getStemGainDb());
+
+    chain.ridePoint (lane, t, db);
+
+    // A held fader, a latched ride and a group drag keep the ride open past this point.
+    if (! heldOpen && mode != (int) te::AutomationMode::latch)
+        chain.endRide (lane, t, gain_ride_detail::returnSeconds, mode == (int) te::AutomationMode::touch);
+
+    return true;
+}
+}
