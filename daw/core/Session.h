@@ -232,6 +232,12 @@ namespace dawcore
             nobody plays never), files read cut short are said cut short, and files whole
             again are said back, each as a host notice with a snapshot owed. */
         void watchLostAudio();
+        /** One look at the samplers with a missing sample: when a drive appeared since the last
+            look, the program came to the front (`inFront` now, not at the last look) or a retry
+            is owed, those whose drive is there read their samples again; the samples that are
+            back are said as a host notice ("a sample is back: …") with a snapshot owed. The
+            first look only notes the drives. */
+        void watchMissingSamples (bool inFront);
 
         //==============================================================================
         // The control surfaces (daw/core/SessionRemote.cpp); message thread.
