@@ -14,5 +14,12 @@ namespace dawcore
         /** The files cut short as last looked at (full paths), and the names said cut short,
             not yet whole again. */
         juce::StringArray cutPathsSeen, cutFilesSeen;
+
+        /** What the look at the missing samples last saw (Session::watchMissingSamples): the
+            count of volumes that had appeared (-1 before the first look), whether the program
+            was in front, and a retry owed at the next look (set on coming to the front). */
+        int volumesArrivedSeen = -1;
+        bool wasInFront = true;
+        bool sampleRetryOwed = false;
     };
 }

@@ -22,7 +22,6 @@
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawLauncherDeck.h"
-#include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
@@ -35,7 +34,6 @@
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
-#include "engine/model/PluginManager.h"
 #include "engine/model/SelectionManager.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 
@@ -64,39 +62,19 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     if (! projectFolder.isDirectory() && ! projectFolder.createDirectory())
         return {};
 
-    // The device chain's plug-in types, as the session window registers them on its engine:
-    // without them no track, and not the master, would get its chain.
-    if (! engine.getPluginManager().isBuiltInType (te::DeviceChainPlugin::xmlTypeName))
-        dawsession::registerNativeNodes (engine);
-
-    // The lock first: another live copy that holds it is named, and a project (never a
-    // scratch folder) gets this process's lock. Recovery snapshots are gathered unless the
-    // other copy holds the project.
+    // The opening steps the session window runs too: the lock, the recovery's snapshots and
+    // the edit loaded (an unreadable file kept aside unchanged, the tracks rebuilt from the
+    // folder's audio).
     ProjectOpening opened;
-    opened.scratch = dawsession::folderIsNotAProject (projectFolder);
-    opened.lockHolderAtOpen = opening::foreignHolder (projectFolder);
+    const auto editFile = projectFolder.getChildFile (session_detail::editFileName);
+    auto loaded = opening::openFolder (engine, projectFolder, editFile, opened);
+    auto edit = std::move (loaded.edit);
 
     if (opened.lockHolderAtOpen > 0)
         host.warn (opening::openTwiceText (projectFolder, opened.lockHolderAtOpen));
 
-    if (! opened.scratch)
-    {
-        opening::writeLock (projectFolder);
-        opened.lockWritten = true;
-    }
-
-    opened.recoveryOffered = dawsession::gatherRecoveryAtOpen (projectFolder, opened.lockHolderAtOpen > 0);
-    dawsession::rekeyCopiedLibrary (engine, projectFolder);
-
-    const auto editFile = projectFolder.getChildFile (session_detail::editFileName);
-    auto loaded = opening::loadEdit (engine, editFile, projectFolder, {}, nullptr);
-    auto edit = std::move (loaded.edit);
-
-    // An edit file that could not be read is kept aside (never replaced) and the tracks are
-    // rebuilt from the folder's audio; saving over it is blocked while it cannot be kept.
     if (loaded.unreadable)
     {
-        opened.editFileUnkept = loaded.kept == juce::File();
         host.status (opening::unreadableStatus (loaded));
         host.warn (opening::unreadableNotice (loaded, projectFolder));
     }
@@ -118,7 +96,6 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
         dawsession::backToArrangement (*edit, nullptr);
     }
 
-    dawsession::applyUndoPrefs (*edit);
     std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
     session->openingState = opened;
 
@@ -168,9 +145,8 @@ Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h,
     enlist();
 }
 
-Session::Session (te::Engine& e, TrackIndex::EditSource source, SessionHost& h, std::function<juce::File()> folder,
-                  WindowRunner runner)
-    : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource (std::move (source)), trackIndex (editSource),
+Session::Session (te::Engine& e, SessionHost& h, std::function<juce::File()> folder, WindowRunner runner)
+    : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource ([this] { return ownEdit.get(); }), trackIndex (editSource),
       windowRunner (std::move (runner)), surfaceSelectionManager (std::make_unique<te::SelectionManager> (e)),
       surfaceWiringState (std::make_unique<SurfaceWiring> (*this)), exportRunState (std::make_unique<ExportRun> (*this))
 {
@@ -185,21 +161,23 @@ Session::~Session()
     exportRunState.reset();
     delist();
 
-    // The session window registers (and withdraws) itself; a session that owns its edit
+    // The session window registers (and withdraws) itself; a session no window holds
     // withdraws its own target before the edit goes.
-    if (ownEdit != nullptr)
+    if (! isHeldByWindow())
         rescuesave::remove (this);
 
     if (showsEngineWarnings)
         if (auto* behaviour = dynamic_cast<dawsession::DawUIBehaviour*> (&engineRef.getUIBehaviour()))
             behaviour->onWarning = nullptr;
 
-    // The surfaces let go of an edit the session owns (the window lets go of its own).
-    if (ownEdit != nullptr)
+    // The surfaces let go of the edit of a session no window holds (the window lets them go
+    // of it itself, before its views go).
+    if (! isHeldByWindow() && ownEdit != nullptr)
         engineRef.getExternalControllerManager().detachFromEdit (ownEdit.get());
 
-    // The lock this session wrote goes with it (one another copy wrote over is theirs).
-    if (ownEdit != nullptr && openingState.lockWritten)
+    // The lock this session wrote goes with it (one another copy wrote over is theirs); the
+    // session window lets go of its lock itself.
+    if (! isHeldByWindow() && ownEdit != nullptr && openingState.lockWritten)
         opening::releaseLock (folder());
 }
 
@@ -217,7 +195,7 @@ bool Session::startErrand (const juce::String& name)
     turnState.turnErrandRuns = turns::isTurn (name);
 
     // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
-    if (ownEdit != nullptr)
+    if (! isHeldByWindow() && ownEdit != nullptr)
         brainLinkObject.storeSnapshot (snapshot());
 
     return errandsObject.start (name);
@@ -230,8 +208,8 @@ te::Edit* Session::edit() const
 
 juce::File Session::editFile() const
 {
-    // An edit switch of a session that owns its edit leaves "session.tracktionedit".
-    if (ownEdit != nullptr)
+    // An edit switch of a session no window holds leaves "session.tracktionedit".
+    if (! isHeldByWindow() && ownEdit != nullptr)
         if (const auto own = ownEdit->getEditFile(); own != juce::File())
             return own;
 
@@ -265,7 +243,7 @@ juce::var Session::runHere (int commandId, const juce::var& args)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
 
     // A command that changes the project makes a scratch folder a project first.
-    if (ownEdit != nullptr && openingState.scratch && ! dawcmd::looksOnly (key))
+    if (! isHeldByWindow() && openingState.scratch && ! dawcmd::looksOnly (key))
         becomeProject ("the command " + key);
 
     // The generic argument checks, the frozen-content gate, then the clip address, as the

@@ -56,11 +56,11 @@ namespace dawcore
         by key, its snapshot and its save. What shows the session is reached only through its
         SessionHost.
 
-        A session made by `open` owns its edit and runs every command that has a session case
-        (daw/commands/core/) itself, with no window. The session window holds one over the
-        edit it owns, while the rest of its project state moves here: then `run` goes through
-        the window's own command frame, and the window's lookups forward to `tracks()`.
-        Message thread. */
+        A session owns its edit. One made by `open` runs every command that has a session case
+        (daw/commands/core/) itself, with no window. The session window holds one too and
+        reaches the edit through `ownedEdit()`, while the rest of its project state moves
+        here: then `run` goes through the window's own command frame, and the window's lookups
+        forward to `tracks()`. Message thread. */
     class Session
     {
     public:
@@ -75,10 +75,9 @@ namespace dawcore
         /** What runs a command in the window that holds a session: the reply of its frame. */
         using WindowRunner = std::function<juce::var (int commandId, const juce::var& args)>;
 
-        /** A session over an edit the caller holds (the session window's), with its commands
-            run by `runner`. */
-        Session (tracktion::engine::Engine&, TrackIndex::EditSource, SessionHost&, std::function<juce::File()> projectFolder,
-                 WindowRunner runner);
+        /** The session a window holds, with its commands run by `runner`: it has no edit until
+            the window's opening puts one into `ownedEdit()`. */
+        Session (tracktion::engine::Engine&, SessionHost&, std::function<juce::File()> projectFolder, WindowRunner runner);
         ~Session();
 
         /** Runs the command and answers what a daw_request gets (less the window entry's snapshot number, picture and
@@ -102,6 +101,9 @@ namespace dawcore
 
         /** The open edit, or null. */
         tracktion::engine::Edit* edit() const;
+        /** The edit the session owns (null while none is open). The session window holds its
+            edit through this: what it opens, switches to or lets go of is the session's. */
+        std::unique_ptr<tracktion::engine::Edit>& ownedEdit() noexcept    { return ownEdit; }
         tracktion::engine::Engine& engine() const noexcept      { return engineRef; }
         SessionHost& host() const noexcept                      { return hostRef; }
         /** The tracks and channels by id and name, from the edit. */
@@ -239,6 +241,12 @@ namespace dawcore
             nobody plays never), files read cut short are said cut short, and files whole
             again are said back, each as a host notice with a snapshot owed. */
         void watchLostAudio();
+        /** One look at the samplers with a missing sample: when a drive appeared since the last
+            look, the program came to the front (`inFront` now, not at the last look) or a retry
+            is owed, those whose drive is there read their samples again; the samples that are
+            back are said as a host notice ("a sample is back: …") with a snapshot owed. The
+            first look only notes the drives. */
+        void watchMissingSamples (bool inFront);
 
         //==============================================================================
         // The control surfaces (daw/core/SessionRemote.cpp); message thread.

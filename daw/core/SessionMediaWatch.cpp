@@ -1,8 +1,12 @@
 // The session's watch of the media it plays: audio files the engine can no longer read, read
-// cut short, or that came back, said by name once each.
+// cut short, or that came back, said by name once each; samplers that read their samples
+// again when a drive returns or the program comes back to the front.
 #include "daw/core/Session.h"
 
+#include "daw/app/LostFileMapGuard.h"
 #include "daw/export/DawMissingMedia.h"
+#include "daw/instruments/SimplerPlugin.h"
+#include "daw/session/DawSamplerTimer.h"
 
 #include "engine/graph/AudioFileCache.h"
 #include "engine/model/AudioTrack.h"
@@ -176,5 +180,38 @@ void Session::watchLostAudio()
         if (! newly.isEmpty() || ! newlyCut.isEmpty() || ! back.isEmpty())
             hostRef.snapshotOwed (false);
     }
+}
+
+void Session::watchMissingSamples (bool inFront)
+{
+    auto* openEdit = edit();
+
+    if (openEdit == nullptr)
+        return;
+
+    auto& watched = mediaWatchState;
+    crashreport::refreshVolumes();
+    const int arrived = crashreport::g_volumesArrived.load();
+    const bool due = (watched.volumesArrivedSeen >= 0 && arrived != watched.volumesArrivedSeen) || (inFront && ! watched.wasInFront)
+                  || watched.sampleRetryOwed;
+
+    watched.volumesArrivedSeen = arrived;
+    watched.wasInFront = inFront;
+    watched.sampleRetryOwed = false;
+
+    if (! due)
+        return;
+
+    // Only samples whose drive is there again are worth a read.
+    const auto back = dawsession::retryMissingSamples (*openEdit, [] (const te::SimplerPlugin& sampler)
+    {
+        return ! crashreport::volumeOfPath (sampler.getSampleFile().getFullPathName()).second;
+    });
+
+    if (back.isEmpty())
+        return;
+
+    hostRef.watchNotice ("a sample is back: " + back.joinIntoString (", "));
+    hostRef.snapshotOwed (false);
 }
 }

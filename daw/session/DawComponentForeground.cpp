@@ -147,7 +147,7 @@ void DawComponent::enterForeground()
 
     // Plug-ins quarantined (or trusted) meanwhile; samples whose drive came back.
     syncQuarantineFromDisk();
-    sampleRetryOwed = true;
+    session->mediaWatch().sampleRetryOwed = true;
 
     // The remote ports, when another program has not taken them meanwhile.
     if (! applyOscConfig())

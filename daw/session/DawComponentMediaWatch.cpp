@@ -2,7 +2,7 @@
 // whose stream stopped advancing is reopened (its dead input dropped first) and, when that
 // does not help, reported once; after the session's look at the audio files that can no
 // longer be read (daw/core/SessionMediaWatch.cpp), plug-ins that lost their own files are
-// named; samplers load their samples again when a drive returns.
+// named; the samplers' look at their missing samples is the session's (watchMissingSamples).
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
@@ -12,11 +12,9 @@
 #include "daw/plugins/PluginGuard.h"
 #include "daw/plugins/PluginLostFiles.h"
 #include "daw/session/DawHealing.h"
-#include "daw/session/DawSamplerTimer.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/window/WindowTexts.h"
 
-#include "daw/instruments/SimplerPlugin.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/io/OutsideText.h"
 #include "engine/model/AudioTrack.h"
@@ -237,30 +235,5 @@ void DawComponent::watchLostAudio()
 //==============================================================================
 void DawComponent::watchMissingSamples()
 {
-    if (edit == nullptr)
-        return;
-
-    crashreport::refreshVolumes();
-    const int arrived = crashreport::g_volumesArrived.load();
-    const bool front = foregroundProcess != nullptr ? foregroundProcess() : juce::Process::isForegroundProcess();
-    const bool due = (volumesArrivedSeen >= 0 && arrived != volumesArrivedSeen) || (front && ! wasForeground) || sampleRetryOwed;
-
-    volumesArrivedSeen = arrived;
-    wasForeground = front;
-    sampleRetryOwed = false;
-
-    if (! due)
-        return;
-
-    // Only samples whose drive is there again are worth a read.
-    const auto back = dawsession::retryMissingSamples (*edit, [] (const te::SimplerPlugin& sampler)
-    {
-        return ! crashreport::volumeOfPath (sampler.getSampleFile().getFullPathName()).second;
-    });
-
-    if (back.isEmpty())
-        return;
-
-    showWatchNotice ("a sample is back: " + back.joinIntoString (", "));
-    markSnapshotOwed (false);
+    session->watchMissingSamples (foregroundProcess != nullptr ? foregroundProcess() : juce::Process::isForegroundProcess());
 }

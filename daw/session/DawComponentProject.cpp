@@ -35,38 +35,34 @@ void DawComponent::openEdit()
 {
     namespace opening = dawcore::opening;
 
-    lockHolderAtOpen = opening::foreignHolder (projectFolder);
-    const bool heldElsewhere = lockHolderAtOpen > 0;
-
-    if (heldElsewhere)
+    // The session's opening steps; the window adds what it shows and its rescue and library.
+    opening::OpenHooks hooks;
+    hooks.beforeLoad = [this]
     {
-        juce::MessageManager::callAsync ([message = opening::openTwiceText (projectFolder, lockHolderAtOpen)]
+        if (lockHolderAtOpen > 0)
         {
-            // Without a screen (a headless run) there is nowhere to show it.
-            if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
-                dawalerts::show ("Project open twice", message, juce::MessageBoxIconType::WarningIcon,
-                                 { { "OK", 0, dawalerts::Key::both } }, nullptr);
-        });
-    }
+            juce::MessageManager::callAsync ([message = opening::openTwiceText (projectFolder, lockHolderAtOpen)]
+            {
+                // Without a screen (a headless run) there is nowhere to show it.
+                if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+                    dawalerts::show ("Project open twice", message, juce::MessageBoxIconType::WarningIcon,
+                                     { { "OK", 0, dawalerts::Key::both } }, nullptr);
+            });
+        }
 
-    // Both copies write the lock: the newer one is the one a third copy should hear of.
-    if (! isScratch())
-        opening::writeLock (projectFolder);
+        // Rescue copies: from here on the rescue-save thread can ask this window for its edit.
+        registerForRescue();
 
-    recoveryOffered = dawsession::gatherRecoveryAtOpen (projectFolder, heldElsewhere);
-
-    // Rescue copies: from here on the rescue-save thread can ask this window for its edit.
-    registerForRescue();
-
-    dawsession::rekeyCopiedLibrary (engine, projectFolder);
-
-    if (projectFolder.getChildFile ("library.tracktion").existsAsFile())
-        library = dawsession::ensureLibraryProject (engine, projectFolder);
+        if (projectFolder.getChildFile ("library.tracktion").existsAsFile())
+            library = dawsession::ensureLibraryProject (engine, projectFolder);
+    };
 
     // The guard hears which hosted plug-ins the file names before any of them loads, so a
     // crash inside one during the load is pinned on it at the next start.
-    auto loaded = opening::loadEdit (engine, editFile, projectFolder,
-                                     [this] (const juce::File& file) { stampPluginPedalBeforeLoad (file, {}); }, &freezesLost);
+    hooks.beforeEditFile = [this] (const juce::File& file) { stampPluginPedalBeforeLoad (file, {}); };
+    hooks.freezesLost = &freezesLost;
+
+    auto loaded = opening::openFolder (engine, projectFolder, editFile, session->opening(), hooks);
     edit = std::move (loaded.edit);
 
     if (loaded.unreadable)
@@ -85,13 +81,10 @@ void DawComponent::openEdit()
     {
         trackNames = harvestNodes();
     }
-
-    dawsession::applyUndoPrefs (*edit);
 }
 
 void DawComponent::openUnreadableEdit (const dawcore::opening::LoadedEdit& loaded)
 {
-    editFileUnkept = loaded.kept == juce::File();
     trackNames = loaded.trackNames;
     stemsFromFolder = true;
     trackedNodes = loaded.nodes;

@@ -1,16 +1,10 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/project/EditDuplicate.h"
+
 juce::File DawComponent::brainDirForEditFile (const juce::File& file) const
 {
-    if (file == projectFolder.getChildFile ("session.tracktionedit"))
-        return projectFolder;
-
-    if (library != nullptr)
-        for (auto* item : library->getAllProjectItems())
-            if (item->isEdit() && item->getSourceFile() == file)
-                return editBrainDir (item);
-
-    return {};
+    return dawcore::editcopies::brainFolderOfEditFile (projectFolder, library.get(), file);
 }
 
 void DawComponent::noteRecovered (const juce::File& kept)

@@ -181,10 +181,33 @@ private:
     SurfaceSelection surfaceSelection;
     juce::String audioDeviceName;
     juce::File projectFolder, projectDir, editFile;
-    std::unique_ptr<tracktion::engine::Edit> edit;
+
+public:
+    /** The open project without a screen (daw/core/Session.h): it owns the edit, and it runs
+        the commands through the window's frame. Declared before every view, panel and worker,
+        so that it goes after them. */
+    std::unique_ptr<dawcore::Session> session { std::make_unique<dawcore::Session> (
+        engine, *this, [this] { return projectFolder; },
+        [this] (int commandId, const juce::var& args) { return invokeCommand (commandId, args); }) };
+
+private:
+    /** The open edit: the session's. What the window opens, switches to or lets go of is
+        the session's edit. */
+    std::unique_ptr<tracktion::engine::Edit>& edit = session->ownedEdit();
     std::unique_ptr<tracktion::engine::EditFileOperations> fileOperations;
 
 public:
+    /** What opening the folder left, the session's (daw/core/project/Opening.h): another live
+        copy's pid when it held the lock at opening (else 0), an unreadable edit file that
+        could be neither moved nor copied aside (a save must not write over it), why the
+        scratch folder became a project (empty while it has not), whether the other copy was
+        named when it did, and whether the project has recovery snapshots to offer. */
+    int& lockHolderAtOpen = session->opening().lockHolderAtOpen;
+    bool& editFileUnkept = session->opening().editFileUnkept;
+    juce::String& becameProjectReason = session->opening().becameProjectReason;
+    bool& lockWarningShown = session->opening().lockWarningShown;
+    bool& recoveryOffered = session->opening().recoveryOffered;
+
     /** The device hosts of the dock and of the zoomed device view, each starting on
         "master" with a fallback chain of its own (daw/devices/DawMonitorHost.h). */
     DawMonitorHost dockHost, zoomHost;
@@ -1291,7 +1314,6 @@ public:
 private:
     bool folderLooksEmpty = false;
     std::atomic<bool> scratch { false };
-    bool lockWarningShown = false;
     juce::WeakReference<DawComponent> weakSelf;
 
     juce::StringArray pickerPaths, pickerNames;

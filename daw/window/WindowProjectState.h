@@ -28,18 +28,8 @@ namespace dawwindow
 
         /** The tracks were made from the folder's audio (told to the brain once). */
         bool stemsFromFolder = false;
-        /** Another live copy's pid when it held the lock at opening, else 0. */
-        int lockHolderAtOpen = 0;
-        /** The unreadable edit file could be neither moved nor copied aside: it still lies at
-            the edit file's place and a save must not write over it. */
-        bool editFileUnkept = false;
         /** The settled load lets the session timer treat changes as the user's. */
         bool armed = false;
-        /** Why the scratch folder became a project (empty while it has not). */
-        juce::String becameProjectReason;
         bool keepEditChanged = false;
-
-        /** Set at opening when the project has recovery snapshots to offer. */
-        bool recoveryOffered = false;
     };
 }

@@ -40,13 +40,8 @@ namespace dawwindow
 
         //==============================================================================
         // Lost and returning media
-        // (The lost and cut-short files the watch saw are the session's: daw/core/MediaWatch.h.)
-        /** The count of volumes that appeared at the last look (-1 before the first). */
-        int volumesArrivedSeen = -1;
-        /** The application was in front at the last look. */
-        bool wasForeground = true;
-        /** Retry the missing samples at the next look (set on coming to the front). */
-        bool sampleRetryOwed = false;
+        // (The lost and cut-short files the watch saw, and what the look at the missing
+        // samples saw, are the session's: daw/core/MediaWatch.h.)
 
         //==============================================================================
         // The launcher's follow action and capture

@@ -80,6 +80,17 @@ namespace dawproject_form_tests
         return file;
     }
 
+    /** The peak of all channels between two times (seconds). */
+    inline float peakBetween (const juce::AudioBuffer<float>& b, double sampleRate, double from, double to)
+    {
+        const auto start = juce::jlimit (0, b.getNumSamples(), (int) (from * sampleRate));
+        const auto end = juce::jlimit (start, b.getNumSamples(), (int) (to * sampleRate));
+        float peak = 0.0f;
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            peak = std::max (peak, b.getMagnitude (c, start, end - start));
+        return peak;
+    }
+
     /** The strings of a reply's array. */
     inline juce::StringArray replyStrings (const juce::var& array)
     {

@@ -29,17 +29,7 @@ namespace dawproject_window
         return heard;
     }
 
-    /** The peak of all channels between two times (seconds). */
-    inline float peakBetween (const juce::AudioBuffer<float>& b, double sampleRate, double from, double to)
-    {
-        const auto start = juce::jlimit (0, b.getNumSamples(), (int) (from * sampleRate));
-        const auto end = juce::jlimit (start, b.getNumSamples(), (int) (to * sampleRate));
-        float peak = 0.0f;
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            peak = std::max (peak, b.getMagnitude (c, start, end - start));
-        return peak;
-    }
-
+    using dawproject_form_tests::peakBetween;
     using dawproject_form_tests::replyStrings;
 }
 

@@ -757,6 +757,26 @@ namespace core_library_tests
     };
 }
 
+TEST_F (CoreLibraryCommands, TheBrainFoldersOfTheProjectsEdits)
+{
+    using dawcore::editcopies::brainFolderOfEditFile;
+    EXPECT_EQ (brainFolderOfEditFile (folder, session->library().get(), folder.getChildFile ("session.tracktionedit")), folder);
+    EXPECT_EQ (brainFolderOfEditFile (folder, session->library().get(), folder.getChildFile ("Verse.tracktionedit")), juce::File())
+        << "no library yet";
+
+    ASSERT_NE (session->libraryForCommands(), nullptr);
+    auto verse = library().createNewItem (folder.getChildFile ("Verse.tracktionedit"), "edit", "Verse", {},
+                                          te::ProjectItem::Category::edit, false);
+    const auto id = verse->getID();
+    const auto expected = folder.getChildFile (".edits/" + juce::String::toHexString ((juce::uint32) id.getProjectID())
+                                               + "_" + juce::String::toHexString ((juce::uint32) id.getItemID()));
+
+    EXPECT_EQ (brainFolderOfEditFile (folder, session->library().get(), folder.getChildFile ("Verse.tracktionedit")), expected);
+    EXPECT_EQ (brainFolderOfEditFile (folder, session->library().get(), folder.getChildFile ("session.tracktionedit")), folder);
+    EXPECT_EQ (brainFolderOfEditFile (folder, session->library().get(), folder.getChildFile ("Other.tracktionedit")), juce::File());
+    EXPECT_EQ (dawcore::editcopies::editBrainFolder (folder, nullptr), folder);
+}
+
 class CoreLibraryImport : public CoreLibraryCommands
 {
 protected:

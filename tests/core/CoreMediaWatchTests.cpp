@@ -1,14 +1,17 @@
 // The lost-media watch on a session with no window: audio files the engine can no longer read
 // are said once by name and again when they come back, a file cut short while it plays is said
 // cut short and back only once whole, and the edit's own renders nobody plays are never said.
-// Each is a notice of the host's.
+// Each is a notice of the host's. Samplers read their samples again only when a drive or the
+// program came back.
 #include "daw/app/LostFileMapGuard.h"
+#include "daw/instruments/SimplerPlugin.h"
 
 #include "engine/graph/AudioFileCache.h"
 #include "engine/io/GuardedAudioReader.h"
 #include "engine/io/MappedReadGuard.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/PluginIdentifiers.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 
@@ -163,4 +166,42 @@ TEST_F (CoreMediaWatch, AFileCutShortWhileItPlaysIsSaidCutShortAndBackOnlyOnceWh
 
     reader.reset();
     sigaction (SIGBUS, &savedBusAction, nullptr);
+}
+
+TEST_F (CoreMediaWatch, ASampleComesBackOnlyWhenItsDriveOrTheProgramReturns)
+{
+    auto& e = edit();
+    e.ensureNumberOfAudioTracks (1);
+    auto* track = te::getAudioTracks (e)[0];
+    auto* sampler = dynamic_cast<te::SimplerPlugin*> (track->pluginList.insertPlugin (
+        juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::SimplerPlugin::xmlTypeName, nullptr), 0).get());
+    ASSERT_NE (sampler, nullptr);
+
+    const auto sample = home().getChildFile ("kick.wav");
+    sampler->state.setProperty (te::SimplerPlugin::sourceProp(), sample.getFullPathName(), nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([sampler] { return sampler->isSampleMissing(); }, 3000));
+
+    // The first look only records the volumes.
+    session->watchMissingSamples (true);
+    EXPECT_EQ (session->mediaWatch().volumesArrivedSeen, crashreport::g_volumesArrived.load());
+    ASSERT_TRUE (qtest::audio::write (sample, qtest::audio::sine (110.0, 0.5f, 0.5, 44100.0), 44100.0));
+    host.lines.add ("quiet");
+    session->watchMissingSamples (true);
+    EXPECT_EQ (statusText(), "quiet") << "nothing changed that would bring it back";
+    EXPECT_TRUE (sampler->isSampleMissing());
+
+    // Away and back to the front: the sample is read again.
+    session->watchMissingSamples (false);
+    EXPECT_TRUE (sampler->isSampleMissing());
+    session->watchMissingSamples (true);
+    EXPECT_EQ (statusText(), "a sample is back: kick");
+    EXPECT_TRUE (inFeed ("a sample is back: kick"));
+    EXPECT_FALSE (sampler->isSampleMissing());
+
+    // An owed retry with nothing missing says nothing.
+    session->mediaWatch().sampleRetryOwed = true;
+    host.lines.add ("quiet");
+    session->watchMissingSamples (true);
+    EXPECT_EQ (statusText(), "quiet");
+    EXPECT_FALSE (session->mediaWatch().sampleRetryOwed);
 }

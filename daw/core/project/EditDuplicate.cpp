@@ -23,6 +23,19 @@ juce::File editBrainFolder (const juce::File& projectFolder, const te::ProjectIt
     return projectFolder.getChildFile (".edits").getChildFile (editItem->getID().toStringSuitableForFilename());
 }
 
+juce::File brainFolderOfEditFile (const juce::File& projectFolder, const te::Project* library, const juce::File& editFile)
+{
+    if (editFile == projectFolder.getChildFile ("session.tracktionedit"))
+        return projectFolder;
+
+    if (library != nullptr)
+        for (auto* item : library->getAllProjectItems())
+            if (item->isEdit() && item->getSourceFile() == editFile)
+                return editBrainFolder (projectFolder, item);
+
+    return {};
+}
+
 juce::String fileNameFromName (const juce::String& name)
 {
     auto legal = juce::File::createLegalFileName (name.replaceCharacter ('/', '-').replaceCharacter ('\\', '-'))

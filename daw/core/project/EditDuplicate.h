@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tracktion::engine { class Project; }
+
 namespace dawcore
 {
     class Session;
@@ -15,6 +17,11 @@ namespace dawcore
         /** The brain folder of an edit of the project: the project folder itself for its main
             edit ("session.tracktionedit") or none, else ".edits/<the item's id>" in it. */
         juce::File editBrainFolder (const juce::File& projectFolder, const tracktion::engine::ProjectItem::Ptr& editItem);
+        /** The brain folder of one of the project's edit files: the project folder for
+            "session.tracktionedit", else that of the library's edit item the file is (see
+            editBrainFolder); the empty file for any other file, or with no library. */
+        juce::File brainFolderOfEditFile (const juce::File& projectFolder, const tracktion::engine::Project* library,
+                                          const juce::File& editFile);
 
         /** Duplicates the edit item into a new edit of the library named `name` (empty: "<its
             name> copy"), its file named after the name made safe: the open edit is written as it

@@ -115,7 +115,7 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     if (auto hosted = hostRef.openEdit (item))
         return *hosted;
 
-    if (ownEdit == nullptr)
+    if (isHeldByWindow() || ownEdit == nullptr)
         return dawcmd::failReply ("not an edit");
 
     if (const auto refused = editswitch::refusal (*this); ! refused.isVoid())

@@ -3,15 +3,20 @@
 #include "daw/core/project/Opening.h"
 
 #include "daw/app/WholeFile.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
+#include "daw/session/DawLibrary.h"
+#include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawProjectLock.h"
 #include "daw/session/DawRecovery.h"
+#include "daw/session/DawSaving.h"
 
 #include "engine/io/OutsideText.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/model/PluginManager.h"
 
 #include <unistd.h>
 
@@ -108,6 +113,42 @@ LoadedEdit loadEdit (te::Engine& engine, const juce::File& editFile, const juce:
         dawsession::makeFreshEditTrackless (*loaded.edit);
 
     loaded.nodes = dawsession::insertTrackedNodes (*loaded.edit, loaded.trackNames);
+    return loaded;
+}
+
+LoadedEdit openFolder (te::Engine& engine, const juce::File& projectFolder, const juce::File& editFile, ProjectOpening& state,
+                       const OpenHooks& hooks)
+{
+    // Without the device chain's plug-in types no track, and not the master, would get its chain.
+    if (! engine.getPluginManager().isBuiltInType (te::DeviceChainPlugin::xmlTypeName))
+        dawsession::registerNativeNodes (engine);
+
+    // The lock first: another live copy that holds it is named, and both copies write it
+    // (the newer one is the one a third copy should hear of). The recovery snapshots are
+    // gathered unless the other copy holds the project.
+    state.scratch = dawsession::folderIsNotAProject (projectFolder);
+    state.lockHolderAtOpen = foreignHolder (projectFolder);
+    const bool heldElsewhere = state.lockHolderAtOpen > 0;
+
+    if (! state.scratch)
+    {
+        writeLock (projectFolder);
+        state.lockWritten = true;
+    }
+
+    state.recoveryOffered = dawsession::gatherRecoveryAtOpen (projectFolder, heldElsewhere);
+    dawsession::rekeyCopiedLibrary (engine, projectFolder);
+
+    if (hooks.beforeLoad != nullptr)
+        hooks.beforeLoad();
+
+    auto loaded = loadEdit (engine, editFile, projectFolder, hooks.beforeEditFile, hooks.freezesLost);
+
+    // Saving over an edit file that could not be read is blocked while it cannot be kept.
+    if (loaded.unreadable)
+        state.editFileUnkept = loaded.kept == juce::File();
+
+    dawsession::applyUndoPrefs (*loaded.edit);
     return loaded;
 }
 

@@ -85,6 +85,31 @@ namespace dawcore
                              const std::function<void (const juce::File&)>& beforeLoad,
                              std::vector<dawsession::FreezeSaid>* freezesLost);
 
+        /** What the caller of openFolder adds to its steps. */
+        struct OpenHooks
+        {
+            /** Runs after the lock, the recovery's snapshots and the library's re-keying, just
+                before the edit loads (the session window registers its rescue and opens its
+                library here). */
+            std::function<void()> beforeLoad;
+            /** Hears the edit file before it loads (loadEdit's `beforeLoad`). */
+            std::function<void (const juce::File&)> beforeEditFile;
+            /** Receives the frozen tracks whose renders did not survive (loadEdit's). */
+            std::vector<dawsession::FreezeSaid>* freezesLost = nullptr;
+        };
+
+        /** The steps of opening a project folder, the same for a session and the session
+            window: the engine knows the device chain's plug-in types; `state` learns whether
+            the folder is a scratch folder and which other live copy holds its lock; a project
+            (never a scratch folder) gets this process's lock; the recovery snapshots are
+            gathered (unless the other copy holds the project) and a copied library is re-keyed;
+            then the edit file loads (loadEdit), an unreadable one that could not be kept aside
+            noted in `state`, and the user's undo settings apply to the edit. Saying what the
+            opening found (another copy, an unreadable file, the folder's audio) is the
+            caller's. */
+        LoadedEdit openFolder (tracktion::engine::Engine& engine, const juce::File& projectFolder, const juce::File& editFile,
+                               ProjectOpening& state, const OpenHooks& hooks = {});
+
         /** The status line of an unreadable edit set aside (or not) and rebuilt. */
         juce::String unreadableStatus (const LoadedEdit& loaded);
         /** The notice that stays until seen, naming the folder and the kept file. */

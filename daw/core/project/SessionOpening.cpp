@@ -19,16 +19,19 @@ namespace dawcore
 {
 bool Session::isScratch() const
 {
-    return ownEdit != nullptr ? openingState.scratch : hostRef.isScratch();
+    return isHeldByWindow() ? hostRef.isScratch() : openingState.scratch;
 }
 
 void Session::becomeProject (const juce::String& reason)
 {
-    if (ownEdit == nullptr)
+    if (isHeldByWindow())
     {
         hostRef.projectNeeded (reason);
         return;
     }
+
+    if (ownEdit == nullptr)
+        return;
 
     if (! openingState.scratch)
         return;
@@ -64,8 +67,8 @@ void Session::becomeProject (const juce::String& reason)
 
 void Session::offerRecovery (std::function<void (bool recovered)> done)
 {
-    const auto offer = openingState.recoveryOffered && ownEdit != nullptr ? opening::recoveryOffer (folder())
-                                                                           : opening::RecoveryOffer();
+    const bool offered = openingState.recoveryOffered && ! isHeldByWindow() && ownEdit != nullptr;
+    const auto offer = offered ? opening::recoveryOffer (folder()) : opening::RecoveryOffer();
 
     if (! offer.exists())
     {

@@ -1,17 +1,16 @@
-// DAWproject files imported through the window's own import (the command File ▸ Import
-// DAWproject… runs) and heard as their maker meant them: a loop over nested warped audio, a
-// warp to the file's tempo, a volume ramp in gain, the master and the folders of the
-// structure, levels past the fader and a ratio in percent. Each file is built here and
-// checked against the format's schema first; what the export plays is measured on its
-// samples. (A clip's notes arriving need no window: tests/core/CoreProjectImportTests.cpp.)
-#include "tests/app/AppDawprojectForm.h"
+// DAWproject files imported through the import the menu item runs (its command), on a session
+// with no window, and heard as their maker meant them: a loop over nested warped audio, a warp
+// to the file's tempo, a volume ramp in gain, the master and the folders of the structure,
+// levels past the fader and a ratio in percent. Each file is built here and checked against
+// the format's schema first; the new project opens as a session, and what its export plays is
+// measured on its samples. (A clip's notes arriving: tests/core/CoreProjectImportTests.cpp.)
+#include "tests/core/CoreDawprojectFixture.h"
 
-#include "tests/app/AppDawprojectWindow.h"
 #include "engine/model/TrackOutput.h"
 
 #include <cmath>
 
-namespace dawproject_plays_tests
+namespace core_dawproject_plays_tests
 {
     constexpr double playsRate = 44100.0;
 
@@ -93,56 +92,39 @@ namespace dawproject_plays_tests
     }
 }
 
-class AppDawprojectPlays : public AppDawprojectWindowTest
+class CoreDawprojectPlays : public core_dawproject::DawprojectSessionTest
 {
 protected:
-    std::unique_ptr<DawComponent> opened;
-
-    void TearDown() override
+    /** "<name>.dawproject" in the home, checked against the format's schema first: one track
+        playing a sweep of `audioSeconds` (the file `path`) through a looped warped clip
+        (playsLoopedWarpedClip). */
+    void writeWarpedFile (juce::File& file, const juce::String& name, double bpm, const juce::String& track, double durationBeats,
+                          double loopEndBeats, double warpedBeats, double audioSeconds, const juce::String& path)
     {
-        opened.reset();
-        AppDawprojectWindowTest::TearDown();
-    }
-
-    /** Imports the file and opens the new project in a window, as the switch the import
-        posts does; null (and a failure) when the import fails. */
-    DawComponent* importAndOpenWindow (const juce::File& file, juce::var* replyOut = nullptr)
-    {
-        const auto reply = importThroughWindow (file);
-        if (replyOut != nullptr)
-            *replyOut = reply;
-        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-        if (! (bool) reply["ok"])
-            return nullptr;
-
-        const auto project = reply["project"].toString();
-        EXPECT_TRUE (qtest::pumpUntil ([&] { return switched.contains (project); }, 10000));
-        opened = std::make_unique<DawComponent> (juce::File (project));
-        qtest::pumpFor (30);
-        EXPECT_NE (opened->getEdit(), nullptr);
-        return opened->getEdit() != nullptr ? opened.get() : nullptr;
+        using namespace dawproject_form_tests;
+        using namespace core_dawproject_plays_tests;
+        const auto xml = playsProject (bpm, formTrack ("t1", track),
+                                       "<Clips track=\"t1\" id=\"k1\">"
+                                           + playsLoopedWarpedClip (durationBeats, loopEndBeats, warpedBeats, audioSeconds, path) + "</Clips>");
+        QTEST_EXPECT_VALID_DAWPROJECT (xml);
+        file = formArchive (home().getChildFile (name + ".dawproject"), xml, { { path, playsChirp (audioSeconds) } });
     }
 };
 
 using namespace dawproject_form_tests;
-using namespace dawproject_plays_tests;
-using dawproject_window::exportOf;
-using dawproject_window::peakBetween;
-using dawproject_window::replyStrings;
+using namespace core_dawproject_plays_tests;
 
-TEST_F (AppDawprojectPlays, ALoopOverNestedWarpedAudioPlaysAsALoopedClip)
+TEST_F (CoreDawprojectPlays, ALoopOverNestedWarpedAudioPlaysAsALoopedClip)
 {
     // A 1-s sweep, warped to 2 beats at 120 BPM (its own speed), looped for 8.72 beats:
     // 4.36 s of it, the sweep again every second.
-    const auto xml = playsProject (120.0, formTrack ("t1", "Loops"),
-                                   "<Clips track=\"t1\" id=\"k1\">" + playsLoopedWarpedClip (8.72, 2.0, 2.0, 1.0, "audio/chirp.wav") + "</Clips>");
-    QTEST_EXPECT_VALID_DAWPROJECT (xml);
-    const auto file = formArchive (home().getChildFile ("Looped.dawproject"), xml, { { "audio/chirp.wav", playsChirp (1.0) } });
+    juce::File file;
+    ASSERT_NO_FATAL_FAILURE (writeWarpedFile (file, "Looped", 120.0, "Loops", 8.72, 2.0, 2.0, 1.0, "audio/chirp.wav"));
 
-    auto* window = importAndOpenWindow (file);
-    ASSERT_NE (window, nullptr);
+    auto* project = importAndOpen (file);
+    ASSERT_NE (project, nullptr);
 
-    auto* track = formTrackNamed (*window->getEdit(), "Loops");
+    auto* track = formTrackNamed (*project->edit(), "Loops");
     ASSERT_NE (track, nullptr);
     ASSERT_EQ (track->getClips().size(), 1) << "one looped clip, not the nested one alone";
     auto* clip = dynamic_cast<te::WaveAudioClip*> (track->getClips()[0]);
@@ -154,7 +136,7 @@ TEST_F (AppDawprojectPlays, ALoopOverNestedWarpedAudioPlaysAsALoopedClip)
     EXPECT_EQ (clip->getWarpTimeManager().getNumMarkers(), 2);
 
     double rate = 0.0;
-    const auto heard = exportOf (*window, rate);
+    const auto heard = exportOf (*project, rate);
     ASSERT_GT (heard.getNumSamples(), 0);
     EXPECT_NEAR (playsAudibleEnd (heard, rate), 4.36, 0.02) << "it plays for the outer clip's length";
 
@@ -164,27 +146,25 @@ TEST_F (AppDawprojectPlays, ALoopOverNestedWarpedAudioPlaysAsALoopedClip)
     EXPECT_LT (std::abs (playsLikeness (heard, rate, 0.1, 0.6, 0.3)), 0.5) << "the sweep is unlike itself elsewhere";
 }
 
-TEST_F (AppDawprojectPlays, AWarpedClipPlaysForTheLengthItsWarpsGiveAtTheFilesTempo)
+TEST_F (CoreDawprojectPlays, AWarpedClipPlaysForTheLengthItsWarpsGiveAtTheFilesTempo)
 {
     // 2.82 s of audio warped to 8 beats at 149 BPM: 3.2215 s on the timeline.
     const double seconds = 8.0 * 60.0 / 149.0;
-    const auto xml = playsProject (149.0, formTrack ("t1", "Break"),
-                                   "<Clips track=\"t1\" id=\"k1\">" + playsLoopedWarpedClip (8.0, 8.0, 8.0, 2.82, "audio/break.wav") + "</Clips>");
-    QTEST_EXPECT_VALID_DAWPROJECT (xml);
-    const auto file = formArchive (home().getChildFile ("Warped.dawproject"), xml, { { "audio/break.wav", playsChirp (2.82) } });
+    juce::File file;
+    ASSERT_NO_FATAL_FAILURE (writeWarpedFile (file, "Warped", 149.0, "Break", 8.0, 8.0, 8.0, 2.82, "audio/break.wav"));
 
-    auto* window = importAndOpenWindow (file);
-    ASSERT_NE (window, nullptr);
-    EXPECT_NEAR (window->getEdit()->tempoSequence.getBpmAt (te::TimePosition()), 149.0, 1.0e-6);
+    auto* project = importAndOpen (file);
+    ASSERT_NE (project, nullptr);
+    EXPECT_NEAR (project->edit()->tempoSequence.getBpmAt (te::TimePosition()), 149.0, 1.0e-6);
 
     double rate = 0.0;
-    const auto heard = exportOf (*window, rate);
+    const auto heard = exportOf (*project, rate);
     ASSERT_GT (heard.getNumSamples(), 0);
     EXPECT_NEAR (playsAudibleEnd (heard, rate), seconds, 0.01);
     EXPECT_GT (peakBetween (heard, rate, seconds - 0.3, seconds - 0.05), 0.2f) << "still sounding near its end, not silent from 2.82 s";
 }
 
-TEST_F (AppDawprojectPlays, AVolumeRampInGainKeepsItsShapeFromTheFirstSample)
+TEST_F (CoreDawprojectPlays, AVolumeRampInGainKeepsItsShapeFromTheFirstSample)
 {
     // The lane ramps 0 to 1 in gain over 8 beats (4 s): halfway is gain 0.5, -6 dB.
     const auto xml = playsProject (120.0, formTrack ("t1", "Pad", "<Volume unit=\"linear\" value=\"1\" min=\"0\" max=\"2\" id=\"v1\"/>"),
@@ -196,11 +176,11 @@ TEST_F (AppDawprojectPlays, AVolumeRampInGainKeepsItsShapeFromTheFirstSample)
     QTEST_EXPECT_VALID_DAWPROJECT (xml);
     const auto file = formArchive (home().getChildFile ("Ramp.dawproject"), xml, { { "audio/pad.wav", formWav (5.0) } });
 
-    auto* window = importAndOpenWindow (file);
-    ASSERT_NE (window, nullptr);
+    auto* project = importAndOpen (file);
+    ASSERT_NE (project, nullptr);
 
     double rate = 0.0;
-    const auto heard = exportOf (*window, rate);
+    const auto heard = exportOf (*project, rate);
     ASSERT_GT (heard.getNumSamples(), 0);
 
     // The source's peak is 0.5; a centred track plays it at its level.
@@ -215,7 +195,7 @@ TEST_F (AppDawprojectPlays, AVolumeRampInGainKeepsItsShapeFromTheFirstSample)
     EXPECT_LT (peakBetween (heard, rate, 0.0, 0.05), full * 0.03f) << "no burst at full level before the lane takes over";
 }
 
-TEST_F (AppDawprojectPlays, TheStructuresMasterFoldersSubmixesAndLevelsArriveAsTheFileHasThem)
+TEST_F (CoreDawprojectPlays, TheStructuresMasterFoldersSubmixesAndLevelsArriveAsTheFileHasThem)
 {
     using namespace dawproject_form_tests;
     const auto structure = juce::String (
@@ -239,13 +219,13 @@ TEST_F (AppDawprojectPlays, TheStructuresMasterFoldersSubmixesAndLevelsArriveAsT
     const auto file = formArchive (home().getChildFile ("Structure.dawproject"), xml, { { "audio/piano.wav", formWav (1.0) } });
 
     juce::var reply;
-    auto* window = importAndOpenWindow (file, &reply);
-    ASSERT_NE (window, nullptr);
+    auto* project = importAndOpen (file, &reply);
+    ASSERT_NE (project, nullptr);
     const auto notes = replyStrings (reply["notes"]);
 
     // The file's order, each folder before what it holds; the folder and the submix are buses.
     EXPECT_EQ (replyStrings (reply["tracks"]).joinIntoString ("|"), "bus:Drum Bus|bus:Keys Folder|Piano|Organ|Kick|Comp");
-    auto& edit = *window->getEdit();
+    auto& edit = *project->edit();
     auto* folder = formTrackNamed (edit, "bus:Keys Folder");
     auto* drums = formTrackNamed (edit, "bus:Drum Bus");
     ASSERT_NE (folder, nullptr);
@@ -263,7 +243,7 @@ TEST_F (AppDawprojectPlays, TheStructuresMasterFoldersSubmixesAndLevelsArriveAsT
         << "the master is the structure's master track";
 
     double rate = 0.0;
-    const auto heard = exportOf (*window, rate);
+    const auto heard = exportOf (*project, rate);
     ASSERT_GT (heard.getNumSamples(), 0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (peakBetween (heard, rate, 0.1, 0.9)), juce::Decibels::gainToDecibels (0.5f) - 6.0 - 6.02, 0.3)
         << "the folder's -6 dB and the master's are both heard";
