@@ -12,6 +12,7 @@
 #include "daw/core/DeckPlay.h"
 #include "daw/core/MediaWatch.h"
 #include "daw/core/MidiLearn.h"
+#include "daw/core/PluginPedal.h"
 #include "daw/core/RecordArms.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
@@ -133,6 +134,8 @@ namespace dawcore
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
         /** Where the session finds its channels' device chains (daw/core/AutomationOps.h). */
         ChainLookup& chainLookup() noexcept                     { return chains; }
+        /** The session's entry in the plug-in crash guard's list (daw/core/PluginPedal.h). */
+        PluginPedal& pluginPedal() noexcept                     { return pedal; }
         /** The recalled deck snapshot's follow action that waits to fire. */
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
         /** The user's track selection and focus. */
@@ -427,6 +430,7 @@ namespace dawcore
         ChannelState channelState;
         TransportMarks transportPlaces;
         ChainLookup chains;
+        PluginPedal pedal;
         DeckFollow deckFollowState;
         TrackSelection trackSelection;
         RecoveryState recoveryState;

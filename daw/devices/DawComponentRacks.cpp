@@ -35,18 +35,7 @@ te::RackType* DawComponent::rackFromArgs (const juce::var& args) const
 
 te::RackType* DawComponent::rackAt (int pluginIndex) const
 {
-    if (getEdit() == nullptr)
-        return nullptr;
-
-    auto* track = channelById (focusedNode);
-
-    if (track == nullptr || ! juce::isPositiveAndBelow (pluginIndex, track->pluginList.size()))
-        return nullptr;
-
-    if (auto* instance = dynamic_cast<te::RackInstance*> (track->pluginList[pluginIndex]))
-        return instance->getRackType().get();
-
-    return nullptr;
+    return dawcore::rackops::rackAt (*session, focusedNode, pluginIndex);
 }
 
 juce::String DawComponent::rackNativeTarget (te::RackType& rack, const juce::var& args, const juce::String& target,
@@ -57,22 +46,7 @@ juce::String DawComponent::rackNativeTarget (te::RackType& rack, const juce::var
 
 te::MacroParameter* DawComponent::macroParamFromTarget (const juce::String& text) const
 {
-    if (edit == nullptr || ! text.startsWith ("macro:"))
-        return nullptr;
-
-    const auto rest = text.fromFirstOccurrenceOf ("macro:", false, false);
-    const bool numbered = rest.containsChar ('#');
-    const auto rackName = numbered ? rest.upToLastOccurrenceOf ("#", false, false) : rest;
-    const int index = numbered ? rest.fromLastOccurrenceOf ("#", false, false).getIntValue() : 0;
-
-    if (rackName.isEmpty() || index < 0)
-        return nullptr;
-
-    for (auto* rack : edit->getRackList().getTypes())
-        if (rack->getName() == rackName)
-            return dawrack::macroAt (*rack, index);
-
-    return nullptr;
+    return edit != nullptr ? dawcore::rackops::macroFromTarget (*edit, text) : nullptr;
 }
 
 te::RackType* DawComponent::macroArmedRack() const

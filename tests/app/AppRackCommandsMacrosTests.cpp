@@ -1,5 +1,5 @@
-// Rack macros in the session window: macro target texts and arming map-by-touch on the shown
-// channel (the session's own macro commands are tests/core/CoreRackMacrosTests.cpp).
+// Rack macros in the session window: arming map-by-touch on the shown channel (the session's
+// own macro commands and the macro target texts are tests/core/CoreRackMacrosTests.cpp).
 #include "tests/app/AppRackCommandsFixture.h"
 
 namespace app_rack_macros_tests
@@ -15,22 +15,6 @@ namespace app_rack_macros_tests
 
 using namespace app_rack_commands_tests;
 using namespace app_rack_macros_tests;
-
-TEST_F (AppRackCommands, MacroTargetTextsNameAMacroOfARack)
-{
-    runOk ("rack.create", R"({"track":"Bass","name":"Drums"})");
-    auto* rack = rackNamed ("Drums");
-
-    struct Row { const char* text; int macro; };
-    const Row rows[] = {
-        { "macro:Drums#3", 3 }, { "macro:Drums#0", 0 }, { "macro:Drums", 0 }, { "macro:Drums#x", 0 },
-        { "macro:Drums#8", -1 }, { "macro:Drums#-1", -1 }, { "Drums#3", -1 }, { "Macro:Drums#3", -1 },
-        { "macro:Nope#3", -1 }, { "macro:#3", -1 },
-    };
-
-    for (auto& row : rows)
-        EXPECT_EQ (w->macroParamFromTarget (row.text), row.macro < 0 ? nullptr : dawrack::macroAt (*rack, row.macro)) << row.text;
-}
 
 TEST_F (AppRackCommands, ArmingMapByTouchOnTheShownChannel)
 {

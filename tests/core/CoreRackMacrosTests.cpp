@@ -1,7 +1,10 @@
 // Rack macros mapped onto the knobs inside a rack on a headless session: a hosted plug-in's
 // parameter and a built-in device's knob on a chain's device-chain plug-in (heard in the
-// rendered sound as the macro moves), and taking mappings off.
+// rendered sound as the macro moves), taking mappings off, and the target texts that name a
+// rack's macro.
 #include "tests/core/CoreRackSupport.h"
+
+#include "daw/core/RackOps.h"
 
 namespace core_rack_macros_tests
 {
@@ -241,4 +244,20 @@ TEST_F (CoreRackCommands, MovingAMacroCommitsTheBuiltInKnobsItDrivesToTheirChain
         runOk ("rack.macro_set", "{\"rack\":\"Dyn\",\"macro\":0,\"value\":" + juce::String (value) + "}");
         EXPECT_NEAR ((double) node->getChainVar()["entries"][0]["gain_db"], db, 1.0e-3) << value;
     }
+}
+
+TEST_F (CoreRackCommands, MacroTargetTextsNameAMacroOfARack)
+{
+    runOk ("rack.create", R"({"track":"Bass","name":"Drums"})");
+    auto* rack = rackNamed ("Drums");
+
+    struct Row { const char* text; int macro; };
+    const Row rows[] = {
+        { "macro:Drums#3", 3 }, { "macro:Drums#0", 0 }, { "macro:Drums", 0 }, { "macro:Drums#x", 0 },
+        { "macro:Drums#8", -1 }, { "macro:Drums#-1", -1 }, { "Drums#3", -1 }, { "Macro:Drums#3", -1 },
+        { "macro:Nope#3", -1 }, { "macro:#3", -1 },
+    };
+
+    for (auto& row : rows)
+        EXPECT_EQ (dawcore::rackops::macroFromTarget (edit(), row.text), row.macro < 0 ? nullptr : dawrack::macroAt (*rack, row.macro)) << row.text;
 }

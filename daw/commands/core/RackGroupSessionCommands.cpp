@@ -240,7 +240,7 @@ namespace rack_group_session_commands_detail
         }
 
         dawcore::devices::syncChainTails (*track, true, call.host);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         int index = -1;
 
         for (int i = 0; i < track->pluginList.size(); ++i)
@@ -351,7 +351,7 @@ namespace rack_group_session_commands_detail
         }
 
         dawcore::devices::syncChainTails (*track, true, call.host);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         call.host.devicesChanged (trackName);
 
         const int back = result.pluginsMoved + entries - droppedDevices;
