@@ -11,6 +11,8 @@
 #include "daw/core/DeckSelection.h"
 #include "daw/core/DeckPlay.h"
 #include "daw/core/MediaWatch.h"
+#include "daw/core/HostedList.h"
+#include "daw/core/MacroArm.h"
 #include "daw/core/MidiLearn.h"
 #include "daw/core/PluginPedal.h"
 #include "daw/core/RecordArms.h"
@@ -136,6 +138,10 @@ namespace dawcore
         ChainLookup& chainLookup() noexcept                     { return chains; }
         /** The session's entry in the plug-in crash guard's list (daw/core/PluginPedal.h). */
         PluginPedal& pluginPedal() noexcept                     { return pedal; }
+        /** The rack macro armed to be mapped by touch (daw/core/MacroArm.h). */
+        RackMacroArm& macroArm() noexcept                       { return rackMacroArm; }
+        /** The sampler boxes' waveforms by sample path (daw/core/HostedList.h). */
+        SamplerPeaks& samplerPeaks() noexcept                   { return samplerPeakCache; }
         /** The recalled deck snapshot's follow action that waits to fire. */
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
         /** The user's track selection and focus. */
@@ -431,6 +437,8 @@ namespace dawcore
         TransportMarks transportPlaces;
         ChainLookup chains;
         PluginPedal pedal;
+        RackMacroArm rackMacroArm;
+        SamplerPeaks samplerPeakCache;
         DeckFollow deckFollowState;
         TrackSelection trackSelection;
         RecoveryState recoveryState;

@@ -1,7 +1,8 @@
 // Rack chains seen from the session window: the rack a slot of the shown channel means, macro
-// target texts and arming map-by-touch of a macro; the lookups the commands share with the
-// session forward to daw/core/RackOps.cpp.
+// target texts and arming map-by-touch of a macro, all the session's (daw/core/RackOps.cpp,
+// daw/core/MacroArm.cpp).
 #include "daw/window/DawComponent.h"
+#include "daw/core/MacroArm.h"
 #include "daw/core/RackOps.h"
 
 #include "daw/devices/DeviceChain.h"
@@ -51,64 +52,10 @@ te::MacroParameter* DawComponent::macroParamFromTarget (const juce::String& text
 
 te::RackType* DawComponent::macroArmedRack() const
 {
-    if (edit == nullptr || macroArmIndex < 0 || ! macroArm.rack.isValid())
-        return nullptr;
-
-    for (auto* rack : edit->getRackList().getTypes())
-        if (rack->rackID == macroArm.rack)
-            return rack;
-
-    return nullptr;
+    return dawcore::macroarm::armedRack (*session);
 }
 
 void DawComponent::armRackMacroMap (int slot, int macroIndex)
 {
-    if (edit == nullptr)
-        return;
-
-    const bool arming = macroIndex >= 0;
-    const bool wasArmed = macroArmIndex >= 0;
-    auto& arm = macroArm;
-    macroArmIndex = arming ? macroIndex : -1;
-    arm.slot = arming ? slot : -1;
-    arm.rack = {};
-
-    if (arming)
-        if (auto* rack = rackAt (slot))
-            arm.rack = rack->rackID;
-
-    auto& learn = getEngine().getMidiLearnState();
-
-    if (! arming)
-    {
-        arm.deadline = 0.0;
-        arm.note.clear();
-
-        // A MIDI learn that waits keeps the learn state on.
-        if (midiLearnTarget == nullptr)
-            learn.setActive (false);
-
-        if (wasArmed)
-            setStatus ("Macro mapping cancelled");
-
-        return;
-    }
-
-    if (! arm.rack.isValid())
-    {
-        macroArmIndex = -1;
-        arm.slot = -1;
-        setStatus ("No rack there to map");
-        return;
-    }
-
-    arm.deadline = nowHiResMs() / 1000.0 + 600.0;
-    arm.note.clear();
-    learn.setActive (true);
-    // Only a control touched from now on counts.
-    edit->getParameterControlMappings().takePendingLearnParameter();
-
-    // The chain view's rack surfaces show the armed macro once plug-in boxes with rack
-    // surfaces exist; there are none to repaint yet.
-    setStatus ("Touch a control in the plug-in's editor to map it");
+    dawcore::macroarm::arm (*session, slot, macroIndex, nowHiResMs() / 1000.0);
 }

@@ -1,6 +1,6 @@
 // The user's yes for the assistant's pack calls that would replace what a pack holds, with no
 // window: which names an overwrite would replace, when the question is asked, and the note it
-// carries.
+// carries; and pack.remove, which always waits for it.
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/UserYes.h"
 #include "daw/content/SamplePackAdd.h"
@@ -53,4 +53,19 @@ TEST_F (CorePackGuards, AnOverwriteOfWhatThePackHoldsWaitsForTheUsersYes)
     const auto overPunchy = juce::JSON::parse (cases[0].args);
     EXPECT_TRUE (samplepacks::namesAddWouldReplace (overPunchy).isEmpty());
     EXPECT_FALSE (dawcmd::needsUserYes (*dawcmd::specForId (dawcmd::idForKey ("pack.add")), "pack.add", overPunchy));
+}
+
+TEST_F (CorePackGuards, TheAssistantsRemovalWaitsForTheUsersYes)
+{
+    const auto* row = dawcmd::specForId (dawcmd::idForKey ("pack.remove"));
+    ASSERT_NE (row, nullptr);
+    EXPECT_TRUE (row->needs_confirm);
+    const auto args = juce::JSON::parse (R"({"pack": "Drum Hits", "sound": "Kick"})");
+    EXPECT_TRUE (dawcmd::needsUserYes (*row, "pack.remove", args));
+    const auto question = dawcmd::userYesQuestion (*row, "pack.remove", args, session->library().get());
+    EXPECT_TRUE (question.contains ("Kick\" from the pack \"Drum Hits")) << question;
+    EXPECT_TRUE (question.contains ("\n\nIts files go to the Trash.\n")) << question;
+
+    for (auto* key : { "pack.create", "pack.list", "pack.read" })
+        EXPECT_FALSE (dawcmd::specForId (dawcmd::idForKey (key))->needs_confirm) << key;
 }
