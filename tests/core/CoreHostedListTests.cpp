@@ -15,6 +15,7 @@
 #include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ProgramEngine.h"
 #include "tests/support/TempHome.h"
 #include "engine/io/AudioFormats.h"
 
@@ -207,9 +208,7 @@ class CoreHostedList : public core_instrument_support::InstrumentSessionTest
 protected:
     std::unique_ptr<te::Engine> makeEngine() override
     {
-        return std::make_unique<te::Engine> (std::make_unique<te::PropertyStorage> ("QuorvelTests"),
-                                             std::make_unique<te::UIBehaviour>(),
-                                             std::make_unique<dawsession::DawEngineBehaviour>());
+        return qtest::programEngine();
     }
 
     te::ExternalPlugin& load (te::AudioTrack& track, const juce::String& name, int index)

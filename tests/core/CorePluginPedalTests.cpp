@@ -10,6 +10,7 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/ProgramEngine.h"
 
 namespace core_plugin_pedal_tests
 {
@@ -21,9 +22,7 @@ namespace core_plugin_pedal_tests
         /** The program's engine hooks: the quarantine list the guard keeps. */
         std::unique_ptr<te::Engine> makeEngine() override
         {
-            return std::make_unique<te::Engine> (std::make_unique<te::PropertyStorage> ("QuorvelTests"),
-                                                 std::make_unique<te::UIBehaviour>(),
-                                                 std::make_unique<dawsession::DawEngineBehaviour>());
+            return qtest::programEngine();
         }
 
         static dawguard::GuardPaths paths()         { return dawguard::defaultPaths(); }
@@ -38,20 +37,12 @@ namespace core_plugin_pedal_tests
             ASSERT_TRUE (f.replaceWithText (text));
         }
 
-        /** The track at index, made when missing, named. */
-        static te::AudioTrack& trackOf (te::Edit& edit, int index, const juce::String& name)
+        /** QTestGain hosted on the edit's first audio track. */
+        te::ExternalPlugin* hostGainOn (te::Edit& edit)
         {
-            edit.ensureNumberOfAudioTracks (index + 1);
-            auto& track = *te::getAudioTracks (edit)[index];
-            track.setName (name);
-            return track;
-        }
-
-        /** A test plug-in ("QTestGain", "QTestSynth") hosted first on a track. */
-        static te::ExternalPlugin* hostTestPlugin (te::Edit& edit, te::AudioTrack& track, const juce::String& name)
-        {
-            auto d = hosted_test::describeTestPlugin (edit.engine, name);
-            return d.has_value() ? hosted_test::host (edit, track, *d) : nullptr;
+            edit.ensureNumberOfAudioTracks (1);
+            const auto gain = hosted_test::describeTestPlugin (*engine, "QTestGain");
+            return gain.has_value() ? hosted_test::host (edit, *te::getAudioTracks (edit)[0], *gain) : nullptr;
         }
 
         /** Another session on a folder of the home, with the fixture's host. */
@@ -79,7 +70,7 @@ TEST_F (CorePluginPedal, SessionsNameTheirLivePluginsOnceAndTheLastToCloseDelete
 
     for (auto* s : { first.get(), second.get() })
     {
-        ASSERT_NE (hostTestPlugin (*s->edit(), trackOf (*s->edit(), 0, "Keys"), "QTestGain"), nullptr);
+        ASSERT_NE (hostGainOn (*s->edit()), nullptr);
         s->pluginPedal().refresh (s->edit());
     }
 
