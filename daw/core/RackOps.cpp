@@ -7,6 +7,7 @@
 
 #include "daw/devices/DeviceChain.h"
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/RackMacros.h"
 #include "daw/devices/RackModel.h"
 
 #include "engine/model/AudioTrack.h"
@@ -98,5 +99,41 @@ juce::String rackNativeTarget (te::RackType& rack, const juce::var& args, const 
 
     node = chainNode;
     return {};
+}
+
+te::RackType* rackAt (Session& session, const juce::String& channel, int pluginIndex)
+{
+    if (session.edit() == nullptr)
+        return nullptr;
+
+    auto* track = session.tracks().channelById (channel);
+
+    if (track == nullptr || ! juce::isPositiveAndBelow (pluginIndex, track->pluginList.size()))
+        return nullptr;
+
+    if (auto* instance = dynamic_cast<te::RackInstance*> (track->pluginList[pluginIndex]))
+        return instance->getRackType().get();
+
+    return nullptr;
+}
+
+te::MacroParameter* macroFromTarget (te::Edit& edit, const juce::String& text)
+{
+    if (! text.startsWith ("macro:"))
+        return nullptr;
+
+    const auto rest = text.fromFirstOccurrenceOf ("macro:", false, false);
+    const bool numbered = rest.containsChar ('#');
+    const auto rackName = numbered ? rest.upToLastOccurrenceOf ("#", false, false) : rest;
+    const int index = numbered ? rest.fromLastOccurrenceOf ("#", false, false).getIntValue() : 0;
+
+    if (rackName.isEmpty() || index < 0)
+        return nullptr;
+
+    for (auto* rack : edit.getRackList().getTypes())
+        if (rack->getName() == rackName)
+            return dawrack::macroAt (*rack, index);
+
+    return nullptr;
 }
 }

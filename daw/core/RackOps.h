@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace tracktion::engine { class DeviceChainPlugin; class Plugin; class RackType; }
+namespace tracktion::engine { class DeviceChainPlugin; class Edit; class MacroParameter; class Plugin; class RackType; }
 
 namespace dawcore
 {
@@ -34,5 +34,13 @@ namespace dawcore
             refusal text and `node` none. */
         juce::String rackNativeTarget (tracktion::engine::RackType&, const juce::var& args, const juce::String& target,
                                        tracktion::engine::DeviceChainPlugin*& node);
+
+        /** The rack at plug-in position `pluginIndex` of the channel (a track, "bus:…",
+            "return:…", "master"); none when the channel has no rack there or no edit is open. */
+        tracktion::engine::RackType* rackAt (Session&, const juce::String& channel, int pluginIndex);
+
+        /** The macro a target text names: "macro:<rack>#<n>" (n 0..7) or "macro:<rack>"
+            (its first), of the first rack of that name; none for any other text. */
+        tracktion::engine::MacroParameter* macroFromTarget (tracktion::engine::Edit&, const juce::String& text);
     }
 }

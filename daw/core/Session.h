@@ -13,7 +13,10 @@
 #include "daw/core/DeckSelection.h"
 #include "daw/core/DeckPlay.h"
 #include "daw/core/MediaWatch.h"
+#include "daw/core/HostedList.h"
+#include "daw/core/MacroArm.h"
 #include "daw/core/MidiLearn.h"
+#include "daw/core/PluginPedal.h"
 #include "daw/core/RecordArms.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
@@ -144,6 +147,12 @@ namespace dawcore
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
         /** Where the session finds its channels' device chains (daw/core/AutomationOps.h). */
         ChainLookup& chainLookup() noexcept                     { return chains; }
+        /** The session's entry in the plug-in crash guard's list (daw/core/PluginPedal.h). */
+        PluginPedal& pluginPedal() noexcept                     { return pedal; }
+        /** The rack macro armed to be mapped by touch (daw/core/MacroArm.h). */
+        RackMacroArm& macroArm() noexcept                       { return rackMacroArm; }
+        /** The sampler boxes' waveforms by sample path (daw/core/HostedList.h). */
+        SamplerPeaks& samplerPeaks() noexcept                   { return samplerPeakCache; }
         /** The recalled deck snapshot's follow action that waits to fire. */
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
         /** The user's track selection and focus. */
@@ -447,6 +456,9 @@ namespace dawcore
         ChannelState channelState;
         TransportMarks transportPlaces;
         ChainLookup chains;
+        PluginPedal pedal;
+        RackMacroArm rackMacroArm;
+        SamplerPeaks samplerPeakCache;
         DeckFollow deckFollowState;
         TrackSelection trackSelection;
         RecoveryState recoveryState;

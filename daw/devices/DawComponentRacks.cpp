@@ -1,7 +1,8 @@
 // Rack chains seen from the session window: the rack a slot of the shown channel means, macro
-// target texts and arming map-by-touch of a macro; the lookups the commands share with the
-// session forward to daw/core/RackOps.cpp.
+// target texts and arming map-by-touch of a macro, all the session's (daw/core/RackOps.cpp,
+// daw/core/MacroArm.cpp).
 #include "daw/window/DawComponent.h"
+#include "daw/core/MacroArm.h"
 #include "daw/core/RackOps.h"
 
 #include "daw/devices/DeviceChain.h"
@@ -35,18 +36,7 @@ te::RackType* DawComponent::rackFromArgs (const juce::var& args) const
 
 te::RackType* DawComponent::rackAt (int pluginIndex) const
 {
-    if (getEdit() == nullptr)
-        return nullptr;
-
-    auto* track = channelById (focusedNode);
-
-    if (track == nullptr || ! juce::isPositiveAndBelow (pluginIndex, track->pluginList.size()))
-        return nullptr;
-
-    if (auto* instance = dynamic_cast<te::RackInstance*> (track->pluginList[pluginIndex]))
-        return instance->getRackType().get();
-
-    return nullptr;
+    return dawcore::rackops::rackAt (*session, focusedNode, pluginIndex);
 }
 
 juce::String DawComponent::rackNativeTarget (te::RackType& rack, const juce::var& args, const juce::String& target,
@@ -57,84 +47,15 @@ juce::String DawComponent::rackNativeTarget (te::RackType& rack, const juce::var
 
 te::MacroParameter* DawComponent::macroParamFromTarget (const juce::String& text) const
 {
-    if (edit == nullptr || ! text.startsWith ("macro:"))
-        return nullptr;
-
-    const auto rest = text.fromFirstOccurrenceOf ("macro:", false, false);
-    const bool numbered = rest.containsChar ('#');
-    const auto rackName = numbered ? rest.upToLastOccurrenceOf ("#", false, false) : rest;
-    const int index = numbered ? rest.fromLastOccurrenceOf ("#", false, false).getIntValue() : 0;
-
-    if (rackName.isEmpty() || index < 0)
-        return nullptr;
-
-    for (auto* rack : edit->getRackList().getTypes())
-        if (rack->getName() == rackName)
-            return dawrack::macroAt (*rack, index);
-
-    return nullptr;
+    return edit != nullptr ? dawcore::rackops::macroFromTarget (*edit, text) : nullptr;
 }
 
 te::RackType* DawComponent::macroArmedRack() const
 {
-    if (edit == nullptr || macroArmIndex < 0 || ! macroArm.rack.isValid())
-        return nullptr;
-
-    for (auto* rack : edit->getRackList().getTypes())
-        if (rack->rackID == macroArm.rack)
-            return rack;
-
-    return nullptr;
+    return dawcore::macroarm::armedRack (*session);
 }
 
 void DawComponent::armRackMacroMap (int slot, int macroIndex)
 {
-    if (edit == nullptr)
-        return;
-
-    const bool arming = macroIndex >= 0;
-    const bool wasArmed = macroArmIndex >= 0;
-    auto& arm = macroArm;
-    macroArmIndex = arming ? macroIndex : -1;
-    arm.slot = arming ? slot : -1;
-    arm.rack = {};
-
-    if (arming)
-        if (auto* rack = rackAt (slot))
-            arm.rack = rack->rackID;
-
-    auto& learn = getEngine().getMidiLearnState();
-
-    if (! arming)
-    {
-        arm.deadline = 0.0;
-        arm.note.clear();
-
-        // A MIDI learn that waits keeps the learn state on.
-        if (midiLearnTarget == nullptr)
-            learn.setActive (false);
-
-        if (wasArmed)
-            setStatus ("Macro mapping cancelled");
-
-        return;
-    }
-
-    if (! arm.rack.isValid())
-    {
-        macroArmIndex = -1;
-        arm.slot = -1;
-        setStatus ("No rack there to map");
-        return;
-    }
-
-    arm.deadline = nowHiResMs() / 1000.0 + 600.0;
-    arm.note.clear();
-    learn.setActive (true);
-    // Only a control touched from now on counts.
-    edit->getParameterControlMappings().takePendingLearnParameter();
-
-    // The chain view's rack surfaces show the armed macro once plug-in boxes with rack
-    // surfaces exist; there are none to repaint yet.
-    setStatus ("Touch a control in the plug-in's editor to map it");
+    dawcore::macroarm::arm (*session, slot, macroIndex, nowHiResMs() / 1000.0);
 }

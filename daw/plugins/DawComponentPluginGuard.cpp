@@ -1,6 +1,6 @@
-// The session window's side of the plug-in crash guard: the pedal stamped before a load and
-// refreshed after every change of hosted plug-ins, and the timer's watch for plug-ins that
-// lost a file they were reading.
+// The session window's side of the plug-in crash guard: the session's pedal stamped before a
+// load and refreshed after every change of hosted plug-ins (daw/core/PluginPedal.h), and the
+// notice of plug-ins that lost a file they were reading.
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
@@ -22,35 +22,13 @@ namespace dawcomponent_guard_detail
 
 void DawComponent::stampPluginPedalBeforeLoad (const juce::File& editFile, juce::StringArray alsoLive)
 {
-    auto names = dawsession::hostedPluginNamesInEditFile (engine, editFile);
-
-    // Quarantined plug-ins will not load: a crash during the load is not theirs.
-    if (auto* behaviour = dynamic_cast<dawsession::DawEngineBehaviour*> (&engine.getEngineBehaviour()))
-        for (auto& name : behaviour->quarantined)
-            names.removeString (name, true);
-
-    for (auto& name : alsoLive)
-        if (! names.contains (name))
-            names.add (name);
-
-    if (names.isEmpty())
-        return;
-
-    dawguard::g_livePluginRegistry.set (pedalKey, names);
-    dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths());
-
-    if (dawguard::g_preloadStampObserver)
-        dawguard::g_preloadStampObserver (names);
+    session->pluginPedal().stampBeforeLoad (engine, editFile, alsoLive);
 }
 
 void DawComponent::refreshPluginPedal()
 {
     syncRackChainNodes();
-
-    // The pedal names what is live now: a crash inside a hosted plug-in is pinned on it.
-    dawguard::g_livePluginRegistry.set (pedalKey, edit != nullptr ? dawsession::hostedExternalPluginNames (*edit)
-                                                                   : juce::StringArray());
-    dawguard::setActivePlugins (dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths()));
+    session->pluginPedal().refresh (edit.get());
 
     // The plug-in boxes show their new state once the device-chain view exists to rebuild.
 }
@@ -62,8 +40,7 @@ void DawComponent::leavePluginGuard()
                                    [this] (const dawguard::PluginFilesLost& r) { return r.owner == this; }),
                    records.end());
 
-    dawguard::g_livePluginRegistry.remove (pedalKey);
-    dawguard::setActivePlugins (dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths()));
+    session->pluginPedal().leave();
 }
 
 void DawComponent::showNotice (const juce::String& text)

@@ -1,4 +1,5 @@
 #include "daw/window/DawComponent.h"
+#include "daw/core/ChainHooks.h"
 #include "daw/core/brain/MixApply.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -23,19 +24,7 @@ namespace dawcomponentchainnodes_detail
 //==============================================================================
 te::DeviceChainPlugin* DawComponent::nodeForTrack (const juce::String& id)
 {
-    const auto found = trackedNodes.find (id);
-
-    if (found == trackedNodes.end() || found->second == nullptr)
-        return nullptr;
-
-    auto* chain = found->second;
-
-    // Rack chains report nothing of their own; a wired chain is wired once.
-    if (chain->isWired() || id.startsWith ("rack:"))
-        return chain;
-
-    installChainHooks (id, *chain);
-    return chain;
+    return dawcore::chainhooks::wiredNode (*session, id);
 }
 
 void DawComponent::wireDuckSidechains()

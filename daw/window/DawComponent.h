@@ -1222,16 +1222,12 @@ public:
     /** Reads the edit's stored view state (folded groups and devices) into the window. */
     void readViewFromEdit();
 
-    /** The window's key in the plug-in guard's registry (a random UUID made when built). */
-    const juce::String pedalKey { juce::Uuid().toString() };
-
     //==============================================================================
     // Plug-in crash guard (daw/plugins/DawComponentPluginGuard.cpp)
-    /** Before an edit file loads: names its hosted plug-ins that will load (those not
-        quarantined) and alsoLive in the pedal; with none, changes nothing. */
+    /** The session's (dawcore::PluginPedal::stampBeforeLoad). */
     void stampPluginPedalBeforeLoad (const juce::File& editFile, juce::StringArray alsoLive);
-    /** Puts the edit's live hosted plug-ins into the registry, flushes the pedal and the
-        crash log's active plug-ins. */
+    /** The rack chains' nodes follow the edit (syncRackChainNodes) and the session's entry in
+        the crash guard's list names the edit's live hosted plug-ins (dawcore::PluginPedal::refresh). */
     void refreshPluginPedal();
     /** The session timer's lost-file poll: drains the lost-map reads, pins each new one on
         this edit's plug-ins, words the notice and keeps the records in line with the edit. */

@@ -1,6 +1,6 @@
 // The sample-pack commands through the session window: making a pack adds the root to the
-// browser's places once, and pack.remove waits for the user's yes when the assistant asks.
-// (The commands' refusals, listing, reading and removing are the core's tests.)
+// browser's places once. (The commands' refusals, listing, reading and removing, and the
+// user's yes pack.remove waits for, are the core's tests.)
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
@@ -60,20 +60,5 @@ namespace pack_commands_tests
         const auto second = runOk ("pack.create", R"({"name": "Bass"})");
         EXPECT_FALSE (second.hasProperty ("browser_place_added"));
         EXPECT_FALSE (lines.settled().joinIntoString (" | ").contains ("\"Bass\"")) << "no status line in the assistant's turn";
-    }
-
-    TEST_F (AppPackCommands, TheAssistantsRemovalWaitsForTheUsersYes)
-    {
-        const auto* row = dawcmd::specForId (dawcmd::idForKey ("pack.remove"));
-        ASSERT_NE (row, nullptr);
-        EXPECT_TRUE (row->needs_confirm);
-        const auto args = juce::JSON::parse (R"({"pack": "Drum Hits", "sound": "Kick"})");
-        EXPECT_TRUE (w->needsUserYes (*row, "pack.remove", args));
-        const auto question = w->agentConfirmText (*row, "pack.remove", args);
-        EXPECT_TRUE (question.contains ("Kick\" from the pack \"Drum Hits")) << question;
-        EXPECT_TRUE (question.contains ("\n\nIts files go to the Trash.\n")) << question;
-
-        for (auto* key : { "pack.create", "pack.list", "pack.read" })
-            EXPECT_FALSE (dawcmd::specForId (dawcmd::idForKey (key))->needs_confirm) << key;
     }
 }

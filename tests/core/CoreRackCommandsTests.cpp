@@ -1,7 +1,8 @@
 // Effect racks on a headless session: creating racks, their names, their parallel chains and
 // the hosted plug-ins inside them, and claiming, naming and setting their macro knobs, with
 // the built test plug-ins known to the engine (QTestGain, an effect; QTestSynth, an
-// instrument).
+// instrument), and the session's entry in the crash guard's pedal naming the plug-ins the
+// racks host.
 #include "tests/core/CoreRackSupport.h"
 
 using namespace core_rack_support;
@@ -291,4 +292,56 @@ TEST_F (CoreRackCommands, EveryRackCommandHasACase)
                        "rack.plugin_add", "rack.plugin_remove", "rack.plugin_move", "rack.macro_add", "rack.macro_set",
                        "rack.macro_map", "rack.macro_unmap", "rack.preset_save", "rack.preset_load" })
         EXPECT_FALSE (errorOf (run (key, R"({"rack":"Nope","track":"Nope"})")).endsWith ("is not available yet")) << key;
+}
+
+TEST_F (CoreRackCommands, PlugInsGoIntoChainsMoveAndLeave)
+{
+    runOk ("rack.create", R"({"track":"Bass","name":"R"})");
+    runOk ("rack.plugin_add", R"({"rack":"R","name":"QTestGain"})");
+    EXPECT_EQ (undoName(), "add plugin to rack chain");
+    EXPECT_EQ (sizesOf (chainsOf ("R")), std::vector<int> { 1 });
+
+    const auto dash = juce::String::fromUTF8 ("\xe2\x80\x94");
+    EXPECT_EQ (errorOf (run ("rack.plugin_add", R"({"rack":"R","name":"QTestSynth"})")),
+               "QTestSynth is an instrument " + dash + " it goes on a MIDI track's instrument slot (plugin.add), not in a rack chain");
+    EXPECT_EQ (errorOf (run ("rack.plugin_add", R"({"rack":"R","name":"Nope"})")), "plugin not found (scan first?): Nope");
+    EXPECT_EQ (errorOf (run ("rack.plugin_add", R"({"rack":"R","name":"QTestGain","chain":3})")), "no chain 3");
+
+    runOk ("rack.chain_add", R"({"rack":"R"})");
+    EXPECT_EQ (errorOf (run ("rack.plugin_add", R"({"rack":"R","name":"QTestGain"})")),
+               "rack.plugin_add needs chain: this rack has 2 chains (0-based)");
+
+    // Slot 0 goes first, 99 appends: mark each new plug-in by its id.
+    auto* rack = rackNamed ("R");
+    const auto firstId = dawrack::deriveChains (*rack)[0].plugins[0]->itemID;
+    runOk ("rack.plugin_add", R"({"rack":"R","name":"QTestGain","chain":0,"slot":0})");
+    auto chains = dawrack::deriveChains (*rack);
+    ASSERT_EQ (chains[0].plugins.size(), 2);
+    const auto headId = chains[0].plugins[0]->itemID;
+    EXPECT_NE (headId, firstId);
+    EXPECT_EQ (chains[0].plugins[1]->itemID, firstId);
+    runOk ("rack.plugin_add", R"({"rack":"R","name":"QTestGain","chain":0,"slot":99})");
+    chains = dawrack::deriveChains (*rack);
+    ASSERT_EQ (chains[0].plugins.size(), 3);
+    const auto tailId = chains[0].plugins[2]->itemID;
+    EXPECT_NE (tailId, firstId);
+
+    runOk ("rack.plugin_move", R"({"rack":"R","from_chain":0,"from_slot":0,"to_chain":0,"to_slot":-1})");
+    EXPECT_EQ (undoName(), "move rack plugin");
+    chains = dawrack::deriveChains (*rack);
+    ASSERT_EQ (chains[0].plugins.size(), 3);
+    EXPECT_EQ (chains[0].plugins[0]->itemID, firstId);
+    EXPECT_EQ (chains[0].plugins[2]->itemID, headId);
+
+    runOk ("rack.plugin_move", R"({"rack":"R","from_chain":0,"from_slot":1,"to_chain":1})");
+    EXPECT_EQ (sizesOf (dawrack::deriveChains (*rack)), (std::vector<int> { 2, 1 }));
+    EXPECT_EQ (errorOf (run ("rack.plugin_move", R"({"rack":"R","from_chain":1,"from_slot":4,"to_chain":0})")),
+               "no device at that from_chain/from_slot");
+
+    EXPECT_EQ (errorOf (run ("rack.plugin_remove", R"({"rack":"R","chain":1,"slot":1})")), "no device at that chain/slot");
+    runOk ("rack.plugin_remove", R"({"rack":"R","chain":1,"slot":0})");
+    EXPECT_EQ (undoName(), "remove plugin from rack chain");
+    EXPECT_EQ (sizesOf (dawrack::deriveChains (*rack)), (std::vector<int> { 2, 0 }));
+    const auto pedal = dawguard::pedalFile (dawguard::defaultPaths()).loadFileAsString();
+    EXPECT_TRUE (pedal.contains ("QTestGain")) << pedal;
 }

@@ -1,7 +1,11 @@
 // Rack macros mapped onto the knobs inside a rack on a headless session: a hosted plug-in's
 // parameter and a built-in device's knob on a chain's device-chain plug-in (heard in the
-// rendered sound as the macro moves), and taking mappings off.
+// rendered sound as the macro moves), taking mappings off, the target texts that name a
+// rack's macro, and arming a macro to be mapped by touch on the focused channel.
 #include "tests/core/CoreRackSupport.h"
+
+#include "daw/core/MacroArm.h"
+#include "daw/core/RackOps.h"
 
 namespace core_rack_macros_tests
 {
@@ -241,4 +245,56 @@ TEST_F (CoreRackCommands, MovingAMacroCommitsTheBuiltInKnobsItDrivesToTheirChain
         runOk ("rack.macro_set", "{\"rack\":\"Dyn\",\"macro\":0,\"value\":" + juce::String (value) + "}");
         EXPECT_NEAR ((double) node->getChainVar()["entries"][0]["gain_db"], db, 1.0e-3) << value;
     }
+}
+
+TEST_F (CoreRackCommands, MacroTargetTextsNameAMacroOfARack)
+{
+    runOk ("rack.create", R"({"track":"Bass","name":"Drums"})");
+    auto* rack = rackNamed ("Drums");
+
+    struct Row { const char* text; int macro; };
+    const Row rows[] = {
+        { "macro:Drums#3", 3 }, { "macro:Drums#0", 0 }, { "macro:Drums", 0 }, { "macro:Drums#x", 0 },
+        { "macro:Drums#8", -1 }, { "macro:Drums#-1", -1 }, { "Drums#3", -1 }, { "Macro:Drums#3", -1 },
+        { "macro:Nope#3", -1 }, { "macro:#3", -1 },
+    };
+
+    for (auto& row : rows)
+        EXPECT_EQ (dawcore::rackops::macroFromTarget (edit(), row.text), row.macro < 0 ? nullptr : dawrack::macroAt (*rack, row.macro)) << row.text;
+}
+
+TEST_F (CoreRackCommands, ArmingMapByTouchOnTheShownChannel)
+{
+    runOk ("plugin.add", R"({"track":"Bass","name":"QTestGain"})");
+    runOk ("rack.create", R"({"track":"Bass","name":"Arm"})");
+    const int rackSlot = rackIndexOn (*bass);
+    const int gainSlot = rackSlot == 0 ? 1 : 0;
+    session->selection().focused = "Bass";
+    auto& learn = engine->getMidiLearnState();
+    ASSERT_FALSE (learn.isActive());
+
+    EXPECT_EQ (dawcore::rackops::rackAt (*session, session->selection().focused, rackSlot), rackNamed ("Arm"));
+    EXPECT_EQ (dawcore::rackops::rackAt (*session, session->selection().focused, gainSlot), nullptr);
+    EXPECT_EQ (dawcore::rackops::rackAt (*session, session->selection().focused, 99), nullptr);
+
+    dawcore::macroarm::arm (*session, gainSlot, 2, 5.0);
+    EXPECT_EQ (status(), "No rack there to map");
+    EXPECT_FALSE (learn.isActive()) << "MIDI learn stays as it was";
+    EXPECT_EQ (session->macroArm().macro, -1);
+    EXPECT_EQ (dawcore::macroarm::armedRack (*session), nullptr);
+
+    dawcore::macroarm::arm (*session, rackSlot, 2, 5.0);
+    EXPECT_EQ (status(), "Touch a control in the plug-in's editor to map it");
+    EXPECT_TRUE (learn.isActive());
+    EXPECT_EQ (session->macroArm().macro, 2);
+    EXPECT_EQ (session->macroArm().slot, rackSlot);
+    EXPECT_NEAR (session->macroArm().deadline, 5.0 + 600.0, 1.0e-9);
+    EXPECT_EQ (dawcore::macroarm::armedRack (*session), rackNamed ("Arm"));
+
+    dawcore::macroarm::arm (*session, rackSlot, -1, 5.0);
+    EXPECT_EQ (status(), "Macro mapping cancelled");
+    EXPECT_FALSE (learn.isActive());
+    EXPECT_EQ (session->macroArm().macro, -1);
+    EXPECT_EQ (session->macroArm().slot, -1);
+    EXPECT_EQ (session->macroArm().deadline, 0.0);
 }

@@ -1,9 +1,11 @@
 // The synth preset commands on a headless session: saving with tags and the overwrite
 // rule, listing with category and words, renaming a preset a synth of the edit uses, and
-// what the store refuses of the factory bank.
+// what the store refuses of the factory bank, and the user's yes that saving over a user
+// preset waits for.
 #include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/checks/UserYes.h"
 #include "daw/instruments/SynthPatch.h"
 #include "daw/instruments/SynthPresets.h"
 #include "engine/plugins/FourOscPlugin.h"
@@ -137,5 +139,26 @@ namespace core_synth_preset_commands_tests
         EXPECT_EQ (deleted["deleted"].toString(), "LEAD/New");
         EXPECT_EQ (deleted["note"].toString(), "the file is in the Trash");
         EXPECT_FALSE (vessompresets::fileFor ("LEAD", "New").existsAsFile());
+    }
+
+    TEST_F (CoreSynthPresetCommands, SavingOverAUserPresetWaitsForTheUsersYesAsARackPresetDoes)
+    {
+        runOk ("instrument.preset_save", R"({"track": "Keys", "name": "Mine", "category": "BASS"})");
+        const auto* row = dawcmd::specForId (dawcmd::idForKey ("instrument.preset_save"));
+        ASSERT_NE (row, nullptr);
+
+        struct Case { const char* args; bool asks; };
+        for (auto c : { Case { R"({"track": "Keys", "name": "Mine", "category": "BASS", "overwrite": true})", true },
+                        Case { R"({"track": "Keys", "name": "Mine", "category": "BASS"})", false },
+                        Case { R"({"track": "Keys", "name": "Other", "category": "BASS", "overwrite": true})", false },
+                        Case { R"({"track": "Keys", "name": "Mine", "category": "PAD", "overwrite": true})", false },
+                        Case { R"({"track": "Keys", "name": "../Mine", "category": "BASS", "overwrite": true})", false } })
+            EXPECT_EQ (dawcmd::needsUserYes (*row, "instrument.preset_save", juce::JSON::parse (c.args)), c.asks) << c.args;
+
+        const auto question = dawcmd::userYesQuestion (*row, "instrument.preset_save",
+                                                       juce::JSON::parse (R"({"track": "Keys", "name": "Mine", "category": "BASS", "overwrite": true})"),
+                                                       session->library().get());
+        EXPECT_TRUE (question.contains ("Mine")) << question;
+        EXPECT_TRUE (question.contains ("This replaces the preset already saved under that name.")) << question;
     }
 }

@@ -5,6 +5,8 @@
 #include "daw/devices/RackPresets.h"
 #include "daw/instruments/SynthPresets.h"
 
+#include "engine/model/projects/Project.h"
+
 namespace dawcmd
 {
 bool needsUserYes (const Spec& row, const juce::String& key, const juce::var& args)
@@ -32,5 +34,41 @@ bool needsUserYes (const Spec& row, const juce::String& key, const juce::var& ar
         return ! samplepacks::namesAddWouldReplace (args).isEmpty();
 
     return false;
+}
+
+juce::String userYesQuestion (const Spec& row, const juce::String& key, const juce::var& args, tracktion::engine::Project* library)
+{
+    const auto text = [&args] (const char* name) { return args.getProperty (name, {}).toString(); };
+    juce::String subject;
+
+    if (key == "return.remove" || key == "bus.remove")
+    {
+        for (auto* name : { "id", "bus", "return" })
+            if (subject.isEmpty())
+                subject = text (name);
+    }
+    else if (key.startsWith ("edit.") || key == "library.remove")
+    {
+        if (library != nullptr)
+            if (auto item = library->getProjectItemForID (tracktion::engine::ProjectItemID (text ("id"))))
+                subject = item->getName();
+    }
+    else if (key == "rack.preset_save" || key == "instrument.preset_save" || key.startsWith ("plugin."))
+    {
+        subject = text ("name");
+    }
+    else if (key == "pack.remove")
+    {
+        const auto sound = text ("sound").isNotEmpty() ? text ("sound") : text ("instrument");
+        subject = sound + "\" from the pack \"" + text ("pack");
+    }
+    else if (key == "pack.add" || key == "pack.multisample")
+    {
+        subject = text ("pack");
+    }
+
+    const auto replaced = key == "pack.add" || key == "pack.multisample" ? samplepacks::namesAddWouldReplace (args)
+                                                                         : juce::StringArray();
+    return confirmQuestion (juce::String::fromUTF8 (row.title), key, args, subject, replaced);
 }
 }

@@ -202,7 +202,7 @@ namespace drum_session_commands_detail
         if (changed)
         {
             call.host.tracksChanged();
-            call.host.pluginsChanged();
+            call.pluginsChanged();
         }
 
         return Call::fail (text);
@@ -281,7 +281,7 @@ juce::var drumargs::promote (dawcmd::Call& call)
         return Call::fail (error);
 
     call.host.tracksChanged();
-    call.host.pluginsChanged();
+    call.pluginsChanged();
     return Call::ok();
 }
 
@@ -390,7 +390,7 @@ juce::var drumargs::padDeviceAdd (dawcmd::Call& call)
         node->syncChainProperty();
         node->setChain (description);
         node->commitChainUndoable();
-        call.host.pluginsChanged();
+        call.pluginsChanged();
     }
     else
     {
@@ -404,7 +404,7 @@ juce::var drumargs::padDeviceAdd (dawcmd::Call& call)
     }
 
     call.host.tracksChanged();
-    call.host.pluginsChanged();
+    call.pluginsChanged();
     return Call::ok();
 }
 

@@ -25,7 +25,7 @@ namespace plugin_guard_session_commands_detail
             followInEdit (*edit, name, &edit->getUndoManager());
         }
 
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         return Call::ok();
     }
 

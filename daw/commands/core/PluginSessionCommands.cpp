@@ -193,7 +193,7 @@ namespace plugin_session_commands_detail
         }
 
         list.insertPlugin (plugin, at);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
 
         auto reply = Call::ok();
         auto* o = reply.getDynamicObject();
@@ -226,7 +226,7 @@ namespace plugin_session_commands_detail
         const te::Plugin::Ptr held (plugin);
         dawsession::removeTrackPlugin (*call.edit(), *plugin);
         dawcore::devices::syncChainTails (*track, true, call.host);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         return Call::ok();
     }
 

@@ -104,7 +104,7 @@ namespace rack_device_commands_detail
 
         description["entries"].getArray()->add (entry);
         dawsession::commitChainStep (*node, description);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
 
         auto* o = new juce::DynamicObject();
         o->setProperty ("ok", true);
@@ -159,7 +159,7 @@ namespace rack_device_commands_detail
         }
 
         dropEmptyNode (*rack, *node);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         return Call::ok();
     }
 
@@ -243,7 +243,7 @@ namespace rack_device_commands_detail
         if (source != target)
             dropEmptyNode (*rack, *source);
 
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         auto* o = new juce::DynamicObject();
         o->setProperty ("ok", true);
         o->setProperty ("rides_moved", ridesMoved);

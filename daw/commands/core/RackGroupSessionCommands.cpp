@@ -237,7 +237,7 @@ namespace rack_group_session_commands_detail
         }
 
         dawcore::devices::syncChainTails (*track, true, call.host);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         int index = -1;
 
         for (int i = 0; i < track->pluginList.size(); ++i)
@@ -348,7 +348,7 @@ namespace rack_group_session_commands_detail
         }
 
         dawcore::devices::syncChainTails (*track, true, call.host);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         call.host.devicesChanged (trackName);
 
         const int back = result.pluginsMoved + entries - droppedDevices;

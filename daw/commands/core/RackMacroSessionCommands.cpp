@@ -87,7 +87,7 @@ namespace rack_macro_commands_detail
 
     juce::var mapped (Call& call)
     {
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         return Call::ok();
     }
 
@@ -135,7 +135,7 @@ namespace rack_macro_commands_detail
             if (! dawrack::mapMacroToParam (*rack, index, *knob, (float) lo, (float) hi))
                 return Call::fail ("could not map macro " + juce::String (index) + " to " + target);
 
-            call.host.pluginsChanged();
+            call.pluginsChanged();
             auto* o = new juce::DynamicObject();
             o->setProperty ("ok", true);
             o->setProperty ("target", target);
@@ -246,7 +246,7 @@ namespace rack_macro_commands_detail
             return Call::fail ("the rack preset \"" + name + "\" could not be read");
 
         dawsession::placeRackInstance (*track, *rack, dawsession::hostedInsertIndex (*track));
-        call.host.pluginsChanged();
+        call.pluginsChanged();
 
         auto* o = new juce::DynamicObject();
         o->setProperty ("ok", true);

@@ -72,7 +72,7 @@ namespace rack_commands_detail
             dawrack::addChain (rack, {});
 
         dawsession::placeRackInstance (track, rack, juce::jmin (index, track.pluginList.size()));
-        call.host.pluginsChanged();
+        call.pluginsChanged();
     }
 
     juce::var builtReply (const te::RackType& rack, int plugins, bool parallel)
@@ -87,7 +87,7 @@ namespace rack_commands_detail
 
     juce::var changed (Call& call)
     {
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         return Call::ok();
     }
 
@@ -191,7 +191,7 @@ namespace rack_commands_detail
         call.beginStep ("rename rack");
         rack->setName (name);
         dawrack::uniquifyRackName (*call.edit(), *rack);
-        call.host.pluginsChanged();
+        call.pluginsChanged();
 
         auto* o = new juce::DynamicObject();
         o->setProperty ("ok", true);
@@ -212,7 +212,7 @@ namespace rack_commands_detail
         if (index < 0)
             return Call::fail ("could not add a chain");
 
-        call.host.pluginsChanged();
+        call.pluginsChanged();
         auto* o = new juce::DynamicObject();
         o->setProperty ("ok", true);
         o->setProperty ("chain", index);

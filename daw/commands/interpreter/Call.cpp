@@ -199,6 +199,12 @@ double dawcmd::Call::arrangementPlayhead() const
     return e != nullptr ? e->getTransport().getPosition().inSeconds() : 0.0;
 }
 
+void dawcmd::Call::pluginsChanged() const
+{
+    session.pluginPedal().refresh (edit());
+    host.pluginsChanged();
+}
+
 juce::String dawcmd::Call::frozenRefusalOf (const tracktion::engine::Track* track) const
 {
     return track != nullptr ? dawsession::frozenRefusal (*track, "an edit of its clips or devices") : juce::String();

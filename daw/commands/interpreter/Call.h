@@ -130,6 +130,9 @@ namespace dawcmd
         /** The playhead as the arrangement shows it (the host's, a capture preview's or a held
             one first), else the transport's; 0 without an edit. */
         double arrangementPlayhead() const;
+        /** The hosted plug-ins changed: the session's entry in the crash guard's list names
+            what is live now, and the host follows (SessionHost::pluginsChanged). */
+        void pluginsChanged() const;
         /** The frozen refusal of a track for an edit of its clips or devices; empty for null. */
         juce::String frozenRefusalOf (const tracktion::engine::Track* track) const;
         /** The first audio track holding a rack whose id text (its name) is `rackId`; null when none. */

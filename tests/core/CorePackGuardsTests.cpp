@@ -1,12 +1,15 @@
-// The user's yes for the assistant's pack calls that would replace what a pack holds: which
-// names an overwrite would replace, when the question is asked, and the note it carries.
-#include "tests/app/AppPackPlanFixture.h"
+// The user's yes for the assistant's pack calls that would replace what a pack holds, with no
+// window: which names an overwrite would replace, when the question is asked, and the note it
+// carries; and pack.remove, which always waits for it.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/checks/UserYes.h"
+#include "daw/content/SamplePackAdd.h"
+#include "tests/core/CorePackPlanFixture.h"
 
-class AppPackGuards : public app_pack_plan_fixture::PackPlanTest {};
+class CorePackGuards : public core_pack_plan_fixture::PackPlanTest {};
 
-TEST_F (AppPackGuards, AnOverwriteOfWhatThePackHoldsWaitsForTheUsersYes)
+TEST_F (CorePackGuards, AnOverwriteOfWhatThePackHoldsWaitsForTheUsersYes)
 {
-    auto w = openSong();
     addRows (R"([{"name": "Punchy", "kind": "kick", "file": "One Shots/Kicks/Kick_Punchy.wav"},
                  {"name": "Snap", "kind": "snare", "file": "One Shots/Snares/Snare_Snap.wav"}])",
              R"([{"name": "Warm Keys", "folder": "Instruments/Warm Keys", "zones": []}])");
@@ -33,12 +36,12 @@ TEST_F (AppPackGuards, AnOverwriteOfWhatThePackHoldsWaitsForTheUsersYes)
         ASSERT_NE (row, nullptr);
         EXPECT_FALSE (row->needs_confirm) << c.key;
         EXPECT_EQ (samplepacks::namesAddWouldReplace (args).joinIntoString (", "), c.names) << c.args;
-        EXPECT_EQ (w->needsUserYes (*row, c.key, args), juce::String (c.names).isNotEmpty()) << c.args;
+        EXPECT_EQ (dawcmd::needsUserYes (*row, c.key, args), juce::String (c.names).isNotEmpty()) << c.args;
 
         if (juce::String (c.names).isEmpty())
             continue;
 
-        const auto question = w->agentConfirmText (*row, c.key, args);
+        const auto question = dawcmd::userYesQuestion (*row, c.key, args, session->library().get());
         EXPECT_TRUE (question.contains ("\n\nThis replaces what the pack already holds: " + juce::String (c.names) + ".\n\n"))
             << question;
         EXPECT_TRUE (question.startsWith ("The agent wants to " + juce::String (juce::CharPointer_UTF8 (row->title)).toLowerCase()
@@ -49,5 +52,20 @@ TEST_F (AppPackGuards, AnOverwriteOfWhatThePackHoldsWaitsForTheUsersYes)
     ASSERT_TRUE (pack.getChildFile ("pack.json").replaceWithText ("{ not json"));
     const auto overPunchy = juce::JSON::parse (cases[0].args);
     EXPECT_TRUE (samplepacks::namesAddWouldReplace (overPunchy).isEmpty());
-    EXPECT_FALSE (w->needsUserYes (*dawcmd::specForId (dawcmd::idForKey ("pack.add")), "pack.add", overPunchy));
+    EXPECT_FALSE (dawcmd::needsUserYes (*dawcmd::specForId (dawcmd::idForKey ("pack.add")), "pack.add", overPunchy));
+}
+
+TEST_F (CorePackGuards, TheAssistantsRemovalWaitsForTheUsersYes)
+{
+    const auto* row = dawcmd::specForId (dawcmd::idForKey ("pack.remove"));
+    ASSERT_NE (row, nullptr);
+    EXPECT_TRUE (row->needs_confirm);
+    const auto args = juce::JSON::parse (R"({"pack": "Drum Hits", "sound": "Kick"})");
+    EXPECT_TRUE (dawcmd::needsUserYes (*row, "pack.remove", args));
+    const auto question = dawcmd::userYesQuestion (*row, "pack.remove", args, session->library().get());
+    EXPECT_TRUE (question.contains ("Kick\" from the pack \"Drum Hits")) << question;
+    EXPECT_TRUE (question.contains ("\n\nIts files go to the Trash.\n")) << question;
+
+    for (auto* key : { "pack.create", "pack.list", "pack.read" })
+        EXPECT_FALSE (dawcmd::specForId (dawcmd::idForKey (key))->needs_confirm) << key;
 }
