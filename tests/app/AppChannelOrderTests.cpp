@@ -1,5 +1,6 @@
-// The window's track-list operations without views: dragging a lane to a new place in the
-// track order, exclusive solo, the project tempo, the ride mode and a command's key chord.
+// The window's track-list operations without views: exclusive solo, the project tempo, the
+// ride mode and a command's key chord (dragging a lane in the track order is held headless:
+// tests/core/CoreTrackOrderTests.cpp).
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTurnState.h"
@@ -58,68 +59,7 @@ namespace
                     return t;
             return nullptr;
         }
-
-        juce::String layout()
-        {
-            juce::StringArray out;
-
-            for (auto* t : te::getTopLevelTracks (edit()))
-                if (t->isAudioTrack() || t->isFolderTrack())
-                    out.add (t->getName());
-
-            return out.joinIntoString (" ");
-        }
-
-        int undoSteps()
-        {
-            auto& um = edit().getUndoManager();
-            int n = 0;
-
-            while (um.canUndo() && n < 100)
-            {
-                um.undo();
-                ++n;
-            }
-
-            for (int i = 0; i < n; ++i)
-                um.redo();
-
-            return n;
-        }
     };
-}
-
-TEST_F (AppChannelOrder, ALaneDroppedOnAGroupsLaneGoesAboveOrBelowTheGroupNeverIntoIt)
-{
-    ASSERT_EQ (layout(), "Drums Bass Gtr bus:1");
-
-    struct Case { const char* target; const char* after; };
-    const Case cases[] = {
-        { "Kick", "Gtr Drums Bass bus:1" },      // the group's first lane: above the group
-        { "Snare", "Drums Gtr Bass bus:1" },     // its second lane: below it
-        { "", "Drums Bass Gtr bus:1" },          // no target: after the last lane of its level
-        { "bus:1", "Drums Gtr Bass bus:1" },     // above the first lane routed into bus:1
-    };
-
-    for (auto& c : cases)
-    {
-        w->reorderTrack ("Gtr", c.target);
-        EXPECT_EQ (layout(), c.after) << "onto '" << c.target << "'";
-        EXPECT_EQ (track ("Gtr")->getParentTrack(), nullptr);
-        EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "reorder track");
-    }
-}
-
-TEST_F (AppChannelOrder, ADropThatChangesNothingRecordsNoStep)
-{
-    w->reorderTrack ("Gtr", "");
-    const auto steps = undoSteps();
-    w->reorderTrack ("Gtr", "");
-    w->reorderTrack ("Gtr", "Gtr");
-    w->reorderTrack ("Nope", "Kick");
-    w->reorderTrack ("Gtr", "Nope");
-    EXPECT_EQ (undoSteps(), steps);
-    EXPECT_EQ (layout(), "Drums Bass Gtr bus:1");
 }
 
 TEST_F (AppChannelOrder, ExclusiveSoloKeepsTheKeptTracksAndCountsTheRest)
