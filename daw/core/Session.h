@@ -12,6 +12,7 @@
 #include "daw/core/DeckPlay.h"
 #include "daw/core/MediaWatch.h"
 #include "daw/core/MidiLearn.h"
+#include "daw/core/MixSum.h"
 #include "daw/core/RecordArms.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
@@ -135,6 +136,8 @@ namespace dawcore
         ChainLookup& chainLookup() noexcept                     { return chains; }
         /** The recalled deck snapshot's follow action that waits to fire. */
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
+        /** The mix-sum watch: the master against the sum of its tracks while playing. */
+        MixSum& mixSum() noexcept                               { return mixSumState; }
         /** The user's track selection and focus. */
         TrackSelection& selection() noexcept                    { return trackSelection; }
         /** The launcher deck as a player: its playback, its capture and its slot takes. */
@@ -428,6 +431,7 @@ namespace dawcore
         TransportMarks transportPlaces;
         ChainLookup chains;
         DeckFollow deckFollowState;
+        MixSum mixSumState;
         TrackSelection trackSelection;
         RecoveryState recoveryState;
         AutosaveState autosaveState;

@@ -22,19 +22,6 @@ namespace session_track_verbs_detail
 {
     juce::String dash()     { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
 
-    /** The selection names the track by its new name (a host that keeps it has already
-        carried it; nothing is left to change then). */
-    void selectionFollowsRename (dawcore::TrackSelection& selection, const juce::String& oldName, const juce::String& newName)
-    {
-        for (auto& id : selection.selected)
-            if (id == oldName)
-                id = newName;
-
-        for (auto* id : { &selection.anchor, &selection.focused })
-            if (*id == oldName)
-                *id = newName;
-    }
-
     /** The selection lets go of a track that left (a host that moved its focus on already
         did). */
     void selectionForgets (dawcore::TrackSelection& selection, const juce::String& id)
@@ -150,7 +137,8 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
     retargetOutputs (*lane, oldName, name, undo);
     dawsession::renameTrackInLauncherSnapshots (*e, oldName, name);
     hostRef.trackRenamed (*lane, oldName);
-    selectionFollowsRename (trackSelection, oldName, name);
+    // (A host that keeps the selection has already carried it; nothing is left to change then.)
+    dawcore::followRename (trackSelection, oldName, name);
     hostRef.statusNow ("renamed to " + name);
     return name;
 }
