@@ -11,6 +11,7 @@
 #include "engine/model/TrackOutput.h"
 #include "engine/model/tempo/TempoSequence.h"
 
+#include "tests/support/GroupedTrackOrder.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
@@ -27,20 +28,7 @@ namespace
         {
             TempHomeTest::SetUp();
             w = std::make_unique<DawComponent> (folderInHome ("Song"));
-
-            while (! te::getAudioTracks (edit()).isEmpty())
-                edit().deleteTrack (te::getAudioTracks (edit()).getFirst());
-
-            // [Drums: Kick, Snare] Bass Gtr bus:1, with Bass playing into bus:1.
-            auto folder = edit().insertNewFolderTrack (te::TrackInsertPoint::getEndOfTracks (edit()), nullptr, true);
-            folder->setName ("Drums");
-
-            for (auto* name : { "Kick", "Snare", "Bass", "Gtr", "bus:1" })
-                dawsession::addBlankAudioTrack (edit(), name, nullptr);
-
-            edit().moveTrack (track ("Snare"), te::TrackInsertPoint (folder.get(), nullptr));
-            edit().moveTrack (track ("Kick"), te::TrackInsertPoint (folder.get(), nullptr));
-            track ("Bass")->getOutput().setOutputToTrack (track ("bus:1"));
+            qtest::makeGroupedTrackOrder (edit());
         }
 
         void TearDown() override

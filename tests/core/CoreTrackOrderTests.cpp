@@ -1,11 +1,8 @@
 // Dragging a lane to a new place in the track order on a session with no window: a group is
 // passed over, never entered, and a drop that changes nothing records no step.
 #include "daw/core/TrackStructure.h"
-#include "daw/session/DawBlankTrack.h"
 #include "tests/support/CoreSessionFixture.h"
-
-#include "engine/model/FolderTrack.h"
-#include "engine/model/TrackOutput.h"
+#include "tests/support/GroupedTrackOrder.h"
 
 namespace core_track_order_detail
 {
@@ -18,19 +15,7 @@ namespace core_track_order_detail
         void SetUp() override
         {
             SessionTest::SetUp();
-
-            while (! te::getAudioTracks (edit()).isEmpty())
-                edit().deleteTrack (te::getAudioTracks (edit()).getFirst());
-
-            auto folder = edit().insertNewFolderTrack (te::TrackInsertPoint::getEndOfTracks (edit()), nullptr, true);
-            folder->setName ("Drums");
-
-            for (auto* name : { "Kick", "Snare", "Bass", "Gtr", "bus:1" })
-                dawsession::addBlankAudioTrack (edit(), name, nullptr);
-
-            edit().moveTrack (trackNamed ("Snare"), te::TrackInsertPoint (folder.get(), nullptr));
-            edit().moveTrack (trackNamed ("Kick"), te::TrackInsertPoint (folder.get(), nullptr));
-            trackNamed ("Bass")->getOutput().setOutputToTrack (trackNamed ("bus:1"));
+            qtest::makeGroupedTrackOrder (edit());
         }
 
         bool reorder (const juce::String& name, const juce::String& target)
