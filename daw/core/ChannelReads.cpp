@@ -1,9 +1,11 @@
 #include "daw/core/ChannelReads.h"
 
 #include "daw/app/StoredIds.h"
+#include "daw/core/AutomationOps.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/RoutingOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/SurfaceWiring.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
@@ -164,6 +166,17 @@ juce::StringArray keyTargets (Session& session, const juce::String& key)
 
 namespace dawcore::channelreads
 {
+int rideModeFor (Session& session, const juce::String& name)
+{
+    if (session.edit() == nullptr)
+        return (int) te::AutomationMode::read;
+
+    if (auto* lane = session.tracks().trackById (name))
+        return (int) lane->getAutomationMode();
+
+    return automationArmed (session) ? (int) preferredAutomationMode() : (int) te::AutomationMode::read;
+}
+
 bool takesPartInSelection (const juce::String& key)
 {
     return key.isNotEmpty() && key != "master" && ! key.startsWith ("vca:");

@@ -40,6 +40,11 @@ namespace dawcore
             the key, else the key alone. */
         juce::StringArray keyTargets (Session&, const juce::String& key);
 
+        /** The automation mode a fader ride on the channel writes in (a te::AutomationMode):
+            a track's own mode, else the preferred mode while any track writes
+            (automationArmed), else read. */
+        int rideModeFor (Session&, const juce::String& name);
+
         /** A channel a key across the selection acts on: not the master, not a VCA. */
         bool takesPartInSelection (const juce::String& key);
     }

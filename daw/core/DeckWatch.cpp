@@ -67,6 +67,14 @@ namespace
         return earliest;
     }
 
+    /** The file becomes the lane's source for the brain: written on the lane, registered by
+        the host. */
+    void takeAsSource (Session& session, te::AudioTrack& lane, const juce::File& file)
+    {
+        lane.state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
+        session.host().stemSourceReplaced (lane, file, 0.0);
+    }
+
     /** Runs the command by key; its refusal shows on the host's status line. */
     void runShowingRefusal (Session& session, const juce::String& key, const juce::var& args)
     {
@@ -200,12 +208,28 @@ void syncPlayedSources (Session& session)
         const juce::File file (entry->second);
 
         if (entry->second != dawsession::brainAudioSource (*track) && track->getClips().isEmpty() && file.existsAsFile())
-        {
-            track->state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
-            session.host().stemSourceReplaced (*track, file, 0.0);
-        }
+            takeAsSource (session, *track, file);
     }
 
     played.clear();
+}
+
+void syncLiveSources (Session& session)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        if (! dawsession::isDeckChannel (*track) || ! track->getClips().isEmpty())
+            continue;
+
+        const juce::File file (dawsession::liveSlotSource (*track));
+
+        if (file.existsAsFile() && file.getFullPathName() != dawsession::brainAudioSource (*track))
+            takeAsSource (session, *track, file);
+    }
 }
 }

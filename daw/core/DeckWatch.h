@@ -24,5 +24,9 @@ namespace dawcore
             of its own and whose file still exists takes the file as its source (the host
             registers it, `stemSourceReplaced`); the notes are spent. */
         void syncPlayedSources (Session&);
+
+        /** Each deck channel with no clip of its own whose live pad plays a file that is not
+            yet its source for the brain takes that file as its source (`stemSourceReplaced`). */
+        void syncLiveSources (Session&);
     }
 }

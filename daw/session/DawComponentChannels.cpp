@@ -3,6 +3,7 @@
 // tempo, and three read-only queries.
 #include "daw/window/DawComponent.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/ChannelReads.h"
 #include "daw/core/SurfaceWiring.h"
 #include "daw/core/TrackStructure.h"
 #include "daw/app/Prefs.h"
@@ -50,13 +51,7 @@ int DawComponent::prefAutomationMode() const
 
 int DawComponent::rideModeFor (const juce::String& name) const
 {
-    if (edit == nullptr)
-        return (int) tracktion::engine::AutomationMode::read;
-
-    if (auto* lane = trackById (name))
-        return (int) lane->getAutomationMode();
-
-    return automationArmed() ? prefAutomationMode() : (int) tracktion::engine::AutomationMode::read;
+    return dawcore::channelreads::rideModeFor (*session, name);
 }
 
 juce::String DawComponent::chordFor (int commandId) const
