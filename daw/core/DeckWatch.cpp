@@ -2,6 +2,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/core/Session.h"
+#include "daw/core/ShownRefusal.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"
@@ -78,13 +79,7 @@ namespace
     /** Runs the command by key; its refusal shows on the host's status line. */
     void runShowingRefusal (Session& session, const juce::String& key, const juce::var& args)
     {
-        const auto reply = session.run (key, args);
-
-        if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok"))
-        {
-            const auto error = object->getProperty ("error");
-            session.host().status (error.isVoid() ? juce::String ("that didn't apply") : error.toString());
-        }
+        showRefusal (session.host(), session.run (key, args));
     }
 }
 

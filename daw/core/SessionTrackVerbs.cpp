@@ -2,6 +2,7 @@
 // own gestures ask of the session. What the host keeps of the tracks (chain nodes, the
 // brain's stems, focus and selection, the views) follows through its track hooks.
 #include "daw/core/Session.h"
+#include "daw/core/ShownRefusal.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawBlankTrack.h"
@@ -33,15 +34,6 @@ namespace session_track_verbs_detail
                 held->clear();
     }
 
-    /** A command's failed reply goes to the status line, as the window's checked runs show it. */
-    void sayFailure (dawcore::SessionHost& host, const juce::var& reply)
-    {
-        if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok"))
-        {
-            const auto error = object->getProperty ("error");
-            host.status (error.isVoid() ? juce::String ("that didn't apply") : error.toString());
-        }
-    }
 }
 
 namespace dawcore
@@ -102,7 +94,7 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
         args->setProperty (bus ? "bus" : "id", oldName.fromFirstOccurrenceOf (":", false, false));
         args->setProperty ("new_name", name);
         const auto answer = run (bus ? "bus.rename" : "return.rename", juce::var (args));
-        sayFailure (hostRef, answer);
+        dawcore::showRefusal (hostRef, answer);
 
         if (reply != nullptr)
             *reply = answer;
@@ -172,7 +164,7 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
         else
         {
             args->setProperty ("id", id.fromFirstOccurrenceOf (":", false, false));
-            sayFailure (hostRef, run ("return.remove", juce::var (args)));
+            dawcore::showRefusal (hostRef, run ("return.remove", juce::var (args)));
         }
 
         return;
