@@ -14,7 +14,8 @@ namespace dawcore
     /** The launcher deck as a player, held by the session (`Session::deck`): whether the deck
         owns playback (or waits for its launched pads to sound before it takes it over), where
         the arrangement goes back to when it hands playback back, the capture of what the deck
-        plays into the arrangement, and the slot takes recorded into pads until they land.
+        plays into the arrangement, the slot takes recorded into pads until they land, and the
+        files the pads played.
         What shows the session reads it; the session's deck operations
         (daw/core/SessionDeck.cpp) write it. Message thread. */
     struct DeckPlay
@@ -41,5 +42,10 @@ namespace dawcore
         std::vector<dawsession::SlotRecordRestore> pendingSlotTakes;
         double slotTakeAskedBeat = -1.0, slotTakeStartBeat = -1.0, slotTakePlannedBars = 0.0;
         double slotRecordStopBeat = -1.0;
+
+        /** The file each channel's pad last played while the deck ran, by channel name: it
+            becomes the channel's source for the brain once playback stops
+            (daw/core/DeckWatch.h). */
+        std::map<juce::String, juce::String> playedSources;
     };
 }

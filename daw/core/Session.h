@@ -17,6 +17,7 @@
 #include "daw/core/MacroArm.h"
 #include "daw/core/MidiLearn.h"
 #include "daw/core/PluginPedal.h"
+#include "daw/core/MixSum.h"
 #include "daw/core/RecordArms.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
@@ -155,6 +156,8 @@ namespace dawcore
         SamplerPeaks& samplerPeaks() noexcept                   { return samplerPeakCache; }
         /** The recalled deck snapshot's follow action that waits to fire. */
         DeckFollow& deckFollow() noexcept                       { return deckFollowState; }
+        /** The mix-sum watch: the master against the sum of its tracks while playing. */
+        MixSum& mixSum() noexcept                               { return mixSumState; }
         /** The user's track selection and focus. */
         TrackSelection& selection() noexcept                    { return trackSelection; }
         /** The launcher deck as a player: its playback, its capture and its slot takes. */
@@ -460,6 +463,7 @@ namespace dawcore
         RackMacroArm rackMacroArm;
         SamplerPeaks samplerPeakCache;
         DeckFollow deckFollowState;
+        MixSum mixSumState;
         TrackSelection trackSelection;
         RecoveryState recoveryState;
         AutosaveState autosaveState;

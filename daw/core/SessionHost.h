@@ -264,6 +264,12 @@ namespace dawcore
         {
             juce::ignoreUnused (path, stem, bus, copySource, optional, startS);
         }
+        /** The file is now the lane's audio source for the brain (written on the lane), from
+            `startS` on: the brain takes the lane's stem from it, replacing its earlier one. */
+        virtual void stemSourceReplaced (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS)
+        {
+            juce::ignoreUnused (lane, file, startS);
+        }
         /** A lane is about to take a dropped file over as its stem under `newName` (it still
             has its old name): what the host keeps of it by name follows, and the stem it
             played leaves what the brain holds. */

@@ -2,6 +2,7 @@
 // own gestures ask of the session. What the host keeps of the tracks (chain nodes, the
 // brain's stems, focus and selection, the views) follows through its track hooks.
 #include "daw/core/Session.h"
+#include "daw/core/ShownRefusal.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawBlankTrack.h"
@@ -22,19 +23,6 @@ namespace session_track_verbs_detail
 {
     juce::String dash()     { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
 
-    /** The selection names the track by its new name (a host that keeps it has already
-        carried it; nothing is left to change then). */
-    void selectionFollowsRename (dawcore::TrackSelection& selection, const juce::String& oldName, const juce::String& newName)
-    {
-        for (auto& id : selection.selected)
-            if (id == oldName)
-                id = newName;
-
-        for (auto* id : { &selection.anchor, &selection.focused })
-            if (*id == oldName)
-                *id = newName;
-    }
-
     /** The selection lets go of a track that left (a host that moved its focus on already
         did). */
     void selectionForgets (dawcore::TrackSelection& selection, const juce::String& id)
@@ -46,15 +34,6 @@ namespace session_track_verbs_detail
                 held->clear();
     }
 
-    /** A command's failed reply goes to the status line, as the window's checked runs show it. */
-    void sayFailure (dawcore::SessionHost& host, const juce::var& reply)
-    {
-        if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok"))
-        {
-            const auto error = object->getProperty ("error");
-            host.status (error.isVoid() ? juce::String ("that didn't apply") : error.toString());
-        }
-    }
 }
 
 namespace dawcore
@@ -115,7 +94,7 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
         args->setProperty (bus ? "bus" : "id", oldName.fromFirstOccurrenceOf (":", false, false));
         args->setProperty ("new_name", name);
         const auto answer = run (bus ? "bus.rename" : "return.rename", juce::var (args));
-        sayFailure (hostRef, answer);
+        dawcore::showRefusal (hostRef, answer);
 
         if (reply != nullptr)
             *reply = answer;
@@ -150,7 +129,8 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
     retargetOutputs (*lane, oldName, name, undo);
     dawsession::renameTrackInLauncherSnapshots (*e, oldName, name);
     hostRef.trackRenamed (*lane, oldName);
-    selectionFollowsRename (trackSelection, oldName, name);
+    // (A host that keeps the selection has already carried it; nothing is left to change then.)
+    dawcore::followRename (trackSelection, oldName, name);
     hostRef.statusNow ("renamed to " + name);
     return name;
 }
@@ -184,7 +164,7 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
         else
         {
             args->setProperty ("id", id.fromFirstOccurrenceOf (":", false, false));
-            sayFailure (hostRef, run ("return.remove", juce::var (args)));
+            dawcore::showRefusal (hostRef, run ("return.remove", juce::var (args)));
         }
 
         return;

@@ -146,7 +146,9 @@ void Session::applyGlobalTempo (double bpm, double atSeconds)
     if (e == nullptr)
         return;
 
+    // The user set the tempo: the grid follows no detected tempo from now on.
     e->state.setProperty (storedids::userTempo, true, nullptr);
+    mixResultState.userTempo = true;
     auto& sequence = e->tempoSequence;
 
     if (sequence.getNumTempos() == 0)

@@ -10,6 +10,17 @@
 
 namespace dawcore
 {
+void followRename (TrackSelection& selection, const juce::String& oldId, const juce::String& newId)
+{
+    for (auto& id : selection.selected)
+        if (id == oldId)
+            id = newId;
+
+    for (auto* id : { &selection.anchor, &selection.focused })
+        if (*id == oldId)
+            *id = newId;
+}
+
 void selectTrack (Session& session, const juce::String& id)
 {
     auto& selection = session.selection();

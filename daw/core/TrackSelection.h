@@ -23,6 +23,10 @@ namespace dawcore
         juce::String focused;
     };
 
+    /** The selection, its anchor and the focus name `newId` where they named `oldId` (a
+        track, group or VCA renamed). */
+    void followRename (TrackSelection&, const juce::String& oldId, const juce::String& newId);
+
     /** Selects the channel `id` alone (the clips' pick forgotten) with the anchor and the
         focus on it: the host hears selectionChanged while the old focus still stands, then
         the focus moves. */

@@ -5,6 +5,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/ChannelReads.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
@@ -35,15 +36,6 @@ namespace
         for (const auto& [name, value] : entries)
             object->setProperty (name, value);
         return juce::var (object);
-    }
-
-    juce::String outputLabelOf (te::Engine& engine, const juce::String& id)
-    {
-        for (const auto& out : dawsession::listAudioOutputs (engine))
-            if (out.id == id)
-                return out.name;
-
-        return id;
     }
 
     /** The outputs a track strip offers: master, groups, other tracks, sends only, devices. */
@@ -87,7 +79,6 @@ namespace
         return list;
     }
 
-    constexpr int routeChainLimit = 64;
     constexpr float sendOffDb = -60.0f;
 }
 
@@ -99,55 +90,12 @@ juce::String DawComponent::busCurrentTarget (const juce::String& group) const
 
 juce::StringArray DawComponent::busRouteTargets (const juce::String& group) const
 {
-    juce::StringArray targets;
-
-    for (const auto& candidate : routingGroupNames (*this))
-    {
-        if (candidate == group)
-            continue;
-
-        bool loops = false;
-        auto c = candidate;
-
-        for (int step = 0; step < routeChainLimit && c.isNotEmpty(); ++step)
-        {
-            if (c == group)
-            {
-                loops = true;
-                break;
-            }
-
-            c = busCurrentTarget (c);
-        }
-
-        if (! loops)
-            targets.add (candidate);
-    }
-
-    return targets;
+    return dawcore::channelreads::busRouteTargets (*session, group);
 }
 
 std::pair<juce::String, juce::String> DawComponent::currentOutputLabelAndValue (const juce::String& name) const
 {
-    if (auto* track = trackByExactName (name))
-    {
-        const auto stored = track->state[storedids::outputTarget].toString();
-
-        if (stored == "sends_only")
-            return { "Sends Only", stored };
-        if (stored.startsWith ("track:"))
-            return { stored.substring (6), stored };
-        if (stored.startsWith ("device:"))
-        {
-            const auto id = stored.substring (7);
-            return { outputLabelOf (const_cast<te::Engine&> (engine), id), "ext:" + id };
-        }
-    }
-
-    if (const auto group = busOfTrack (name); group.isNotEmpty())
-        return { group, group };
-
-    return { "Master", "master" };
+    return dawcore::channelreads::outputLabelAndValue (*session, name);
 }
 
 juce::String DawComponent::currentOutputOf (const juce::String& name) const
@@ -184,37 +132,12 @@ void DawComponent::setTrackInputFromUi (const juce::String& name, const juce::St
 
 juce::StringArray DawComponent::stripSendTargets (const juce::String& key) const
 {
-    const auto all = editReturnIds();
-
-    if (! key.startsWith ("return:"))
-        return all;
-
-    const auto index = all.indexOf (key.substring (7));
-    juce::StringArray later;
-
-    if (index >= 0)
-        for (int i = index + 1; i < all.size(); ++i)
-            later.add (all[i]);
-
-    return later;
+    return dawcore::channelreads::sendTargets (*session, key);
 }
 
 float DawComponent::stripSendLevel (const juce::String& key, const juce::String& returnId) const
 {
-    const auto bus = returnBusNumber (returnId);
-    auto* track = trackByExactName (key);
-
-    if (bus <= 0 || track == nullptr)
-        return sendOffDb;
-
-    for (auto* plugin : track->pluginList)
-        if (auto* send = dynamic_cast<te::AuxSendPlugin*> (plugin); send != nullptr && send->getBusNumber() == bus)
-        {
-            const double position = send->gainParam != nullptr ? send->gainParam->getCurrentValue() : (double) send->gain.get();
-            return (float) te::volumeFaderPositionToDB (position);
-        }
-
-    return sendOffDb;
+    return dawcore::channelreads::sendLevelDb (*session, key, returnId, sendOffDb);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/ChannelReads.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawAutomationHold.h"
@@ -25,10 +26,7 @@ namespace
 {
     namespace te = tracktion::engine;
 
-    bool takesPartInSelection (const juce::String& key)
-    {
-        return key.isNotEmpty() && key != "master" && ! key.startsWith ("vca:");
-    }
+    using dawcore::channelreads::takesPartInSelection;
 
     constexpr float faderFloorDb = -60.0f, faderCeilingDb = 6.0f;
     constexpr float outsideFocusAlpha = 0.62f, darkStripAlpha = 0.55f;
@@ -37,87 +35,27 @@ namespace
 //==============================================================================
 bool DawComponent::selectionGangsStrips() const
 {
-    return selectedTrackNames.size() > 1 && selectedTrackNames != clipPickedTracks;
+    return dawcore::channelreads::selectionGangs (*session);
 }
 
 juce::StringArray DawComponent::stripTargets (const juce::String& key) const
 {
-    if (selectionGangsStrips() && selectedTrackNames.contains (key))
-        return selectedTrackNames;
-
-    return juce::StringArray (key);
+    return dawcore::channelreads::keyTargets (*session, key);
 }
 
 void DawComponent::fanOutTrackFlag (const juce::String& key, bool mute, bool on)
 {
-    // The edit works the statuses out once for the whole selection.
-    std::optional<te::MuteSoloBatch> batch;
-    if (edit != nullptr)
-        batch.emplace (*edit);
-
-    for (const auto& target : stripTargets (key))
-    {
-        if (! takesPartInSelection (target))
-            continue;
-
-        auto* track = trackByExactName (target);
-
-        if (track == nullptr)
-            continue;
-
-        if (mute)
-        {
-            track->setMute (on);
-            queueCoedit (muteCoedit (target, on), true);
-        }
-        else
-        {
-            track->setSolo (on);
-        }
-    }
-
-    // The statuses are worked out first: the graph a soloed return rebuilds must hear them.
-    batch.reset();
-    syncReturnSolo();
-    repaint();
+    dawcore::channelflags::set (*session, key, mute, on);
 }
 
 void DawComponent::soloFromUi (const juce::String& key, bool on, bool keepOthers)
 {
-    std::optional<te::MuteSoloBatch> batch;
-    if (edit != nullptr)
-        batch.emplace (*edit);
-
-    if (on && ! keepOthers)
-    {
-        juce::Array<te::Track*> keep;
-
-        for (const auto& target : stripTargets (key))
-            if (auto* track = trackByExactName (target))
-                keep.add (track);
-
-        clearSolosExcept (keep);
-    }
-
-    batch.reset();
-    fanOutTrackFlag (key, false, on);
+    dawcore::channelflags::solo (*session, key, on, keepOthers);
 }
 
 bool DawComponent::isTrackArmed (const juce::String& key)
 {
-    if (edit == nullptr)
-        return false;
-
-    auto* track = trackById (key);
-
-    if (track == nullptr)
-        return false;
-
-    if (dawsession::isMidiTrack (*track))
-        return dawsession::isTrackMidiArmed (*edit, *track);
-
-    auto* instance = edit->getEditInputDevices().getInputInstance (*track, 0);
-    return instance != nullptr && instance->isRecordingEnabled (track->itemID);
+    return dawcore::channelreads::isArmed (*session, key);
 }
 
 void DawComponent::armTrackFromUi (const juce::String& key)

@@ -4,6 +4,8 @@
 // (daw/core/SessionDeck.cpp); the window's functions of those names forward to it.
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/DeckWatch.h"
+
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -35,19 +37,7 @@ void DawComponent::startDeckTransport()
 
 void DawComponent::syncDeckStemsToLive()
 {
-    if (edit == nullptr)
-        return;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        if (! dawsession::isDeckChannel (*track) || ! track->getClips().isEmpty())
-            continue;
-
-        const juce::File file (dawsession::liveSlotSource (*track));
-
-        if (file.existsAsFile() && file.getFullPathName() != dawsession::brainAudioSource (*track))
-            registerDeckSource (*track, file, 0.0);
-    }
+    dawcore::deckwatch::syncLiveSources (*session);
 }
 
 double DawComponent::editPlayheadSeconds() const

@@ -1,10 +1,10 @@
-// The session timer's watchers of the launcher, recorded takes and the deck: a snapshot's
-// follow action firing after its bars, launcher playback waiting for its first clip, the
-// capture of what the launcher played, the audio each channel plays for the brain, and the
-// note-offs owed to notes an arpeggiator left sounding.
+// The session timer's watchers of the launcher, recorded takes and the deck: the takes played
+// followed, and, forwarded to the session (daw/core/DeckWatch.h, daw/core/SessionDeck.cpp), a
+// snapshot's follow action firing after its bars, the capture of what the launcher played and
+// the audio each channel plays for the brain; the capture's preview on the arrangement.
 #include "daw/window/DawComponent.h"
 
-#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/DeckWatch.h"
 #include "daw/session/DawLauncherCapture.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
@@ -35,41 +35,6 @@ namespace launcher_watch_detail
         const auto name = track.getName();
         return ! name.startsWith ("bus:") && ! name.startsWith ("return:");
     }
-
-    /** The index of the snapshot named so in the list; -1 for none. */
-    int snapshotIndex (const juce::var& snapshots, const juce::String& name)
-    {
-        if (auto* list = snapshots.getArray())
-            for (int i = 0; i < list->size(); ++i)
-                if (list->getReference (i).getProperty ("name", {}).toString() == name)
-                    return i;
-
-        return -1;
-    }
-
-    /** The monotonic beat playback has reached; none without a sync point. */
-    /** The monotonic beat the playing pads started on (the earliest at or after `floor`),
-        if any has played since. */
-    std::optional<double> launchedAtOnceBeat (te::Edit& edit, double floor)
-    {
-        std::optional<double> earliest;
-
-        for (auto* track : te::getAudioTracks (edit))
-        {
-            if (! isPlainChannel (*track))
-                continue;
-
-            for (auto* slot : track->getClipSlotList().getClipSlots())
-                if (auto* clip = slot->getClip())
-                    if (auto handle = clip->getLaunchHandle();
-                        handle != nullptr && handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing)
-                        if (const auto played = handle->getPlayedMonotonicRange();
-                            played && played->getStart().inBeats() >= floor - 1.0e-6)
-                            earliest = std::min (earliest.value_or (played->getStart().inBeats()), played->getStart().inBeats());
-        }
-
-        return earliest;
-    }
 }
 
 //==============================================================================
@@ -99,80 +64,7 @@ void DawComponent::armDeckFollow (const juce::String& snapshotName, std::optiona
 
 void DawComponent::watchDeckFollow()
 {
-    using namespace launcher_watch_detail;
-
-    if (! deckFollow.armed || edit == nullptr || exportRunning.load() || freezeRendering)
-        return;
-
-    const auto disarm = [this] { armDeckFollow ({}); };
-    auto& transport = edit->getTransport();
-    auto* context = transport.getCurrentPlaybackContext();
-    const auto sync = context != nullptr ? context->getSyncPoint() : std::nullopt;
-
-    if (! transport.isPlaying() || ! sync)
-    {
-        // Playback stopped after the follow began: it is over.
-        if (deckFollow.latched)
-            disarm();
-
-        return;
-    }
-
-    // Bars are counted in played beats, which never go back at a loop.
-    const double beat = sync->monotonicBeat.v.inBeats();
-
-    if (! deckFollow.latched)
-    {
-        // A recall that launched at once started its pads where they began to play.
-        deckFollow.start = launchedAtOnceBeat (*edit, deckFollow.start).value_or (beat);
-        deckFollow.latched = true;
-    }
-
-    bool anyPlaying = false;
-
-    for (auto* track : te::getAudioTracks (*edit))
-        if (! track->getName().startsWith ("bus:") && dawsession::playingSlotIndex (*track) >= 0)
-            anyPlaying = true;
-
-    if (! anyPlaying && beat > deckFollow.start + 0.25)
-    {
-        disarm();
-        return;
-    }
-
-    const auto snapshots = dawsession::launcherSnapshots (*edit);
-    const int index = snapshotIndex (snapshots, deckFollow.name);
-    const auto follow = index >= 0 ? snapshots[index].getProperty ("follow", {}) : juce::var();
-
-    if (! follow.isObject())
-    {
-        disarm();
-        return;
-    }
-
-    const double bars = (double) follow.getProperty ("after_bars", 8);
-    const double target = deckFollow.start + bars * dawsession::deckBeatsPerBar (*edit) - 1.0e-6;
-    const auto next = dawsession::nextLaunchQBeat (*edit);
-    const double ref = next ? next->v.inBeats() : beat;
-
-    if (ref < target)
-        return;
-
-    const auto action = follow.getProperty ("action", "none").toString();
-    disarm();
-
-    if (action == "stop")
-    {
-        invokeChecked (dawcmd::idForKey ("transport.stop_clips"), {});
-        return;
-    }
-
-    if (const int t = dawsession::snapshotFollowTarget (snapshots, index, action); t >= 0)
-    {
-        auto* args = new juce::DynamicObject();
-        args->setProperty ("snap", snapshots[t].getProperty ("name", {}));
-        invokeChecked (dawcmd::idForKey ("launcher.snapshot_recall"), juce::var (args));
-    }
+    dawcore::deckwatch::watchFollow (*session, exportRunning.load() || freezeRendering);
 }
 
 //==============================================================================
@@ -208,42 +100,10 @@ int DawComponent::finishLauncherCapture()
 //==============================================================================
 void DawComponent::sampleDeckSources()
 {
-    if (edit == nullptr)
-        return;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        if (! launcher_watch_detail::isPlainChannel (*track))
-            continue;
-
-        const auto path = dawsession::liveSlotSource (*track);
-
-        if (path.isNotEmpty() && juce::File (path).existsAsFile())
-            deckSources[track->getName()] = path;
-    }
+    dawcore::deckwatch::samplePlayedSources (*session);
 }
 
 void DawComponent::syncDeckStems()
 {
-    if (edit == nullptr)
-        return;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        if (! launcher_watch_detail::isPlainChannel (*track))
-            continue;
-
-        const auto entry = deckSources.find (track->getName());
-
-        if (entry == deckSources.end())
-            continue;
-
-        const juce::File file (entry->second);
-
-        if (entry->second != dawsession::brainAudioSource (*track) && track->getClips().isEmpty() && file.existsAsFile())
-            registerDeckSource (*track, file, 0.0);
-    }
-
-    deckSources.clear();
+    dawcore::deckwatch::syncPlayedSources (*session);
 }
-

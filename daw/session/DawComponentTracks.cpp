@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/core/RoutingOps.h"
 #include "daw/core/HostedPlugins.h"
+#include "daw/core/TrackStructure.h"
 #include "daw/session/DawHostedParams.h"
 
 #include "daw/devices/DeviceChainPlugin.h"
@@ -32,27 +33,12 @@ namespace te = tracktion::engine;
 //==============================================================================
 bool DawComponent::stemNameTaken (const juce::String& name) const
 {
-    if (edit == nullptr || dawsession::isReservedTrackName (name))
-        return true;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        const auto trackName = track->getName();
-
-        if (trackName == name || trackName == "bus:" + name || trackName == "return:" + name)
-            return true;
-    }
-
-    if (takenOutStems.contains (name))
-        return true;
-
-    const auto record = stemExcluded.find (name);
-    return record != stemExcluded.end() && record->second;
+    return dawcore::trackstructure::stemNameTaken (*session, name);
 }
 
 juce::String DawComponent::uniqueStemName (const juce::String& name) const
 {
-    return session->uniqueTrackName (name, [this] (const juce::String& candidate) { return stemNameTaken (candidate); });
+    return dawcore::trackstructure::uniqueStemName (*session, name);
 }
 
 bool DawComponent::isDefaultLaneName (const juce::String& name)
@@ -102,14 +88,7 @@ bool DawComponent::trackNameHeld (const juce::String& name) const
 
 void DawComponent::registerTrackNode (te::AudioTrack* track)
 {
-    if (track == nullptr)
-        return;
-
-    if (auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
-    {
-        trackedNodes[track->getName()] = chain;
-        chainNodeCount = (int) trackedNodes.size();
-    }
+    dawcore::trackstructure::registerChainNode (*session, track);
 }
 
 te::AudioTrack* DawComponent::channelById (const juce::String& id) const
@@ -158,33 +137,12 @@ void DawComponent::quarantineInThisEdit (const juce::String& pluginName, juce::U
 //==============================================================================
 juce::String DawComponent::trackStructureSig() const
 {
-    if (edit == nullptr)
-        return {};
-
-    juce::String sig;
-
-    for (auto* track : te::getAllTracks (*edit))
-        sig << track->itemID.toString() << ':' << track->getName() << ';';
-
-    return sig;
+    return edit != nullptr ? dawcore::trackstructure::structureSig (*edit) : juce::String();
 }
 
 std::map<juce::String, juce::String> DawComponent::stemTrackNames() const
 {
-    std::map<juce::String, juce::String> names;
-
-    if (edit == nullptr)
-        return names;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        if (dawsession::isAgentTrack (track) || dawsession::isSinkTrack (track))
-            continue;
-
-        names[track->itemID.toString()] = track->getName();
-    }
-
-    return names;
+    return edit != nullptr ? dawcore::trackstructure::stemTrackNames (*edit) : std::map<juce::String, juce::String>();
 }
 
 juce::String DawComponent::busOfTrack (const juce::String& stem) const

@@ -1,8 +1,10 @@
 // What an undo or redo leaves beside the edit in the window, brought back in line once the
-// session's own repairs ran (daw/core/SessionUndo.cpp): the stems the brain holds, the chain
-// nodes, the focus and selection, the MIDI mappings, the automation-arm button and the
-// timeline views. The routing report lives in DawComponentUndoRouting.cpp.
+// session's own repairs ran (daw/core/SessionUndo.cpp): the stems the brain holds (told by the
+// session, daw/core/UndoStems.h), the chain nodes, the focus and selection, the MIDI mappings,
+// the automation-arm button and the timeline views. The routing report lives in DawComponentUndoRouting.cpp.
 #include "daw/window/DawComponent.h"
+
+#include "daw/core/UndoStems.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/instruments/ArpPlugin.h"
@@ -17,22 +19,6 @@
 #include "engine/model/PluginList.h"
 
 namespace te = tracktion::engine;
-
-namespace undo_follow_up_detail
-{
-    juce::String excludedCoedit (const juce::String& stem, bool excluded)
-    {
-        return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&excluded=" + (excluded ? "true" : "false");
-    }
-
-    /** Moves a name from one list to the other (each once). */
-    void moveName (const juce::String& name, juce::StringArray& from, juce::StringArray& to)
-    {
-        from.removeString (name);
-        to.addIfNotAlreadyThere (name);
-    }
-
-}
 
 //==============================================================================
 void DawComponent::historyStepping()
@@ -77,75 +63,14 @@ void DawComponent::healAndTellBrainAfterUndo (const std::map<juce::String, juce:
 
 bool DawComponent::tellBrainAboutUndoneTracks (const std::map<juce::String, juce::String>& stemsBefore)
 {
-    using namespace undo_follow_up_detail;
-
-    if (edit == nullptr)
-        return false;
-
-    const auto stemsNow = stemTrackNames();
-    bool told = false;
-
-    for (const auto& [key, oldName] : stemsBefore)
+    // The session tells the brain; what the window keeps of a track by name follows it here.
+    return dawcore::undostems::tellBrain (*session, stemsBefore, [this] (const juce::String& old, const juce::String& now, bool stemBack)
     {
-        const auto now = stemsNow.find (key);
-
-        if (now == stemsNow.end())
-        {
-            // The undo removed the track: the brain stops mixing its stem.
-            if (brainStemNames.contains (oldName))
-            {
-                queueCoedit (excludedCoedit (oldName, true), true);
-                moveName (oldName, brainStemNames, takenOutStems);
-                told = true;
-            }
-
-            continue;
-        }
-
-        const auto& newName = now->second;
-
-        if (newName == oldName)
-            continue;
-
-        // The undo gave the track its other name back.
-        if (focusedNode == oldName)
-            focusedNode = newName;
-
-        if (const int at = selectedTrackNames.indexOf (oldName); at >= 0)
-            selectedTrackNames.set (at, newName);
-
-        if (takenOutStems.contains (newName))
-        {
-            if (brainStemNames.contains (oldName))
-            {
-                queueCoedit (excludedCoedit (oldName, true), true);
-                moveName (oldName, brainStemNames, takenOutStems);
-            }
-
-            queueCoedit (excludedCoedit (newName, false), true);
-            moveName (newName, takenOutStems, brainStemNames);
-            dawsession::carryLaneStateOutsideEdit (*this, oldName, newName);
-        }
+        if (stemBack)
+            dawsession::carryLaneStateOutsideEdit (*this, old, now);
         else
-        {
-            dawsession::carryRenameOutsideEdit (*this, oldName, newName);
-        }
-
-        told = true;
-    }
-
-    // Tracks the undo brought back come back into the brain's mix.
-    for (const auto& [key, name] : stemsNow)
-    {
-        if (stemsBefore.count (key) != 0 || ! takenOutStems.contains (name))
-            continue;
-
-        queueCoedit (excludedCoedit (name, false), true);
-        moveName (name, takenOutStems, brainStemNames);
-        told = true;
-    }
-
-    return told;
+            dawsession::carryRenameOutsideEdit (*this, old, now);
+    });
 }
 
 void DawComponent::healAfterStructuralUndo()

@@ -77,6 +77,11 @@ void DawComponent::registerStem (const juce::String& path, const juce::String& s
     enqueueRegister (path, stem, bus, copySource, optional, false, startS);
 }
 
+void DawComponent::stemSourceReplaced (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS)
+{
+    registerDeckSource (lane, file, startS);
+}
+
 void DawComponent::laneTakesStem (tracktion::engine::AudioTrack& lane, const juce::String& newName)
 {
     const auto oldName = lane.getName();

@@ -33,9 +33,6 @@ namespace dawwindow
         /** The expanded device view: its device type (empty when closed) and occurrence. */
         juce::String expandedDeviceType;
         int expandedDeviceOccurrence = -1;
-        /** The mix-sum reading of the session timer. */
-        double mixSumDb = 0.0;
-        bool mixSumValid = false, mixSumCancel = false;
         /** Rack preset names, read from disk once per window. */
         mutable std::optional<juce::StringArray> rackPresetNames;
         /** Synth preset ids in listing order (user presets first) and their full count. */

@@ -72,12 +72,6 @@ namespace dawwindow
         double masterMeterReadAt = -1.0;
         bool automationLampLit = false;
 
-        /** The mix sum: the tracks' summed power and the master's (linear), the ticks the
-            loss stays latched, and why there is no reading (empty when there is one). */
-        double mixSumPower = 0.0, mixMasterPower = 0.0;
-        int mixSumHold = 0;
-        juce::String mixSumWhy;
-
         /** Open-edit retry: the folder the brain is still to be told of, and when the retry
             last fired (millisecond counter). */
         juce::String openEditRetryDir;

@@ -49,9 +49,6 @@ namespace dawwindow
         bool noDialogs = false;
         int dialogsSkipped = 0;
 
-        /** The audio file each lane last played from its launcher slots during this playback
-            (lane name to full path). */
-        std::map<juce::String, juce::String> deckSources;
         /** A duplicated lane's map of old to new plug-in ids (one property per plug-in), kept
             under the copy's name until its registration hands it to the brain with the stem's
             state. Message thread. */

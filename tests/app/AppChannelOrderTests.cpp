@@ -1,22 +1,14 @@
-// The window's track-list operations without views: dragging a lane to a new place in the
-// track order, exclusive solo, the project tempo, the ride mode and a command's key chord.
+// The window's key chord of a command (dragging a lane in the track order, exclusive solo, the
+// project tempo and the ride mode are held headless: tests/core/CoreTrackOrderTests.cpp).
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
-
-#include "engine/model/AudioTrack.h"
-#include "engine/model/FolderTrack.h"
-#include "engine/model/TrackOutput.h"
-#include "engine/model/tempo/TempoSequence.h"
 
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
 namespace
 {
-    namespace te = tracktion::engine;
-
     class AppChannelOrder : public qtest::TempHomeTest
     {
     protected:
@@ -26,20 +18,6 @@ namespace
         {
             TempHomeTest::SetUp();
             w = std::make_unique<DawComponent> (folderInHome ("Song"));
-
-            while (! te::getAudioTracks (edit()).isEmpty())
-                edit().deleteTrack (te::getAudioTracks (edit()).getFirst());
-
-            // [Drums: Kick, Snare] Bass Gtr bus:1, with Bass playing into bus:1.
-            auto folder = edit().insertNewFolderTrack (te::TrackInsertPoint::getEndOfTracks (edit()), nullptr, true);
-            folder->setName ("Drums");
-
-            for (auto* name : { "Kick", "Snare", "Bass", "Gtr", "bus:1" })
-                dawsession::addBlankAudioTrack (edit(), name, nullptr);
-
-            edit().moveTrack (track ("Snare"), te::TrackInsertPoint (folder.get(), nullptr));
-            edit().moveTrack (track ("Kick"), te::TrackInsertPoint (folder.get(), nullptr));
-            track ("Bass")->getOutput().setOutputToTrack (track ("bus:1"));
         }
 
         void TearDown() override
@@ -48,127 +26,7 @@ namespace
             w.reset();
             TempHomeTest::TearDown();
         }
-
-        te::Edit& edit()   { return *w->getEdit(); }
-
-        te::AudioTrack* track (const juce::String& name)
-        {
-            for (auto* t : te::getAudioTracks (edit()))
-                if (t->getName() == name)
-                    return t;
-            return nullptr;
-        }
-
-        juce::String layout()
-        {
-            juce::StringArray out;
-
-            for (auto* t : te::getTopLevelTracks (edit()))
-                if (t->isAudioTrack() || t->isFolderTrack())
-                    out.add (t->getName());
-
-            return out.joinIntoString (" ");
-        }
-
-        int undoSteps()
-        {
-            auto& um = edit().getUndoManager();
-            int n = 0;
-
-            while (um.canUndo() && n < 100)
-            {
-                um.undo();
-                ++n;
-            }
-
-            for (int i = 0; i < n; ++i)
-                um.redo();
-
-            return n;
-        }
     };
-}
-
-TEST_F (AppChannelOrder, ALaneDroppedOnAGroupsLaneGoesAboveOrBelowTheGroupNeverIntoIt)
-{
-    ASSERT_EQ (layout(), "Drums Bass Gtr bus:1");
-
-    struct Case { const char* target; const char* after; };
-    const Case cases[] = {
-        { "Kick", "Gtr Drums Bass bus:1" },      // the group's first lane: above the group
-        { "Snare", "Drums Gtr Bass bus:1" },     // its second lane: below it
-        { "", "Drums Bass Gtr bus:1" },          // no target: after the last lane of its level
-        { "bus:1", "Drums Gtr Bass bus:1" },     // above the first lane routed into bus:1
-    };
-
-    for (auto& c : cases)
-    {
-        w->reorderTrack ("Gtr", c.target);
-        EXPECT_EQ (layout(), c.after) << "onto '" << c.target << "'";
-        EXPECT_EQ (track ("Gtr")->getParentTrack(), nullptr);
-        EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "reorder track");
-    }
-}
-
-TEST_F (AppChannelOrder, ADropThatChangesNothingRecordsNoStep)
-{
-    w->reorderTrack ("Gtr", "");
-    const auto steps = undoSteps();
-    w->reorderTrack ("Gtr", "");
-    w->reorderTrack ("Gtr", "Gtr");
-    w->reorderTrack ("Nope", "Kick");
-    w->reorderTrack ("Gtr", "Nope");
-    EXPECT_EQ (undoSteps(), steps);
-    EXPECT_EQ (layout(), "Drums Bass Gtr bus:1");
-}
-
-TEST_F (AppChannelOrder, ExclusiveSoloKeepsTheKeptTracksAndCountsTheRest)
-{
-    for (auto* name : { "Kick", "Bass", "Gtr" })
-        track (name)->setSolo (true);
-
-    EXPECT_EQ (w->clearSolosExcept ({ track ("Kick") }), 2);
-    EXPECT_TRUE (track ("Kick")->isSolo (false));
-    EXPECT_FALSE (track ("Bass")->isSolo (false));
-    EXPECT_FALSE (track ("Gtr")->isSolo (false));
-}
-
-TEST_F (AppChannelOrder, TheGlobalTempoIsClampedAndMarkedAsTheUsers)
-{
-    auto& tempos = edit().tempoSequence;
-    tempos.insertTempo (te::TimePosition::fromSeconds (10.0));
-    ASSERT_EQ (tempos.getNumTempos(), 2);
-
-    w->applyGlobalTempo (500, -1);
-    EXPECT_DOUBLE_EQ (tempos.getTempo (0)->getBpm(), 300.0);
-    EXPECT_TRUE ((bool) edit().state["pelvaronUserTempo"]);
-    EXPECT_TRUE (w->userTempo);
-
-    w->applyGlobalTempo (10, 12.5);
-    EXPECT_DOUBLE_EQ (tempos.getTempoAt (te::TimePosition::fromSeconds (12.5)).getBpm(), 20.0);
-    EXPECT_DOUBLE_EQ (tempos.getTempo (0)->getBpm(), 300.0);
-
-    // tempo.set goes through the same rule.
-    const auto set = [this] (const char* args) { return w->invokeCommand (dawcmd::idForKey ("tempo.set"), juce::JSON::parse (args)); };
-    EXPECT_TRUE ((bool) set (R"({"bpm": 90})")["ok"]);
-    EXPECT_DOUBLE_EQ (tempos.getTempo (0)->getBpm(), 90.0);
-    EXPECT_TRUE ((bool) set (R"({"bpm": 140, "in_force_at_s": 100})")["ok"]);
-    EXPECT_DOUBLE_EQ (tempos.getTempo (1)->getBpm(), 140.0);
-    EXPECT_DOUBLE_EQ (tempos.getTempo (0)->getBpm(), 90.0);
-    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "set tempo");
-}
-
-TEST_F (AppChannelOrder, RidesFollowTheLaneOrThePreferencesWhileAnythingWrites)
-{
-    EXPECT_FALSE (w->automationArmed());
-    EXPECT_EQ (w->rideModeFor ("master"), (int) te::AutomationMode::read);
-
-    track ("Kick")->setAutomationMode (te::AutomationMode::touch);
-    EXPECT_TRUE (w->automationArmed());
-    EXPECT_EQ (w->rideModeFor ("Kick"), (int) te::AutomationMode::touch);
-    EXPECT_EQ (w->rideModeFor ("Bass"), (int) te::AutomationMode::read);
-    EXPECT_EQ (w->rideModeFor ("master"), w->prefAutomationMode());
-    EXPECT_EQ (w->prefAutomationMode(), (int) te::AutomationMode::latch);
 }
 
 TEST_F (AppChannelOrder, AChordIsTheLastKeyAssignedToTheCommand)

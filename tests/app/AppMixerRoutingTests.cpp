@@ -1,6 +1,6 @@
-// The window's routing answers to the strips: the groups a bus may go into, a track's output
-// list and current output, the picks' commands, the sends and their levels, the input rows
-// and the ghost strip's posted click.
+// The window's routing answers to the strips: a track's output list and current output, the
+// picks' commands, the sends and their levels, the input rows and the ghost strip's posted
+// click (the groups a bus may go into are read headless: tests/core/CoreChannelReadsTests.cpp).
 #include "tests/app/AppMixerAnswersFixture.h"
 #include "tests/support/StatusLines.h"
 
@@ -10,54 +10,12 @@ class AppMixerRouting : public MixerAnswersWindow {};
 
 namespace
 {
-    /** The edit's buses made anew: one "bus:" track per id, each playing into the bus its
-        route names (a route to a bus that is not there plays into the master). */
-    void makeBuses (DawComponent& w, const juce::StringArray& ids, const juce::var& routes)
-    {
-        auto& edit = *w.getEdit();
-
-        for (auto* track : te::getAudioTracks (edit))
-            if (track->getName().startsWith ("bus:"))
-                edit.deleteTrack (track);
-
-        for (auto& id : ids)
-        {
-            edit.ensureNumberOfAudioTracks (te::getAudioTracks (edit).size() + 1);
-            te::getAudioTracks (edit).getLast()->setName ("bus:" + id);
-        }
-
-        for (auto& id : ids)
-            if (auto* into = w.trackByExactName ("bus:" + routes[juce::Identifier (id)].toString()); into != nullptr)
-                w.trackByExactName ("bus:" + id)->getOutput().setOutputToTrack (into);
-    }
-
     juce::String targetsText (const std::vector<ChannelStrip::OutputTarget>& list)
     {
         juce::StringArray parts;
         for (const auto& t : list)
             parts.add ((t.separatorBefore ? "| " : "") + t.value + "=" + t.label);
         return parts.joinIntoString (", ");
-    }
-}
-
-TEST_F (AppMixerRouting, ABusIsOfferedOnlyTheGroupsThatDoNotLeadBackToIt)
-{
-    // The buses and their routes are the edit's (a loop the engine refuses to close stays open).
-    struct Case { const char* buses; const char* routes; const char* group; const char* offered; };
-
-    const Case cases[] = {
-        { "A,B,C", R"({"A": "B", "B": "C"})", "C", "" },
-        { "A,B,C", R"({"A": "B", "B": "C"})", "A", "B,C" },
-        { "A,B,C", R"({"A": "B", "B": "C"})", "B", "C" },
-        { "D,E,F", R"({"D": "E"})", "F", "D,E" },
-        { "D,E,F", R"({"D": "E"})", "E", "F" },
-        { "A,B", "{}", "A", "B" },
-    };
-
-    for (const auto& c : cases)
-    {
-        makeBuses (*w, juce::StringArray::fromTokens (c.buses, ",", ""), juce::JSON::parse (c.routes));
-        EXPECT_EQ (joined (w->busRouteTargets (c.group)), c.offered) << c.group << " with " << c.routes;
     }
 }
 

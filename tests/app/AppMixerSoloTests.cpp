@@ -1,6 +1,7 @@
 // The window's answers to a strip's mute, solo and arm keys across the selection, the
 // group drags of faders, the fader's ride hold, the automation question and the dimming of
-// the strips outside a focused group.
+// the strips outside a focused group (the exclusive and added solo is held headless:
+// tests/core/CoreChannelReadsTests.cpp).
 #include "engine/model/automation/AutomationCurve.h"
 #include "daw/timeline/ArrangeView.h"
 #include "tests/app/AppMixerAnswersFixture.h"
@@ -53,26 +54,6 @@ TEST_F (AppMixerSolo, MuteActsOnTheSelectionWhenTheStripIsOneOfIt)
         EXPECT_EQ (mutedSet(), c.mutedAfter) << c.what;
         EXPECT_EQ (dawsession::userEditCount().load() - before, c.coedits) << c.what;
     }
-}
-
-TEST_F (AppMixerSolo, SoloWithoutCommandClearsOtherSolosAndWithItAdds)
-{
-    unmuteAll();
-    w->trackByExactName ("Bass")->setSolo (true);
-    w->selectedTrackNames = { "Kick", "Snare" };
-
-    w->soloFromUi ("Kick", true, false);
-    EXPECT_TRUE (soloed ("Kick"));
-    EXPECT_TRUE (soloed ("Snare"));
-    EXPECT_FALSE (soloed ("Bass")) << "an exclusive solo clears the others";
-
-    w->selectedTrackNames = { "Bass" };
-    w->soloFromUi ("Bass", true, true);
-    EXPECT_TRUE (soloed ("Kick") && soloed ("Snare") && soloed ("Bass")) << "Command adds to the soloed set";
-
-    w->soloFromUi ("Bass", false, false);
-    EXPECT_FALSE (soloed ("Bass"));
-    EXPECT_TRUE (soloed ("Kick") && soloed ("Snare")) << "un-soloing clears nothing else";
 }
 
 TEST_F (AppMixerSolo, ArmingRunsRecordArmOnTheSelectedTracksOnly)

@@ -1,4 +1,5 @@
-// Automation through time-region edits on a headless session: the curve census and its
+// Automation through time-region edits on a headless session: the engine curves through the
+// time commands' insert, delete, duplicate and copy of time, the curve census and its
 // addresses, straightening, chain-node keys, markers to points, a span duplicate of one
 // track, and pasting curves.
 #include "daw/devices/DeviceChainPlugin.h"
@@ -228,4 +229,86 @@ TEST_F (CoreAutomationRegions, PastingIntoAnEmptyCurveAddsOnlyTheClipWithItsOpen
     // A renamed owner finds no target.
     clip.owner = "Audio 9";
     EXPECT_TRUE (dawsession::prepareCurvePaste (edit(), { clip }, 1.0).empty());
+}
+
+//==============================================================================
+TEST_F (CoreAutomationRegions, InsertMovesAPointAtTheTimeAndKeepsOneJustBefore)
+{
+    using namespace core_automation_regions_tests;
+    auto& curve = curveOf (*masterPlugin());
+    addPoints (curve, { { 4.0 - 0.0000000005, 0.25f }, { 4.0, 0.5f } });
+    ok ("time.insert", R"({"start_s": 4.0, "length_s": 2.0})");
+    EXPECT_EQ (curve.getNumPoints(), 2);
+    EXPECT_NEAR (curve.getPointTime (0).inSeconds(), 4.0 - 0.0000000005, 1e-12);
+    EXPECT_NEAR (curve.getPointTime (1).inSeconds(), 6.0, 1e-9);
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "insert silence");
+}
+
+TEST_F (CoreAutomationRegions, DeleteCutsMasterAndUnusedRackCurvesHereAndUsedRacksOnceByTheEngine)
+{
+    using namespace core_automation_regions_tests;
+    auto& master = curveOf (*masterPlugin());
+    addPoints (master, { { 1.0, 0.2f }, { 3.0, 0.4f }, { 5.0, 0.6f } });
+    auto used = rackWithCurve ("Used");
+    auto unused = rackWithCurve ("Unused");
+    auto macro = unused->createMacroParameter();
+    addPoints (macro->getCurve(), { { 1.0, 0.1f }, { 5.0, 0.9f } });
+
+    for (int i = 0; i < 2; ++i)
+        track (i).pluginList.insertPlugin (te::RackInstance::create (*used), -1);
+
+    const auto reached = dawsession::pluginsTheEnginesDeleteReaches (edit());
+    EXPECT_EQ (reached.size(), 1);
+    EXPECT_TRUE (reached.contains (used->getPlugins()[0]));
+
+    ok ("time.delete", R"({"start_s": 2.0, "end_s": 4.0})");
+    // The cut keeps the values at its edges: the point inside goes and the gap closes.
+    const char* cut = "1.000:0.200 2.000:0.300 2.000:0.500 3.000:0.600";
+    EXPECT_EQ (pointsText (master), cut);
+    EXPECT_EQ (pointsText (curveOf (*used->getPlugins()[0])), cut) << "cut once, by the engine";
+    EXPECT_EQ (pointsText (curveOf (*unused->getPlugins()[0])), cut);
+    EXPECT_EQ (pointsText (macro->getCurve()), "1.000:0.100 2.000:0.300 2.000:0.700 3.000:0.900");
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "delete time");
+}
+
+TEST_F (CoreAutomationRegions, DuplicateWithoutPointsInTheRegionStillShiftsLaterMasterAndRackPoints)
+{
+    using namespace core_automation_regions_tests;
+    auto& master = curveOf (*masterPlugin());
+    addPoints (master, { { 6.0, 0.5f } });
+    auto rack = rackWithCurve ("Any");   // points at 1 and 5
+    ok ("time.duplicate", R"({"start_s": 2.0, "end_s": 4.0})");
+    EXPECT_EQ (pointsText (master), "8.000:0.500");
+    EXPECT_EQ (pointsText (curveOf (*rack->getPlugins()[0])), "1.000:0.200 7.000:0.600");
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "duplicate time");
+}
+
+TEST_F (CoreAutomationRegions, CopyingTimeChangesNothingButCopiesStraightPiecesAndAnEdgePoint)
+{
+    using namespace core_automation_regions_tests;
+    auto& master = curveOf (*masterPlugin());
+    addPoints (master, { { 1.0, 0.0f }, { 5.0, 1.0f } });
+    master.setCurveValue (0, 0.7f, nullptr);
+    addPlugin (edit(), track (0).pluginList, te::DeviceChainPlugin::xmlTypeName);
+    auto* node = dawsession::chainNodeOfChannel (edit(), "Audio 1");
+    ASSERT_NE (node, nullptr);
+    node->setLanes ({ { "gain.gain_db", { { 1.0, -6.0f, 0.5f }, { 5.0, 0.0f, 0.0f } } } });
+    const auto curveBefore = pointsText (master);
+    const auto lanesBefore = node->state.getProperty ("pelAutomation").toString();
+
+    ok ("time.copy", R"({"start_s": 3.0, "end_s": 7.0})");
+
+    EXPECT_EQ (pointsText (master), curveBefore);
+    EXPECT_EQ (node->state.getProperty ("pelAutomation").toString(), lanesBefore);
+    const auto clips = dawsession::copyRegionOfEveryCurve (edit(), 3.0, 7.0);
+    ASSERT_EQ (clips.size(), 1u);
+    EXPECT_EQ (clips[0].owner, "master");
+    ASSERT_GE (clips[0].points.size(), 2u);
+    EXPECT_NEAR (clips[0].points.front().time, 0.0, 1e-9) << "a point at the region's edge";
+    for (auto& p : clips[0].points)
+        if (p.time < 2.0)
+            EXPECT_EQ (p.curve, 0.0f) << "straight pieces";
+    const auto lanes = dawsession::copyRegionOfEveryLane (edit(), 3.0, 7.0);
+    ASSERT_EQ (lanes.size(), 1u);
+    EXPECT_EQ (lanes[0].channel, "Audio 1");
 }

@@ -1,11 +1,16 @@
-// The launcher watchers' parts that need no window, on a headless session: where a
-// snapshot's follow action leads, the deck handing back to the arrangement past its end, the
-// launch-state signature and the owed note-offs.
+// The launcher watchers on a headless session: where a snapshot's follow action leads, the
+// follow firing on the launch grid while the deck plays on a fake device, the file a pad played
+// becoming the channel's source for the brain, the deck handing back to the arrangement past its
+// end, the launch-state signature and the owed note-offs.
+#include "daw/core/DeckWatch.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawLauncherWatch.h"
 
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/devices/DeviceManager.h"
 #include "engine/model/PluginRenderContext.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/clips/WaveAudioClip.h"
@@ -13,9 +18,12 @@
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/tempo/TempoSequence.h"
+#include "engine/model/tempo/TempoSetting.h"
+#include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/ClipTestTexts.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/FakeAudioDevice.h"
 #include "tests/support/LauncherTestSupport.h"
 
 #include <set>
@@ -57,6 +65,59 @@ namespace core_launcher_watch_tests
         }
 
         juce::File wav;
+    };
+
+    /** The same channels, named "Audio 1" and "Audio 2", with a snapshot's follow watched as
+        the timer of whatever shows the session watches it. */
+    class CoreLauncherFollow : public CoreLauncherWatch
+    {
+    protected:
+        void SetUp() override
+        {
+            CoreLauncherWatch::SetUp();
+
+            for (int t = 0; t < 2; ++t)
+                track (t).setName ("Audio " + juce::String (t + 1));
+        }
+
+        void TearDown() override
+        {
+            transport().stop (false, false);
+            CoreLauncherWatch::TearDown();
+        }
+
+        std::shared_ptr<te::LaunchHandle> pad (int t)
+        {
+            return track (t).getClipSlotList().getClipSlots()[0]->getClip()->getLaunchHandle();
+        }
+
+        void snapshotWithFollow (const juce::String& followJson)
+        {
+            auto list = snapshotList (2);
+            list[0].getDynamicObject()->setProperty ("follow", juce::JSON::parse (followJson));
+            dawsession::writeLauncherSnapshots (edit(), list);
+        }
+
+        qtest::FakeAudioIODevice* playOnFakeDevice()
+        {
+            auto* fake = qtest::openFakeAudioDevice (engine->getDeviceManager().deviceManager, {});
+            EXPECT_NE (fake, nullptr);
+            transport().ensureContextAllocated();
+            transport().setPosition (te::TimePosition());
+            transport().play (false);
+            return fake;
+        }
+
+        double syncBeat()
+        {
+            auto* context = transport().getCurrentPlaybackContext();
+            const auto sync = context != nullptr ? context->getSyncPoint() : std::nullopt;
+            return sync ? sync->monotonicBeat.v.inBeats() : -1.0;
+        }
+
+        void armFollow (const juce::String& snapshot)  { session->deckFollow().arm (edit(), snapshot, std::nullopt); }
+        void watch()                                   { dawcore::deckwatch::watchFollow (*session, false); }
+        dawcore::DeckFollow& follow()                  { return session->deckFollow(); }
     };
 }
 
@@ -188,4 +249,162 @@ TEST_F (CoreLauncherWatch, AQueuedNoteOffIsSentOnTwelveTicksTheLastWithAllNotesO
     session->drainPendingNoteOffs();
     track (0).takeLiveMidiMessages (taken);
     EXPECT_EQ (taken.size(), 0);
+}
+
+//==============================================================================
+TEST_F (CoreLauncherFollow, AFollowAfterFourBarsFiresWhenTheNextLaunchBeatReachesSixteen)
+{
+    edit().tempoSequence.getTempo (0)->setBpm (120.0);
+    snapshotWithFollow (R"({"after_bars": 4, "action": "stop"})");
+    // A pad long enough to play through the follow's four bars.
+    auto longPad = track (0).insertMIDIClip ("long", edit().tempoSequence.toTime (
+        te::BeatRange (te::BeatPosition(), te::BeatDuration::fromBeats (32.0))));
+    ASSERT_TRUE (track (0).getClipSlotList().getClipSlots()[1]->setClip (longPad.get()));
+    auto* fake = playOnFakeDevice();
+    ASSERT_NE (fake, nullptr);
+    ASSERT_TRUE (dawsession::launchSlot (track (0), 1, true, std::nullopt));
+
+    // Armed with playback starting at beat 0.
+    armFollow ("S0");
+    follow().latched = true;
+    follow().start = 0.0;
+
+    double lastRef = -1.0, refAtFire = -1.0;
+
+    for (int block = 0; block < 2000 && follow().armed; ++block)
+    {
+        ASSERT_TRUE (fake->processBlock());
+        const auto next = dawsession::nextLaunchQBeat (edit());
+        ASSERT_TRUE (next.has_value());
+        const double ref = next->v.inBeats();
+        watch();
+
+        if (follow().armed)
+            lastRef = ref;
+        else
+            refAtFire = ref;
+    }
+
+    ASSERT_FALSE (follow().armed);
+    EXPECT_NEAR (refAtFire, 16.0, 1.0e-6);
+    EXPECT_LT (lastRef, 16.0 - 1.0e-6) << "not a launch beat earlier";
+    EXPECT_GT (syncBeat(), 12.0);
+    EXPECT_LT (syncBeat(), 12.1);
+
+    // "stop" ran the command that stops the deck's clips (its refusal shows while it is not built).
+    auto longHandle = track (0).getClipSlotList().getClipSlots()[1]->getClip()->getLaunchHandle();
+    const auto padStopped = [&]
+    {
+        return longHandle->getPlayingStatus() == te::LaunchHandle::PlayState::stopped || longHandle->getQueuedStatus().has_value();
+    };
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return padStopped() || host.saw ("transport.stop_clips is not available yet"); }, 2000))
+        << host.statusText();
+}
+
+TEST_F (CoreLauncherFollow, StoppingBeforeTheFollowFiresDisarmsItForGood)
+{
+    snapshotWithFollow (R"({"after_bars": 4, "action": "next"})");
+    auto* fake = playOnFakeDevice();
+    ASSERT_NE (fake, nullptr);
+    ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, std::nullopt));
+    armFollow ("S0");
+
+    for (int i = 0; i < 20; ++i)
+    {
+        fake->processBlock();
+        watch();
+    }
+
+    ASSERT_TRUE (follow().armed);
+    ASSERT_TRUE (follow().latched);
+    // Launched at once: the follow counts from where the pad began to play.
+    const auto played = pad (0)->getPlayedMonotonicRange();
+    ASSERT_TRUE (played.has_value());
+    EXPECT_DOUBLE_EQ (follow().start, played->getStart().inBeats());
+
+    transport().stop (false, false);
+    watch();
+    EXPECT_FALSE (follow().armed);
+
+    transport().play (false);
+    for (int i = 0; i < 5; ++i)
+    {
+        fake->processBlock();
+        watch();
+    }
+    EXPECT_FALSE (follow().armed) << "starting again does not bring it back";
+}
+
+TEST_F (CoreLauncherFollow, AFollowEndsWhenNothingPlaysOrItsSnapshotLostItsFollow)
+{
+    snapshotWithFollow (R"({"after_bars": 1, "action": "next"})");
+    auto* fake = playOnFakeDevice();
+    ASSERT_NE (fake, nullptr);
+    armFollow ("S0");
+
+    // No pad plays: a quarter beat after the start the follow lets go.
+    for (int i = 0; i < 40 && follow().armed; ++i)
+    {
+        fake->processBlock();
+        watch();
+    }
+
+    EXPECT_FALSE (follow().armed);
+    EXPECT_LT (syncBeat() - follow().start, 0.3);
+
+    // A snapshot without a follow object disarms at once.
+    ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, std::nullopt));
+    dawsession::writeLauncherSnapshots (edit(), snapshotList (2));
+    armFollow ("S0");
+    fake->processBlock();
+    watch();
+    EXPECT_FALSE (follow().armed);
+}
+
+TEST_F (CoreLauncherFollow, AHeldSessionLeavesTheFollowArmed)
+{
+    snapshotWithFollow (R"({"after_bars": 1, "action": "next"})");
+    auto* fake = playOnFakeDevice();
+    ASSERT_NE (fake, nullptr);
+    armFollow ("S0");
+
+    // An export or a render has the edit: nothing is watched, so nothing lets go.
+    for (int i = 0; i < 40; ++i)
+    {
+        fake->processBlock();
+        dawcore::deckwatch::watchFollow (*session, true);
+    }
+
+    EXPECT_TRUE (follow().armed);
+    EXPECT_FALSE (follow().latched);
+}
+
+TEST_F (CoreLauncherFollow, TheFileAPadPlayedBecomesTheChannelsSourceWhenPlaybackStops)
+{
+    auto& slot = *track (1).getClipSlotList().getClipSlots()[1];
+    auto clip = track (1).insertWaveClip ("loop", wav, { { te::TimePosition(), te::TimePosition::fromSeconds (2.0) }, {} },
+                                          te::DeleteExistingClips::no);
+    ASSERT_TRUE (slot.setClip (clip.get()));
+    ASSERT_TRUE (track (1).getClips().isEmpty()) << "the clip lives in the slot only";
+
+    auto& played = session->deck().playedSources;
+    transport().play (false);
+    ASSERT_TRUE (dawsession::launchSlot (track (1), 1, true, te::MonotonicBeat { te::BeatPosition::fromBeats (64.0) }));
+    dawcore::deckwatch::samplePlayedSources (*session);
+    ASSERT_EQ (played.count ("Audio 2"), 1u);
+    EXPECT_EQ (played["Audio 2"], wav.getFullPathName());
+    EXPECT_EQ (played.count ("Audio 1"), 0u) << "a MIDI pad plays no file";
+
+    transport().stop (false, false);
+    dawsession::stopAllClips (edit());
+    dawcore::deckwatch::syncPlayedSources (*session);
+    EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
+    EXPECT_EQ (host.replacedSources.joinIntoString (","), "Audio 2 " + wav.getFileName() + " 0") << "the brain takes it";
+    EXPECT_TRUE (played.empty()) << "spent at the end of the playback";
+
+    // Once it is the channel's source, a second playback of it registers nothing again.
+    dawcore::deckwatch::samplePlayedSources (*session);
+    played["Audio 2"] = wav.getFullPathName();
+    dawcore::deckwatch::syncPlayedSources (*session);
+    EXPECT_EQ (host.replacedSources.size(), 1);
 }

@@ -159,3 +159,25 @@ TEST_F (CoreVcaCommands, AssignUnassignRenameAndRemove)
     EXPECT_EQ (errorOf (run ("vca.unassign", R"({"track": "Vox"})")), "Vox is not in a VCA group");
     EXPECT_EQ (host.vcaChanges, changesBefore + 1);
 }
+
+TEST_F (CoreVcaCommands, RenameCarriesTheFocusAndTheSelectionAndMarksTheChainViews)
+{
+    expectOk (run ("vca.create", R"({"name": "Lead", "members": ["Vox"]})"));
+    const auto changesBefore = host.vcaChanges;
+    auto& picked = session->selection();
+    picked.focused = "vca:Lead";
+    picked.selected = { "Vox", "vca:Lead" };
+    picked.anchor = "vca:Lead";
+    expectOk (run ("vca.rename", R"({"name": "Lead", "new_name": " Strings "})"));
+    EXPECT_EQ (picked.focused, "vca:Strings");
+    EXPECT_EQ (picked.selected.joinIntoString (","), "Vox,vca:Strings");
+    EXPECT_EQ (picked.anchor, "vca:Strings");
+    EXPECT_GT (host.vcaChanges, changesBefore) << "the chain views hear of it";
+    ASSERT_NE (dawsession::findVca (edit(), "Strings"), nullptr);
+    EXPECT_EQ (dawsession::findVca (edit(), "Strings")->getAllSubTracks (false).size(), 1);
+
+    // With no members named, the host's selection is the member list.
+    host.selection = { "Kick", "bus:Drums" };
+    const auto reply = run ("vca.create", R"({"name": "Picked"})");
+    EXPECT_EQ (juce::JSON::toString (reply["members"], true), R"(["Kick"])");
+}

@@ -32,6 +32,7 @@ namespace qtest
         void clipsChanged (const dawcore::ClipChange&) override { ++clipRefreshes; }
         void snapshotOwed (bool) override                     { ++snapshotsOwed; }
         void vcasChanged() override                           { ++vcaChanges; }
+        void mixChanged() override                            { ++mixChanges; }
         void coloursChanged() override                        { ++colourChanges; }
         void idRenamed (const juce::String& from, const juce::String& to) override { renames.add (from + ">" + to); }
         juce::StringArray selectedTracks() const override     { return selection; }
@@ -97,6 +98,12 @@ namespace qtest
         void takeChanged (const juce::String& track) override { changedTakes.add (track); }
         /** The tracks whose played take changed. */
         juce::StringArray changedTakes;
+        void stemSourceReplaced (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS) override
+        {
+            replacedSources.add (lane.getName() + " " + file.getFileName() + " " + juce::String (startS));
+        }
+        /** The lanes whose source for the brain was replaced: "<lane> <file name> <start>". */
+        juce::StringArray replacedSources;
         bool offerTrackColour (const juce::String& track) override { palettesOffered.add (track); return hasDoors; }
         /** Edits of the arrangement's selection asked for, answered with `selectionEdited` while
             `arrangementShown`. */
@@ -161,7 +168,8 @@ namespace qtest
         juce::var choices;
         juce::StringArray automationArms;
         int trackRebuilds = 0, clipRefreshes = 0, snapshotsOwed = 0, vcaChanges = 0, colourChanges = 0, automationRedraws = 0,
-            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0, takeChecks = 0, armRedraws = 0, selectionShows = 0;
+            deviceRefreshes = 0, pluginRefreshes = 0, presetChanges = 0, takeChecks = 0, armRedraws = 0, selectionShows = 0,
+            mixChanges = 0;
     };
 
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */

@@ -203,6 +203,7 @@ namespace vca_commands_detail
         vca->setName (newName);
 
         // The focus and the selection follow the VCA under its new id.
+        dawcore::followRename (call.session.selection(), "vca:" + name, "vca:" + newName);
         call.host.idRenamed ("vca:" + name, "vca:" + newName);
 
         return changed (call, Call::ok());

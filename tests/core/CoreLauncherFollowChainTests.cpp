@@ -1,33 +1,38 @@
-// A chain of deck snapshots that follow each other: recalled through the command, with the
-// session window's timer driven tick by tick and the engine playing on the fake device, each
-// recall lands on the launch grid a follow's bars after the one before, counted from the
-// beat the recall launched on.
-#include "tests/app/AppClipFixture.h"
-
+// A chain of deck snapshots that follow each other on a headless session: recalled through the
+// command, with the deck's watchers ticked as the timer of whatever shows the session ticks them
+// and the engine playing on the fake device, each recall lands on the launch grid a follow's
+// bars after the one before, counted from the beat the recall launched on.
+#include "daw/core/DeckWatch.h"
 #include "daw/session/DawLauncherSnapshots.h"
 
 #include "engine/devices/DeviceManager.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/LaunchQuantisation.h"
 #include "engine/model/launcher/SceneList.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/model/tempo/TempoSetting.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
+#include "tests/support/CoreSessionFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 
-namespace launcher_follow_chain_tests
+namespace core_launcher_follow_chain_tests
 {
+    namespace te = tracktion::engine;
+
     /** "Bass" and "Keys" with a long MIDI pad in scene 0 each; snapshot A plays Bass, B plays
         Keys, and each follows to the other after four bars. */
-    class AppLauncherFollowChain : public AppClipFixture
+    class CoreLauncherFollowChain : public qtest::SessionTest
     {
     protected:
         void SetUp() override
         {
-            AppClipFixture::SetUp();
-            w->stopSessionTimer();
-            setBpm (120.0);
+            SessionTest::SetUp();
+            setTrackCount (2);
+            edit().tempoSequence.getTempo (0)->setBpm (120.0);
             track (0).setName ("Bass");
             track (1).setName ("Keys");
             edit().getSceneList().ensureNumberOfScenes (2);
@@ -49,17 +54,18 @@ namespace launcher_follow_chain_tests
                 R"([{"name": "A", "on": [)" + entry (0) + R"(], "follow": {"action": "next", "after_bars": 4}},)"
                 R"( {"name": "B", "on": [)" + entry (1) + R"(], "follow": {"action": "next", "after_bars": 4}}])"));
 
-            fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, {});
+            fake = qtest::openFakeAudioDevice (engine->getDeviceManager().deviceManager, {});
             ASSERT_NE (fake, nullptr);
-            qtest::pumpFor (20);
             edit().getTransport().ensureContextAllocated();
         }
 
         void TearDown() override
         {
             edit().getTransport().stop (false, false);
-            AppClipFixture::TearDown();
+            SessionTest::TearDown();
         }
+
+        te::AudioTrack& track (int i)  { return *te::getAudioTracks (edit())[i]; }
 
         std::shared_ptr<te::LaunchHandle> pad (int t)
         {
@@ -73,8 +79,15 @@ namespace launcher_follow_chain_tests
             return sync ? sync->beat.inBeats() : 0.0;
         }
 
-        /** Session ticks (three blocks of the device, then the window's timer) up to the
-            beat; every new start of a pad is written down as "Track@beat". */
+        /** One tick of the deck's watchers: the deck's playback, then the follow. */
+        void tick()
+        {
+            session->tickDeck();
+            dawcore::deckwatch::watchFollow (*session, false);
+        }
+
+        /** Ticks (three blocks of the device, then the watchers) up to the beat; every new start
+            of a pad is written down as "Track@beat". */
         void playUntil (double beat)
         {
             for (int guard = 0; beatNow() < beat && guard < 20000; ++guard)
@@ -82,7 +95,7 @@ namespace launcher_follow_chain_tests
                 for (int i = 0; i < 3; ++i)
                     ASSERT_TRUE (fake->processBlock());
 
-                w->timerCallback();
+                tick();
 
                 for (int t = 0; t < 2; ++t)
                 {
@@ -98,44 +111,46 @@ namespace launcher_follow_chain_tests
             }
         }
 
+        dawcore::DeckFollow& follow()  { return session->deckFollow(); }
+
         qtest::FakeAudioIODevice* fake = nullptr;
         double lastStart[2] { -1.0, -1.0 };
         juce::StringArray starts;
     };
 }
 
-using namespace launcher_follow_chain_tests;
+using namespace core_launcher_follow_chain_tests;
 
-TEST_F (AppLauncherFollowChain, RecallsLandEveryFourBarsFromTheRecallsLaunchBeatUntilTheTransportStops)
+TEST_F (CoreLauncherFollowChain, RecallsLandEveryFourBarsFromTheRecallsLaunchBeatUntilTheTransportStops)
 {
     const auto reply = run ("launcher.snapshot_recall", R"({"snap": "A"})");
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    ASSERT_TRUE (w->deckFollow.armed);
-    EXPECT_EQ (w->deckFollow.name, "A");
+    ASSERT_TRUE (follow().armed);
+    EXPECT_EQ (follow().name, "A");
 
     playUntil (50.0);
     EXPECT_EQ (starts.joinIntoString (" "), "Bass@0.0000 Keys@16.0000 Bass@32.0000 Keys@48.0000");
-    EXPECT_TRUE (w->deckFollow.armed);
+    EXPECT_TRUE (follow().armed);
 
     edit().getTransport().stop (false, false);
-    w->timerCallback();
-    EXPECT_FALSE (w->deckFollow.armed) << "the transport stopped";
+    tick();
+    EXPECT_FALSE (follow().armed) << "the transport stopped";
 }
 
-TEST_F (AppLauncherFollowChain, ARecallWhileTheDeckPlaysCountsFromItsQuantisedBeatAndStoppingTheSlotsDisarms)
+TEST_F (CoreLauncherFollowChain, ARecallWhileTheDeckPlaysCountsFromItsQuantisedBeatAndStoppingTheSlotsDisarms)
 {
     // The deck plays; B is recalled by hand at beat 5, so it launches on beat 8 and A
     // follows on beat 24 (not four bars after the first tick that saw the recall).
     ASSERT_TRUE ((bool) run ("slot.launch", R"({"track": "Bass", "scene": 0})")["ok"]);
     playUntil (5.0);
     ASSERT_TRUE ((bool) run ("launcher.snapshot_recall", R"({"snap": "b"})")["ok"]);
-    EXPECT_EQ (w->deckFollow.name, "B") << "armed under the stored name";
+    EXPECT_EQ (follow().name, "B") << "armed under the stored name";
     playUntil (26.0);
     EXPECT_EQ (starts.joinIntoString (" "), "Bass@0.0000 Keys@8.0000 Bass@24.0000");
 
     EXPECT_TRUE ((bool) run ("transport.stop_clips")["ok"]);
-    w->timerCallback();
-    EXPECT_FALSE (w->deckFollow.armed);
+    tick();
+    EXPECT_FALSE (follow().armed);
 
     // Played again, the chain does not come back.
     edit().getTransport().play (false);

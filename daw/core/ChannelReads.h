@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+
+namespace dawcore
+{
+    class Session;
+
+    /** What a channel's controls show, read from the session's edit (daw/core/ChannelReads.cpp):
+        its output and the outputs a group bus may choose, its sends, its record arm, and the
+        channels one of its keys acts on across the selection. Message thread. */
+    namespace channelreads
+    {
+        /** The groups a group bus may play into: every other group bus of the edit whose own
+            chain of outputs does not lead back to it. */
+        juce::StringArray busRouteTargets (Session&, const juce::String& group);
+
+        /** Where a channel's output goes, as shown and as chosen: its stored target ("Sends
+            Only", a track's name, an output device's name as "ext:<id>"), else the group bus it
+            plays into, else "Master"/"master". */
+        std::pair<juce::String, juce::String> outputLabelAndValue (Session&, const juce::String& name);
+
+        /** The returns a channel may send to: every return, or for a return only those after it. */
+        juce::StringArray sendTargets (Session&, const juce::String& key);
+
+        /** The channel's send level to the return in dB; `offDb` when it has none. */
+        float sendLevelDb (Session&, const juce::String& key, const juce::String& returnId, float offDb);
+
+        /** The track records when a take runs: a MIDI track its MIDI arm, an audio track its
+            first input's. */
+        bool isArmed (Session&, const juce::String& key);
+
+        /** The selection moves together: more than one channel picked as channels (not the
+            clips' pick). */
+        bool selectionGangs (Session&);
+
+        /** The channels a key of `key` acts on: the selection when it moves together and holds
+            the key, else the key alone. */
+        juce::StringArray keyTargets (Session&, const juce::String& key);
+
+        /** The automation mode a fader ride on the channel writes in (a te::AutomationMode):
+            a track's own mode, else the preferred mode while any track writes
+            (automationArmed), else read. */
+        int rideModeFor (Session&, const juce::String& name);
+
+        /** A channel a key across the selection acts on: not the master, not a VCA. */
+        bool takesPartInSelection (const juce::String& key);
+    }
+
+    /** A channel's mute and solo keys across the selection (daw/core/ChannelReads.cpp). */
+    namespace channelflags
+    {
+        /** Mutes (or, `mute` false, solos) every channel the key acts on (keyTargets, those
+            that take part in a selection), the statuses worked out once for them all; each
+            mute is told to the brain as the user's co-edit. Then the returns stay solo-safe
+            (unless the host holds the graph) and the host hears mixChanged. */
+        void set (Session&, const juce::String& key, bool mute, bool on);
+
+        /** Solos the key's channels; soloing on without `keepOthers` first takes every other
+            track's solo off. */
+        void solo (Session&, const juce::String& key, bool on, bool keepOthers);
+    }
+}
