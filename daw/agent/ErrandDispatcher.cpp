@@ -14,7 +14,7 @@ namespace errand_dispatcher_detail
 using namespace errand_dispatcher_detail;
 
 //==============================================================================
-// The window's errands: the stem registration, a reference and a transpose. The rest (the
+// The window's errands: a reference and a transpose. The rest (the stem registration, the
 // readout, the turns and the undo of a run, the clip analyses, the stem split, the project
 // imports, the housekeeping and routing errands, the export and the test parks) are the
 // session's own (dawcore::Errands::isOwn): runErrand leaves them to it.
@@ -32,8 +32,7 @@ void DawComponent::performAction()
     // The brain hears about the folder becoming a project, then what it missed.
     session->errands().catchUp();
 
-    if (name == "register")                                     runRegisterErrand();
-    else if (isClipName (name))                                 runClipErrand (name);
+    if (isClipName (name))                                      runClipErrand (name);
     else
         dawcore::turns::run (*session, "run");     // a name no errand has runs as the assistant's run
 }

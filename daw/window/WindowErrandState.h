@@ -41,8 +41,6 @@ namespace dawwindow
             brain's tool list; at most this many calls of one server run wait at once. */
         static inline int remoteBusyRetryMs = 60000, remoteOwnToolMs = 120000, remoteListWaitMs = 30000;
         static constexpr int remoteMaxWaiting = 3;
-        /** One wait for an "import" reply (the register errand waits again in slices). */
-        static inline int importReplyWaitMs = 120000;
         /** What console_park_deaf saw: the audio track count, -1 without an edit. */
         static inline std::atomic<int>& deafParkSaw = dawcore::housekeeping::deafParkSaw;
 

@@ -250,7 +250,7 @@ TEST_F (CoreBrainErrands, AHeadlessSessionBringsTheBrainUpAndRunsAnErrandOnItsTh
 
 TEST_F (CoreBrainErrands, AnErrandOnlyTheWindowRunsEndsWithoutReachingTheBrain)
 {
-    ASSERT_TRUE (session->startErrand ("register"));
+    ASSERT_TRUE (session->startErrand ("transpose"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
     EXPECT_FALSE (session->brainLink().brainUp.load());
     EXPECT_FALSE (recordFile.exists()) << "no brain was started";

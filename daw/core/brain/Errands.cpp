@@ -11,6 +11,7 @@
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/HousekeepingErrands.h"
 #include "daw/core/brain/Readout.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/RoutingErrands.h"
 
 namespace dawcore
@@ -101,7 +102,7 @@ bool Errands::isOwn (const juce::String& name)
     return name == "flush_coedits" || name == "readout" || projectimport::isErrand (name) || clipanalysis::isErrand (name) || name == "separate"
            || turns::isTurn (name) || name == "undo"
            || errandnames::isOneOf (name, { "drain_chat", "set_api_key", "clear_api_key", "mcp_tool", "routing_job", "restore_stem",
-                                            "export", "console_park", "console_park_deaf" })
+                                            "export", "console_park", "console_park_deaf", "register" })
            || errandnames::isRoutingErrand (name);
 }
 
@@ -172,6 +173,10 @@ bool Errands::runOwn (const juce::String& name)
     else if (name == "restore_stem")
     {
         housekeeping::runRestoreStem (session);
+    }
+    else if (name == "register")
+    {
+        stems::runRegister (session);
     }
     else if (name == "routing_job")
     {
