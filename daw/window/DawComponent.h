@@ -735,17 +735,9 @@ public:
     void addImportedStem (const juce::var& answer, const juce::String& colourText);
     /** The brain's answers to the analyses (message thread): each lands only on the clip it
         was measured on, still playing the same file, and says what came of it. */
-    void takeReferenceMatch (const juce::var& reply, const juce::String& error, const juce::String& path);
     void takeKeyMatch (const juce::var& reply, const MatchKeyJob& job);
     void takeNoteTuning (const juce::var& reply, const PitchCorrectJob& job);
     void takeExtractedGroove (const juce::var& reply, const ExtractGrooveJob& job);
-    /** Stores the reference's path in the edit (relative inside the project folder), when
-        it changed, and marks the edit changed. */
-    void rememberReference (const juce::String& path);
-    /** Takes the reference's path out of the edit when it names that file (a reference that
-        failed to load). */
-    void forgetReference (const juce::String& path);
-    void runClipErrand (const juce::String& name);
     /** The end of an assistant's turn the session ran (daw/core/brain/Turns.h), on the errand
         thread: a chat's, a plan's and an advice's end shown in the feed, Auto Mix's summary or
         its chat, a run's reply, and the chain pass for a mix result. */

@@ -33,11 +33,7 @@ namespace core_brain_register_tests
                 queues.registerQueue = lines;
             }
 
-            ASSERT_TRUE (session->startErrand ("register"));
-            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 60000));
-            bool settled = false;
-            juce::MessageManager::callAsync ([&settled] { settled = true; });
-            ASSERT_TRUE (qtest::pumpUntil ([&settled] { return settled; }, 5000));
+            runErrandToEnd ("register");
         }
 
         juce::String lastLine() const

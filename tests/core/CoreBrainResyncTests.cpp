@@ -116,6 +116,7 @@ namespace core_brain_resync_tests
 }
 
 using core_brain_resync_tests::CoreBrainResync;
+namespace te = tracktion::engine;
 
 TEST_F (CoreBrainResync, AFailedBootSyncAppliesNothingAndLeavesTheChainsFresh)
 {

@@ -4,7 +4,6 @@
 
 #include "tests/support/CoreBrainFixture.h"
 #include "tests/support/AudioGen.h"
-#include "tests/support/StandInRecord.h"
 
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/clips/WaveAudioClip.h"
@@ -14,27 +13,7 @@ namespace core_brain_turn_commands_tests
 {
     namespace te = tracktion::engine;
 
-    class CoreBrainTurnCommands : public qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>>
-    {
-    protected:
-        /** Runs a chat turn whose steps the script holds, up to its end and what it posted. */
-        void runChat()
-        {
-            ASSERT_TRUE (session->startErrand ("chat"));
-            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 60000));
-            bool settled = false;
-            juce::MessageManager::callAsync ([&settled] { settled = true; });
-            ASSERT_TRUE (qtest::pumpUntil ([&settled] { return settled; }, 5000));
-        }
-
-        /** The result the session sent back for the brain's request of that id (void when none). */
-        juce::var replyTo (int id)
-        {
-            const auto lines = qtest::standInReceived (recordFile);
-            const int at = qtest::standInReplyLine (lines, id);
-            return at >= 0 ? lines[at]["result"] : juce::var();
-        }
-    };
+    class CoreBrainTurnCommands : public qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>> {};
 }
 
 using core_brain_turn_commands_tests::CoreBrainTurnCommands;
@@ -57,7 +36,7 @@ TEST_F (CoreBrainTurnCommands, ArrangementRequestsAreRefusedOrBuiltInsideTheTurn
     track.setName ("Bass");
     track.insertWaveClip ("Riff", wav, { { te::TimePosition(), te::TimePosition::fromSeconds (2.0) }, {} }, te::DeleteExistingClips::no);
 
-    runChat();
+    runErrandToEnd ("chat");
 
     EXPECT_EQ (replyTo (1)["error"].toString(), "arrangement.build needs at least one section");
     EXPECT_EQ (replyTo (2)["error"].toString(),
@@ -86,7 +65,7 @@ TEST_F (CoreBrainTurnCommands, TheAssistantWritesAPartInsideItsTurn)
 
     const int editsBefore = dawsession::userEditCount().load();
 
-    runChat();
+    runErrandToEnd ("chat");
 
     for (int id = 1; id <= 5; ++id)
         EXPECT_TRUE ((bool) replyTo (id)["ok"]) << id << ": " << juce::JSON::toString (replyTo (id), true);
