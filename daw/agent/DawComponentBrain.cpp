@@ -1,11 +1,9 @@
-#include "daw/session/DawRoutingRead.h"
-#include "daw/window/DawComponent.h"
-
-#include "daw/devices/DeviceChainPlugin.h"
-#include "daw/session/DawTrackKinds.h"
+// The window's co-edit queue and edit snapshot: the session's brain link keeps them
+// (daw/core/brain/BrainLink.h) and checks a co-edit first (daw/core/brain/CoeditQueue.h); a
+// co-edit of the user's own also turns a scratch folder into a project.
+#include "daw/core/brain/CoeditQueue.h"
 #include "daw/session/DawTurnState.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/EditTracks.h"
+#include "daw/window/DawComponent.h"
 
 //==============================================================================
 // Co-edit queue
@@ -20,32 +18,7 @@ void DawComponent::queueCoedit (const juce::String& url, bool fromUser)
         keepEditChanged = true;
     }
 
-    if (! url.contains ("excluded="))
-    {
-        const auto change = dawsession::routingChangeOf (url);
-        const auto about = change.isObject() ? change["source"].toString() : coeditParam (url, "stem");
-        if (trackHasNoBrainStem (about))
-            return;
-    }
-
-    noteDuckTriggerMoved (url);
-
-    // The user's own strip change is what the brain holds next: keep its strip copy in step
-    // (the copies live on the message thread).
-    if (url.contains ("/api/set_stem?") && juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (auto known = brainStrips.find (coeditParam (url, "stem")); known != brainStrips.end())
-        {
-            if (url.contains ("&muted="))
-                known->second.muted = coeditParam (url, "muted") == "true";
-            if (url.contains ("&excluded="))
-                known->second.excluded = coeditParam (url, "excluded") == "true";
-            if (url.contains ("&pan="))
-                known->second.pan = coeditParam (url, "pan").getDoubleValue();
-        }
-    }
-
-    session->brain().enqueue (url);
+    dawcore::coedits::queue (*session, url);
 }
 
 juce::String DawComponent::coeditParam (const juce::String& url, const juce::String& key)
@@ -55,50 +28,17 @@ juce::String DawComponent::coeditParam (const juce::String& url, const juce::Str
 
 bool DawComponent::trackHasNoBrainStem (const juce::String& trackId)
 {
-    if (edit == nullptr || trackId.isEmpty() || trackId == "master" || trackId.containsChar (':'))
-        return false;
-
-    for (auto* track : edit->getTrackList().getAllTracks())
-    {
-        auto* audio = dynamic_cast<tracktion::engine::AudioTrack*> (track);
-        if (audio == nullptr || audio->getName() != trackId)
-            continue;
-        return dawsession::isMidiTrack (*audio)
-            || (audio->getNumClips() == 0 && ! brainStemNames.contains (trackId));
-    }
-    return false;
+    return dawcore::coedits::trackHasNoBrainStem (*session, trackId);
 }
 
 void DawComponent::noteDuckTriggerMoved (const juce::String& url)
 {
-    // Duck hits are the trigger times the brain computed from another track's audio: a
-    // change of that track or of the tempo map makes them stale until the brain sends new
-    // ones for the tracks listed in the next batch's "duck_hits_for".
-    const bool tempo = url.contains ("/api/set_tempo_map");
-    const auto stem = coeditParam (url, "stem");
-
-    if ((! tempo && stem.isEmpty()) || ! juce::MessageManager::existsAndIsCurrentThread())
-        return;
-
-    for (auto& [id, chain] : trackedNodes)
-    {
-        if (chain == nullptr || ! chain->holdsDuckHits() || chain->duckHitsKey().isEmpty()
-            || ! (tempo || chain->duckHitsKey() == stem))
-            continue;
-
-        chain->dropDuckHits();
-        const juce::ScopedLock sl (coeditLock);
-        duckHitsFor.addIfNotAlreadyThere (id);
-    }
+    dawcore::coedits::noteDuckTriggerMoved (*session, url);
 }
 
 juce::String DawComponent::muteCoedit (const juce::String& stem, bool muted)
 {
-    // Unmuting a stem the brain holds out of the mix also brings it back.
-    const auto known = brainStrips.find (stem);
-    const bool excluded = known != brainStrips.end() && known->second.excluded;
-    return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&muted=" + (muted ? "true" : "false")
-         + (! muted && excluded ? "&excluded=false" : "");
+    return dawcore::coedits::muteCoedit (*session, stem, muted);
 }
 
 bool DawComponent::coeditIsFactReport (const juce::String& url)
@@ -123,26 +63,7 @@ void DawComponent::putCoeditsBackInFront (juce::StringArray strings, std::vector
 
 void DawComponent::applyDuckHits (const juce::var& hits)
 {
-    auto* entries = hits.getDynamicObject();
-
-    if (entries == nullptr)
-        return;
-
-    for (const auto& p : entries->getProperties())
-    {
-        const auto found = trackedNodes.find (p.name.toString());
-
-        if (found == trackedNodes.end() || found->second == nullptr)
-            continue;
-
-        // The trigger moved again while the brain worked: these hits are for the old one.
-        const auto key = p.value.getProperty ("key", {}).toString();
-
-        if (key.isNotEmpty() && key != found->second->trackDuckTrigger())
-            continue;
-
-        found->second->setDuckHits (key, p.value.getProperty ("hits_s", {}), p.value.getProperty ("hits_q", {}));
-    }
+    dawcore::coedits::applyDuckHits (*session, hits);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/StemRegistry.h"
 #include "daw/core/brain/Turns.h"
 
@@ -307,12 +308,7 @@ juce::String DawComponent::registerLine (const juce::String& path, const juce::S
                                          const juce::String& copySource, bool optional, int retries, bool replace,
                                          double startS)
 {
-    juce::StringArray fields { path, stemId, bus, copySource,
-                               optional ? "1" : "",
-                               retries > 0 ? juce::String (retries) : juce::String(),
-                               replace ? "1" : "",
-                               startS > 0.0001 ? juce::String (startS, 6) : juce::String() };
-    return fields.joinIntoString ("\n");
+    return dawcore::stems::registerLine (path, stemId, bus, copySource, optional, retries, replace, startS);
 }
 
 juce::String DawComponent::stemRegistration (const juce::String& path, double startS)

@@ -49,15 +49,6 @@ void DawComponent::brainChainsLate()
     chainsStale = true;
 }
 
-void DawComponent::queuedErrandArrived (const juce::String& kind, const juce::var& args)
-{
-    if (kind == "transpose")
-    {
-        transposeTonic = args.getProperty ("tonic", juce::String()).toString();
-        runClipErrand (kind);
-    }
-}
-
 juce::uint32 DawComponent::busRenameQueued (const juce::String& oldBus, const juce::String& newName)
 {
     const auto colour = effectiveTrackColour ("bus:" + oldBus);

@@ -1,23 +1,13 @@
 #include "daw/window/DawComponent.h"
 
-#include "daw/agent/ErrandNames.h"
 #include "daw/core/brain/Turns.h"
 
-namespace errand_dispatcher_detail
-{
-    bool isClipName (const juce::String& name)
-    {
-        return errandnames::isOneOf (name, { "reference", "transpose" });
-    }
-}
-
-using namespace errand_dispatcher_detail;
-
 //==============================================================================
-// The window's errands: the stem registration, a reference and a transpose. The rest (the
-// readout, the turns and the undo of a run, the clip analyses, the stem split, the project
-// imports, the housekeeping and routing errands, the export and the test parks) are the
-// session's own (dawcore::Errands::isOwn): runErrand leaves them to it.
+// Every errand the window starts is the session's own (dawcore::Errands::isOwn: the stem
+// registration, a reference and a transpose, the readout, the turns and the undo of a run, the
+// clip analyses, the stem split, the project imports, the housekeeping and routing errands,
+// the export and the test parks): runErrand leaves them to it. A name no errand has runs here
+// as the assistant's run.
 void DawComponent::performAction()
 {
     auto name = currentErrand;
@@ -32,10 +22,7 @@ void DawComponent::performAction()
     // The brain hears about the folder becoming a project, then what it missed.
     session->errands().catchUp();
 
-    if (name == "register")                                     runRegisterErrand();
-    else if (isClipName (name))                                 runClipErrand (name);
-    else
-        dawcore::turns::run (*session, "run");     // a name no errand has runs as the assistant's run
+    dawcore::turns::run (*session, "run");
 }
 
 void DawComponent::postError (const juce::String& text)

@@ -897,6 +897,14 @@ namespace dawcore
             pick a reference (false when there is none); else the reference being loaded shows.
             Message thread. */
         virtual bool referenceDoor (bool choose) { juce::ignoreUnused (choose); return false; }
+        /** The brain's profile of the reference arrived (daw/core/brain/ReferenceErrands.h):
+            what shows the reference takes the match (its "path" the file analysed) and the top
+            of what shows the session says `statusBarLine`. Message thread. */
+        virtual void referenceMatched (const juce::var& match, const juce::String& statusBarLine)
+        {
+            juce::ignoreUnused (match);
+            statusBar (statusBarLine);
+        }
         /** An errand's status line, which may offer a retry and read as a warning. Any thread. */
         virtual void errandStatus (const juce::String& text, bool offerRetry, bool asWarning)
         {
@@ -926,9 +934,6 @@ namespace dawcore
         /** A routing reply is late while the brain stays connected: the host's copy of the
             brain's chains is stale until the next chain read. The errand thread. */
         virtual void brainChainsLate() {}
-        /** A job of the routing queue that the session does not run itself (transpose): the
-            host runs it as the errand `kind` on the errand thread. */
-        virtual void queuedErrandArrived (const juce::String& kind, const juce::var& args) { juce::ignoreUnused (kind, args); }
         /** A bus rename queued behind a turn is about to be asked of the brain: the host keeps
             the colour it shows the bus in for the renamed bus, and answers it (ARGB). The
             errand thread. */

@@ -743,7 +743,6 @@ public:
     /** A renamed bus or return (ids without prefix): its track and the view state naming it. */
     void rekeyBusViewState (const juce::String& oldId, const juce::String& newId);
     void rekeyReturnViewState (const juce::String& oldId, const juce::String& newId);
-    void runRegisterErrand();
     /** Moves the track's wave clips that play `oldFile` (outside the project) onto the
         project's copy `wav` (a path inside the project folder) when that copy is the same
         audio; nothing for a "wav" outside the project folder. Answers whether a clip moved.
@@ -759,23 +758,9 @@ public:
     void addImportedStem (const juce::var& answer, const juce::String& colourText);
     /** The brain's answers to the analyses (message thread): each lands only on the clip it
         was measured on, still playing the same file, and says what came of it. */
-    void takeReferenceMatch (const juce::var& reply, const juce::String& error, const juce::String& path);
     void takeKeyMatch (const juce::var& reply, const MatchKeyJob& job);
     void takeNoteTuning (const juce::var& reply, const PitchCorrectJob& job);
     void takeExtractedGroove (const juce::var& reply, const ExtractGrooveJob& job);
-    /** Stores the reference's path in the edit (relative inside the project folder), when
-        it changed, and marks the edit changed. */
-    void rememberReference (const juce::String& path);
-    /** Takes the reference's path out of the edit when it names that file (a reference that
-        failed to load). */
-    void forgetReference (const juce::String& path);
-    /** Asks the brain to copy a stem's device state onto a duplicated or pasted stem (with
-        its live strip and the duplication's after-map when the message thread can be had);
-        keeps a reply worth applying in lastCopy with its summary, else adds the failure.
-        Errand thread. */
-    void copyStemState (const juce::String& source, const juce::String& stem, bool optional, juce::var& lastCopy,
-                        juce::String& summary, juce::String& failures);
-    void runClipErrand (const juce::String& name);
     /** The end of an assistant's turn the session ran (daw/core/brain/Turns.h), on the errand
         thread: a chat's, a plan's and an advice's end shown in the feed, Auto Mix's summary or
         its chat, a run's reply, and the chain pass for a mix result. */
@@ -1339,6 +1324,8 @@ public:
     juce::CriticalSection& registerLock = session->errandQueues().registerLock;
     juce::StringArray& registerQueue = session->errandQueues().registerQueue;
     juce::StringArray& restoreStems = session->errandQueues().restoreStems;
+    /** A duplicated lane's plug-in id maps, waiting for its registration. */
+    std::map<juce::String, juce::var>& pendingAfterMaps = session->errandQueues().pendingAfterMaps;
     juce::String& pendingApiKey = session->errandQueues().pendingApiKey;
     juce::WaitableEvent& parkEvent = session->errandQueues().parkEvent;
     juce::uint32& parkMs = session->errandQueues().parkMs;

@@ -662,6 +662,17 @@ bool DawComponent::referenceDoor (bool choose)
     return true;
 }
 
+void DawComponent::referenceMatched (const juce::var& match, const juce::String& statusBarLine)
+{
+    if (referenceCard != nullptr)
+        referenceCard->setMatch (match);
+
+    statusBarText = statusBarLine;
+    statusBarSetAt = nowMs();
+    repaint (0, 0, getWidth(), 38);
+    repaint();
+}
+
 bool DawComponent::openProject (const juce::File& folder, const juce::String& note)
 {
     const bool withNote = note.isNotEmpty() && onPickProject != nullptr;

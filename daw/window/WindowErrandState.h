@@ -44,8 +44,6 @@ namespace dawwindow
         static inline int& remoteOwnToolMs = dawcore::remotetools::ownToolMs;
         static inline int& remoteListWaitMs = dawcore::remotetools::listWaitMs;
         static constexpr int remoteMaxWaiting = dawcore::remotetools::maxWaiting;
-        /** One wait for an "import" reply (the register errand waits again in slices). */
-        static inline int importReplyWaitMs = 120000;
         /** What console_park_deaf saw: the audio track count, -1 without an edit. */
         static inline std::atomic<int>& deafParkSaw = dawcore::housekeeping::deafParkSaw;
 

@@ -49,10 +49,7 @@ namespace dawwindow
         bool noDialogs = false;
         int dialogsSkipped = 0;
 
-        /** A duplicated lane's map of old to new plug-in ids (one property per plug-in), kept
-            under the copy's name until its registration hands it to the brain with the stem's
-            state. Message thread. */
-        std::map<juce::String, juce::var> pendingAfterMaps;
+        // A duplicated lane's plug-in id maps wait in the session (ErrandQueues::pendingAfterMaps).
 
         /** Whether the edit changed for a fresh snapshot. */
         bool editChangedMark = false;

@@ -507,30 +507,6 @@ TEST_F (AppBrainErrands, TheStandingCopyFollowsUnsavedChangesAfterAQuietSpell)
     EXPECT_FALSE (w->getStandingCopy().tree.isValid());
 }
 
-TEST (AppBrainErrandWords, RegisterLinesCarryRetriesAndStartInTheirFields)
-{
-    struct Case { int retries; double startS; const char* sixth; const char* eighth; };
-    const Case cases[] = {
-        { 0, 0.0,      "",  "" },
-        { 2, 0.0,      "2", "" },
-        { 0, 0.00005,  "",  "" },            // at or below 0.0001 s counts as the start
-        { 1, 12.25,    "1", "12.250000" },
-    };
-
-    for (const auto& c : cases)
-    {
-        juce::StringArray fields;
-        fields.addTokens (DawComponent::registerLine ("/a/kick.wav", "kick", "drums", "", true, c.retries, true, c.startS),
-                          "\n", {});
-        ASSERT_EQ (fields.size(), 8);
-        EXPECT_EQ (fields[0], "/a/kick.wav");
-        EXPECT_EQ (fields[4], "1");
-        EXPECT_EQ (fields[5], c.sixth);
-        EXPECT_EQ (fields[6], "1");
-        EXPECT_EQ (fields[7], c.eighth);
-    }
-}
-
 //==============================================================================
 class AppBrainRemoteTool : public AppBrainErrands
 {

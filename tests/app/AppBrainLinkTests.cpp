@@ -1,7 +1,7 @@
 // A session window's link to the stand-in brain: its greeting's marks, what the window shows
-// of the greeting and of a refused connection, its cloud setting, and the automatic start
-// that PELVARON_DAW_NO_AUTOBRAIN suppresses. The link itself is tested headless
-// (tests/core/CoreBrainLinkTests.cpp).
+// of the greeting and of a refused connection, and the automatic start that
+// PELVARON_DAW_NO_AUTOBRAIN suppresses. The link itself and its environment are tested
+// headless (tests/core/CoreBrainLinkTests.cpp, CoreBrainEnvironmentTests.cpp).
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -151,21 +151,4 @@ TEST_F (AppBrainLink, WithoutNoAutobrainTheWindowBringsTheBrainUpByItself)
     EXPECT_TRUE (qtest::pumpUntil ([&] { return window->brainUp.load(); }, 10000));
     EXPECT_EQ (requestsOf ("hello").size(), 1);
     qtest::pumpUntil ([&] { return ! window->runThread.isThreadRunning(); }, 10000);
-}
-
-TEST_F (AppBrainLink, TheCloudUrlComesFromTheEnvironmentElseTheSetting)
-{
-    struct Case { const char* value; juce::String expected; };
-    const Case cases[] = {
-        { "\"https://cloud.example/a\"", "https://cloud.example/a" },   // quotes removed
-        { "https://cloud.example/b", "https://cloud.example/b" },
-        { "", DawComponent::cloudEndpointSetting },                       // empty counts as unset
-    };
-    for (auto& c : cases)
-    {
-        const qtest::ScopedEnv cloud ("PELVARON_CLOUD_URL", c.value);
-        const auto env = DawComponent::brainEnvironment();
-        EXPECT_EQ (env.size(), 1);
-        EXPECT_EQ (env["PELVARON_CLOUD_URL"], c.expected) << c.value;
-    }
 }

@@ -1,6 +1,7 @@
-// The channel commands from the assistant, through the real stand-in brain: the co-edits
-// each reply owns, the assistant's solo adding to the standing ones, the frozen refusal's
-// tail for the assistant, and a stem split waiting for the turn's end.
+// The channel commands from the assistant, through the window's brain entry and the real
+// stand-in brain: the co-edits each reply owns, the assistant's solo adding to the standing
+// ones, and a stem split waiting for the turn's end. (The frozen refusal's tail and a stem
+// split with the errand thread idle are held headless: tests/core/CoreBrainChannelTests.cpp.)
 #include "daw/commands/interpreter/Call.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppChannelFixture.h"
@@ -82,17 +83,6 @@ TEST_F (AppChannelBrain, EachMoveOwnsTheCoeditTheStripWouldSend)
     EXPECT_TRUE (s->vox->isSolo (false));
 }
 
-TEST_F (AppChannelBrain, TheAssistantIsToldTheCommandThatUnfreezes)
-{
-    openWith (R"({"daw_request":"track.set_gain","args":{"track":"Vox","gain_db":-6},"turn":1})");
-    app_channel::expectOk (s->run ("track.freeze", R"({"track": "Vox"})"));
-    runTurn();
-
-    EXPECT_EQ (replyTo (1)["error"].toString(),
-               app_channel::text ("Vox is frozen \xe2\x80\x94 it plays its freeze file, so a new level would change what is exported and "
-                                  "nothing you hear. Unfreeze it first (track.freeze {track: \"Vox\", on: false})"));
-}
-
 TEST_F (AppChannelBrain, AStemSplitInsideATurnWaitsForItsEnd)
 {
     openWith (R"({"daw_request":"track.separate","args":{"track":"Vox"},"turn":1})");
@@ -117,27 +107,4 @@ TEST_F (AppChannelBrain, AStemSplitInsideATurnWaitsForItsEnd)
     EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply, true);
     EXPECT_EQ (reply["note"].toString(), dawcmd::Call::afterTurnNote);
     EXPECT_TRUE (sawWaiting || w->statusText == waiting) << w->statusText;
-}
-
-TEST_F (AppChannelBrain, AStemSplitWithTheErrandThreadIdleStartsSeparate)
-{
-    openWith ("");
-
-    for (int stems : { 4, 2 })
-    {
-        const auto reply = s->run ("track.separate", stems == 2 ? R"({"track": "Vox", "stems": 2})" : R"({"track": "Vox"})");
-        EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true})");
-        EXPECT_EQ ((int) w->separateStems, stems);
-        EXPECT_TRUE (w->separateSource.existsAsFile());
-        EXPECT_EQ (w->separateClipId, s->vox->getClips().getFirst()->itemID.toString());
-        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    }
-
-    const auto asked = qtest::standInReceived (record);
-    int separations = 0;
-
-    for (const auto& line : asked)
-        separations += line["method"].toString() == "separate_track" ? 1 : 0;
-
-    EXPECT_EQ (separations, 2);
 }

@@ -1,14 +1,12 @@
-// The edit owns its routing: every routing request carries what the edit holds, the window
-// deletes only what the brain's answer removes by name, an answer that leaves out a return or
-// a bus is refused with the project kept, a brain that is not running is started again or the
-// request is refused saying so, and a brain that cannot save its state says so once.
+// The edit owns its routing through the window: a brain that cannot save its state says so
+// once, and a brain killed with its state gone loses no routing while the song plays. (What a
+// request carries, what an answer may remove and a request with no brain to start are held
+// headless: tests/core/CoreBrainRoutingTests.cpp.)
 #include "tests/app/AppMixResultFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/StatusLines.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/commands/interpreter/RoutingCommandsLimits.h"
-#include "daw/session/DawRouting.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
@@ -53,31 +51,6 @@ namespace app_routing_owner
             return into != nullptr ? into->getName() : juce::String ("master");
         }
 
-        /** The project "verb" return (kick sends into it at -6 dB) and "drums" bus (holding
-            kick), made as an answer of the brain's makes them. */
-        void makeVerbAndDrums()
-        {
-            auto& edit = *w->getEdit();
-            edit.getUndoManager().beginNewTransaction ("agent routing");
-            dawsession::realizeBuses (edit, parsed (R"({"drums": ["kick"]})"), w->trackedNodes, parsed ("{}"));
-            dawsession::realizeReturns (edit, parsed (R"({"returns": [{"id": "verb"}], "sends": {"kick": {"verb": -6}}})"),
-                                        w->trackedNodes, {}, nullptr);
-            edit.getUndoManager().beginNewTransaction();
-            w->buildTrackUI();
-        }
-
-        /** The params of the last request of that method the brain received. */
-        juce::var lastParams (const juce::String& method)
-        {
-            juce::var found;
-
-            for (const auto& line : qtest::standInReceived (record))
-                if (line["method"].toString() == method)
-                    found = line["params"];
-
-            return found;
-        }
-
         /** The brain's state folder, as the brain the window starts finds it. */
         juce::File brainStateFolder()
         {
@@ -102,97 +75,6 @@ namespace app_routing_owner
 using namespace app_routing_owner;
 
 //==============================================================================
-TEST_F (AppRoutingOwner, ARequestCarriesTheEditsRoutingAndOnlyWhatTheAnswerRemovesByNameIsDeleted)
-{
-    // (what the test brain answers a return.add with, what the project holds after it, the status)
-    struct Case
-    {
-        const char* what;
-        const char* answer;
-        const char* holds;
-        const char* status;
-    };
-
-    const Case cases[] = {
-        { "an answer that leaves out the return",
-          R"({"send_returns": {"returns": [{"id": "delay", "kind": "delay"}], "sends": {}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}})",
-          "bus:drums,return:verb", "left out return:verb" },
-        { "an answer that leaves out the bus",
-          R"({"send_returns": {"returns": [{"id": "verb"}, {"id": "delay", "kind": "delay"}], "sends": {"kick": {"verb": -6}}}, "buses": {}, "bus_outputs": {}})",
-          "bus:drums,return:verb", "left out bus:drums" },
-        { "an answer that leaves out both",
-          R"({"send_returns": {"returns": [], "sends": {}}, "buses": {}, "bus_outputs": {}})",
-          "bus:drums,return:verb", "left out return:verb, bus:drums" },
-        { "an answer that removes the return by name",
-          R"({"send_returns": {"returns": [], "sends": {}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}, "remove_return": ["verb"]})",
-          "bus:drums", "return added" },
-        { "an answer that keeps everything and adds the delay",
-          R"({"send_returns": {"returns": [{"id": "verb"}, {"id": "delay", "kind": "delay"}], "sends": {"kick": {"verb": -6}}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}})",
-          "bus:drums,return:verb,return:delay", "return added" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        w.reset();
-        SharedBrain::instance().discard();
-        record.deleteFile();
-        ASSERT_TRUE (script.replaceWithText (juce::String (R"({"methods": {"add_return": {"result": )") + c.answer + "}}}"));
-        openWith ({ "kick", "snare" });
-        makeVerbAndDrums();
-        ASSERT_EQ (routingTracks().joinIntoString (","), "bus:drums,return:verb");
-
-        ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "delay"})")["ok"]);
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->statusText.contains (c.status); }, 30000))
-            << w->statusText;
-        qtest::pumpFor (30);
-
-        EXPECT_EQ (routingTracks().joinIntoString (","), c.holds);
-        EXPECT_EQ (destinationOf ("kick"), "bus:drums") << "the member stays on its bus";
-
-        if (juce::String (c.holds).contains ("return:verb"))
-            EXPECT_NE (track ("kick").pluginList.findFirstPluginOfType<te::AuxSendPlugin>(), nullptr) << "kick's send stays";
-
-        // The request carried what the edit held, with the undo count and the return limit.
-        const auto sent = lastParams ("add_return")["routing"];
-        ASSERT_TRUE (sent.isObject());
-        EXPECT_EQ (juce::JSON::toString (sent["returns"], true), R"([{"id": "verb", "kind": "blank", "pre_fader": false}])");
-        EXPECT_EQ (sent["buses"][0]["id"].toString(), "drums");
-        EXPECT_EQ (juce::JSON::toString (sent["buses"][0]["members"], true), R"(["kick"])");
-        EXPECT_EQ ((int) sent["max_returns"], dawcmd::maxReturns);
-        EXPECT_TRUE (sent.hasProperty ("undo_count"));
-        bool kickSends = false;
-
-        for (auto& t : *sent["tracks"].getArray())
-            if (t["name"].toString() == "kick")
-                kickSends = t["output"].toString() == "bus:drums" && std::abs ((double) t["sends"]["verb"] + 6.0) < 0.01;
-
-        EXPECT_TRUE (kickSends) << juce::JSON::toString (sent["tracks"], true);
-    }
-}
-
-TEST_F (AppRoutingOwner, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
-{
-    auto missing = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
-    openWith ({ "kick", "snare" });
-
-    struct Case { const char* key; const char* args; const char* status; };
-    const Case cases[] = {
-        { "return.add", R"({"kind": "reverb"})", "the return was not made: the engineer could not be started" },
-        { "group.create", R"({"stems": ["kick", "snare"]})", "the bus was not made: the engineer could not be started" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.key);
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
-        ASSERT_TRUE ((bool) run (c.key, c.args)["ok"]);
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->statusText.contains (c.status); }, 30000))
-            << w->statusText;
-        EXPECT_TRUE (routingTracks().isEmpty());
-    }
-}
-
 TEST_F (AppRoutingOwner, AStateTheBrainCannotSaveIsShownOnTheStatusLineAndTheWorkGoesOn)
 {
     // A folder where the project's routing plan file belongs: every save of the plan fails.

@@ -248,9 +248,9 @@ TEST_F (CoreBrainErrands, AHeadlessSessionBringsTheBrainUpAndRunsAnErrandOnItsTh
     EXPECT_TRUE (juce::JSON::toString (pushes[0]["params"]["tracks"]).contains ("\"Bass\""));
 }
 
-TEST_F (CoreBrainErrands, AnErrandOnlyTheWindowRunsEndsWithoutReachingTheBrain)
+TEST_F (CoreBrainErrands, AnErrandTheSessionDoesNotKnowEndsWithoutReachingTheBrain)
 {
-    ASSERT_TRUE (session->startErrand ("register"));
+    ASSERT_TRUE (session->startErrand ("no_such_errand"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
     EXPECT_FALSE (session->brainLink().brainUp.load());
     EXPECT_FALSE (recordFile.exists()) << "no brain was started";

@@ -49,6 +49,25 @@ namespace qtest
 
         dawcore::BrainLink& link() { return this->session->brain(); }
 
+        /** Starts the errand on the session and waits for its end and for what it posted to
+            the message thread. */
+        void runErrandToEnd (const juce::String& name, int limitMs = 60000)
+        {
+            ASSERT_TRUE (this->session->startErrand (name)) << name;
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! this->session->errands().isRunning(); }, limitMs)) << name;
+            bool settled = false;
+            juce::MessageManager::callAsync ([&settled] { settled = true; });
+            ASSERT_TRUE (qtest::pumpUntil ([&settled] { return settled; }, 5000));
+        }
+
+        /** The result the session sent back for the brain's request of that id (void when none). */
+        juce::var replyTo (int id)
+        {
+            const auto lines = standInReceived (recordFile);
+            const int at = standInReplyLine (lines, id);
+            return at >= 0 ? lines[at]["result"] : juce::var();
+        }
+
         /** The received requests of a method, parsed, once `atLeast` arrived (5 s at most). */
         juce::Array<juce::var> requestsOf (const juce::String& method, int atLeast = 1)
         {

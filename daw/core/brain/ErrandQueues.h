@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 
 namespace dawcore
@@ -34,6 +35,10 @@ namespace dawcore
             has the brain restore for "restore_stem". */
         juce::CriticalSection registerLock;
         juce::StringArray registerQueue, restoreStems;
+        /** A duplicated lane's map of old to new plug-in ids (one property per plug-in), kept
+            under the copy's name until its registration hands it to the brain with the stem's
+            state. Message thread. */
+        std::map<juce::String, juce::var> pendingAfterMaps;
 
         /** Track renames not yet told to the brain: "old\nnew" each, oldest first. */
         juce::CriticalSection renameLock;

@@ -11,6 +11,8 @@
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/HousekeepingErrands.h"
 #include "daw/core/brain/Readout.h"
+#include "daw/core/brain/ReferenceErrands.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/RoutingErrands.h"
 
 namespace dawcore
@@ -101,7 +103,7 @@ bool Errands::isOwn (const juce::String& name)
     return name == "flush_coedits" || name == "readout" || projectimport::isErrand (name) || clipanalysis::isErrand (name) || name == "separate"
            || turns::isTurn (name) || name == "undo"
            || errandnames::isOneOf (name, { "drain_chat", "set_api_key", "clear_api_key", "mcp_tool", "routing_job", "restore_stem",
-                                            "export", "console_park", "console_park_deaf" })
+                                            "export", "console_park", "console_park_deaf", "register", "reference", "transpose" })
            || errandnames::isRoutingErrand (name);
 }
 
@@ -173,6 +175,10 @@ bool Errands::runOwn (const juce::String& name)
     {
         housekeeping::runRestoreStem (session);
     }
+    else if (name == "register")
+    {
+        stems::runRegister (session);
+    }
     else if (name == "routing_job")
     {
         // The job's arguments fill the routing request; it goes on as the errand of its kind.
@@ -208,6 +214,10 @@ void Errands::runOwnWork (const juce::String& name)
         turns::run (session, name);
     else if (name == "undo")
         turns::undo (session);
+    else if (name == "reference")
+        referenceerrands::runReference (session);
+    else if (name == "transpose")
+        referenceerrands::runTranspose (session);
 }
 
 void Errands::catchUp()

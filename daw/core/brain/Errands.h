@@ -30,7 +30,9 @@ namespace dawcore
         daw/core/brain/Readout.h; another project's look and imports,
         daw/core/project/ProjectImport.h; the clip analyses and the stem split,
         daw/core/brain/ClipAnalysis.h, Separation.h; the assistant's turns and the undo of a
-        run, daw/core/brain/Turns.h; "flush_coedits" has none), the host told of its end
+        run, daw/core/brain/Turns.h; a reference's profile and a transposition,
+        daw/core/brain/ReferenceErrands.h; the stems' registration,
+        daw/core/brain/RegisterErrand.h; "flush_coedits" has none), the host told of its end
         (SessionHost::errandEnded). An errand the session cannot run on its own ends there. A
         session no window holds starts the next clip analysis waiting once an errand ends. */
     class Errands

@@ -6,6 +6,7 @@
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/core/RoutingJobs.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/ReferenceErrands.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawUndoSteps.h"
 
@@ -147,12 +148,13 @@ juce::String takeQueuedJob (Session& session)
     const auto& kind = job.kind;
     auto& host = session.host();
 
-    // A transpose queued behind a turn is the host's errand; any other kind that is no
+    // A transpose queued behind a turn runs here with its tonic; any other kind that is no
     // routing errand is refused below, saying so.
     if (kind == "transpose")
     {
         session.errands().current = kind;
-        host.queuedErrandArrived (kind, job.args);
+        session.turnInputs().transposeTonic = job.args.getProperty ("tonic", juce::String()).toString();
+        referenceerrands::runTranspose (session);
         return {};
     }
 

@@ -38,7 +38,8 @@ namespace dawcore
         /** Takes the oldest job of the routing queue (none: empty) and fills the routing
             request from it; answers the errand to run, empty when the job ends here (its stem
             is gone, nothing to group, a kind that is no routing errand). A queued
-            transpose goes to the host (SessionHost::queuedErrandArrived) and ends here too.
+            transpose runs here with its tonic (daw/core/brain/ReferenceErrands.h) and ends
+            here too.
             The errand thread. */
         juce::String takeQueuedJob (Session&);
 

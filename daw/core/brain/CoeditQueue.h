@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace dawcore
+{
+    class Session;
+
+    /** What a co-edit does to the session before it waits in the brain link's queue: one about
+        a track the brain holds no stem of is dropped, one that moves a duck's trigger makes
+        that duck's hits stale, and a strip change keeps the session's copy of the brain's
+        strips in step. Message thread (the strip copy and the duck hits are followed only
+        there). */
+    namespace coedits
+    {
+        /** Queues the co-edit for the brain after the checks above. */
+        void queue (Session&, const juce::String& url);
+
+        /** A plain audio track of that name the brain holds no stem of: a MIDI track, or one
+            with no clips that the brain has not taken as a stem. False for the master, a
+            routing track, an empty name and a name no track has. */
+        bool trackHasNoBrainStem (Session&, const juce::String& trackId);
+
+        /** A change of the tempo map or of a track the duck hits were computed from: those
+            chains drop their hits, and their channels wait in BrainLinkState::duckHitsFor for
+            the brain's new ones. */
+        void noteDuckTriggerMoved (Session&, const juce::String& url);
+
+        /** The co-edit of a channel's mute; an unmute also brings back a stem the brain holds
+            out of the mix. */
+        juce::String muteCoedit (Session&, const juce::String& stem, bool muted);
+
+        /** The brain's duck hits by channel ("key", "hits_s", "hits_q"), set on the channels'
+            chains; hits for a trigger that moved again meanwhile are left out. */
+        void applyDuckHits (Session&, const juce::var& hits);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace dawcore
+{
+    class Session;
+
+    /** The "register" errand: every file a track plays as a stem registered with the brain
+        ("import"), a duplicated or pasted stem given its source's device state
+        ("copy_stem_state"). It takes every line queued (ErrandQueues::registerQueue) and ends
+        with one summary; the brain's answers are taken by daw/core/brain/StemRegistry.h. */
+    namespace stems
+    {
+        /** One queued registration as a line of eight fields: the file, the stem, its bus, the
+            stem whose device state it copies, whether that copy may be skipped, how often it
+            was put back, whether it replaces the stem, and where its clip starts. */
+        juce::String registerLine (const juce::String& path, const juce::String& stemId, const juce::String& bus,
+                                   const juce::String& copySource, bool optional, int retries, bool replace, double startS);
+
+        /** Runs the queued registrations one by one. A large file is waited on in slices
+            while the brain stays connected; a line the brain went away from without an answer
+            goes back first (at most three times) and ends the errand; a refused one is noted
+            in the feed. The last device-state copy's answer is taken as the mix result, else
+            the summary goes to the status line. The errand thread, the brain up. */
+        void runRegister (Session&);
+
+        /** One wait for an "import" answer (the errand waits again in slices of it), and the
+            longest wait for one import. */
+        inline int importReplyWaitMs = 120000;
+        inline int longestImportWaitMs = 1800000;
+    }
+}

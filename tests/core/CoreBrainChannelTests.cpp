@@ -1,0 +1,48 @@
+// The channel commands from the assistant on a headless session, through the real stand-in
+// brain: the frozen refusal's tail for the assistant, and a stem split with the errand thread
+// idle starting the session's "separate" errand.
+
+#include "tests/core/CoreChannelFixture.h"
+#include "tests/support/CoreStandInFixture.h"
+
+namespace core_brain_channel_tests
+{
+    using namespace core_channel;
+
+    class CoreBrainChannel : public qtest::WithStandInBrain<ChannelSessionTest> {};
+}
+
+using namespace core_brain_channel_tests;
+
+TEST_F (CoreBrainChannel, TheAssistantIsToldTheCommandThatUnfreezes)
+{
+    useScript (R"({"methods":{"chat":{"steps":[{"daw_request":"track.set_gain","args":{"track":"Vox","gain_db":-6},"turn":1}]}}})");
+    expectOk (run ("track.freeze", R"({"track": "Vox"})"));
+    runErrandToEnd ("chat");
+
+    EXPECT_EQ (replyTo (1)["error"].toString(),
+               text ("Vox is frozen \xe2\x80\x94 it plays its freeze file, so a new level would change what is exported and "
+                     "nothing you hear. Unfreeze it first (track.freeze {track: \"Vox\", on: false})"));
+}
+
+TEST_F (CoreBrainChannel, AStemSplitWithTheErrandThreadIdleStartsSeparate)
+{
+    auto& separation = session->clipAnalysis().separation;
+
+    for (int stems : { 4, 2 })
+    {
+        const auto reply = run ("track.separate", stems == 2 ? R"({"track": "Vox", "stems": 2})" : R"({"track": "Vox"})");
+        EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true})");
+        EXPECT_EQ (separation.stems, stems);
+        EXPECT_TRUE (separation.source.existsAsFile());
+        EXPECT_EQ (separation.clipId, vox->getClips().getFirst()->itemID.toString());
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 60000));
+    }
+
+    int separations = 0;
+
+    for (const auto& line : qtest::standInReceived (recordFile))
+        separations += line["method"].toString() == "separate_track" ? 1 : 0;
+
+    EXPECT_EQ (separations, 2);
+}

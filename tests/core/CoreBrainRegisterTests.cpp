@@ -1,0 +1,144 @@
+// The register errand on a headless session against the stand-in brain: each queued line
+// reaches the brain with its fields, a refused file says in the feed how to retry and the
+// track forgets it as a source, and a duplication's device copy takes its after-map once.
+
+#include "tests/support/CoreBrainFixture.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/StandInRecord.h"
+
+#include "daw/app/StoredIds.h"
+#include "daw/core/brain/RegisterErrand.h"
+
+namespace core_brain_register_tests
+{
+    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    class CoreBrainRegister : public qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>>
+    {
+    protected:
+        void SetUp() override
+        {
+            qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>>::SetUp();
+            setTrackCount (2);
+            trackNamed ("Audio 1")->setName ("Vox");
+            trackNamed ("Audio 2")->setName ("Lead");
+        }
+
+        /** Runs the register errand on these lines alone, up to its end and what it posted. */
+        void registerOnly (const juce::StringArray& lines)
+        {
+            auto& queues = session->errandQueues();
+            {
+                const juce::ScopedLock sl (queues.registerLock);
+                queues.registerQueue = lines;
+            }
+
+            runErrandToEnd ("register");
+        }
+
+        juce::String lastLine() const
+        {
+            const juce::ScopedLock sl (host.lock);
+            return host.lines.isEmpty() ? juce::String() : host.lines[host.lines.size() - 1];
+        }
+
+        juce::StringArray feedTexts() const
+        {
+            juce::StringArray texts;
+
+            for (const auto& e : host.feedEvents)
+                texts.add (e.toString());
+
+            return texts;
+        }
+    };
+}
+
+using core_brain_register_tests::CoreBrainRegister;
+using core_brain_register_tests::utf8;
+
+TEST_F (CoreBrainRegister, ALineSendsItsFieldsAndAFailureSaysHowToRetry)
+{
+    useScript (R"({"methods": {"import": {"result": {"ok": false}}}})");
+    const auto inside = folder.getChildFile ("Vox.wav");
+    const auto outside = home().getChildFile ("elsewhere").getChildFile ("Kick.wav");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
+    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::sine (60.0, 0.5f, 0.5, 44100.0), 44100.0, 24));
+    trackNamed ("Vox")->state.setProperty (storedids::brainSource, outside.getFullPathName(), nullptr);
+
+    registerOnly ({ dawcore::stems::registerLine (inside.getFullPathName(), {}, {}, {}, false, 0, false, 0.0),
+                    dawcore::stems::registerLine (outside.getFullPathName(), "Vox", "bus:Drums", {}, false, 0, true, 2.5) });
+
+    const auto imports = qtest::standInRequests (recordFile, "import");
+    ASSERT_EQ (imports.size(), 2);
+    EXPECT_EQ (juce::JSON::toString (imports[0], true),
+               juce::JSON::toString (juce::JSON::parse ("{\"path\": " + juce::JSON::toString (inside.getFullPathName()) + "}"), true));
+    const auto& second = imports.getReference (1);
+    EXPECT_EQ (second["path"].toString(), outside.getFullPathName());
+    EXPECT_EQ (second["stem_id"].toString(), "Vox");
+    EXPECT_EQ (second["bus"].toString(), "bus:Drums");
+    EXPECT_TRUE ((bool) second["replace"]);
+    EXPECT_DOUBLE_EQ ((double) second["start_s"], 2.5);
+
+    // The brain is caught up first, and each line is said as it goes.
+    EXPECT_EQ (qtest::standInRequests (recordFile, "hello").size(), 1);
+    EXPECT_TRUE (host.saw (utf8 ("registering Vox.wav (+1 more)\xe2\x80\xa6"))) << host.statusText();
+    EXPECT_TRUE (host.saw (utf8 ("registering Kick.wav\xe2\x80\xa6"))) << host.statusText();
+
+    // Each refused file says where to retry from; the brain's missing reason reads "brain error".
+    const auto lines = feedTexts();
+    const auto lead = utf8 ("\xe2\x9a\xa0 couldn't register ");
+    const auto plays = utf8 (" \xe2\x80\x94 it plays, but the agent can't mix it; ");
+    EXPECT_TRUE (lines.contains (lead + "Vox.wav" + plays + "bounce or import it again to retry (brain error)")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains (lead + "Kick.wav" + plays + "re-drop the file to retry (brain error)")) << lines.joinIntoString ("\n");
+    EXPECT_EQ (trackNamed ("Vox")->state.getProperty (storedids::brainSource).toString(), "") << "the track forgets the source";
+    EXPECT_EQ (lastLine(), lead + "Kick.wav");
+    EXPECT_EQ (host.endedErrands.joinIntoString (","), "register");
+}
+
+TEST_F (CoreBrainRegister, ACopyTakesTheDuplicationsAfterMapOnceAndASkippedCopyEndsIdle)
+{
+    useScript (R"({"methods": {"import": {"result": {"ok": true}},
+                               "copy_stem_state": {"result": {"ok": true, "skipped": true}}}})");
+    auto& afterMaps = session->errandQueues().pendingAfterMaps;
+    afterMaps["Vox"] = juce::JSON::parse (R"({"comp": "comp#1"})");
+    afterMaps["Lead"] = juce::JSON::parse (R"({"eq": "eq"})");
+
+    registerOnly ({ dawcore::stems::registerLine (folder.getChildFile ("Vox.wav").getFullPathName(), "Vox", {}, "Lead", true, 0, false, 0.0) });
+
+    const auto copies = qtest::standInRequests (recordFile, "copy_stem_state");
+    ASSERT_EQ (copies.size(), 1);
+    EXPECT_EQ (copies[0]["src"].toString(), "Lead");
+    EXPECT_EQ (copies[0]["dest"].toString(), "Vox");
+    EXPECT_TRUE ((bool) copies[0]["optional"]);
+    EXPECT_TRUE (copies[0]["keep"].isObject());
+    EXPECT_EQ (juce::JSON::toString (copies[0]["after_map"], true), R"({"comp": "comp#1"})");
+    EXPECT_EQ (afterMaps.count ("Vox"), 0u) << "an after-map is used once";
+    EXPECT_EQ (afterMaps.count ("Lead"), 1u);
+    EXPECT_TRUE (session->brainLink().brainStemNames.contains ("Vox"));
+    EXPECT_EQ (session->brainLink().registeredStems.count ("Vox"), 1u);
+    EXPECT_EQ (lastLine(), "idle") << "a skipped copy leaves nothing to apply";
+}
+
+TEST (CoreBrainRegisterLines, RegisterLinesCarryRetriesAndStartInTheirFields)
+{
+    struct Case { int retries; double startS; const char* sixth; const char* eighth; };
+    const Case cases[] = {
+        { 0, 0.0,      "",  "" },
+        { 2, 0.0,      "2", "" },
+        { 0, 0.00005,  "",  "" },            // at or below 0.0001 s counts as the start
+        { 1, 12.25,    "1", "12.250000" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray fields;
+        fields.addTokens (dawcore::stems::registerLine ("/a/kick.wav", "kick", "drums", "", true, c.retries, true, c.startS), "\n", {});
+        ASSERT_EQ (fields.size(), 8);
+        EXPECT_EQ (fields[0], "/a/kick.wav");
+        EXPECT_EQ (fields[4], "1");
+        EXPECT_EQ (fields[5], c.sixth);
+        EXPECT_EQ (fields[6], "1");
+        EXPECT_EQ (fields[7], c.eighth);
+    }
+}

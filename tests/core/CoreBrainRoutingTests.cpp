@@ -1,0 +1,203 @@
+// The edit owns its routing, on a headless session against the stand-in brain: a routing
+// command's request carries what the edit holds, only what the brain's answer removes by name
+// is deleted (an answer that leaves out a return or a bus is refused with the project kept),
+// and a request with no brain to start is refused saying so.
+
+#include "tests/support/AudioGen.h"
+#include "tests/support/CoreBrainFixture.h"
+#include "tests/support/StandInRecord.h"
+
+#include "daw/commands/interpreter/RoutingCommandsLimits.h"
+#include "daw/core/brain/MixApply.h"
+#include "daw/session/DawRouting.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/PluginList.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/plugins/AuxSendPlugin.h"
+
+#include <cmath>
+
+namespace core_brain_routing_tests
+{
+    namespace te = tracktion::engine;
+
+    /** An errand host that takes the brain's mix results into the session, as the session
+        window does. */
+    struct ApplyingHost : qtest::ErrandHost
+    {
+        void mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label) override
+        {
+            ErrandHost::mixResultArrived (result, summary, label);
+
+            if (owner != nullptr)
+                dawcore::mixapply::take (*owner, result, summary, false, false, 0, label);
+        }
+    };
+
+    class CoreBrainRouting : public qtest::StandInBrainTest<qtest::SessionTestWith<ApplyingHost>>
+    {
+    protected:
+        /** Opens the session afresh on a folder holding one sine file per stem. */
+        void openWith (const juce::StringArray& stems)
+        {
+            session.reset();
+            folder.deleteRecursively();
+            ASSERT_TRUE (folder.createDirectory());
+
+            for (const auto& stem : stems)
+                ASSERT_TRUE (qtest::audio::write (folder.getChildFile (stem + ".wav"), qtest::audio::sine (440.0, 0.5f, 1.0, 44100.0),
+                                                  44100.0, 32));
+
+            session = dawcore::Session::open (*engine, folder, host);
+            ASSERT_NE (session, nullptr);
+            host.owner = session.get();
+            ASSERT_EQ (te::getAudioTracks (edit()).size(), stems.size());
+        }
+
+        /** The project "verb" return (kick sends into it at -6 dB) and "drums" bus (holding
+            kick), made as an answer of the brain's makes them. */
+        void makeVerbAndDrums()
+        {
+            auto& nodes = dawcore::mixapply::chainNodes (*session);
+            edit().getUndoManager().beginNewTransaction ("agent routing");
+            dawsession::realizeBuses (edit(), juce::JSON::parse (R"({"drums": ["kick"]})"), nodes, juce::JSON::parse ("{}"));
+            dawsession::realizeReturns (edit(), juce::JSON::parse (R"({"returns": [{"id": "verb"}], "sends": {"kick": {"verb": -6}}})"),
+                                        nodes, {}, nullptr);
+            edit().getUndoManager().beginNewTransaction();
+        }
+
+        juce::StringArray routingTracks()
+        {
+            juce::StringArray names;
+
+            for (auto* t : te::getAudioTracks (edit()))
+                if (t->getName().startsWith ("bus:") || t->getName().startsWith ("return:"))
+                    names.add (t->getName());
+
+            return names;
+        }
+
+        te::AudioTrack& track (const juce::String& name)
+        {
+            auto* t = session->tracks().trackByExactName (name);
+            EXPECT_NE (t, nullptr) << name;
+            return *t;
+        }
+
+        juce::String destinationOf (const juce::String& name)
+        {
+            auto* into = track (name).getOutput().getDestinationTrack();
+            return into != nullptr ? into->getName() : juce::String ("master");
+        }
+
+        /** The params of the last request of that method the brain received. */
+        juce::var lastParams (const juce::String& method)
+        {
+            juce::var found;
+
+            for (const auto& line : qtest::standInReceived (recordFile))
+                if (line["method"].toString() == method)
+                    found = line["params"];
+
+            return found;
+        }
+
+        bool runsNoErrand() { return ! session->errands().isRunning(); }
+    };
+}
+
+using namespace core_brain_routing_tests;
+
+//==============================================================================
+TEST_F (CoreBrainRouting, ARequestCarriesTheEditsRoutingAndOnlyWhatTheAnswerRemovesByNameIsDeleted)
+{
+    // (what the test brain answers a return.add with, what the project holds after it, the status)
+    struct Case
+    {
+        const char* what;
+        const char* answer;
+        const char* holds;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { "an answer that leaves out the return",
+          R"({"send_returns": {"returns": [{"id": "delay", "kind": "delay"}], "sends": {}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}})",
+          "bus:drums,return:verb", "left out return:verb" },
+        { "an answer that leaves out the bus",
+          R"({"send_returns": {"returns": [{"id": "verb"}, {"id": "delay", "kind": "delay"}], "sends": {"kick": {"verb": -6}}}, "buses": {}, "bus_outputs": {}})",
+          "bus:drums,return:verb", "left out bus:drums" },
+        { "an answer that leaves out both",
+          R"({"send_returns": {"returns": [], "sends": {}}, "buses": {}, "bus_outputs": {}})",
+          "bus:drums,return:verb", "left out return:verb, bus:drums" },
+        { "an answer that removes the return by name",
+          R"({"send_returns": {"returns": [], "sends": {}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}, "remove_return": ["verb"]})",
+          "bus:drums", "return added" },
+        { "an answer that keeps everything and adds the delay",
+          R"({"send_returns": {"returns": [{"id": "verb"}, {"id": "delay", "kind": "delay"}], "sends": {"kick": {"verb": -6}}}, "buses": {"drums": ["kick"]}, "bus_outputs": {}})",
+          "bus:drums,return:verb,return:delay", "return added" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        session.reset();
+        SharedBrain::instance().discard();
+        recordFile.deleteFile();
+        useScript (juce::String (R"({"methods": {"add_return": {"result": )") + c.answer + "}}}");
+        openWith ({ "kick", "snare" });
+        makeVerbAndDrums();
+        ASSERT_EQ (routingTracks().joinIntoString (","), "bus:drums,return:verb");
+
+        ok ("return.add", R"({"kind": "delay"})");
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return runsNoErrand() && host.saw (c.status); }, 30000)) << host.statusText();
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return routingTracks().joinIntoString (",") == c.holds; }, 5000))
+            << routingTracks().joinIntoString (",");
+
+        EXPECT_EQ (routingTracks().joinIntoString (","), c.holds);
+        EXPECT_EQ (destinationOf ("kick"), "bus:drums") << "the member stays on its bus";
+
+        if (juce::String (c.holds).contains ("return:verb"))
+            EXPECT_NE (track ("kick").pluginList.findFirstPluginOfType<te::AuxSendPlugin>(), nullptr) << "kick's send stays";
+
+        // The request carried what the edit held, with the undo count and the return limit.
+        const auto sent = lastParams ("add_return")["routing"];
+        ASSERT_TRUE (sent.isObject());
+        EXPECT_EQ (juce::JSON::toString (sent["returns"], true), R"([{"id": "verb", "kind": "blank", "pre_fader": false}])");
+        EXPECT_EQ (sent["buses"][0]["id"].toString(), "drums");
+        EXPECT_EQ (juce::JSON::toString (sent["buses"][0]["members"], true), R"(["kick"])");
+        EXPECT_EQ ((int) sent["max_returns"], dawcmd::maxReturns);
+        EXPECT_TRUE (sent.hasProperty ("undo_count"));
+        bool kickSends = false;
+
+        for (auto& t : *sent["tracks"].getArray())
+            if (t["name"].toString() == "kick")
+                kickSends = t["output"].toString() == "bus:drums" && std::abs ((double) t["sends"]["verb"] + 6.0) < 0.01;
+
+        EXPECT_TRUE (kickSends) << juce::JSON::toString (sent["tracks"], true);
+    }
+}
+
+TEST_F (CoreBrainRouting, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
+{
+    const qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
+    SharedBrain::instance().discard();
+    openWith ({ "kick", "snare" });
+
+    struct Case { const char* key; const char* args; const char* status; };
+    const Case cases[] = {
+        { "return.add", R"({"kind": "reverb"})", "the return was not made: the engineer could not be started" },
+        { "group.create", R"({"stems": ["kick", "snare"]})", "the bus was not made: the engineer could not be started" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return runsNoErrand(); }, 30000));
+        ok (c.key, c.args);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return runsNoErrand() && host.saw (c.status); }, 30000)) << host.statusText();
+        EXPECT_TRUE (routingTracks().isEmpty());
+    }
+}
