@@ -130,7 +130,7 @@ namespace chat_sessions_bench
     void firstQuery()
     {
         auto& s = state();
-        s.search->sessionSearchCache.clear();
+        s.search->getSession().chatRail().searchCache.clear();
         s.searchHits = s.search->searchSessions (s.query).size();
     }
 

@@ -5,6 +5,7 @@
 #include "bench/Compare.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/HostedList.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SnapshotPads.h"
 #include "daw/window/DawComponent.h"
@@ -138,7 +139,7 @@ namespace hosted_list_bench
         const auto n = (juce::int64) b.getNumSamples();
         std::vector<double> values, exact;
         float loudest = 0.0f;
-        for (int j = 0; j < DawComponent::samplerPeakSlots; ++j)
+        for (int j = 0; j < dawcore::hostedlist::peakSlots; ++j)
         {
             const auto [start, count] = DawComponent::samplerPeakSlot (n, j);
             const auto from = juce::jlimit ((juce::int64) 0, n, start + shift - widen);

@@ -5,6 +5,7 @@
 #include "daw/core/DeviceOps.h"
 #include "daw/core/DeviceRemoval.h"
 #include "daw/core/Session.h"
+#include "daw/core/ShownRefusal.h"
 #include "daw/core/TrackIndex.h"
 
 #include "daw/devices/ChainInsert.h"
@@ -213,9 +214,7 @@ DeviceMoveResult moveDevice (Session& session, SessionHost& host, const DeviceMo
             args->setProperty (type == "duck" ? "stem" : "track", to);
             args->setProperty ("key", key);
 
-            if (const auto reply = session.run (command, juce::var (args)); ! (bool) reply.getProperty ("ok", false))
-                host.status (reply.getProperty ("error", {}).isVoid() ? juce::String ("that didn't apply")
-                                                                      : reply["error"].toString());
+            showRefusal (host, session.run (command, juce::var (args)));
         }
 
     auto status = juce::String (move.copy ? "Copied " : "Moved ") + label + juce::String::fromUTF8 (" \xe2\x86\x92 ") + to;

@@ -37,10 +37,11 @@ protected:
         if (first != nullptr)
             *first = answer;
 
+        // A refusal is the reply, so that a check on it says what refused the export.
         if (! (bool) answer["ok"] || ! answer.hasProperty ("deferred"))
         {
             w->exportReply = nullptr;
-            return {};
+            return (bool) answer["ok"] ? juce::var() : answer;
         }
 
         EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 120000));

@@ -10,6 +10,7 @@
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/ShownRefusal.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherLoops.h"
@@ -468,8 +469,7 @@ namespace launcher_slot_session_detail
             auto answer = session.run (key, args);
 
             // A refusal of what the selection ran is said, as a press on the deck says it.
-            if (auto* o = answer.getDynamicObject(); o != nullptr && ! (bool) o->getProperty ("ok"))
-                host.status (o->hasProperty ("error") ? o->getProperty ("error").toString() : juce::String ("that didn't apply"));
+            dawcore::showRefusal (host, answer);
 
             return answer;
         }, &stopped);
