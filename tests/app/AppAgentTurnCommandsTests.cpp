@@ -475,88 +475,18 @@ TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)
 }
 
 //==============================================================================
-// The stem registry errands: files registered with the brain, device state copied onto a
-// duplicated stem and stems restored after a paste. (Clips moved onto the project's copy are
+// The stem registry errands through the window: stems restored after a paste, the lines
+// said for the files still to come and a line sent again to a brain that went away. (A file's
+// registration line and the device state copied onto a duplicated stem are
+// tests/core/CoreBrainRegisterTests.cpp; clips moved onto the project's copy are
 // tests/core/CoreStemRegistryTests.cpp.)
 
 class AppAgentStemRegistry : public AppAgentTurnTest
 {
 protected:
-    /** Waits until the window's own registration at opening is done, then runs the register
-        errand on these lines alone. */
-    void registerOnly (const juce::StringArray& lines)
-    {
-        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
-        {
-            const juce::ScopedLock sl (w->registerLock);
-            w->registerQueue = lines;
-        }
-        w->engineerPanel->clearFeed();
-        ASSERT_TRUE (w->startAction ("register"));
-        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-        qtest::pumpFor (150);
-    }
-
     /** The params of every request of the method the stand-in received, in order. */
     juce::Array<juce::var> requestsOf (const juce::String& method)  { return qtest::standInRequests (record, method); }
 };
-
-TEST_F (AppAgentStemRegistry, ALineSendsItsFieldsAndAFailureSaysHowToRetry)
-{
-    scriptWith (R"({"methods": {"import": {"result": {"ok": false}}}})");
-    openWith ({ "Vox" });
-    const auto inside = folder.getChildFile ("Vox.wav");
-    const auto outside = home().getChildFile ("elsewhere").getChildFile ("Kick.wav");
-    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
-    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::sine (60.0, 0.5f, 0.5, rate), rate, 24));
-    track ("Vox").state.setProperty (storedids::brainSource, outside.getFullPathName(), nullptr);
-
-    registerOnly ({ DawComponent::registerLine (inside.getFullPathName(), {}, {}, {}, false, 0, false, 0.0),
-                    DawComponent::registerLine (outside.getFullPathName(), "Vox", "bus:Drums", {}, false, 0, true, 2.5) });
-
-    const auto imports = requestsOf ("import");
-    ASSERT_GE (imports.size(), 2);
-    EXPECT_EQ (juce::JSON::toString (imports[imports.size() - 2], true),
-               juce::JSON::toString (juce::JSON::parse ("{\"path\": " + juce::JSON::toString (inside.getFullPathName()) + "}"), true));
-    const auto& second = imports.getReference (imports.size() - 1);
-    EXPECT_EQ (second["path"].toString(), outside.getFullPathName());
-    EXPECT_EQ (second["stem_id"].toString(), "Vox");
-    EXPECT_EQ (second["bus"].toString(), "bus:Drums");
-    EXPECT_TRUE ((bool) second["replace"]);
-    EXPECT_DOUBLE_EQ ((double) second["start_s"], 2.5);
-
-    // Each refused file says where to retry from; the brain's missing reason reads "brain error".
-    const auto lines = qtest::feedTexts (*w->engineerPanel);
-    const auto lead = utf8c ("\xe2\x9a\xa0 couldn't register ");
-    const auto plays = utf8c (" \xe2\x80\x94 it plays, but the agent can't mix it; ");
-    EXPECT_TRUE (lines.contains (lead + "Vox.wav" + plays + "bounce or import it again to retry (brain error)")) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines.contains (lead + "Kick.wav" + plays + "re-drop the file to retry (brain error)")) << lines.joinIntoString ("\n");
-    EXPECT_EQ (track ("Vox").state.getProperty (storedids::brainSource).toString(), "") << "the track forgets the source";
-    EXPECT_EQ (w->statusText, lead + "Kick.wav");
-}
-
-TEST_F (AppAgentStemRegistry, ACopyTakesTheDuplicationsAfterMapOnceAndASkippedCopyEndsIdle)
-{
-    scriptWith (R"({"methods": {"import": {"result": {"ok": true}},
-                                "copy_stem_state": {"result": {"ok": true, "skipped": true}}}})");
-    openWith ({ "Vox", "Lead" });
-    w->pendingAfterMaps["Vox"] = juce::JSON::parse (R"({"comp": "comp#1"})");
-    w->pendingAfterMaps["Lead"] = juce::JSON::parse (R"({"eq": "eq"})");
-
-    registerOnly ({ DawComponent::registerLine (folder.getChildFile ("Vox.wav").getFullPathName(), "Vox", {}, "Lead", true, 0, false, 0.0) });
-
-    const auto copies = requestsOf ("copy_stem_state");
-    ASSERT_EQ (copies.size(), 1);
-    EXPECT_EQ (copies[0]["src"].toString(), "Lead");
-    EXPECT_EQ (copies[0]["dest"].toString(), "Vox");
-    EXPECT_TRUE ((bool) copies[0]["optional"]);
-    EXPECT_TRUE (copies[0]["keep"].isObject());
-    EXPECT_EQ (juce::JSON::toString (copies[0]["after_map"], true), R"({"comp": "comp#1"})");
-    EXPECT_EQ (w->pendingAfterMaps.count ("Vox"), 0u) << "an after-map is used once";
-    EXPECT_EQ (w->pendingAfterMaps.count ("Lead"), 1u);
-    EXPECT_TRUE (w->brainStemNames.contains ("Vox"));
-    EXPECT_EQ (w->statusText, "idle") << "a skipped copy leaves nothing to apply";
-}
 
 TEST_F (AppAgentStemRegistry, RestoringTwoStemsAppliesTheOneAnswered)
 {
