@@ -23,20 +23,7 @@ namespace core_brain_routing_tests
 {
     namespace te = tracktion::engine;
 
-    /** An errand host that takes the brain's mix results into the session, as the session
-        window does. */
-    struct ApplyingHost : qtest::ErrandHost
-    {
-        void mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label) override
-        {
-            ErrandHost::mixResultArrived (result, summary, label);
-
-            if (owner != nullptr)
-                dawcore::mixapply::take (*owner, result, summary, false, false, 0, label);
-        }
-    };
-
-    class CoreBrainRouting : public qtest::StandInBrainTest<qtest::SessionTestWith<ApplyingHost>>
+    class CoreBrainRouting : public qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>>
     {
     protected:
         /** Opens the session afresh on a folder holding one sine file per stem. */

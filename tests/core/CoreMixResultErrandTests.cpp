@@ -1,5 +1,5 @@
-// The brain's mix result a routing errand brings, taken into a headless session by a host that
-// takes it as the session window does, against the real stand-in brain: on the errand thread
+// The brain's mix result a routing errand brings, taken into a headless session by the session
+// itself (no window holds it), against the real stand-in brain: on the errand thread
 // the chains (and the strip, when the result has one) are read afresh behind the user's
 // queued co-edits, the stand-in's own answers are the chains and the strip themselves, and off
 // the errand thread queued co-edits only mark the chains stale.
@@ -10,19 +10,7 @@
 
 namespace core_mix_result_errand_detail
 {
-    /** Keeps what the errands hand it, and takes their mix results into the session. */
-    struct TakingHost : qtest::ErrandHost
-    {
-        void mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label) override
-        {
-            ErrandHost::mixResultArrived (result, summary, label);
-
-            if (owner != nullptr)
-                dawcore::mixapply::take (*owner, result, summary, false, false, 0, label);
-        }
-    };
-
-    using TakingSessionTest = qtest::StandInBrainTest<qtest::SessionTestWith<TakingHost>>;
+    using TakingSessionTest = qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>>;
 
     class CoreMixResultErrand : public TakingSessionTest
     {

@@ -4,6 +4,7 @@
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/StemRegistryWaits.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/MixApply.h"
 #include "daw/remote/McpToolResult.h"
 #include "daw/remote/RemoteAnswers.h"
 
@@ -176,7 +177,7 @@ void runRestoreStem (Session& session)
     }
 
     const auto summary = stems.size() == 1 ? "pasted " + stems[0] : "pasted " + juce::String (stems.size()) + " tracks";
-    host.mixResultArrived (toApply, summary, {});
+    mixapply::arrived (session, toApply, summary, {});
 }
 
 //==============================================================================
@@ -248,7 +249,7 @@ void runRemoteTool (Session& session)
 
         // The label shows on the feed (unless a "daw_command") with the moves.
         if (carriesMix (end))
-            host.mixResultArrived (end, "applied", label);
+            mixapply::arrived (session, end, "applied", label);
 
         finish (mcpbridge::toolResult (end.getProperty ("text", "").toString(), refused));
         return;

@@ -143,6 +143,14 @@ void takeBackUnmirrored (Session& session, const juce::var& unmirrored)
 }
 
 //==============================================================================
+void arrived (Session& session, const juce::var& result, const juce::String& summary, const juce::String& label)
+{
+    if (! session.isHeldByWindow())
+        take (session, result, summary, false, false, 0, label);
+
+    session.host().mixResultArrived (result, summary, label);
+}
+
 void take (Session& session, const juce::var& result, const juce::String& summary, bool resync, bool commandRequest,
            int turn, const juce::String& label)
 {

@@ -35,6 +35,12 @@ namespace dawcore
         void take (Session&, const juce::var& result, const juce::String& summary, bool resync, bool commandRequest,
                    int turn, const juce::String& label);
 
+        /** A mix result an errand got from the brain (a routing answer, a restored stem, a
+            remote tool's turn): the host is told (`SessionHost::mixResultArrived`; the session
+            window takes it there, as it shows it), and a session no window holds takes it
+            itself. Any thread. */
+        void arrived (Session&, const juce::var& result, const juce::String& summary, const juce::String& label);
+
         /** The message-thread half of `take`: the result as it was read, changing the edit. */
         void apply (Session&, const dawagent::MixResultTaken&);
 

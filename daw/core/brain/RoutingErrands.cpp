@@ -6,6 +6,7 @@
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/core/RoutingJobs.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/ReferenceErrands.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawUndoSteps.h"
@@ -252,7 +253,7 @@ void run (Session& session, const juce::String& name)
     if (name == "rename_return" && renamed)
         host.routingRenamed ("return:" + request.renameReturnOld, "return:" + request.renameReturnNew);
 
-    host.mixResultArrived (reply, errand->summary, {});
+    mixapply::arrived (session, reply, errand->summary, {});
 
     if (name == "group_stems")
         if (const auto busId = reply.getProperty ("bus_id", juce::String()).toString(); busId.isNotEmpty())
