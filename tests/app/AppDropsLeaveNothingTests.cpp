@@ -301,38 +301,47 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
         if (c.target == Target::addMenu)
         {
             auto& tile = w->deviceView->addTile;
-            mouse.click (tile, tile.getLocalBounds().getCentre());
-            ASSERT_TRUE (qtest::pumpUntil ([] { return app_drops_leave_nothing::menuShowing(); }, 10000)) << "the tile opens its menu";
 
-            // The menu is a window of its own: its item is clicked through that window.
+            // The menu is a window of its own: its item is found in that window once the menu
+            // has settled, and chosen at once. Another test's window on the shared display can
+            // take the focus and close the menu meanwhile: the tile is then pressed again.
             juce::Component* menuWindow = nullptr;
             juce::Component* item = nullptr;
-            ASSERT_TRUE (qtest::pumpUntil ([&]
+
+            for (int attempt = 0; attempt < 3 && item == nullptr; ++attempt)
             {
-                for (auto* d : desktopWindows())
+                mouse.click (tile, tile.getLocalBounds().getCentre());
+                ASSERT_TRUE (qtest::pumpUntil ([] { return app_drops_leave_nothing::menuShowing(); }, 10000)) << "the tile opens its menu";
+                qtest::pumpFor (300);
+
+                qtest::pumpUntil ([&]
                 {
-                    if (windowsBefore.contains (d))
-                        continue;
-
-                    juce::Array<juce::Component*> found;
-                    collect (*d, [&] (juce::Component& x) { return titleOf (x) == c.check && juce::String (typeid (x).name()).contains ("ItemComponent"); }, found);
-
-                    if (! found.isEmpty())
+                    for (auto* d : desktopWindows())
                     {
-                        menuWindow = d;
-                        item = found.getFirst();
-                        return true;
-                    }
-                }
+                        if (windowsBefore.contains (d))
+                            continue;
 
-                return false;
-            }, 10000)) << "the menu shows " << c.check;
+                        juce::Array<juce::Component*> found;
+                        collect (*d, [&] (juce::Component& x) { return titleOf (x) == c.check && juce::String (typeid (x).name()).contains ("ItemComponent"); }, found);
+
+                        if (! found.isEmpty())
+                        {
+                            menuWindow = d;
+                            item = found.getFirst();
+                            return true;
+                        }
+                    }
+
+                    return ! app_drops_leave_nothing::menuShowing();
+                }, 10000);
+            }
+
+            ASSERT_NE (item, nullptr) << "the menu shows " << c.check;
 
             // The item is chosen as a screen reader chooses it: a click through the menu's own
             // window needs the display's keyboard focus on this process, which a shared test
             // display does not give (the menu then closes as if another program took it).
             lastSeen = menuWindow->getScreenBounds();
-            qtest::pumpFor (300);
             auto* handler = item->getAccessibilityHandler();
             ASSERT_NE (handler, nullptr);
             work.arm (w->getLocalArea (nullptr, lastSeen).getIntersection (w->getLocalBounds()));
