@@ -33,6 +33,8 @@ protected:
         w->exportReply = [got] (const juce::var& r) { *got = r; };
         w->exportReplyRequest = 7;
 
+        // The exporter takes one run at a time: the next starts once the last has let it go.
+        EXPECT_TRUE (qtest::pumpUntil ([this] { return ! w->exportRun.inProgress(); }, 20000)) << "the exporter is idle";
         const auto answer = run (key, args);
         if (first != nullptr)
             *first = answer;

@@ -71,7 +71,9 @@ TEST_F (CoreBrainHousekeeping, EveryErrandTellsTheBrainTheRenamesCoeditsAndSnaps
 
     runErrand ("flush_coedits");
 
-    // Connection 1 is the supervising client's; connection 2 is the session's.
+    // Connection 1 is the supervising client's; connection 2 is the session's. The snapshot
+    // goes as a notification that nothing answers: the stand-in records it when it reads it.
+    EXPECT_TRUE (qtest::sleepUntil ([this] { return methodsUpTo (recordFile, "edit_state").endsWith (",edit_state"); }, 10000));
     EXPECT_EQ (methodsUpTo (recordFile, "edit_state"), "auth,auth,hello,recover_inflight,rename_stem,coedit,edit_state");
     const auto renames = requestsOf ("rename_stem");
     ASSERT_EQ (renames.size(), 1) << "a line without a new name is dropped";
