@@ -63,8 +63,22 @@ struct LiveMeters::SpectrumTables
 {
     double rate = 0.0;
     /** One transform for the meters of every rate: its plans only read their arguments, so
-        threads share it; it lives while any meter's tables hold it. */
-    std::shared_ptr<const juce::dsp::FFT> fft;
+        threads share it; it lives while any meter's tables hold it. It is made when a meter
+        first measures a spectrum, on the analysing thread: planning it is the largest part
+        of making a meter, and most meters of an edit opened and not played never need it. */
+    const juce::dsp::FFT& transform() const
+    {
+        std::call_once (fftMade, [this] { fft = sharedTransform(); });
+        return *fft;
+    }
+
+    static std::shared_ptr<const juce::dsp::FFT> sharedTransform();
+
+private:
+    mutable std::once_flag fftMade;
+    mutable std::shared_ptr<const juce::dsp::FFT> fft;
+
+public:
     /** JUCE's symmetric Hann of 8192 points, normalised, for the spectrum, side spectrum and bands. */
     std::vector<float> displayWindow;
     /** The periodic Hann h(n) and its derivative h'(n) of the reassigned column. */
@@ -111,12 +125,29 @@ LiveMeters::SpectrumScratch& LiveMeters::scratch()
     return s;
 }
 
+std::shared_ptr<const juce::dsp::FFT> LiveMeters::SpectrumTables::sharedTransform()
+{
+    // Never destroyed, as the tables' own list.
+    static auto& lock = *new std::mutex();
+    static auto& madeFft = *new std::weak_ptr<const juce::dsp::FFT>();
+    const std::lock_guard<std::mutex> sl (lock);
+
+    auto fft = madeFft.lock();
+
+    if (fft == nullptr)
+    {
+        fft = std::make_shared<const juce::dsp::FFT> (fftOrder);
+        madeFft = fft;
+    }
+
+    return fft;
+}
+
 std::shared_ptr<const LiveMeters::SpectrumTables> LiveMeters::tablesFor (double rate)
 {
     // Never destroyed, so that a meter prepared late at exit still finds them.
     static auto& lock = *new std::mutex();
     static auto& made = *new std::vector<std::weak_ptr<const SpectrumTables>>();
-    static auto& madeFft = *new std::weak_ptr<const juce::dsp::FFT>();
     const std::lock_guard<std::mutex> sl (lock);
 
     for (auto& weak : made)
@@ -125,13 +156,6 @@ std::shared_ptr<const LiveMeters::SpectrumTables> LiveMeters::tablesFor (double 
 
     auto t = std::make_shared<SpectrumTables>();
     t->rate = rate;
-    t->fft = madeFft.lock();
-
-    if (t->fft == nullptr)
-    {
-        t->fft = std::make_shared<const juce::dsp::FFT> (fftOrder);
-        madeFft = t->fft;
-    }
 
     t->displayWindow.resize ((size_t) fftSize);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (t->displayWindow.data(), (size_t) fftSize,
@@ -240,7 +264,7 @@ void LiveMeters::fftRing (const std::vector<float>& ring, float* work)
     // The magnitudes of bins 0..4096, the only ones read (the upper half mirrors them), in
     // place: bin k's pair sits at 2k and 2k + 1, never below k, so four bins at a time only
     // overwrite pairs already read.
-    tables->fft->performRealOnlyForwardTransform (work, true);
+    tables->transform().performRealOnlyForwardTransform (work, true);
     int k = 0;
 
    #if JUCE_USE_SSE_INTRINSICS
@@ -385,8 +409,8 @@ void LiveMeters::computeReassignedColumn()
         xd[older + n] = ring[n] * hd[older + n];
     }
 
-    tables->fft->performRealOnlyForwardTransform (x, true);
-    tables->fft->performRealOnlyForwardTransform (xd, true);
+    tables->transform().performRealOnlyForwardTransform (x, true);
+    tables->transform().performRealOnlyForwardTransform (xd, true);
 
     auto& rowPower = s.rowPower;
     std::fill (rowPower.begin(), rowPower.end(), 0.0);

@@ -54,7 +54,7 @@ void DawComponent::openPluginScanDialog()
     folder.createDirectory();
     auto pedal = folder.getChildFile ("pelvaron_pluginscan.txt");
 
-    auto panel = std::make_unique<PluginScanPanel> (manager.pluginFormatManager, manager.knownPluginList, pedal);
+    auto panel = std::make_unique<PluginScanPanel> (manager.formats(), manager.knownPluginList, pedal);
     juce::WeakReference<DawComponent> self (this);
     auto* managerPtr = &manager;
 

@@ -21,8 +21,6 @@ namespace tracktion::engine
 
 PluginManager::PluginManager (Engine& e) : engine (e)
 {
-    pluginFormatManager.addDefaultFormats();
-
     createBuiltInType<VolumeAndPanPlugin>();
     createBuiltInType<LevelMeterPlugin>();
     createBuiltInType<AuxSendPlugin>();
@@ -88,6 +86,12 @@ Plugin::Ptr PluginManager::createPlugin (Edit& edit, const juce::ValueTree& v, b
         return builtIn->create (PluginCreationInfo (edit, v, isNew));
 
     return new PlaceholderPlugin (PluginCreationInfo (edit, v, isNew));
+}
+
+juce::AudioPluginFormatManager& PluginManager::formats() const
+{
+    std::call_once (formatsMade, [this] { pluginFormatManager.addDefaultFormats(); });
+    return pluginFormatManager;
 }
 
 juce::AudioPluginFormat* PluginManager::findFormat (const juce::AudioPluginFormatManager& formats, const juce::String& name)

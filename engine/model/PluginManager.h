@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tracktion::engine
@@ -53,10 +54,14 @@ public:
     Plugin::Ptr createPlugin (Edit&, const juce::ValueTree&, bool isNew);
 
     juce::KnownPluginList knownPluginList;
-    juce::AudioPluginFormatManager pluginFormatManager;
+
+    /** The plug-in formats this computer hosts (VST3, LV2). They are made on the first call:
+        the LV2 format reads every bundle installed on this computer as it is made, which a
+        session that never scans nor opens a plug-in does not need to wait for. Any thread. */
+    juce::AudioPluginFormatManager& formats() const;
 
     /** The format of that name ("VST3", "LV2"), or null. */
-    juce::AudioPluginFormat* findFormat (const juce::String& name) const   { return findFormat (pluginFormatManager, name); }
+    juce::AudioPluginFormat* findFormat (const juce::String& name) const   { return findFormat (formats(), name); }
     static juce::AudioPluginFormat* findFormat (const juce::AudioPluginFormatManager&, const juce::String& name);
 
     /** Raises the engine's scanner's abort flag: the scan gives up the file it waits for
@@ -82,6 +87,8 @@ public:
     Engine& engine;
 
 private:
+    mutable juce::AudioPluginFormatManager pluginFormatManager;
+    mutable std::once_flag formatsMade;
     std::vector<std::unique_ptr<BuiltInType>> builtInTypes;
     juce::File scannerExecutable { juce::File::getSpecialLocation (juce::File::currentExecutableFile) };
 

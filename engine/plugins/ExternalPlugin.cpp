@@ -110,7 +110,7 @@ void ExternalPlugin::loadInstance()
     std::unique_ptr<juce::AudioPluginInstance> instance;
     {
         const ScopedOnThisThread mark (*this);
-        instance = engine.getPluginManager().pluginFormatManager.createPluginInstance (
+        instance = engine.getPluginManager().formats().createPluginInstance (
             *found, isInitialised() ? getSampleRate() : 44100.0, isInitialised() ? getBlockSize() : 512, error);
     }
 

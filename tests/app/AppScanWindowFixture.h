@@ -52,7 +52,7 @@ namespace scan_window_fixture
 
         std::unique_ptr<PluginScanPanel> makePanel()
         {
-            return std::make_unique<PluginScanPanel> (manager().pluginFormatManager, known(), pedal);
+            return std::make_unique<PluginScanPanel> (manager().formats(), known(), pedal);
         }
 
         /** A folder in the home holding copies of the named test plug-ins. */

@@ -234,7 +234,10 @@ TEST_F (EngineHostedPluginScan, TheChildFindsTheTestPluginsAndTheListIsKept)
     {
         auto engine = makeScanningEngine ("QuorvelScanKept");
 
-        // The children's own temporary folder: whatever they leave there is litter.
+        // The children's own temporary folder: whatever they leave there is litter. This
+        // process's plug-in formats, made on first use, keep their LV2 resources in the
+        // temporary folder until the engine goes: they are made before the folder is set.
+        engine->getPluginManager().formats();
         const auto childTemp = home().getChildFile ("child-temp");
         ASSERT_TRUE (childTemp.createDirectory());
         qtest::ScopedEnv tempDir ("TMPDIR", childTemp.getFullPathName());

@@ -46,6 +46,13 @@ int main (int argc, char** argv)
     // the servers the tests start (qtest::JackServer names its own while it runs).
     if (::getenv ("JACK_DEFAULT_SERVER") == nullptr)
         ::setenv ("JACK_DEFAULT_SERVER", "quorvel-test-none", 1);
+    // The program's own faces are built in; the only face it takes from this computer is the
+    // monospaced one (DejaVu Sans Mono, the first JUCE picks). JUCE reads every font file of
+    // the font folders the first time any face is made, which is most of a small window
+    // test's time: the tests' font folder is the one that face is in, so what they paint is
+    // what the program paints. JUCE_FONT_PATH set outside is kept.
+    if (const juce::File dejaVu ("/usr/share/fonts/truetype/dejavu"); dejaVu.getChildFile ("DejaVuSansMono.ttf").existsAsFile())
+        ::setenv ("JUCE_FONT_PATH", dejaVu.getFullPathName().toRawUTF8(), 0);
     // A test that ends with windows still up leaves their shared-memory images behind.
     std::atexit ([] { sharedmem::releaseOwnSegments(); });
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
