@@ -1,6 +1,6 @@
-// The frame every command runs in: lookup, scratch folder, the generic checks, the gates
-// in their order, the dispatch, and the replies that read the window (the call's own readers
-// and refusals are the core's: tests/core/CoreCommandFrameTests.cpp).
+// The window's frame of a command: lookup, scratch folder, the gates in their order with the
+// window's state, the dispatch, and the replies that read the window (the generic checks, the
+// call's own readers and refusals are the core's: tests/core/CoreCommandFrameTests.cpp).
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/interpreter/Call.h"
@@ -99,30 +99,6 @@ TEST_F (AppCommandFrame, UnknownIdsAndTheRetiredLimiterCommand)
 
     run (*w, "grid.toggle_snap");
     EXPECT_STREQ (crashreport::g_breadcrumb, "command: grid.toggle_snap");
-}
-
-TEST_F (AppCommandFrame, GenericChecksAnswerBeforeAnyCase)
-{
-    auto w = openProject();
-    w->statusText = "before";
-
-    EXPECT_EQ (errorOf (run (*w, "transport.seek", R"({"position_s":172801})")),
-               "position_s 172801 is outside the timeline (a project is at most 172800 s long)");
-    EXPECT_EQ (errorOf (run (*w, "track.rename", R"({"track":["Audio 1"]})")),
-               "track must be a single value, not a list or an object");
-    EXPECT_EQ (w->statusText, "before") << "the generic checks show no status line";
-
-    // The clip-index gate: a clip command that names a track must name the clip too.
-    EXPECT_EQ (errorOf (run (*w, "clip.move", R"({"track":"Audio 1"})")),
-               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
-    EXPECT_EQ (errorOf (run (*w, "clip.move", R"({"track":"Audio 1","scene":0})")),
-               "clip.move acts on an arrangement clip and takes no scene - name it: { track, clip } (tracks[].clips[] in the snapshot)");
-    // What passes every gate (the case decides from there).
-    for (auto [key, args] : { std::pair { "clip.gain", R"({"track":"Audio 1","scene":0})" },
-                              { "clip.move", R"({"track":"Audio 1","clip":0})" },
-                              { "clip.move", R"({"clip":0})" },
-                              { "track.set_input", R"({"track":"Audio 1"})" } })
-        EXPECT_EQ (gates (*w, key, args), "") << key << " " << args;
 }
 
 TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
