@@ -9,6 +9,7 @@
 #include "daw/core/AutomationOps.h"
 #include "daw/core/CommandFrame.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/SnapshotParts.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
@@ -280,6 +281,10 @@ juce::var Session::snapshot()
     auto snapshot = editsnapshot::snapshot (*e, nullptr, &mixapply::chainNodes (*this), libraryProject.get(), false, false, false, false,
                                             {}, {}, false, false,
                                             false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
+
+    // What the session holds beside the edit: a quantised launch that waits, the mix sum.
+    snapshotparts::appendDeckWait (*this, snapshot);
+    snapshotparts::appendMixSum (*this, snapshot);
 
     // A MIDI learn that waits is the session's, not a view's.
     if (const auto learn = learnWait.listening(); learn.isObject() && snapshot.isObject())
