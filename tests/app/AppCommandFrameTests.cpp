@@ -19,6 +19,7 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/GateTexts.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ReplyChecks.h"
@@ -115,12 +116,11 @@ TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
     const auto padKey = firstKeyStartingWith ("pad.");
     ASSERT_TRUE (padKey.isNotEmpty());
 
-    const auto playheadText = u8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)");
-    const auto loopText = u8 ("recording \xe2\x80\x94 stop to change the loop (a change would end the take)");
-    const auto renderText = u8 ("a track freeze is rendering \xe2\x80\x94 try again when it has finished (a few seconds)");
-    const auto timeText = u8 ("Audio 1 is frozen \xe2\x80\x94 a time edit moves every track's clips, and its freeze file would "
-                              "not move with them. Unfreeze it first");
-    const auto exportText = u8 ("an export is rendering this project \xe2\x80\x94 playback and recording come back when it finishes");
+    const auto& playheadText = qtest::gatetexts::playhead;
+    const auto& loopText = qtest::gatetexts::loop;
+    const auto& renderText = qtest::gatetexts::render;
+    const auto& timeText = qtest::gatetexts::timeEdit;
+    const auto& exportText = qtest::gatetexts::exportPlays;
 
     struct State { bool take = false, deck = false, rendering = false, frozen1 = false, frozen2 = false, turn = false,
                    exporting = false; const char* focus = ""; };

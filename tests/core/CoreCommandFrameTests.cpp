@@ -26,6 +26,7 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/GateTexts.h"
 #include "tests/support/ReplyChecks.h"
 
 namespace core_command_frame_detail
@@ -275,13 +276,12 @@ TEST_F (CoreCommandFrame, GenericChecksAnswerBeforeAnyCase)
 TEST_F (CoreCommandFrame, TheGatesRefuseTakesRendersFrozenTimeEditsAndPlaybackDuringAnExport)
 {
     auto* audio1 = te::getAudioTracks (edit())[0];
-    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
-    const auto playheadText = u8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)");
-    const auto loopText = u8 ("recording \xe2\x80\x94 stop to change the loop (a change would end the take)");
-    const auto renderText = u8 ("a track freeze is rendering \xe2\x80\x94 try again when it has finished (a few seconds)");
-    const auto timeText = u8 ("Audio 1 is frozen \xe2\x80\x94 a time edit moves every track's clips, and its freeze file would "
-                              "not move with them. Unfreeze it first - the freeze key on its header");
-    const auto exportText = u8 ("an export is rendering this project \xe2\x80\x94 playback and recording come back when it finishes");
+    namespace texts = qtest::gatetexts;
+    const auto& playheadText = texts::playhead;
+    const auto& loopText = texts::loop;
+    const auto& renderText = texts::render;
+    const auto timeText = texts::timeEdit + " - the freeze key on its header";
+    const auto& exportText = texts::exportPlays;
 
     struct State { bool take = false, rendering = false, frozen = false, exporting = false; };
     struct Case { State state; const char* key; const char* args; juce::String error; bool said; };
