@@ -7,8 +7,9 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/AutomationOps.h"
-#include "daw/core/FrozenGate.h"
+#include "daw/core/CommandFrame.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/SnapshotParts.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
@@ -246,37 +247,13 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     if (! isHeldByWindow() && openingState.scratch && ! dawcmd::looksOnly (key))
         becomeProject ("the command " + key);
 
-    // The generic argument checks, the frozen-content gate, then the clip address, as the
-    // window's frame runs them.
-    juce::String refusal;
+    // The gates of the window's frame; a refusal that is said is shown at once. A take in
+    // progress is left to the cases.
+    commandframe::Gates gates;
+    gates.takeHoldsPlayhead = false;
+    gates.say = [this] (const juce::String& text) { hostRef.statusNow (text); };
 
-    if (dawcmd::badPathArg (args, refusal) || dawcmd::badNumericArg (args, refusal, false) || dawcmd::badScalarArg (args, refusal))
-        return dawcmd::failReply (refusal);
-
-    // A command that would change the clips or devices of a frozen track it names is refused,
-    // as the window's frame refuses it, before the clip address is read.
-    if (dawcmd::editsFrozenContent (key))
-    {
-        bool named = false;
-
-        if (refusal = frozenContentRefusalOfNamed (trackIndex, args, named); refusal.isNotEmpty())
-        {
-            hostRef.statusNow (refusal);
-            return dawcmd::failReply (refusal);
-        }
-    }
-
-    // A time edit moves every track's clips, so it waits for every track to be unfrozen.
-    if (auto* e = edit(); e != nullptr && isTimeEdit (key))
-    {
-        if (refusal = frozenTimeEditRefusal (*e); refusal.isNotEmpty())
-        {
-            hostRef.statusNow (refusal);
-            return dawcmd::failReply (refusal);
-        }
-    }
-
-    if (refusal = dawcmd::clipAddressRefusal (commandId, args); refusal.isNotEmpty())
+    if (const auto refusal = commandframe::gateRefusal (*this, commandId, args, row, gates); refusal.isNotEmpty())
         return dawcmd::failReply (refusal);
 
     // A view command is what shows the session's: its host runs it (one that shows nothing
@@ -304,6 +281,10 @@ juce::var Session::snapshot()
     auto snapshot = editsnapshot::snapshot (*e, nullptr, &mixapply::chainNodes (*this), libraryProject.get(), false, false, false, false,
                                             {}, {}, false, false,
                                             false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
+
+    // What the session holds beside the edit: a quantised launch that waits, the mix sum.
+    snapshotparts::appendDeckWait (*this, snapshot);
+    snapshotparts::appendMixSum (*this, snapshot);
 
     // A MIDI learn that waits is the session's, not a view's.
     if (const auto learn = learnWait.listening(); learn.isObject() && snapshot.isObject())

@@ -1,9 +1,10 @@
-// The session window's edit snapshot: building it with the window's appenders, the
-// "seq" counter, the stored copy and the session timer's push.
+// The session window's edit snapshot: building it with the window's appenders (the stamp and
+// the parts the session holds are the core's: daw/core/SnapshotParts.h), the "seq" counter,
+// the stored copy and the session timer's push.
 
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/core/SnapshotParts.h"
 #include "daw/session/DawFreezeRefusal.h"
-#include "daw/session/DawUndoSteps.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
@@ -148,37 +149,17 @@ tracktion::engine::AudioTrack* DawComponent::trackByExactName (const juce::Strin
 
 void DawComponent::stampSnapshotSeq (juce::var& snapshot)
 {
-    if (auto* obj = snapshot.getDynamicObject())
-    {
-        obj->setProperty ("seq", ++snapshotSeq);
-        obj->setProperty ("undo_steps", dawsession::undoStepsTaken().load());
-
-        if (! engineerUndos.isEmpty())
-            obj->setProperty ("engineer_undos", juce::var (engineerUndos));
-    }
+    dawcore::snapshotparts::stamp (*session, snapshot, snapshotSeq);
 }
 
 void DawComponent::appendMixSum (juce::var& snapshot)
 {
-    if (! snapshot.isObject() || ! mixSumValid)
-        return;
-
-    if (auto* master = snapshot["master"].getDynamicObject())
-    {
-        master->setProperty ("tracks_sum_db", editsnapshot::roundAway (mixSumDb, 1));
-
-        if (mixSumCancel)
-            master->setProperty ("tracks_cancel", true);
-    }
+    dawcore::snapshotparts::appendMixSum (*session, snapshot);
 }
 
 void DawComponent::appendSessionWait (juce::var& snapshot)
 {
-    if (! snapshot.isObject() || ! launcherPlaybackPending)
-        return;
-
-    if (auto* transport = snapshot["transport"].getDynamicObject())
-        transport->setProperty ("arrangement_plays_until_launch", true);
+    dawcore::snapshotparts::appendDeckWait (*session, snapshot);
 }
 
 void DawComponent::appendOpenProjects (juce::var& snapshot)
@@ -224,33 +205,7 @@ juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> DawComponent::cha
 juce::var DawComponent::sessionsVar (const juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0>& metas,
                                      const juce::String& activeId)
 {
-    constexpr int listed = 12;
-    auto* result = new juce::DynamicObject();
-    result->setProperty ("active_id", activeId);
-
-    if (metas.size() > listed)
-        result->setProperty ("total", metas.size());
-
-    const auto now = juce::Time::currentTimeMillis();
-    juce::Array<juce::var> list;
-
-    for (int i = 0; i < juce::jmin (listed, metas.size()); ++i)
-    {
-        const auto& m = metas.getReference (i);
-        auto* s = new juce::DynamicObject();
-        s->setProperty ("id", m.id);
-        s->setProperty ("title", m.title);
-        s->setProperty ("turns", m.count);
-        s->setProperty ("age_min", static_cast<int> ((now - m.updated) / 60000));
-
-        if (m.editName.isNotEmpty())
-            s->setProperty ("edit", m.editName);
-
-        list.add (juce::var (s));
-    }
-
-    result->setProperty ("list", list);
-    return juce::var (result);
+    return dawcore::snapshotparts::chatSessions (metas, activeId);
 }
 
 editsnapshot::Selection DawComponent::currentSelection() const

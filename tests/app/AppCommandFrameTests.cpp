@@ -1,6 +1,6 @@
-// The frame every command runs in: lookup, scratch folder, the generic checks, the gates
-// in their order, the dispatch, and the replies that read the window (the call's own readers
-// and refusals are the core's: tests/core/CoreCommandFrameTests.cpp).
+// The window's frame of a command: lookup, scratch folder, the gates in their order with the
+// window's state, the dispatch, and the replies that read the window (the generic checks, the
+// call's own readers and refusals are the core's: tests/core/CoreCommandFrameTests.cpp).
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/interpreter/Call.h"
@@ -19,6 +19,7 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/GateTexts.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ReplyChecks.h"
@@ -101,30 +102,6 @@ TEST_F (AppCommandFrame, UnknownIdsAndTheRetiredLimiterCommand)
     EXPECT_STREQ (crashreport::g_breadcrumb, "command: grid.toggle_snap");
 }
 
-TEST_F (AppCommandFrame, GenericChecksAnswerBeforeAnyCase)
-{
-    auto w = openProject();
-    w->statusText = "before";
-
-    EXPECT_EQ (errorOf (run (*w, "transport.seek", R"({"position_s":172801})")),
-               "position_s 172801 is outside the timeline (a project is at most 172800 s long)");
-    EXPECT_EQ (errorOf (run (*w, "track.rename", R"({"track":["Audio 1"]})")),
-               "track must be a single value, not a list or an object");
-    EXPECT_EQ (w->statusText, "before") << "the generic checks show no status line";
-
-    // The clip-index gate: a clip command that names a track must name the clip too.
-    EXPECT_EQ (errorOf (run (*w, "clip.move", R"({"track":"Audio 1"})")),
-               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
-    EXPECT_EQ (errorOf (run (*w, "clip.move", R"({"track":"Audio 1","scene":0})")),
-               "clip.move acts on an arrangement clip and takes no scene - name it: { track, clip } (tracks[].clips[] in the snapshot)");
-    // What passes every gate (the case decides from there).
-    for (auto [key, args] : { std::pair { "clip.gain", R"({"track":"Audio 1","scene":0})" },
-                              { "clip.move", R"({"track":"Audio 1","clip":0})" },
-                              { "clip.move", R"({"clip":0})" },
-                              { "track.set_input", R"({"track":"Audio 1"})" } })
-        EXPECT_EQ (gates (*w, key, args), "") << key << " " << args;
-}
-
 TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
 {
     auto w = openProject();
@@ -139,12 +116,11 @@ TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
     const auto padKey = firstKeyStartingWith ("pad.");
     ASSERT_TRUE (padKey.isNotEmpty());
 
-    const auto playheadText = u8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)");
-    const auto loopText = u8 ("recording \xe2\x80\x94 stop to change the loop (a change would end the take)");
-    const auto renderText = u8 ("a track freeze is rendering \xe2\x80\x94 try again when it has finished (a few seconds)");
-    const auto timeText = u8 ("Audio 1 is frozen \xe2\x80\x94 a time edit moves every track's clips, and its freeze file would "
-                              "not move with them. Unfreeze it first");
-    const auto exportText = u8 ("an export is rendering this project \xe2\x80\x94 playback and recording come back when it finishes");
+    const auto& playheadText = qtest::gatetexts::playhead;
+    const auto& loopText = qtest::gatetexts::loop;
+    const auto& renderText = qtest::gatetexts::render;
+    const auto& timeText = qtest::gatetexts::timeEdit;
+    const auto& exportText = qtest::gatetexts::exportPlays;
 
     struct State { bool take = false, deck = false, rendering = false, frozen1 = false, frozen2 = false, turn = false,
                    exporting = false; const char* focus = ""; };

@@ -1,6 +1,7 @@
 // The session window's snapshot: the appenders after the edit's own keys, in order and
 // under their conditions, the "seq" counter, the agent's view of the command list, the
-// window queries the snapshot shares, and the exact track lookup.
+// window queries the snapshot shares, and the exact track lookup (the chat sessions' listing is
+// tested headless: tests/core/CoreSnapshotPartsTests.cpp).
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/app/Prefs.h"
@@ -196,31 +197,6 @@ TEST_F (AppSnapshotWindow, TheKeyShowsTheSetKeyOrTheDetectedOne)
     pitches.getPitch (0)->setScaleID (te::Scale::major);
     pitches.insertPitch (te::BeatPosition::fromBeats (8.0), 7, te::Scale::major);
     EXPECT_EQ (window->projectKeyText(), "C maj");
-}
-
-TEST_F (AppSnapshotWindow, ChatSessionListingKeepsTwelveAndItsTotal)
-{
-    const auto now = juce::Time::currentTimeMillis();
-
-    for (int n : { 12, 13 })
-    {
-        juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> metas;
-        for (int i = 0; i < n; ++i)
-            metas.add ({ "s" + juce::String (i), "Talk " + juce::String (i), now - i * 60000 - 59000, i, 0.0,
-                          i == 0 ? "e1" : "", i == 0 ? "Song" : "" });
-
-        const auto listing = DawComponent::sessionsVar (metas, "s3");
-        EXPECT_EQ (listing["list"].size(), 12);
-        EXPECT_EQ (listing.hasProperty ("total"), n == 13);
-        if (n == 13)
-            EXPECT_EQ (listing["total"], juce::var (13));
-        // The first: 59 s old -> 0 whole minutes, with its edit; the fourth: 3 min 59 s -> 3.
-        EXPECT_EQ (juce::JSON::toString (listing["list"][0], true),
-                   R"({"id": "s0", "title": "Talk 0", "turns": 0, "age_min": 0, "edit": "Song"})");
-        EXPECT_EQ (listing["list"][3]["age_min"], juce::var (3));
-        EXPECT_FALSE (listing["list"][3].hasProperty ("edit"));
-        EXPECT_EQ (listing["active_id"].toString(), "s3");
-    }
 }
 
 TEST_F (AppSnapshotWindow, PanelsHiddenForSpaceAreNamedPlainOrSpoken)

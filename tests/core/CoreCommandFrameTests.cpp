@@ -8,6 +8,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/AutomationOps.h"
 #include "daw/core/CommandDoors.h"
+#include "daw/core/CommandFrame.h"
 #include "daw/core/DeviceOps.h"
 #include "daw/core/DeviceRemoval.h"
 #include "daw/core/HostedPlugins.h"
@@ -25,6 +26,7 @@
 #include "engine/plugins/ExternalPlugin.h"
 #include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/GateTexts.h"
 #include "tests/support/ReplyChecks.h"
 
 namespace core_command_frame_detail
@@ -246,6 +248,90 @@ TEST_F (CoreCommandFrame, CallbacksFindHostedNamesCountDevicesAndKeepTrackOrder)
 }
 
 //==============================================================================
+TEST_F (CoreCommandFrame, GenericChecksAnswerBeforeAnyCase)
+{
+    EXPECT_EQ (errorOf (run ("transport.seek", R"({"position_s":172801})")),
+               "position_s 172801 is outside the timeline (a project is at most 172800 s long)");
+    EXPECT_EQ (errorOf (run ("track.rename", R"({"track":["Audio 1"]})")),
+               "track must be a single value, not a list or an object");
+    EXPECT_TRUE (host.lines.isEmpty()) << "the generic checks show no status line: " << host.statusText();
+
+    // The clip-index gate: a clip command that names a track must name the clip too.
+    EXPECT_EQ (errorOf (run ("clip.move", R"({"track":"Audio 1"})")),
+               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
+    EXPECT_EQ (errorOf (run ("clip.move", R"({"track":"Audio 1","scene":0})")),
+               "clip.move acts on an arrangement clip and takes no scene - name it: { track, clip } (tracks[].clips[] in the snapshot)");
+    // What passes every gate (the case decides from there).
+    for (auto [key, args] : { std::pair { "clip.gain", R"({"track":"Audio 1","scene":0})" },
+                              { "clip.move", R"({"track":"Audio 1","clip":0})" },
+                              { "clip.move", R"({"clip":0})" },
+                              { "track.set_input", R"({"track":"Audio 1"})" } })
+    {
+        const auto id = idOf (key);
+        EXPECT_EQ (dawcore::commandframe::gateRefusal (*session, id, juce::JSON::parse (args), dawcmd::specForId (id), {}), "")
+            << key << " " << args;
+    }
+}
+
+TEST_F (CoreCommandFrame, TheGatesRefuseTakesRendersFrozenTimeEditsAndPlaybackDuringAnExport)
+{
+    auto* audio1 = te::getAudioTracks (edit())[0];
+    namespace texts = qtest::gatetexts;
+    const auto& playheadText = texts::playhead;
+    const auto& loopText = texts::loop;
+    const auto& renderText = texts::render;
+    const auto timeText = texts::timeEdit + " - the freeze key on its header";
+    const auto& exportText = texts::exportPlays;
+
+    struct State { bool take = false, rendering = false, frozen = false, exporting = false; };
+    struct Case { State state; const char* key; const char* args; juce::String error; bool said; };
+
+    const std::vector<Case> cases {
+        { { .take = true },                   "transport.seek", R"({"position_s":1})", playheadText, true },
+        { { .take = true },                   "transport.seek", R"({"position_s":"x"})", "position_s must be a number, got \"x\"", false },
+        { { .take = true },                   "arrange.loop_selection", "{}", loopText, true },
+        { { .take = true, .rendering = true }, "transport.seek", "{}", playheadText, true },
+        { { .rendering = true },              "clip.move", R"({"track":"Audio 1"})", renderText, false },
+        { { .rendering = true },              "view.command_palette", "{}", "", false },
+        { { .frozen = true },                 "time.cut", "{}", timeText, true },
+        { { .frozen = true },                 "time.copy", "{}", "", false },
+        { { .exporting = true },              "transport.play_pause", "{}", exportText, false },
+        { { .exporting = true },              "transport.stop", "{}", "", false },
+        { {},                                 "transport.play_pause", "{}", "", false },
+    };
+
+    for (auto& c : cases)
+    {
+        host.taking = c.state.take;
+        audio1->setFrozen (c.state.frozen, te::FreezeType::individualFreeze);
+        std::unique_ptr<te::Edit::ScopedRenderStatus> exporting;
+
+        if (c.state.exporting)
+            exporting = std::make_unique<te::Edit::ScopedRenderStatus> (edit(), false);
+
+        dawcore::commandframe::Gates gates;
+        gates.renderLabel = c.state.rendering ? "a track freeze" : nullptr;
+        juce::StringArray said;
+        gates.say = [&said] (const juce::String& text) { said.add (text); };
+        const auto id = idOf (c.key);
+        EXPECT_EQ (dawcore::commandframe::gateRefusal (*session, id, juce::JSON::parse (c.args), dawcmd::specForId (id), gates), c.error)
+            << c.key << " " << c.args;
+        EXPECT_EQ (said.joinIntoString ("|"), c.said ? c.error : juce::String()) << c.key << " " << c.args;
+
+        // The session's own run answers the same refusal, said on its host's status line (a
+        // take it leaves to the cases).
+        if (c.error.isNotEmpty() && ! c.state.rendering && ! c.state.take)
+        {
+            host.lines.clear();
+            EXPECT_EQ (errorOf (run (c.key, c.args)), c.error) << c.key << " " << c.args;
+            EXPECT_EQ (host.lines.joinIntoString ("|"), c.said ? c.error : juce::String()) << c.key << " " << c.args;
+        }
+    }
+
+    host.taking = false;
+    audio1->setFrozen (false, te::FreezeType::individualFreeze);
+}
+
 TEST_F (CoreCommandDoors, ACommandIsEnabledByTheErrandTheSnapshotAndTheArrangement)
 {
     struct State { bool errand, snapshot, arrangement; };

@@ -14,7 +14,7 @@
 
 namespace
 {
-    class AppSourceMap : public qtest::TempHomeTest {};
+    class CoreSourceMap : public qtest::TempHomeTest {};
 
     /** The texts between backticks in a cell, in order. */
     juce::StringArray sourceMapBackticked (const juce::String& cell)
@@ -351,7 +351,7 @@ namespace
     }
 }
 
-TEST_F (AppSourceMap, TheChecksFindWhatAMapGetsWrong)
+TEST_F (CoreSourceMap, TheChecksFindWhatAMapGetsWrong)
 {
     // A small tree: daw/ with two areas (one with a subfolder) and engine/ with one folder.
     const auto root = home().getChildFile ("tree");
@@ -431,7 +431,7 @@ TEST_F (AppSourceMap, TheChecksFindWhatAMapGetsWrong)
         EXPECT_EQ (sourceMapExceptionMatches ({ pattern, "" }, source), expected) << pattern << " " << source;
 }
 
-TEST_F (AppSourceMap, TheDawReadmeNamesEveryFolderAndOnlyFilesThatExist)
+TEST_F (CoreSourceMap, TheDawReadmeNamesEveryFolderAndOnlyFilesThatExist)
 {
     const auto daw = qtest::sourceDir().getChildFile ("daw");
     const auto readme = daw.getChildFile ("README.md").loadFileAsString();
@@ -459,7 +459,7 @@ TEST_F (AppSourceMap, TheDawReadmeNamesEveryFolderAndOnlyFilesThatExist)
         EXPECT_TRUE (readme.contains ("`" + state.getFileName() + "`")) << "daw/README.md does not name " << state.getFileName();
 }
 
-TEST_F (AppSourceMap, EveryCommandKeyPrefixHasARow)
+TEST_F (CoreSourceMap, EveryCommandKeyPrefixHasARow)
 {
     const auto rows = sourceMapRows (qtest::sourceDir().getChildFile ("daw/README.md").loadFileAsString());
     std::set<juce::String> written;
@@ -479,7 +479,7 @@ TEST_F (AppSourceMap, EveryCommandKeyPrefixHasARow)
     }
 }
 
-TEST_F (AppSourceMap, EveryFolderReadmeNamesWhatItsCodeIncludes)
+TEST_F (CoreSourceMap, EveryFolderReadmeNamesWhatItsCodeIncludes)
 {
     const auto root = qtest::sourceDir();
     const auto tops = sourceMapTopFolders (root);
@@ -495,7 +495,7 @@ TEST_F (AppSourceMap, EveryFolderReadmeNamesWhatItsCodeIncludes)
     }
 }
 
-TEST_F (AppSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
+TEST_F (CoreSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
 {
     // The session's core shows nothing: outside the known exceptions, no unit of its folders
     // includes a header of the window or of a view, and no folder's allowed set names one.

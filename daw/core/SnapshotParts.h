@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace chatsessions { struct Meta; }
+
+namespace dawcore
+{
+    class Session;
+
+    /** The parts of the edit snapshot that the session holds beside the edit
+        (daw/core/SnapshotParts.cpp). Nothing when the snapshot is not an object. */
+    namespace snapshotparts
+    {
+        /** Stamps the build with the next "seq" drawn from `seq` (it only grows), the undo
+            steps taken, and the engineer's undos when the session has any. */
+        void stamp (Session&, juce::var& snapshot, int& seq);
+        /** The master's "tracks_sum_db" (and "tracks_cancel" when the tracks cancel out) from
+            the last mix-sum reading, while it is valid. */
+        void appendMixSum (Session&, juce::var& snapshot);
+        /** The transport's "arrangement_plays_until_launch" while a quantised launch of the
+            deck waits for its pads. */
+        void appendDeckWait (Session&, juce::var& snapshot);
+        /** The chat sessions as the snapshot lists them: the active id, the twelve newest
+            (id, title, turns, age in minutes, the other edit's name) and the total when
+            there are more. */
+        juce::var chatSessions (const juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0>& metas,
+                                const juce::String& activeId);
+    }
+}
