@@ -194,7 +194,9 @@ private:
     /** The open edit: the session's. What the window opens, switches to or lets go of is
         the session's edit. */
     std::unique_ptr<tracktion::engine::Edit>& edit = session->ownedEdit();
-    std::unique_ptr<tracktion::engine::EditFileOperations> fileOperations;
+    std::unique_ptr<tracktion::engine::EditFileOperations>& fileOperations = session->fileOperations();
+    /** The recorded takes known to the take check, the session's (daw/core/TakeCheck.h). */
+    juce::StringArray& knownTakes = session->knownTakes();
 
 public:
     /** What opening the folder left, the session's (daw/core/project/Opening.h): another live
@@ -701,7 +703,7 @@ public:
     /** The take check after every stop of recording: warns in the status line when a new
         take is silent from its start or fell silent before the stop, and makes a track's
         new arrangement take its assistant source unless the current source covers it
-        (daw/session/DawComponentTakeCheck.cpp). */
+        (dawcore::takecheck::afterStop). */
     void afterRecordingStopped();
 
 
@@ -1294,7 +1296,7 @@ public:
 
 private:
     bool folderLooksEmpty = false;
-    std::atomic<bool> scratch { false };
+    std::atomic<bool>& scratch = session->opening().scratch;
     juce::WeakReference<DawComponent> weakSelf;
 
     juce::StringArray pickerPaths, pickerNames;
