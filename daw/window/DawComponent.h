@@ -259,14 +259,14 @@ public:
     bool flushChangedHostedStates();
     /** The earliest time (32-bit millisecond counter) a hosted plug-in may flush again;
         0 when none waits. */
-    juce::uint32 earliestHostedFlush() const noexcept       { return hostedFlushEarliest; }
+    juce::uint32 earliestHostedFlush() const noexcept       { return session->recovery().hostedFlushEarliest; }
 
     using TreeVersion = dawcore::TreeVersion;
 
     //==============================================================================
     // Opening and saving (daw/session/DawComponentProject.cpp)
-    /** Turns the window's scratch folder into a project (lock, library, chat files); does
-        nothing when the folder already is one. Callable from any thread. */
+    /** Turns the window's scratch folder into a project (the session's becomeProject, then
+        the chat files); does nothing when the folder already is one. Callable from any thread. */
     void becomeProject (const juce::String& reason);
     /** True while nothing may be written into the folder (a scratch folder). */
     bool isScratch() const noexcept override                 { return scratch.load(); }
@@ -1350,8 +1350,6 @@ private:
     TreeVersion& treeVersion = session->recovery().treeVersion;
     rescuesave::Copy& standingCopy = session->recovery().standingCopy;
     std::shared_ptr<std::atomic<juce::int64>>& versionOnDisk = session->recovery().versionOnDisk;
-    std::map<const tracktion::engine::Plugin*, juce::uint32> hostedFlushNextAllowed;
-    juce::uint32 hostedFlushEarliest = 0;
     void registerForRescue();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -165,6 +165,7 @@ void Session::replaceOwnEdit (std::unique_ptr<te::Edit> next)
     deckPlayState = {};
     ownEdit->getTransport().freePlaybackContext();
     autosave::forgetWrites (*this);
+    recovery::forgetHostedFlushes (*this);
     ownFileOperations.reset();
     recoveryState.treeVersion.watch ({});
     recoveryState.versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
