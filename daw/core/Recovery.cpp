@@ -8,6 +8,7 @@
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/model/Plugin.h"
 
 #include <algorithm>
 #include <tuple>
@@ -142,6 +143,64 @@ void noteUnsavedEditsBit (Session& session)
         crashreport::g_unsavedEdits.fetch_or (bit);
     else if (! unsaved && set)
         crashreport::g_unsavedEdits.fetch_and (~bit);
+}
+
+bool flushChangedHostedStates (Session& session)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return false;
+
+    auto& state = session.recovery();
+    bool wroteAny = false;
+    juce::uint32 earliest = 0;
+    std::map<const tracktion::engine::Plugin*, juce::uint32> stillHosted;
+
+    for (auto* plugin : edit->getAllPlugins())
+    {
+        if (plugin == nullptr || ! dawsession::isHostedPlugin (*plugin))
+            continue;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto known = state.hostedFlushNextAllowed.find (plugin);
+        auto next = known != state.hostedFlushNextAllowed.end() ? known->second : 0u;
+
+        // Compared with wrap-around: a time less than half the counter ahead is still to come.
+        if (next != 0 && (juce::int32) (next - now) > 0)
+        {
+            stillHosted[plugin] = next;
+        }
+        else
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+
+            if (edit->flushPluginStateIfNeeded (*plugin))
+            {
+                wroteAny = true;
+                next = dawsession::nextHostedFlushTime (juce::Time::getMillisecondCounter(),
+                                                        juce::Time::getMillisecondCounterHiRes() - started);
+                stillHosted[plugin] = next;
+            }
+            else
+            {
+                next = 0;
+            }
+        }
+
+        if (next != 0 && (earliest == 0 || (juce::int32) (next - earliest) < 0))
+            earliest = next;
+    }
+
+    state.hostedFlushNextAllowed = std::move (stillHosted);
+    state.hostedFlushEarliest = earliest;
+    return wroteAny;
+}
+
+void forgetHostedFlushes (Session& session)
+{
+    session.recovery().hostedFlushNextAllowed.clear();
+    session.recovery().hostedFlushEarliest = 0;
 }
 }
 }

@@ -6,7 +6,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+
+namespace tracktion::engine { class Plugin; }
 
 namespace dawcore
 {
@@ -58,6 +61,11 @@ namespace dawcore
             int changeCountAtHostedFlush = -1, copiesMade = 0;
         };
         StandingCopyThrottle standingCopyThrottle;
+
+        /** When each hosted plug-in may write its state into the edit next (its last flush's
+            cost sets the pace), and the earliest of those times (0: none is waiting). */
+        std::map<const tracktion::engine::Plugin*, juce::uint32> hostedFlushNextAllowed;
+        juce::uint32 hostedFlushEarliest = 0;
     };
 
     /** A session's rescue copies of its edit. A session that owns its edit registers itself
@@ -91,5 +99,14 @@ namespace dawcore
             while the edit holds changes that are neither saved nor on disk as a temporary
             version or a rescue copy; clears it otherwise. A target without a slot has no bit. */
         void noteUnsavedEditsBit (Session& session);
+
+        /** The hosted plug-ins whose state changed write it into the edit, each at most as
+            often as its last flush's cost allows (dawsession::nextHostedFlushTime); those not
+            due yet wait. Answers whether any wrote; `recovery().hostedFlushEarliest` is then
+            the next time one is due. Message thread. */
+        bool flushChangedHostedStates (Session& session);
+
+        /** Forgets the hosted plug-ins' flush times (the edit they belonged to went). */
+        void forgetHostedFlushes (Session& session);
     }
 }

@@ -10,6 +10,7 @@
 #include "daw/core/CommandFrame.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/SnapshotParts.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
@@ -108,6 +109,9 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
         chains[track->getName()] = chainFor (*session, track->getName());
 
     dawsession::restoreMidiMappings (*session->edit(), chains);
+
+    // The takes the tracks already play are no new takes at the first stop of recording.
+    takecheck::noteKnown (*session);
 
     // The engine's warnings (a take that stopped on a full disk …) reach the host, on the
     // message thread, unless something else on the engine shows them already.

@@ -177,13 +177,14 @@ namespace dawcore
         /** What opening the folder left: the lock, the scratch folder, the recovery offer and an
             unreadable edit file that could not be kept aside (daw/core/project/Opening.h). */
         ProjectOpening& opening() noexcept                      { return openingState; }
-        /** The folder is a scratch folder nothing is written into yet: a session that owns
-            its edit knows it itself, the session window's is the host's. */
+        /** The folder is a scratch folder nothing is written into yet (`opening().scratch`;
+            any thread). */
         bool isScratch() const;
-        /** The session is about to write into its folder (`reason`): a scratch folder of a
-            session that owns its edit becomes a project (its lock written, another live copy
-            named once, its library opened; the edit keeps its changes); the session window's
-            becomes one the host's way (SessionHost::projectNeeded). */
+        /** The session is about to write into its folder (`reason`): a scratch folder becomes
+            a project once (its lock written, another live copy named once on the status line,
+            its library opened; the edit keeps its changes), then the host hears it
+            (`becameProject`, `libraryChanged`). Asked from another thread, it is done on the
+            message thread. */
         void becomeProject (const juce::String& reason);
         /** Offers the recovery gathered at opening (`opening().recoveryOffered`) through the
             host's question: yes puts the snapshot in place of its edit file (the last save
@@ -200,6 +201,9 @@ namespace dawcore
         SessionClock* clock() noexcept                          { return clockTimer.get(); }
         /** The watch of a take on a session no window ticks for (daw/core/RecordingOps.h). */
         std::unique_ptr<juce::Timer>& takeWatch() noexcept      { return takeWatchTimer; }
+        /** The recorded takes the edit's tracks are known to play (daw/core/TakeCheck.h): a take
+            not among them is a new one at the next stop. */
+        juce::StringArray& knownTakes() noexcept                { return knownTakeFiles; }
         /** What the session keeps of the brain's mix results: the readout and the engine facts. */
         MixResultState& mixResults() noexcept                   { return mixResultState; }
         /** What the session keeps of other projects it reaches into (daw/core/project/ProjectImport.h). */
@@ -225,6 +229,9 @@ namespace dawcore
             the media they use under stable item ids. Empty while the session window shows a
             scratch folder, and until it is opened. */
         tracktion::engine::Project::Ptr& library() noexcept    { return libraryProject; }
+        /** The file operations of the open edit (its saves and its temporary versions), made
+            on first use; the session window's are these. */
+        std::unique_ptr<tracktion::engine::EditFileOperations>& fileOperations() noexcept { return ownFileOperations; }
         /** Opens the folder's library (made when missing) with its default folders, lists
             each stem of the edit's plain tracks once and the edit file as "Main" (writing
             the file first when it is not there yet, through `fileOperations`, made when
@@ -484,6 +491,7 @@ namespace dawcore
         DeckSelection deckSelectionState;
         MixResultState mixResultState;
         ProjectImportState projectImportState;
+        juce::StringArray knownTakeFiles;
 
         void takeOverForDeck();
         /** The own edit gives way to the next one, as an edit switch or a recovery loads it. */

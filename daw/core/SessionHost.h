@@ -251,6 +251,9 @@ namespace dawcore
         /** The session is about to write into its folder (`reason`, e.g. "the edit changed"):
             what shows a scratch folder makes it a project first. */
         virtual void projectNeeded (const juce::String& reason) { juce::ignoreUnused (reason); }
+        /** The session's scratch folder just became a project (Session::becomeProject): what
+            the host kept only in memory until then gets its files in the folder. */
+        virtual void becameProject() {}
 
         /** The track's audio now plays from a file outside the project folder (a relink
             found it there): the brain takes the track's stem from that file. */

@@ -140,8 +140,7 @@ void DawComponent::leaveEditForSwitch()
     dropStandingCopy();
     unwatchEdit();
     versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
-    hostedFlushNextAllowed.clear();
-    hostedFlushEarliest = 0;
+    dawcore::recovery::forgetHostedFlushes (*session);
 }
 
 void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te::ProjectItem::Ptr& item, const juce::File& file,

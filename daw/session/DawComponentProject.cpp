@@ -175,48 +175,7 @@ void DawComponent::sayRidesDroppedAtLoad()
 //==============================================================================
 void DawComponent::becomeProject (const juce::String& reason)
 {
-    if (! scratch.load() || edit == nullptr)
-        return;
-
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::MessageManager::callAsync ([weak = weakSelf, reason]
-        {
-            if (auto* window = weak.get())
-                window->becomeProject (reason);
-        });
-        return;
-    }
-
-    if (! scratch.exchange (false))
-        return;
-
-    becameProjectReason = reason;
-    crashreport::copyBounded (crashreport::g_breadcrumb, ("the folder became a project: " + reason).toRawUTF8());
-
-    const auto holder = dawcore::opening::foreignHolder (projectFolder);
-
-    if (holder > 0 && ! lockWarningShown)
-    {
-        lockWarningShown = true;
-        statusText = dawcore::opening::openTwiceStatus (projectFolder, holder);
-        statusAt = juce::Time::getMillisecondCounter();
-        repaint();
-    }
-
-    dawcore::opening::writeLock (projectFolder);
-
-    edit->getUndoManager().dispatchPendingMessages();
-    const bool hadChanges = edit->hasChangedSinceSaved();
-    openLibrary();
-
-    if (hadChanges)
-        edit->markAsChanged();
-
-    // The chat sessions that so far lived only in memory get their files.
-    chatsessions::persistNew (projectDir, chatSessions, chatSessionId);
-    refreshLibraryBrowser();
-    helloOwed = true;
+    session->becomeProject (reason);
 }
 
 //==============================================================================

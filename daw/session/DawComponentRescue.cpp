@@ -4,12 +4,6 @@
 #include "daw/app/RescueSave.h"
 #include "daw/session/RescueState.h"
 
-#include "engine/io/PluginMarks.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/EditTracks.h"
-#include "engine/model/PluginList.h"
-#include "engine/model/racks/RackTypeList.h"
-
 #include <algorithm>
 #include <tuple>
 
@@ -69,48 +63,5 @@ void DawComponent::noteUnsavedEditsBit()
 
 bool DawComponent::flushChangedHostedStates()
 {
-    if (edit == nullptr)
-        return false;
-
-    bool wroteAny = false;
-    juce::uint32 earliest = 0;
-    std::map<const tracktion::engine::Plugin*, juce::uint32> stillHosted;
-
-    for (auto* plugin : edit->getAllPlugins())
-    {
-        if (plugin == nullptr || ! dawsession::isHostedPlugin (*plugin))
-            continue;
-
-        const auto now = juce::Time::getMillisecondCounter();
-        auto next = hostedFlushNextAllowed.count (plugin) != 0 ? hostedFlushNextAllowed[plugin] : 0u;
-
-        // Compared with wrap-around: a time less than half the counter ahead is still to come.
-        if (next != 0 && (juce::int32) (next - now) > 0)
-        {
-            stillHosted[plugin] = next;
-        }
-        else
-        {
-            const auto started = juce::Time::getMillisecondCounterHiRes();
-
-            if (edit->flushPluginStateIfNeeded (*plugin))
-            {
-                wroteAny = true;
-                next = dawsession::nextHostedFlushTime (juce::Time::getMillisecondCounter(),
-                                                        juce::Time::getMillisecondCounterHiRes() - started);
-                stillHosted[plugin] = next;
-            }
-            else
-            {
-                next = 0;
-            }
-        }
-
-        if (next != 0 && (earliest == 0 || (juce::int32) (next - earliest) < 0))
-            earliest = next;
-    }
-
-    hostedFlushNextAllowed = std::move (stillHosted);
-    hostedFlushEarliest = earliest;
-    return wroteAny;
+    return dawcore::recovery::flushChangedHostedStates (*session);
 }

@@ -194,7 +194,9 @@ private:
     /** The open edit: the session's. What the window opens, switches to or lets go of is
         the session's edit. */
     std::unique_ptr<tracktion::engine::Edit>& edit = session->ownedEdit();
-    std::unique_ptr<tracktion::engine::EditFileOperations> fileOperations;
+    std::unique_ptr<tracktion::engine::EditFileOperations>& fileOperations = session->fileOperations();
+    /** The recorded takes known to the take check, the session's (daw/core/TakeCheck.h). */
+    juce::StringArray& knownTakes = session->knownTakes();
 
 public:
     /** What opening the folder left, the session's (daw/core/project/Opening.h): another live
@@ -257,14 +259,14 @@ public:
     bool flushChangedHostedStates();
     /** The earliest time (32-bit millisecond counter) a hosted plug-in may flush again;
         0 when none waits. */
-    juce::uint32 earliestHostedFlush() const noexcept       { return hostedFlushEarliest; }
+    juce::uint32 earliestHostedFlush() const noexcept       { return session->recovery().hostedFlushEarliest; }
 
     using TreeVersion = dawcore::TreeVersion;
 
     //==============================================================================
     // Opening and saving (daw/session/DawComponentProject.cpp)
-    /** Turns the window's scratch folder into a project (lock, library, chat files); does
-        nothing when the folder already is one. Callable from any thread. */
+    /** Turns the window's scratch folder into a project (the session's becomeProject, then
+        the chat files); does nothing when the folder already is one. Callable from any thread. */
     void becomeProject (const juce::String& reason);
     /** True while nothing may be written into the folder (a scratch folder). */
     bool isScratch() const noexcept override                 { return scratch.load(); }
@@ -701,7 +703,7 @@ public:
     /** The take check after every stop of recording: warns in the status line when a new
         take is silent from its start or fell silent before the stop, and makes a track's
         new arrangement take its assistant source unless the current source covers it
-        (daw/session/DawComponentTakeCheck.cpp). */
+        (dawcore::takecheck::afterStop). */
     void afterRecordingStopped();
 
 
@@ -1294,7 +1296,7 @@ public:
 
 private:
     bool folderLooksEmpty = false;
-    std::atomic<bool> scratch { false };
+    std::atomic<bool>& scratch = session->opening().scratch;
     juce::WeakReference<DawComponent> weakSelf;
 
     juce::StringArray pickerPaths, pickerNames;
@@ -1348,8 +1350,6 @@ private:
     TreeVersion& treeVersion = session->recovery().treeVersion;
     rescuesave::Copy& standingCopy = session->recovery().standingCopy;
     std::shared_ptr<std::atomic<juce::int64>>& versionOnDisk = session->recovery().versionOnDisk;
-    std::map<const tracktion::engine::Plugin*, juce::uint32> hostedFlushNextAllowed;
-    juce::uint32 hostedFlushEarliest = 0;
     void registerForRescue();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

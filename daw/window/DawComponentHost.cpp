@@ -66,6 +66,13 @@ void DawComponent::projectNeeded (const juce::String& reason)
         becomeProject (reason);
 }
 
+void DawComponent::becameProject()
+{
+    // The chat sessions that so far lived only in memory get their files.
+    chatsessions::persistNew (projectDir, chatSessions, chatSessionId);
+    helloOwed = true;
+}
+
 void DawComponent::stemPlaysFrom (const juce::String& track, const juce::File& file)
 {
     enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, 0.0);

@@ -18,10 +18,6 @@ namespace dawwindow
         status it reports, asynchronous chats and the remote tool call. */
     struct ErrandState
     {
-        /** Take files this window registered as sources, and the recorded takes already on
-            disk when the edit opened or a recording started. */
-        juce::StringArray knownTakes;
-
         /** A routing change waiting for the errand thread: its errand name and the command's arguments. */
         using RoutingJob = dawagent::RoutingJob;
         using MatchKeyJob = dawagent::MatchKeyJob;

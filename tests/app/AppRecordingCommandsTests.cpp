@@ -291,7 +291,7 @@ TEST_F (AppRecordingCommands, ATakeHoldsTheInputAndTheCheckRunsAtTheStop)
     reader->read (&audio, 0, 4800, reader->lengthInSamples / 2, true, true);
     EXPECT_NEAR (audio.getSample (0, 100), 0.25f, 1.0e-4f);
     EXPECT_NEAR (audio.getSample (0, 4000), 0.25f, 1.0e-4f);
-    EXPECT_TRUE (w->knownTakes.contains (file.getFullPathName())) << "the check noted the take";
+    EXPECT_TRUE (w->getSession().knownTakes().contains (file.getFullPathName())) << "the check noted the take";
 
     // A silent take is named once recording stops, also when the plain stop ends it.
     // The take's registration with the brain may say its own line right after, so the line is

@@ -1,7 +1,7 @@
 // The session window's side of rescue saves: the unsaved-edits bit its timer keeps, the
 // version its temporary-version autosave puts on disk, the built-in state flushed before a
-// copy, the hosted plug-in states flushed at the pace their cost allows, and the standing
-// copy used while a freeze render runs.
+// copy and the standing copy used while a freeze render runs. The hosted plug-in states
+// flushed at the pace their cost allows are the core's tests (tests/core/CoreRescueSaveTests.cpp).
 #include "daw/app/CrashReporter.h"
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/app/RescueSave.h"
@@ -31,24 +31,6 @@ namespace rescue_window_tests
         juce::String getPluginType() override     { return xmlTypeName; }
         void flushPluginStateToValueTree() override { state.setProperty ("pending", pending, nullptr); }
         int pending = 0;
-    };
-
-    /** A hosted plug-in whose flush takes a set time. */
-    struct SlowHostedPlugin : public te::Plugin, public te::PluginMarks
-    {
-        static constexpr const char* xmlTypeName = "qorTestSlowHosted";
-        explicit SlowHostedPlugin (te::PluginCreationInfo info) : te::Plugin (info), te::PluginMarks (static_cast<te::Plugin&> (*this)) {}
-        juce::String getName() const override     { return "Slow"; }
-        juce::String getPluginType() override     { return xmlTypeName; }
-
-        void flushPluginStateToValueTree() override
-        {
-            std::this_thread::sleep_for (std::chrono::microseconds ((int) (flushMs * 1000.0)));
-            state.setProperty ("flushes", ++flushes, nullptr);
-        }
-
-        double flushMs = 1.0;
-        int flushes = 0;
     };
 
     template <typename PluginType>
@@ -173,49 +155,6 @@ TEST_F (AppRescueWindow, AFreshCopyCarriesBuiltInStateAndAFreezeRenderUsesTheSta
             EXPECT_EQ ((int) whileFrozen.tree["qorMark"], 2) << "the standing copy, not the live edit";
         }
         window->freezeRendering = false;
-    }
-}
-
-TEST_F (AppRescueWindow, HostedStatesFlushAtThePaceTheirCostAllows)
-{
-    struct Case { double flushMs; juce::uint32 lowMs, highMs; };
-    const Case cases[] = {
-        { 1.0,    500,   700 },     // the lower bound
-        { 10.0,   1000,  1600 },    // 100 times the cost
-        { 1000.0, 60000, 60000 },   // the upper bound
-    };
-
-    EXPECT_EQ (dawsession::nextHostedFlushTime (0xffffffffu - 499u, 1.0), 0u + 1u) << "0 means no wait, so it becomes 1";
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.flushMs);
-        auto window = std::make_unique<DawComponent> (folderInHome ("Hosted" + juce::String (c.flushMs)));
-        qtest::pumpFor (20);
-        auto* plugin = addPlugin<SlowHostedPlugin> (*window);
-        ASSERT_NE (plugin, nullptr);
-        plugin->flushMs = c.flushMs;
-
-        EXPECT_FALSE (window->flushChangedHostedStates()) << "nothing changed yet";
-        EXPECT_EQ (plugin->flushes, 0);
-
-        plugin->markStateAsNeedingFlush();
-        const auto before = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (window->flushChangedHostedStates());
-        const auto after = juce::Time::getMillisecondCounter();
-        const double callMs = juce::Time::getMillisecondCounterHiRes() - before;
-        EXPECT_EQ (plugin->flushes, 1);
-        const auto wait = window->earliestHostedFlush() - after;
-        EXPECT_GE (wait + 5, c.lowMs);
-
-        // The pace follows what the flush really cost, which a loaded machine stretches: never
-        // more than a hundred times the whole call (within the bounds), and as asked when quiet.
-        const auto mostForThisCall = (juce::uint32) juce::jlimit (500.0, 60000.0, 100.0 * callMs);
-        EXPECT_LE (wait, std::max (c.highMs, mostForThisCall + 5));
-
-        plugin->markStateAsNeedingFlush();
-        EXPECT_FALSE (window->flushChangedHostedStates()) << "not yet due";
-        EXPECT_EQ (plugin->flushes, 1);
     }
 }
 

@@ -1,5 +1,5 @@
 // The later construction steps of the session window: the dock's chain-tail hook and the
-// device order it tells the brain, the takes already on disk, the typing keys' notes and
+// device order it tells the brain, the typing keys' notes and
 // the rack preset query, the window's look-and-feel and the mixer wall's background menu.
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -11,7 +11,6 @@
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
-#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "tests/support/AudioGen.h"
@@ -114,36 +113,6 @@ TEST_F (AppSessionConstructionSteps, TheDockHooksTailsOnTheFocusedTrackAndTellsA
     w->dockHost.syncChainTails();
     EXPECT_EQ (tailsOn (vox), 0);
     EXPECT_EQ (coeditsSince (*w, before), juce::StringArray ("/api/device_order?order=comp#0,eq#0&after=-,-&stem=Vox"));
-}
-
-TEST_F (AppSessionConstructionSteps, TakesAlreadyOnDiskAreKnownOnceTheWindowIsBuilt)
-{
-    const auto folder = folderInHome ("Takes");
-    const auto take = folder.getChildFile ("recordings/Vox take 1.wav");
-    const auto stem = folder.getChildFile ("stems/Vox.wav");
-
-    for (auto& file : { take, stem })
-    {
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (440.0, 0.25f, 0.5, 48000.0), 48000.0));
-    }
-
-    {
-        auto first = std::make_unique<DawComponent> (folder);
-        qtest::pumpFor (20);
-        auto& edit = *first->getEdit();
-        edit.ensureNumberOfAudioTracks (2);
-        const te::ClipPosition where { { te::TimePosition(), te::TimePosition::fromSeconds (0.5) }, {} };
-
-        for (auto [index, file] : { std::pair<int, juce::File> { 0, take }, { 1, stem } })
-            ASSERT_NE (te::getAudioTracks (edit)[index]->insertWaveClip (file.getFileNameWithoutExtension(), file, where,
-                                                                         te::DeleteExistingClips::no), nullptr);
-
-        ASSERT_TRUE (te::EditFileOperations (edit).save (true, true, false));
-    }
-
-    auto w = std::make_unique<DawComponent> (folder);
-    EXPECT_EQ (w->knownTakes, juce::StringArray (take.getFullPathName()));
 }
 
 TEST_F (AppSessionConstructionSteps, TypedNotesPlayOnTheFocusedMidiTrackAndAChordStaysOnItsTrack)

@@ -1,9 +1,17 @@
 // The rescue save with no window: the targets' slots, the kept names, the writes in place or
 // to the rescued folder, the rescue thread's copies from a free, a held or a busy message
-// thread, and a headless session's own target and copies.
+// thread, a headless session's own target and copies, and the hosted plug-ins' states flushed
+// at the pace their cost allows.
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
 #include "daw/core/Recovery.h"
+#include "daw/session/RescueState.h"
+#include "engine/io/PluginMarks.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/PluginList.h"
+#include "engine/model/PluginManager.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -414,3 +422,78 @@ TEST_F (CoreRescueSaveSession, AskedForARescueTheSessionsUnsavedEditIsWrittenBes
     EXPECT_FALSE (copyOf (true, false, none));
 }
 
+
+namespace core_rescue_save_tests
+{
+    /** A hosted plug-in whose flush takes a set time. */
+    struct SlowHostedPlugin : public tracktion::engine::Plugin, public tracktion::engine::PluginMarks
+    {
+        static constexpr const char* xmlTypeName = "qorTestSlowHosted";
+        explicit SlowHostedPlugin (tracktion::engine::PluginCreationInfo info)
+            : tracktion::engine::Plugin (info), tracktion::engine::PluginMarks (static_cast<tracktion::engine::Plugin&> (*this)) {}
+        juce::String getName() const override     { return "Slow"; }
+        juce::String getPluginType() override     { return xmlTypeName; }
+
+        void flushPluginStateToValueTree() override
+        {
+            std::this_thread::sleep_for (std::chrono::microseconds ((int) (flushMs * 1000.0)));
+            state.setProperty ("flushes", ++flushes, nullptr);
+        }
+
+        double flushMs = 1.0;
+        int flushes = 0;
+    };
+}
+
+TEST_F (CoreRescueSaveSession, HostedStatesFlushAtThePaceTheirCostAllows)
+{
+    namespace te = tracktion::engine;
+    using core_rescue_save_tests::SlowHostedPlugin;
+
+    struct Case { double flushMs; juce::uint32 lowMs, highMs; };
+    const Case cases[] = {
+        { 1.0,    500,   700 },     // the lower bound
+        { 10.0,   1000,  1600 },    // 100 times the cost
+        { 1000.0, 60000, 60000 },   // the upper bound
+    };
+
+    EXPECT_EQ (dawsession::nextHostedFlushTime (0xffffffffu - 499u, 1.0), 0u + 1u) << "0 means no wait, so it becomes 1";
+    engine->getPluginManager().createBuiltInType<SlowHostedPlugin>();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.flushMs);
+        auto track = edit().insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (edit()), nullptr, false);
+        ASSERT_NE (track, nullptr);
+        auto* plugin = dynamic_cast<SlowHostedPlugin*> (track->pluginList.insertPlugin (
+            juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, SlowHostedPlugin::xmlTypeName, nullptr), 0).get());
+        ASSERT_NE (plugin, nullptr);
+        plugin->flushMs = c.flushMs;
+
+        EXPECT_FALSE (dawcore::recovery::flushChangedHostedStates (*session)) << "nothing changed yet";
+        EXPECT_EQ (plugin->flushes, 0);
+
+        plugin->markStateAsNeedingFlush();
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (dawcore::recovery::flushChangedHostedStates (*session));
+        const auto after = juce::Time::getMillisecondCounter();
+        const double callMs = juce::Time::getMillisecondCounterHiRes() - before;
+        EXPECT_EQ (plugin->flushes, 1);
+        const auto wait = session->recovery().hostedFlushEarliest - after;
+        EXPECT_GE (wait + 5, c.lowMs);
+
+        // The pace follows what the flush really cost, which a loaded machine stretches: never
+        // more than a hundred times the whole call (within the bounds), and as asked when quiet.
+        const auto mostForThisCall = (juce::uint32) juce::jlimit (500.0, 60000.0, 100.0 * callMs);
+        EXPECT_LE (wait, std::max (c.highMs, mostForThisCall + 5));
+
+        plugin->markStateAsNeedingFlush();
+        EXPECT_FALSE (dawcore::recovery::flushChangedHostedStates (*session)) << "not yet due";
+        EXPECT_EQ (plugin->flushes, 1);
+
+        // The plug-in goes with its track: the next case starts with no plug-in waiting.
+        edit().deleteTrack (track.get());
+        dawcore::recovery::forgetHostedFlushes (*session);
+        EXPECT_EQ (session->recovery().hostedFlushEarliest, 0u);
+    }
+}

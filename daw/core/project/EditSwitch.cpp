@@ -5,6 +5,7 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -146,6 +147,9 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     // As Session::open opens one: no deck owns playback, the edit's own click as it is.
     dawsession::backToArrangement (*ownEdit, nullptr);
     dawsession::applyUndoPrefs (*ownEdit);
+    // The takes known are the new edit's, as at opening.
+    knownTakeFiles.clear();
+    takecheck::noteKnown (*this);
 
     hostRef.tracksChanged();
     hostRef.snapshotOwed (true);

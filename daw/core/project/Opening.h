@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,8 +21,23 @@ namespace dawcore
     {
         /** The pid of another live copy that held the lock when the project opened; 0: none. */
         int lockHolderAtOpen = 0;
-        /** The folder is a scratch folder nothing has been written into yet. */
-        bool scratch = false;
+        ProjectOpening() = default;
+        ProjectOpening (const ProjectOpening& other)              { *this = other; }
+        ProjectOpening& operator= (const ProjectOpening& other)
+        {
+            lockHolderAtOpen = other.lockHolderAtOpen;
+            scratch.store (other.scratch.load());
+            becameProjectReason = other.becameProjectReason;
+            lockWarningShown = other.lockWarningShown;
+            lockWritten = other.lockWritten;
+            recoveryOffered = other.recoveryOffered;
+            editFileUnkept = other.editFileUnkept;
+            return *this;
+        }
+
+        /** The folder is a scratch folder nothing has been written into yet (read from any
+            thread: a co-edit or an errand may ask for the project to be made). */
+        std::atomic<bool> scratch { false };
         /** What made the scratch folder a project ("a save", "the command …"). */
         juce::String becameProjectReason;
         /** The other copy holding the lock was named once when the folder became a project. */

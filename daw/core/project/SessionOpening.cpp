@@ -19,24 +19,28 @@ namespace dawcore
 {
 bool Session::isScratch() const
 {
-    return isHeldByWindow() ? hostRef.isScratch() : openingState.scratch;
+    return openingState.scratch.load();
 }
 
 void Session::becomeProject (const juce::String& reason)
 {
-    if (isHeldByWindow())
+    if (ownEdit == nullptr || ! openingState.scratch.load())
+        return;
+
+    // Asked from another thread (a co-edit, an errand): it happens on the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        hostRef.projectNeeded (reason);
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (this), reason]
+        {
+            if (auto* self = weak.get())
+                self->becomeProject (reason);
+        });
         return;
     }
 
-    if (ownEdit == nullptr)
+    if (! openingState.scratch.exchange (false))
         return;
 
-    if (! openingState.scratch)
-        return;
-
-    openingState.scratch = false;
     openingState.becameProjectReason = reason;
     crashreport::copyBounded (crashreport::g_breadcrumb, ("the folder became a project: " + reason).toRawUTF8());
 
@@ -45,7 +49,7 @@ void Session::becomeProject (const juce::String& reason)
     if (const auto holder = opening::foreignHolder (projectFolder); holder > 0 && ! openingState.lockWarningShown)
     {
         openingState.lockWarningShown = true;
-        hostRef.status (opening::openTwiceStatus (projectFolder, holder));
+        hostRef.statusNow (opening::openTwiceStatus (projectFolder, holder));
     }
 
     opening::writeLock (projectFolder);
@@ -62,6 +66,7 @@ void Session::becomeProject (const juce::String& reason)
     if (hadChanges)
         ownEdit->markAsChanged();
 
+    hostRef.becameProject();
     hostRef.libraryChanged (true);
 }
 
@@ -160,6 +165,7 @@ void Session::replaceOwnEdit (std::unique_ptr<te::Edit> next)
     deckPlayState = {};
     ownEdit->getTransport().freePlaybackContext();
     autosave::forgetWrites (*this);
+    recovery::forgetHostedFlushes (*this);
     ownFileOperations.reset();
     recoveryState.treeVersion.watch ({});
     recoveryState.versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);

@@ -1,11 +1,17 @@
-// The check after every stop of recording: a new take that is silent from its start, or
-// fell silent before the stop, is named in the status line; a track's new arrangement take
-// becomes its assistant source unless the source it has covers the take.
-#include "daw/window/DawComponent.h"
+// The recorded takes on the edit alone: the check after every stop of recording (a new take
+// that is silent from its start, or fell silent before the stop, is named on the status line;
+// a track's new arrangement take becomes its assistant source unless the source it has covers
+// the take) and the source that follows the take a clip plays.
+#include "daw/core/TakeCheck.h"
 
 #include "daw/app/AppBoundary.h"
+#include "daw/app/StoredIds.h"
+#include "daw/core/Session.h"
+#include "daw/core/SessionHost.h"
+#include "daw/core/TrackIndex.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/ClipIdentifiers.h"
 #include "engine/model/clips/SourceFileReference.h"
@@ -21,6 +27,8 @@
 
 namespace te = tracktion::engine;
 
+namespace dawcore
+{
 namespace take_check_detail
 {
     /** About -100 dBFS: below this everywhere, a stretch of a take counts as silent. */
@@ -94,6 +102,14 @@ namespace take_check_detail
         std::map<const te::Clip*, Source> files;
         juce::StringArray takes;     // in track and clip order
     };
+
+    /** The file becomes the lane's assistant source from `startS` on: written on the lane,
+        then the host registers it in place of the lane's earlier one. */
+    void takeAsSource (SessionHost& host, te::AudioTrack& lane, const juce::File& file, double startS)
+    {
+        lane.state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
+        host.stemSourceReplaced (lane, file, startS);
+    }
 
     /** The wave clip's take file, or none when its source is not a recorded take (a slot's
         clip, which the edit's tracks do not list). */
@@ -184,15 +200,18 @@ namespace take_check_detail
     }
 }
 
-void DawComponent::afterRecordingStopped()
+namespace takecheck
+{
+void afterStop (Session& session, SessionHost& host)
 {
     using namespace take_check_detail;
 
-    // The take is checked once: the session timer's stop check does not run it again.
-    takesNoted = false;
+    auto* edit = session.edit();
 
     if (edit == nullptr)
         return;
+
+    auto& knownTakes = session.knownTakes();
 
     Findings findings;
     const SourceFiles files (*edit);
@@ -241,7 +260,7 @@ void DawComponent::afterRecordingStopped()
             if (file.existsAsFile())
             {
                 if (file.getFullPathName() != source && onlyTakesOn (files, *track) && ! sourceCovers (files, *track, *newest, source))
-                    registerDeckSource (*track, file, sourceStartS (*newest));
+                    takeAsSource (host, *track, file, sourceStartS (*newest));
 
                 testSilence (findings, file, name);
             }
@@ -261,7 +280,67 @@ void DawComponent::afterRecordingStopped()
     const auto warn = juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on ");
 
     if (! findings.silent.isEmpty())
-        setStatus (warn + findings.silent.joinIntoString (", ") + " is SILENT (check the input + gain)");
+        host.status (warn + findings.silent.joinIntoString (", ") + " is SILENT (check the input + gain)");
     else if (! findings.cut.isEmpty())
-        setStatus (warn + findings.cut.joinIntoString (", ") + " went SILENT before the stop (did the input device disconnect mid-take?)");
+        host.status (warn + findings.cut.joinIntoString (", ") + " went SILENT before the stop (did the input device disconnect mid-take?)");
+}
+
+void followChoice (Session& session, SessionHost& host, const juce::String& trackId)
+{
+    using namespace take_check_detail;
+
+    if (session.edit() == nullptr)
+        return;
+
+    auto* track = session.tracks().trackById (trackId);
+
+    if (track == nullptr)
+        return;
+
+    auto& knownTakes = session.knownTakes();
+    const auto current = dawsession::brainAudioSource (*track);
+
+    if (current.isEmpty() || ! (appboundary::isTakeFile (juce::File (current)) || knownTakes.contains (current)))
+        return;
+
+    te::WaveAudioClip* first = nullptr;
+
+    for (auto* clip : track->getClips())
+        if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+        {
+            if (wave->getOriginalFile().getFullPathName() == current)
+                return;   // a clip still plays the source
+
+            if (first == nullptr)
+                first = wave;
+        }
+
+    if (first == nullptr)
+        return;
+
+    const auto file = first->getOriginalFile();
+
+    if (! file.existsAsFile())
+        return;
+
+    takeAsSource (host, *track, file, sourceStartS (*first));
+    knownTakes.addIfNotAlreadyThere (file.getFullPathName());
+}
+
+void noteKnown (Session& session)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    auto& knownTakes = session.knownTakes();
+
+    for (auto* track : te::getAudioTracks (*edit))
+        for (auto* clip : track->getClips())
+            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+                if (const auto file = wave->getOriginalFile(); appboundary::isTakeFile (file))
+                    knownTakes.addIfNotAlreadyThere (file.getFullPathName());
+}
+}
 }

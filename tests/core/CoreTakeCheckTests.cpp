@@ -1,0 +1,177 @@
+// The recorded takes on a session with no window: the check after a stop of recording (a
+// silent or cut take named, a new take made its track's source for the brain, the takes known
+// afterwards), the source that follows a chosen take, and the takes known at opening.
+#include "daw/app/StoredIds.h"
+#include "daw/core/TakeCheck.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/CoreSessionFixture.h"
+
+namespace core_take_check_tests
+{
+    namespace te = tracktion::engine;
+
+    constexpr double rate = 8000.0;
+
+    class CoreTakeCheck : public qtest::SessionTest
+    {
+    protected:
+        /** Writes the audio as a take of the project ("recordings/<name>.wav"). */
+        juce::File take (const juce::String& name, const juce::AudioBuffer<float>& audio)
+        {
+            const auto file = folder.getChildFile ("recordings/" + name + ".wav");
+            file.getParentDirectory().createDirectory();
+            EXPECT_TRUE (qtest::audio::write (file, audio, rate));
+            return file;
+        }
+
+        /** A wave clip of the file on the track, from `startS` on, its source from `offsetS`. */
+        te::WaveAudioClip* place (te::AudioTrack& track, const juce::File& file, double startS, double lengthS, double offsetS = 0.0)
+        {
+            const te::ClipPosition where { { te::TimePosition::fromSeconds (startS), te::TimePosition::fromSeconds (startS + lengthS) },
+                                           te::TimeDuration::fromSeconds (offsetS) };
+            auto clip = track.insertWaveClip (file.getFileNameWithoutExtension(), file, where, te::DeleteExistingClips::no);
+            EXPECT_NE (clip, nullptr);
+            return clip.get();
+        }
+
+        te::AudioTrack& firstTrack()
+        {
+            setTrackCount (1);
+            return *te::getAudioTracks (edit())[0];
+        }
+
+        static juce::String sourceOf (te::AudioTrack& track) { return track.state[storedids::brainSource].toString(); }
+    };
+}
+
+using namespace core_take_check_tests;
+
+TEST_F (CoreTakeCheck, ANewTakeIsNamedWhenSilentAndBecomesItsTracksSource)
+{
+    namespace audio = qtest::audio;
+    const auto warn = juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Audio 1");
+
+    struct Case { const char* name; juce::AudioBuffer<float> audio; juce::String line; };
+    const Case cases[] = {
+        { "silent", audio::silence (0.5, rate, 1), warn + " is SILENT (check the input + gain)" },
+        // Longer than the head and the tail the check reads, and quiet only at its end.
+        { "cut", audio::joined ({ audio::sine (220.0, 0.5f, 35.0, rate, 1), audio::silence (10.5, rate, 1) }),
+          warn + " went SILENT before the stop (did the input device disconnect mid-take?)" },
+        { "sounding", audio::sine (220.0, 0.5f, 0.5, rate, 1), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& track = firstTrack();
+
+        for (auto* clip : track.getClips())
+            clip->removeFromParent();
+
+        track.state.removeProperty (storedids::brainSource, nullptr);
+        host.lines.clear();
+        host.replacedSources.clear();
+
+        const auto file = take (c.name, c.audio);
+        place (track, file, 1.0, 0.5);
+        EXPECT_FALSE (session->knownTakes().contains (file.getFullPathName()));
+
+        dawcore::takecheck::afterStop (*session, host);
+
+        EXPECT_EQ (host.statusText(), c.line);
+        EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 " + file.getFileName() + " 1"));
+        EXPECT_EQ (sourceOf (track), file.getFullPathName());
+        EXPECT_TRUE (session->knownTakes().contains (file.getFullPathName()));
+
+        // Checked once: the next stop finds no new take and says nothing again.
+        host.lines.clear();
+        dawcore::takecheck::afterStop (*session, host);
+        EXPECT_EQ (host.statusText(), "");
+        EXPECT_EQ (host.replacedSources.size(), 1);
+    }
+}
+
+TEST_F (CoreTakeCheck, ATakeTheSourceCoversOrATrackWithOtherAudioKeepsItsSource)
+{
+    auto& track = firstTrack();
+    const auto whole = take ("whole", qtest::audio::sine (220.0, 0.5f, 4.0, rate, 1));
+    place (track, whole, 0.0, 4.0);
+    track.state.setProperty (storedids::brainSource, whole.getFullPathName(), nullptr);
+    session->knownTakes().clear();
+
+    // A punch-in inside what the source plays: the source covers it.
+    const auto punch = take ("punch", qtest::audio::sine (330.0, 0.5f, 1.0, rate, 1));
+    place (track, punch, 1.0, 1.0);
+    dawcore::takecheck::afterStop (*session, host);
+    EXPECT_TRUE (host.replacedSources.isEmpty()) << host.replacedSources.joinIntoString (" | ");
+    EXPECT_EQ (sourceOf (track), whole.getFullPathName());
+
+    // A take past its end on a track that also plays an imported file: the source stays.
+    const auto imported = folder.getChildFile ("stems/bed.wav");
+    imported.getParentDirectory().createDirectory();
+    ASSERT_TRUE (qtest::audio::write (imported, qtest::audio::sine (110.0, 0.5f, 1.0, rate, 1), rate));
+    place (track, imported, 8.0, 1.0);
+    const auto late = take ("late", qtest::audio::sine (440.0, 0.5f, 1.0, rate, 1));
+    place (track, late, 5.0, 1.0);
+    dawcore::takecheck::afterStop (*session, host);
+    EXPECT_TRUE (host.replacedSources.isEmpty()) << host.replacedSources.joinIntoString (" | ");
+    EXPECT_EQ (sourceOf (track), whole.getFullPathName());
+    EXPECT_TRUE (session->knownTakes().contains (late.getFullPathName()));
+}
+
+TEST_F (CoreTakeCheck, TheSourceFollowsTheTakeAClipPlays)
+{
+    auto& track = firstTrack();
+    const auto first = take ("first", qtest::audio::sine (220.0, 0.5f, 2.0, rate, 1));
+    const auto second = take ("second", qtest::audio::sine (330.0, 0.5f, 2.0, rate, 1));
+    place (track, second, 2.0, 1.0, 0.5);
+
+    // A source no clip plays any more: the first clip's file takes over from its source start.
+    track.state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
+    dawcore::takecheck::followChoice (*session, host, "Audio 1");
+    EXPECT_EQ (sourceOf (track), second.getFullPathName());
+    EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 second.wav 1.5"));
+    EXPECT_TRUE (session->knownTakes().contains (second.getFullPathName()));
+
+    // A source a clip still plays, a source that is no take, and no such track: nothing.
+    const auto imported = folder.getChildFile ("stems/mix.wav");
+    imported.getParentDirectory().createDirectory();
+    ASSERT_TRUE (qtest::audio::write (imported, qtest::audio::sine (110.0, 0.5f, 1.0, rate, 1), rate));
+
+    for (const auto& source : { second, imported })
+    {
+        track.state.setProperty (storedids::brainSource, source.getFullPathName(), nullptr);
+        dawcore::takecheck::followChoice (*session, host, "Audio 1");
+        EXPECT_EQ (sourceOf (track), source.getFullPathName());
+    }
+
+    dawcore::takecheck::followChoice (*session, host, "No Such Track");
+    EXPECT_EQ (host.replacedSources.size(), 1);
+}
+
+TEST_F (CoreTakeCheck, TakesAlreadyOnDiskAreKnownOnceTheSessionIsOpen)
+{
+    const auto recorded = folder.getChildFile ("recordings/Vox take 1.wav");
+    const auto stem = folder.getChildFile ("stems/Vox.wav");
+
+    for (auto& file : { recorded, stem })
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (440.0, 0.25f, 0.5, 48000.0), 48000.0));
+    }
+
+    edit().ensureNumberOfAudioTracks (2);
+    const te::ClipPosition where { { te::TimePosition(), te::TimePosition::fromSeconds (0.5) }, {} };
+
+    for (auto [index, file] : { std::pair<int, juce::File> { 0, recorded }, { 1, stem } })
+        ASSERT_NE (te::getAudioTracks (edit())[index]->insertWaveClip (file.getFileNameWithoutExtension(), file, where,
+                                                                       te::DeleteExistingClips::no), nullptr);
+
+    reopen();
+    EXPECT_EQ (session->knownTakes(), juce::StringArray (recorded.getFullPathName()));
+}
