@@ -6,6 +6,7 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/PreviewRender.h"
+#include "daw/core/BrowserOps.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawBrowserQueries.h"
@@ -50,11 +51,6 @@ namespace dawcomponent_browser_detail
         return error.isNotEmpty() ? error : fallback;
     }
 
-    juce::String quoted (const juce::String& name)
-    {
-        return "\"" + name + "\"";
-    }
-
     template <typename Work>
     void postToBrowserWindow (juce::WeakReference<DawComponent> weak, Work work)
     {
@@ -80,36 +76,7 @@ FileBrowserPanel::KeyInfo DawComponent::browserKeyInfo (const dawsession::Musica
 
 double DawComponent::browserBpmForFile (const juce::File& file, double seconds) const
 {
-    if (const double named = dawsession::bpmFromFilename (file.getFileName()); named > 0.0)
-        return named;
-
-    if (edit == nullptr)
-        return 0.0;
-
-    const double song = edit->tempoSequence.getBpmAt (tracktion::engine::TimePosition());
-
-    if (seconds < 1.2 || seconds > 60.0 || song <= 0.0)
-        return 0.0;
-
-    // The tempo at which the file lasts whole bars of four beats, closest to the song's,
-    // never read at more than about 1.5 times or less than about 2/3 of it.
-    double best = 0.0, bestDistance = 0.585;
-
-    for (const int bars : { 1, 2, 4, 8, 16, 32 })
-    {
-        const double candidate = 240.0 * bars / seconds;
-
-        if (candidate < 50.0 || candidate > 220.0)
-            continue;
-
-        if (const double distance = std::abs (std::log2 (candidate / song)); distance < bestDistance)
-        {
-            bestDistance = distance;
-            best = candidate;
-        }
-    }
-
-    return best;
+    return dawcore::browserops::bpmForFile (edit.get(), file, seconds);
 }
 
 FileBrowserPanel::KeyInfo DawComponent::browserSongKey() const
@@ -299,7 +266,6 @@ void DawComponent::addSamplerFromBrowser (const juce::File& file)
 void DawComponent::applyGrooveFromBrowser (const juce::String& name)
 {
     namespace te = tracktion::engine;
-    using namespace dawcomponent_browser_detail;
 
     te::MidiClip* midi = nullptr;
     te::AudioClipBase* audio = nullptr;
@@ -313,35 +279,14 @@ void DawComponent::applyGrooveFromBrowser (const juce::String& name)
             audio = arrangeView->selectedBox->clip.get();
     }
 
+    const auto applied = dawcore::browserops::applyGroove (edit.get(), midi, audio, name);
+    setStatus (applied.line);
+
     if (midi == nullptr && audio == nullptr)
-    {
-        setStatus ("select a clip first, or drag the groove onto one");
         return;
-    }
 
-    auto& undo = edit->getUndoManager();
-
-    if (! dawsession::agentTurnActiveFlag (undo).load())
-        undo.beginNewTransaction ("set clip groove");
-
-    if (midi != nullptr)
-    {
-        setStatus (dawsession::setClipGroove (*midi, name, 1.0, &undo) ? "groove: " + name : "could not load " + quoted (name));
-    }
-    else
-    {
-        const auto refusal = dawsession::applyGrooveToAudioClip (*edit, *audio, name, 1.0, &undo);
-
-        if (refusal.isNotEmpty())
-        {
-            setStatus (refusal);
-        }
-        else
-        {
-            setStatus ("groove: " + name);
-            arrangeView->watchProxyRenders();
-        }
-    }
+    if (applied.audioRendering)
+        arrangeView->watchProxyRenders();
 
     arrangeView->repaint();
     markSnapshotOwed (true);
@@ -349,33 +294,10 @@ void DawComponent::applyGrooveFromBrowser (const juce::String& name)
 
 void DawComponent::deleteGrooveFromBrowser (const juce::String& name)
 {
-    using namespace dawcomponent_browser_detail;
+    bool removed = false;
+    setStatus (dawcore::browserops::deleteGroove (engine, edit.get(), name, removed));
 
-    if (edit != nullptr)
-    {
-        if (const int count = dawsession::clipsUsingGroove (*edit, name); count > 0)
-        {
-            setStatus (quoted (name) + " is still used by " + juce::String (count) + (count == 1 ? " clip" : " clips")
-                       + juce::String::fromUTF8 (" \xe2\x80\x94 take it off them first (Groove \xe2\x96\xb8 None)"));
-            return;
-        }
-    }
-
-    auto& pool = engine.getGrooveTemplateManager();
-    const auto names = pool.getTemplateNames();
-
-    for (int i = names.size(); --i >= 0;)
-    {
-        if (names[i] == name)
-        {
-            pool.deleteTemplate (i);
-            break;
-        }
-    }
-
-    setStatus ("removed " + quoted (name) + " from the pool");
-
-    if (browser != nullptr && browser->tab == 4)
+    if (removed && browser != nullptr && browser->tab == 4)
         browser->refresh();
 }
 

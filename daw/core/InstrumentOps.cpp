@@ -7,17 +7,20 @@
 #include "daw/instruments/SamplerOperations.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/SnapshotPads.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/io/CheckedNumbers.h"
 #include "engine/plugins/SamplerPlugin.h"
 
 namespace dawcore::instrumentops
 {
+namespace te = tracktion::engine;
+
 juce::String padSamplerFor (Session& session, tracktion::engine::AudioTrack& track, int note, tracktion::engine::SimplerPlugin*& out)
 {
-    namespace te = tracktion::engine;
     out = nullptr;
     auto* edit = session.edit();
 
@@ -55,5 +58,23 @@ juce::String padSamplerFor (Session& session, tracktion::engine::AudioTrack& tra
 
     out = dawsession::padSimpler (track, note);
     return out != nullptr ? juce::String() : noPad;
+}
+
+te::AudioTrack* trackWithIdAndName (const te::Edit* edit, const juce::String& itemId, const juce::String& name)
+{
+    if (edit == nullptr || itemId.isEmpty() || name.isEmpty())
+        return nullptr;
+
+    auto* track = dynamic_cast<te::AudioTrack*> (edit->findTrackForID (te::EditItemID::fromString (itemId)));
+    return track != nullptr && track->getName() == name ? track : nullptr;
+}
+
+juce::String padLoadCommand (te::AudioTrack& track, int note)
+{
+    bool filled = false;
+    for (auto& row : dawsession::drumPads (track))
+        filled = filled || te::checked::toInt (row.getProperty ("note", -1)) == note;
+
+    return filled ? "sampler.replace_sound" : "sampler.add_sound";
 }
 }

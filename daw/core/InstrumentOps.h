@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace tracktion::engine { class AudioTrack; class SimplerPlugin; }
+namespace tracktion::engine { class AudioTrack; class Edit; class SimplerPlugin; }
 
 namespace dawcore
 {
@@ -20,5 +20,14 @@ namespace dawcore
             or the promotion's refusal). */
         juce::String padSamplerFor (Session&, tracktion::engine::AudioTrack& track, int note,
                                     tracktion::engine::SimplerPlugin*& out);
+
+        /** The audio track of the edit with that item id while it still has that name (a pad
+            editor returns to it); null otherwise, or without an edit, an id or a name. */
+        tracktion::engine::AudioTrack* trackWithIdAndName (const tracktion::engine::Edit* edit, const juce::String& itemId,
+                                                           const juce::String& name);
+
+        /** The command a file dropped on the drum kit's pad at `note` runs: "sampler.replace_sound"
+            for a pad that has a sound, else "sampler.add_sound". */
+        juce::String padLoadCommand (tracktion::engine::AudioTrack& track, int note);
     }
 }

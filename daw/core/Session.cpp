@@ -8,6 +8,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/AutomationOps.h"
 #include "daw/core/CommandFrame.h"
+#include "daw/core/PluginScan.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/SnapshotParts.h"
 #include "daw/core/TakeCheck.h"
@@ -69,7 +70,14 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     // folder's audio).
     ProjectOpening opened;
     const auto editFile = projectFolder.getChildFile (session_detail::editFileName);
-    auto loaded = opening::openFolder (engine, projectFolder, editFile, opened);
+
+    // The crash guard hears which hosted plug-ins the file names before any of them loads, so
+    // a crash inside one during the load is pinned on it at the next start; the session's own
+    // entry names the live ones once it is made.
+    auto loadPedal = std::make_unique<PluginPedal>();
+    opening::OpenHooks hooks;
+    hooks.beforeEditFile = [&engine, pedal = loadPedal.get()] (const juce::File& file) { pedal->stampBeforeLoad (engine, file, {}); };
+    auto loaded = opening::openFolder (engine, projectFolder, editFile, opened, hooks);
     auto edit = std::move (loaded.edit);
 
     if (opened.lockHolderAtOpen > 0)
@@ -100,6 +108,8 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
     std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
     session->openingState = opened;
+    session->pedal.refresh (session->edit());
+    loadPedal.reset();
 
     // The hardware controls mapped to chain parameters find them made, as the window makes
     // them when it opens the edit.
@@ -164,6 +174,7 @@ Session::~Session()
     clockTimer.reset();
     errandsObject.stop (-1);
     exportRunState.reset();
+    pluginscan::release (*this);
     delist();
 
     // The session window registers (and withdraws) itself; a session no window holds

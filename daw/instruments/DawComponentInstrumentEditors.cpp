@@ -10,7 +10,6 @@
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/session/DawTrackKinds.h"
-#include "daw/snapshot/SnapshotPads.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
@@ -19,7 +18,6 @@
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/racks/RackInstance.h"
-#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -216,15 +214,11 @@ void DawComponent::wireDrumRack (DrumRackView& view, te::AudioTrack& track)
             if (safe == nullptr || safe->getEdit() == nullptr || t == nullptr)
                 return;
 
-            bool filled = false;
-            for (auto& row : dawsession::drumPads (*t))
-                filled = filled || tracktion::engine::checked::toInt (row.getProperty ("note", -1)) == note;
-
             auto* args = new juce::DynamicObject();
             args->setProperty ("track", t->getName());
             args->setProperty ("note", note);
             args->setProperty ("path", path);
-            safe->invokeChecked (dawcmd::idForKey (filled ? "sampler.replace_sound" : "sampler.add_sound"), juce::var (args));
+            safe->invokeChecked (dawcmd::idForKey (dawcore::instrumentops::padLoadCommand (*t, note)), juce::var (args));
         });
     };
 
@@ -351,9 +345,5 @@ void DawComponent::launchFileChooser (const FileChooserRequest& request, std::fu
 
 te::AudioTrack* DawComponent::padEditorReturnTrack (const juce::String& itemId, const juce::String& name) const
 {
-    if (edit == nullptr || itemId.isEmpty() || name.isEmpty())
-        return nullptr;
-
-    auto* track = dynamic_cast<te::AudioTrack*> (edit->findTrackForID (te::EditItemID::fromString (itemId)));
-    return track != nullptr && track->getName() == name ? track : nullptr;
+    return dawcore::instrumentops::trackWithIdAndName (edit.get(), itemId, name);
 }

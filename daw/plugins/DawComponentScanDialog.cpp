@@ -1,15 +1,14 @@
-// The session window's plug-in scan window: opening it on the edit's engine, its panel's
+// The session window's plug-in scan window: opening it on the session's scan, its panel's
 // callbacks into this window, and what the snapshot says of it.
 #include "daw/window/DawComponent.h"
 
-#include "daw/app/SettingsPaths.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/PluginScan.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"
 #include "daw/plugins/PluginScanPanel.h"
 
 #include "engine/model/Edit.h"
-#include "engine/model/PluginManager.h"
 
 namespace te = tracktion::engine;
 
@@ -46,23 +45,11 @@ void DawComponent::openPluginScanDialog()
         return;
     }
 
-    auto& manager = engine.getPluginManager();
-
-    // The pedal lives in the user's own cache folder: the shared temporary folder would let
-    // another user hold or plant the fixed name first.
-    auto folder = dawpaths::cachesFolder();
-    folder.createDirectory();
-    auto pedal = folder.getChildFile ("pelvaron_pluginscan.txt");
-
-    auto panel = std::make_unique<PluginScanPanel> (manager.formats(), manager.knownPluginList, pedal);
+    // The panel shows the session's scan, whose cancel ends a file's wait through the
+    // engine's abort hook; its pedal lives in the user's own cache folder.
+    auto panel = std::make_unique<PluginScanPanel> (dawcore::pluginscan::of (getSession()));
     juce::WeakReference<DawComponent> self (this);
-    auto* managerPtr = &manager;
 
-    panel->onCancelScan = [managerPtr]
-    {
-        if (managerPtr->scanAbortHook != nullptr)
-            managerPtr->scanAbortHook();
-    };
     panel->onListChanged = [self]
     {
         if (auto* window = self.get())
@@ -111,9 +98,5 @@ juce::var DawComponent::pluginScanVar() const
     if (panel == nullptr)
         return {};
 
-    auto obj = std::make_unique<juce::DynamicObject>();
-    obj->setProperty ("scanning", panel->isScanning());
-    if (panel->statusText.isNotEmpty())
-        obj->setProperty ("summary", panel->statusText);
-    return juce::var (obj.release());
+    return panel->scan.snapshotVar();
 }

@@ -90,12 +90,24 @@ void PluginScanPanel::FolderRow::enablementChanged()
 
 //==============================================================================
 PluginScanPanel::PluginScanPanel (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list, const juce::File& pedal)
-    : formatManager (formats),
-      knownList (list),
-      pedalFile (pedal),
-      auSource ("LV2" + juce::String::fromUTF8 (" \xc2\xb7 ") + "SYSTEM FOLDERS", defaultFoldersText ("LV2", formats),
+    : PluginScanPanel (std::make_unique<dawcore::PluginScan> (formats, list, pedal), nullptr)
+{
+}
+
+PluginScanPanel::PluginScanPanel (dawcore::PluginScan& sessionScan)
+    : PluginScanPanel (nullptr, &sessionScan)
+{
+}
+
+PluginScanPanel::PluginScanPanel (std::unique_ptr<dawcore::PluginScan> own, dawcore::PluginScan* shared)
+    : ownScan (std::move (own)),
+      scan (shared != nullptr ? *shared : *ownScan),
+      formatManager (scan.formatManager),
+      knownList (scan.knownList),
+      pedalFile (scan.pedalFile),
+      auSource ("LV2" + juce::String::fromUTF8 (" \xc2\xb7 ") + "SYSTEM FOLDERS", defaultFoldersText ("LV2", formatManager),
                 dawprefs::live().scanAudioUnits),
-      vst3Source ("VST3" + juce::String::fromUTF8 (" \xc2\xb7 ") + "SYSTEM FOLDERS", defaultFoldersText ("VST3", formats),
+      vst3Source ("VST3" + juce::String::fromUTF8 (" \xc2\xb7 ") + "SYSTEM FOLDERS", defaultFoldersText ("VST3", formatManager),
                   dawprefs::live().scanVst3System),
       addFolderButton (juce::String::fromUTF8 ("Add VST3 folder\xe2\x80\xa6")),
       scanButton ("Scan"),
@@ -105,7 +117,8 @@ PluginScanPanel::PluginScanPanel (juce::AudioPluginFormatManager& formats, juce:
 {
     // A crash of the whole program during an earlier scan left the file it scanned named.
     juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (knownList, pedalFile);
-    pruneSystemUnits();
+    scan.pruneSystemUnits();
+    scan.onFinished = [this] { scanFinished(); };
 
     auSource.onToggle = [this] (bool on)
     {
@@ -130,7 +143,7 @@ PluginScanPanel::PluginScanPanel (juce::AudioPluginFormatManager& formats, juce:
     clearFailedButton.onClick = [this]
     {
         knownList.clearBlacklistedFiles();
-        failedFiles.clear();
+        scan.failedFiles.clear();
         updateControls();
     };
 
@@ -157,25 +170,24 @@ PluginScanPanel::PluginScanPanel (juce::AudioPluginFormatManager& formats, juce:
     rebuildRows();
     updateControls();
     setSize (780, 560);
+
+    // A scan the session runs already is shown as it goes.
+    if (scan.isScanning())
+        startTimerHz (10);
 }
 
 PluginScanPanel::~PluginScanPanel()
 {
     stopTimer();
+    scan.onFinished = nullptr;
     knownList.removeChangeListener (this);
     pluginList.setModel (nullptr);
 
-    if (scanThread != nullptr)
+    // Closing the window ends its scan: only the blacklist change of the forgiving lasts.
+    if (scan.isScanning())
     {
         cancelScan();
-        const bool ended = scanThread->waitForThreadToExit (10000);
-        knownList.scanFinished();
-
-        // Only the blacklist change of the forgiving lasts.
-        if (ended)
-            forgiveCancelledFile (scanThread->failedFiles);
-
-        scanThread.reset();
+        scan.stop();
     }
 
     if (onListChanged != nullptr)
@@ -296,7 +308,7 @@ void PluginScanPanel::chooseExtraFolder()
 
 void PluginScanPanel::updateControls()
 {
-    const bool scanning = scanThread != nullptr;
+    const bool scanning = scan.isScanning();
     const auto& prefs = dawprefs::live();
 
     scanButton.setVisible (! scanning);
@@ -310,7 +322,7 @@ void PluginScanPanel::updateControls()
         line->setEnabled (! scanning);
 
     scanButton.setEnabled (prefs.scanAudioUnits || prefs.scanVst3System || ! extraFolders().isEmpty());
-    clearFailedButton.setVisible (! knownList.getBlacklistedFiles().isEmpty() || ! failedFiles.isEmpty());
+    clearFailedButton.setVisible (! knownList.getBlacklistedFiles().isEmpty() || ! scan.failedFiles.isEmpty());
     repaint();
 }
 
@@ -327,7 +339,7 @@ void PluginScanPanel::rebuildRows()
     allRows.clear();
     for (auto& d : knownList.getTypes())
         allRows.push_back ({ d, quarantined.contains (d.name, true),
-                             ! keysBeforeScan.isEmpty() && ! keysBeforeScan.contains (rowKey (d)) });
+                             ! scan.keysBeforeScan.isEmpty() && ! scan.keysBeforeScan.contains (rowKey (d)) });
 
     rebuildView();
     updateControls();

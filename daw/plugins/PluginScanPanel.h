@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/app/Prefs.h"
+#include "daw/core/PluginScan.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,15 +13,19 @@
 /** The content of the window "Plug-ins — scan & manage": the two plug-in sources (LV2 and
     the VST3 system folders) with the extra VST3 folders, the scan with its status strip,
     and the table of known plug-ins with its filter, sort and row menu (quarantine, trust,
-    remove, reveal). The scan runs on a thread of its own, "plugin scan", which this panel
-    owns and polls at 10 Hz; everything else runs on the message thread. */
+    remove, reveal). The scan itself is a `dawcore::PluginScan` (the session's, or the
+    panel's own); the panel starts and cancels it, repaints its strip at 10 Hz while it runs,
+    and stops it when it closes. */
 class PluginScanPanel : public juce::Component,
                         public juce::ListBoxModel,
                         public juce::ChangeListener,
                         public juce::Timer
 {
 public:
+    /** A panel with a scan of its own over the list and its formats. */
     PluginScanPanel (juce::AudioPluginFormatManager&, juce::KnownPluginList&, const juce::File& pedalFile);
+    /** A panel showing a session's scan. */
+    explicit PluginScanPanel (dawcore::PluginScan& sessionScan);
     ~PluginScanPanel() override;
 
     /** One line of the table: a copy of the known list's description and its marks. */
@@ -64,8 +69,6 @@ public:
         void setRemoveHot (bool);
     };
 
-    class ScanThread;
-
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -108,33 +111,28 @@ public:
     int columnAt (int x) const;
 
     //==============================================================================
-    // The scan (daw/plugins/PluginScanThread.cpp)
-    /** Builds the jobs from the sources and starts the thread; nothing while one runs or when
-        no source gives a job. With rescanAll the blacklist is cleared first. */
+    // The scan's controls (daw/plugins/PluginScanControls.cpp)
+    /** Starts the scan (`dawcore::PluginScan::start`) and the strip's 10 Hz repaint; nothing
+        while one runs or when no source gives a job. */
     void startScan (bool rescanAll);
-    /** The "Cancel" button: the thread stops after the file in hand, which is forgiven. */
+    /** The "Cancel" button: the thread stops after the file in hand, which is forgiven;
+        `onCancelScan` runs. */
     void cancelScan();
-    /** The status line after a scan: its end, the counts, and the built-ins it left out. */
-    static juce::String scanStatusText (bool cancelled, int plugins, int newCount, int failed, int skippedBuiltins);
-    /** What follows the status line when files failed: " (failed: " and the first five file
-        names, then how many more, and ")"; empty when none failed. */
-    static juce::String failedNamesText (const juce::StringArray& failedFiles);
-    /** Ends a scan whose thread stopped and words statusText. */
-    void finishScan();
-    /** Takes the cancelled file off the blacklist and out of `failed`. */
-    void forgiveCancelledFile (juce::StringArray& failed);
-    /** Removes the system's own Audio Units from the known list; their count. */
-    int pruneSystemUnits();
-    juce::AudioPluginFormat* findFormat (const juce::String& name) const;
-    /** The format name, ":" and the plug-in name. */
-    static juce::String rowKey (const juce::PluginDescription&);
-    /** The lines of vst3ExtraFolders that are not blank. */
-    static juce::StringArray extraFolders();
+    /** A scan ended: the rows and controls follow, and `onListChanged` runs. */
+    void scanFinished();
+    static juce::String failedNamesText (const juce::StringArray& failed) { return dawcore::PluginScan::failedNamesText (failed); }
+    static juce::String scanStatusText (bool cancelled, int plugins, int newCount, int failed, int skipped)
+    {
+        return dawcore::PluginScan::statusTextFor (cancelled, plugins, newCount, failed, skipped);
+    }
+    int pruneSystemUnits()                                              { return scan.pruneSystemUnits(); }
+    static juce::String rowKey (const juce::PluginDescription& d)        { return dawcore::PluginScan::rowKey (d); }
+    static juce::StringArray extraFolders()                             { return dawcore::PluginScan::extraFolders(); }
     /** Changes the live preferences and saves them. */
     static void editPrefsStatic (const std::function<void (dawprefs::Prefs&)>& edit);
     /** The LV2 and VST3 formats' default folders, as the source lines show them. */
     static juce::String defaultFoldersText (const juce::String& formatName, juce::AudioPluginFormatManager&);
-    bool isScanning() const noexcept        { return scanThread != nullptr; }
+    bool isScanning() const noexcept        { return scan.isScanning(); }
 
     /** Shows a file's folder in the file manager (tests record it instead). */
     static inline std::function<bool (const juce::File&)> revealFolder;
@@ -144,6 +142,13 @@ public:
     std::function<void()> onListChanged;
     std::function<void()> onCancelScan;
 
+private:
+    PluginScanPanel (std::unique_ptr<dawcore::PluginScan> own, dawcore::PluginScan* shared);
+    std::unique_ptr<dawcore::PluginScan> ownScan;
+
+public:
+    /** The scan shown: the session's, or the panel's own. */
+    dawcore::PluginScan& scan;
     juce::AudioPluginFormatManager& formatManager;
     juce::KnownPluginList& knownList;
     const juce::File pedalFile;
@@ -161,43 +166,10 @@ public:
     int sortColumn = 0;
     bool sortAscending = true;
 
-    std::unique_ptr<ScanThread> scanThread;
-    std::atomic<float> progress { 0.0f };
-    juce::CriticalSection scanLock;
-    juce::String currentFile;
-    juce::StringArray failedFiles;
-    juce::String statusText;
-    juce::StringArray keysBeforeScan;
-    /** The blacklist as the scan found it: what it adds failed in this scan. */
-    juce::StringArray blacklistBeforeScan;
-    int skippedBuiltins = 0;
-    juce::String cancelledFile;
-
 private:
     void setHoverRow (int);
     void setHoverColumn (int);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginScanPanel)
     JUCE_DECLARE_NON_COPYABLE (PluginScanPanel)
-};
-
-/** The scan's worker: the jobs (LV2 first, VST3 second) run one after the other through the
-    framework's directory scanner, which keeps the pedal file around each file's scan. */
-class PluginScanPanel::ScanThread : public juce::Thread
-{
-public:
-    struct Job
-    {
-        juce::AudioPluginFormat* format = nullptr;
-        juce::FileSearchPath paths;
-    };
-
-    ScanThread (PluginScanPanel& owner, bool rescanAll);
-    ~ScanThread() override;
-    void run() override;
-
-    PluginScanPanel* owner;
-    std::vector<Job> jobs;
-    bool rescanAll = false;
-    juce::StringArray failedFiles;
 };

@@ -16,7 +16,7 @@ namespace
 juce::String PluginScanPanel::countsText() const
 {
     const auto quarantined = (int) std::count_if (allRows.begin(), allRows.end(), [] (const Row& r) { return r.quarantined; });
-    const auto failed = juce::jmax (failedFiles.size(), knownList.getBlacklistedFiles().size());
+    const auto failed = juce::jmax (scan.failedFiles.size(), knownList.getBlacklistedFiles().size());
     const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
 
     juce::String text;
@@ -71,13 +71,13 @@ juce::String PluginScanPanel::emptyTableText() const
 
 juce::String PluginScanPanel::statusStripText() const
 {
-    if (scanThread == nullptr)
-        return statusText.isEmpty() ? juce::String ("READY") : statusText;
+    if (! scan.isScanning())
+        return scan.statusText.isEmpty() ? juce::String ("READY") : scan.statusText;
 
     juce::String file;
     {
-        const juce::ScopedLock sl (scanLock);
-        file = currentFile;
+        const juce::ScopedLock sl (scan.scanLock);
+        file = scan.currentFile;
     }
     if (file.contains ("/"))
         file = file.fromLastOccurrenceOf ("/", false, false);
@@ -92,9 +92,9 @@ void PluginScanPanel::paintStatusStrip (juce::Graphics& g)
     const auto inner = statusStrip.reduced (3);
     const auto textArea = inner.withTrimmedLeft (7);
 
-    if (scanThread != nullptr)
+    if (scan.isScanning())
     {
-        const auto done = juce::jlimit (0.0f, 1.0f, progress.load());
+        const auto done = juce::jlimit (0.0f, 1.0f, scan.progress.load());
         g.setColour (PelPalette::accent.withAlpha (0.22f));
         g.fillRect (inner.withWidth (juce::roundToInt (done * (float) inner.getWidth())));
 
@@ -104,7 +104,7 @@ void PluginScanPanel::paintStatusStrip (juce::Graphics& g)
     }
     else
     {
-        hw::lcdValue (g, statusStripText(), textArea, 10.5f, statusText.isNotEmpty(),
+        hw::lcdValue (g, statusStripText(), textArea, 10.5f, scan.statusText.isNotEmpty(),
                       juce::Justification::centredLeft, PelPalette::lcdText);
     }
 }

@@ -9,6 +9,7 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/core/ExportOps.h"
+#include "daw/core/PluginScan.h"
 #include "daw/session/DawTrackPalette.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -701,8 +702,8 @@ bool DawComponent::openProject (const juce::File& folder, const juce::String& no
 
 std::optional<juce::String> DawComponent::startPluginScan (bool deep)
 {
-    if (auto* open = pluginScanPanel(); open != nullptr && open->isScanning())
-        return juce::String ("a plug-in scan is already running - plugin_scan.scanning says when it ends");
+    if (dawcore::pluginscan::of (getSession()).isScanning())
+        return dawcore::PluginScan::alreadyRunningText();
 
     openPluginScanDialog();
     auto* panel = pluginScanPanel();
@@ -713,7 +714,7 @@ std::optional<juce::String> DawComponent::startPluginScan (bool deep)
     panel->startScan (deep);
 
     if (! panel->isScanning())
-        return juce::String ("nothing to scan: AudioUnits and VST3 are both off in Preferences > Plug-ins");
+        return dawcore::PluginScan::nothingToScanText();
 
     return juce::String();
 }

@@ -201,7 +201,7 @@ TEST_F (AppScanPanel, QuarantinedRowsAreRedAndCounted)
     dawguard::quarantineAdd (dawguard::defaultPaths(), "bad");
     known().addToBlacklist ("/x/crashed.vst3");
     auto panel = makePanel();
-    panel->keysBeforeScan = { "VST3:Good" };
+    panel->scan.keysBeforeScan = { "VST3:Good" };
     panel->rebuildRows();
 
     EXPECT_EQ (panel->countsText(), juce::String::fromUTF8 ("2 KNOWN  \xc2\xb7  1 QUARANTINED  \xc2\xb7  1 FAILED"));

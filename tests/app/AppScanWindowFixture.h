@@ -12,6 +12,7 @@
 #include "tests/support/ChildRun.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
+#include "tests/support/ScanTestFolders.h"
 
 namespace scan_window_fixture
 {
@@ -58,16 +59,10 @@ namespace scan_window_fixture
         /** A folder in the home holding copies of the named test plug-ins. */
         juce::File folderWith (const juce::String& name, std::initializer_list<const char*> plugins)
         {
-            auto folder = folderInHome (name);
-            for (auto* p : plugins)
-                EXPECT_TRUE (hosted_test::testPluginFile (p).copyDirectoryTo (folder.getChildFile (juce::String (p) + ".vst3")));
-            return folder;
+            return qtest::scanfolders::withTestPlugins (folderInHome (name), plugins);
         }
 
-        static void setExtraFolders (const juce::StringArray& folders)
-        {
-            dawprefs::live().vst3ExtraFolders = folders.joinIntoString ("\n");
-        }
+        static void setExtraFolders (const juce::StringArray& folders)   { qtest::scanfolders::setExtraFolders (folders); }
 
         /** Runs the loop until the panel's scan has finished (its poll ended it). */
         static bool waitForScanEnd (PluginScanPanel& panel, int timeoutMs = 60000)

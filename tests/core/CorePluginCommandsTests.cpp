@@ -2,8 +2,9 @@
 // plug-ins (QTestGain, an effect with a sidechain input and three programs; QTestSynth, an
 // instrument of forty parameters and no named programs): what plugin.add refuses and
 // replaces, removing, powering and moving a plug-in, its parameters written and listed, its
-// programs, its sidechain key heard in a render, the quarantine's switches, the scan that runs
-// only in a host's scanner, and the device order told when a move's followers move.
+// programs, its sidechain key heard in a render, the quarantine's switches, the scan handed to
+// a host's scanner (the session's own scan: CorePluginScan), and the device order told when a
+// move's followers move.
 #include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/app/StoredIds.h"
@@ -370,11 +371,6 @@ namespace core_plugin_commands_tests
 
         ScannerHost scanner;
     };
-}
-
-TEST_F (CorePluginCommands, AScanNeedsAHostWithAScanner)
-{
-    EXPECT_EQ (errorOf (run ("plugin.scan", "{}")), "plugin.scan needs the session window: the scan runs in its scanner");
 }
 
 TEST_F (CorePluginScanCommand, AScanRunsInTheHostsScannerAndSaysWhyNot)

@@ -1,10 +1,13 @@
 // The sessions' entries in the plug-in crash guard's pedal with no window: each session names
 // the hosted plug-ins it has live, the pedal holds their union and the last session to close
-// deletes it; stamping before a load names what the file stores but the quarantined.
+// deletes it; stamping before a load names what the file stores but the quarantined, and a
+// session opening a project stamps before the load and names the live ones after it.
 #include "daw/app/CrashReporter.h"
 #include "daw/core/PluginPedal.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawEngineBehaviour.h"
+#include "daw/core/Session.h"
+#include "engine/model/EditFileOperations.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -119,4 +122,44 @@ TEST_F (CorePluginPedal, StampingTellsTheObserverAndLeavesQuarantinedPluginsOut)
     dawguard::g_preloadStampObserver = nullptr;
     entry.refresh (session->edit());
     EXPECT_FALSE (pedal().exists());
+}
+
+TEST_F (CorePluginPedal, ASessionOpeningAProjectStampsEveryStoredPluginAndThenNamesTheLiveOnes)
+{
+    const auto folder = folderInHome ("Hosted");
+    {
+        te::Engine maker ("QuorvelGuardEditMaker");
+        auto made = te::createEmptyEdit (maker, folder.getChildFile ("session.tracktionedit"));
+        made->ensureNumberOfAudioTracks (3);
+        const auto tracks = te::getAudioTracks (*made);
+        const char* names[] = { "Gain", "Synth", "Gone" };
+        for (int i = 0; i < 3; ++i)
+            tracks[i]->setName (names[i]);
+
+        for (auto [index, name] : { std::pair { 0, "QTestGain" }, std::pair { 1, "QTestSynth" } })
+        {
+            const auto d = hosted_test::describeTestPlugin (maker, name);
+            ASSERT_TRUE (d.has_value()) << name;
+            ASSERT_NE (hosted_test::host (*made, *tracks[index], *d), nullptr) << name;
+        }
+
+        hosted_test::hostGone (*made, *tracks[2], "GoneVerb", "VST3", {});
+        ASSERT_TRUE (te::EditFileOperations (*made).saveAs (folder.getChildFile ("session.tracktionedit"), true));
+    }
+
+    juce::Array<juce::StringArray> observed;
+    dawguard::g_preloadStampObserver = [&observed] (const juce::StringArray& names) { observed.add (names); };
+    auto opened = dawcore::Session::open (*engine, folder, host);
+    dawguard::g_preloadStampObserver = nullptr;
+    ASSERT_NE (opened, nullptr);
+
+    ASSERT_EQ (observed.size(), 1);
+    EXPECT_EQ (observed[0], juce::StringArray ("QTestGain", "QTestSynth", "GoneVerb"));
+    EXPECT_EQ (dawguard::readPedal (paths()), juce::StringArray ("QTestGain", "QTestSynth"));
+    EXPECT_EQ (activePluginsText(), "QTestGain, QTestSynth");
+
+    opened.reset();
+    session.reset();
+    EXPECT_FALSE (pedal().exists());
+    EXPECT_EQ (activePluginsText(), "(none)");
 }

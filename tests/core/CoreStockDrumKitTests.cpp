@@ -1,8 +1,9 @@
 // The stock drum kit on disk and in the engine's sampler, with no window: the first write,
 // repairs of a damaged or outdated folder, loading one sound a key with the hats choking each
-// other, heard on rendered samples.
+// other, heard on rendered samples; and opening a project writes it.
 #include "daw/instruments/DrumSynth.h"
 #include "daw/instruments/StockDrumKit.h"
+#include "daw/core/Session.h"
 #include "daw/session/DawHealing.h"
 
 #include "engine/plugins/SamplerPlugin.h"
@@ -10,6 +11,7 @@
 #include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/engine/SamplerTestSupport.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/ProjectFolders.h"
 #include "engine/io/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -223,4 +225,33 @@ TEST_F (CoreStockDrumKitSampler, AClosedHatChokesTheOpenHat)
     EXPECT_GT (choked.getMagnitude (0, closedAt, 200), 1.0e-3f) << "the closed hat sounds";
     EXPECT_GT (choked.getMagnitude (0, 0, closedAt), 1.0e-3f);
     EXPECT_EQ (choked.getMagnitude (0, quietFrom, to - quietFrom), 0.0f) << "the open hat was cut";
+}
+
+class CoreStockDrumKitOpening : public qtest::projectfolders::EngineHomeTest
+{
+};
+
+TEST_F (CoreStockDrumKitOpening, OpeningAProjectWritesTheKitAndAFolderWithoutAnEditDoesNot)
+{
+    const auto kitDir = dawsession::drumKitDir();
+    ASSERT_TRUE (kitDir.isAChildOf (home())) << "the kit lives in the test's own home";
+    dawcore::NullHost host;
+
+    {
+        auto session = dawcore::Session::open (*engine, folder ("New"), host);
+        ASSERT_NE (session, nullptr);
+        ASSERT_NE (session->edit(), nullptr);
+    }
+    EXPECT_FALSE (kitDir.getChildFile ("kit.version").exists()) << "no edit file, no kit";
+
+    const auto project = folder ("Song");
+    ASSERT_TRUE (project.getChildFile ("session.tracktionedit").create());
+    {
+        auto session = dawcore::Session::open (*engine, project, host);
+        ASSERT_NE (session, nullptr);
+        ASSERT_NE (session->edit(), nullptr);
+    }
+    EXPECT_EQ (kitDir.getChildFile ("kit.version").loadFileAsString(), "2");
+    for (auto& piece : dawsession::drumKitPieces())
+        EXPECT_TRUE (dawsession::isUsableKitSample (kitDir.getChildFile (piece.name + ".wav"))) << piece.name;
 }

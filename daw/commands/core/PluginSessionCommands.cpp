@@ -5,6 +5,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/DeviceOps.h"
 #include "daw/core/HostedPlugins.h"
+#include "daw/core/PluginScan.h"
 #include "daw/core/RackOps.h"
 #include "daw/core/Session.h"
 
@@ -642,19 +643,24 @@ namespace plugin_session_commands_detail
         if (call.edit() == nullptr)
             return Call::fail ("no edit");
 
-        const auto refusal = call.host.startPluginScan (call.boolArg ("deep", false));
+        const bool deep = call.boolArg ("deep", false);
+        const auto shown = call.host.startPluginScan (deep);
 
-        if (! refusal.has_value())
-            return Call::fail ("plugin.scan needs the session window: the scan runs in its scanner");
+        // A host without a scanner window (its answer none) leaves the scan to the session, which
+        // runs it on its own.
+        const auto refusal = shown.has_value() ? *shown : dawcore::pluginscan::start (call.session, deep);
 
-        if (refusal->isNotEmpty())
-            return Call::fail (*refusal);
+        if (refusal.isNotEmpty())
+            return Call::fail (refusal);
 
         call.host.snapshotOwed (false);
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("started", true);
-        reply.getDynamicObject()->setProperty ("note", "the scan runs in the scanner window; available_plugins holds what it "
-                                                       "found once plugin_scan.scanning is false");
+        reply.getDynamicObject()->setProperty ("note", shown.has_value()
+                                                           ? "the scan runs in the scanner window; available_plugins holds what it "
+                                                             "found once plugin_scan.scanning is false"
+                                                           : "the scan runs in the background; available_plugins holds what it "
+                                                             "found once it ends");
         return reply;
     }
 }

@@ -1,18 +1,22 @@
-// The scan half of the plug-in scan window: jobs from the sources, the worker thread, the
-// 10 Hz poll that notices its end, cancelling and the result line.
-#include "daw/plugins/PluginScanPanel.h"
+// The plug-in scan: jobs from the sources, the worker thread, the 10 Hz poll that notices its
+// end, cancelling and the result line.
+#include "daw/core/PluginScan.h"
 
-PluginScanPanel::ScanThread::ScanThread (PluginScanPanel& o, bool all)
+#include "daw/app/Prefs.h"
+
+namespace dawcore
+{
+PluginScan::Worker::Worker (PluginScan& o, bool all)
     : juce::Thread ("plugin scan"), owner (&o), rescanAll (all)
 {
 }
 
-PluginScanPanel::ScanThread::~ScanThread()
+PluginScan::Worker::~Worker()
 {
     stopThread (-1);
 }
 
-void PluginScanPanel::ScanThread::run()
+void PluginScan::Worker::run()
 {
     const auto count = (float) juce::jmax ((size_t) 1, jobs.size());
 
@@ -50,7 +54,17 @@ void PluginScanPanel::ScanThread::run()
 }
 
 //==============================================================================
-juce::AudioPluginFormat* PluginScanPanel::findFormat (const juce::String& name) const
+PluginScan::PluginScan (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list, const juce::File& pedal)
+    : formatManager (formats), knownList (list), pedalFile (pedal)
+{
+}
+
+PluginScan::~PluginScan()
+{
+    stop();
+}
+
+juce::AudioPluginFormat* PluginScan::findFormat (const juce::String& name) const
 {
     for (auto* format : formatManager.getFormats())
         if (format != nullptr && format->getName() == name)
@@ -59,12 +73,12 @@ juce::AudioPluginFormat* PluginScanPanel::findFormat (const juce::String& name) 
     return nullptr;
 }
 
-juce::String PluginScanPanel::rowKey (const juce::PluginDescription& d)
+juce::String PluginScan::rowKey (const juce::PluginDescription& d)
 {
     return d.pluginFormatName + ":" + d.name;
 }
 
-juce::StringArray PluginScanPanel::extraFolders()
+juce::StringArray PluginScan::extraFolders()
 {
     juce::StringArray lines;
     lines.addLines (dawprefs::live().vst3ExtraFolders);
@@ -77,19 +91,12 @@ juce::StringArray PluginScanPanel::extraFolders()
     return kept;
 }
 
-void PluginScanPanel::editPrefsStatic (const std::function<void (dawprefs::Prefs&)>& edit)
+bool PluginScan::start (bool rescanAll)
 {
-    auto& record = dawprefs::live();
-    edit (record);
-    dawprefs::save (dawprefs::defaultPrefsFile(), record);
-}
+    if (worker != nullptr)
+        return true;
 
-void PluginScanPanel::startScan (bool rescanAll)
-{
-    if (scanThread != nullptr)
-        return;
-
-    auto thread = std::make_unique<ScanThread> (*this, rescanAll);
+    auto thread = std::make_unique<Worker> (*this, rescanAll);
     const auto& prefs = dawprefs::live();
 
     // On this system the registry-wide source is LV2: its format reads the plug-ins' data
@@ -113,7 +120,7 @@ void PluginScanPanel::startScan (bool rescanAll)
     }
 
     if (thread->jobs.empty())
-        return;
+        return false;
 
     if (rescanAll)
         knownList.clearBlacklistedFiles();
@@ -128,16 +135,15 @@ void PluginScanPanel::startScan (bool rescanAll)
     skippedBuiltins = 0;
     progress.store (0.0f);
 
-    scanThread = std::move (thread);
-    scanThread->startThread();
-
-    updateControls();
+    worker = std::move (thread);
+    worker->startThread();
     startTimerHz (10);
+    return true;
 }
 
-void PluginScanPanel::cancelScan()
+void PluginScan::cancel()
 {
-    if (scanThread == nullptr)
+    if (worker == nullptr)
         return;
 
     {
@@ -146,23 +152,21 @@ void PluginScanPanel::cancelScan()
             cancelledFile = currentFile;
     }
 
-    scanThread->signalThreadShouldExit();
+    worker->signalThreadShouldExit();
 
-    if (onCancelScan != nullptr)
-        onCancelScan();
+    if (onCancel != nullptr)
+        onCancel();
 }
 
-void PluginScanPanel::timerCallback()
+void PluginScan::timerCallback()
 {
     skippedBuiltins += pruneSystemUnits();
 
-    if (scanThread != nullptr && ! scanThread->isThreadRunning())
-        finishScan();
-
-    repaint (statusStrip);
+    if (worker != nullptr && ! worker->isThreadRunning())
+        finish();
 }
 
-juce::String PluginScanPanel::scanStatusText (bool cancelled, int plugins, int newCount, int failed, int skipped)
+juce::String PluginScan::statusTextFor (bool cancelled, int plugins, int newCount, int failed, int skipped)
 {
     auto text = juce::String (cancelled ? "Scan cancelled " : "Scan complete ")
               + juce::String::fromUTF8 ("\xe2\x80\x94 ") + juce::String (plugins) + " plug-ins";
@@ -176,16 +180,16 @@ juce::String PluginScanPanel::scanStatusText (bool cancelled, int plugins, int n
     return text;
 }
 
-void PluginScanPanel::finishScan()
+void PluginScan::finish()
 {
     stopTimer();
 
-    if (scanThread == nullptr)
+    if (worker == nullptr)
         return;
 
-    const bool cancelled = scanThread->threadShouldExit();
-    auto failed = scanThread->failedFiles;
-    scanThread.reset();
+    const bool cancelled = worker->threadShouldExit();
+    auto failed = worker->failedFiles;
+    worker.reset();
     knownList.scanFinished();
 
     forgiveCancelledFile (failed);
@@ -204,18 +208,44 @@ void PluginScanPanel::finishScan()
         if (! keysBeforeScan.contains (rowKey (d)))
             ++newCount;
 
-    auto text = scanStatusText (cancelled, knownList.getNumTypes(), newCount, failedFiles.size(), skippedBuiltins)
-              + failedNamesText (failedFiles);
-    statusText = text;
+    statusText = statusTextFor (cancelled, knownList.getNumTypes(), newCount, failedFiles.size(), skippedBuiltins)
+               + failedNamesText (failedFiles);
 
-    rebuildRows();
-    updateControls();
-
-    if (onListChanged != nullptr)
-        onListChanged();
+    if (onFinished != nullptr)
+        onFinished();
 }
 
-juce::String PluginScanPanel::failedNamesText (const juce::StringArray& failed)
+void PluginScan::stop()
+{
+    stopTimer();
+
+    if (worker == nullptr)
+        return;
+
+    // A scan cancelled already is only waited for.
+    if (! worker->threadShouldExit())
+        cancel();
+
+    const bool ended = worker->waitForThreadToExit (10000);
+    knownList.scanFinished();
+
+    // Only the blacklist change of the forgiving lasts.
+    if (ended)
+        forgiveCancelledFile (worker->failedFiles);
+
+    worker.reset();
+}
+
+juce::var PluginScan::snapshotVar() const
+{
+    auto obj = std::make_unique<juce::DynamicObject>();
+    obj->setProperty ("scanning", isScanning());
+    if (statusText.isNotEmpty())
+        obj->setProperty ("summary", statusText);
+    return juce::var (obj.release());
+}
+
+juce::String PluginScan::failedNamesText (const juce::StringArray& failed)
 {
     constexpr int named = 5;
 
@@ -232,7 +262,7 @@ juce::String PluginScanPanel::failedNamesText (const juce::StringArray& failed)
     return " (failed: " + names.joinIntoString (", ") + ")";
 }
 
-void PluginScanPanel::forgiveCancelledFile (juce::StringArray& failed)
+void PluginScan::forgiveCancelledFile (juce::StringArray& failed)
 {
     juce::String file;
     {
@@ -248,7 +278,7 @@ void PluginScanPanel::forgiveCancelledFile (juce::StringArray& failed)
     failed.removeString (file, false);
 }
 
-int PluginScanPanel::pruneSystemUnits()
+int PluginScan::pruneSystemUnits()
 {
     int pruned = 0;
 
@@ -261,4 +291,5 @@ int PluginScanPanel::pruneSystemUnits()
         }
 
     return pruned;
+}
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the file browser's rows and menus do to the project, with no browser in sight: a file's
+// tempo read against the song's, a groove put on a clip, a groove taken out of the pool
+// (daw/core/BrowserOps.cpp). The session window's browser callbacks forward to them.
+#include <juce_core/juce_core.h>
+
+namespace tracktion::engine { class AudioClipBase; class Edit; class Engine; class MidiClip; }
+
+namespace dawcore::browserops
+{
+    /** A file's tempo: from its name, else the tempo at which it lasts whole bars of four
+        beats (1 to 32) closest to the song's, never read at more than about 1.5 times or less
+        than about 2/3 of it, within 50 to 220 BPM; 0 when none (no edit, a file shorter than
+        1.2 s or longer than a minute). */
+    double bpmForFile (const tracktion::engine::Edit* edit, const juce::File& file, double seconds);
+
+    /** What putting a groove on a clip did: the status line, and whether the audio clip's
+        proxy renders are to be watched (its warp follows the groove). */
+    struct GrooveApplied
+    {
+        juce::String line;
+        bool audioRendering = false;
+    };
+
+    /** Puts the groove on the MIDI clip, else on the audio clip (full strength), as the step
+        "set clip groove" unless an agent turn holds the undo step open. With neither clip (or
+        no edit): the line asks for one to be selected. */
+    GrooveApplied applyGroove (tracktion::engine::Edit* edit, tracktion::engine::MidiClip* midi,
+                               tracktion::engine::AudioClipBase* audio, const juce::String& name);
+
+    /** Takes the groove out of the engine's pool unless clips of the edit still use it; the
+        status line says which. `removed` says whether it went. */
+    juce::String deleteGroove (tracktion::engine::Engine& engine, tracktion::engine::Edit* edit, const juce::String& name,
+                               bool& removed);
+}

@@ -1,0 +1,83 @@
+// The file browser's operations on a session with no window: a file's tempo against the
+// song's, a groove put on a MIDI clip as one undo step, and a groove taken out of the pool
+// only once no clip uses it.
+#include "daw/core/BrowserOps.h"
+#include "tests/support/CoreClipFixture.h"
+
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/groove/GrooveTemplateManager.h"
+
+namespace core_browser_ops_tests
+{
+    namespace te = tracktion::engine;
+    namespace ops = dawcore::browserops;
+
+    class CoreBrowserOps : public qtest::ClipSessionTest
+    {
+    protected:
+        te::MidiClip& midiClip()
+        {
+            auto clip = track (0).insertMIDIClip ("Part", { te::TimePosition(), te::TimePosition::fromSeconds (2.0) });
+            clip->getSequence().addNote (60, te::BeatPosition::fromBeats (0.5), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
+            return *clip;
+        }
+
+        bool poolHas (const juce::String& name) const
+        {
+            return engine->getGrooveTemplateManager().getTemplateNames().contains (name);
+        }
+    };
+}
+
+using namespace core_browser_ops_tests;
+
+TEST_F (CoreBrowserOps, AFilesTempoComesFromItsNameElseTheWholeBarsNearestTheSong)
+{
+    // The edges of the reading: the file's length (1.2 s to a minute), the tempo's range
+    // (50 to 220 BPM) and its distance from the song's (about 2/3 to 1.5 times).
+    struct Bpm { const char* name; double seconds, song, answer; };
+    const Bpm bpms[] = {
+        { "loop.wav", 1.19, 120.0, 0.0 },   { "loop.wav", 4.0, 120.0, 120.0 },  { "loop.wav", 2.5, 100.0, 96.0 },
+        { "loop.wav", 60.0, 120.0, 128.0 }, { "loop.wav", 60.5, 120.0, 0.0 },   { "loop.wav", 5.0, 200.0, 192.0 },
+        { "loop.wav", 1.5, 80.0, 0.0 },     { "Beat 140bpm.wav", 4.0, 120.0, 140.0 },
+    };
+
+    for (const auto& c : bpms)
+    {
+        setBpm (c.song);
+        EXPECT_NEAR (ops::bpmForFile (&edit(), home().getChildFile (c.name), c.seconds), c.answer, 1.0e-6)
+            << c.name << " " << c.seconds << " at " << c.song;
+    }
+
+    EXPECT_EQ (ops::bpmForFile (nullptr, home().getChildFile ("loop.wav"), 2.0), 0.0) << "no song to compare with";
+    EXPECT_EQ (ops::bpmForFile (nullptr, home().getChildFile ("Beat 93bpm.wav"), 2.0), 93.0) << "the name needs none";
+}
+
+TEST_F (CoreBrowserOps, AGrooveGoesOnTheMidiClipAsOneStepAndLeavesThePoolOnlyOnceNoClipUsesIt)
+{
+    ASSERT_TRUE ((bool) run ("groove.create", R"({"name": "Feel", "latenesses": [0.0, 0.3], "notes_per_beat": 2})")["ok"]);
+    ASSERT_TRUE (poolHas ("Feel"));
+
+    EXPECT_EQ (ops::applyGroove (&edit(), nullptr, nullptr, "Feel").line, "select a clip first, or drag the groove onto one");
+    EXPECT_EQ (ops::applyGroove (nullptr, nullptr, nullptr, "Feel").line, "select a clip first, or drag the groove onto one");
+
+    auto& clip = midiClip();
+    edit().getUndoManager().clearUndoHistory();
+    const auto applied = ops::applyGroove (&edit(), &clip, nullptr, "Feel");
+    EXPECT_EQ (applied.line, "groove: Feel");
+    EXPECT_FALSE (applied.audioRendering);
+    EXPECT_EQ (clip.getGrooveTemplate(), "Feel");
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "set clip groove");
+
+    bool removed = true;
+    EXPECT_EQ (ops::deleteGroove (*engine, &edit(), "Feel", removed),
+               juce::String::fromUTF8 ("\"Feel\" is still used by 1 clip \xe2\x80\x94 take it off them first (Groove \xe2\x96\xb8 None)"));
+    EXPECT_FALSE (removed);
+    EXPECT_TRUE (poolHas ("Feel"));
+
+    ASSERT_TRUE (edit().getUndoManager().undo());
+    EXPECT_EQ (clip.getGrooveTemplate(), "") << "the step takes the groove off again";
+    EXPECT_EQ (ops::deleteGroove (*engine, &edit(), "Feel", removed), "removed \"Feel\" from the pool");
+    EXPECT_TRUE (removed);
+    EXPECT_FALSE (poolHas ("Feel"));
+}
