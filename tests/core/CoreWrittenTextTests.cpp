@@ -16,7 +16,7 @@ namespace core_written_text_tests
     juce::String writtenResultText (const juce::var& result) { return result["content"][0]["text"].toString(); }
     bool writtenResultFailed (const juce::var& result) { return (bool) result.getProperty ("isError", false); }
 
-    /** A session on "Vox", "Kick" and "Bass"; no brain. */
+    /** A session on three tracks, the third "Bass"; no brain. */
     class CoreWrittenText : public qtest::WithoutBrain<qtest::SessionTest>
     {
     protected:
@@ -28,10 +28,7 @@ namespace core_written_text_tests
                 return;
 
             setTrackCount (3);
-            const juce::StringArray names { "Vox", "Kick", "Bass" };
-
-            for (int i = 0; i < 3; ++i)
-                te::getAudioTracks (edit())[i]->setName (names[i]);
+            track (2).setName ("Bass");
         }
 
         te::AudioTrack& track (int index) { return *te::getAudioTracks (edit())[index]; }
