@@ -4,6 +4,8 @@
 // in the interface is posted to the message thread.
 
 #include "daw/window/DawComponent.h"
+#include "daw/core/ChatRail.h"
+#include "daw/core/brain/ChatSend.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/CheckedNumbers.h"
 
@@ -55,17 +57,9 @@ void DawComponent::handleChatEvent (const juce::var& event)
 
     if (name == "chat_async_done")
     {
-        const auto id = event.getProperty ("chat_id", {}).toString();
-        {
-            const juce::ScopedLock sl (pendingChatLock);
-            const auto found = pendingChats.find (id);
-
-            // Already dropped, or never sent by this window.
-            if (found == pendingChats.end())
-                return;
-
-            pendingChats.erase (found);
-        }
+        // Already dropped, or never sent by this window.
+        if (! dawcore::chatsend::asideAnswered (*session, event.getProperty ("chat_id", {}).toString()))
+            return;
 
         const bool ok = (bool) event.getProperty ("ok", false);
         const auto answer = text (event, ok ? "reply" : "error");
@@ -339,21 +333,6 @@ void DawComponent::showRunProgress (const juce::var& event)
 
 void DawComponent::bookChatSpend (double costUsd)
 {
-    if (costUsd <= 0.0)
-        return;
-
-    for (auto& meta : chatSessions)
-    {
-        if (meta.id != chatSessionId)
-            continue;
-
-        meta.spendUsd += costUsd;
-        meta.updated = juce::Time::currentTimeMillis();
-
-        if (! isScratch())
-            chatsessions::save (projectDir, chatSessions, chatSessionId);
-
+    if (dawcore::chatrail::bookSpend (*session, costUsd, projectDir))
         pushSessions();
-        return;
-    }
 }

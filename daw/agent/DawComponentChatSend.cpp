@@ -1,6 +1,7 @@
-// The chat's send path: a message becomes the errand "chat", or "chat_async" while an agent
-// turn runs; retry, "do it", the model, effort, fast-output and mode choices; and the
-// engineer panel's callbacks the window stores for the chat.
+// The chat's send path on the window's side: a message becomes the errand "chat", or an aside
+// while an agent turn runs; retry, "do it", the model, effort, fast-output and mode choices
+// shown; and the engineer panel's callbacks the window stores for the chat. What goes to the
+// brain and what is stored of it is the session's (daw/core/brain/ChatSend.h).
 
 #include "daw/window/DawComponent.h"
 
@@ -9,6 +10,8 @@
 #include "daw/agent/ReferenceDoors.h"
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/ChatRail.h"
+#include "daw/core/brain/ChatSend.h"
 
 namespace chat_send_detail
 {
@@ -20,8 +23,6 @@ namespace chat_send_detail
     }
 
     juce::String chatUnreachableText()  { return "the brain isn't reachable right now"; }
-
-    void saveChatPrefs()  { dawprefs::save (dawprefs::defaultPrefsFile(), dawprefs::live()); }
 }
 
 using namespace chat_send_detail;
@@ -81,7 +82,7 @@ void DawComponent::installChatCallbacks()
 
 bool DawComponent::brainLinkUp() const
 {
-    return brainUp.load() && brain.isConnected() && ! brain.hasDied();
+    return session->brain().isUp();
 }
 
 //==============================================================================
@@ -125,41 +126,16 @@ void DawComponent::sendChat (const juce::String& message, bool agentMode)
 
 void DawComponent::sendAsyncChat (const juce::String& message)
 {
-    if (! brainLinkUp())
-    {
-        if (engineerPanel != nullptr)
-            engineerPanel->midTurnStatus (chatUnreachableText());
+    if (brainLinkUp())
+        wakeSession();
 
-        return;
-    }
-
-    const auto id = juce::String (++lastChatId);
-    {
-        const juce::ScopedLock sl (pendingChatLock);
-        pendingChats[id] = juce::Time::getMillisecondCounter();
-    }
-
-    wakeSession();
-
-    auto* params = new juce::DynamicObject();
-    params->setProperty ("chat_id", lastChatId);
-    params->setProperty ("message", message);
-    params->setProperty ("session_id", chatSessionId);
+    dawcore::chatsend::Choice choice;
 
     if (engineerPanel != nullptr)
-    {
-        params->setProperty ("model", engineerPanel->modelId);
-        params->setProperty ("effort", engineerPanel->effort);
-        params->setProperty ("fast", engineerPanel->fastOutput && agentmodels::hasFast (engineerPanel->modelId));
-    }
+        choice = { engineerPanel->modelId, engineerPanel->effort, engineerPanel->fastOutput };
 
-    if (brain.notify ("chat_async", juce::var (params), BrainClient::Push::reliable))
+    if (dawcore::chatsend::sendAside (*session, message, engineerPanel != nullptr ? &choice : nullptr))
         return;
-
-    {
-        const juce::ScopedLock sl (pendingChatLock);
-        pendingChats.erase (id);
-    }
 
     if (engineerPanel != nullptr)
         engineerPanel->midTurnStatus (chatUnreachableText());
@@ -251,12 +227,7 @@ bool DawComponent::applyPlanFromFeed (const juce::var& plan, const juce::String&
 //==============================================================================
 void DawComponent::chooseLlm (const juce::String& model, const juce::String& effort)
 {
-    auto& prefs = dawprefs::live();
-    prefs.agentModel = model;
-    prefs.agentEffort = effort;
-    saveChatPrefs();
-
-    brain.notify ("set_llm", brainParams ({ { "model", model }, { "reasoning", effort } }), BrainClient::Push::reliable);
+    dawcore::chatsend::chooseLlm (*session, model, effort);
 
     const auto eff = agentmodels::effectiveEffort (model, effort);
     const auto suffix = eff.isNotEmpty() ? juce::String::fromUTF8 (" \xc2\xb7 ") + agentmodels::effortLabel (eff) : juce::String();
@@ -265,18 +236,12 @@ void DawComponent::chooseLlm (const juce::String& model, const juce::String& eff
 
 void DawComponent::chooseFast (bool fast)
 {
-    dawprefs::live().agentFast = fast;
-    saveChatPrefs();
-    setStatus (fast ? "engineer: Fast output on from the next message - twice the price; your own API key, once Anthropic "
-                      "has switched it on for your account"
-                    : "engineer: Fast output off from the next message",
-               false, false);
+    setStatus (dawcore::chatsend::chooseFast (fast), false, false);
 }
 
 void DawComponent::chooseAgentMode (bool agentMode)
 {
-    dawprefs::live().agentMode = agentMode;
-    saveChatPrefs();
+    dawcore::chatsend::chooseAgentMode (agentMode);
 }
 
 //==============================================================================
@@ -319,23 +284,12 @@ void DawComponent::sendPicturesWith (const juce::String& message)
     engineerPanel->lastPictures = kept;
     engineerPanel->picturesOnLastUserLine (stored, sizes);
 
-    // The last few messages' pictures, by text; past eight the text that sorts first goes.
-    picturesByMessage[message] = turnPictures;
-
-    if (picturesByMessage.size() > 8)
-        picturesByMessage.erase (picturesByMessage.begin());
-
+    // The last few messages' pictures, by text.
+    dawcore::chatrail::rememberPictures (*session, message, turnPictures);
     agentpictures::prune (agentpictures::cacheDir());
 }
 
 juce::StringArray DawComponent::picturesSentWith (const juce::String& message) const
 {
-    juce::StringArray still;
-
-    if (const auto found = picturesByMessage.find (message); found != picturesByMessage.end())
-        for (const auto& path : found->second)
-            if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
-                still.add (path);
-
-    return still;
+    return dawcore::chatrail::picturesSentWith (*session, message);
 }

@@ -1,11 +1,10 @@
 // The chat sessions of the open edit on the window's side: writing the active transcript
 // from the feed and the session rail's actions (new, switch, also to a session of another
-// edit, rename, delete); the project's sessions, their search and a rename's list change are
-// the session's (daw/core/ChatRail.h).
+// edit, rename, delete) with what the feed and the rail show of them; the list, its files,
+// when a transcript is due and the project's sessions are the session's (daw/core/ChatRail.h).
 
 #include "daw/window/DawComponent.h"
 
-#include "daw/app/WholeFile.h"
 #include "daw/core/ChatRail.h"
 #include "engine/model/projects/Project.h"
 
@@ -29,25 +28,14 @@ void DawComponent::saveChatHistory (bool force)
         return;
 
     auto& panel = *engineerPanel;
-    // A write that failed is tried again at the next save.
-    const bool dirty = std::exchange (panel.historyDirty, false) || chatWriteFailed->exchange (false);
 
-    if (! force && ! dirty)
+    if (! dawcore::chatrail::transcriptDue (*session, force, std::exchange (panel.historyDirty, false)))
         return;
-
-    // A forced save rewrites a transcript this window wrote since it was loaded, never one
-    // that was only loaded.
-    if (force && ! dirty && ! chatWrittenSinceLoad)
-        return;
-
-    chatWrittenSinceLoad = true;
 
     // The saved head is handed over as it is, not copied: only the feed's entries are written here.
     chatsessions::writeLater (chatsessions::file (projectDir, chatSessionId), panel.historyPieces(), chatWriteFailed);
 
-    auto* meta = dawcore::chatrail::sessionWithId (chatSessions, chatSessionId);
-
-    if (meta == nullptr)
+    if (dawcore::chatrail::sessionWithId (chatSessions, chatSessionId) == nullptr)
         return;
 
     int count = panel.savedHeadUserEntries;
@@ -64,21 +52,13 @@ void DawComponent::saveChatHistory (bool force)
             brief = block.text;
     }
 
-    meta->count = count;
-    meta->updated = juce::Time::currentTimeMillis();
-
-    if (meta->title.isEmpty() && brief.isNotEmpty())
-        meta->title = chatsessions::titleFromBrief (brief);
-
-    chatsessions::saveLater (projectDir, chatSessions, chatSessionId);
+    dawcore::chatrail::noteTranscriptWritten (*session, count, brief, projectDir);
     pushSessions();
 }
 
 void DawComponent::finishChatWrites()
 {
-    chatsessions::finishWrites();
-
-    if (chatWriteFailed->exchange (false) && engineerPanel != nullptr)
+    if (dawcore::chatrail::finishWrites (*session) && engineerPanel != nullptr)
         engineerPanel->historyDirty = true;
 }
 
@@ -87,12 +67,9 @@ void DawComponent::loadSessionIntoFeed()
     if (engineerPanel == nullptr)
         return;
 
-    chatWrittenSinceLoad = false;
     engineerPanel->clearFeed();
-    chatsessions::finishWrites();
-    chatWriteFailed->store (false);
 
-    if (const auto transcript = chatsessions::file (projectDir, chatSessionId); transcript.existsAsFile())
+    if (const auto transcript = dawcore::chatrail::beginLoad (*session, projectDir); transcript.existsAsFile())
         engineerPanel->loadHistory (chatsessions::readTranscript (transcript));
 }
 
@@ -110,19 +87,9 @@ void DawComponent::startNewSession()
 
     becomeProject ("a new conversation");
     saveChatHistory (true);
-
-    chatsessions::Meta meta;
-    meta.id = chatsessions::newId (projectDir, chatSessions);
-    meta.updated = juce::Time::currentTimeMillis();
-    chatSessions.insert (0, meta);
-    chatSessionId = meta.id;
-
-    wholefile::write (chatsessions::file (projectDir, meta.id), "[]", "\n");
+    dawcore::chatrail::startNew (*session, projectDir);
     loadSessionIntoFeed();
-
-    if (! isScratch())
-        chatsessions::save (projectDir, chatSessions, chatSessionId);
-
+    dawcore::chatrail::saveList (*session, projectDir);
     pushSessions();
 }
 
@@ -165,10 +132,7 @@ void DawComponent::switchToSession (const juce::String& id)
 
     chatSessionId = id;
     loadSessionIntoFeed();
-
-    if (! isScratch())
-        chatsessions::save (projectDir, chatSessions, chatSessionId);
-
+    dawcore::chatrail::saveList (*session, projectDir);
     pushSessions();
 }
 
@@ -177,9 +141,7 @@ void DawComponent::renameSession (const juce::String& id, const juce::String& ti
     if (! dawcore::chatrail::rename (*session, id, title))
         return;
 
-    if (! isScratch())
-        chatsessions::save (projectDir, chatSessions, chatSessionId);
-
+    dawcore::chatrail::saveList (*session, projectDir);
     pushSessions();
 }
 
@@ -197,26 +159,10 @@ void DawComponent::deleteSession (const juce::String& id)
         return;
     }
 
-    for (int i = 0; i < chatSessions.size(); ++i)
-    {
-        if (chatSessions.getReference (i).id == id)
-        {
-            chatsessions::finishWrites();
-            chatsessions::file (projectDir, id).deleteFile();
-            chatSessions.remove (i);
-            break;
-        }
-    }
-
-    if (dawcore::chatrail::sessionWithId (chatSessions, chatSessionId) == nullptr)
-    {
-        chatSessionId = chatSessions.getReference (0).id;
+    if (dawcore::chatrail::remove (*session, id, projectDir))
         loadSessionIntoFeed();
-    }
 
-    if (! isScratch())
-        chatsessions::save (projectDir, chatSessions, chatSessionId);
-
+    dawcore::chatrail::saveList (*session, projectDir);
     pushSessions();
 }
 

@@ -1,8 +1,10 @@
 // What the engineer panel does on the project: "a/b" against the chains before the run,
-// jumps to what a move touched, and the context tokens' resolution.
+// jumps to what a move touched, and the context tokens shown as the session resolves them
+// (daw/core/ChatTokens.h).
 
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/ChatTokens.h"
 #include "daw/devices/DeviceChainPlugin.h"
 
 //==============================================================================
@@ -39,9 +41,9 @@ void DawComponent::restoreChains (const std::map<juce::String, juce::var>& chain
 
 void DawComponent::jumpFromFeed (const juce::String& target, const juce::String& deviceType)
 {
-    if (target != "master" && ! target.startsWith ("bus:") && ! target.startsWith ("return:") && trackById (target) == nullptr)
+    if (const auto refusal = dawcore::chattokens::jumpRefusal (*session, target); refusal.isNotEmpty())
     {
-        setStatus ("can't jump: \"" + target + "\" is no longer in the project", false, false);
+        setStatus (refusal, false, false);
         return;
     }
 
@@ -53,48 +55,11 @@ void DawComponent::jumpFromFeed (const juce::String& target, const juce::String&
 
 EngineerPanel::TokenResolution DawComponent::resolveChatToken (const juce::String& kind, const juce::String& target)
 {
+    const auto found = dawcore::chattokens::resolve (*session, kind, target);
     EngineerPanel::TokenResolution r;
-    r.colour = juce::Colours::transparentBlack;
-
-    if (kind == "track")
-    {
-        if (target != "master" && trackById (target) == nullptr)
-        {
-            r.ok = false;
-            return r;
-        }
-
-        r.label = target;
-        r.colour = target == "master" ? juce::Colours::transparentBlack : effectiveTrackColour (target);
-        r.hint = "also work on the track \"" + target + "\"";
-    }
-    else if (kind == "device")
-    {
-        const int colon = target.lastIndexOfChar (':');
-        const auto track = target.substring (0, juce::jmax (0, colon));
-        const auto type = colon >= 0 ? target.substring (colon + 1) : juce::String();
-        const auto node = trackedNodes.find (track);
-        r.ok = false;
-
-        if (node == trackedNodes.end() || node->second == nullptr)
-            return r;
-
-        const auto chain = node->second->getChainVar();
-
-        if (auto* entries = chain["entries"].getArray())
-        {
-            for (const auto& entry : *entries)
-            {
-                if (entry["type"].toString() != type)
-                    continue;
-
-                r.ok = true;
-                r.label = type + juce::String::fromUTF8 (" \xc2\xb7 ") + track;
-                r.hint = "focus on the " + type + " device on \"" + track + "\"";
-                break;
-            }
-        }
-    }
-
+    r.ok = found.ok;
+    r.label = found.label;
+    r.hint = found.hint;
+    r.colour = found.colourOf.isNotEmpty() ? effectiveTrackColour (found.colourOf) : juce::Colours::transparentBlack;
     return r;
 }

@@ -1,7 +1,10 @@
 // The chat sessions of a session's project: those of the open edit and of its other edits,
-// a session found in another edit, the search through their transcripts and a rename.
+// a session found in another edit, the search through their transcripts, a rename, a new
+// session and a deleted one, the spend a turn books, when the active transcript is written,
+// and the pictures recent messages carried.
 #include "daw/core/ChatRail.h"
 
+#include "daw/app/WholeFile.h"
 #include "daw/core/Session.h"
 #include "daw/core/project/EditDuplicate.h"
 
@@ -140,5 +143,139 @@ bool rename (Session& session, const juce::String& id, const juce::String& title
 
     meta->title = title.substring (0, 60);
     return true;
+}
+
+void saveList (Session& session, const juce::File& brainFolder)
+{
+    if (! session.isScratch())
+        chatsessions::save (brainFolder, session.chatRail().sessions, session.turnInputs().chatSessionId);
+}
+
+juce::String startNew (Session& session, const juce::File& brainFolder)
+{
+    auto& rail = session.chatRail();
+    chatsessions::Meta meta;
+    meta.id = chatsessions::newId (brainFolder, rail.sessions);
+    meta.updated = juce::Time::currentTimeMillis();
+    rail.sessions.insert (0, meta);
+    session.turnInputs().chatSessionId = meta.id;
+
+    wholefile::write (chatsessions::file (brainFolder, meta.id), "[]", "\n");
+    return meta.id;
+}
+
+bool remove (Session& session, const juce::String& id, const juce::File& brainFolder)
+{
+    auto& sessions = session.chatRail().sessions;
+    auto& active = session.turnInputs().chatSessionId;
+
+    // The last session of an edit stays.
+    if (sessions.size() < 2)
+        return false;
+
+    for (int i = 0; i < sessions.size(); ++i)
+    {
+        if (sessions.getReference (i).id == id)
+        {
+            chatsessions::finishWrites();
+            chatsessions::file (brainFolder, id).deleteFile();
+            sessions.remove (i);
+            break;
+        }
+    }
+
+    if (sessionWithId (sessions, active) != nullptr)
+        return false;
+
+    active = sessions.getReference (0).id;
+    return true;
+}
+
+bool bookSpend (Session& session, double costUsd, const juce::File& brainFolder)
+{
+    if (costUsd <= 0.0)
+        return false;
+
+    auto* meta = sessionWithId (session.chatRail().sessions, session.turnInputs().chatSessionId);
+
+    if (meta == nullptr)
+        return false;
+
+    meta->spendUsd += costUsd;
+    meta->updated = juce::Time::currentTimeMillis();
+    saveList (session, brainFolder);
+    return true;
+}
+
+bool transcriptDue (Session& session, bool forced, bool changed)
+{
+    auto& rail = session.chatRail();
+    // A write that failed is tried again at the next save.
+    const bool dirty = changed || rail.writeFailed->exchange (false);
+
+    if (! forced && ! dirty)
+        return false;
+
+    // A forced save rewrites a transcript written since it was loaded, never one that was only loaded.
+    if (forced && ! dirty && ! rail.writtenSinceLoad)
+        return false;
+
+    rail.writtenSinceLoad = true;
+    return true;
+}
+
+void noteTranscriptWritten (Session& session, int userEntries, const juce::String& firstUserText, const juce::File& brainFolder)
+{
+    auto& rail = session.chatRail();
+    const auto& active = session.turnInputs().chatSessionId;
+    auto* meta = sessionWithId (rail.sessions, active);
+
+    if (meta == nullptr)
+        return;
+
+    meta->count = userEntries;
+    meta->updated = juce::Time::currentTimeMillis();
+
+    if (meta->title.isEmpty() && firstUserText.isNotEmpty())
+        meta->title = chatsessions::titleFromBrief (firstUserText);
+
+    chatsessions::saveLater (brainFolder, rail.sessions, active);
+}
+
+bool finishWrites (Session& session)
+{
+    chatsessions::finishWrites();
+    return session.chatRail().writeFailed->exchange (false);
+}
+
+juce::File beginLoad (Session& session, const juce::File& brainFolder)
+{
+    auto& rail = session.chatRail();
+    rail.writtenSinceLoad = false;
+    chatsessions::finishWrites();
+    rail.writeFailed->store (false);
+    return chatsessions::file (brainFolder, session.turnInputs().chatSessionId);
+}
+
+void rememberPictures (Session& session, const juce::String& message, const juce::StringArray& paths)
+{
+    auto& byMessage = session.chatRail().picturesByMessage;
+    byMessage[message] = paths;
+
+    if (byMessage.size() > 8)
+        byMessage.erase (byMessage.begin());
+}
+
+juce::StringArray picturesSentWith (Session& session, const juce::String& message)
+{
+    const auto& byMessage = session.chatRail().picturesByMessage;
+    juce::StringArray still;
+
+    if (const auto found = byMessage.find (message); found != byMessage.end())
+        for (const auto& path : found->second)
+            if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+                still.add (path);
+
+    return still;
 }
 }

@@ -38,6 +38,9 @@ namespace dawcore
         };
         /** By session id. */
         std::map<juce::String, SearchWords> searchCache;
+
+        /** The pictures that went with each recent message (their absolute paths), by its text. */
+        std::map<juce::String, juce::StringArray> picturesByMessage;
     };
 
     /** The chat sessions of a session's project: the open edit's and those of its other
@@ -66,5 +69,50 @@ namespace dawcore
 
         /** Renames the listed session (to 60 characters at most); false when none has that id. */
         bool rename (Session&, const juce::String& id, const juce::String& title);
+
+        /** Writes the list and the active session's id into the brain folder, unless the
+            project is a scratch folder. */
+        void saveList (Session&, const juce::File& brainFolder);
+
+        /** A new, empty session made the active one at the top of the list, its empty
+            transcript written; answers its id. The list is not written here. */
+        juce::String startNew (Session&, const juce::File& brainFolder);
+
+        /** Deletes the listed session's transcript and takes it out of the list, unless it is
+            the last one (which stays). When the active session is gone, the first one left
+            becomes active: true then, so that its transcript is shown. The list is not
+            written here. */
+        bool remove (Session&, const juce::String& id, const juce::File& brainFolder);
+
+        /** Books a turn's spend on the active session (its spend and its time) and writes the
+            list as saveList does; false when the cost is none or no session is active. */
+        bool bookSpend (Session&, double costUsd, const juce::File& brainFolder);
+
+        /** Whether the active transcript is to be written now: it changed since the last
+            write (`changed`) or a queued write failed, or the save is forced and this session
+            wrote the transcript since it was loaded (one only loaded is never rewritten).
+            When due, it counts as written since it was loaded. */
+        bool transcriptDue (Session&, bool forced, bool changed);
+
+        /** The active transcript was handed to the writer: its session's user entries
+            (`userEntries`) and time noted, its title taken from the first user text when it
+            has none, and the list queued to be written after the transcript. */
+        void noteTranscriptWritten (Session&, int userEntries, const juce::String& firstUserText,
+                                    const juce::File& brainFolder);
+
+        /** Waits for the queued writes; true when one of them failed (it is tried again at
+            the next save). */
+        bool finishWrites (Session&);
+
+        /** The active transcript is about to be loaded: the queued writes finished, nothing
+            written since loading nor failed; answers the transcript's file. */
+        juce::File beginLoad (Session&, const juce::File& brainFolder);
+
+        /** Remembers the pictures that went with the message; past eight messages the text
+            that sorts first goes. */
+        void rememberPictures (Session&, const juce::String& message, const juce::StringArray& paths);
+
+        /** The pictures that went with the message that still exist. */
+        juce::StringArray picturesSentWith (Session&, const juce::String& message);
     }
 }

@@ -14,6 +14,8 @@ namespace dawcore
     {
         juce::CriticalSection lock;
         std::map<juce::String, juce::uint32> pending;
+        /** The last chat id given out (message thread). */
+        int lastId = 0;
 
         /** Whether a chat waits for its answer. */
         bool any() const

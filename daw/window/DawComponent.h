@@ -1426,12 +1426,16 @@ public:
         session's (daw/core/ChatWaits.h). */
     juce::CriticalSection& pendingChatLock = session->chatWaits().lock;
     std::map<juce::String, juce::uint32>& pendingChats = session->chatWaits().pending;
+    /** The last asynchronous chat id given out: the session's. */
+    int& lastChatId = session->chatWaits().lastId;
     /** The chat sessions of the open edit (the current one's id is chatSessionId), whether
         the active transcript was written since it was loaded into the feed, and the flag a
         failed queued write raises: the session's (daw/core/ChatRail.h). */
     chatsessions::List& chatSessions = session->chatRail().sessions;
     bool& chatWrittenSinceLoad = session->chatRail().writtenSinceLoad;
     std::shared_ptr<std::atomic<bool>>& chatWriteFailed = session->chatRail().writeFailed;
+    /** The pictures that went with each recent message, by its text: the session's. */
+    std::map<juce::String, juce::StringArray>& picturesByMessage = session->chatRail().picturesByMessage;
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (DawComponent)

@@ -63,8 +63,6 @@ namespace dawwindow
 
         /** Chat tool rows still open for command requests: tool call id to feed row. */
         std::map<juce::String, int> openToolRows;
-        /** The last asynchronous chat id given out (message thread). */
-        int lastChatId = 0;
         /** A catalogue command the brain announced as a tool call, not yet ended. */
         struct AnnouncedCommand
         {

@@ -24,9 +24,8 @@ namespace dawwindow
 
         // The inputs of the turns, the project errands and the stem split are the session's
         // (daw/core/brain/TurnInputs.h, daw/core/project/ProjectImport.h,
-        // daw/core/brain/ClipAnalysisJobs.h).
-        /** The pictures that went with each recent message, by its text. */
-        std::map<juce::String, juce::StringArray> picturesByMessage;
+        // daw/core/brain/ClipAnalysisJobs.h), and so are the pictures recent messages carried
+        // (daw/core/ChatRail.h).
         /** The chains live when "a/b" switched to the chains before the run; empty otherwise. */
         std::map<juce::String, juce::var> chainsNow;
         /** The routing errands' inputs (the session keeps them: ErrandQueues::routing). */

@@ -1,5 +1,7 @@
-// The chat sessions a session keeps of its edit: a rename's clamp, and the search through the
-// transcripts, which reads a transcript again only once it changed on disk.
+// The chat sessions a session keeps of its edit: a rename's clamp, the search through the
+// transcripts, which reads a transcript again only once it changed on disk, a new session, a
+// deleted one and the spend a turn books, when the active transcript is due to be written,
+// and the pictures recent messages carried.
 #include "tests/support/CoreSessionFixture.h"
 
 #include "daw/core/ChatRail.h"
@@ -38,6 +40,18 @@ namespace core_chat_rail_tests
             const auto file = chatsessions::file (brain, id);
             ASSERT_TRUE (file.getParentDirectory().createDirectory());
             ASSERT_TRUE (file.replaceWithText (json));
+        }
+
+        juce::var index() const { return juce::JSON::parse (brain.getChildFile ("chats/index.json")); }
+
+        juce::StringArray listedIds() const
+        {
+            juce::StringArray ids;
+
+            for (const auto& meta : session->chatRail().sessions)
+                ids.add (meta.id);
+
+            return ids;
         }
 
         juce::StringArray hitIds (const juce::String& query)
@@ -82,4 +96,158 @@ TEST_F (CoreChatRail, TheSearchAnswersInListOrderAndReadsAChangedTranscriptAgain
     // With no library, the project's sessions are the edit's own.
     EXPECT_EQ (dawcore::chatrail::projectSessions (*session).size(), 2);
     EXPECT_EQ (dawcore::chatrail::brainFolderOfEdit (*session, "nope", brain), brain);
+}
+
+TEST_F (CoreChatRail, NewSessionsGoFirstADeletedOneTakesItsTranscriptAndTheLastStays)
+{
+    namespace rail = dawcore::chatrail;
+    auto& active = session->turnInputs().chatSessionId;
+    active = "s1";
+    ASSERT_FALSE (session->isScratch());
+
+    const auto made = rail::startNew (*session, brain);
+    EXPECT_FALSE (made.isEmpty());
+    EXPECT_FALSE (juce::StringArray ({ "s1", "s2" }).contains (made));
+    EXPECT_EQ (active, made);
+    EXPECT_EQ (listedIds(), juce::StringArray (made, "s1", "s2"));
+    EXPECT_EQ (chatsessions::file (brain, made).loadFileAsString(), "[]");
+    EXPECT_FALSE (brain.getChildFile ("chats/index.json").exists()) << "the list is written by saveList";
+
+    rail::saveList (*session, brain);
+    EXPECT_EQ (index()["active"].toString(), made);
+    EXPECT_EQ (index()["sessions"].size(), 3);
+
+    // Another session than the active one: its transcript goes, the active one stays.
+    EXPECT_FALSE (rail::remove (*session, "s1", brain));
+    EXPECT_FALSE (chatsessions::file (brain, "s1").exists());
+    EXPECT_EQ (listedIds(), juce::StringArray (made, "s2"));
+    EXPECT_EQ (active, made);
+
+    // The active one: the first one left becomes active.
+    EXPECT_TRUE (rail::remove (*session, made, brain));
+    EXPECT_EQ (listedIds(), juce::StringArray ("s2"));
+    EXPECT_EQ (active, "s2");
+
+    // The last one stays, with its transcript.
+    EXPECT_FALSE (rail::remove (*session, "s2", brain));
+    EXPECT_EQ (listedIds(), juce::StringArray ("s2"));
+    EXPECT_TRUE (chatsessions::file (brain, "s2").existsAsFile());
+}
+
+TEST_F (CoreChatRail, ATurnsSpendIsBookedOnTheActiveSessionAndWritten)
+{
+    namespace rail = dawcore::chatrail;
+    auto& active = session->turnInputs().chatSessionId;
+
+    active = "gone";
+    EXPECT_FALSE (rail::bookSpend (*session, 0.5, brain)) << "no session is active";
+    active = "s2";
+    EXPECT_FALSE (rail::bookSpend (*session, 0.0, brain)) << "no cost";
+    EXPECT_FALSE (brain.getChildFile ("chats/index.json").exists());
+
+    const auto before = juce::Time::currentTimeMillis();
+    EXPECT_TRUE (rail::bookSpend (*session, 0.012, brain));
+    EXPECT_TRUE (rail::bookSpend (*session, 0.5, brain));
+    EXPECT_DOUBLE_EQ (session->chatRail().sessions[1].spendUsd, 0.512);
+    EXPECT_DOUBLE_EQ (session->chatRail().sessions[0].spendUsd, 0.0);
+    EXPECT_GE (session->chatRail().sessions[1].updated, before);
+    EXPECT_DOUBLE_EQ ((double) index()["sessions"][1]["spend_usd"], 0.512);
+    EXPECT_EQ (index()["active"].toString(), "s2");
+}
+
+TEST_F (CoreChatRail, TheActiveTranscriptIsDueWhenChangedOrAWriteFailedAndAForcedSaveOnlyRewritesWhatWasWritten)
+{
+    namespace rail = dawcore::chatrail;
+    session->turnInputs().chatSessionId = "s1";
+    auto& state = session->chatRail();
+
+    // Only loaded: a forced save writes nothing, a changed transcript is due.
+    ASSERT_EQ (rail::beginLoad (*session, brain), chatsessions::file (brain, "s1"));
+    EXPECT_FALSE (rail::transcriptDue (*session, true, false));
+    EXPECT_FALSE (rail::transcriptDue (*session, false, false));
+    EXPECT_FALSE (state.writtenSinceLoad);
+    EXPECT_TRUE (rail::transcriptDue (*session, false, true));
+    EXPECT_TRUE (state.writtenSinceLoad);
+    EXPECT_TRUE (rail::transcriptDue (*session, true, false)) << "written since it was loaded";
+    EXPECT_FALSE (rail::transcriptDue (*session, false, false));
+
+    // A failed write makes the next save due, once.
+    state.writeFailed->store (true);
+    EXPECT_TRUE (rail::transcriptDue (*session, false, false));
+    EXPECT_FALSE (state.writeFailed->load());
+    EXPECT_FALSE (rail::transcriptDue (*session, false, false));
+
+    // Waiting for the writes says whether one failed, once.
+    EXPECT_FALSE (rail::finishWrites (*session));
+    state.writeFailed->store (true);
+    EXPECT_TRUE (rail::finishWrites (*session));
+    EXPECT_FALSE (rail::finishWrites (*session));
+
+    // Loading again forgets both.
+    state.writeFailed->store (true);
+    rail::beginLoad (*session, brain);
+    EXPECT_FALSE (state.writtenSinceLoad);
+    EXPECT_FALSE (state.writeFailed->load());
+    EXPECT_FALSE (rail::transcriptDue (*session, true, false));
+}
+
+TEST_F (CoreChatRail, AWrittenTranscriptGivesItsSessionItsCountTimeAndFirstTitle)
+{
+    namespace rail = dawcore::chatrail;
+    session->turnInputs().chatSessionId = "s2";
+    const auto before = juce::Time::currentTimeMillis();
+
+    rail::noteTranscriptWritten (*session, 3, "tighten the low end", brain);
+    rail::noteTranscriptWritten (*session, 4, "", brain);
+    rail::noteTranscriptWritten (*session, 5, "something else", brain);
+    EXPECT_FALSE (rail::finishWrites (*session));
+
+    const auto& meta = session->chatRail().sessions.getReference (1);
+    EXPECT_EQ (meta.count, 5);
+    EXPECT_EQ (meta.title, "tighten the low end") << "a title once given stays";
+    EXPECT_GE (meta.updated, before);
+    EXPECT_TRUE (session->chatRail().sessions[0].title.isEmpty());
+    EXPECT_EQ (index()["sessions"][1]["count"], juce::var (5));
+    EXPECT_EQ (index()["sessions"][1]["title"].toString(), "tighten the low end");
+
+    // No active session: nothing is noted.
+    session->turnInputs().chatSessionId = "gone";
+    rail::noteTranscriptWritten (*session, 9, "x", brain);
+    EXPECT_EQ (session->chatRail().sessions[1].count, 5);
+}
+
+TEST_F (CoreChatRail, EightMessagesPicturesAreRememberedAndOnlyThoseStillOnDiskGoAgain)
+{
+    namespace rail = dawcore::chatrail;
+    const auto& byMessage = session->chatRail().picturesByMessage;
+    const auto picture = [this] (const juce::String& name)
+    {
+        const auto file = home().getChildFile ("attachments").getChildFile (name + ".png");
+        EXPECT_TRUE (file.create().wasOk());
+        return file.getFullPathName();
+    };
+
+    // The same text again keeps the second set only.
+    rail::rememberPictures (*session, "look", { picture ("one") });
+    rail::rememberPictures (*session, "look", { picture ("two"), picture ("three") });
+    ASSERT_EQ (byMessage.size(), 1u);
+    EXPECT_EQ (byMessage.at ("look").size(), 2);
+
+    // Eight texts "b" to "i", then "j": "b" goes; then "a", which sorts first, goes at once.
+    session->chatRail().picturesByMessage.clear();
+    for (const char* text : { "b", "c", "d", "e", "f", "g", "h", "i", "j" })
+        rail::rememberPictures (*session, text, { picture (text) });
+    EXPECT_EQ (byMessage.size(), 8u);
+    EXPECT_EQ (byMessage.count ("b"), 0u);
+    EXPECT_EQ (byMessage.count ("j"), 1u);
+    rail::rememberPictures (*session, "a", { picture ("a") });
+    EXPECT_EQ (byMessage.count ("a"), 0u);
+    EXPECT_TRUE (rail::picturesSentWith (*session, "a").isEmpty());
+
+    // Only pictures still on disk, by absolute path, go again.
+    const auto kept = picture ("kept");
+    rail::rememberPictures (*session, "what is wrong",
+                           { kept, home().getChildFile ("gone.png").getFullPathName(), "relative/kept.png" });
+    EXPECT_EQ (rail::picturesSentWith (*session, "what is wrong"), juce::StringArray (kept));
+    EXPECT_TRUE (rail::picturesSentWith (*session, "never sent").isEmpty());
 }

@@ -1,6 +1,6 @@
 // The session's own remote tools as a chat application calls them over MCP: the project read,
 // the command list, and "run_command" with its refusals and its undo step.
-#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/CoreNoBrainFixture.h"
 #include "tests/support/StandInRecord.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -47,15 +47,12 @@ namespace core_remote_tools_tests
 
     /** A session on a small project: "Vox", "Kick" and "Bass", each with its chain plug-in,
         two clips on Vox; no brain. */
-    class CoreRemoteTools : public qtest::SessionTest
+    class CoreRemoteTools : public qtest::WithoutBrain<qtest::SessionTest>
     {
     protected:
         void SetUp() override
         {
-            brainVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                                                      .getChildFile ("no-brain-here").getFullPathName());
-            noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
-            qtest::SessionTest::SetUp();
+            qtest::WithoutBrain<qtest::SessionTest>::SetUp();
 
             if (HasFatalFailure())
                 return;
@@ -75,13 +72,6 @@ namespace core_remote_tools_tests
             auto* vox = te::getAudioTracks (edit())[0];
             vox->insertMIDIClip ("one", { te::TimePosition::fromSeconds (1.0), te::TimePosition::fromSeconds (3.0) }, nullptr);
             vox->insertMIDIClip ("two", { te::TimePosition::fromSeconds (4.5), te::TimePosition::fromSeconds (5.734) }, nullptr);
-        }
-
-        void TearDown() override
-        {
-            qtest::SessionTest::TearDown();
-            noAutoBrain.reset();
-            brainVar.reset();
         }
 
         te::AudioTrack& track (int index) { return *te::getAudioTracks (edit())[index]; }
@@ -106,8 +96,6 @@ namespace core_remote_tools_tests
 
             return ::testing::AssertionFailure() << "\"" << line << "\" is not among: " << host.lines.joinIntoString (" | ");
         }
-
-        std::unique_ptr<qtest::ScopedEnv> brainVar, noAutoBrain;
     };
 }
 

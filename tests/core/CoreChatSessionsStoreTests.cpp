@@ -30,9 +30,9 @@ namespace chat_sessions_store_tests
 
 namespace css = chat_sessions_store_tests;
 
-class AppChatSessionsStore : public qtest::TempHomeTest {};
+class CoreChatSessionsStore : public qtest::TempHomeTest {};
 
-TEST_F (AppChatSessionsStore, AFreshFolderGetsAnEmptyTranscriptAndAnIndexAndAScratchFolderNothing)
+TEST_F (CoreChatSessionsStore, AFreshFolderGetsAnEmptyTranscriptAndAnIndexAndAScratchFolderNothing)
 {
     const auto brain = folderInHome ("Song");
     juce::String active;
@@ -61,7 +61,7 @@ TEST_F (AppChatSessionsStore, AFreshFolderGetsAnEmptyTranscriptAndAnIndexAndAScr
     EXPECT_TRUE (scratch.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty()) << "nothing is written";
 }
 
-TEST_F (AppChatSessionsStore, RepairsTheFolderItFinds)
+TEST_F (CoreChatSessionsStore, RepairsTheFolderItFinds)
 {
     struct Case
     {
@@ -151,7 +151,7 @@ TEST_F (AppChatSessionsStore, RepairsTheFolderItFinds)
     }
 }
 
-TEST_F (AppChatSessionsStore, ABrokenTranscriptIsKeptAsideAndReadsAsNoEntries)
+TEST_F (CoreChatSessionsStore, ABrokenTranscriptIsKeptAsideAndReadsAsNoEntries)
 {
     const auto brain = folderInHome ("Song");
     const auto transcript = chatsessions::file (brain, "s3");
@@ -167,7 +167,7 @@ TEST_F (AppChatSessionsStore, ABrokenTranscriptIsKeptAsideAndReadsAsNoEntries)
     EXPECT_EQ (css::chatsOf (brain).getChildFile ("s3.corrupt.json").loadFileAsString(), R"({"x":1})") << "a blank file is no damage";
 }
 
-TEST_F (AppChatSessionsStore, PeekWritesNothingAndPersistNewGivesEverySessionItsFile)
+TEST_F (CoreChatSessionsStore, PeekWritesNothingAndPersistNewGivesEverySessionItsFile)
 {
     const auto brain = folderInHome ("Other");
     EXPECT_TRUE (chatsessions::peek (brain).isEmpty());
@@ -189,7 +189,7 @@ TEST_F (AppChatSessionsStore, PeekWritesNothingAndPersistNewGivesEverySessionIts
     EXPECT_FALSE (chatsessions::file (brain, id).exists());
 }
 
-TEST_F (AppChatSessionsStore, TitlesFromTheFirstMessage)
+TEST_F (CoreChatSessionsStore, TitlesFromTheFirstMessage)
 {
     const auto fifty = juce::String::repeatedString ("a", 50);
     struct Case { juce::String brief, title; };
@@ -205,7 +205,7 @@ TEST_F (AppChatSessionsStore, TitlesFromTheFirstMessage)
         EXPECT_EQ (chatsessions::titleFromBrief (c.brief), c.title) << c.brief;
 }
 
-TEST_F (AppChatSessionsStore, SearchGivesASnippetAroundTheFirstMatch)
+TEST_F (CoreChatSessionsStore, SearchGivesASnippetAroundTheFirstMatch)
 {
     struct Case { juce::String words, query; bool found; juce::String snippet; };
     juce::String far;
@@ -242,7 +242,7 @@ TEST_F (AppChatSessionsStore, SearchGivesASnippetAroundTheFirstMatch)
     EXPECT_EQ (chatsessions::transcriptWords (transcript), "hello a\nb 2");
 }
 
-TEST_F (AppChatSessionsStore, MalformedBytesInATranscriptReadAsReplacementCharactersAndNothingIsCut)
+TEST_F (CoreChatSessionsStore, MalformedBytesInATranscriptReadAsReplacementCharactersAndNothingIsCut)
 {
     const auto brain = folderInHome ("Bytes");
     const auto transcript = chatsessions::file (brain, "s5");
@@ -274,7 +274,7 @@ TEST_F (AppChatSessionsStore, MalformedBytesInATranscriptReadAsReplacementCharac
     }
 }
 
-TEST_F (AppChatSessionsStore, ATranscriptPastTheBoundIsKeptAsideUnread)
+TEST_F (CoreChatSessionsStore, ATranscriptPastTheBoundIsKeptAsideUnread)
 {
     const auto brain = folderInHome ("Large");
     const auto transcript = chatsessions::file (brain, "s6");

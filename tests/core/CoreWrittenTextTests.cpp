@@ -1,18 +1,43 @@
-// What the program writes is read by standard readers: a track renamed remotely to a name
+// What the session writes is read by standard readers: a track renamed remotely to a name
 // holding any control character reaches the brain's snapshot line and an MCP answer as JSON
 // that Python's json module reads, and a name holding an emoji is saved as XML that
 // Python's ElementTree reads and is the same name when the project opens again.
-#include "AppMcpWindowFixture.h"
+#include "tests/support/CoreNoBrainFixture.h"
 
 #include "daw/agent/BrainClient.h"
+#include "daw/core/RemoteTools.h"
+#include "daw/remote/McpJsonRpc.h"
 
-using namespace mcpwindowtest;
-
-namespace
+namespace core_written_text_tests
 {
-    class AppWrittenText : public McpWindowTest
+    namespace te = tracktion::engine;
+
+    juce::String writtenUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    juce::String writtenResultText (const juce::var& result) { return result["content"][0]["text"].toString(); }
+    bool writtenResultFailed (const juce::var& result) { return (bool) result.getProperty ("isError", false); }
+
+    /** A session on three tracks, the third "Bass"; no brain. */
+    class CoreWrittenText : public qtest::WithoutBrain<qtest::SessionTest>
     {
     protected:
+        void SetUp() override
+        {
+            qtest::WithoutBrain<qtest::SessionTest>::SetUp();
+
+            if (HasFatalFailure())
+                return;
+
+            setTrackCount (3);
+            track (2).setName ("Bass");
+        }
+
+        te::AudioTrack& track (int index) { return *te::getAudioTracks (edit())[index]; }
+
+        juce::var call (const juce::String& tool, const juce::var& args)
+        {
+            return dawcore::remotetools::call (*session, tool, args);
+        }
+
         /** Runs Python 3 on the script with the arguments; answers what it printed. */
         juce::String python (const juce::String& script, const juce::StringArray& arguments)
         {
@@ -28,7 +53,7 @@ namespace
             return out;
         }
 
-        juce::var renameArgs (const juce::String& from, const juce::String& to)
+        static juce::var renameArgs (const juce::String& from, const juce::String& to)
         {
             auto* args = new juce::DynamicObject();
             args->setProperty ("track", from);
@@ -80,9 +105,10 @@ for b in bad:
 )PY";
 }
 
-TEST_F (AppWrittenText, ANameAskedWithAnyControlCharacterReachesTheSnapshotAndAnMcpAnswerAsJson)
+using namespace core_written_text_tests;
+
+TEST_F (CoreWrittenText, ANameAskedWithAnyControlCharacterReachesTheSnapshotAndAnMcpAnswerAsJson)
 {
-    window = openProject();
     auto texts = home().getChildFile ("texts");
     ASSERT_TRUE (texts.createDirectory().wasOk());
     juce::StringArray files;
@@ -94,15 +120,15 @@ TEST_F (AppWrittenText, ANameAskedWithAnyControlCharacterReachesTheSnapshotAndAn
         // The character becomes a space as the name is set; the code keeps each name new.
         const auto asked = "B" + juce::String::charToString (c) + "ss" + code;
         const auto name = "B ss" + code;
-        const auto renamed = window->mcpCall ("run_command", renameArgs (current, asked));
-        ASSERT_FALSE (isError (renamed)) << code << ": " << textOf (renamed);
+        const auto renamed = call ("run_command", renameArgs (current, asked));
+        ASSERT_FALSE (writtenResultFailed (renamed)) << code << ": " << writtenResultText (renamed);
         ASSERT_EQ (track (2).getName(), name) << code;
         current = name;
 
         // The snapshot as the brain receives it, and get_project as an MCP client does.
         const auto line = BrainClient::toLine (BrainClient::object ({ { "method", "edit_state" },
-                                                                      { "params", window->buildEditSnapshot (true) } }));
-        const auto answer = mcpbridge::detail::compact (mcpbridge::detail::rpcResult (1, call ("get_project")));
+                                                                      { "params", session->snapshot() } }));
+        const auto answer = mcpbridge::detail::compact (mcpbridge::detail::rpcResult (1, call ("get_project", juce::JSON::parse ("{}"))));
         EXPECT_FALSE (line.trimCharactersAtEnd ("\n").containsChar (c)) << code << ": the line holds the raw character";
         EXPECT_FALSE (answer.containsChar (c)) << code;
 
@@ -117,18 +143,18 @@ TEST_F (AppWrittenText, ANameAskedWithAnyControlCharacterReachesTheSnapshotAndAn
     EXPECT_EQ (python (writtenTextJsonCheck, files).trim(), "read " + juce::String (files.size()));
 }
 
-TEST_F (AppWrittenText, AnEmojiNameIsSavedAsXmlThatStandardReadersReadAndOpensAgain)
+TEST_F (CoreWrittenText, AnEmojiNameIsSavedAsXmlThatStandardReadersReadAndOpensAgain)
 {
-    window = openProject();
-    const auto keys = u8 ("\xf0\x9f\x8e\xb9 Keys");   // U+1F3B9
+    const auto keys = writtenUtf8 ("\xf0\x9f\x8e\xb9 Keys");   // U+1F3B9
 
     // As a Python client sends it: the character as a surrogate pair of escapes.
-    const auto renamed = call ("run_command", R"({"command":"track.rename","args":"{\"track\":\"Bass\",\"name\":\"\\ud83c\\udfb9 Keys\"}"})");
-    ASSERT_FALSE (isError (renamed)) << textOf (renamed);
+    const auto renamed = call ("run_command", juce::JSON::parse (R"({"command":"track.rename","args":"{\"track\":\"Bass\",\"name\":\"\\ud83c\\udfb9 Keys\"}"})"));
+    ASSERT_FALSE (writtenResultFailed (renamed)) << writtenResultText (renamed);
     ASSERT_EQ (track (2).getName(), keys);
-    ASSERT_TRUE (window->saveSession()) << window->statusText;
+    juce::String error;
+    ASSERT_TRUE (session->save (&error)) << error;
 
-    const auto editFile = home().getChildFile ("Song/session.tracktionedit");
+    const auto editFile = folder.getChildFile ("session.tracktionedit");
     ASSERT_TRUE (editFile.existsAsFile());
     EXPECT_FALSE (editFile.loadFileAsString().contains ("&#55356;"));
 
@@ -140,11 +166,9 @@ print(' '.join('%X' % ord(n[0]) for n in names if n))
 )PY", { editFile.getFullPathName() });
     EXPECT_TRUE (read.contains ("1F3B9")) << read;
 
-    window.reset();
-    window = std::make_unique<DawComponent> (home().getChildFile ("Song"));
-    qtest::pumpFor (20);
+    reopen (false);
     juce::StringArray names;
-    for (auto* t : te::getAudioTracks (*window->getEdit()))
+    for (auto* t : te::getAudioTracks (edit()))
         names.add (t->getName());
     EXPECT_TRUE (names.contains (keys)) << names.joinIntoString (", ");
 }
