@@ -1,7 +1,11 @@
 // A rack macro armed to be mapped onto the next control touched, and the rack it points at.
 #include "daw/core/MacroArm.h"
+#include "daw/core/ChainHooks.h"
 #include "daw/core/RackOps.h"
 #include "daw/core/Session.h"
+
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/RackMacros.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/Engine.h"
@@ -80,5 +84,58 @@ void arm (Session& session, int slot, int macroIndex, double nowSeconds)
     // The chain view's rack surfaces show the armed macro once plug-in boxes with rack
     // surfaces exist; there are none to repaint yet.
     session.host().status ("Touch a control in the plug-in's editor to map it");
+}
+
+void catchTouched (Session& session, const juce::String& chainKey, const juce::String& target, double nowSeconds)
+{
+    auto& arm = session.macroArm();
+
+    if (arm.macro < 0 || session.edit() == nullptr)
+        return;
+
+    const juce::ReferenceCountedObjectPtr<te::RackType> rack (armedRack (session));
+    auto* node = chainhooks::wiredNode (session, chainKey);
+
+    if (rack == nullptr || node == nullptr)
+        return;
+
+    auto& host = session.host();
+
+    // A refusal is said once for the same target in a row; the arm stays.
+    auto refuse = [&arm, &host, &target] (const juce::String& text)
+    {
+        if (arm.refusedTarget == target)
+            return;
+
+        arm.refusedTarget = target;
+        host.status (text);
+    };
+
+    if (! rack->getPlugins().contains (node))
+    {
+        refuse (target + juce::String::fromUTF8 (" isn't in this rack \xe2\x80\x94 touch one of its own devices"));
+        return;
+    }
+
+    const auto param = node->scalarParamFor (target);
+
+    if (param == nullptr)
+    {
+        refuse (target + juce::String::fromUTF8 (" can't be mapped \xe2\x80\x94 try another control on this device"));
+        return;
+    }
+
+    arm.refusedTarget.clear();
+    const int macro = arm.macro;
+    dawrack::ensureMacros (*rack, 8);
+    macroarm::arm (session, arm.slot, -1, nowSeconds);
+
+    // Said after the disarm's own line, so that this one is what stays.
+    if (dawrack::mapMacroToParam (*rack, macro, *param, 0.0f, 1.0f))
+        host.status ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + target);
+    else
+        host.status ("Could not map that control");
+
+    host.pluginsChanged();
 }
 }

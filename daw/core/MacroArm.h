@@ -43,5 +43,14 @@ namespace dawcore
             state goes off unless a MIDI learn waits, and an arm that stood says "Macro mapping
             cancelled". Nothing without an edit. */
         void arm (Session&, int slot, int macroIndex, double nowSeconds);
+
+        /** A built-in device's control `target` ("comp.ratio") of the chain `chainKey` was
+            touched while a macro is armed: the armed macro (the rack's macros made up to eight)
+            is mapped onto it over its whole range and the arm ends (see `arm`), the host
+            hearing "Macro <n> → <target>" (or "Could not map that control") and that the
+            plug-ins changed. A chain outside the armed rack or a control that cannot be mapped
+            is refused on the status line, once for the same target in a row, and the arm
+            stays. Nothing while no macro is armed, without an edit, or for an unknown chain. */
+        void catchTouched (Session&, const juce::String& chainKey, const juce::String& target, double nowSeconds);
     }
 }

@@ -9,6 +9,7 @@
 #include "daw/core/ChatRail.h"
 #include "daw/core/ChatWaits.h"
 #include "daw/core/ChainLookup.h"
+#include "daw/core/ChainNodePrune.h"
 #include "daw/core/DeckFollow.h"
 #include "daw/core/DeckSelection.h"
 #include "daw/core/DeckPlay.h"
@@ -148,6 +149,8 @@ namespace dawcore
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
         /** Where the session finds its channels' device chains (daw/core/AutomationOps.h). */
         ChainLookup& chainLookup() noexcept                     { return chains; }
+        /** What the last prune of the chain-node map saw (daw/core/ChainNodes.h). */
+        ChainNodePrune& chainNodesPruned() noexcept             { return chainPrune; }
         /** The session's entry in the plug-in crash guard's list (daw/core/PluginPedal.h). */
         PluginPedal& pluginPedal() noexcept                     { return pedal; }
         /** The rack macro armed to be mapped by touch (daw/core/MacroArm.h). */
@@ -466,6 +469,7 @@ namespace dawcore
         ChannelState channelState;
         TransportMarks transportPlaces;
         ChainLookup chains;
+        ChainNodePrune chainPrune;
         PluginPedal pedal;
         RackMacroArm rackMacroArm;
         SamplerPeaks samplerPeakCache;

@@ -1,6 +1,7 @@
 // Adding, renaming and deleting tracks on the edit: what the track commands and the views'
 // own gestures ask of the session. What the host keeps of the tracks (chain nodes, the
 // brain's stems, focus and selection, the views) follows through its track hooks.
+#include "daw/core/ChainNodes.h"
 #include "daw/core/Session.h"
 #include "daw/core/ShownRefusal.h"
 
@@ -128,6 +129,8 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
     // Tracks that play into this one name it in their stored output target.
     retargetOutputs (*lane, oldName, name, undo);
     dawsession::renameTrackInLauncherSnapshots (*e, oldName, name);
+    // Its chain node and the devices keyed to it follow the new name.
+    chainnodes::followRename (*this, oldName, name);
     hostRef.trackRenamed (*lane, oldName);
     // (A host that keeps the selection has already carried it; nothing is left to change then.)
     dawcore::followRename (trackSelection, oldName, name);

@@ -1,8 +1,10 @@
 // The window's chain node map and the chains themselves kept in step with the tracks'
-// hosted plug-ins: stale nodes dropped, overrides cleared, chain tails re-synced, placements
-// moved along with a moving plug-in, the device order told to the brain, and the plug-in
-// guard's switch-off lifted from a trusted plug-in.
+// hosted plug-ins: stale nodes dropped and overrides cleared (the session's,
+// daw/core/ChainNodes.h), chain tails re-synced, placements moved along with a moving
+// plug-in, the device order told to the brain, and the plug-in guard's switch-off lifted
+// from a trusted plug-in.
 #include "daw/window/DawComponent.h"
+#include "daw/core/ChainNodes.h"
 #include "daw/core/DeviceOps.h"
 #include "daw/core/HostedPlugins.h"
 
@@ -12,69 +14,23 @@
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawTrackContents.h"
-#include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginList.h"
-#include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/ExternalPlugin.h"
-
-#include <unordered_set>
 
 namespace te = tracktion::engine;
 
 void DawComponent::pruneChainNodes()
 {
-    if (edit == nullptr)
-    {
-        trackedNodes.clear();
-        return;
-    }
-
-    // A plug-in leaves the edit only with a change of its tree (a new edit is one too): while
-    // the tree and the nodes are as the last prune left them, the walk would find nothing.
-    // The session timer asks on every tick, and the walk reads every track's tree.
-    const auto version = editVersion();
-
-    if (version == nodesPrunedAtVersion && trackedNodes == nodesAsPruned)
-        return;
-
-    // One walk over the edit's plug-ins, whatever the number of nodes.
-    const auto all = edit->getAllPlugins();
-    std::unordered_set<const te::Plugin*> inEdit;
-
-    for (auto* plugin : all)
-        inEdit.insert (plugin);
-
-    // The chains inside racks are mapped too ("rack:…"); their plug-ins live in the racks.
-    for (auto rack : edit->getRackList().getTypes())
-        if (rack != nullptr)
-            for (auto* plugin : rack->getPlugins())
-                inEdit.insert (plugin);
-
-    for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
-        if (it->second == nullptr || inEdit.count (it->second) == 0)
-            it = trackedNodes.erase (it);
-        else
-            ++it;
-
-    nodesPrunedAtVersion = version;
-    nodesAsPruned = trackedNodes;
+    dawcore::chainnodes::prune (*session);
 }
 
 void DawComponent::clearAllOverrides()
 {
-    pruneChainNodes();
-
-    // Each node clears its list under its own lock: the audio thread reads it while lanes play.
-    for (auto& [id, node] : trackedNodes)
-        if (node != nullptr)
-            node->clearOverrides();
-
-    if (arrangeView != nullptr)
-        arrangeView->repaint();
+    dawcore::chainnodes::clearOverrides (*session);
 }
 
 void DawComponent::syncChainTailsOn (te::Track& track, bool rewrite)

@@ -1,10 +1,12 @@
 // The callbacks only the dock's chain view gets: zooming and the device just added, hosted
 // plug-in editors, racks and their presets, the sampler, the arpeggiator and drum pads,
-// removing, wrapping, ungrouping and trusting plug-ins, programs and side-chains; and the
-// window's answer to an added device and its rack names.
+// removing, wrapping, ungrouping and trusting plug-ins, programs and side-chains (what they
+// offer is the session's, daw/core/HostedChoices.h); and the window's answer to an added
+// device and its rack names.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/HostedChoices.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
@@ -12,7 +14,6 @@
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
-#include "daw/snapshot/SnapshotHosted.h"
 #include "daw/snapshot/SnapshotPads.h"
 
 #include "engine/model/AudioTrack.h"
@@ -27,9 +28,6 @@ namespace te = tracktion::engine;
 
 namespace dock_callbacks_detail
 {
-    /** The most program names the dock's program menu lists. */
-    constexpr int programsListed = 128;
-
     juce::var objectOf (std::initializer_list<std::pair<juce::Identifier, juce::var>> fields)
     {
         auto* o = new juce::DynamicObject();
@@ -69,18 +67,6 @@ namespace dock_callbacks_detail
         return w.getEdit() != nullptr ? w.trackById (w.focusedNode) : nullptr;
     }
 
-    /** The hosted plug-in at that index of the focused track's, bus's or return's plug-in
-        list, or none. */
-    te::ExternalPlugin* hostedAt (const DawComponent& w, int index)
-    {
-        auto* track = w.channelById (w.focusedNode);
-
-        if (track == nullptr || ! juce::isPositiveAndBelow (index, track->pluginList.size()))
-            return nullptr;
-
-        return dynamic_cast<te::ExternalPlugin*> (track->pluginList[index]);
-    }
-
     /** A copy of a caller's argument object (a new empty one for anything else), so that
         filling in keys never changes what the view holds. */
     juce::var ownCopyOf (const juce::var& args)
@@ -89,27 +75,6 @@ namespace dock_callbacks_detail
             return juce::var (from->clone().get());
 
         return juce::var (new juce::DynamicObject());
-    }
-
-    /** The tracks a hosted plug-in's side-chain may come from: the edit's tracks in order that
-        a key can name (no buses, returns, the null sink or hidden tracks), without the
-        focused one. */
-    juce::StringArray sidechainSources (const DawComponent& w)
-    {
-        juce::StringArray names;
-
-        if (w.getEdit() == nullptr)
-            return names;
-
-        for (auto* track : te::getAudioTracks (*w.getEdit()))
-        {
-            const auto name = track->getName();
-
-            if (name != w.focusedNode && w.trackById (name) == track)
-                names.add (name);
-        }
-
-        return names;
     }
 }
 
@@ -397,17 +362,8 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     view.pluginPrograms = [weak] (int index)
     {
         auto* w = weak.get();
-        auto* hosted = w != nullptr ? hostedAt (*w, index) : nullptr;
-
-        if (hosted == nullptr)
-            return objectOf ({ { "programs", juce::Array<juce::var>() }, { "current", -1 } });
-
-        juce::Array<juce::var> names;
-
-        for (const auto& name : dawsession::hostedPrograms (*hosted, programsListed))
-            names.add (name);
-
-        return objectOf ({ { "programs", names }, { "current", hosted->getCurrentProgram() } });
+        return dawcore::hostedchoices::programsOf (w != nullptr ? &w->getSession().tracks() : nullptr,
+                                                   w != nullptr ? w->focusedNode : juce::String(), index);
     };
 
     view.onSetPluginProgram = [weak] (int index, int program)
@@ -423,17 +379,8 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     view.pluginSidechain = [weak] (int index)
     {
         auto* w = weak.get();
-        auto* hosted = w != nullptr ? hostedAt (*w, index) : nullptr;
-
-        if (hosted == nullptr)
-            return objectOf ({ { "can", false }, { "current", juce::String() }, { "sources", juce::Array<juce::var>() } });
-
-        juce::Array<juce::var> sources;
-
-        for (const auto& name : sidechainSources (*w))
-            sources.add (name);
-
-        return objectOf ({ { "can", hosted->canSidechain() }, { "current", hosted->getSidechainSourceName() }, { "sources", sources } });
+        return dawcore::hostedchoices::sidechainOf (w != nullptr ? &w->getSession().tracks() : nullptr,
+                                                    w != nullptr ? w->focusedNode : juce::String(), index);
     };
 
     // An empty source takes the key off.

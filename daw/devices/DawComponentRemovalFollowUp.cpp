@@ -1,8 +1,9 @@
 // What the window does when the chain views report a user action on a built-in device: an
-// armed rack macro mapped onto the touched parameter, and after a removal the macro rows,
-// folds, selection and the zoom panel kept on the same devices (the macro rows and rides
-// follow in the core); the rack a chain node lives in.
+// armed rack macro mapped onto the touched parameter (the session's, daw/core/MacroArm.h), and
+// after a removal the macro rows, folds, selection and the zoom panel kept on the same devices
+// (the macro rows and rides follow in the core); the rack a chain node lives in.
 #include "daw/core/DeviceRemoval.h"
+#include "daw/core/MacroArm.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/DeviceViewWiring.h"
 
@@ -12,7 +13,6 @@
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
-#include "daw/devices/RackMacros.h"
 #include "daw/session/DawRackRides.h"
 
 #include "engine/model/Edit.h"
@@ -23,51 +23,7 @@ namespace te = tracktion::engine;
 
 void DawComponent::catchNativeParamForMacro (const juce::String& chainKey, const juce::String& target)
 {
-    if (macroArmIndex < 0 || edit == nullptr)
-        return;
-
-    const juce::ReferenceCountedObjectPtr<te::RackType> rack (macroArmedRack());
-    auto* node = nodeForTrack (chainKey);
-
-    if (rack == nullptr || node == nullptr)
-        return;
-
-    // A refusal is said once for the same target in a row; the arm stays.
-    auto refuse = [this, &target] (const juce::String& text)
-    {
-        if (macroArm.refusedTarget == target)
-            return;
-
-        macroArm.refusedTarget = target;
-        setStatus (text);
-    };
-
-    if (! rack->getPlugins().contains (node))
-    {
-        refuse (target + juce::String::fromUTF8 (" isn't in this rack \xe2\x80\x94 touch one of its own devices"));
-        return;
-    }
-
-    const auto param = node->scalarParamFor (target);
-
-    if (param == nullptr)
-    {
-        refuse (target + juce::String::fromUTF8 (" can't be mapped \xe2\x80\x94 try another control on this device"));
-        return;
-    }
-
-    macroArm.refusedTarget.clear();
-    const int macro = macroArmIndex;
-    dawrack::ensureMacros (*rack, 8);
-    armRackMacroMap (macroArm.slot, -1);
-
-    // Posted after the disarm's own line, so that this one is what stays.
-    if (dawrack::mapMacroToParam (*rack, macro, *param, 0.0f, 1.0f))
-        setStatus ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + target);
-    else
-        setStatus ("Could not map that control");
-
-    refreshPluginPedal();
+    dawcore::macroarm::catchTouched (*session, chainKey, target, nowHiResMs() / 1000.0);
 }
 
 void DawComponent::followDeviceRemoval (DeviceChainView* from, const juce::String& type, int occurrence)

@@ -1,7 +1,10 @@
+// The session window's sound and MIDI devices: opened and followed as the session's are
+// (daw/core/DeviceFollow.h), with the window's own watch of the device manager and the MIDI-in
+// lamp on every MIDI input.
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/Splash.h"
-#include "daw/session/DawSessionDevices.h"
+#include "daw/core/DeviceFollow.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
@@ -12,36 +15,35 @@ void DawComponent::openDevices()
 {
     qsplash::setStatus ("Opening audio device", 2);
 
-    // Outputs only: an input is opened when a track wants one. Without any sound hardware
-    // this leaves no device open, and the window works on without sound.
+    audioDeviceName = dawcore::audiodevices::openOutputs (engine);
+
     auto& dm = engine.getDeviceManager();
-    dm.initialise (0, 2);
-    dawsession::keepOutputOnly (engine);
-
-    if (auto* device = dm.getCurrentAudioDevice())
-        audioDeviceName = device->getName();
-
     dm.deviceManager.addChangeListener (this);
     waveInputWatch = std::make_unique<WaveInputWatch> (engine);
     waveInputWatch->midiInBlink = &midiInBlink;
     waveInputWatch->callback = [this] { midiArmFollowsInputs(); };
     audioDeviceSig = currentAudioDevSig();
 
-    dawsession::enableMidiInputs (engine);
-    dawsession::restoreMidiSyncMmc (engine);
+    dawcore::audiodevices::openMidi (engine);
     waveInputWatch->listenToMidiInputs();
 }
 
 //==============================================================================
-dawwindow::WaveInputWatch::WaveInputWatch (te::Engine& e) : engine (e)
+dawwindow::WaveInputWatch::WaveInputWatch (te::Engine& e) : engine (e), follow (e)
 {
-    engine.getDeviceManager().addChangeListener (this);
+    follow.onChange = [this]
+    {
+        listenToMidiInputs();
+
+        if (callback != nullptr)
+            callback();
+    };
 }
 
 dawwindow::WaveInputWatch::~WaveInputWatch()
 {
+    follow.onChange = nullptr;
     auto& dm = engine.getDeviceManager();
-    dm.removeChangeListener (this);
 
     if (midiInBlink != nullptr)
         for (int i = 0; i < dm.getNumMidiInDevices(); ++i)
@@ -64,14 +66,4 @@ void dawwindow::WaveInputWatch::listenToMidiInputs()
             input->getKeyboardState().removeListener (midiInBlink);
             input->getKeyboardState().addListener (midiInBlink);
         }
-}
-
-void dawwindow::WaveInputWatch::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    dawsession::applyRecordPrefs (engine);
-    dawsession::restoreMidiSyncMmc (engine);
-    listenToMidiInputs();
-
-    if (callback != nullptr)
-        callback();
 }

@@ -23,29 +23,6 @@ namespace te = tracktion::engine;
 
 namespace track_rename_detail
 {
-    /** The chain's description with every ducking and auto-filter key on `from` set to `to`;
-        void when none is. */
-    juce::var chainWithKeyStem (const te::DeviceChainPlugin& chain, const juce::String& from, const juce::String& to)
-    {
-        auto copy = chain.getChainVar().clone();
-        bool changed = false;
-
-        if (auto* entries = copy.getProperty ("entries", {}).getArray())
-            for (auto& entry : *entries)
-            {
-                const auto type = entry.getProperty ("type", {}).toString();
-
-                if ((type == "duck" || type == "auto_filter") && entry.getProperty ("key_stem_id", {}).toString() == from)
-                    if (auto* object = entry.getDynamicObject())
-                    {
-                        object->setProperty ("key_stem_id", to);
-                        changed = true;
-                    }
-            }
-
-        return changed ? copy : juce::var();
-    }
-
     /** In "a&stem=X&b" and "...stem=X" the escaped name X becomes the new one; longer names
         that merely start with X are left alone. */
     juce::String coeditRenamed (juce::String url, const juce::String& key, const juce::String& oldEscaped,
@@ -172,25 +149,11 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
 
 void DawComponent::trackRenamed (te::AudioTrack& lane, const juce::String& oldName)
 {
+    // The chain node and the devices keyed to the lane followed it in the session.
     const auto name = lane.getName();
-    dawsession::moveNamedEntry (trackedNodes, oldName, name);
 
     if (const int listed = trackNames.indexOf (oldName); listed >= 0)
         trackNames.set (listed, name);
-
-    // Ducking and auto-filter devices keyed to this lane follow it.
-    bool keysMoved = false;
-
-    for (auto& [node, chain] : trackedNodes)
-        if (chain != nullptr && chain->getTriggerStemId() == oldName)
-            if (const auto changed = track_rename_detail::chainWithKeyStem (*chain, oldName, name); ! changed.isVoid())
-            {
-                chain->setChainStep (changed);
-                keysMoved = true;
-            }
-
-    if (keysMoved)
-        wireDuckSidechains();
 
     if (focusedNode == oldName)
         focusedNode = name;

@@ -16,10 +16,6 @@ namespace dawwindow
     {
         /** The plain track names (the chain nodes are the session's). */
         juce::StringArray trackNames;
-        /** The edit's tree version and the nodes as the last prune left them: while both
-            hold, no node's plug-in can have left the edit, and a prune finds nothing. */
-        juce::int64 nodesPrunedAtVersion = -1;
-        dawsession::TrackedNodes nodesAsPruned;
         /** Frozen tracks whose renders did not survive the load. */
         std::vector<dawsession::FreezeSaid> freezesLost;
         /** When the load's freeze notices arrived (millisecond counter) and whether they were said. */

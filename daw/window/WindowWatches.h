@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/DeviceFollow.h"
 #include "daw/core/SessionUndo.h"
 #include "engine/model/Engine.h"
 #include "engine/model/MidiLearnState.h"
@@ -30,13 +31,14 @@ namespace dawwindow
         DawComponent* window = nullptr;
     };
 
-    /** Re-applies the recording preferences and MIDI sync whenever the engine's audio
-        device or MIDI devices change (daw/session/DawComponentDevices.cpp). */
-    class WaveInputWatch : private juce::ChangeListener
+    /** The session's follow of the engine's devices (daw/core/DeviceFollow.h), which re-applies
+        the recording preferences and MIDI sync whenever the audio device or MIDI devices
+        change, with the MIDI-in lamp kept on every MIDI input (daw/session/DawComponentDevices.cpp). */
+    class WaveInputWatch
     {
     public:
         explicit WaveInputWatch (tracktion::engine::Engine&);
-        ~WaveInputWatch() override;
+        ~WaveInputWatch();
 
         /** Called after the preferences were applied (e.g. to let MIDI arming follow). */
         std::function<void()> callback;
@@ -49,7 +51,7 @@ namespace dawwindow
 
     private:
         tracktion::engine::Engine& engine;
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        dawcore::DeviceFollow follow;
     };
 
     /** Notes the time of every note on or off a MIDI input (or the typing keys) plays, for

@@ -1,6 +1,5 @@
-// The device parameter and sidechain key commands through the window: a frozen track's level
-// (the freeze renders through the window); the session finding every chain the window maps from the edit
-// alone; and, through the stand-in brain, each change reported exactly once and the assistant's
+// The device parameter and sidechain key commands through the window: the session finding
+// every chain the window maps from the edit alone; and, through the stand-in brain, each change reported exactly once and the assistant's
 // new Duck leaving the window's focus where it was.
 #include "daw/app/StoredIds.h"
 #include "daw/core/DeviceOps.h"
@@ -78,17 +77,6 @@ namespace device_param_commands_tests
 }
 
 using namespace device_param_commands_tests;
-
-//==============================================================================
-TEST_F (AppDeviceParamCommands, AFrozenTracksLevelIsRefused)
-{
-    app_channel::expectOk (run ("track.freeze", R"({"track": "Vox"})"));
-    const auto before = chain ("Vox").storedChainJson();
-
-    const auto error = app_channel::errorOf (run ("device.set", R"({"track": "Vox", "params": {"comp.ratio": 2, "gain.gain_db": -6}})"));
-    EXPECT_TRUE (error.startsWith ("Vox is frozen")) << error;
-    EXPECT_EQ (chain ("Vox").storedChainJson(), before);
-}
 
 //==============================================================================
 namespace device_param_commands_tests

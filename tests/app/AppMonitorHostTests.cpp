@@ -1,7 +1,6 @@
-// The window's monitor hosts as the chain views use them: the stem a co-edit is completed with,
-// the three commits and the undo steps they leave, what the chain engine plays after each, the
-// fallback of an unbound host, the window's hooks on both hosts, and the meter
-// snapshot every host of one plug-in shares (at most one copy per 4 ms of the meter clock).
+// The window's own monitor hosts, the dock's and the zoom panel's: both queue their co-edits
+// with their stem and keep the focused track's chain tails (what a monitor host does is
+// tests/core/CoreMonitorHostTests.cpp).
 #include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/window/DawComponent.h"
@@ -13,9 +12,6 @@
 namespace
 {
     namespace te = tracktion::engine;
-
-    juce::uint32 monitorHostTestNowMs = 1000;
-    juce::uint32 monitorHostTestClock()          { return monitorHostTestNowMs; }
 
     class AppMonitorHost : public qtest::TempHomeTest
     {
@@ -53,131 +49,6 @@ namespace
     };
 }
 
-TEST_F (AppMonitorHost, CoeditsGetTheHostsStemInPlaceOfTheirOwn)
-{
-    struct Case { const char* stem; const char* posted; };
-    const auto url = "http://127.0.0.1:1/api/device_param?device_type=comp&stem=Old&x=1";
-    const Case cases[] = {
-        { "Lead Vox",      "http://127.0.0.1:1/api/device_param?device_type=comp&stem=Lead%20Vox" },
-        { "master",        "http://127.0.0.1:1/api/device_param?device_type=comp" },
-        { "Bass (DI)",     "http://127.0.0.1:1/api/device_param?device_type=comp&stem=Bass%20(DI)" },
-        { "Caf\xc3\xa9",   "http://127.0.0.1:1/api/device_param?device_type=comp&stem=Caf%C3%A9" },
-        { "",              "http://127.0.0.1:1/api/device_param?device_type=comp" },
-        { "a&b=c+d",       "http://127.0.0.1:1/api/device_param?device_type=comp&stem=a%26b%3Dc%2Bd" },
-    };
-
-    for (const auto& c : cases)
-    {
-        posted.clear();
-        host.stem = juce::String::fromUTF8 (c.stem);
-        host.post (url);
-        EXPECT_EQ (posted.joinIntoString ("|"), c.posted) << c.stem;
-    }
-
-    // A URL without a stem part keeps all of its query.
-    posted.clear();
-    host.stem = "Vox";
-    host.post ("http://127.0.0.1:1/api/x?a=1&b=2");
-    EXPECT_EQ (posted.joinIntoString ("|"), "http://127.0.0.1:1/api/x?a=1&b=2&stem=Vox");
-
-    EXPECT_EQ (host.getPort(), 1);
-    EXPECT_EQ (host.httpGet ("/api/anything?x=1"), "{}");
-
-    const DawMonitorHost fresh;
-    EXPECT_EQ (fresh.stem, "master");
-    EXPECT_FALSE (fresh.isUtilityShown());
-    EXPECT_TRUE (fresh.isMasterMode());
-
-    // Without onPost a co-edit is dropped.
-    DawMonitorHost silent;
-    silent.stem = "Vox";
-    silent.post ("http://127.0.0.1:1/api/x?a=1");
-    EXPECT_TRUE (w->queuedCoedits().isEmpty());
-}
-
-TEST_F (AppMonitorHost, AGestureIsOneUndoStepAndEveryCommitReachesTheEngine)
-{
-    host.commitChain (chainWith (2));
-    EXPECT_EQ (playedRatio(), 2.0);
-    const auto before = stored();
-
-    // What the view's openUserEdit does at the press.
-    undo().beginNewTransaction ("Change ratio");
-    host.commitChainLive (chainWith (3));
-    EXPECT_EQ (playedRatio(), 3.0);
-    host.commitChainLive (chainWith (4));
-    EXPECT_EQ (playedRatio(), 4.0);
-    EXPECT_EQ (stored(), before) << "a live commit stores nothing yet";
-    host.commitChain (chainWith (5));
-    EXPECT_EQ (playedRatio(), 5.0);
-    EXPECT_EQ (ratioOf (juce::JSON::parse (stored())), 5.0);
-    EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 1);
-    EXPECT_FALSE (vox().liveStepOpen);
-
-    // An unchanged chain makes no step.
-    undo().beginNewTransaction ("Nothing");
-    host.commitChain (chainWith (5));
-    EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 0);
-
-    ASSERT_TRUE (undo().undo());
-    EXPECT_EQ (stored(), before) << "the whole gesture undoes as one step";
-    EXPECT_EQ (ratioOf (host.chainAsSet()), 2.0);
-
-    // Sound only: what is set and played changes, the stored chain and the history do not.
-    undo().beginNewTransaction ("Audition");
-    const bool couldUndo = undo().canUndo(), couldRedo = undo().canRedo();
-    host.commitChainMonitorOnly (chainWith (9));
-    EXPECT_EQ (ratioOf (host.chainAsSet()), 9.0);
-    EXPECT_EQ (playedRatio(), 9.0);
-    EXPECT_EQ (stored(), before);
-    EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 0);
-    EXPECT_EQ (undo().canUndo(), couldUndo);
-    EXPECT_EQ (undo().canRedo(), couldRedo);
-
-    // chainAsSet is the caller's own copy.
-    auto copy = host.chainAsSet();
-    copy["entries"][0].getDynamicObject()->setProperty ("ratio", 20.0);
-    EXPECT_EQ (ratioOf (host.chainAsSet()), 9.0);
-    EXPECT_EQ (playedRatio(), 9.0);
-}
-
-TEST_F (AppMonitorHost, AnUnboundOrStaleHostFallsBackSilently)
-{
-    const auto empty = juce::JSON::toString (DeviceChain().getChain(), true);
-    host.commitChain (chainWith (2));
-
-    struct Case { const char* name; std::function<void()> unbind; };
-    const Case cases[] = {
-        { "setNode (nullptr)", [this] { host.setNode (nullptr); } },
-        { "bound elsewhere and released", [this] { host.setNode (w->nodeForTrack ("Lead Vox")); host.setNode (nullptr); } },
-        { "its track deleted", [this]
-          {
-              host.setNode (w->nodeForTrack ("Lead Vox"));
-              ASSERT_NE (host.getNode(), nullptr);
-              auto* track = host.getNode()->getOwnerTrack();
-              ASSERT_NE (track, nullptr);
-              w->getEdit()->deleteTrack (track);
-          } },
-    };
-
-    for (const auto& c : cases)
-    {
-        c.unbind();
-        EXPECT_EQ (host.getNode(), nullptr) << c.name;
-        EXPECT_EQ (juce::JSON::toString (host.chainAsSet(), true), empty) << c.name;
-        EXPECT_TRUE (host.meterSnapshot().spectrum.empty() && host.meterSnapshot().bands.empty()) << c.name;
-        EXPECT_FALSE (host.metersActive()) << c.name;
-        host.handOnParam ("comp", 0, "ratio", 3.0, true);
-
-        // The fallback chain plays what is committed to it, and an unbind empties it again.
-        host.commitChainLive (chainWith (4));
-        host.commitChain (chainWith (6));
-        EXPECT_EQ (ratioOf (host.chainAsSet()), 6.0) << c.name;
-        EXPECT_EQ (&host.getMonitor(), &host.getMonitor());
-        host.setNode (nullptr);
-    }
-}
-
 TEST_F (AppMonitorHost, BothWindowHostsQueueTheirCoeditsAndSyncTheTails)
 {
     for (auto* windowHost : { &w->dockHost, &w->zoomHost })
@@ -202,105 +73,4 @@ TEST_F (AppMonitorHost, BothWindowHostsQueueTheirCoeditsAndSyncTheTails)
     w->zoomHost.syncChainTails();
     EXPECT_EQ (stored(), before);
     w->zoomHost.setNode (nullptr);
-}
-
-TEST_F (AppMonitorHost, MeterReadsShareOneCopyPerPublication)
-{
-    te::DeviceChainPlugin::setMeterClock (&monitorHostTestClock);
-    monitorHostTestNowMs = 1000;
-
-    // The test alone publishes the meters' readings.
-    vox().feed.drain->remove (&vox().feed);
-    DawMonitorHost zoom;
-    zoom.setNode (&vox());
-    auto& cache = vox().meterSnapshot;
-
-    // A marker written into the plug-in's cache survives exactly as long as no copy is made.
-    const auto& first = host.meterSnapshot();
-    EXPECT_EQ (&first, &cache);
-    EXPECT_EQ (vox().meterSnapshotMs, 1000u);
-    cache.overs = -7;
-
-    // A copy is made at the first read after the meters published, however soon, and never
-    // while they publish nothing, however long.
-    struct Step { juce::uint32 nowMs; bool zoomReads; bool publishedBefore; bool copied; };
-    const Step steps[] = {
-        { 1000, true,  false, false },
-        { 1001, false, true,  true },
-        { 1001, true,  false, false },
-        { 1004, true,  false, false },
-        { 1500, false, false, false },
-        { 1500, true,  true,  true },
-        { 1501, false, true,  true },
-        { 0xfffffffeu, false, false, false },
-        { 2, true, true, true },   // past the counter's wrap
-    };
-
-    for (const auto& s : steps)
-    {
-        monitorHostTestNowMs = s.nowMs;
-
-        if (s.publishedBefore)
-            vox().feed.meters.updateSnapshot();
-
-        const auto& read = s.zoomReads ? zoom.meterSnapshot() : host.meterSnapshot();
-        EXPECT_EQ (&read, &cache);
-        EXPECT_EQ (read.overs != -7, s.copied) << s.nowMs << (s.zoomReads ? " zoom" : " dock");
-        cache.overs = -7;
-    }
-
-    EXPECT_FALSE (host.metersActive()) << "no audio was measured";
-    zoom.setNode (nullptr);
-}
-
-TEST_F (AppMonitorHost, SpectrogramAndBandReadsOfAbsentMetersAreEmpty)
-{
-    DawMonitorHost unbound;
-
-    struct Case { const char* name; const MonitorHost* reader; int tap; };
-    const Case cases[] = {
-        { "tap 4",          &host,    4 },
-        { "tap 0 absent",   &host,    0 },
-        { "tap 3 absent",   &host,    3 },
-        { "unbound main",   &unbound, -1 },
-        { "unbound tap 0",  &unbound, 0 },
-    };
-
-    for (const auto& c : cases)
-    {
-        std::vector<std::uint8_t> columns { 1, 2, 3 };
-        std::vector<double> times { 1.0 };
-        EXPECT_EQ (c.reader->readSpectrogram (c.tap, 0, columns, false, &times), 0) << c.name;
-        EXPECT_TRUE (columns.empty() && times.empty()) << c.name;
-
-        columns = { 4 };
-        EXPECT_EQ (c.reader->readSpectrogram (c.tap, 5, columns, true, nullptr), 0) << c.name;
-        EXPECT_TRUE (columns.empty()) << c.name;
-
-        std::vector<float> rows { 1.0f }, second { 2.0f };
-        EXPECT_EQ (c.reader->readBandHistory (c.tap, rows, second), 0) << c.name;
-        EXPECT_TRUE (rows.empty() && second.empty()) << c.name;
-    }
-
-    EXPECT_FALSE (unbound.metersActive());
-}
-
-TEST_F (AppMonitorHost, ATrackDeletedAfterManyReadsFallsBackAtOnceAndItsUndoServesAgain)
-{
-    auto* plugin = w->nodeForTrack ("Lead Vox");
-    ASSERT_NE (plugin, nullptr);
-    host.setNode (plugin);
-
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ (host.getNode(), plugin) << "the check's answer is kept while the edit stands still";
-
-    auto& undoManager = w->getEdit()->getUndoManager();
-    undoManager.beginNewTransaction();
-    w->getEdit()->deleteTrack (plugin->getOwnerTrack());
-    EXPECT_EQ (host.getNode(), nullptr);
-    EXPECT_TRUE (host.meterSnapshot().spectrum.empty());
-
-    ASSERT_TRUE (undoManager.undo());
-    EXPECT_EQ (host.getNode(), plugin) << "the plug-in is back in its edit";
-    host.setNode (nullptr);
 }

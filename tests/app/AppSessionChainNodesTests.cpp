@@ -1,4 +1,5 @@
-// The window's chain-node map: lookups, co-edit hooks and duck sidechains.
+// The window's hosted plug-in editors closed once their plug-in left the edit (the chain-node
+// map's lookups, co-edit hooks and duck sidechains are tests/core/CoreChainNodesTests.cpp).
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawOpening.h"
 #include "daw/window/DawComponent.h"
@@ -28,108 +29,7 @@ namespace
 
             return nullptr;
         }
-
-        static juce::var chainWith (juce::Array<juce::var> entries)
-        {
-            auto* o = new juce::DynamicObject();
-            o->setProperty ("entries", entries);
-            return juce::var (o);
-        }
-
-        static juce::var entry (std::initializer_list<std::pair<const char*, juce::var>> pairs)
-        {
-            auto* o = new juce::DynamicObject();
-
-            for (auto& [k, v] : pairs)
-                o->setProperty (k, v);
-
-            return juce::var (o);
-        }
     };
-}
-
-TEST_F (AppSessionChainNodes, LookupIsExactAndWiresOnce)
-{
-    auto w = openWith ({ "Vox", "Bass" });
-
-    struct Case { const char* id; bool found; };
-    const Case cases[] = { { "Vox", true }, { "vox", false }, { "VOX", false }, { "master", true }, { "Drums", false }, { "", false } };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (w->nodeForTrack (c.id) != nullptr, c.found) << c.id;
-
-    auto* vox = w->nodeForTrack ("Vox");
-    ASSERT_NE (vox, nullptr);
-    EXPECT_TRUE (vox->isWired());
-    EXPECT_NE (vox->onLevelChange, nullptr);
-    EXPECT_NE (vox->onChainStructure, nullptr);
-
-    // A second lookup keeps the hooks it found.
-    bool ownHookRan = false;
-    vox->onParameterChange = [&ownHookRan] (const juce::String&, int, const juce::String&, double) { ownHookRan = true; };
-    EXPECT_EQ (w->nodeForTrack ("Vox"), vox);
-    vox->onParameterChange ("comp", 0, "ratio", 2.0);
-    EXPECT_TRUE (ownHookRan);
-
-    // A rack's chain is answered but never wired.
-    auto* bass = w->trackedNodes["Bass"];
-    w->trackedNodes.erase ("Bass");
-    w->trackedNodes["rack:1/0"] = bass;
-    EXPECT_EQ (w->nodeForTrack ("rack:1/0"), bass);
-    EXPECT_FALSE (bass->isWired());
-}
-
-TEST_F (AppSessionChainNodes, WiredChainsReportTheirChangesAsCoedits)
-{
-    auto w = openWith ({ "Vox" });
-    w->brainStemNames.add ("Vox"); // the brain holds the stem, so its co-edits are sent
-    auto* vox = w->nodeForTrack ("Vox");
-    ASSERT_NE (vox, nullptr);
-    const auto before = w->queuedCoedits().size();
-
-    vox->setChain (chainWith ({ entry ({ { "type", "gain" }, { "gain_db", 0.0 } }),
-                                entry ({ { "type", "comp" }, { "enabled", true }, { "ratio", 2.0 } }) }));
-    vox->setChain (chainWith ({ entry ({ { "type", "gain" }, { "gain_db", -3.0 } }),
-                                entry ({ { "type", "comp" }, { "enabled", false }, { "ratio", 4.0 } }) }));
-    vox->setChain (chainWith ({ entry ({ { "type", "gain" }, { "gain_db", -3.0 } }) }));
-
-    auto coedits = w->queuedCoedits();
-    coedits.removeRange (0, before);
-    EXPECT_EQ (coedits, juce::StringArray ({ "/api/add_device?device_type=comp&stem=Vox",
-                                             "/api/device_param?device_type=comp&occurrence=0&param=ratio&value=2.0000&stem=Vox",
-                                             "/api/device_order?order=comp#0&after=-&stem=Vox",
-                                             "/api/set_stem?stem=Vox&gain_db=-3.00",
-                                             "/api/device_param?stem=Vox&device_type=comp&occurrence=0&param=ratio&value=4.0000",
-                                             "/api/device_enabled?device_type=comp&occurrence=0&enabled=false&stem=Vox",
-                                             "/api/remove_device?device_type=comp&occurrence=0&stem=Vox" }))
-        << coedits.joinIntoString ("\n");
-}
-
-TEST_F (AppSessionChainNodes, DuckingChainsGetTheirTriggerTrackAsSidechain)
-{
-    auto w = openWith ({ "Vox", "Bass", "Pad" });
-    auto duckOn = [] (const juce::String& stem)
-    {
-        return chainWith ({ entry ({ { "type", "duck" }, { "key_stem_id", stem } }) });
-    };
-
-    w->trackedNodes["Bass"]->setChain (duckOn ("Vox"));
-    w->trackedNodes["Pad"]->setChain (duckOn ("Pad"));       // keyed by itself
-    w->trackedNodes["master"]->setChain (duckOn ("Vox"));    // the master never ducks
-
-    w->wireDuckSidechains();
-
-    EXPECT_EQ (w->trackedNodes["Bass"]->getSidechainSourceID(), trackNamed (*w, "Vox")->itemID);
-    EXPECT_FALSE (w->trackedNodes["Pad"]->hasSidechainSource());
-    EXPECT_FALSE (w->trackedNodes["master"]->hasSidechainSource());
-
-    // The trigger's track goes: the map loses it and the source is cleared.
-    w->getEdit()->deleteTrack (trackNamed (*w, "Vox"));
-    w->wireDuckSidechains();
-
-    EXPECT_EQ (w->trackedNodes.count ("Vox"), 0u);
-    EXPECT_EQ (w->nodeForTrack ("Vox"), nullptr);
-    EXPECT_FALSE (w->trackedNodes["Bass"]->hasSidechainSource());
 }
 
 TEST_F (AppSessionChainNodes, OrphanedHostedEditorWindowsClose)

@@ -1,8 +1,9 @@
-// The session's audio and MIDI devices on an engine and edit of their own, with no window: an
-// input dropped to keep the output, MIDI inputs switched on by the preferences, MIDI sync,
+// The session's audio and MIDI devices on an engine and edit of their own, with no window: the
+// devices opened and followed as they change, an input dropped to keep the output, MIDI inputs switched on by the preferences, MIDI sync,
 // OSC and monitor preferences, record formats, takes, and the control surfaces' channels and
 // selection.
 #include "daw/app/Prefs.h"
+#include "daw/core/DeviceFollow.h"
 #include "daw/session/DawSessionDevices.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -343,3 +344,29 @@ TEST_F (CoreSessionDevices, SelectTrackOnSurfacesSendsOnlyRealChanges)
     sm.removeChangeListener (&changes);
 }
 
+
+TEST_F (CoreSessionDevices, TheSessionOpensItsDevicesAndFollowsTheirChanges)
+{
+    dawcore::audiodevices::openOutputs (*engine);
+    dawcore::DeviceFollow follow (*engine);
+    int followed = 0;
+    follow.onChange = [&followed] { ++followed; };
+    dawcore::audiodevices::openMidi (*engine);
+
+    // Opened, with no input, whether or not this machine has sound hardware.
+    EXPECT_TRUE (dm().isInitialised());
+    EXPECT_TRUE (dm().deviceManager.getAudioDeviceSetup().inputDeviceName.isEmpty());
+
+    // A device arriving later: the recording preferences and MIDI sync are applied to it.
+    dawprefs::live().retrospectiveSeconds = 120;
+    dawprefs::live().inputMonitorMode = 2;
+    engine->getPropertyStorage().setPropertyItem (te::SettingID::midiout, "mmc_Late Out", true);
+    auto& out = dm().createVirtualMidiOutputDevice ("Late Out");
+    auto& keys = dm().createVirtualMidiDevice ("Late Keys");
+    EXPECT_FALSE (out.isSendingMMC());
+
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return out.isSendingMMC() && followed > 0; }, 5000));
+    EXPECT_EQ (keys.getRetrospectiveLength(), 120.0);
+    EXPECT_EQ (keys.getMonitorMode(), dawsession::MonitorMode::on);
+    EXPECT_EQ ((int) engine->getPropertyStorage().getProperty (te::SettingID::retrospectiveRecord), 120);
+}

@@ -1,33 +1,49 @@
-// What an undo or redo of a chain step tells the brain: the window wires every chain it maps
+// What an undo or redo of a chain step tells the brain: the session wires every chain it maps
 // with its callbacks, which turn the rebuilt chain's differences into co-edits.
-#include "tests/app/AppChannelFixture.h"
+#include "daw/core/ChainHooks.h"
+#include "daw/core/DeviceOps.h"
+#include "tests/core/CoreChannelFixture.h"
 
-namespace
+namespace core_chain_undo_tests
 {
     namespace te = tracktion::engine;
-    using app_channel::expectOk;
+    using core_channel::expectOk;
 
-    class AppChainPluginUndoObservers : public app_channel::ChannelTest
+    class CoreChainPluginUndoObservers : public core_channel::ChannelSessionTest
     {
     protected:
         void SetUp() override
         {
-            ChannelTest::SetUp();
+            ChannelSessionTest::SetUp();
 
-            // Every mapped chain is wired, as the window does once the project is open.
-            for (auto& entry : w->trackedNodes)
-                w->nodeForTrack (entry.first);
+            if (HasFatalFailure())
+                return;
+
+            // The channels and the master mapped, and every mapped chain wired, as a session
+            // window does once the project is open.
+            nodes() = chains;
+
+            if (auto* master = dawcore::devices::chainNode (session->tracks(), "master"))
+                nodes()["master"] = master;
+
+            for (auto& entry : nodes())
+                nodeFor (entry.first);
+
+            host.coedits.clear();
         }
 
-        /** The co-edits queued since the mark. */
+        std::map<juce::String, te::DeviceChainPlugin*>& nodes()   { return session->mixResults().chainNodes; }
+        te::DeviceChainPlugin* nodeFor (const juce::String& id)   { return dawcore::chainhooks::wiredNode (*session, id); }
+
+        /** The co-edits told since the mark. */
         juce::StringArray coeditsSince (int mark)
         {
-            auto all = w->queuedCoedits();
+            auto all = host.coedits;
             all.removeRange (0, mark);
             return all;
         }
 
-        int mark()   { return w->queuedCoedits().size(); }
+        int mark()   { return host.coedits.size(); }
 
         /** One chain step on its own undo transaction. The chains below write their numbers
             as doubles, as a chain holds them after a round trip through its stored text. */
@@ -47,11 +63,13 @@ namespace
     };
 }
 
-TEST_F (AppChainPluginUndoObservers, TheWindowWiresTheObserversOfEveryChannelButRackChains)
+using namespace core_chain_undo_tests;
+
+TEST_F (CoreChainPluginUndoObservers, TheSessionWiresTheObserversOfEveryChannelButRackChains)
 {
     for (auto id : { "Vox", "Kick", "return:A", "bus:Drums", "master" })
     {
-        auto* chain = w->nodeForTrack (id);
+        auto* chain = nodeFor (id);
         ASSERT_NE (chain, nullptr) << id;
         EXPECT_NE (chain->onUndoParamChange, nullptr) << id;
         EXPECT_NE (chain->onUndoStructureChange, nullptr) << id;
@@ -61,13 +79,13 @@ TEST_F (AppChainPluginUndoObservers, TheWindowWiresTheObserversOfEveryChannelBut
     te::DeviceChainPlugin* rackChain = nullptr;
     dawsession::addBlankAudioTrack (edit(), "Rack Host", &rackChain);
     ASSERT_NE (rackChain, nullptr);
-    w->trackedNodes["rack:1/0"] = rackChain;
-    EXPECT_EQ (w->nodeForTrack ("rack:1/0"), rackChain);
+    nodes()["rack:1/0"] = rackChain;
+    EXPECT_EQ (nodeFor ("rack:1/0"), rackChain);
     EXPECT_EQ (rackChain->onUndoParamChange, nullptr);
     EXPECT_EQ (rackChain->onUndoStructureChange, nullptr);
 }
 
-TEST_F (AppChainPluginUndoObservers, UndoingEachKindOfChainStepReportsWhatCameBack)
+TEST_F (CoreChainPluginUndoObservers, UndoingEachKindOfChainStepReportsWhatCameBack)
 {
     struct Case
     {
@@ -123,7 +141,7 @@ TEST_F (AppChainPluginUndoObservers, UndoingEachKindOfChainStepReportsWhatCameBa
           { "/api/set_key?type=auto_filter&key=Kick&stem=Vox" } },
     };
 
-    auto& vox = s->chainOf ("Vox");
+    auto& vox = chainOf ("Vox");
 
     for (const auto& c : cases)
     {
@@ -138,9 +156,9 @@ TEST_F (AppChainPluginUndoObservers, UndoingEachKindOfChainStepReportsWhatCameBa
     }
 }
 
-TEST_F (AppChainPluginUndoObservers, RedoReportsTheStepAgainAndNoStepReportsNothing)
+TEST_F (CoreChainPluginUndoObservers, RedoReportsTheStepAgainAndNoStepReportsNothing)
 {
-    auto& vox = s->chainOf ("Vox");
+    auto& vox = chainOf ("Vox");
     startFrom (vox, R"({"entries": [{"type": "comp", "ratio": 2}]})");
     step (vox, R"({"entries": [{"type": "comp", "ratio": 2}, {"type": "eq"}]})");
 
@@ -152,16 +170,16 @@ TEST_F (AppChainPluginUndoObservers, RedoReportsTheStepAgainAndNoStepReportsNoth
 
     // An undo that does not touch the chain reports nothing of it.
     edit().getUndoManager().beginNewTransaction();
-    s->kick->setName ("Kick Two");
+    kick->setName ("Kick Two");
     const int renamed = mark();
     edit().undo();
     EXPECT_TRUE (coeditsSince (renamed).isEmpty()) << coeditsSince (renamed).joinIntoString ("\n");
 }
 
-TEST_F (AppChainPluginUndoObservers, ARenameThroughTheInterpreterMovesTheKeyAndItsUndoTellsTheBrain)
+TEST_F (CoreChainPluginUndoObservers, ARenameThroughTheInterpreterMovesTheKeyAndItsUndoTellsTheBrain)
 {
     // Vox ducks under Kick.
-    auto& vox = s->chainOf ("Vox");
+    auto& vox = chainOf ("Vox");
     startFrom (vox, R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "duck", "key_stem_id": "Kick"}]})");
 
     int before = mark();
@@ -180,12 +198,12 @@ TEST_F (AppChainPluginUndoObservers, ARenameThroughTheInterpreterMovesTheKeyAndI
     EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/set_duck?key=Kick%20In&stem=Vox" }));
 }
 
-TEST_F (AppChainPluginUndoObservers, ARenamedChannelReportsUnderItsNewName)
+TEST_F (CoreChainPluginUndoObservers, ARenamedChannelReportsUnderItsNewName)
 {
-    auto& vox = s->chainOf ("Vox");
+    auto& vox = chainOf ("Vox");
     startFrom (vox, R"({"entries": [{"type": "comp", "ratio": 2}]})");
     expectOk (run ("track.rename", R"({"track": "Vox", "name": "Lead"})"));
-    ASSERT_EQ (w->nodeForTrack ("Lead"), &vox);
+    ASSERT_EQ (nodeFor ("Lead"), &vox);
 
     step (vox, R"({"entries": [{"type": "comp", "ratio": 6}]})");
     const int before = mark();
@@ -193,7 +211,7 @@ TEST_F (AppChainPluginUndoObservers, ARenamedChannelReportsUnderItsNewName)
     EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/device_param?stem=Lead&device_type=comp&occurrence=0&param=ratio&value=2.0000" }));
 
     // An undone fader of a return is a parameter of its chain.
-    auto& ret = s->chainOf ("return:A");
+    auto& ret = chainOf ("return:A");
     startFrom (ret, R"({"entries": [{"type": "gain", "gain_db": -2}]})");
     step (ret, R"({"entries": [{"type": "gain", "gain_db": -9}]})");
     const int returned = mark();
@@ -205,9 +223,9 @@ TEST_F (AppChainPluginUndoObservers, ARenamedChannelReportsUnderItsNewName)
 // The callbacks' strings for the master's safety limiter and width, the fader moved through
 // the engine's parameter, a cleared duck key, a channel that left the node map, and device
 // types escaped like any value.
-namespace
+namespace core_chain_undo_tests
 {
-    class AppChainNodeCallbacks : public AppChainPluginUndoObservers
+    class CoreChainNodeCallbacks : public CoreChainPluginUndoObservers
     {
     protected:
         /** One step from `before` to `after`: what its undo queued, or with redo, what the
@@ -231,10 +249,10 @@ namespace
     };
 }
 
-TEST_F (AppChainNodeCallbacks, RedoneDevicesOfTheMasterAndEscapedTypes)
+TEST_F (CoreChainNodeCallbacks, RedoneDevicesOfTheMasterAndEscapedTypes)
 {
-    auto& master = *w->nodeForTrack ("master");
-    auto& vox = s->chainOf ("Vox");
+    auto& master = *nodeFor ("master");
+    auto& vox = chainOf ("Vox");
 
     struct Case { const char* what; te::DeviceChainPlugin* chain; const char* after; const char* first; };
     const Case cases[] = {
@@ -259,10 +277,10 @@ TEST_F (AppChainNodeCallbacks, RedoneDevicesOfTheMasterAndEscapedTypes)
     }
 }
 
-TEST_F (AppChainNodeCallbacks, WidthsKeysAndChannelsOutsideTheMap)
+TEST_F (CoreChainNodeCallbacks, WidthsKeysAndChannelsOutsideTheMap)
 {
-    auto& master = *w->nodeForTrack ("master");
-    auto& vox = s->chainOf ("Vox");
+    auto& master = *nodeFor ("master");
+    auto& vox = chainOf ("Vox");
 
     // The master's width is no strip width and no device number: nothing.
     auto queued = stepBack (master, R"({"entries": [{"type": "width", "width": 1.5}]})", R"({"entries": [{"type": "width", "width": 0.5}]})", false);
@@ -278,13 +296,13 @@ TEST_F (AppChainNodeCallbacks, WidthsKeysAndChannelsOutsideTheMap)
     EXPECT_TRUE (queued.contains ("/api/set_duck?key=none&stem=Vox")) << queued.joinIntoString ("\n");
 
     // A node whose channel left the map reports nothing.
-    auto& kick = s->chainOf ("Kick");
-    w->trackedNodes.erase ("Kick");
+    auto& kick = chainOf ("Kick");
+    nodes().erase ("Kick");
     queued = stepBack (kick, R"({"entries": [{"type": "comp", "ratio": 2.0}]})", R"({"entries": [{"type": "comp", "ratio": 3.0}]})", false);
     EXPECT_TRUE (queued.isEmpty()) << queued.joinIntoString ("\n");
 }
 
-TEST_F (AppChainNodeCallbacks, FadersMovedThroughTheEngineParameter)
+TEST_F (CoreChainNodeCallbacks, FadersMovedThroughTheEngineParameter)
 {
     struct Case { const char* channel; const char* coedit; };
     const Case cases[] = {
@@ -295,7 +313,7 @@ TEST_F (AppChainNodeCallbacks, FadersMovedThroughTheEngineParameter)
 
     for (const auto& c : cases)
     {
-        auto* chain = w->nodeForTrack (c.channel);
+        auto* chain = nodeFor (c.channel);
         ASSERT_NE (chain, nullptr) << c.channel;
         auto fader = chain->scalarParamFor ("gain.gain_db");
         ASSERT_NE (fader, nullptr) << c.channel;

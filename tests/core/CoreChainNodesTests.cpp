@@ -1,0 +1,199 @@
+// A session's chain-node map: a prune drops exactly the nodes whose plug-in left the edit, also
+// when it finds the edit's tree as it last walked it; lookups are exact and wire a node once;
+// wired chains report their changes as co-edits; duck sidechains follow their triggers.
+#include "daw/core/ChainHooks.h"
+#include "daw/core/ChainNodes.h"
+#include "daw/core/brain/MixApply.h"
+#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawOpening.h"
+
+#include "engine/model/PluginCache.h"
+#include "tests/support/CoreSessionFixture.h"
+
+#include <functional>
+
+namespace core_chain_nodes_tests
+{
+    namespace te = tracktion::engine;
+
+    class CoreChainNodes : public qtest::SessionTest
+    {
+    protected:
+        std::map<juce::String, te::DeviceChainPlugin*>& nodes() { return session->mixResults().chainNodes; }
+        void prune() { dawcore::chainnodes::prune (*session); }
+        te::DeviceChainPlugin* nodeFor (const juce::String& id) { return dawcore::chainhooks::wiredNode (*session, id); }
+
+        /** The edit holds audio tracks of these names first, and they and the master have
+            their chains mapped. */
+        void openWith (const juce::StringArray& names)
+        {
+            edit().ensureNumberOfAudioTracks (names.size());
+
+            for (int i = 0; i < names.size(); ++i)
+                te::getAudioTracks (edit())[i]->setName (names[i]);
+
+            nodes() = dawsession::insertTrackedNodes (edit(), names);
+        }
+
+        static juce::var chainWith (juce::Array<juce::var> entries)
+        {
+            auto* o = new juce::DynamicObject();
+            o->setProperty ("entries", entries);
+            return juce::var (o);
+        }
+
+        static juce::var entry (std::initializer_list<std::pair<const char*, juce::var>> pairs)
+        {
+            auto* o = new juce::DynamicObject();
+
+            for (auto& [k, v] : pairs)
+                o->setProperty (k, v);
+
+            return juce::var (o);
+        }
+    };
+}
+
+using namespace core_chain_nodes_tests;
+
+TEST_F (CoreChainNodes, APruneDropsExactlyTheNodesWhosePlugInLeftTheEdit)
+{
+    te::DeviceChainPlugin* chainA = nullptr;
+    te::DeviceChainPlugin* chainB = nullptr;
+    auto* trackA = dawsession::addBlankAudioTrack (edit(), "PruneA", &chainA);
+    auto* trackB = dawsession::addBlankAudioTrack (edit(), "PruneB", &chainB);
+    ASSERT_NE (trackA, nullptr);
+    ASSERT_NE (trackB, nullptr);
+    ASSERT_NE (chainA, nullptr);
+    ASSERT_NE (chainB, nullptr);
+    nodes()["PruneA"] = chainA;
+    nodes()["PruneB"] = chainB;
+    prune();
+
+    // Made by the cache but never put on a track: not in the edit.
+    const auto loose = edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+    ASSERT_NE (dynamic_cast<te::DeviceChainPlugin*> (loose.get()), nullptr);
+
+    struct Step { const char* what; std::function<void()> change; juce::StringArray gone; };
+    const Step steps[] = {
+        { "nothing", [] {}, {} },
+        { "a prune again with nothing changed", [] {}, {} },
+        { "a node of no plug-in", [&] { nodes()["PruneNull"] = nullptr; }, { "PruneNull" } },
+        { "a node of a plug-in outside the edit", [&] { nodes()["PruneLoose"] = dynamic_cast<te::DeviceChainPlugin*> (loose.get()); },
+          { "PruneLoose" } },
+        { "a node moved onto a plug-in outside the edit", [&] { nodes()["PruneA"] = dynamic_cast<te::DeviceChainPlugin*> (loose.get()); },
+          { "PruneA" } },
+        { "a track deleted", [&] { edit().deleteTrack (trackB); }, { "PruneB" } },
+        { "a track's chain put back under its name", [&] { nodes()["PruneA"] = chainA; }, {} },
+        { "that chain taken off its track", [&] { chainA->removeFromParent(); }, { "PruneA" } },
+    };
+
+    for (const auto& step : steps)
+    {
+        juce::StringArray before;
+        for (const auto& [id, node] : nodes())
+            before.add (id);
+
+        step.change();
+
+        for (const auto& [id, node] : nodes())
+            if (! before.contains (id))
+                before.add (id);
+
+        prune();
+
+        for (const auto& id : before)
+            EXPECT_EQ (nodes().count (id) == 0, step.gone.contains (id)) << step.what << ": " << id;
+    }
+}
+
+TEST_F (CoreChainNodes, LookupIsExactAndWiresOnce)
+{
+    openWith ({ "Vox", "Bass" });
+
+    struct Case { const char* id; bool found; };
+    const Case cases[] = { { "Vox", true }, { "vox", false }, { "VOX", false }, { "master", true }, { "Drums", false }, { "", false } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (nodeFor (c.id) != nullptr, c.found) << c.id;
+
+    auto* vox = nodeFor ("Vox");
+    ASSERT_NE (vox, nullptr);
+    EXPECT_TRUE (vox->isWired());
+    EXPECT_NE (vox->onLevelChange, nullptr);
+    EXPECT_NE (vox->onChainStructure, nullptr);
+
+    // A second lookup keeps the hooks it found.
+    bool ownHookRan = false;
+    vox->onParameterChange = [&ownHookRan] (const juce::String&, int, const juce::String&, double) { ownHookRan = true; };
+    EXPECT_EQ (nodeFor ("Vox"), vox);
+    vox->onParameterChange ("comp", 0, "ratio", 2.0);
+    EXPECT_TRUE (ownHookRan);
+
+    // A rack's chain is answered but never wired.
+    auto* bass = nodes()["Bass"];
+    nodes().erase ("Bass");
+    nodes()["rack:1/0"] = bass;
+    EXPECT_EQ (nodeFor ("rack:1/0"), bass);
+    EXPECT_FALSE (bass->isWired());
+}
+
+TEST_F (CoreChainNodes, WiredChainsReportTheirChangesAsCoedits)
+{
+    openWith ({ "Vox" });
+    auto* vox = nodeFor ("Vox");
+    ASSERT_NE (vox, nullptr);
+    const auto before = host.coedits.size();
+
+    vox->setChain (chainWith ({ entry ({ { "type", "gain" }, { "gain_db", 0.0 } }),
+                                entry ({ { "type", "comp" }, { "enabled", true }, { "ratio", 2.0 } }) }));
+    vox->setChain (chainWith ({ entry ({ { "type", "gain" }, { "gain_db", -3.0 } }),
+                                entry ({ { "type", "comp" }, { "enabled", false }, { "ratio", 4.0 } }) }));
+    vox->setChain (chainWith ({ entry ({ { "type", "gain" }, { "gain_db", -3.0 } }) }));
+
+    auto coedits = host.coedits;
+    coedits.removeRange (0, before);
+    EXPECT_EQ (coedits, juce::StringArray ({ "/api/add_device?device_type=comp&stem=Vox",
+                                             "/api/device_param?device_type=comp&occurrence=0&param=ratio&value=2.0000&stem=Vox",
+                                             "/api/device_order?order=comp#0&after=-&stem=Vox",
+                                             "/api/set_stem?stem=Vox&gain_db=-3.00",
+                                             "/api/device_param?stem=Vox&device_type=comp&occurrence=0&param=ratio&value=4.0000",
+                                             "/api/device_enabled?device_type=comp&occurrence=0&enabled=false&stem=Vox",
+                                             "/api/remove_device?device_type=comp&occurrence=0&stem=Vox" }))
+        << coedits.joinIntoString ("\n");
+}
+
+TEST_F (CoreChainNodes, DuckingChainsGetTheirTriggerTrackAsSidechain)
+{
+    openWith ({ "Vox", "Bass", "Pad" });
+    auto duckOn = [] (const juce::String& stem)
+    {
+        return chainWith ({ entry ({ { "type", "duck" }, { "key_stem_id", stem } }) });
+    };
+
+    // What the session window's wireDuckSidechains does: the map pruned, then each ducker wired.
+    auto wire = [this]
+    {
+        prune();
+        dawcore::mixapply::wireDuckSidechains (nodes());
+    };
+
+    nodes()["Bass"]->setChain (duckOn ("Vox"));
+    nodes()["Pad"]->setChain (duckOn ("Pad"));       // keyed by itself
+    nodes()["master"]->setChain (duckOn ("Vox"));    // the master never ducks
+
+    wire();
+
+    EXPECT_EQ (nodes()["Bass"]->getSidechainSourceID(), trackNamed ("Vox")->itemID);
+    EXPECT_FALSE (nodes()["Pad"]->hasSidechainSource());
+    EXPECT_FALSE (nodes()["master"]->hasSidechainSource());
+
+    // The trigger's track goes: the map loses it and the source is cleared.
+    edit().deleteTrack (trackNamed ("Vox"));
+    wire();
+
+    EXPECT_EQ (nodes().count ("Vox"), 0u);
+    EXPECT_EQ (nodeFor ("Vox"), nullptr);
+    EXPECT_FALSE (nodes()["Bass"]->hasSidechainSource());
+}
