@@ -6,6 +6,7 @@
 #include "daw/core/RoutingOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/SurfaceWiring.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
@@ -19,6 +20,8 @@
 #include "engine/model/MuteSoloBatch.h"
 #include "engine/model/PluginList.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/model/automation/AutomationCurve.h"
 
 #include <optional>
 
@@ -181,6 +184,30 @@ bool takesPartInSelection (const juce::String& key)
 {
     return key.isNotEmpty() && key != "master" && ! key.startsWith ("vca:");
 }
+
+bool volumeAutomated (Session& session, const juce::String& key)
+{
+    if (session.edit() == nullptr)
+        return false;
+
+    // The chain registered for the channel (a session nothing shows finds it in the edit).
+    const auto& nodes = session.mixResults().chainNodes;
+    const auto found = nodes.find (key);
+    auto* chain = found != nodes.end() ? found->second : (nodes.empty() ? chainFor (session, key) : nullptr);
+
+    if (chain != nullptr)
+    {
+        for (const auto& lane : chain->getLanes())
+            if (lane.param == "gain.gain_db")
+                return ! lane.points.empty();
+
+        return false;
+    }
+
+    auto* track = session.tracks().trackById (key);
+    auto* volume = track != nullptr ? track->getVolumePlugin() : nullptr;
+    return volume != nullptr && volume->volParam != nullptr && volume->volParam->getCurve().getNumPoints() > 0;
+}
 }
 
 namespace dawcore::channelflags
@@ -246,5 +273,34 @@ void solo (Session& session, const juce::String& key, bool on, bool keepOthers)
 
     batch.reset();
     set (session, key, false, on);
+}
+}
+
+namespace dawcore::channelflags
+{
+juce::String arm (Session& session, const juce::String& key)
+{
+    const auto& implicitArm = session.recordArms().implicitArmTrack;
+    const bool on = (implicitArm.isNotEmpty() && implicitArm == key) || ! channelreads::isArmed (session, key);
+    juce::String message;
+
+    for (const auto& target : channelreads::keyTargets (session, key))
+    {
+        if (! channelreads::takesPartInSelection (target) || target.startsWith ("bus:") || target.startsWith ("return:"))
+            continue;
+
+        auto* args = new juce::DynamicObject();
+        args->setProperty ("track", target);
+        args->setProperty ("on", on);
+        const auto reply = session.run ("record.arm", juce::var (args));
+
+        if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok") && message.isEmpty())
+        {
+            const auto error = object->getProperty ("error");
+            message = error.isVoid() || error.toString().isEmpty() ? juce::String ("couldn't arm") : error.toString();
+        }
+    }
+
+    return message;
 }
 }
