@@ -10,12 +10,16 @@
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
+#include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/inputs/EditInputDevices.h"
 #include "engine/inputs/InputDeviceInstance.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/VCAPlugin.h"
 #include "engine/model/EngineConstants.h"
 #include "engine/model/MuteSoloBatch.h"
 #include "engine/model/PluginList.h"
@@ -207,6 +211,44 @@ bool volumeAutomated (Session& session, const juce::String& key)
     auto* track = session.tracks().trackById (key);
     auto* volume = track != nullptr ? track->getVolumePlugin() : nullptr;
     return volume != nullptr && volume->volParam != nullptr && volume->volParam->getCurve().getNumPoints() > 0;
+}
+
+bool metersLive (Session& session, const juce::String& key)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return false;
+
+    const bool playing = edit->getTransport().isPlaying();
+    const auto& nodes = session.mixResults().chainNodes;
+    const auto found = nodes.find (key);
+    auto* chain = found != nodes.end() ? found->second : nullptr;
+
+    if (key == "master")
+        return playing || (chain != nullptr && chain->metersActive());
+
+    if (playing)
+        return ! (session.deck().playback && ! session.deck().pending);
+
+    return chain != nullptr && chain->metersActive();
+}
+
+float vcaGainDb (Session& session, const juce::String& vcaName)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return 0.0f;
+
+    for (auto* folder : dawsession::vcaFolders (*edit))
+        if (folder->getName() == vcaName)
+            if (auto* vca = folder->getVCAPlugin())
+                return vca->getVolumeDb();
+            else
+                return 0.0f;
+
+    return 0.0f;
 }
 }
 

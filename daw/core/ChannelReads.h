@@ -51,6 +51,14 @@ namespace dawcore
         /** The channel's fader is automated: its device chain's fader lane holds points, or
             (without a chain) its track's volume curve does. */
         bool volumeAutomated (Session&, const juce::String& key);
+
+        /** The channel's meters move: the master's while the edit plays or its chain meters,
+            another channel's while the edit plays (not while the launcher deck has taken
+            playback over and runs), else while its chain meters. */
+        bool metersLive (Session&, const juce::String& key);
+
+        /** The VCA group's fader level in dB; 0 for a name no VCA has. */
+        float vcaGainDb (Session&, const juce::String& vcaName);
     }
 
     /** A channel's mute and solo keys across the selection (daw/core/ChannelReads.cpp). */

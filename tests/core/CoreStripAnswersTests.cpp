@@ -1,14 +1,15 @@
-// What a channel strip's keys ask of a headless session: the arm key across a selection that
-// moves together (buses and returns left out, a refusal said once), and whether a fader is
-// automated, by its chain's fader lane or, without a chain, by its track's volume curve.
+// What a channel strip's keys and readings ask of a headless session: the arm key across a
+// selection that moves together (buses and returns left out, a refusal said once), whether a
+// fader is automated (its chain's fader lane or, without a chain, its track's volume curve),
+// a VCA strip's level, and when the meters move.
 #include "daw/core/ChannelReads.h"
 #include "tests/core/CoreChannelFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/SteadyInput.h"
 
 #include "engine/devices/DeviceManager.h"
-
 #include "engine/model/EditTracks.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/model/automation/AutomationCurve.h"
 
 namespace core_strip_answers_tests
@@ -89,4 +90,38 @@ TEST_F (CoreStripAnswers, AFaderIsAutomatedByItsChainsFaderLaneElseByItsTracksVo
     plain->getVolumePlugin()->volParam->getCurve().addPoint (te::TimePosition::fromSeconds (1.0), 0.5f, 0.0f);
     EXPECT_TRUE (dawcore::channelreads::volumeAutomated (*session, "Plain"));
     EXPECT_FALSE (dawcore::channelreads::volumeAutomated (*session, "Nobody"));
+}
+
+TEST_F (CoreStripAnswers, AVcaStripShowsItsFoldersLevelAndTheMetersMoveWhileTheEditPlays)
+{
+    const auto made = ok ("vca.create", R"({"members": ["Vox", "Kick"]})");
+    const auto name = made["name"].toString();
+    ASSERT_TRUE (name.isNotEmpty());
+    EXPECT_EQ (dawcore::channelreads::vcaGainDb (*session, name), 0.0f);
+    ok ("vca.set", R"({"name": ")" + name + R"(", "gain_db": -6})");
+    EXPECT_NEAR (dawcore::channelreads::vcaGainDb (*session, name), -6.0f, 0.01f);
+    EXPECT_EQ (dawcore::channelreads::vcaGainDb (*session, "nobody"), 0.0f);
+
+    // Stopped with no chain metering: nothing moves; playing: every channel does, until the
+    // launcher deck has taken playback over.
+    auto& transport = edit().getTransport();
+    transport.ensureContextAllocated (true);
+
+    for (auto* key : { "master", "Vox", "bus:Drums" })
+        EXPECT_FALSE (dawcore::channelreads::metersLive (*session, key)) << key;
+
+    transport.play (false);
+    ASSERT_TRUE (transport.isPlaying());
+
+    for (auto* key : { "master", "Vox", "bus:Drums" })
+        EXPECT_TRUE (dawcore::channelreads::metersLive (*session, key)) << key;
+
+    session->deck().playback = true;
+    session->deck().pending = true;
+    EXPECT_TRUE (dawcore::channelreads::metersLive (*session, "Vox")) << "a deck still waiting to start leaves them moving";
+    session->deck().pending = false;
+    EXPECT_FALSE (dawcore::channelreads::metersLive (*session, "Vox"));
+    EXPECT_TRUE (dawcore::channelreads::metersLive (*session, "master")) << "the master's meter always moves while playing";
+    session->deck().playback = false;
+    transport.stop (false, false);
 }
