@@ -6,31 +6,11 @@
 #include "tests/app/AppRoutingFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInCoedits.h"
 
 namespace
 {
     using namespace app_routing;
-
-    /** The co-edits of every "coedit" request the stand-in received, one list per request. */
-    std::vector<juce::StringArray> undoCoeditRequests (const juce::File& record)
-    {
-        std::vector<juce::StringArray> requests;
-
-        for (const auto& line : qtest::standInReceived (record))
-            if (line["method"].toString() == "coedit")
-                if (auto* list = line["params"]["urls"].getArray())
-                {
-                    juce::StringArray urls;
-
-                    // A routing change arrives as an object: written as the window queues it.
-                    for (auto& url : *list)
-                        urls.add (url.isObject() ? juce::JSON::toString (url, true) : url.toString());
-
-                    requests.push_back (urls);
-                }
-
-        return requests;
-    }
 
     juce::var undoJson (const char* text) { return juce::JSON::parse (juce::String::fromUTF8 (text)); }
 
@@ -79,7 +59,7 @@ namespace
             record.deleteFile();
             call();
             settle();
-            const auto requests = undoCoeditRequests (record);
+            const auto requests = qtest::standInCoeditRequests (record);
             EXPECT_LE (requests.size(), 1u) << "the co-edits travel in one request";
             return requests.empty() ? juce::StringArray() : requests.front();
         }

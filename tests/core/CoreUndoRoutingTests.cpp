@@ -8,30 +8,10 @@
 #include "tests/core/CoreRoutingFixture.h"
 #include "tests/support/CoreStandInFixture.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInCoedits.h"
 
 namespace core_undo_routing_tests
 {
-    /** The co-edits of every "coedit" request the stand-in received, one list per request. */
-    std::vector<juce::StringArray> coeditRequests (const juce::File& record)
-    {
-        std::vector<juce::StringArray> requests;
-
-        for (const auto& line : qtest::standInReceived (record))
-            if (line["method"].toString() == "coedit")
-                if (auto* list = line["params"]["urls"].getArray())
-                {
-                    juce::StringArray urls;
-
-                    // A routing change arrives as an object: written as the session queues it.
-                    for (auto& url : *list)
-                        urls.add (url.isObject() ? juce::JSON::toString (url, true) : url.toString());
-
-                    requests.push_back (urls);
-                }
-
-        return requests;
-    }
-
     juce::var json (const char* text) { return juce::JSON::parse (juce::String::fromUTF8 (text)); }
 
     /** The routing song with the stand-in brain; each case makes the song afresh. */
@@ -55,7 +35,7 @@ namespace core_undo_routing_tests
             recordFile.deleteFile();
             dawcore::undorouting::reconcile (*session);
             settle();
-            const auto requests = coeditRequests (recordFile);
+            const auto requests = qtest::standInCoeditRequests (recordFile);
             EXPECT_LE (requests.size(), 1u) << "the co-edits travel in one request";
             return requests.empty() ? juce::StringArray() : requests.front();
         }
