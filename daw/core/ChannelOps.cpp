@@ -137,6 +137,22 @@ void recolourTrack (Session& session, const juce::String& name, juce::Colour col
     session.host().coloursChanged();
 }
 
+void colourGroup (Session& session, const juce::String& name, juce::Colour colour)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    session.turns().openUserEditStep (edit->getUndoManager(), "recolour track");
+
+    for (const auto& member : groupFamilyNames (*edit, name))
+        if (auto* track = session.tracks().trackByExactName (member))
+            track->setColour (colour);
+
+    session.host().coloursChanged();
+}
+
 bool takeInProgress (Session& session)
 {
     auto* edit = session.edit();

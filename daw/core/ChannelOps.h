@@ -45,6 +45,12 @@ namespace dawcore
             colours changed. Nothing for a name no track has. */
         void recolourTrack (Session&, const juce::String& name, juce::Colour colour, bool openStep);
 
+        /** Gives every track of the named track's group (the group's bus and its member lanes,
+            groupFamilyNames) the colour, as a "recolour track" step of its own (the colours
+            never join the step before); the host hears that the colours changed. Nothing
+            without an edit; a name in no group changes nothing in the edit. */
+        void colourGroup (Session&, const juce::String& name, juce::Colour colour);
+
         /** A take is being recorded: the host's own, or the edit's transport records. */
         bool takeInProgress (Session&);
 

@@ -6,19 +6,26 @@
 #include "daw/core/RoutingOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/SurfaceWiring.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
+#include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/inputs/EditInputDevices.h"
 #include "engine/inputs/InputDeviceInstance.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/VCAPlugin.h"
 #include "engine/model/EngineConstants.h"
 #include "engine/model/MuteSoloBatch.h"
 #include "engine/model/PluginList.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/model/automation/AutomationCurve.h"
 
 #include <optional>
 
@@ -181,6 +188,68 @@ bool takesPartInSelection (const juce::String& key)
 {
     return key.isNotEmpty() && key != "master" && ! key.startsWith ("vca:");
 }
+
+bool volumeAutomated (Session& session, const juce::String& key)
+{
+    if (session.edit() == nullptr)
+        return false;
+
+    // The chain registered for the channel (a session nothing shows finds it in the edit).
+    const auto& nodes = session.mixResults().chainNodes;
+    const auto found = nodes.find (key);
+    auto* chain = found != nodes.end() ? found->second : (nodes.empty() ? chainFor (session, key) : nullptr);
+
+    if (chain != nullptr)
+    {
+        for (const auto& lane : chain->getLanes())
+            if (lane.param == "gain.gain_db")
+                return ! lane.points.empty();
+
+        return false;
+    }
+
+    auto* track = session.tracks().trackById (key);
+    auto* volume = track != nullptr ? track->getVolumePlugin() : nullptr;
+    return volume != nullptr && volume->volParam != nullptr && volume->volParam->getCurve().getNumPoints() > 0;
+}
+
+bool metersLive (Session& session, const juce::String& key)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return false;
+
+    const bool playing = edit->getTransport().isPlaying();
+    const auto& nodes = session.mixResults().chainNodes;
+    const auto found = nodes.find (key);
+    auto* chain = found != nodes.end() ? found->second : nullptr;
+
+    if (key == "master")
+        return playing || (chain != nullptr && chain->metersActive());
+
+    if (playing)
+        return ! (session.deck().playback && ! session.deck().pending);
+
+    return chain != nullptr && chain->metersActive();
+}
+
+float vcaGainDb (Session& session, const juce::String& vcaName)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return 0.0f;
+
+    for (auto* folder : dawsession::vcaFolders (*edit))
+        if (folder->getName() == vcaName)
+            if (auto* vca = folder->getVCAPlugin())
+                return vca->getVolumeDb();
+            else
+                return 0.0f;
+
+    return 0.0f;
+}
 }
 
 namespace dawcore::channelflags
@@ -246,5 +315,34 @@ void solo (Session& session, const juce::String& key, bool on, bool keepOthers)
 
     batch.reset();
     set (session, key, false, on);
+}
+}
+
+namespace dawcore::channelflags
+{
+juce::String arm (Session& session, const juce::String& key)
+{
+    const auto& implicitArm = session.recordArms().implicitArmTrack;
+    const bool on = (implicitArm.isNotEmpty() && implicitArm == key) || ! channelreads::isArmed (session, key);
+    juce::String message;
+
+    for (const auto& target : channelreads::keyTargets (session, key))
+    {
+        if (! channelreads::takesPartInSelection (target) || target.startsWith ("bus:") || target.startsWith ("return:"))
+            continue;
+
+        auto* args = new juce::DynamicObject();
+        args->setProperty ("track", target);
+        args->setProperty ("on", on);
+        const auto reply = session.run ("record.arm", juce::var (args));
+
+        if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok") && message.isEmpty())
+        {
+            const auto error = object->getProperty ("error");
+            message = error.isVoid() || error.toString().isEmpty() ? juce::String ("couldn't arm") : error.toString();
+        }
+    }
+
+    return message;
 }
 }

@@ -47,6 +47,18 @@ namespace dawcore
 
         /** A channel a key across the selection acts on: not the master, not a VCA. */
         bool takesPartInSelection (const juce::String& key);
+
+        /** The channel's fader is automated: its device chain's fader lane holds points, or
+            (without a chain) its track's volume curve does. */
+        bool volumeAutomated (Session&, const juce::String& key);
+
+        /** The channel's meters move: the master's while the edit plays or its chain meters,
+            another channel's while the edit plays (not while the launcher deck has taken
+            playback over and runs), else while its chain meters. */
+        bool metersLive (Session&, const juce::String& key);
+
+        /** The VCA group's fader level in dB; 0 for a name no VCA has. */
+        float vcaGainDb (Session&, const juce::String& vcaName);
     }
 
     /** A channel's mute and solo keys across the selection (daw/core/ChannelReads.cpp). */
@@ -61,5 +73,12 @@ namespace dawcore
         /** Solos the key's channels; soloing on without `keepOthers` first takes every other
             track's solo off. */
         void solo (Session&, const juce::String& key, bool on, bool keepOthers);
+
+        /** The strip's arm key: arms every plain track the key acts on (keyTargets, no bus,
+            return, VCA or master) through "record.arm", or disarms them when the key's track
+            is armed (the track the focus armed by itself counts as not armed: the key arms
+            it for good). Answers the first refusal ("couldn't arm" when it says nothing);
+            empty when every track took it. */
+        juce::String arm (Session&, const juce::String& key);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/export/ExportFolders.h"
 #include "daw/export/ExportStems.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -146,17 +147,4 @@ namespace dawexport
     private:
         JUCE_DECLARE_WEAK_REFERENCEABLE (ExportPanel)
     };
-}
-
-namespace dawexport
-{
-    /** The full path of the folder offered for a stored "exportFolder": the project's
-        "bounces" for an empty value or one starting with "..", an absolute path as it is,
-        and any other relative path folded against the project, offered only when it stays
-        inside the project (else "bounces" again). */
-    juce::String folderToOffer (const juce::File& projectFolder, const juce::String& stored);
-
-    /** What "exportFolder" stores for a chosen folder: empty for a relative one, "." for the
-        project, the relative path for a folder inside it, else the full path. */
-    juce::String folderToStore (const juce::File& projectFolder, const juce::File& chosen);
 }

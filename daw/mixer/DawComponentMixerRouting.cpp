@@ -6,6 +6,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChannelReads.h"
+#include "daw/core/StripReads.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
@@ -38,43 +39,13 @@ namespace
         return juce::var (object);
     }
 
-    /** The outputs a track strip offers: master, groups, other tracks, sends only, devices. */
+    /** The outputs a track strip offers (dawcore::stripreads::trackOutputChoices). */
     std::vector<ChannelStrip::OutputTarget> trackOutputList (DawComponent& w, const juce::String& name)
     {
-        std::vector<ChannelStrip::OutputTarget> list { { "master", "Master", false } };
-        bool first = true;
+        std::vector<ChannelStrip::OutputTarget> list;
 
-        for (const auto& group : routingGroupNames (w))
-        {
-            list.push_back ({ group, group.toUpperCase(), first });
-            first = false;
-        }
-
-        if (auto* self = w.trackByExactName (name); self != nullptr && w.getEdit() != nullptr)
-        {
-            first = true;
-
-            for (auto* other : te::getAudioTracks (*w.getEdit()))
-            {
-                const auto otherName = other->getName();
-
-                if (other == self || otherName.startsWith ("bus:") || otherName.startsWith ("return:") || otherName == "sink:null"
-                    || other->getOutput().feedsInto (self))
-                    continue;
-
-                list.push_back ({ "track:" + otherName, otherName, first });
-                first = false;
-            }
-        }
-
-        list.push_back ({ "sends_only", "Sends Only", true });
-        first = true;
-
-        for (const auto& out : dawsession::listAudioOutputs (w.getEngine()))
-        {
-            list.push_back ({ "ext:" + out.id, out.name, first });
-            first = false;
-        }
+        for (const auto& choice : dawcore::stripreads::trackOutputChoices (w.getSession(), name))
+            list.push_back ({ choice.value, choice.label, choice.startsSection });
 
         return list;
     }
@@ -222,16 +193,8 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     strip.setIoInput (midi);
     strip.onConfigureInputs = [self] { self->showAudioInputConfig(); };
 
-    strip.currentMonitor = [self, key]
-    {
-        auto* t = self->trackByExactName (key);
+    strip.currentMonitor = [self, key] { return dawcore::stripreads::monitorShown (*self->session, key); };
 
-        if (t == nullptr || self->edit == nullptr || dawsession::trackMonitorDestinations (*self->edit, *t).isEmpty())
-            return juce::String();
-
-        const auto mode = dawsession::trackMonitorMode (*self->edit, *t);
-        return juce::String (mode == 0 ? "off" : mode == 2 ? "in" : "auto");
-    };
     strip.onMonitor = [self, key] (const juce::String& mode)
     {
         self->invokeChecked (dawcmd::idForKey ("track.set_monitor"), routingArgs ({ { "track", key }, { "monitor", mode } }));
@@ -240,12 +203,8 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     if (! midi)
     {
         strip.inputSources = [] { return juce::StringArray { "Ext. In", "No Input" }; };
-        strip.currentInputSource = [self, key]
-        {
-            auto* t = self->trackByExactName (key);
-            const bool has = t != nullptr && self->edit != nullptr && dawsession::trackInputName (*self->edit, *t).isNotEmpty();
-            return juce::String (has ? "Ext. In" : "No Input");
-        };
+        strip.currentInputSource = [self, key] { return dawcore::stripreads::inputSourceShown (*self->session, key); };
+
         strip.onInputSource = [self, key] (const juce::String& pick)
         {
             if (pick == "No Input")
@@ -262,28 +221,16 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
             if (t == nullptr || self->edit == nullptr || dawsession::trackInputName (*self->edit, *t).isNotEmpty())
                 return;
 
-            for (const auto& input : dawsession::listWaveInputs (self->engine))
-                if (input.enabled)
-                {
-                    self->setTrackInputFromUi (key, input.name);
-                    return;
-                }
+            if (const auto enabled = dawcore::stripreads::enabledAudioInputs (*self->session); ! enabled.isEmpty())
+            {
+                self->setTrackInputFromUi (key, enabled[0]);
+                return;
+            }
 
             self->setStatus ("No enabled audio input - use Configure...");
         };
-        strip.inputChannels = [self]
-        {
-            juce::StringArray names;
-            for (const auto& input : dawsession::listWaveInputs (self->engine))
-                if (input.enabled)
-                    names.add (input.name);
-            return names;
-        };
-        strip.currentInputChannel = [self, key]
-        {
-            auto* t = self->trackByExactName (key);
-            return t != nullptr && self->edit != nullptr ? dawsession::trackInputName (*self->edit, *t) : juce::String();
-        };
+        strip.inputChannels = [self] { return dawcore::stripreads::enabledAudioInputs (*self->session); };
+        strip.currentInputChannel = [self, key] { return dawcore::stripreads::inputChannelShown (*self->session, key); };
         strip.onInputChannel = [self, key] (const juce::String& pick) { self->setTrackInputFromUi (key, pick); };
         return;
     }
@@ -297,16 +244,8 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
         names.add ("No Input");
         return names;
     };
-    strip.currentInputSource = [self, key]
-    {
-        auto* t = self->trackByExactName (key);
+    strip.currentInputSource = [self, key] { return dawcore::stripreads::inputSourceShown (*self->session, key); };
 
-        if (t == nullptr || self->edit == nullptr)
-            return juce::String ("No Input");
-
-        const auto name = dawsession::trackMidiInputName (*self->edit, *t);
-        return name.isEmpty() ? juce::String ("No Input") : name == "*" ? juce::String ("All Ins") : name;
-    };
     strip.onInputSource = [self, key] (const juce::String& pick)
     {
         const auto input = pick == "All Ins" ? juce::String ("all") : pick == "No Input" ? juce::String ("none") : pick;
@@ -319,31 +258,8 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
             names.add ("Ch. " + juce::String (ch));
         return names;
     };
-    strip.currentInputChannel = [self, key]
-    {
-        auto* t = self->trackByExactName (key);
+    strip.currentInputChannel = [self, key] { return dawcore::stripreads::inputChannelShown (*self->session, key); };
 
-        if (t == nullptr || self->edit == nullptr)
-            return juce::String();
-
-        const auto names = dawsession::trackMidiInputNames (*self->edit, *t);
-
-        if (names.isEmpty())
-            return juce::String();
-
-        for (const auto& input : dawsession::midiInputs (self->engine))
-            if (input.name == names[0])
-            {
-                const auto mask = (unsigned) input.channels & 0xffffu;
-                if (mask != 0 && (mask & (mask - 1)) == 0)
-                    for (int bit = 0; bit < 16; ++bit)
-                        if (mask == (1u << bit))
-                            return "Ch. " + juce::String (bit + 1);
-                break;
-            }
-
-        return juce::String ("All Channels");
-    };
     strip.onInputChannel = [self, key] (const juce::String& pick)
     {
         auto* t = self->trackByExactName (key);

@@ -60,27 +60,7 @@ bool DawComponent::isTrackArmed (const juce::String& key)
 
 void DawComponent::armTrackFromUi (const juce::String& key)
 {
-    const bool on = (implicitArmTrackName.isNotEmpty() && implicitArmTrackName == key) || ! isTrackArmed (key);
-    juce::String message;
-
-    for (const auto& target : stripTargets (key))
-    {
-        if (! takesPartInSelection (target) || target.startsWith ("bus:") || target.startsWith ("return:"))
-            continue;
-
-        auto* args = new juce::DynamicObject();
-        args->setProperty ("track", target);
-        args->setProperty ("on", on);
-        const auto reply = invokeCommand (dawcmd::idForKey ("record.arm"), juce::var (args));
-
-        if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok") && message.isEmpty())
-        {
-            const auto error = object->getProperty ("error");
-            message = error.isVoid() || error.toString().isEmpty() ? juce::String ("couldn't arm") : error.toString();
-        }
-    }
-
-    if (message.isNotEmpty())
+    if (const auto message = dawcore::channelflags::arm (*session, key); message.isNotEmpty())
         setStatus (message);
 }
 
@@ -138,18 +118,7 @@ void DawComponent::endStripGroupDrag()
 
 bool DawComponent::trackVolumeAutomated (const juce::String& key) const
 {
-    if (const auto found = trackedNodes.find (key); found != trackedNodes.end() && found->second != nullptr)
-    {
-        for (const auto& lane : found->second->getLanes())
-            if (lane.param == "gain.gain_db")
-                return ! lane.points.empty();
-
-        return false;
-    }
-
-    auto* track = trackById (key);
-    auto* volume = track != nullptr ? track->getVolumePlugin() : nullptr;
-    return volume != nullptr && volume->volParam != nullptr && volume->volParam->getCurve().getNumPoints() > 0;
+    return dawcore::channelreads::volumeAutomated (*session, key);
 }
 
 void DawComponent::revealStripLane (const juce::String& key, const juce::String& param)

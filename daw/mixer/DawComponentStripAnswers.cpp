@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/ChannelReads.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PopupMenus.h"
@@ -104,20 +105,7 @@ void DawComponent::takeKeysFromTextField()
 
 bool DawComponent::stripMetersLive (const juce::String& key) const
 {
-    if (edit == nullptr)
-        return false;
-
-    const bool playing = edit->getTransport().isPlaying();
-    const auto found = trackedNodes.find (key);
-    auto* chain = found != trackedNodes.end() ? found->second : nullptr;
-
-    if (key == "master")
-        return playing || (chain != nullptr && chain->metersActive());
-
-    if (playing)
-        return ! (launcherPlayback && ! launcherPlaybackPending);
-
-    return chain != nullptr && chain->metersActive();
+    return dawcore::channelreads::metersLive (*session, key);
 }
 
 void DawComponent::openStripDevice (const juce::String& key, const juce::String& type)
@@ -160,17 +148,7 @@ void DawComponent::showStripAddDeviceMenu (ChannelStrip& strip, juce::Rectangle<
 
 float DawComponent::vcaGainOf (const juce::String& vcaName) const
 {
-    if (edit == nullptr)
-        return 0.0f;
-
-    for (auto* folder : dawsession::vcaFolders (*edit))
-        if (folder->getName() == vcaName)
-            if (auto* vca = folder->getVCAPlugin())
-                return vca->getVolumeDb();
-            else
-                return 0.0f;
-
-    return 0.0f;
+    return dawcore::channelreads::vcaGainDb (*session, vcaName);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/mixer/PaletteMenuItem.h"
@@ -55,18 +56,8 @@ juce::String DawComponent::trackDisplayName (const juce::String& id)
 
 void DawComponent::assignColourToGroup (const juce::String& id)
 {
-    if (edit == nullptr)
-        return;
-
-    // One undo step of its own: the family's colours never join the step before it.
-    const auto colour = effectiveTrackColour (id);
-    dawsession::openUserEditStep (edit->getUndoManager(), "recolour track");
-
-    for (const auto& name : dawsession::groupFamilyNames (*this, id))
-        if (auto* track = trackByExactName (name))
-            track->setColour (colour);
-
-    dawsession::recolourRepaint (*this);
+    // The family takes the colour the track shows.
+    dawcore::channelops::colourGroup (*session, id, effectiveTrackColour (id));
 }
 
 juce::PopupMenu DawComponent::buildTrackMenu (const juce::String& id, bool fromStrip, std::function<void (int)>& choose)

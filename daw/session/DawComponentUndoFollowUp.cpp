@@ -1,9 +1,11 @@
 // What an undo or redo leaves beside the edit in the window, brought back in line once the
 // session's own repairs ran (daw/core/SessionUndo.cpp): the stems the brain holds (told by the
 // session, daw/core/UndoStems.h), the chain nodes, the focus and selection, the MIDI mappings,
-// the automation-arm button and the timeline views. The routing report lives in DawComponentUndoRouting.cpp.
+// the automation-arm button and the timeline views. The routing report is the session's
+// (daw/core/UndoRouting.cpp).
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/UndoRouting.h"
 #include "daw/core/UndoStems.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -38,6 +40,11 @@ void DawComponent::historyStepped()
     resyncMidiMappingsAfterUndo();
     refreshAutoArmButton();
     repaintTimeline();
+}
+
+void DawComponent::reconcileRoutingAfterUndo()
+{
+    dawcore::undorouting::reconcile (*session);
 }
 
 bool DawComponent::brainBusy() const

@@ -1,24 +1,16 @@
-// The window's automation targets: the macros, hosted parameters and sends a channel and a
-// name resolve to (their rack made by a command of the window), the key hint of the mode
-// toggles, and the ends of fader rides (where they end and whether the lane's value comes
-// back). The plain channels' parameters and the preferred mode are tested headless.
+// The window's automation targets: the key hint of the mode toggles, and the ends of fader
+// rides (where they end and whether the lane's value comes back). The parameters a channel
+// and a name resolve to and the preferred mode are tested headless.
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/RackMacros.h"
-#include "daw/session/DawBlankTrack.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/window/DawComponent.h"
 #include "daw/window/KeyMappings.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/TransportControl.h"
-#include "engine/plugins/AuxReturnPlugin.h"
-#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "engine/model/racks/RackType.h"
-#include "engine/model/racks/RackTypeList.h"
 #include "tests/app/SessionWindowTestSupport.h"
-#include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/GtestFixtures.h"
 
 namespace
@@ -67,58 +59,6 @@ namespace
             return texts.joinIntoString (" ");
         }
     };
-}
-
-TEST_F (AppAutomationTargets, MacrosHostedParametersAndSendsResolveOnTheirChannels)
-{
-    auto& edit = *w->getEdit();
-
-    // A rack "Drums" with its eight macros on Lead Vox.
-    const auto made = w->invokeCommand (dawcmd::idForKey ("rack.create"), juce::JSON::parse (R"({"track": "Lead Vox", "name": "Drums"})"));
-    ASSERT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made, true);
-    te::RackType* drums = nullptr;
-
-    for (auto* rack : edit.getRackList().getTypes())
-        if (rack->getName() == "Drums")
-            drums = rack;
-
-    ASSERT_NE (drums, nullptr);
-
-    // The hosted test plug-in on Vox.
-    const auto description = hosted_test::describeTestPlugin (edit.engine, "QTestGain");
-    ASSERT_TRUE (description.has_value());
-    auto* hosted = hosted_test::host (edit, track (0), *description, 0);
-    ASSERT_NE (hosted, nullptr);
-    auto* level = hosted_test::paramNamed (*hosted, "Gain");
-    ASSERT_NE (level, nullptr);
-    const int hostedAt = track (0).pluginList.indexOf (hosted);
-
-    // A return "return:1" on bus 1 that Vox sends to.
-    auto* ret = dawsession::addBlankAudioTrack (edit, "return:1", nullptr);
-    ASSERT_NE (ret, nullptr);
-    auto aux = edit.getPluginCache().createNewPlugin (te::AuxReturnPlugin::xmlTypeName, {});
-    dynamic_cast<te::AuxReturnPlugin&> (*aux).setBusNumber (1);
-    ret->pluginList.insertPlugin (aux, 0);
-    auto sendPlugin = edit.getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
-    auto* send = dynamic_cast<te::AuxSendPlugin*> (sendPlugin.get());
-    send->setBusNumber (1);
-    track (0).pluginList.insertPlugin (sendPlugin, track (0).pluginList.size());
-
-    struct Row { const char* channel; juce::String name; te::AutomatableParameter* expected; };
-    const Row rows[] = {
-        { "Lead Vox", "macro:Drums#3", dawrack::macroAt (*drums, 3) },
-        { "Lead Vox", "macro:Drums#8", nullptr },
-        { "Vox", "plugin#" + juce::String (hostedAt) + "." + level->paramID, level },
-        { "Vox", "plugin#" + juce::String (hostedAt + 1) + "." + level->paramID, nullptr },
-        { "Vox", "send:1", send->gainParam.get() },
-        { "Lead Vox", "send:1", nullptr },
-        { "Nobody", "send:1", nullptr },
-    };
-
-    ASSERT_NE (rows[0].expected, nullptr);
-
-    for (const auto& row : rows)
-        EXPECT_EQ (w->automatableParam (row.channel, row.name).get(), row.expected) << row.channel << " " << row.name;
 }
 
 TEST_F (AppAutomationTargets, ARideEndsAtThePlayheadWhilePlaying)

@@ -1,5 +1,5 @@
-// The session window's side of the export window: the folder it offers for the stored
-// choice and what it stores for a chosen one, opening the window once with the stored
+// The session window's side of the export window (the folder it offers and stores is held
+// headless: tests/core/CoreExportFoldersTests.cpp): opening the window once with the stored
 // defaults, starting an export from the panel (and the refusals while another export or
 // errand runs), the callbacks once the window is gone, revealing the file, and one export
 // end to end.
@@ -33,51 +33,6 @@ protected:
         return *panel;
     }
 };
-
-TEST_F (AppExportWindow, TheFolderOfferedForAStoredChoice)
-{
-    const juce::File p ("/work/projects/Song");
-    struct Case { const char* stored; juce::String offered; };
-    const Case cases[] = {
-        { "", "/work/projects/Song/bounces" },
-        { ".", "/work/projects/Song" },
-        { "mixes", "/work/projects/Song/mixes" },
-        { "mixes/final/", "/work/projects/Song/mixes/final" },
-        { "../elsewhere", "/work/projects/Song/bounces" },
-        { "..foo", "/work/projects/Song/bounces" },
-        { "/data/out", "/data/out" },
-        { "a/../../elsewhere", "/work/projects/Song/bounces" },
-        { "./../elsewhere", "/work/projects/Song/bounces" },
-        { "a/./../../../x", "/work/projects/Song/bounces" },
-        { "a/../b", "/work/projects/Song/b" },
-        { "a/..", "/work/projects/Song" },
-    };
-
-    for (auto& c : cases)
-        EXPECT_EQ (dawexport::folderToOffer (p, c.stored), c.offered) << c.stored;
-}
-
-TEST_F (AppExportWindow, WhatAChosenFolderStores)
-{
-    const juce::File p ("/work/projects/Song");
-    struct Case { juce::File chosen; juce::String stored; };
-    const Case cases[] = {
-        { juce::File(), "" },
-        { p, "." },
-        { p.getChildFile ("bounces"), "bounces" },
-        { p.getChildFile ("a/b"), "a/b" },
-        { juce::File ("/data/out"), "/data/out" },
-        { juce::File ("/work/projects/Song2"), "/work/projects/Song2" },
-    };
-
-    for (auto& c : cases)
-    {
-        EXPECT_EQ (dawexport::folderToStore (p, c.chosen), c.stored) << c.chosen.getFullPathName();
-        // Every value stored is offered back as the same folder.
-        if (c.stored.isNotEmpty())
-            EXPECT_EQ (dawexport::folderToOffer (p, c.stored), c.chosen.getFullPathName());
-    }
-}
 
 TEST_F (AppExportWindow, OpensOnceWithTheStoredDefaults)
 {

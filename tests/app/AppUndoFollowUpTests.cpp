@@ -1,37 +1,16 @@
-// What an undo or redo leaves beside the edit, called directly as the undo command calls
-// it: the routing report the real stand-in brain receives as one "coedit" request, the
-// notice about tracks playing where nothing routed them, the stems taken out and brought
-// back, and the focus and the chain nodes after a track went.
-#include "daw/app/StoredIds.h"
-#include "daw/session/DawTrackRouting.h"
+// What an undo or redo leaves beside the edit in the session window, called directly as the
+// undo command calls it: the notice about tracks playing where nothing routed them, shown with
+// the readout the window asks the brain for, the stems taken out and brought back, and the
+// focus and the chain nodes after a track went. (The routing report's co-edits and the
+// notice's words are held headless: tests/core/CoreUndoRoutingTests.cpp.)
 #include "tests/app/AppRoutingFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInCoedits.h"
 
 namespace
 {
     using namespace app_routing;
-
-    /** The co-edits of every "coedit" request the stand-in received, one list per request. */
-    std::vector<juce::StringArray> undoCoeditRequests (const juce::File& record)
-    {
-        std::vector<juce::StringArray> requests;
-
-        for (const auto& line : qtest::standInReceived (record))
-            if (line["method"].toString() == "coedit")
-                if (auto* list = line["params"]["urls"].getArray())
-                {
-                    juce::StringArray urls;
-
-                    // A routing change arrives as an object: written as the window queues it.
-                    for (auto& url : *list)
-                        urls.add (url.isObject() ? juce::JSON::toString (url, true) : url.toString());
-
-                    requests.push_back (urls);
-                }
-
-        return requests;
-    }
 
     juce::var undoJson (const char* text) { return juce::JSON::parse (juce::String::fromUTF8 (text)); }
 
@@ -80,7 +59,7 @@ namespace
             record.deleteFile();
             call();
             settle();
-            const auto requests = undoCoeditRequests (record);
+            const auto requests = qtest::standInCoeditRequests (record);
             EXPECT_LE (requests.size(), 1u) << "the co-edits travel in one request";
             return requests.empty() ? juce::StringArray() : requests.front();
         }
@@ -90,87 +69,6 @@ namespace
 }
 
 //==============================================================================
-TEST_F (AppUndoFollowUp, TheRoutingReportTellsTheBrainWhatTheUndoChangedInQueueOrder)
-{
-    const char* const drums = R"({"buses":{"Drums":["Kick","Snare"]}})";
-
-    /** A plan realised (and undone when asked), the bus's own uid, the brain's record, and
-        whatever else the case needs. */
-    struct Case
-    {
-        const char* name;
-        const char* plan;
-        bool undone;
-        const char* busUid;
-        const char* brainBuses;
-        const char* brainUids;
-        std::function<void (Song&)> more;
-        juce::StringArray expected;
-    };
-
-    const Case cases[] = {
-        { "the creation of a bus the brain still lists was undone", drums, true, "",
-          R"({"Drums":["Kick","Snare"]})", R"({"bus:Drums":"u-drums"})", {},
-          { R"({"change": "remove_routing", "kind": "bus", "id": "Drums", "uid": "u-drums"})",
-            R"({"change": "route_stem", "stem": "Kick", "bus": ""})", R"({"change": "route_stem", "stem": "Snare", "bus": ""})" } },
-
-        { "a bus deletion was undone", drums, false, "own-uid", "{}", "{}", {},
-          { R"({"change": "restore_routing", "kind": "bus", "id": "Drums", "uid": "own-uid"})",
-            R"({"change": "route_stem", "stem": "Kick", "bus": "bus:Drums"})",
-            R"({"change": "route_stem", "stem": "Snare", "bus": "bus:Drums"})" } },
-
-        { "a bus whose uid changed on both sides", drums, false, "new",
-          R"({"Drums":["Kick","Snare"]})", R"({"bus:Drums":"old"})", {},
-          { R"({"change": "restore_routing", "kind": "bus", "id": "Drums", "uid": "new"})" } },
-
-        { "a send just above the floor and one below it",
-          R"({"send_returns":{"returns":[{"id":"A"}],"sends":{"Vox":{"A":-6},"Kick":{"A":-6}}}})", false, "", "", "",
-          [] (Song& s)
-          {
-              ASSERT_TRUE (s.w->wireAuxSendNative (s.track ("Vox"), "A", -59.9));
-              ASSERT_TRUE (s.w->wireAuxSendNative (s.track ("Kick"), "A", -70.0));
-              s.w->noteBrainRouting ({ { "send_returns", undoJson (R"({"returns":[{"id":"A"}],"sends":{"Vox":{"A":-60},"Kick":{"A":-60}}})") } });
-          },
-          { R"({"change": "set_send", "source": "Vox", "return": "A", "gain_db": -59.9})" } },
-
-        { "a track that plays into the null sink is never routed as a stem", drums, false, "",
-          R"({"Drums":["Kick","Snare","Vox"]})", "{}",
-          [] (Song& s)
-          {
-              dawsession::setTrackOutputTarget (*s.track ("Kick"), "sends_only", nullptr);
-              dawsession::reconcileTrackOutputs (s.edit());
-              ASSERT_EQ (s.destinationOf ("Kick"), dawsession::nullSinkName);
-          },
-          { R"({"change": "route_stem", "stem": "Vox", "bus": ""})" } },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        fresh();
-        song.realize (c.plan);
-
-        if (c.undone)
-            song.edit().undo();
-
-        if (*c.busUid != 0)
-            song.track ("bus:Drums")->state.setProperty (storedids::routingUid, c.busUid, nullptr);
-
-        if (*c.brainBuses != 0)
-            window().noteBrainRouting ({ { "buses", undoJson (c.brainBuses) } });
-
-        if (*c.brainUids != 0)
-            window().noteBrainRouting ({ { "routing_uids", undoJson (c.brainUids) } });
-
-        if (c.more != nullptr)
-            c.more (song);
-
-        EXPECT_EQ (coeditsOf ([this] { window().reconcileRoutingAfterUndo(); }).joinIntoString ("\n"), c.expected.joinIntoString ("\n"));
-        EXPECT_TRUE (window().resyncNotice.isEmpty());
-        EXPECT_TRUE (window().queuedCoedits().isEmpty());
-    }
-}
-
 TEST_F (AppUndoFollowUp, ATrackLeftPlayingIntoAPlainTrackIsNoticedOnceAndNeverTwice)
 {
     // The brain's readout knows the stems (so it asks for no registrations of its own) and

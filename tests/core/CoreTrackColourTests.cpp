@@ -93,3 +93,32 @@ TEST_F (CoreTrackColours, AColourlessCallOpensTheHostsPaletteForTheUserOnly)
     EXPECT_EQ (host.palettesOffered.size(), 2);
     EXPECT_FALSE (edit().getUndoManager().canUndo()) << "opening the palette changes nothing";
 }
+
+TEST_F (CoreTrackColours, AMembersColourGoesToItsWholeGroupInAStepOfItsOwn)
+{
+    auto& um = edit().getUndoManager();
+    trackNamed ("Kick")->setColour (juce::Colour (0xff3366cc));
+    trackNamed ("Vox")->setColour (juce::Colour (0xff12ab9f));
+    um.clearUndoHistory();
+
+    // An open step of the user's: the group's colours never join it.
+    um.beginNewTransaction ("move clip");
+    trackNamed ("Vox")->setName ("Lead");
+    dawcore::channelops::colourGroup (*session, "Kick", trackNamed ("Kick")->getColour());
+
+    for (auto* name : { "bus:Drums", "Kick", "Snare" })
+        EXPECT_EQ (dawsession::freezeTargetByName (edit(), name)->getColour(), juce::Colour (0xff3366cc)) << name;
+
+    EXPECT_EQ (trackNamed ("Lead")->getColour(), juce::Colour (0xff12ab9f)) << "a track outside the group keeps its colour";
+    EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "recolour track|move clip") << "newest first";
+    EXPECT_EQ (host.colourChanges, 1);
+
+    um.undo();
+    EXPECT_TRUE (trackNamed ("Snare")->getColour().isTransparent()) << "one undo takes the group's colours back";
+    EXPECT_EQ (trackNamed ("Kick")->getColour(), juce::Colour (0xff3366cc));
+
+    // A track in no group: nothing in the edit changes.
+    um.clearUndoHistory();
+    dawcore::channelops::colourGroup (*session, "Lead", juce::Colour (0xff000000));
+    EXPECT_EQ (trackNamed ("Lead")->getColour(), juce::Colour (0xff12ab9f));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace dawcore
+{
+    class Session;
+
+    /** What a channel strip's output, input and monitor rows show and offer, read from the
+        session's edit and the engine's devices (daw/core/StripReads.cpp). Message thread. */
+    namespace stripreads
+    {
+        /** One output a track may play into: the value the output command takes, the label
+            shown, and whether it starts a section of its own (groups, tracks, devices). */
+        struct OutputChoice
+        {
+            juce::String value, label;
+            bool startsSection = false;
+        };
+
+        /** The outputs a track may choose, in order: the master, the group buses, every other
+            plain track that does not already feed into it ("track:<name>"), "Sends Only", and
+            the output devices ("ext:<id>"). A name no track has offers no tracks. */
+        std::vector<OutputChoice> trackOutputChoices (Session&, const juce::String& name);
+
+        /** The track's monitor mode as its keys show it ("off", "in", "auto"); empty while it
+            listens to no input. */
+        juce::String monitorShown (Session&, const juce::String& name);
+
+        /** The input source the track's row shows: for an audio track "Ext. In" while it has
+            an input, else "No Input"; for a MIDI track its input's name, "All Ins" for every
+            input, else "No Input". */
+        juce::String inputSourceShown (Session&, const juce::String& name);
+
+        /** The input channel the track's row shows: an audio track's input name; a MIDI
+            track's input's channel as "Ch. N" when its mask holds exactly one channel, else
+            "All Channels" (empty without an input). */
+        juce::String inputChannelShown (Session&, const juce::String& name);
+
+        /** The names of the engine's enabled audio inputs, in device order. */
+        juce::StringArray enabledAudioInputs (Session&);
+    }
+}
