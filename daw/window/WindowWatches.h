@@ -17,19 +17,10 @@
 
 class DawComponent;
 
-/** Small watchers and records the session window keeps: the surfaces' selection mirror,
-    the audio-device watch, open editor windows and owed note-offs. The window names each
+/** Small watchers and records the session window keeps: the audio-device watch, open editor windows and owed note-offs. The window names each
     under its own name (DawComponent::WaveInputWatch …). */
 namespace dawwindow
 {
-    /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
-    class SurfaceSelection : public juce::ChangeListener
-    {
-    public:
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
-        DawComponent* window = nullptr;
-    };
-
     /** Re-applies the recording preferences and MIDI sync whenever the engine's audio
         device or MIDI devices change (daw/session/DawComponentDevices.cpp). */
     class WaveInputWatch : private juce::ChangeListener
