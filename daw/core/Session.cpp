@@ -148,6 +148,7 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     // The autosave and the media watch run on the session's own clock.
     session->clockTimer = std::make_unique<SessionClock> (*session);
     session->clockTimer->start();
+    session->surfaceFocusState->start();
     return session;
 }
 
@@ -155,7 +156,8 @@ Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h,
     : engineRef (e), hostRef (h), folderSource ([folder] { return folder; }), ownEdit (std::move (edit)),
       editSource ([this] { return ownEdit.get(); }), trackIndex (editSource),
       surfaceSelectionManager (std::make_unique<te::SelectionManager> (e)),
-      surfaceWiringState (std::make_unique<SurfaceWiring> (*this)), exportRunState (std::make_unique<ExportRun> (*this))
+      surfaceWiringState (std::make_unique<SurfaceWiring> (*this)),
+      surfaceFocusState (std::make_unique<SurfaceFocus> (*this)), exportRunState (std::make_unique<ExportRun> (*this))
 {
     enlist();
 }
@@ -163,7 +165,8 @@ Session::Session (te::Engine& e, std::unique_ptr<te::Edit> edit, SessionHost& h,
 Session::Session (te::Engine& e, SessionHost& h, std::function<juce::File()> folder, WindowRunner runner)
     : engineRef (e), hostRef (h), folderSource (std::move (folder)), editSource ([this] { return ownEdit.get(); }), trackIndex (editSource),
       windowRunner (std::move (runner)), surfaceSelectionManager (std::make_unique<te::SelectionManager> (e)),
-      surfaceWiringState (std::make_unique<SurfaceWiring> (*this)), exportRunState (std::make_unique<ExportRun> (*this))
+      surfaceWiringState (std::make_unique<SurfaceWiring> (*this)),
+      surfaceFocusState (std::make_unique<SurfaceFocus> (*this)), exportRunState (std::make_unique<ExportRun> (*this))
 {
     enlist();
 }
@@ -238,6 +241,13 @@ juce::var Session::run (const juce::String& commandKey, const juce::var& args)
 
     if (id < 0)
         return dawcmd::failReply ("unknown command: " + commandKey);
+
+    if (onCommandSeen != nullptr)
+        onCommandSeen (commandKey, args);
+
+    if (onCommandAnswer != nullptr)
+        if (auto answer = onCommandAnswer (commandKey, args))
+            return *answer;
 
     auto reply = windowRunner != nullptr ? windowRunner (id, args) : runHere (id, args);
 

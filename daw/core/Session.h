@@ -1,6 +1,8 @@
 #pragma once
 
 #include "daw/core/SurfaceWiring.h"
+#include "daw/core/SurfaceFocus.h"
+#include "daw/core/TempoGesture.h"
 #include "daw/core/ArrangeModes.h"
 #include "daw/core/ArrangeSelection.h"
 #include "daw/core/Autosave.h"
@@ -20,6 +22,7 @@
 #include "daw/core/PluginPedal.h"
 #include "daw/core/MixSum.h"
 #include "daw/core/RecordArms.h"
+#include "daw/core/RemoteMcp.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SessionTransport.h"
@@ -47,6 +50,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; class EditFileOperations; class Engine; class SelectionManager; }
 
@@ -281,6 +285,21 @@ namespace dawcore
         /** The session's hooks on the control surfaces and what they hold: the holds of the
             faders a hand moved, the positions sent, the lights (daw/core/SurfaceWiring.h). */
         SurfaceWiring& surfaces() noexcept                      { return *surfaceWiringState; }
+        /** The session following the surfaces' selection: the track a surface selects is
+            focused (daw/core/SurfaceFocus.h). */
+        SurfaceFocus& surfaceFocus() noexcept                   { return *surfaceFocusState; }
+
+        /** Remote control over MCP: the program's switch, the server this session serves while
+            it is on and its host is in front, the tunnel, a connecting app's question
+            (daw/core/RemoteMcp.h). Made on first use. */
+        RemoteMcp& remoteMcp();
+        /** The transport's live tempo gesture (daw/core/TempoGesture.h). */
+        TempoGesture& tempoGesture() noexcept                   { return tempoGestureState; }
+
+        /** Tests: told of each command `run` is asked to run (key and arguments), and may
+            answer one instead of running it. */
+        std::function<void (const juce::String& key, const juce::var& args)> onCommandSeen;
+        std::function<std::optional<juce::var> (const juce::String& key, const juce::var& args)> onCommandAnswer;
 
         //==============================================================================
         // The OSC remote (daw/core/SessionRemote.cpp); message thread.
@@ -487,6 +506,7 @@ namespace dawcore
         std::unique_ptr<tracktion::engine::SelectionManager> surfaceSelectionManager;
         std::unique_ptr<oscbridge::OscBridge> osc;
         std::unique_ptr<SurfaceWiring> surfaceWiringState;
+        std::unique_ptr<SurfaceFocus> surfaceFocusState;
         bool showsEngineWarnings = false;
         std::unique_ptr<juce::Timer> takeWatchTimer;
         std::unique_ptr<SessionClock> clockTimer;
@@ -503,6 +523,9 @@ namespace dawcore
         tracktion::engine::Project::Ptr libraryProject;
         MediaWatchState mediaWatchState;
         std::unique_ptr<tracktion::engine::EditFileOperations> ownFileOperations;
+        TempoGesture tempoGestureState;
+        /** Before the export run: the server stops before the rest of the session goes. */
+        std::unique_ptr<RemoteMcp> remoteMcpState;
         /** Last: a run still going stops before the rest of the session goes. */
         std::unique_ptr<ExportRun> exportRunState;
 

@@ -16,6 +16,7 @@ namespace tracktion::engine { class AudioTrack; class MidiClip; class ProjectIte
 namespace dawcmd { class Call; }
 
 namespace soundfactory { class Factory; }
+namespace mcpauth { struct Ask; }
 
 namespace dawcore
 {
@@ -370,6 +371,10 @@ namespace dawcore
         virtual juce::File remoteFolder() const { return {}; }
         /** A status line that is a warning. */
         virtual void warn (const juce::String& text) { status (text); }
+        /** A chat application asks to connect over MCP (daw/core/RemoteMcp.h): true when the
+            host puts the question to the user its own way (its answer through
+            `RemoteMcp::answer`); false: the session asks through `ask`. */
+        virtual bool remoteAccessAsk (const mcpauth::Ask& question) { juce::ignoreUnused (question); return false; }
 
         // The remote tools a chat application calls over MCP (daw/core/RemoteTools.h).
         /** The snapshot a remote caller's project read starts from: the host's own, with its

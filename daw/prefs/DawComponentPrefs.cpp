@@ -6,13 +6,13 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/PrefsOps.h"
 #include "daw/devices/ClickPlugin.h"
 #include "daw/look/Alerts.h"
 #include "daw/look/TextScale.h"
 #include "daw/mixer/MeterLook.h"
 #include "daw/prefs/PrefsPanel.h"
 #include "daw/remote/McpAuthStore.h"
-#include "daw/remote/McpServer.h"
 #include "daw/remote/McpTunnel.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawSessionDevices.h"
@@ -79,10 +79,11 @@ dawprefs::PanelData DawComponent::collectPrefsData()
     d.oscEnabled = osc.first;
     d.oscPort = osc.second;
 
-    d.mcpRunning = mcpServer != nullptr && mcpServer->isThreadRunning();
-    d.mcpPublicUrl = remoteMcpPublicUrl();
-    d.mcpLocalUrl = remoteMcpLocalUrl();
-    d.tunnelNote = remoteMcpTunnelNote();
+    auto& remote = session->remoteMcp();
+    d.mcpRunning = remote.serving();
+    d.mcpPublicUrl = remote.publicUrl();
+    d.mcpLocalUrl = remote.localUrl();
+    d.tunnelNote = dawcore::RemoteMcp::tunnelNote();
     d.tunnelStarting = mcptunnel::shared().state() == mcptunnel::starting;
     d.mcpAllowedApps = mcpauth::store().connectedNames();
     d.mcpPort = remoteMcpPort();
@@ -181,9 +182,7 @@ dawprefs::Callbacks DawComponent::prefsCallbacks()
 //==============================================================================
 void DawComponent::applyAndSavePrefs()
 {
-    auto& live = dawprefs::live();
-    live = dawprefs::clamped (live);
-    dawprefs::save (dawprefs::defaultPrefsFile(), live);
+    dawcore::prefsops::storeLive();
     applyLivePrefs();
 }
 
@@ -217,9 +216,8 @@ void DawComponent::chooseDefaultProjectFolder()
                            if (w == nullptr || ! chosen.isDirectory())
                                return;
 
-                           dawprefs::live().projectFolder = chosen.getFullPathName();
-                           w->applyAndSavePrefs();
-                           w->setStatus ("new projects will be created in " + chosen.getFullPathName());
+                           dawcore::prefsops::newProjectsIn (*w->session, chosen);
+                           w->applyLivePrefs();
                            w->refreshPrefsDialog();
                        });
 }
@@ -227,65 +225,17 @@ void DawComponent::chooseDefaultProjectFolder()
 //==============================================================================
 juce::String DawComponent::publicMcpUrlFor (bool serving, int tunnelState, const juce::String& address)
 {
-    return serving && tunnelState == mcptunnel::online && address.isNotEmpty() ? address + "/mcp" : juce::String();
+    return dawcore::RemoteMcp::publicUrlFor (serving, tunnelState, address);
 }
 
-juce::String DawComponent::remoteMcpPublicUrl() const
-{
-    auto& tunnel = mcptunnel::shared();
-    const int state = tunnel.state();
-    const auto address = state == mcptunnel::online ? tunnel.address() : juce::String();
-    return publicMcpUrlFor (mcpServer != nullptr && mcpServer->isThreadRunning(), state, address);
-}
-
-juce::String DawComponent::remoteMcpLocalUrl() const
-{
-    if (mcpServer != nullptr && mcpServer->isThreadRunning())
-        return "http://127.0.0.1:" + juce::String (mcpServer->getPort()) + "/mcp";
-
-    return {};
-}
+juce::String DawComponent::remoteMcpPublicUrl() const      { return session->remoteMcp().publicUrl(); }
+juce::String DawComponent::remoteMcpLocalUrl() const       { return session->remoteMcp().localUrl(); }
+juce::String DawComponent::remoteMcpTunnelNote()           { return dawcore::RemoteMcp::tunnelNote(); }
+juce::String DawComponent::audioRoundTripSummary()         { return dawcore::prefsops::roundTripSummary (engine); }
 
 juce::String DawComponent::tunnelNoteFor (int state, const juce::String& failure)
 {
-    const juce::String home ("https://zrok.io");
-
-    switch (state)
-    {
-        case mcptunnel::starting:
-            return "Putting it online with zrok...";
-        case mcptunnel::notInstalled:
-            return "zrok is not installed, so the door is on this computer only. Install zrok2 (" + home
-                   + ", free) and run  zrok2 enable <your token>  once; then switch this off and on.";
-        case mcptunnel::notEnabled:
-            return "zrok is installed but not enabled on this computer: run  zrok2 enable <your token>  once ("
-                   + home + "), then switch this off and on.";
-        case mcptunnel::failed:
-            return "zrok could not put it online: " + failure;
-        default:
-            return {};
-    }
-}
-
-juce::String DawComponent::remoteMcpTunnelNote()
-{
-    auto& tunnel = mcptunnel::shared();
-    const int state = tunnel.state();
-    return tunnelNoteFor (state, state == mcptunnel::failed ? tunnel.message() : juce::String());
-}
-
-juce::String DawComponent::audioRoundTripSummary()
-{
-    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
-
-    if (device == nullptr || ! (device->getCurrentSampleRate() > 0.0))
-        return {};
-
-    const auto rate = device->getCurrentSampleRate();
-    const auto inMs = device->getInputLatencyInSamples() * 1000.0 / rate;
-    const auto outMs = device->getOutputLatencyInSamples() * 1000.0 / rate;
-    return "latency in " + juce::String (inMs, 1) + " ms / out " + juce::String (outMs, 1) + " ms (round-trip "
-           + juce::String (inMs + outMs, 1) + " ms)";
+    return dawcore::RemoteMcp::tunnelNoteFor (state, failure);
 }
 
 dawprefs::PrefsPanel* DawComponent::openPrefsPanel() const

@@ -1,7 +1,8 @@
 // The window's side of the control surfaces: the session wires and answers them
 // (daw/core/SurfaceWiring.h); the window keeps its names for them, shows their notices in the
-// top bar, rides a channel's gain for a surface fader as for its own strips, tells the snap
-// and follow lights, and moves its focus with the surfaces' selection.
+// top bar, rides a channel's gain for a surface fader as for its own strips and tells the snap
+// and follow lights; the session moves the focus with the surfaces' selection
+// (daw/core/SurfaceFocus.h), which the window shows through its selectionChanged.
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/SurfaceWiring.h"
@@ -100,45 +101,4 @@ void DawComponent::rideRelease (const juce::String& id)
     // A latched ride goes on until playback stops.
     if (edit != nullptr && nodeForTrack (id) != nullptr && rideModeFor (id) != (int) te::AutomationMode::latch)
         dawsession::rideEnd (*this, id);
-}
-
-//==============================================================================
-void dawwindow::SurfaceSelection::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    if (window == nullptr || window->edit == nullptr)
-        return;
-
-    auto& selection = window->selectionManager;
-    const auto items = selection.getSelectedObjects();
-
-    for (auto* item : items)
-        if (auto* track = dynamic_cast<te::Track*> (item))
-        {
-            if (! window->surfaceTrackIsOurs (*track))
-            {
-                // A track of another edit is a stale selection.
-                selection.deselect (track);
-                return;
-            }
-
-            const auto name = track->getName();
-
-            if (name.isNotEmpty() && name != window->focusedNode)
-                window->focusNode (name);
-
-            return;
-        }
-
-    if (window->backgrounded)
-        return;
-
-    for (auto* item : items)
-        if (auto* plugin = dynamic_cast<te::Plugin*> (item))
-        {
-            if (auto* track = plugin->getOwnerTrack();
-                track != nullptr && window->surfaceTrackIsOurs (*track) && dawsession::isSurfaceChannel (*track))
-                dawsession::selectTrackOnSurfaces (selection, track);
-
-            return;
-        }
 }

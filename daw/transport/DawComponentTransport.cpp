@@ -1,21 +1,22 @@
 // The window's side of the transport bar and the top strip's pickers: the callbacks that a new
-// bar gets, the live tempo gesture as one undo step, the key, signature and metronome choices,
-// the Edit picker and the automation-arm toggle with its record-mode menu.
+// bar gets (the tempo gesture and the change at the playhead's bar are the session's,
+// daw/core/TempoGesture.h), the key, signature and metronome choices, the Edit picker and the
+// automation-arm toggle with its record-mode menu.
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/KeyPick.h"
+#include "daw/core/TempoGesture.h"
 #include "daw/devices/ClickPlugin.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/TransportBar.h"
-#include "daw/transport/TransportPainters.h"
 #include "daw/window/KeyCell.h"
 
 #include "engine/model/Edit.h"
-#include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
 
 namespace dawtransport_detail
@@ -45,16 +46,6 @@ namespace dawtransport_detail
     bool replyOk (const juce::var& reply)
     {
         return reply.isObject() && (bool) reply.getProperty ("ok", false);
-    }
-
-    /** The start of the bar the playhead is in, in seconds, and that bar's number from 1. */
-    std::pair<double, int> barAtPlayhead (tracktion::engine::Edit& edit)
-    {
-        auto& sequence = edit.tempoSequence;
-        const auto now = tracktion::engine::TimePosition::fromSeconds (std::max (0.0, edit.getTransport().getPosition().inSeconds()));
-        auto bar = sequence.toBarsAndBeats (now);
-        bar.beats = tracktion::engine::BeatDuration::fromBeats (0.0);
-        return { sequence.toTime (bar).inSeconds(), bar.bars + 1 };
     }
 }
 
@@ -87,7 +78,7 @@ void DawComponent::rebuildTransport()
 
     transportBar.reset();
     // A gesture of the old bar can no longer commit: what it applied stays in its own step.
-    tempoDragOpen = false;
+    dawcore::tempoops::drop (*session);
 
     if (edit == nullptr)
         return;
@@ -111,40 +102,8 @@ void DawComponent::rebuildTransport()
     bar.gridOrigin = [this] { return laneLayout.gridOriginS; };
     bar.onTempoLive = [this] (double bpm) { transportTempoLive (bpm); };
     bar.onTempoCommit = [this] (double bpm) { transportTempoCommit (bpm); };
-    bar.tempoHereText = [this]
-    {
-        return edit != nullptr ? "bar " + juce::String (dawtransport_detail::barAtPlayhead (*edit).second) : juce::String();
-    };
-    bar.onTempoChangeHere = [this] (double bpm)
-    {
-        if (edit == nullptr)
-            return;
-
-        // A change at the playhead's bar: the bars before it keep their timing. At the first
-        // bar it is the song's tempo; on a bar that has a change already, that change moves.
-        const auto [at, number] = dawtransport_detail::barAtPlayhead (*edit);
-        auto& sequence = edit->tempoSequence;
-        juce::var reply;
-
-        if (at <= 0.0005)
-        {
-            reply = invokeChecked (dawcmd::idForKey ("tempo.set"), dawtransport_detail::args ({ { "bpm", bpm } }));
-        }
-        else
-        {
-            int existing = -1;
-
-            for (int i = 1; i < sequence.getNumTempos(); ++i)
-                if (std::abs (sequence.getTempo (i)->getStartTime().inSeconds() - at) < 0.0005)
-                    existing = i;
-
-            reply = existing > 0 ? invokeChecked (dawcmd::idForKey ("tempo.move"), dawtransport_detail::args ({ { "index", existing }, { "bpm", bpm } }))
-                                 : invokeChecked (dawcmd::idForKey ("tempo.add"), dawtransport_detail::args ({ { "bpm", bpm }, { "at_s", at } }));
-        }
-
-        if (dawtransport_detail::replyOk (reply))
-            sayStatus ("tempo " + juce::String (bpm, bpm == std::round (bpm) ? 0 : 1) + " BPM from bar " + juce::String (number));
-    };
+    bar.tempoHereText = [this] { return dawcore::tempoops::hereText (*session); };
+    bar.onTempoChangeHere = [this] (double bpm) { dawcore::tempoops::changeHere (*session, bpm); };
     bar.onKeyPick = [this] (int item) { transportKeyPick (item); };
     bar.onMetronome = [this] { invokeCommand (dawcmd::idForKey ("metronome.set"), {}); };
     bar.onMetronomeMenu = [this] (juce::Rectangle<int> screenBounds)
@@ -199,43 +158,8 @@ void DawComponent::refreshKeyCell()
 }
 
 //==============================================================================
-void DawComponent::transportTempoLive (double bpm)
-{
-    if (edit == nullptr)
-        return;
-
-    if (! tempoDragOpen)
-    {
-        dawsession::openUserEditStep (edit->getUndoManager(), "set tempo");
-        tempoDragOpen = true;
-        tempoDragAtS = edit->getTransport().getPosition().inSeconds();
-    }
-
-    const auto now = juce::Time::getMillisecondCounter();
-
-    if (! edit->getTransport().isPlaying() || now - tempoDragStampMs >= 120)
-    {
-        tempoDragStampMs = now;
-        applyGlobalTempo (bpm, tempoDragAtS);
-    }
-}
-
-void DawComponent::transportTempoCommit (double bpm)
-{
-    if (tempoDragOpen && edit != nullptr)
-    {
-        tempoDragOpen = false;
-        applyGlobalTempo (bpm, tempoDragAtS);
-        return;
-    }
-
-    auto a = dawtransport_detail::args ({ { "bpm", bpm } });
-
-    if (edit != nullptr)
-        a.getDynamicObject()->setProperty ("in_force_at_s", std::max (edit->getTransport().getPosition().inSeconds(), 0.0));
-
-    invokeCommand (dawcmd::idForKey ("tempo.set"), a);
-}
+void DawComponent::transportTempoLive (double bpm)     { dawcore::tempoops::live (*session, bpm); }
+void DawComponent::transportTempoCommit (double bpm)   { dawcore::tempoops::commit (*session, bpm); }
 
 void DawComponent::transportKeyPick (int item)
 {
@@ -247,46 +171,10 @@ void DawComponent::transportKeyPick (int item)
     if (item < 1 || item > 24)
         return;
 
-    const bool major = item <= 12;
-    int t = (item - 1) % 12;
-
-    // Choosing a key names the song's key; only the transpose choice moves the audio, from
-    // the key the song was heard in.
-    if (transposing && readoutKeyText.isEmpty())
-    {
-        sayStatus (juce::String::fromUTF8 ("the song's key has not been heard yet \xe2\x80\x94 nothing to transpose from"));
-        return;
-    }
+    dawcore::keypick::choose (*session, (item - 1) % 12, item <= 12, transposing, readoutKeyText);
 
     if (! transposing)
-    {
-        // The status says the key only when the command took it; a refusal shows its own error.
-        const auto tonic = juce::String (transportbar::kTonics[t]);
-        const auto reply = invokeChecked (dawcmd::idForKey ("key.set"),
-                                          dawtransport_detail::args ({ { "tonic", tonic }, { "scale", major ? "major" : "minor" } }));
-
-        if (dawtransport_detail::replyOk (reply))
-            sayStatus ("project key: " + tonic + (major ? " major" : " minor"));
-
         refreshKeyCell();
-        return;
-    }
-
-    if (runThread.isThreadRunning())
-    {
-        sayStatus (juce::String::fromUTF8 ("the engineer is mid-pass \xe2\x80\x94 try the key change when it finishes"));
-        return;
-    }
-
-    // The song keeps its own mode and moves to the chosen key's relative in that mode.
-    const auto song = readoutKeyText.trim().toLowerCase();
-
-    if (! major && song.endsWith ("maj"))
-        t = (t + 3) % 12;
-    else if (major && song.endsWith ("min"))
-        t = (t + 9) % 12;
-
-    invokeChecked (dawcmd::idForKey ("agent.transpose"), dawtransport_detail::args ({ { "tonic", juce::String (transportbar::kTonics[t]) } }));
 }
 
 juce::PopupMenu DawComponent::metronomeMenu()

@@ -139,8 +139,7 @@ DawComponent::DawComponent (juce::File folder)
     refreshLibraryBrowser();
 
     setUpCommandKeys();
-    surfaceSelection.window = this;
-    selectionManager.addChangeListener (&surfaceSelection);
+    session->surfaceFocus().start();
 
     wireComputerKeyboard();
 

@@ -142,7 +142,6 @@ public:
     ~DawComponent() override;
 
     // The window's helpers declared on their own reach into it as its nested types did.
-    friend class dawwindow::SurfaceSelection;
     friend class dawwindow::FreezeRenderScope;
     friend class dawwindow::KeyClashWatch;
 
@@ -164,7 +163,6 @@ public:
     // and worker of the window: once the destructor's body has run, what reads the edit
     // goes before it and the edit before the engine. The worker threads are declared
     // last, so they go first.
-    using SurfaceSelection = dawwindow::SurfaceSelection;
 
 private:
     tracktion::engine::Engine engine;
@@ -178,7 +176,6 @@ public:
 
 private:
     std::unique_ptr<WaveInputWatch> waveInputWatch;
-    SurfaceSelection surfaceSelection;
     juce::String audioDeviceName;
     juce::File projectFolder, projectDir, editFile;
 

@@ -476,6 +476,12 @@ juce::File DawComponent::remoteFolder() const
     return projectDir;
 }
 
+bool DawComponent::remoteAccessAsk (const mcpauth::Ask& question)
+{
+    showRemoteAccessAsk (question);
+    return true;
+}
+
 void DawComponent::warn (const juce::String& text)
 {
     setStatus (text, false, true);

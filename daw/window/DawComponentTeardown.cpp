@@ -123,7 +123,7 @@ DawComponent::~DawComponent()
 
     commandManager.getKeyMappings()->removeChangeListener (&keyMapSaver);
     commandManager.getKeyMappings()->removeChangeListener (&keyClashWatch);
-    selectionManager.removeChangeListener (&surfaceSelection);
+    session->surfaceFocus().stop();
 
     closeOwnedWindows();
 

@@ -2,13 +2,13 @@
 
 #include "daw/agent/BrainParams.h"
 #include "daw/app/Prefs.h"
+#include "daw/core/PrefsOps.h"
 #include "daw/look/TextScale.h"
 #include "daw/prefs/PrefsPanel.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/KeyCell.h"
 
-#include <limits>
 
 void DawComponent::applyUiState (const dawui::UiState& s)
 {
@@ -207,21 +207,10 @@ void DawComponent::applyLivePrefs()
 {
     const auto& prefs = dawprefs::live();
 
-    // 1. Recording settings wait while a take runs; the session timer applies them after.
-    if (takeInProgress())
+    // 1-2. The session's part: the recording settings (waiting while a take runs; the session
+    // timer applies them after) and the undo depth.
+    if (! dawcore::prefsops::applyToSession (*session))
         recordPrefsOwed = true;
-    else
-        dawsession::applyRecordPrefs (engine);
-
-    // 2. Undo depth: 0 keeps every step, n keeps the newest n transactions.
-    if (edit != nullptr)
-    {
-        constexpr int all = std::numeric_limits<int>::max();
-        if (prefs.undoTransactions < 1)
-            edit->getUndoManager().setMaxNumberOfStoredUnits (all, all);
-        else
-            edit->getUndoManager().setMaxNumberOfStoredUnits (1, prefs.undoTransactions);
-    }
 
     // 3. The arrangement's grid and follow.
     applyArrangePrefs();

@@ -18,19 +18,11 @@
 
 class DawComponent;
 
-/** Small watchers and records the session window keeps: the surfaces' selection mirror,
-    the audio-device watch, open editor windows and owed note-offs. The window names each
-    under its own name (DawComponent::WaveInputWatch …). */
+/** Small watchers and records the session window keeps: the audio-device watch, open
+    editor windows and owed note-offs. The window names each under its own name
+    (DawComponent::WaveInputWatch …). */
 namespace dawwindow
 {
-    /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
-    class SurfaceSelection : public juce::ChangeListener
-    {
-    public:
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
-        DawComponent* window = nullptr;
-    };
-
     /** The session's follow of the engine's devices (daw/core/DeviceFollow.h), which re-applies
         the recording preferences and MIDI sync whenever the audio device or MIDI devices
         change, with the MIDI-in lamp kept on every MIDI input (daw/session/DawComponentDevices.cpp). */

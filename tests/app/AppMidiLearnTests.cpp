@@ -1,6 +1,6 @@
-// MIDI learn in the session window: the learn's time-out on the session timer, and the
-// assistant's MIDI requests. What a learn does on the session is tested headless
-// (tests/core/CoreMidiLearnTests.cpp).
+// MIDI learn in the session window: the learn's time-out on the session timer. What a learn
+// does on the session and the assistant's MIDI requests are tested headless
+// (tests/core/CoreMidiLearnTests.cpp, CoreMidiLearnBrainTests.cpp).
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
@@ -17,7 +17,6 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/app/AppMidiWindowFixture.h"
-#include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -89,39 +88,4 @@ TEST_F (AppMidiLearn, ALearnPastItsDeadlineEndsAtTheNextTimerTick)
     cc (1, 5, 5);
     settle();
     EXPECT_EQ (edit().getParameterControlMappings().getNumMappings(), 0) << "nothing learned after the learn ended";
-}
-
-//==============================================================================
-class AppMidiLearnBrain : public AppStandInBrainTest {};
-
-TEST_F (AppMidiLearnBrain, TheAssistantArmsRoutesAndMapsThroughItsRequests)
-{
-    ASSERT_TRUE (script.replaceWithText (R"({"methods":{"chat":{"steps":[
-        {"daw_request":"track.add_midi","args":{"name":"Keys"},"turn":1},
-        {"daw_request":"midi_input.arm","args":{"track":"Keys"},"turn":1},
-        {"daw_request":"midi_output.set","args":{"track":"Keys","device":"none"},"turn":1},
-        {"daw_request":"midi_learn.map","args":{"track":"Keys","param":"pan","cc":10,"channel":3},"turn":1},
-        {"daw_request":"midi_learn.listen","args":{"track":"Keys","param":"post_volume"},"turn":1},
-        {"daw_request":"midi_learn.unmap","args":{"track":"Keys","param":"pan"},"turn":1}
-    ]}}})"));
-
-    w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    ASSERT_NE (qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager), nullptr);
-    w->getEngine().getDeviceManager().createVirtualMidiDevice ("QIn 1");
-    w->getEdit()->getTransport().ensureContextAllocated (true);
-    qtest::pumpFor (30);
-
-    ASSERT_TRUE (w->startAction ("chat"));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    qtest::pumpFor (100);
-
-    for (int id = 1; id <= 6; ++id)
-        EXPECT_TRUE ((bool) replyTo (id)["ok"]) << id << ": " << juce::JSON::toString (replyTo (id), true);
-
-    EXPECT_EQ (replyTo (2)["armed"], juce::var (true));
-    EXPECT_EQ (replyTo (3)["midi_output"].toString(), "");
-    EXPECT_EQ ((int) replyTo (4)["channel"], 3);
-    EXPECT_EQ (replyTo (5)["listening"], juce::var (true));
-    EXPECT_EQ (w->midiLearnParamText, "post_volume");
-    EXPECT_FALSE (w->getEdit()->getParameterControlMappings().isParameterMapped (*w->trackById ("Keys")->getVolumePlugin()->panParam));
 }

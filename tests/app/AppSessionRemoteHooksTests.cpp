@@ -1,6 +1,6 @@
-// The window's selection mirror of the control surfaces and what its OSC remote says when it
-// opens. The OSC bridge itself and the surfaces' hooks are tested on a headless session
-// (tests/core/CoreOscBridgeTests.cpp, CoreSessionRemoteHooksTests.cpp).
+// What the window's OSC remote says when it opens. The OSC bridge itself, the surfaces' hooks
+// and the focus following the surfaces' selection are tested on a headless session
+// (tests/core/CoreOscBridgeTests.cpp, CoreSessionRemoteHooksTests.cpp, CoreSurfaceFocusTests.cpp).
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/window/DawComponent.h"
@@ -50,19 +50,4 @@ TEST_F (AppSessionRemoteHooks, AStartOnATakenPortIsSaidInTheStatusLine)
     auto second = openWith ({}, "B");
     EXPECT_EQ (second->statusText, "OSC remote: could not listen on port " + juce::String (port) + " (in use) - it is off for this window");
     setOsc (*second, false, 9000);
-}
-
-TEST_F (AppSessionRemoteHooks, SelectingATrackFocusesItAndDropsAnotherEditsTrack)
-{
-    auto w = openWith ({ "Vox", "Bass" });
-    auto other = openWith ({ "Elsewhere" }, "Other");
-
-    w->selectionManager.selectOnly (&track (*w, 1));
-    qtest::pumpFor (20);
-    EXPECT_EQ (w->focusedNode, "Bass");
-
-    w->selectionManager.selectOnly (&track (*other, 0));
-    qtest::pumpFor (20);
-    EXPECT_FALSE (w->selectionManager.isSelected (&track (*other, 0)));
-    EXPECT_EQ (w->focusedNode, "Bass");
 }

@@ -159,23 +159,11 @@ namespace app_surface_window
         }
 
         /** Plays a message into "QSurf In" and lets the surface handle it. */
-        void feed (const juce::MidiMessage& m)
-        {
-            surfIn->handleIncomingMidiMessage (m);
-            mcu->dispatchPendingMessages();
-        }
-
-        void pressNote (int note)
-        {
-            feed (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127));
-            feed (juce::MidiMessage::noteOn (1, note, (juce::uint8) 0));
-        }
+        void feed (const juce::MidiMessage& m)    { qtest::feedSurface (*surfIn, *mcu, m); }
+        void pressNote (int note)                  { qtest::pressSurfaceNote (*surfIn, *mcu, note); }
 
         /** The MCU fader message of a strip (0-based) at a position. */
-        static juce::MidiMessage faderMessage (int strip, float position)
-        {
-            return juce::MidiMessage::pitchWheel (strip + 1, juce::roundToInt (position * 16383.0f));
-        }
+        static juce::MidiMessage faderMessage (int strip, float position) { return qtest::surfaceFaderMessage (strip, position); }
 
         /** Fader positions that reached "QSurf Out", by 1-based MIDI channel. */
         std::map<int, float> fadersOut()     { return qtest::surfaceFadersOut (*surfOut); }
