@@ -147,9 +147,19 @@ namespace dawcore
             bring back in line afterwards. */
         virtual void historyStepping() {}
 
-        /** The undo or redo stepped (the edit's own follow-ups done): what the host keeps
-            beside the edit follows it, and the views rebuild. */
-        virtual void historyStepped() { tracksChanged(); }
+        /** The undo or redo stepped (the edit's own follow-ups done, the brain told of the
+            stems it removed, brought back or renamed): what the host keeps beside the edit
+            follows; `restructured` when the step added, removed, renamed or moved a track.
+            By default the views rebuild. */
+        virtual void historyStepped (bool restructured) { juce::ignoreUnused (restructured); tracksChanged(); }
+
+        /** An undo or redo gave a track its other name back (`old` to `now`): what the host
+            keeps of the track by name follows (with `stemBack` when `now` is a stem the brain
+            had taken out: only the lane's own state then). */
+        virtual void nameCarried (const juce::String& old, const juce::String& now, bool stemBack)
+        {
+            juce::ignoreUnused (old, now, stemBack);
+        }
 
         /** The brain's errand worker is running a job. */
         virtual bool brainBusy() const { return false; }
@@ -190,13 +200,10 @@ namespace dawcore
         /** A track's or a group's colour changed: every view that shows the colours repaints. */
         virtual void coloursChanged() {}
 
-        /** A change of the user's that the brain hears of, as a co-edit request
-            ("/api/set_stem?stem=…&…"). */
-        virtual void coedit (const juce::String& request) { juce::ignoreUnused (request); }
-
-        /** A change a command made that the brain carries (a send's or a return's level set
-            live), as a co-edit request; it does not count as the user's own edit. */
-        virtual void brainCoedit (const juce::String& request) { juce::ignoreUnused (request); }
+        /** A co-edit request ("/api/set_stem?stem=…&…") was queued for the brain
+            (daw/core/brain/CoeditQueue.h): a change of the user's own (`fromUser`: the host
+            notes its edit changed) or one a command or the session made. */
+        virtual void coeditQueued (const juce::String& request, bool fromUser) { juce::ignoreUnused (request, fromUser); }
 
         /** A routing errand is asked for: void when the brain is free to take it; else the
             reply the command answers (inside the assistant's turn, the errand queued with the
@@ -220,17 +227,6 @@ namespace dawcore
         /** A channel's output changed (a track's output or the main out): the views that show
             the outputs look again once the command's reply is out. */
         virtual void outputsChanged() {}
-        /** A change that is not the user's (a measure's write-back) that the brain hears of,
-            as a co-edit request. */
-        virtual void tellBrain (const juce::String& request) { juce::ignoreUnused (request); }
-
-        /** The co-edit of a channel's mute (an unmute also brings back a stem the brain
-            holds out of the mix). */
-        virtual juce::String muteCoedit (const juce::String& stem, bool muted)
-        {
-            return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&muted=" + (muted ? "true" : "false");
-        }
-
 
         /** A take, an export or a render holds the playback graph: what would rebuild it
             waits. */

@@ -605,7 +605,7 @@ public:
     static juce::String coeditParam (const juce::String& url, const juce::String& key);
     bool trackHasNoBrainStem (const juce::String& trackId);
     void noteDuckTriggerMoved (const juce::String& url);
-    juce::String muteCoedit (const juce::String& stem, bool muted) override;
+    juce::String muteCoedit (const juce::String& stem, bool muted);
     static bool coeditIsFactReport (const juce::String& url);
     /** Sends the queue as one "coedit" request; the thread allowed to wait. */
     void flushCoedits (int limitMs);

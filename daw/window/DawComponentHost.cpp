@@ -291,14 +291,10 @@ void DawComponent::gridAligned()
     updateView();
 }
 
-void DawComponent::coedit (const juce::String& request)
+void DawComponent::coeditQueued (const juce::String&, bool fromUser)
 {
-    queueCoedit (request, true);
-}
-
-void DawComponent::brainCoedit (const juce::String& request)
-{
-    queueCoedit (request, false);
+    if (fromUser)
+        keepEditChanged = true;
 }
 
 void DawComponent::outputsChanged()
