@@ -205,10 +205,10 @@ namespace dawcore
             notes its edit changed) or one a command or the session made. */
         virtual void coeditQueued (const juce::String& request, bool fromUser) { juce::ignoreUnused (request, fromUser); }
 
-        /** A routing errand is asked for: void when the brain is free to take it; else the
-            reply the command answers (inside the assistant's turn, the errand queued with the
-            command's `args` behind the running action; outside one, refused while the brain is
-            busy). A host with no brain link answers void. */
+        /** A routing errand is asked for (daw/core/brain/RoutingErrands.h, `busy`): the host's
+            own reply for the command first (the session window makes a new return or bus
+            inside the assistant's turn beside it); void leaves it to the session, which queues
+            it behind a running turn or refuses it while another errand runs. */
         virtual juce::var routingBusy (const juce::String& errand, const juce::var& args, bool agentTurn)
         {
             juce::ignoreUnused (errand, args, agentTurn);
@@ -622,16 +622,6 @@ namespace dawcore
             return std::nullopt;
         }
 
-        /** A command that leaves the open edit or needs the brain's errand thread asks whether
-            it may go on now: void when it may; else the reply it answers (inside an agent turn
-            whose errand runs, queued for the turn's end; with another errand running,
-            refused as busy). A host with no errands answers void. */
-        virtual juce::var errandWait (const dawcmd::Call& call)
-        {
-            juce::ignoreUnused (call);
-            return {};
-        }
-
         /** Opens another project folder in place of the one shown, after the command's reply,
             saying `note` there when it is not empty; false when the host opens no other
             project (a session nothing shows). */
@@ -647,18 +637,6 @@ namespace dawcore
 
         /** The host opens other project folders (openProject can do it). */
         virtual bool opensProjects() const { return false; }
-
-        /** The open of another edit asks whether it may go on now or waits behind a running
-            errand: void when it goes on; inside an agent turn whose errand runs, the reply of
-            its queueing for the turn's end; with an errand running outside a turn and `waits`
-            (it leaves the open edit), it is queued to run once the errand thread is idle and
-            the reply's note is "<what> in a moment: <the errand's words> — <until>". A later
-            open replaces one still waiting. A host with no errands answers void. */
-        virtual juce::var waitForErrand (const dawcmd::Call& call, bool waits, const juce::String& what, const juce::String& until)
-        {
-            juce::ignoreUnused (call, waits, what, until);
-            return {};
-        }
 
         /** Starts the named errand the host's way (the session window: what it refreshes and
             checks first); no answer leaves the start to the session. */
@@ -886,9 +864,13 @@ namespace dawcore
             and "undone" (a run taken back: "gesture", "refusal", the brain's "answer" and the
             "line" it reads as). The errand thread, or the message thread for "asked". */
         virtual void turnEvent (const juce::var& event) { juce::ignoreUnused (event); }
-        /** Puts the command off until the running errand ends: the reply it answers; void
-            where the host keeps no such queue. Message thread. */
-        virtual juce::var queueAfterTurn (const dawcmd::Call& call) { juce::ignoreUnused (call); return {}; }
+        /** The engineer's last reply as the user read it (a project switch hands it over);
+            empty where nothing shows the engineer. Message thread. */
+        virtual juce::String lastEngineerReply() const { return {}; }
+        /** A failure of the session's own that the user reads as an error (a command put off
+            until a turn's end that did not run): the status line, and the Engineer feed where
+            there is one. Message thread. */
+        virtual void errorLine (const juce::String& text) { status (text); }
         /** The reference's door: with `choose` the host's file chooser opens for the user to
             pick a reference (false when there is none); else the reference being loaded shows.
             Message thread. */

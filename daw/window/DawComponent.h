@@ -1334,6 +1334,8 @@ public:
     std::atomic<bool>& remoteToolRunning = session->errandQueues().remoteToolRunning;
     juce::CriticalSection& routingLock = session->errandQueues().routingLock;
     std::deque<RoutingJob>& routingJobs = session->errandQueues().routingJobs;
+    std::deque<dawagent::AfterTurnJob>& afterTurnJobs = session->errandQueues().afterTurnJobs;
+    int& afterTurnIdleTicks = session->errandQueues().afterTurnIdleTicks;
     /** The routing fields: the request the next routing errand runs. */
     PendingRouting& pendingRouting = session->errandQueues().routing;
     /** The standing copy's throttle, the session's (daw/core/Recovery.h). */
