@@ -1,8 +1,7 @@
 // The window's co-edit queue and edit snapshot: the session's brain link keeps them
-// (daw/core/brain/BrainLink.h) and checks a co-edit first (daw/core/brain/CoeditQueue.h); a
-// co-edit of the user's own also turns a scratch folder into a project.
+// (daw/core/brain/BrainLink.h) and checks a co-edit first (daw/core/brain/CoeditQueue.h, where
+// a co-edit of the user's own also turns a scratch folder into a project).
 #include "daw/core/brain/CoeditQueue.h"
-#include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 
 //==============================================================================
@@ -11,14 +10,9 @@
 void DawComponent::queueCoedit (const juce::String& url, bool fromUser)
 {
     if (fromUser)
-    {
-        ++dawsession::userEditCount();
-        if (isScratch())
-            becomeProject ("a co-edit");
-        keepEditChanged = true;
-    }
-
-    dawcore::coedits::queue (*session, url);
+        dawcore::coedits::user (*session, url);
+    else
+        dawcore::coedits::carried (*session, url);
 }
 
 juce::String DawComponent::coeditParam (const juce::String& url, const juce::String& key)

@@ -1,4 +1,5 @@
 #include "daw/window/DawComponent.h"
+#include "daw/core/RemoteGuards.h"
 
 #include "daw/agent/AgentModels.h"
 #include "daw/agent/ErrandNames.h"
@@ -201,12 +202,7 @@ void DawComponent::dropSideAnswers (const juce::String& note)
 
 bool DawComponent::agentTurnBusy()
 {
-    if (runThread.isThreadRunning()
-         && (actionIsAgentTurn (currentErrand) || currentErrand == "separate"))
-        return true;
-
-    const juce::ScopedLock sl (pendingChatLock);
-    return ! pendingChats.empty();
+    return dawcore::remoteguards::engineerAtWork (*session);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 // The co-edit hooks of the session's chain nodes, and the lookup that wires a node the first
 // time it is asked for.
 #include "daw/core/ChainHooks.h"
+#include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/Session.h"
 
 #include "daw/devices/DeviceChainPlugin.h"
@@ -52,7 +53,7 @@ void install (Session& session, te::DeviceChainPlugin& chain)
 
         if (const auto coedit = dawsession::chainParamCoedit (channel, type, occurrence, key, value, node->isStemWidthOn());
             coedit.isNotEmpty())
-            s->host().coedit (coedit);
+            coedits::user (*s, coedit);
     };
 
     auto reportStructure = [weak, node] (const te::ChainStructureDiff& diff)
@@ -64,7 +65,7 @@ void install (Session& session, te::DeviceChainPlugin& chain)
             return;
 
         for (const auto& coedit : dawsession::chainStructureCoedits (channel, diff, node->getStemWidthSet()))
-            s->host().coedit (coedit);
+            coedits::user (*s, coedit);
     };
 
     auto reportLevel = [weak, node] (float db)
@@ -73,7 +74,7 @@ void install (Session& session, te::DeviceChainPlugin& chain)
         const auto channel = s != nullptr ? channelOf (*s, node) : juce::String();
 
         if (channel.isNotEmpty())
-            s->host().coedit (dawsession::chainLevelCoedit (channel, db));
+            coedits::user (*s, dawsession::chainLevelCoedit (channel, db));
     };
 
     // What commands change...

@@ -1,4 +1,5 @@
 #include "daw/core/ChannelReads.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/core/AutomationOps.h"
@@ -280,7 +281,7 @@ void set (Session& session, const juce::String& key, bool mute, bool on)
         if (mute)
         {
             track->setMute (on);
-            host.coedit (host.muteCoedit (target, on));
+            coedits::user (session, coedits::muteCoedit (session, target, on));
         }
         else
         {

@@ -1,6 +1,7 @@
 // Built-in devices moved or copied from one channel's chain to another's with what drives
 // them, on the session alone.
 #include "daw/core/DeviceMoves.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/DeviceOps.h"
 #include "daw/core/DeviceRemoval.h"
@@ -53,7 +54,7 @@ chaininsert::Target insertTarget (te::DeviceChainPlugin& node, const juce::Strin
         if (! n->isPrepared())
             n->getMonitor().applyDeviceChain (n->chainToPlay(), false);
     };
-    target.post = [h, channel] (const juce::String& url) { h->coedit (chaininsert::withStem (url, channel)); };
+    target.post = [h, n, channel] (const juce::String& url) { coedits::user (n->edit, *h, chaininsert::withStem (url, channel)); };
     return target;
 }
 

@@ -2,6 +2,7 @@
 // chain node, the channels that have one, the refusals that read the edit, and what a change
 // of a chain's placements owes the brain and the views.
 #include "daw/core/DeviceOps.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/TrackIndex.h"
 #include "daw/devices/ChainOrder.h"
@@ -187,7 +188,7 @@ void syncChainTails (te::Track& track, bool rewrite, SessionHost& host)
     const auto changed = dawsession::syncChainTails (track.pluginList, head, rewrite);
 
     if (changed.chainChanged && ! reportsItself)
-        host.coedit (orderCoedit (*head, track.getName()));
+        coedits::user (track.edit, host, orderCoedit (*head, track.getName()));
 
     if (changed.chainChanged || changed.tailsChanged)
         host.devicesChanged (track.getName());

@@ -1,6 +1,7 @@
 // Built-in devices taken off a chain: the change committed once, reported as a chain view
 // reports it, and the macro rows and rides of the later devices moved down with them.
 #include "daw/core/DeviceRemoval.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/devices/ChainInsert.h"
 #include "daw/devices/ChainOrder.h"
@@ -34,9 +35,9 @@ namespace device_removal_detail
     }
 
     /** Tells the host one report of the chain, under the channel's stem. */
-    void post (dawcore::SessionHost& host, const juce::String& channel, const juce::String& path)
+    void post (te::DeviceChainPlugin& node, dawcore::SessionHost& host, const juce::String& channel, const juce::String& path)
     {
-        host.coedit (chaininsert::withStem (chaininsert::reportPrefix() + path, channel));
+        dawcore::coedits::user (node.edit, host, chaininsert::withStem (chaininsert::reportPrefix() + path, channel));
     }
 
     /** The report of one removed device: a strip-width chain's Width is the stem's width back
@@ -143,9 +144,9 @@ std::vector<bool> removeDevices (te::Edit& edit, te::DeviceChainPlugin& node, co
     {
         // A device that is not there is not reported as removed; the order still tells the chain as it is.
         if (removed[i])
-            post (host, channel, removalReport (channel, type, occurrences[i]));
+            post (node, host, channel, removalReport (channel, type, occurrences[i]));
 
-        post (host, channel, i + 1 < occurrences.size() ? orders[i] : orderReport (node.getChainVar()));
+        post (node, host, channel, i + 1 < occurrences.size() ? orders[i] : orderReport (node.getChainVar()));
 
         if (removed[i])
             followRemoval (edit, node, channel, type, occurrences[i], host, rekeyRides);
@@ -170,9 +171,9 @@ int removeBank (te::Edit& edit, te::DeviceChainPlugin& node, const juce::String&
     commit (node, chain);
 
     for (int k = n; --k >= 0;)
-        post (host, channel, "/api/remove_device?device_type=" + type + "&occurrence=" + juce::String (k));
+        post (node, host, channel, "/api/remove_device?device_type=" + type + "&occurrence=" + juce::String (k));
 
-    post (host, channel, orderReport (node.getChainVar()));
+    post (node, host, channel, orderReport (node.getChainVar()));
 
     for (int k = n; --k >= 0;)
         followRemoval (edit, node, channel, type, k, host, true);

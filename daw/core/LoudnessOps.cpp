@@ -1,5 +1,6 @@
 // The measured loudness written back into the master's limiter.
 #include "daw/core/LoudnessOps.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/Session.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -59,7 +60,7 @@ double applyMeasuredLoudness (Session& session, double lufs)
         }
     }
 
-    session.host().tellBrain ("/api/set_master_loudness?pre_limiter_lufs_i=" + juce::String (lufs, 2));
+    coedits::carried (session, "/api/set_master_loudness?pre_limiter_lufs_i=" + juce::String (lufs, 2));
     session.host().snapshotOwed (false);
     return makeup;
 }

@@ -1,6 +1,7 @@
 // The session's live routing: the returns' bus numbers, a track's sends into them and the
 // returns' levels, written on the edit at once and told to the brain as co-edits.
 #include "daw/core/RoutingOps.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/agent/BrainParams.h"
 #include "daw/core/AutomationOps.h"
@@ -154,7 +155,7 @@ bool setSendLive (Session& session, const juce::String& source, const juce::Stri
     edit->markAsChanged();
 
     if (dawsession::isAgentTrack (track) || ! sendsLiveInEditOnly (session, *track))
-        session.host().brainCoedit (dawsession::coeditText (dawsession::sendCoedit (source, returnId, gainDb)));
+        coedits::carried (session, dawsession::coeditText (dawsession::sendCoedit (source, returnId, gainDb)));
 
     return true;
 }
@@ -166,7 +167,7 @@ bool setReturnLevelLive (Session& session, const juce::String& returnId, float g
     if (chain != nullptr)
         chain->setStemGainDb (gainDb);
 
-    session.host().brainCoedit ("/api/set_return_level?return=" + juce::URL::addEscapeChars (returnId, true, true)
+    coedits::carried (session, "/api/set_return_level?return=" + juce::URL::addEscapeChars (returnId, true, true)
                                 + "&gain_db=" + juce::String ((double) gainDb, 2));
     return chain != nullptr;
 }

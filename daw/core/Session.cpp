@@ -211,6 +211,10 @@ bool Session::startErrand (const juce::String& name)
     if (const auto started = hostRef.startErrand (name))
         return *started;
 
+    // An errand that may change the project makes a scratch folder a project first.
+    if (isScratch() && ! Errands::leavesFolderAlone (name))
+        becomeProject ("the errand " + name);
+
     turnState.turnErrandRuns = turns::isTurn (name);
 
     // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.

@@ -146,8 +146,9 @@ namespace dawcore
         /** The chat sessions of the open edit (daw/core/ChatRail.h). */
         ChatRail& chatRail() noexcept                           { return chatRailState; }
         /** Starts the named errand: the host's way when it has one (SessionHost::startErrand),
-            else Errands::start, a session that holds its own edit first storing its snapshot for
-            the brain. False while an errand runs. Message thread. */
+            else Errands::start, a scratch folder first made a project unless the errand leaves
+            the folder alone, and a session that holds its own edit storing its snapshot for the
+            brain. False while an errand runs. Message thread. */
         bool startErrand (const juce::String& name);
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }

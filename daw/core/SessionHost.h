@@ -148,9 +148,19 @@ namespace dawcore
             bring back in line afterwards. */
         virtual void historyStepping() {}
 
-        /** The undo or redo stepped (the edit's own follow-ups done): what the host keeps
-            beside the edit follows it, and the views rebuild. */
-        virtual void historyStepped() { tracksChanged(); }
+        /** The undo or redo stepped (the edit's own follow-ups done, the brain told of the
+            stems it removed, brought back or renamed): what the host keeps beside the edit
+            follows; `restructured` when the step added, removed, renamed or moved a track.
+            By default the views rebuild. */
+        virtual void historyStepped (bool restructured) { juce::ignoreUnused (restructured); tracksChanged(); }
+
+        /** An undo or redo gave a track its other name back (`old` to `now`): what the host
+            keeps of the track by name follows (with `stemBack` when `now` is a stem the brain
+            had taken out: only the lane's own state then). */
+        virtual void nameCarried (const juce::String& old, const juce::String& now, bool stemBack)
+        {
+            juce::ignoreUnused (old, now, stemBack);
+        }
 
         /** The brain's errand worker is running a job. */
         virtual bool brainBusy() const { return false; }
@@ -191,18 +201,15 @@ namespace dawcore
         /** A track's or a group's colour changed: every view that shows the colours repaints. */
         virtual void coloursChanged() {}
 
-        /** A change of the user's that the brain hears of, as a co-edit request
-            ("/api/set_stem?stem=…&…"). */
-        virtual void coedit (const juce::String& request) { juce::ignoreUnused (request); }
+        /** A co-edit request ("/api/set_stem?stem=…&…") was queued for the brain
+            (daw/core/brain/CoeditQueue.h): a change of the user's own (`fromUser`: the host
+            notes its edit changed) or one a command or the session made. */
+        virtual void coeditQueued (const juce::String& request, bool fromUser) { juce::ignoreUnused (request, fromUser); }
 
-        /** A change a command made that the brain carries (a send's or a return's level set
-            live), as a co-edit request; it does not count as the user's own edit. */
-        virtual void brainCoedit (const juce::String& request) { juce::ignoreUnused (request); }
-
-        /** A routing errand is asked for: void when the brain is free to take it; else the
-            reply the command answers (inside the assistant's turn, the errand queued with the
-            command's `args` behind the running action; outside one, refused while the brain is
-            busy). A host with no brain link answers void. */
+        /** A routing errand is asked for (daw/core/brain/RoutingErrands.h, `busy`): the host's
+            own reply for the command first (the session window makes a new return or bus
+            inside the assistant's turn beside it); void leaves it to the session, which queues
+            it behind a running turn or refuses it while another errand runs. */
         virtual juce::var routingBusy (const juce::String& errand, const juce::var& args, bool agentTurn)
         {
             juce::ignoreUnused (errand, args, agentTurn);
@@ -221,17 +228,6 @@ namespace dawcore
         /** A channel's output changed (a track's output or the main out): the views that show
             the outputs look again once the command's reply is out. */
         virtual void outputsChanged() {}
-        /** A change that is not the user's (a measure's write-back) that the brain hears of,
-            as a co-edit request. */
-        virtual void tellBrain (const juce::String& request) { juce::ignoreUnused (request); }
-
-        /** The co-edit of a channel's mute (an unmute also brings back a stem the brain
-            holds out of the mix). */
-        virtual juce::String muteCoedit (const juce::String& stem, bool muted)
-        {
-            return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&muted=" + (muted ? "true" : "false");
-        }
-
 
         /** A take, an export or a render holds the playback graph: what would rebuild it
             waits. */
@@ -634,16 +630,6 @@ namespace dawcore
             return std::nullopt;
         }
 
-        /** A command that leaves the open edit or needs the brain's errand thread asks whether
-            it may go on now: void when it may; else the reply it answers (inside an agent turn
-            whose errand runs, queued for the turn's end; with another errand running,
-            refused as busy). A host with no errands answers void. */
-        virtual juce::var errandWait (const dawcmd::Call& call)
-        {
-            juce::ignoreUnused (call);
-            return {};
-        }
-
         /** Opens another project folder in place of the one shown, after the command's reply,
             saying `note` there when it is not empty; false when the host opens no other
             project (a session nothing shows). */
@@ -659,18 +645,6 @@ namespace dawcore
 
         /** The host opens other project folders (openProject can do it). */
         virtual bool opensProjects() const { return false; }
-
-        /** The open of another edit asks whether it may go on now or waits behind a running
-            errand: void when it goes on; inside an agent turn whose errand runs, the reply of
-            its queueing for the turn's end; with an errand running outside a turn and `waits`
-            (it leaves the open edit), it is queued to run once the errand thread is idle and
-            the reply's note is "<what> in a moment: <the errand's words> — <until>". A later
-            open replaces one still waiting. A host with no errands answers void. */
-        virtual juce::var waitForErrand (const dawcmd::Call& call, bool waits, const juce::String& what, const juce::String& until)
-        {
-            juce::ignoreUnused (call, waits, what, until);
-            return {};
-        }
 
         /** Starts the named errand the host's way (the session window: what it refreshes and
             checks first); no answer leaves the start to the session. */
@@ -898,9 +872,13 @@ namespace dawcore
             and "undone" (a run taken back: "gesture", "refusal", the brain's "answer" and the
             "line" it reads as). The errand thread, or the message thread for "asked". */
         virtual void turnEvent (const juce::var& event) { juce::ignoreUnused (event); }
-        /** Puts the command off until the running errand ends: the reply it answers; void
-            where the host keeps no such queue. Message thread. */
-        virtual juce::var queueAfterTurn (const dawcmd::Call& call) { juce::ignoreUnused (call); return {}; }
+        /** The engineer's last reply as the user read it (a project switch hands it over);
+            empty where nothing shows the engineer. Message thread. */
+        virtual juce::String lastEngineerReply() const { return {}; }
+        /** A failure of the session's own that the user reads as an error (a command put off
+            until a turn's end that did not run): the status line, and the Engineer feed where
+            there is one. Message thread. */
+        virtual void errorLine (const juce::String& text) { status (text); }
         /** The reference's door: with `choose` the host's file chooser opens for the user to
             pick a reference (false when there is none); else the reference being loaded shows.
             Message thread. */

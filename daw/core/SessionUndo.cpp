@@ -4,6 +4,8 @@
 #include "daw/core/SessionUndo.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/TrackStructure.h"
+#include "daw/core/UndoStems.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/session/DawPitchFollowUps.h"
 
@@ -105,7 +107,11 @@ HistoryStep::HistoryStep (Session& s) : session (s), arps (s.arpsOnTracks())
     s.host().historyStepping();
 
     if (auto* e = s.edit())
+    {
         loop = std::make_unique<dawsession::LoopBarsAcrossUndo> (*e);
+        structure = trackstructure::structureSig (*e);
+        stems = trackstructure::stemTrackNames (*e);
+    }
 }
 
 HistoryStep::~HistoryStep() = default;
@@ -126,6 +132,14 @@ void HistoryStep::repairContent()
 
 void HistoryStep::repairLinks()
 {
-    session.host().historyStepped();
+    auto* e = session.edit();
+    const bool restructured = e != nullptr && trackstructure::structureSig (*e) != structure;
+    const bool told = restructured && undostems::tellBrain (session, stems);
+
+    session.host().historyStepped (restructured);
+
+    // What the step told waits for the brain: the flush sends it unless an errand runs.
+    if (told && ! session.errands().isRunning() && ! session.host().brainBusy())
+        session.startErrand ("flush_coedits");
 }
 }

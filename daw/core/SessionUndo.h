@@ -34,8 +34,8 @@ namespace dawcore
     /** What every undo or redo does around the undo manager's step, so that the arpeggiator
         notes, the loop range, the assistant's clip pitch, the instrument knobs and whatever
         the host keeps beside the edit stay in step with the restored edit. Made before the
-        step (the host hears historyStepping), then repairContent, then repairLinks (the host
-        hears historyStepped). Message thread. */
+        step (the host hears historyStepping), then repairContent, then repairLinks (the brain
+        hears of the stems, the host hears historyStepped). Message thread. */
     class HistoryStep
     {
     public:
@@ -45,13 +45,19 @@ namespace dawcore
         /** The notes of arpeggiators the step took out, the loop back on its bars, the
             assistant's clip pitch and the instrument knobs. */
         void repairContent();
-        /** What the host keeps beside the edit brought back in line (SessionHost::historyStepped). */
+        /** The brain told of the stems a step that changed the track list removed, brought
+            back or renamed (undostems::tellBrain), what the host keeps beside the edit brought
+            back in line (SessionHost::historyStepped), then the co-edit flush started when
+            anything was told and no errand runs. */
         void repairLinks();
 
     private:
         Session& session;
         std::vector<ArpOnTrack> arps;
         std::unique_ptr<dawsession::LoopBarsAcrossUndo> loop;
+        /** The track list before the step (trackstructure::structureSig) and its stems. */
+        juce::String structure;
+        std::map<juce::String, juce::String> stems;
 
         JUCE_DECLARE_NON_COPYABLE (HistoryStep)
     };

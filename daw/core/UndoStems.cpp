@@ -1,4 +1,5 @@
 #include "daw/core/UndoStems.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/Session.h"
 #include "daw/core/TrackStructure.h"
@@ -35,13 +36,13 @@ bool tellBrain (Session& session, const std::map<juce::String, juce::String>& be
 
     const auto takeOut = [&] (const juce::String& stem)
     {
-        host.coedit (excludedCoedit (stem, true));
+        coedits::user (session, excludedCoedit (stem, true));
         moveName (stem, held, takenOut);
     };
 
     const auto bringBack = [&] (const juce::String& stem)
     {
-        host.coedit (excludedCoedit (stem, false));
+        coedits::user (session, excludedCoedit (stem, false));
         moveName (stem, takenOut, held);
     };
 
@@ -87,6 +88,8 @@ bool tellBrain (Session& session, const std::map<juce::String, juce::String>& be
 
         if (carry != nullptr)
             carry (oldName, newName, stemBack);
+        else
+            host.nameCarried (oldName, newName, stemBack);
 
         told = true;
     }

@@ -22,7 +22,8 @@ namespace dawcore
             trackstructure::stemTrackNames) with the edit now and tells the brain, as the user's
             co-edits through the host: a track the step removed leaves the brain's mix (its stem
             taken out), a track it brought back comes back in, and a track it gave its other
-            name back is followed by the focus and the selection and carried by `carry`; when
+            name back is followed by the focus and the selection and carried by `carry` (none:
+            by the host, SessionHost::nameCarried); when
             that name is a stem the brain had taken out, that stem comes back and the other
             goes out. Answers whether anything was told. */
         bool tellBrain (Session&, const std::map<juce::String, juce::String>& before, const CarryRename& carry = {});

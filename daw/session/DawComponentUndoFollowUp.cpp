@@ -1,6 +1,6 @@
 // What an undo or redo leaves beside the edit in the window, brought back in line once the
-// session's own repairs ran (daw/core/SessionUndo.cpp): the stems the brain holds (told by the
-// session, daw/core/UndoStems.h), the chain nodes, the focus and selection, the MIDI mappings,
+// session's own repairs ran and the brain was told of the stems (daw/core/SessionUndo.cpp,
+// daw/core/UndoStems.h): the chain nodes, the focus and selection, the MIDI mappings,
 // the automation-arm button and the timeline views. The routing report is the session's
 // (daw/core/UndoRouting.cpp).
 #include "daw/window/DawComponent.h"
@@ -23,16 +23,11 @@
 namespace te = tracktion::engine;
 
 //==============================================================================
-void DawComponent::historyStepping()
+void DawComponent::historyStepped (bool restructured)
 {
-    structureBeforeStep = trackStructureSig();
-    stemsBeforeStep = stemTrackNames();
-}
-
-void DawComponent::historyStepped()
-{
-    if (trackStructureSig() != structureBeforeStep)
-        healAndTellBrainAfterUndo (stemsBeforeStep);
+    // The session told the brain of the stems before this (dawcore::HistoryStep).
+    if (restructured)
+        healAfterStructuralUndo();
     else
         reconcileRoutingAfterUndo();
 
@@ -70,14 +65,16 @@ void DawComponent::healAndTellBrainAfterUndo (const std::map<juce::String, juce:
 
 bool DawComponent::tellBrainAboutUndoneTracks (const std::map<juce::String, juce::String>& stemsBefore)
 {
-    // The session tells the brain; what the window keeps of a track by name follows it here.
-    return dawcore::undostems::tellBrain (*session, stemsBefore, [this] (const juce::String& old, const juce::String& now, bool stemBack)
-    {
-        if (stemBack)
-            dawsession::carryLaneStateOutsideEdit (*this, old, now);
-        else
-            dawsession::carryRenameOutsideEdit (*this, old, now);
-    });
+    // The session tells the brain; what the window keeps of a track by name follows it (nameCarried).
+    return dawcore::undostems::tellBrain (*session, stemsBefore);
+}
+
+void DawComponent::nameCarried (const juce::String& old, const juce::String& now, bool stemBack)
+{
+    if (stemBack)
+        dawsession::carryLaneStateOutsideEdit (*this, old, now);
+    else
+        dawsession::carryRenameOutsideEdit (*this, old, now);
 }
 
 void DawComponent::healAfterStructuralUndo()

@@ -604,7 +604,7 @@ public:
     static juce::String coeditParam (const juce::String& url, const juce::String& key);
     bool trackHasNoBrainStem (const juce::String& trackId);
     void noteDuckTriggerMoved (const juce::String& url);
-    juce::String muteCoedit (const juce::String& stem, bool muted) override;
+    juce::String muteCoedit (const juce::String& stem, bool muted);
     static bool coeditIsFactReport (const juce::String& url);
     /** Sends the queue as one "coedit" request; the thread allowed to wait. */
     void flushCoedits (int limitMs);
@@ -1333,6 +1333,8 @@ public:
     std::atomic<bool>& remoteToolRunning = session->errandQueues().remoteToolRunning;
     juce::CriticalSection& routingLock = session->errandQueues().routingLock;
     std::deque<RoutingJob>& routingJobs = session->errandQueues().routingJobs;
+    std::deque<dawagent::AfterTurnJob>& afterTurnJobs = session->errandQueues().afterTurnJobs;
+    int& afterTurnIdleTicks = session->errandQueues().afterTurnIdleTicks;
     /** The routing fields: the request the next routing errand runs. */
     PendingRouting& pendingRouting = session->errandQueues().routing;
     /** The standing copy's throttle, the session's (daw/core/Recovery.h). */

@@ -299,14 +299,10 @@ void DawComponent::gridAligned()
     updateView();
 }
 
-void DawComponent::coedit (const juce::String& request)
+void DawComponent::coeditQueued (const juce::String&, bool fromUser)
 {
-    queueCoedit (request, true);
-}
-
-void DawComponent::brainCoedit (const juce::String& request)
-{
-    queueCoedit (request, false);
+    if (fromUser)
+        keepEditChanged = true;
 }
 
 void DawComponent::outputsChanged()
@@ -614,49 +610,15 @@ void DawComponent::statusBar (const juce::String& text)
     setStatusBar (text);
 }
 
-juce::var DawComponent::errandWait (const dawcmd::Call& call)
+juce::String DawComponent::lastEngineerReply() const
 {
-    if (! runThread.isThreadRunning())
-        return {};
-
-    if (! call.agentTurn)
-        return dawcmd::Call::fail (juce::String::fromUTF8 ("busy \xe2\x80\x94 try again in a moment"));
-
-    return queueAfterTurn (call);
+    return engineerPanel != nullptr ? engineerPanel->lastReplyText() : juce::String();
 }
 
-juce::var DawComponent::waitForErrand (const dawcmd::Call& call, bool waits, const juce::String& what, const juce::String& until)
+void DawComponent::errorLine (const juce::String& text)
 {
-    const bool errandRuns = runThread.isThreadRunning();
-
-    if (call.agentTurn && errandRuns)
-        return queueAfterTurn (call);
-
-    // A later open replaces one still waiting.
-    afterTurnJobs.erase (std::remove_if (afterTurnJobs.begin(), afterTurnJobs.end(), [&call] (const auto& job) { return job.commandId == call.id; }),
-                         afterTurnJobs.end());
-
-    if (! errandRuns || agentTurnBusy() || ! waits)
-        return {};
-
-    afterTurnJobs.push_back ({ call.id, call.args.clone(), true });
-    return dawcmd::Call::queuedReply (what + " in a moment: " + errandWords (currentErrand) + juce::String::fromUTF8 (" \xe2\x80\x94 ") + until);
-}
-
-juce::var DawComponent::queueAfterTurn (const dawcmd::Call& call)
-{
-    // Once per id and arguments: the same command asked again while it waits is not queued twice.
-    const auto text = tracktion::engine::json::toString (call.args, true, 15);
-    bool waiting = false;
-
-    for (const auto& job : afterTurnJobs)
-        waiting = waiting || (job.commandId == call.id && tracktion::engine::json::toString (job.args, true, 15) == text);
-
-    if (! waiting)
-        afterTurnJobs.push_back ({ call.id, call.args.clone(), false });
-
-    call.host.status (call.key + juce::String::fromUTF8 (" \xe2\x80\x94 runs when this turn ends"));
-    return dawcmd::Call::queuedReply (dawcmd::Call::afterTurnNote);
+    setStatus (text);
+    toFeed ([text] (EngineerPanel& p) { p.errorLine (text, false, {}, false); });
 }
 
 bool DawComponent::referenceDoor (bool choose)

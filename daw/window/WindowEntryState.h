@@ -30,11 +30,5 @@ namespace dawwindow
         /** How many of the brain's commands the entry took in (each shown as a tool line). */
         int commandsRun = 0;
 
-        /** A command put off until the agent turn ends: its id, a deep copy of its arguments,
-            and whether a failure is worded as the user's own command (else as one queued by
-            the engineer). */
-        using AfterTurnJob = dawagent::AfterTurnJob;
-        /** The commands waiting for the agent turn to end, in arrival order (message thread). */
-        std::deque<AfterTurnJob> afterTurnJobs;
     };
 }

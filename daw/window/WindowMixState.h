@@ -20,7 +20,6 @@ namespace dawwindow
     {
         static inline int& bootSyncWaitMs = dawcore::readout::bootSyncWaitMs;
 
-        int afterTurnIdleTicks = 0;
 
         // The inputs of the turns, the project errands and the stem split are the session's
         // (daw/core/brain/TurnInputs.h, daw/core/project/ProjectImport.h,

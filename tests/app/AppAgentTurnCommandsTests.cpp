@@ -1,5 +1,8 @@
-// The undo, save and assistant commands, and the commands a turn puts off until it ends:
-// in-process through invokeCommand, and from inside a turn of the real stand-in brain.
+// The save and assistant commands and the commands a turn puts off until it ends, as the
+// window shows them: in-process through invokeCommand, and from inside a turn of the real
+// stand-in brain. (The undo of a turn, the assistant's commands queued or refused inside its
+// turn and the runner of what waits for its end are the session's:
+// tests/core/CoreAgentTurnCommandsTests.cpp.)
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
@@ -30,102 +33,7 @@ protected:
     {
         return w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (argsJson));
     }
-
-    int markers()    { return w->getEdit()->getMarkerManager().getMarkers().size(); }
-
-    /** One brain turn that leaves three undo steps of its own, each adding a marker, then
-        closed as a turn's end closes it. */
-    void agentTurnOfThreeSteps (int brainTurn)
-    {
-        auto& undo = w->getEdit()->getUndoManager();
-
-        for (int i = 0; i < 3; ++i)
-        {
-            w->turnGate.begin (undo, brainTurn, "marker.add");
-            EXPECT_TRUE ((bool) run ("marker.add", R"({"name": "m", "position_s": )" + juce::String (i + 1) + "}")["ok"]);
-            w->turnGate.note (undo);
-            juce::Thread::sleep (5);
-            undo.beginNewTransaction ("between");
-        }
-
-        w->closeAgentTurn();
-        juce::Thread::sleep (5);
-    }
 };
-
-//==============================================================================
-TEST_F (AppAgentTurnCommands, UndoTakesAWholeAgentTurnBackAndTheUsersStepAlone)
-{
-    openWith ({ "Vox" });
-    agentTurnOfThreeSteps (5);
-    ASSERT_EQ (markers(), 3);
-
-    track ("Vox").setName ("Lead");
-    EXPECT_TRUE ((bool) run ("edit.undo")["ok"]);
-    EXPECT_NE (w->trackByExactName ("Vox"), nullptr) << "the user's own step is undone alone";
-    EXPECT_EQ (markers(), 3);
-
-    EXPECT_TRUE ((bool) run ("edit.undo")["ok"]);
-    EXPECT_EQ (markers(), 0) << "the three steps of the turn go at once";
-
-    EXPECT_TRUE ((bool) run ("edit.redo")["ok"]);
-    EXPECT_EQ (markers(), 3) << "and come back at once";
-}
-
-TEST_F (AppAgentTurnCommands, TheAssistantsUndoOfATurnIsCheckedFirst)
-{
-    openWith ({ "Vox" });
-    agentTurnOfThreeSteps (7);
-
-    const auto none = run ("edit.undo", R"({"expect_agent": true, "turn": 99})");
-    EXPECT_EQ (juce::JSON::toString (none, true), "{\"ok\": true, \"timeline\": \"none\"}");
-    EXPECT_EQ (markers(), 3);
-
-    // Something edited on top: refused, the timeline as it was.
-    track ("Vox").setName ("Lead");
-    const auto refused = run ("edit.undo", R"({"expect_agent": true, "turn": 7})");
-    EXPECT_FALSE ((bool) refused["ok"]);
-    EXPECT_TRUE (refused["error"].toString().startsWith ("that turn's timeline edit is not the last one any more"));
-    EXPECT_NE (w->trackByExactName ("Lead"), nullptr);
-    EXPECT_EQ (markers(), 3);
-
-    const auto plain = run ("edit.undo", R"({"expect_agent": true})");
-    EXPECT_TRUE (plain["error"].toString().startsWith ("the agent's timeline edit is no longer the last one")) << juce::JSON::toString (plain);
-
-    // Taken back at the assistant's request, a redo says what it does not bring back.
-    run ("edit.undo");
-    w->statusText.clear();
-    EXPECT_TRUE ((bool) run ("edit.undo", R"({"expect_agent": true, "turn": 7})")["ok"]);
-    EXPECT_EQ (markers(), 0);
-
-    const auto redoNote = utf8c ("redo brought the engineer's timeline edit back \xe2\x80\x94 not the mix moves or levels of that "
-                                 "turn (ask for those again)");
-    {
-        qtest::StatusLines shown (*w);
-        run ("edit.redo");
-        EXPECT_TRUE (shown.waitFor (redoNote)) << shown.all();
-    }
-
-    // A plain redo says nothing of the engineer (whatever else is posted meanwhile).
-    run ("edit.undo");
-    qtest::StatusLines shown (*w);
-    run ("edit.redo");
-    EXPECT_FALSE (shown.settled().joinIntoString ("\n").contains ("redo brought")) << shown.all();
-}
-
-TEST_F (AppAgentTurnCommands, AnUndoLowersTheMixMarksAboveTheHistoryLeft)
-{
-    openWith ({ "Vox" });
-    agentTurnOfThreeSteps (3);
-    const int depth = w->undoDepth();
-    w->agentMixMarks.push_back ({ "deep", depth + 5 });
-    w->agentMixMarks.push_back ({ "shallow", 0 });
-
-    run ("edit.undo");
-    EXPECT_EQ (w->agentMixMarks[0].undoCount, w->undoDepth());
-    EXPECT_LT (w->undoDepth(), depth);
-    EXPECT_EQ (w->agentMixMarks[1].undoCount, 0);
-}
 
 //==============================================================================
 TEST_F (AppAgentTurnCommands, ASaveDuringAnExportIsOwedAndSaysSo)
@@ -140,45 +48,6 @@ TEST_F (AppAgentTurnCommands, ASaveDuringAnExportIsOwedAndSaysSo)
     EXPECT_TRUE ((bool) owed["queued"]);
     EXPECT_EQ (owed["note"].toString(), "an export is rendering with this project's mutes and solos borrowed: the save is owed, "
                                         "and is written when the export ends");
-}
-
-TEST_F (AppAgentTurnCommands, CancelOnlyCancelsARunningTurn)
-{
-    scriptWith (R"({"methods": {"chat": {"steps": [{"sleep_ms": 3000}]}}})");
-    openWith ({ "Vox" });
-    w->statusText = "quiet";
-
-    EXPECT_EQ (juce::JSON::toString (run ("agent.cancel"), true), "{\"ok\": true}");
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->statusText, "quiet") << "nothing runs: nothing to say";
-
-    ASSERT_TRUE (w->startAction ("chat"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return countOf ("chat") == 1 && w->brainUp.load(); }, 10000));
-
-    // While only the chats' answers are drained, there is no run to cancel.
-    const auto running = w->currentErrand;
-    w->currentErrand = "drain_chat";
-    run ("agent.cancel");
-    qtest::pumpFor (200);
-    EXPECT_EQ (countOf ("cancel"), 0);
-    w->currentErrand = running;
-
-    run ("agent.cancel");
-    EXPECT_EQ (w->statusText, utf8c ("cancelling\xe2\x80\xa6"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
-}
-
-TEST_F (AppAgentTurnCommands, AdviseWhileBusyKeepsTheChatMessage)
-{
-    scriptWith (R"({"methods": {"chat": {"steps": [{"sleep_ms": 1500}]}}})");
-    openWith ({ "Vox" });
-    w->turnMessage = "the chat message";
-    ASSERT_TRUE (w->startAction ("chat"));
-
-    const auto reply = run ("agent.advise", R"({"brief": "what now?"})");
-    EXPECT_EQ (reply["error"].toString(), utf8c ("a brain action is already running \xe2\x80\x94 wait for it to finish, or cancel it"));
-    EXPECT_EQ (w->turnMessage, "the chat message");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
 }
 
 TEST_F (AppAgentTurnCommands, SplitIntoStemsIsGreyedInTheTrackMenuWhileAnErrandRuns)
@@ -205,81 +74,6 @@ TEST_F (AppAgentTurnCommands, SplitIntoStemsIsGreyedInTheTrackMenuWhileAnErrandR
 }
 
 //==============================================================================
-TEST_F (AppAgentTurnCommands, InsideItsTurnTheAssistantsCommandsWaitOrAreRefused)
-{
-    scriptWith (R"({"methods": {"chat": {"steps": [
-        {"daw_request": "agent.undo", "args": {}, "turn": 1},
-        {"daw_request": "agent.undo", "args": {}, "turn": 1},
-        {"daw_request": "agent.auto_mix", "args": {"brief": "x"}, "turn": 1},
-        {"daw_request": "agent.run", "args": {}, "turn": 1},
-        {"daw_request": "project.peek", "args": {"dir": "/tmp", "x": 1}, "turn": 1},
-        {"daw_request": "project.peek", "args": {"dir": "/tmp", "x": 1}, "turn": 1},
-        {"daw_request": "project.peek", "args": {"x": 1, "dir": "/tmp"}, "turn": 1},
-        {"daw_request": "agent.transpose", "args": {"tonic": "D"}, "turn": 1}
-    ]}, "undo": {"result": {"undone": {"gesture": "g-2", "proposals": 1}}}}})");
-    openWith ({ "Vox" });
-    w->agentMixMarks.push_back ({ "g-1", 0 });
-    w->agentMixMarks.push_back ({ "g-2", 0 });
-
-    ASSERT_TRUE (w->startAction ("chat"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return replyTo (8).isObject(); }, 30000));
-
-    const auto queuedText = [this] (int id) { return replyTo (id)["queued"].toString() + replyTo (id)["note"].toString(); };
-    EXPECT_TRUE ((bool) replyTo (1)["queued"]);
-    EXPECT_EQ (replyTo (1)["note"].toString(), dawcmd::Call::afterTurnNote);
-    EXPECT_EQ (queuedText (2), queuedText (1)) << "a second call answers the same";
-    EXPECT_EQ (replyTo (3)["error"].toString(), dawcmd::ownTurnRunRefusal ("agent.auto_mix", "Auto Mix"));
-    EXPECT_EQ (replyTo (4)["error"].toString(), dawcmd::ownTurnRunRefusal ("agent.run", "Run Agent"));
-    EXPECT_EQ (queuedText (5), queuedText (6));
-    EXPECT_EQ (queuedText (5), queuedText (1));
-    EXPECT_EQ (replyTo (8)["note"].toString(), dawcmd::Call::routingQueuedNote);
-
-    // One undo job carrying the newest mark, one peek for the same text, another for the
-    // same arguments in another key order.
-    ASSERT_EQ (w->afterTurnJobs.size(), 3u);
-    EXPECT_EQ (dawcmd::keyForId (w->afterTurnJobs[0].commandId), "agent.undo");
-    EXPECT_EQ (w->afterTurnJobs[0].args["gesture"].toString(), "g-2");
-    EXPECT_EQ (dawcmd::keyForId (w->afterTurnJobs[1].commandId), "project.peek");
-    EXPECT_EQ (dawcmd::keyForId (w->afterTurnJobs[2].commandId), "project.peek");
-    EXPECT_EQ (countOf ("undo"), 0) << "nothing is undone inside the turn";
-
-    // After the turn, the timer's runner takes the undo first, then the rest.
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return countOf ("undo") == 1; }, 30000));
-    EXPECT_EQ (juce::JSON::toString (paramsOf ("undo"), true), "{\"gesture\": \"g-2\"}");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->afterTurnJobs.empty() && ! w->runThread.isThreadRunning(); }, 30000));
-}
-
-TEST_F (AppAgentTurnCommands, TheRunnerWaitsThreeIdleTicksAndHandsASwitchItsNote)
-{
-    openWith ({ "Vox" });
-    juce::String openedDir, note;
-    w->onPickProject = [&] (const juce::String& dir, const juce::String& n) { openedDir = dir; note = n; };
-    w->onOpenProject = [&] (const juce::String& dir) { openedDir = dir; };
-
-    const auto other = home().getChildFile ("Other");
-    ASSERT_TRUE (other.createDirectory());
-    auto* args = new juce::DynamicObject();
-    args->setProperty ("dir", other.getFullPathName());
-    w->afterTurnJobs.push_back ({ dawcmd::idForKey ("project.switch"), juce::var (args), false });
-    w->engineerPanel->chatReply (juce::String::repeatedString ("y", 700));
-
-    // The turn that queued the job has just ended: the idle count starts again.
-    w->stopSessionTimer();
-    w->afterTurnIdleTicks = 0;
-    w->tickAfterTurnJobs();
-    w->tickAfterTurnJobs();
-    EXPECT_EQ (w->afterTurnJobs.size(), 1u) << "two idle ticks are not enough";
-    w->tickAfterTurnJobs();
-    EXPECT_TRUE (w->afterTurnJobs.empty());
-    qtest::pumpFor (50);
-
-    EXPECT_EQ (openedDir, other.getFullPathName());
-    EXPECT_TRUE (note.startsWith (utf8c ("The engineer opened this project from \xe2\x80\x9c") + folder.getFileName()
-                                  + utf8c ("\xe2\x80\x9d, where that conversation stays. Its reply: "))) << note;
-    EXPECT_TRUE (note.endsWith (juce::String::repeatedString ("y", 600) + utf8c ("\xe2\x80\xa6")));
-    EXPECT_TRUE (w->pendingHandOver.isEmpty()) << "the runner clears it";
-}
-
 //==============================================================================
 // What commands leave to a later moment: the loop-length shortcuts that run the loop-length
 // command, the track interface rebuilt after an output change or an unfold, the after-turn
@@ -370,72 +164,6 @@ TEST_F (AppAgentTurnFollowUps, AnOutputChangeOrAnUnfoldRebuildsTheTracksAfterThe
     EXPECT_TRUE ((bool) run ("track.set_output", R"({"track": "Vox", "output": "sends_only"})")["ok"]);
     w.reset();
     qtest::pumpFor (50);
-}
-
-TEST_F (AppAgentTurnFollowUps, AFailedAfterTurnJobSaysWhoseItWas)
-{
-    openWith ({ "Vox" });
-    const int editOpen = dawcmd::idForKey ("edit.open");
-    const auto missing = utf8c ("there is no edit with the id 'nope' - edits.list[] in the snapshot has them");
-
-    struct Case { bool userWords; const char* expected; };
-    const Case cases[] = { { true, "edit.open did not run: " }, { false, "edit.open (queued by the engineer) did not run: " } };
-
-    for (const auto& c : cases)
-    {
-        w->afterTurnJobs.push_back ({ editOpen, juce::JSON::parse (R"({"id": "nope"})"), c.userWords });
-        w->afterTurnIdleTicks = 2;
-        w->runNextAfterTurnJob();
-        EXPECT_TRUE (w->afterTurnJobs.empty());
-        EXPECT_EQ (w->afterTurnIdleTicks, 0);
-        qtest::pumpFor (30);
-
-        EXPECT_EQ (w->statusText, c.expected + missing);
-        EXPECT_EQ (lastErrorLine(), c.expected + missing);
-    }
-
-    // A job that runs says nothing of its own.
-    const auto lines = w->engineerPanel->feed.blocks.size();
-    w->afterTurnJobs.push_back ({ dawcmd::idForKey ("track.unfold_all"), juce::var (new juce::DynamicObject()), false });
-    w->runNextAfterTurnJob();
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->engineerPanel->feed.blocks.size(), lines);
-}
-
-TEST_F (AppAgentTurnFollowUps, AnOpenAskedForDuringAnErrandOpensTheEditWhenItEnds)
-{
-    openWith ({ "Vox" });
-    const auto other = run ("edit.new", R"({"name": "Second"})")["id"].toString();
-    ASSERT_TRUE (other.isNotEmpty());
-    qtest::pumpFor (50);
-    const auto current = w->getEdit()->getProjectItemID();
-    ASSERT_NE (current.toString(), other);
-
-    {
-        const juce::ScopedLock sl (w->registerLock);
-        w->registerQueue.clear();
-    }
-    // An errand of the session's own holds the errand thread until it is let go.
-    ASSERT_TRUE (w->startAction ("console_park"));
-
-    const auto reply = run ("edit.open", "{\"id\": \"" + other + "\"}");
-    EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply);
-    ASSERT_EQ (w->afterTurnJobs.size(), 1u);
-    EXPECT_TRUE (w->afterTurnJobs.front().userWords);
-    EXPECT_EQ (w->getEdit()->getProjectItemID(), current) << "the edit on screen stays until the errand ends";
-
-    // A later open replaces the one waiting.
-    EXPECT_TRUE ((bool) run ("edit.open", "{\"id\": \"" + other + "\"}")["queued"]);
-    EXPECT_EQ (w->afterTurnJobs.size(), 1u);
-
-    qtest::pumpFor (200);
-    EXPECT_EQ (w->afterTurnJobs.size(), 1u) << "nothing runs while the errand holds the thread";
-    w->parkEvent.signal();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->afterTurnJobs.empty() && ! w->runThread.isThreadRunning(); }, 30000));
-
-    // The open ran as the user's and switched the window to the other edit.
-    const auto opened = [&] { return w->getEdit() != nullptr && w->getEdit()->getProjectItemID().toString() == other; };
-    ASSERT_TRUE (qtest::pumpUntil (opened, 10000)) << w->statusText;
 }
 
 TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)

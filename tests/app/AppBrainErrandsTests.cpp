@@ -1,7 +1,8 @@
-// Errands of a session window against the real stand-in brain: one errand at a time, the
-// join at close and a stuck worker, the dispatcher's order as the brain receives it, the
-// forced stop of a brain that does not wind down after a cancel, the drain of
-// asynchronous chats, and remote tool calls whose answers the window applies.
+// Errands of a session window against the real stand-in brain: the join at close and a
+// stuck worker, the dispatcher's order as the brain receives it, the forced stop of a brain
+// that does not wind down after a cancel, the drain of asynchronous chats, and remote tool
+// calls whose answers the window applies. (One errand at a time and a scratch folder made a
+// project by an errand are the session's: tests/core/CoreBrainErrandsTests.cpp.)
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -127,33 +128,6 @@ protected:
 };
 
 //==============================================================================
-TEST_F (AppBrainErrands, AnErrandIsRefusedWhileAnotherRuns)
-{
-    auto w = open ("Song");
-    auto marker = juce::JSON::parse (R"({"mark": 1})");
-    w->storeEditSnapshot (marker);
-
-    ASSERT_TRUE (w->startAction ("console_park"));
-    EXPECT_TRUE (w->runThread.isThreadRunning());
-
-    for (auto* other : { "readout", "chat", "console_park", "flush_coedits" })
-        EXPECT_FALSE (w->startAction (other)) << other;
-
-    // A refused start changes neither the errand's name nor the stored snapshot.
-    EXPECT_EQ (w->currentErrand, "console_park");
-    EXPECT_EQ (juce::JSON::toString (snapshotOf (*w)), juce::JSON::toString (marker));
-    EXPECT_EQ (DawComponent::errandWords (w->currentErrand), "something is still finishing");
-
-    // The park ends when its event is signalled; then the next errand may start.
-    w->parkEvent.signal();
-    ASSERT_TRUE (finish (*w, 2000));
-
-    DawComponent::deafParkSaw = -7;
-    w->parkMs = 0;
-    run (*w, "console_park_deaf");
-    EXPECT_EQ (DawComponent::deafParkSaw.load(), tracktion::engine::getAudioTracks (*w->getEdit()).size());
-}
-
 TEST_F (AppBrainErrands, ConsoleParkEndsByItselfAndTheWindowJoinsItsWorkerAtClose)
 {
     const juce::ScopedValueSetter<int> shortPark (DawComponent::consoleParkMs, 400);
@@ -451,28 +425,6 @@ TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesW
 }
 
 //==============================================================================
-TEST_F (AppBrainErrands, OnlyErrandsThatMayChangeTheProjectTurnAScratchFolderIntoOne)
-{
-    brainMissing();
-    struct Case { const char* errand; bool staysScratch; };
-    const Case cases[] = {
-        { "register", false }, { "readout", true }, { "project_peek", true }, { "drain_chat", true },
-        { "flush_coedits", true }, { "set_api_key", true }, { "clear_api_key", true }, { "undo", false },
-    };
-
-    int n = 0;
-    for (const auto& c : cases)
-    {
-        auto folder = folderInHome ("Scratch" + juce::String (++n));
-        folder.getChildFile ("take.wav.txt").replaceWithText ("x");
-        auto w = std::make_unique<DawComponent> (folder);
-        ASSERT_TRUE (w->isScratch());
-        ASSERT_TRUE (w->startAction (c.errand));
-        EXPECT_EQ (w->isScratch(), c.staysScratch) << c.errand;
-        ASSERT_TRUE (finish (*w));
-    }
-}
-
 TEST_F (AppBrainErrands, TheStandingCopyFollowsUnsavedChangesAfterAQuietSpell)
 {
     auto w = open ("Song");

@@ -633,7 +633,7 @@ namespace outside_sources
                   "the command catalogue's literals" },
                 { "daw/commands/core/AgentSessionCommands.cpp", "fromUTF8 (Call::brainBusyText)",
                   "a refusal text of the program" },
-                { "daw/commands/interpreter/RoutingQueue.cpp", "fromUTF8 (dawcmd::Call::routingBusyText)",
+                { "daw/core/brain/RoutingErrands.cpp", "fromUTF8 (dawcmd::Call::routingBusyText)",
                   "a refusal text of the program" },
                 { "daw/content/FileBrowserPanel.cpp", "fromUTF8 (tip)",
                   "a table of the program's own texts (string literals)" },

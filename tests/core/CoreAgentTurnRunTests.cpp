@@ -176,6 +176,8 @@ TEST_F (CoreAgentTurnRun, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesB
     ok ("edit.undo");
     EXPECT_NE (trackNamed ("Audio 1"), nullptr) << "the user's edit undoes alone";
     EXPECT_EQ (markers(), 1) << "the agent's marker stays";
+    // The undo gave the track its name back: the brain hears of it in a flush of its own.
+    awaitErrand();
 
     // Pictures go along only when there are some.
     inputs.pictures = { "/tmp/a.png" };

@@ -3,6 +3,7 @@
 // queue and its batches, the snapshot push, and an errand run on the session's own thread.
 
 #include "tests/support/CoreBrainFixture.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include <csignal>
 
@@ -118,8 +119,8 @@ TEST_F (CoreBrainLink, CoeditsAreSentInOrderAndAnUnansweredBatchIsResentUnderIts
     useScript (R"({"methods":{"coedit":{"silent_first":1}}})");
     ASSERT_TRUE (link().ensure());
 
-    const auto mute = host.muteCoedit ("Kick drum", true);
-    const auto unmute = host.muteCoedit ("Kick drum", false);
+    const auto mute = dawcore::coedits::muteCoedit (*session, "Kick drum", true);
+    const auto unmute = dawcore::coedits::muteCoedit (*session, "Kick drum", false);
     EXPECT_EQ (mute, "/api/set_stem?stem=Kick%20drum&muted=true");
     link().enqueue (mute);
     link().enqueue (unmute);

@@ -7,6 +7,7 @@
 
 namespace core_chain_hooks_tests
 {
+    namespace te = tracktion::engine;
     using core_device_tests::CoreDeviceSession;
 
     class CoreChainHooks : public CoreDeviceSession

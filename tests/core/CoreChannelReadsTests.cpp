@@ -4,6 +4,7 @@
 // tests/app/AppMixerRoutingTests.cpp).
 #include "daw/app/StoredIds.h"
 #include "daw/core/ChannelReads.h"
+#include "daw/core/brain/CoeditQueue.h"
 #include "tests/support/CoreSessionFixture.h"
 
 #include "engine/model/PluginCache.h"
@@ -155,7 +156,7 @@ TEST_F (CoreChannelReads, AMuteActsOnTheSelectionAndTellsTheBrainOfEachTrack)
             if (trackNamed (n)->isMuted (false))
             {
                 muted.add (n);
-                told.add (host.muteCoedit (n, true));
+                told.add (dawcore::coedits::muteCoedit (*session, n, true));
             }
 
         EXPECT_EQ (joinedReads (muted), c.mutedAfter) << c.what;

@@ -33,7 +33,13 @@ namespace core_loudness
     /** Keeps what the session tells the brain. */
     struct BrainHost : qtest::KeepingHost
     {
-        void tellBrain (const juce::String& request) override { told.add (request); }
+        void coeditQueued (const juce::String& request, bool fromUser) override
+        {
+            qtest::KeepingHost::coeditQueued (request, fromUser);
+
+            if (! fromUser)
+                told.add (request);
+        }
         juce::StringArray told;
     };
 
@@ -210,6 +216,8 @@ TEST_F (CoreLoudnessWriteBack, WritesTheLastLimiterAndTellsTheBrain)
     }
 
     EXPECT_TRUE (host.told.contains ("/api/set_master_loudness?pre_limiter_lufs_i=-20.00"));
+    EXPECT_TRUE (session->brain().queued().contains ("/api/set_master_loudness?pre_limiter_lufs_i=-20.00"))
+        << "the session queues what it tells the brain";
 
     // Not measured: nothing changes, nothing is queued.
     chain->setChain (chainOf ("{\"type\":\"limiter\",\"target_lufs_i\":-14}"));

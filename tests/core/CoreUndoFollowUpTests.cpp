@@ -24,7 +24,11 @@ namespace core_undo_follow_up_detail
     struct StepHost : qtest::KeepingHost
     {
         void historyStepping() override { steps.add ("stepping " + juce::String (trackRebuilds)); }
-        void historyStepped() override  { steps.add ("stepped"); KeepingHost::historyStepped(); }
+        void historyStepped (bool restructured) override
+        {
+            steps.add ("stepped");
+            KeepingHost::historyStepped (restructured);
+        }
 
         juce::StringArray steps;
     };

@@ -37,8 +37,7 @@ namespace qtest
         void idRenamed (const juce::String& from, const juce::String& to) override { renames.add (from + ">" + to); }
         juce::StringArray selectedTracks() const override     { return selection; }
         juce::String focusedTrack() const override            { return focus; }
-        void coedit (const juce::String& request) override    { coedits.add (request); }
-        void brainCoedit (const juce::String& request) override { coedits.add (request); }
+        void coeditQueued (const juce::String& request, bool) override { coedits.add (request); }
         bool takeInProgress() const override                  { return taking; }
         std::optional<bool> openInputs() override             { return inputsOpen; }
         void automationChanged() override                     { ++automationRedraws; }

@@ -4,6 +4,8 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/AfterTurn.h"
+#include "daw/core/brain/RoutingErrands.h"
 
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
@@ -21,13 +23,11 @@ namespace agent_session_commands_detail
     /** The assistant called the command from its own running errand. */
     bool insideOwnTurn (const Call& call)    { return call.agentTurn && errandRuns (call); }
 
-    /** The command waits for the running errand's end where the host keeps such a queue;
-        else it is refused as busy. */
+    /** The command waits for the running errand's end (daw/core/brain/AfterTurn.h). */
     juce::var afterTurn (Call& call, const juce::var& args)
     {
         const Call waiting (call.session, call.host, call.id, args, call.row, call.agentTurn);
-        const auto queued = call.host.queueAfterTurn (waiting);
-        return queued.isVoid() ? agentBusy() : queued;
+        return dawcore::afterturn::queue (call.session, waiting);
     }
 
     juce::var afterTurn (Call& call)    { return afterTurn (call, call.args); }
@@ -131,7 +131,7 @@ namespace agent_session_commands_detail
         if (! call.agentTurn)
             return agentBusy();
 
-        const auto queued = call.host.routingBusy ("transpose", call.args, true);
+        const auto queued = dawcore::routingerrands::busy (call.session, "transpose", call.args, true);
         return queued.isVoid() ? agentBusy() : queued;
     }
 

@@ -3,6 +3,7 @@
 // as a co-edit through the host, where the strips would; the level moves set the live value
 // without an undo step. A channel's recent spectrum is read from its chain's meters.
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/brain/CoeditQueue.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
@@ -96,7 +97,7 @@ namespace channel_commands_detail
             return Call::fail (frozen);
 
         chain->setStemGainDb ((float) gainDb);
-        call.host.coedit (faderCoedit (id, (float) gainDb));
+        dawcore::coedits::user (call.session, faderCoedit (id, (float) gainDb));
 
         // The answer says the level the gain stage holds now.
         auto reply = Call::ok();
@@ -134,7 +135,7 @@ namespace channel_commands_detail
         if (auto* volume = track->getVolumePlugin())
             dawsession::setPanPastUndo (*volume, (float) pan);
 
-        call.host.coedit ("/api/set_stem?stem=" + escaped (id) + "&pan=" + juce::String (pan, 3));
+        dawcore::coedits::user (call.session, "/api/set_stem?stem=" + escaped (id) + "&pan=" + juce::String (pan, 3));
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("pan", std::round (pan * 1000.0) / 1000.0);
@@ -178,7 +179,7 @@ namespace channel_commands_detail
                                "not play. Its resting value is the modulator's center: modifier.add {track, target: \"width.width\", center} moves it");
 
         const auto change = chain->setStemWidth ((float) width);
-        call.host.coedit ("/api/set_stem?stem=" + escaped (id) + "&width=" + juce::String ((float) width, 4));
+        dawcore::coedits::user (call.session, "/api/set_stem?stem=" + escaped (id) + "&width=" + juce::String ((float) width, 4));
 
         auto reply = Call::ok();
         auto* out = reply.getDynamicObject();
@@ -200,7 +201,7 @@ namespace channel_commands_detail
     void applyMute (Call& call, te::AudioTrack& track, const juce::String& id, bool muted)
     {
         track.setMute (muted);
-        call.host.coedit (call.host.muteCoedit (id, muted));
+        dawcore::coedits::user (call.session, dawcore::coedits::muteCoedit (call.session, id, muted));
         dawcore::channelops::syncReturnSolo (call.session, call.host.graphHeld());
     }
 

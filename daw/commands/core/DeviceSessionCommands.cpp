@@ -4,6 +4,7 @@
 // told to the brain once, in the words below: the node's own reports are held while these
 // commands hand it a new chain.
 #include "daw/commands/core/DeviceArgs.h"
+#include "daw/core/brain/CoeditQueue.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/DeviceMoves.h"
 #include "daw/core/DeviceOps.h"
@@ -368,7 +369,7 @@ namespace device_session_commands_detail
         }
 
         if (const auto coedit = enableCoedit (track, type, occurrence, wanted); coedit.isNotEmpty())
-            call.host.coedit (coedit);
+            dawcore::coedits::user (call.session, coedit);
 
         call.host.devicesChanged (track);
         return okReply ({ { "device", device }, { "enabled", wanted } });
@@ -465,7 +466,7 @@ namespace device_session_commands_detail
             node->setChainStep (chain);
         }
 
-        call.host.coedit (dawcore::devices::orderCoedit (*node, track));
+        dawcore::coedits::user (call.session, dawcore::devices::orderCoedit (*node, track));
         dawcore::devices::syncChainTails (*channel, true, call.host);
         call.host.devicesChanged (track);
 
@@ -658,7 +659,7 @@ namespace device_session_commands_detail
             call.edit()->markAsChanged();
         else
             for (const auto& coedit : coedits)
-                call.host.coedit (coedit);
+                dawcore::coedits::user (call.session, coedit);
 
         for (const auto& target : laneTargets)
             node->setTargetOverridden (target, true);
@@ -762,7 +763,7 @@ namespace device_session_commands_detail
         // The sidechains follow the triggers; the change is told and shown.
         const auto shown = key.isNotEmpty() ? key : juce::String ("none");
         dawcore::devices::wireSidechains (tracks);
-        call.host.coedit ("/api/set_key?type=auto_filter&stem=" + escaped (track) + "&key=" + (key.isNotEmpty() ? escaped (key) : shown));
+        dawcore::coedits::user (call.session, "/api/set_key?type=auto_filter&stem=" + escaped (track) + "&key=" + (key.isNotEmpty() ? escaped (key) : shown));
 
         if (auto* edit = call.edit())
             edit->markAsChanged();
@@ -834,8 +835,8 @@ namespace device_session_commands_detail
         if (chaininsert::insertEntries (target, stem, "duck", { defaultDeviceEntry ("duck") }, false, nullptr, -1).isNotEmpty())
             return false;
 
-        call.host.coedit (chaininsert::withStem (chaininsert::reportPrefix() + "/api/add_device?device_type=duck", stem));
-        call.host.coedit (dawcore::devices::orderCoedit (node, stem));
+        dawcore::coedits::user (call.session, chaininsert::withStem (chaininsert::reportPrefix() + "/api/add_device?device_type=duck", stem));
+        dawcore::coedits::user (call.session, dawcore::devices::orderCoedit (node, stem));
 
         if (auto* channel = call.session.tracks().channelById (stem))
             dawcore::devices::syncChainTails (*channel, true, call.host);
@@ -925,7 +926,7 @@ namespace device_session_commands_detail
 
         // The sidechains follow the triggers; the change is told and shown.
         dawcore::devices::wireSidechains (tracks);
-        call.host.coedit ("/api/set_duck?stem=" + escaped (stem) + "&key=" + (key.isNotEmpty() ? escaped (key) : juce::String ("none")));
+        dawcore::coedits::user (call.session, "/api/set_duck?stem=" + escaped (stem) + "&key=" + (key.isNotEmpty() ? escaped (key) : juce::String ("none")));
 
         if (auto* edit = call.edit())
             edit->markAsChanged();

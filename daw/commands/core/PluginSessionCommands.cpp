@@ -3,6 +3,7 @@
 // program, keying its sidechain from another track, and starting a scan in the host's
 // scanner. (Trusting and quarantining a plug-in: PluginGuardSessionCommands.cpp.)
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/DeviceOps.h"
 #include "daw/core/HostedPlugins.h"
 #include "daw/core/PluginScan.h"
@@ -308,7 +309,7 @@ namespace plugin_session_commands_detail
 
         if (auto* node = dawsession::monitorNodeOn (*track))
             if (dawcore::devices::rehomeFollowers (list, *node, *plugin))
-                call.host.coedit (dawcore::devices::orderCoedit (*node, call.strArg ("track")));
+                dawcore::coedits::user (call.session, dawcore::devices::orderCoedit (*node, call.strArg ("track")));
 
         const te::Plugin::Ptr held (plugin);
         plugin->removeFromParent();

@@ -4,11 +4,12 @@
 // beside it. The session switches its own edit (Session::openEditItem), or its host switches
 // the way it shows it; another project opens where the host opens projects
 // (SessionHost::openProject). Work that leaves the open edit or needs the brain waits as the
-// host's errands say (SessionHost::errandWait, waitForErrand) and runs as the session's
+// host's errands say (daw/core/brain/AfterTurn.h) and runs as the session's
 // errands (daw/core/project/ProjectImport.h).
 #include "daw/commands/core/LibraryArgs.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/core/project/ProjectImport.h"
+#include "daw/core/brain/AfterTurn.h"
 #include "daw/session/DawprojectImport.h"
 
 namespace project_session_commands_detail
@@ -24,7 +25,7 @@ namespace project_session_commands_detail
 
         const auto what = juce::String::fromUTF8 ("opens \xe2\x80\x9c") + item->getName() + juce::String::fromUTF8 ("\xe2\x80\x9d");
 
-        if (auto wait = call.host.waitForErrand (call, ! isOpenEdit (call, *item), what, "the edit on screen stays the current one until then");
+        if (auto wait = dawcore::afterturn::waitForErrand (call.session, call, ! isOpenEdit (call, *item), what, "the edit on screen stays the current one until then");
             ! wait.isVoid())
             return wait;
 
@@ -57,7 +58,7 @@ namespace project_session_commands_detail
         if (! isFolderArg (call, "dir"))
             return Call::fail ("project.peek needs a project folder");
 
-        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+        if (auto wait = dawcore::afterturn::errandWait (call.session, call); ! wait.isVoid())
             return wait;
 
         dawcore::projectimport::startPeek (call.session, call.strArg ("dir"));
@@ -70,7 +71,7 @@ namespace project_session_commands_detail
         if (dir.isEmpty() || track.isEmpty())
             return Call::fail ("project.import_track needs { dir, track }");
 
-        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+        if (auto wait = dawcore::afterturn::errandWait (call.session, call); ! wait.isVoid())
             return wait;
 
         dawcore::projectimport::startTrackImport (call.session, dir, track);
@@ -85,7 +86,7 @@ namespace project_session_commands_detail
         if (! call.host.opensProjects())
             return Call::fail ("switching unavailable");
 
-        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+        if (auto wait = dawcore::afterturn::errandWait (call.session, call); ! wait.isVoid())
             return wait;
 
         // The note a switch the engineer asked for carries goes with this switch only.
@@ -102,7 +103,7 @@ namespace project_session_commands_detail
         if (dir.isEmpty() || track.isEmpty() || onto.isEmpty())
             return Call::fail ("project.import_chain needs { dir, track, onto }");
 
-        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+        if (auto wait = dawcore::afterturn::errandWait (call.session, call); ! wait.isVoid())
             return wait;
 
         dawcore::projectimport::startChainImport (call.session, dir, track, onto);
@@ -119,7 +120,7 @@ namespace project_session_commands_detail
         if (! file.existsAsFile())
             return Call::fail ("no such file: " + path);
 
-        if (auto wait = call.host.errandWait (call); ! wait.isVoid())
+        if (auto wait = dawcore::afterturn::errandWait (call.session, call); ! wait.isVoid())
             return wait;
 
         const auto into = call.strArg ("into");

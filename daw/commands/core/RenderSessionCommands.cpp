@@ -7,6 +7,7 @@
 #include "daw/core/FreezeOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/brain/AfterTurn.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawMissingMedia.h"
@@ -301,7 +302,7 @@ namespace render_session_commands_detail
             args.getDynamicObject()->setProperty ("track", id);
             const Call deferred (call.session, call.host, call.id, args, call.row, call.agentTurn);
 
-            if (auto wait = call.host.errandWait (deferred); ! wait.isVoid())
+            if (auto wait = dawcore::afterturn::errandWait (call.session, deferred); ! wait.isVoid())
                 return wait;
         }
 

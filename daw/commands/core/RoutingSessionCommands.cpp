@@ -5,6 +5,7 @@
 // levels are written at once; a track's own output is set here, or handed to route.stem when
 // it names the master or a bus.
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/brain/RoutingErrands.h"
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/app/StoredIds.h"
 #include "daw/core/AutomationOps.h"
@@ -44,10 +45,10 @@ namespace routing_commands_detail
         return Call::returnIdOf (call.hasArg ("id") ? call.strArg ("id") : call.strArg ("return"));
     }
 
-    /** The busy or queued reply of the host's brain; void when the errand may start. */
+    /** The busy or queued reply while the errand thread runs; void when the errand may start. */
     juce::var routingBusy (Call& call, const char* errand)
     {
-        return call.host.routingBusy (errand, call.args, call.agentTurn);
+        return dawcore::routingerrands::busy (call.session, errand, call.args, call.agentTurn);
     }
 
     /** Hands the request to the host's routing errand; the refusal when it has no brain link. */
@@ -65,7 +66,8 @@ namespace routing_commands_detail
     template <typename Fill>
     juce::var startRouting (Call& call, const char* errand, Fill&& fill, const juce::var& queuedArgs = {})
     {
-        if (auto busy = call.host.routingBusy (errand, queuedArgs.isVoid() ? call.args : queuedArgs, call.agentTurn); ! busy.isVoid())
+        if (auto busy = dawcore::routingerrands::busy (call.session, errand, queuedArgs.isVoid() ? call.args : queuedArgs, call.agentTurn);
+            ! busy.isVoid())
             return busy;
 
         dawcore::RoutingRequest request;

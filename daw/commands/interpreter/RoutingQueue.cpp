@@ -1,34 +1,24 @@
-// The window's way for an errand to wait while the brain is busy: queued behind the running
-// agent action inside a turn (the routing commands and transpose), and the refusal it shares.
+// The window's part of a routing errand asked for while the brain is busy: a new return or bus
+// made beside the running turn; the session queues the rest behind the turn or refuses it
+// (daw/core/brain/RoutingErrands.h).
 #include "daw/window/DawComponent.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/brain/RoutingErrands.h"
 
 juce::var DawComponent::queueRoutingJob (const juce::String& errand, const juce::var& args)
 {
-    {
-        const juce::ScopedLock sl (routingLock);
-        routingJobs.push_back ({ errand, args.isObject() ? args.clone() : juce::var (new juce::DynamicObject()) });
-    }
-
-    status (errand.replaceCharacter ('_', ' ') + " queued after this pass");
-    return dawcmd::Call::queuedReply (dawcmd::Call::routingQueuedNote);
+    return dawcore::routingerrands::queueJob (*session, errand, args);
 }
 
 juce::var DawComponent::routingBusy (const juce::String& errand, const juce::var& args, bool agentTurn)
 {
-    if (! runThread.isThreadRunning())
+    // A new return or bus inside a turn is made at once, beside the turn, when the brain
+    // can be reached so; otherwise the session queues it for the turn's end (or refuses it
+    // outside a turn).
+    if (! runThread.isThreadRunning() || ! agentTurn || ! routesBesideTheTurn (errand))
         return {};
 
-    if (! agentTurn)
-        return dawcmd::Call::fail (juce::String::fromUTF8 (dawcmd::Call::routingBusyText));
-
-    // A new return or bus inside a turn is made at once, beside the turn, when the brain
-    // can be reached so; otherwise it waits for the turn's end.
-    if (routesBesideTheTurn (errand))
-        if (auto answer = routeBesideTheTurn (errand, args); ! answer.isVoid())
-            return answer;
-
-    return queueRoutingJob (errand, args);
+    return routeBesideTheTurn (errand, args);
 }
 
 bool DawComponent::startRouting (const juce::String& errand, const dawcore::RoutingRequest& request)

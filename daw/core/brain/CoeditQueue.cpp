@@ -3,6 +3,7 @@
 
 #include "daw/core/Session.h"
 #include "daw/core/brain/MixApply.h"
+#include "daw/session/DawTurnState.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
@@ -46,6 +47,31 @@ void queue (Session& session, const juce::String& url)
     }
 
     session.brain().enqueue (url);
+}
+
+void user (Session& session, const juce::String& url)
+{
+    ++dawsession::userEditCount();
+
+    if (session.isScratch())
+        session.becomeProject ("a co-edit");
+
+    queue (session, url);
+    session.host().coeditQueued (url, true);
+}
+
+void user (const tracktion::engine::Edit& edit, SessionHost& host, const juce::String& url)
+{
+    if (auto* session = Session::holding (edit))
+        user (*session, url);
+    else
+        host.coeditQueued (url, true);
+}
+
+void carried (Session& session, const juce::String& url)
+{
+    queue (session, url);
+    session.host().coeditQueued (url, false);
 }
 
 bool trackHasNoBrainStem (Session& session, const juce::String& trackId)

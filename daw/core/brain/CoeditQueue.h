@@ -2,9 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tracktion::engine { class Edit; }
+
 namespace dawcore
 {
     class Session;
+    class SessionHost;
 
     /** What a co-edit does to the session before it waits in the brain link's queue: one about
         a track the brain holds no stem of is dropped, one that moves a duck's trigger makes
@@ -15,6 +18,20 @@ namespace dawcore
     {
         /** Queues the co-edit for the brain after the checks above. */
         void queue (Session&, const juce::String& url);
+
+        /** A change of the user's that the brain hears of: it counts as the user's own edit, a
+            scratch folder becomes a project ("a co-edit"), the co-edit is queued (`queue`) and
+            the host hears of it (SessionHost::coeditQueued). */
+        void user (Session&, const juce::String& url);
+
+        /** As `user`, for code that has the edit and the host but not the session: the session
+            that holds the edit queues it; for an edit no session holds only the host hears it. */
+        void user (const tracktion::engine::Edit&, SessionHost&, const juce::String& url);
+
+        /** A change a command or the session made that the brain carries (a level set live, a
+            fact of the engine, a measure's write-back): queued (`queue`) and the host hears of
+            it; it does not count as the user's own edit. */
+        void carried (Session&, const juce::String& url);
 
         /** A plain audio track of that name the brain holds no stem of: a MIDI track, or one
             with no clips that the brain has not taken as a stem. False for the master, a

@@ -1,6 +1,7 @@
 // The engine facts the brain plans with, read from the edit and reported as co-edits where
 // they differ from the brain's copy.
 #include "daw/core/brain/EngineFacts.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/core/Session.h"
@@ -63,7 +64,7 @@ int report (Session& session)
     {
         if (const auto fact = dawsession::tempoMapFact (*edit); fact != s.brainTempoFact)
         {
-            session.host().brainCoedit ("/api/set_tempo_map?" + fact);
+            coedits::carried (session, "/api/set_tempo_map?" + fact);
             s.brainTempoFact = fact;
             ++queued;
         }
@@ -85,7 +86,7 @@ int report (Session& session)
         if (factsSame (now, stored->second))
             continue;
 
-        session.host().brainCoedit (factsCoedit (name, now));
+        coedits::carried (session, factsCoedit (name, now));
         stored->second = now;
         ++queued;
     }

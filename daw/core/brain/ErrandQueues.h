@@ -27,7 +27,8 @@ namespace dawcore
         the stems to register or restore, the track
         renames the brain has not heard yet, the key typed for "set_api_key", the
         remote tool call waiting for "mcp_tool", the routing changes queued behind a turn for
-        "routing_job" and the request of the routing errand that runs next. Each queue is read and written under its own lock, from the message
+        "routing_job", the request of the routing errand that runs next and the commands put off
+        until the errand thread is idle. Each queue is read and written under its own lock, from the message
         thread and the errand thread. */
     struct ErrandQueues
     {
@@ -71,5 +72,10 @@ namespace dawcore
         /** The request the next routing errand asks the brain for (written just before it
             starts, by the command or from a queued job). */
         RoutingRequest routing;
+
+        /** The commands put off while the errand thread runs, oldest first (daw/core/brain/AfterTurn.h),
+            and the idle ticks counted towards the next of them. Message thread. */
+        std::deque<dawagent::AfterTurnJob> afterTurnJobs;
+        int afterTurnIdleTicks = 0;
     };
 }

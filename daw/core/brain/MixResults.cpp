@@ -2,6 +2,7 @@
 // the brain holds set on the tracks (or the tracks' own state sent back where the brain first
 // hears of a stem), and the outputs the brain cleared.
 #include "daw/core/brain/MixResults.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/core/AutomationOps.h"
@@ -91,7 +92,7 @@ int clearOutputsTheBrainRouted (Session& session, const juce::var& strip, Coedit
             ++cleared;
         }
 
-        session.host().brainCoedit (stemCoeditHead (stem) + "&output=master");
+        coedits::carried (session, stemCoeditHead (stem) + "&output=master");
     }
 
     if (cleared > 0)
@@ -178,13 +179,13 @@ void applyStrip (Session& session, const juce::var& strip, CoeditsWaiting waitin
             // The brain's first word about the stem: the track as it plays now wins.
             if (auto* volume = track->getVolumePlugin(); volume != nullptr && std::abs (volume->getPan() - said.pan) > 0.0005)
             {
-                host.coedit (stemCoeditHead (stem) + "&pan=" + juce::String (volume->getPan(), 3));
+                coedits::user (session, stemCoeditHead (stem) + "&pan=" + juce::String (volume->getPan(), 3));
                 said.pan = volume->getPan();
             }
 
             if (const bool live = track->isMuted (false); live != out)
             {
-                host.coedit (stemCoeditHead (stem) + "&muted=" + (live ? "true" : "false")
+                coedits::user (session, stemCoeditHead (stem) + "&muted=" + (live ? "true" : "false")
                              + (said.excluded ? "&excluded=false" : ""));
                 said.muted = live;
                 said.excluded = false;

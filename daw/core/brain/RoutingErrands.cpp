@@ -3,6 +3,7 @@
 #include "daw/core/brain/RoutingErrands.h"
 
 #include "daw/agent/ErrandNames.h"
+#include "daw/commands/interpreter/Call.h"
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/core/RoutingJobs.h"
 #include "daw/core/Session.h"
@@ -132,6 +133,32 @@ void refuse (Session& session, const juce::String& errand, const juce::String& w
 }
 
 //==============================================================================
+juce::var queueJob (Session& session, const juce::String& errand, const juce::var& args)
+{
+    auto& queues = session.errandQueues();
+    {
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ errand, args.isObject() ? args.clone() : juce::var (new juce::DynamicObject()) });
+    }
+
+    session.host().status (errand.replaceCharacter ('_', ' ') + " queued after this pass");
+    return dawcmd::Call::queuedReply (dawcmd::Call::routingQueuedNote);
+}
+
+juce::var busy (Session& session, const juce::String& errand, const juce::var& args, bool agentTurn)
+{
+    if (auto answer = session.host().routingBusy (errand, args, agentTurn); ! answer.isVoid())
+        return answer;
+
+    if (! session.errands().isRunning())
+        return {};
+
+    if (! agentTurn)
+        return dawcmd::Call::fail (juce::String::fromUTF8 (dawcmd::Call::routingBusyText));
+
+    return queueJob (session, errand, args);
+}
+
 juce::String takeQueuedJob (Session& session)
 {
     auto& queues = session.errandQueues();

@@ -35,6 +35,17 @@ namespace dawcore
             the status line (a warning with a retry), and in the log. Any thread. */
         void refuse (Session&, const juce::String& errand, const juce::String& why);
 
+        /** Puts the routing errand with the command's arguments (a copy; none: an empty
+            object) on the routing queue behind the running turn (ErrandQueues::routingJobs),
+            says "<errand> queued after this pass" and answers the queued reply. Message thread. */
+        juce::var queueJob (Session&, const juce::String& errand, const juce::var& args);
+
+        /** A routing errand asked for (with the command's `args`): the host's answer first
+            (SessionHost::routingBusy); else void while the errand thread is idle, and while it
+            runs the job queued behind the turn inside an agent turn (`queueJob`), outside one
+            the busy refusal. Message thread. */
+        juce::var busy (Session&, const juce::String& errand, const juce::var& args, bool agentTurn);
+
         /** Takes the oldest job of the routing queue (none: empty) and fills the routing
             request from it; answers the errand to run, empty when the job ends here (its stem
             is gone, nothing to group, a kind that is no routing errand). A queued

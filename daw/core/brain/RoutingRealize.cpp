@@ -3,6 +3,7 @@
 // file.
 
 #include "daw/core/brain/MixApply.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/core/ChannelOps.h"
@@ -161,7 +162,7 @@ void noteSendsNotPlaced (Session& session, const std::vector<dawsession::SendNot
         if (defer)
             session.mixResults().sendsNotPlaced.emplace_back (send.trackName, send.returnId);
         else
-            session.host().brainCoedit (sendRemovalCoedit ({ send.trackName, send.returnId }));
+            coedits::carried (session, sendRemovalCoedit ({ send.trackName, send.returnId }));
     }
 
     session.host().status ("a track holds at most " + juce::String (MixResultState::mostPluginsOnATrack)

@@ -1,6 +1,7 @@
 // The stems the brain holds as the session keeps them, and clips moved onto the project's
 // copy of a stem the brain made.
 #include "daw/core/brain/StemRegistry.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/agent/ProjectWavs.h"
 #include "daw/app/StoredIds.h"
@@ -137,7 +138,7 @@ void takeOutOfTheMix (Session& session, const juce::StringArray& stems)
 
     for (const auto& stem : stems)
     {
-        session.host().brainCoedit (mixresults::stemCoeditHead (stem) + "&excluded=true");
+        coedits::carried (session, mixresults::stemCoeditHead (stem) + "&excluded=true");
         s.brainStems.removeString (stem);
 
         if (auto known = s.brainStrips.find (stem); known != s.brainStrips.end())

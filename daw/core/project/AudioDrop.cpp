@@ -3,6 +3,7 @@
 // further clip played from a copy in the project's "Imported" folder. The brain hears of a
 // stem that leaves (a co-edit) and of the new one (a registration, or engine facts when asked).
 #include "daw/core/project/AudioDrop.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/Session.h"
 #include "daw/core/brain/EngineFacts.h"
@@ -117,7 +118,7 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
                 host.laneTakesStem (*lane, name);
                 lane->setName (name);
                 dawsession::midiMappingRowsFollowNames (*edit, &edit->getUndoManager());
-                host.coedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (oldName, true) + "&excluded=true");
+                coedits::user (session, "/api/set_stem?stem=" + juce::URL::addEscapeChars (oldName, true) + "&excluded=true");
             }
         }
     }

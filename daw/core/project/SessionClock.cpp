@@ -1,5 +1,7 @@
-// The clock of a session no window holds: the autosave's ticks and the media watch.
+// The clock of a session no window holds: the autosave's ticks, the media watch and the
+// commands put off until the errand thread is idle.
 #include "daw/core/project/SessionClock.h"
+#include "daw/core/brain/AfterTurn.h"
 
 #include "daw/core/Session.h"
 
@@ -15,5 +17,6 @@ void SessionClock::tick()
     recovery::noteUnsavedEditsBit (session);
     autosave::tick (session, session.editFile(), tickSpan);
     session.watchLostAudio();
+    afterturn::tick (session, tickSpan);
 }
 }
