@@ -22,8 +22,8 @@ namespace dawcore
         juce::String outputAsBrainStores (const juce::String& target);
         /** Reports every engine fact of the edit that differs from the brain's copy (the
             session's mix-result state: the tempo map once the brain's is known, the facts of
-            each stem it follows, never a bus's) as a co-edit the host carries to the brain
-            (`SessionHost::brainCoedit`), and keeps it as the brain's copy; answers how many it
+            each stem it follows, never a bus's) as a co-edit carried to the brain
+            (`coedits::carried`), and keeps it as the brain's copy; answers how many it
             reported. */
         int report (Session&);
         /** Starts following a stem's facts while the brain holds stems (an empty entry, never

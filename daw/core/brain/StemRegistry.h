@@ -36,8 +36,8 @@ namespace dawcore
 
         /** The names of the audio tracks that play a stem (every one but MIDI tracks). */
         juce::StringArray playedByTracks (Session&);
-        /** Takes the stems out of the brain's mix (each told as "excluded" through the host's
-            `brainCoedit`, out of the stems its chains named, its strip excluded; one the edit has
+        /** Takes the stems out of the brain's mix (each told as "excluded" as a carried co-edit,
+            `coedits::carried`, out of the stems its chains named, its strip excluded; one the edit has
             no track of is remembered as taken out) and says so in the feed, naming four. */
         void takeOutOfTheMix (Session&, const juce::StringArray& stems);
         /** A resync's strip: its plain stems that no track plays (nor a name in `alsoPlayed`,
