@@ -125,7 +125,9 @@ if (($# > 0)); then
   report
   exit "$status"
 fi
-run_core --parallel "${QUORVEL_JOBS:-$(nproc)}" || status=$?
+# A few of them wait on a thread rather than the cores (an idle worker's end, a stand-in
+# brain's answer): two more of them than there are cores keep the cores busy meanwhile.
+run_core --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" || status=$?
 # The JACK tests time audio between clients of a server that runs without real-time priority
 # here: they run alone, after the others, so that no other test takes the cores from it. The
 # remote-control switch tests and the program test of hostile bytes share the window's fixed MCP
