@@ -362,9 +362,17 @@ void AppRackSequenceSeries::runSeries (unsigned first, unsigned last)
         ASSERT_TRUE (w->saveSession()) << sent.joinIntoString ("\n");
         w.reset();
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        // The reopened edit's tracks are there once it has loaded.
-        qtest::pumpUntil ([&] { return w->getEdit() != nullptr && te::getAudioTracks (edit()).size() == before.size(); }, 30000);
+        // The reopened edit's tracks are there once it has loaded; when they are not, what the
+        // window said as it opened (a file it could not read, one set aside) and what the
+        // folder holds tell why.
+        const bool reopened = qtest::pumpUntil ([&] { return w->getEdit() != nullptr && te::getAudioTracks (edit()).size() == before.size(); }, 30000);
         ASSERT_NE (w->getEdit(), nullptr) << sent.joinIntoString ("\n");
+        juce::StringArray held;
+        for (const auto& f : folderInHome ("Song").findChildFiles (juce::File::findFiles, false))
+            held.add (f.getFileName() + " (" + juce::String (f.getSize()) + " bytes)");
+        EXPECT_TRUE (reopened) << "the reopened project shows " << te::getAudioTracks (edit()).size() << " of " << before.size()
+                               << " tracks; the window said \"" << w->shownStatusText() << "\"; the folder holds "
+                               << held.joinIntoString (", ");
 
         juce::StringArray after;
         for (auto* t : te::getAudioTracks (edit()))
