@@ -124,6 +124,6 @@ namespace dawcore
             why not (one already running, nothing to scan). */
         juce::String start (Session&, bool deep);
         /** Stops the session's scan and lets it go, as the session ends. */
-        void release (const Session&);
+        void release (Session&);
     }
 }

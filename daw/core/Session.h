@@ -59,6 +59,7 @@ namespace oscbridge { class OscBridge; }
 namespace dawcore
 {
     class ExportRun;
+    class PluginScan;
     class SessionClock;
 
     /** One open project without a screen: the edit, the track index, the commands run on it
@@ -107,6 +108,8 @@ namespace dawcore
         bool& saveOwedAfterExport() noexcept                    { return saveOwed; }
         /** The export or the measure that renders in the background (daw/core/export/ExportRun.h). */
         ExportRun& exportRun() noexcept                         { return *exportRunState; }
+        /** The session's plug-in scan once made (daw/core/PluginScan.h: pluginscan::of makes it). */
+        std::unique_ptr<PluginScan>& pluginScanSlot() noexcept  { return pluginScanHeld; }
 
         /** The open edit, or null. */
         tracktion::engine::Edit* edit() const;
@@ -529,6 +532,7 @@ namespace dawcore
         std::unique_ptr<RemoteMcp> remoteMcpState;
         /** Last: a run still going stops before the rest of the session goes. */
         std::unique_ptr<ExportRun> exportRunState;
+        std::unique_ptr<PluginScan> pluginScanHeld;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (Session)
         JUCE_DECLARE_NON_COPYABLE (Session)

@@ -10,8 +10,6 @@
 #include "engine/model/Engine.h"
 #include "engine/model/PluginManager.h"
 
-#include <map>
-
 namespace dawcore
 {
 juce::String PluginScan::alreadyRunningText()
@@ -33,19 +31,9 @@ juce::File PluginScan::sessionPedalFile()
 
 namespace pluginscan
 {
-namespace
-{
-    /** Each session's scan, made on first use: the session's own state, kept beside it. */
-    std::map<const Session*, std::unique_ptr<PluginScan>>& scans()
-    {
-        static std::map<const Session*, std::unique_ptr<PluginScan>> held;
-        return held;
-    }
-}
-
 PluginScan& of (Session& session)
 {
-    auto& held = scans()[&session];
+    auto& held = session.pluginScanSlot();
 
     if (held == nullptr)
     {
@@ -74,17 +62,11 @@ juce::String start (Session& session, bool deep)
     return {};
 }
 
-void release (const Session& session)
+void release (Session& session)
 {
-    auto& held = scans();
-
-    if (auto found = held.find (&session); found != held.end())
-    {
-        // Out of the table first: the scan's end may ask for nothing of the session again.
-        auto scan = std::move (found->second);
-        held.erase (found);
-        scan.reset();
-    }
+    // Out of the session first: the scan's end may ask for nothing of the session again.
+    auto scan = std::move (session.pluginScanSlot());
+    scan.reset();
 }
 }
 }

@@ -64,8 +64,8 @@ struct LiveMeters::SpectrumTables
     double rate = 0.0;
     /** One transform for the meters of every rate: its plans only read their arguments, so
         threads share it; it lives while any meter's tables hold it. It is made when a meter
-        first measures a spectrum, on the analysing thread: planning it is the largest part
-        of making a meter, and most meters of an edit opened and not played never need it. */
+        first measures a spectrum, on the analysing thread: planning it takes tens of
+        milliseconds, and most meters of an edit opened and not played never need it. */
     const juce::dsp::FFT& transform() const
     {
         std::call_once (fftMade, [this] { fft = sharedTransform(); });
