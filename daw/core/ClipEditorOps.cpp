@@ -1,6 +1,7 @@
 // The audio clip editor's edits mapped to the clip commands.
 #include "daw/core/ClipEditorOps.h"
 
+#include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/LoopInfo.h"
@@ -50,5 +51,24 @@ std::optional<EditorCommand> commandFor (const te::Edit* edit, te::Clip& clip, c
         }
 
     return EditorCommand { mapping->command, holder };
+}
+
+juce::var openEditorVar (const juce::String& kind, const te::Clip* clip)
+{
+    auto* track = clip != nullptr ? dynamic_cast<te::AudioTrack*> (clip->getTrack()) : nullptr;
+
+    if (track == nullptr)
+        return {};
+
+    const int index = track->getClips().indexOf (const_cast<te::Clip*> (clip));
+
+    if (index < 0)
+        return {};
+
+    auto* obj = new juce::DynamicObject();
+    obj->setProperty ("kind", kind);
+    obj->setProperty ("track", track->getName());
+    obj->setProperty ("clip", index);
+    return juce::var (obj);
 }
 }

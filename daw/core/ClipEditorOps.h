@@ -27,4 +27,8 @@ namespace dawcore::clipeditorops
     std::optional<EditorCommand> commandFor (const tracktion::engine::Edit* edit, tracktion::engine::Clip& clip,
                                              const juce::String& track, int index, const juce::String& control,
                                              const juce::var& value, bool sameGesture);
+
+    /** What the snapshot reports of a clip open in an editor: {"kind", "track", "clip"} (its
+        index on its track); void once the clip is off an audio track (or none is open). */
+    juce::var openEditorVar (const juce::String& kind, const tracktion::engine::Clip* clip);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "daw/core/ClipEditorOps.h"
+
 #include <juce_core/juce_core.h>
+
+#include <optional>
 
 namespace tracktion::engine { class AudioTrack; class Edit; class SimplerPlugin; }
 
@@ -29,5 +33,29 @@ namespace dawcore
         /** The command a file dropped on the drum kit's pad at `note` runs: "sampler.replace_sound"
             for a pad that has a sound, else "sampler.add_sound". */
         juce::String padLoadCommand (tracktion::engine::AudioTrack& track, int note);
+
+        /** A command an instrument editor's control sends, by key with its arguments. */
+        using EditorCommand = clipeditorops::EditorCommand;
+
+        /** The target every sampler command of an editor starts with: "track" while the track
+            is there (null: gone), then "note" for a pad's sampler (`padNote` 0 or more). */
+        juce::var samplerTarget (const tracktion::engine::AudioTrack* track, int padNote);
+        /** samplerTarget followed by every property of the options object, in its order. */
+        juce::var samplerTargetWith (const tracktion::engine::AudioTrack* track, int padNote, const juce::var& options);
+        /** The command the sampler editor's power switch sends: plugin.enable on the sampler's
+            place in the track's own plug-in list, else (a pad's sampler) sampler.set
+            "enabled" when that changes it; none when nothing would change. */
+        std::optional<EditorCommand> samplerPowerCommand (tracktion::engine::AudioTrack& track,
+                                                          tracktion::engine::SimplerPlugin& sampler, int padNote, bool on);
+        /** The command the drum kit panel's power switch sends: plugin.enable on the track's
+            drum rack (else its instrument) in its plug-in list; none without one. */
+        std::optional<EditorCommand> kitPowerCommand (tracktion::engine::AudioTrack& track, bool on);
+        /** The command a sample dropped on the sampler editor loads it with:
+            instrument.load_sample for the track's sampler, sampler.replace_sound for a pad's. */
+        EditorCommand sampleLoadCommand (const tracktion::engine::AudioTrack* track, int padNote, const juce::String& path);
+        /** The command the drum kit panel's pad settings send (sampler.set_sound): the track,
+            the note and those of "gain_db", "pan", "open_ended", "choke" and "tune" the
+            settings hold. */
+        EditorCommand padSettingsCommand (const tracktion::engine::AudioTrack& track, int note, const juce::var& settings);
     }
 }

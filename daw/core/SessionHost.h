@@ -1052,6 +1052,17 @@ namespace dawcore
         /** Pastes the track clipboard as new tracks the host's way (another project's tracks
             through the brain's import): the reply; none when the host has no way. */
         virtual std::optional<juce::var> pasteTracks() { return std::nullopt; }
+
+        // The arrangement's gestures and the clip and instrument editors
+        // (daw/core/ArrangeGestures.h, daw/core/InstrumentOps.h).
+        /** A track the user added for an instrument kind ("drums", "sampler", else a synth)
+            is in the rebuilt views with its first MIDI clip (null when none was made): what
+            shows the session brings the instrument's editor, or the clip's notes, into view. */
+        virtual void instrumentTrackAdded (tracktion::engine::AudioTrack& track, const juce::String& kind,
+                                           tracktion::engine::MidiClip* clip)
+        {
+            juce::ignoreUnused (track, kind, clip);
+        }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -30,26 +30,23 @@ namespace samplereditwiring
         return track != nullptr && track->state.isAChildOf (track->edit.state) ? track : nullptr;
     }
 
-    /** The command target every sampler command starts with: "track" while the track exists,
-        then "note" for a pad's sampler. */
-    juce::DynamicObject* target (const te::Selectable::WeakRef& trackRef, int padNote)
+    /** The command target every sampler command starts with (instrumentops::samplerTarget)
+        while the track is still part of its edit. */
+    juce::var target (const te::Selectable::WeakRef& trackRef, int padNote)
     {
-        auto* o = new juce::DynamicObject();
-        if (auto* track = liveTrack (trackRef))
-            o->setProperty ("track", track->getName());
-        if (padNote >= 0)
-            o->setProperty ("note", padNote);
-        return o;
+        return dawcore::instrumentops::samplerTarget (liveTrack (trackRef), padNote);
     }
 
-    /** The target followed by every property of an options object, in its order. */
-    juce::DynamicObject* targetWith (const te::Selectable::WeakRef& trackRef, int padNote, const juce::var& options)
+    juce::var targetWith (const te::Selectable::WeakRef& trackRef, int padNote, const juce::var& options)
     {
-        auto* o = target (trackRef, padNote);
-        if (auto* extra = options.getDynamicObject())
-            for (const auto& p : extra->getProperties())
-                o->setProperty (p.name, p.value);
-        return o;
+        return dawcore::instrumentops::samplerTargetWith (liveTrack (trackRef), padNote, options);
+    }
+
+    /** A target with one more property. */
+    juce::var with (juce::var args, const char* name, const juce::var& value)
+    {
+        args.getDynamicObject()->setProperty (name, value);
+        return args;
     }
 }
 
@@ -58,7 +55,7 @@ void DawComponent::wireSimplerEditor (SimplerEditorView& view, te::AudioTrack& t
     using namespace samplereditwiring;
 
     const te::Selectable::WeakRef trackRef (&track), samplerRef (&sampler);
-    auto send = [this] (const char* key, juce::DynamicObject* args) { invokeChecked (dawcmd::idForKey (key), juce::var (args)); };
+    auto send = [this] (const juce::String& key, const juce::var& args) { invokeChecked (dawcmd::idForKey (key), args); };
 
     juce::Component::SafePointer<DawComponent> safe (this);
     view.onClose = [safe]
@@ -87,21 +84,8 @@ void DawComponent::wireSimplerEditor (SimplerEditorView& view, te::AudioTrack& t
         if (edit == nullptr || t == nullptr || s == nullptr)
             return;
 
-        if (const int index = t->pluginList.indexOf (s); index >= 0)
-        {
-            auto* args = new juce::DynamicObject();
-            args->setProperty ("track", t->getName());
-            args->setProperty ("plugin", index);
-            args->setProperty ("on", on);
-            invokeChecked (dawcmd::idForKey ("plugin.enable"), juce::var (args));
-        }
-        else if (on != s->isEnabled())
-        {
-            auto* args = target (trackRef, padNote);
-            args->setProperty ("param", "enabled");
-            args->setProperty ("value", on);
-            invokeChecked (dawcmd::idForKey ("sampler.set"), juce::var (args));
-        }
+        if (const auto command = dawcore::instrumentops::samplerPowerCommand (*t, *s, padNote, on))
+            invokeChecked (dawcmd::idForKey (command->key), command->args);
 
         if (deviceView != nullptr)
             deviceView->scheduleRebuild();
@@ -109,17 +93,13 @@ void DawComponent::wireSimplerEditor (SimplerEditorView& view, te::AudioTrack& t
 
     view.onCommit = [send, trackRef, padNote] (const juce::String& key, const juce::var& value)
     {
-        auto* args = target (trackRef, padNote);
-        args->setProperty ("param", key);
-        args->setProperty ("value", value);
-        send ("sampler.set", args);
+        send ("sampler.set", with (with (target (trackRef, padNote), "param", key), "value", value));
     };
 
     view.onLoadSample = [this, send, trackRef, padNote] (const juce::String& path)
     {
-        auto* args = target (trackRef, padNote);
-        args->setProperty ("path", path);
-        send (padNote < 0 ? "instrument.load_sample" : "sampler.replace_sound", args);
+        const auto command = dawcore::instrumentops::sampleLoadCommand (liveTrack (trackRef), padNote, path);
+        send (command.key, command.args);
         buildTrackUI();
     };
 
@@ -136,11 +116,11 @@ void DawComponent::wireSimplerEditor (SimplerEditorView& view, te::AudioTrack& t
 
     view.onAddLayer = [send, trackRef, padNote] (const juce::String& path, int key)
     {
-        auto* args = target (trackRef, padNote);
-        args->setProperty ("path", path);
-        args->setProperty ("lo_note", key);
-        args->setProperty ("hi_note", key);
-        args->setProperty ("root_note", key);
+        auto args = with (target (trackRef, padNote), "path", path);
+
+        for (auto* name : { "lo_note", "hi_note", "root_note" })
+            args = with (args, name, key);
+
         send ("sampler.add_layer", args);
     };
 
@@ -172,19 +152,9 @@ void DawComponent::wireDrumRack (DrumRackView& view, te::AudioTrack& track)
         if (edit == nullptr || t == nullptr)
             return;
 
-        te::Plugin* kit = dawsession::drumRackInstance (*t);
-        if (kit == nullptr)
-            kit = dawsession::trackInstrument (*t);
-        if (kit == nullptr)
-            return;
-
-        if (const int index = t->pluginList.indexOf (kit); index >= 0)
+        if (const auto command = dawcore::instrumentops::kitPowerCommand (*t, on))
         {
-            auto* args = new juce::DynamicObject();
-            args->setProperty ("track", t->getName());
-            args->setProperty ("plugin", index);
-            args->setProperty ("on", on);
-            invokeChecked (dawcmd::idForKey ("plugin.enable"), juce::var (args));
+            invokeChecked (dawcmd::idForKey (command->key), command->args);
             if (deviceView != nullptr)
                 deviceView->scheduleRebuild();
         }
@@ -260,13 +230,8 @@ void DawComponent::wireDrumRack (DrumRackView& view, te::AudioTrack& track)
         if (t == nullptr)
             return;
 
-        auto* args = new juce::DynamicObject();
-        args->setProperty ("track", t->getName());
-        args->setProperty ("note", note);
-        for (auto* key : { "gain_db", "pan", "open_ended", "choke", "tune" })
-            if (settings.hasProperty (key))
-                args->setProperty (key, settings[key]);
-        invokeChecked (dawcmd::idForKey ("sampler.set_sound"), juce::var (args));
+        const auto command = dawcore::instrumentops::padSettingsCommand (*t, note, settings);
+        invokeChecked (dawcmd::idForKey (command.key), command.args);
     };
 
     view.chooserSeam = [safe] (const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done)

@@ -1,9 +1,11 @@
 // The session window's opening and closing of the note editors (the piano roll and the step
-// grid) in its lower editor panel; one of them is open at a time.
+// grid) in its lower editor panel; one of them is open at a time. What the snapshot reports of
+// the clip an editor shows is read from the edit (daw/core/ClipEditorOps.h).
 #include "daw/window/DawComponent.h"
 
 #include "daw/clipeditor/AudioClipView.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/ClipEditorOps.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
@@ -30,26 +32,6 @@ namespace noteeditors_window_detail
                                                      (window->*close)();
                                              });
         };
-    }
-
-    /** {"kind", "track", "clip"} of an editor's clip, or void once it is off an audio track. */
-    juce::var editorClipVar (const char* kind, te::Clip* clip)
-    {
-        auto* track = clip != nullptr ? dynamic_cast<te::AudioTrack*> (clip->getTrack()) : nullptr;
-
-        if (track == nullptr)
-            return {};
-
-        const int index = track->getClips().indexOf (clip);
-
-        if (index < 0)
-            return {};
-
-        auto* obj = new juce::DynamicObject();
-        obj->setProperty ("kind", kind);
-        obj->setProperty ("track", track->getName());
-        obj->setProperty ("clip", index);
-        return juce::var (obj);
     }
 
     /** Before a note editor opens: one editor in the band at a time, so the sampler editor,
@@ -136,7 +118,7 @@ void DawComponent::closePianoRoll()
 
 juce::var DawComponent::pianoRollOpenVar() const
 {
-    return noteeditors_window_detail::editorClipVar ("piano_roll", dynamic_cast<te::MidiClip*> (pianoRollClip.get()));
+    return dawcore::clipeditorops::openEditorVar ("piano_roll", dynamic_cast<te::MidiClip*> (pianoRollClip.get()));
 }
 
 bool DawComponent::pianoRollOnTrack (const te::Track* track) const
@@ -200,7 +182,7 @@ void DawComponent::closeStepGrid()
 
 juce::var DawComponent::stepGridOpenVar() const
 {
-    return noteeditors_window_detail::editorClipVar ("step_grid", dynamic_cast<te::StepClip*> (stepGridClip.get()));
+    return dawcore::clipeditorops::openEditorVar ("step_grid", dynamic_cast<te::StepClip*> (stepGridClip.get()));
 }
 
 bool DawComponent::stepGridOnTrack (const te::Track* track) const

@@ -1,25 +1,21 @@
 // The session window's answers to the arrangement: what a drop, a clip-menu command, a
-// selection, a marker or the tempo lane asks of the window, the MIDI track the add buttons
-// make, clips released below the lanes, and the header column's arrangement answers. Drops
-// are posted, so the view's drop returns before the edit changes; posted work holds only a
-// weak reference to the window and does nothing once the window has gone.
+// selection, a marker or the tempo lane asks of the window, and the header column's
+// arrangement answers. The tracks the add buttons and drops make, the clips released below
+// the lanes and the clip menu's commands are the session's (daw/core/ArrangeGestures.h);
+// the window shows what they made. Drops are posted, so the view's drop returns before the
+// edit changes; posted work holds only a weak reference to the window and does nothing once
+// the window has gone.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/ArrangeGestures.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/session/DawClipOrder.h"
-#include "daw/session/DawInstrumentTracks.h"
-#include "daw/session/DawTrackKinds.h"
-#include "daw/session/DawTurnState.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
-#include "engine/model/EditTracks.h"
-#include "engine/model/PluginManager.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/MidiClip.h"
-#include "engine/model/tempo/TempoSequence.h"
 
 namespace te = tracktion::engine;
 
@@ -31,11 +27,6 @@ namespace dawcomponent_arrange_detail
         for (const auto& [name, value] : entries)
             object->setProperty (name, value);
         return juce::var (object);
-    }
-
-    bool replyOk (const juce::var& reply)
-    {
-        return reply.isObject() && (bool) reply.getProperty ("ok", false);
     }
 
     /** Runs the work on a later turn while the window still exists. */
@@ -50,23 +41,6 @@ namespace dawcomponent_arrange_detail
     }
 
     const juce::String emDash = juce::String::fromUTF8 ("\xe2\x80\x94");
-
-    /** A track just made: its chain in the node map, the track views rebuilt, and the track
-        selected, focused and scrolled into view; answers its name. */
-    juce::String showNewTrack (DawComponent& w, te::AudioTrack& track)
-    {
-        const auto name = track.getName();
-        w.registerTrackNode (&track);
-        w.trackNames.addIfNotAlreadyThere (name);
-        w.buildTrackUI();
-        w.updateView();
-        w.selectNode (name);
-
-        if (w.arrangeView != nullptr)
-            w.arrangeView->revealTrack (name);
-
-        return name;
-    }
 }
 
 //==============================================================================
@@ -217,34 +191,7 @@ void DawComponent::arrangeDeviceDropped (const juce::String& type, const juce::S
 
 void DawComponent::arrangePluginDropped (const juce::String& pluginName, const juce::String& track)
 {
-    using namespace dawcomponent_arrange_detail;
-
-    if (edit == nullptr)
-        return;
-
-    auto name = track;
-
-    if (name.isEmpty())
-    {
-        bool instrument = false;
-
-        for (const auto& description : edit->engine.getPluginManager().knownPluginList.getTypes())
-            if (description.name == pluginName)
-            {
-                instrument = description.isInstrument;
-                break;
-            }
-
-        name = instrument ? addBlankMidiTrack (false) : addBlankTrack ({}, false);
-    }
-
-    if (name.isEmpty())
-    {
-        setStatus ("Drop a plug-in onto a track");
-        return;
-    }
-
-    invokeChecked (dawcmd::idForKey ("plugin.add"), arrangeArgs ({ { "track", name }, { "name", pluginName } }));
+    dawcore::arrangegestures::dropPlugin (*session, pluginName, track);
 }
 
 void DawComponent::arrangeInstrumentDropped (const juce::String& kind, const juce::String& track)
@@ -257,25 +204,7 @@ void DawComponent::arrangeInstrumentDropped (const juce::String& kind, const juc
 
 juce::String DawComponent::instrumentDropHint (const juce::String& kind, const juce::String& track)
 {
-    const auto label = dawsession::instrumentKindLabel (kind);
-
-    if (track.isEmpty())
-        return "Drop here: a new track with the " + label;
-
-    auto* target = trackById (track);
-
-    if (target == nullptr)
-        return {};
-
-    if (! dawsession::isMidiTrack (*target))
-        return track + juce::String::fromUTF8 (" is an audio track \xe2\x80\x94 drop below the tracks for a new ") + label + " track";
-
-    const auto current = dawsession::trackInstrumentLabel (*target);
-
-    if (current.isEmpty())
-        return "Drop here: the " + label + " goes on " + track;
-
-    return "Drop here: replaces the " + current + " on " + track + " with the " + label;
+    return dawcore::arrangegestures::instrumentDropHint (*session, kind, track);
 }
 
 void DawComponent::arrangeTrackImportDropped (const juce::File& folder, const juce::String& track)
@@ -288,149 +217,48 @@ void DawComponent::arrangeTrackImportDropped (const juce::File& folder, const ju
 
 void DawComponent::arrangeGrooveDropped (const juce::String& groove, const juce::String& track, int clipIndex)
 {
-    using namespace dawcomponent_arrange_detail;
-    const auto reply = invokeCommand (dawcmd::idForKey ("clip.set_groove"),
-                                      arrangeArgs ({ { "track", track }, { "clip", clipIndex }, { "template", groove } }));
-
-    if (replyOk (reply))
-    {
-        sayStatus ("groove: " + groove);
-        return;
-    }
-
-    const auto error = reply.isObject() ? reply.getProperty ("error", {}).toString() : juce::String();
-    sayStatus (error.isNotEmpty() ? error : juce::String ("could not apply that groove"));
+    dawcore::arrangegestures::setClipGroove (*session, groove, track, clipIndex);
 }
 
 void DawComponent::arrangeClipCommand (const juce::String& key, const juce::String& track, int clipIndex, const juce::String& fallback)
 {
-    using namespace dawcomponent_arrange_detail;
-    const auto reply = invokeCommand (dawcmd::idForKey (key), arrangeArgs ({ { "track", track }, { "clip", clipIndex } }));
-
-    if (reply.isObject() && ! (bool) reply.getProperty ("ok", false))
-    {
-        const auto error = reply.getProperty ("error", {}).toString();
-        sayStatus (error.isNotEmpty() ? error : fallback);
-        feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + (error.isNotEmpty() ? error : fallback));
-    }
+    dawcore::arrangegestures::runClipCommand (*session, key, track, clipIndex, fallback);
 }
 
 //==============================================================================
 juce::String DawComponent::addBlankMidiTrack (bool withSynth)
 {
-    using namespace dawcomponent_arrange_detail;
-
-    if (edit == nullptr)
-        return {};
-
-    dawsession::openUserEditStep (edit->getUndoManager(), "add MIDI track");
-    auto* track = dawsession::addInstrumentTrack (*edit, "MIDI", withSynth);
-
-    if (track == nullptr)
-        return {};
-
-    const auto name = showNewTrack (*this, *track);
-
-    editChangedMark = true;
-    markSnapshotOwed (true);
-    sayStatus ("added MIDI track \"" + name + "\" " + emDash + " double-click the lane to add notes"
-               + (withSynth ? juce::String() : "; drop an instrument on it to hear them"));
-
-    if (engineerPanel != nullptr)
-        engineerPanel->append (juce::String::fromUTF8 ("\xc2\xb7 ") + "added MIDI track " + name);
-
+    const auto name = dawcore::arrangegestures::addMidiTrack (*session, withSynth);
     repaint();
     return name;
 }
 
 juce::String DawComponent::addInstrumentTrackAndClip (const juce::String& kind)
 {
-    using namespace dawcomponent_arrange_detail;
-
-    if (edit == nullptr)
-        return {};
-
-    const bool drums = kind == "drums", sampler = kind == "sampler";
-    dawsession::openUserEditStep (edit->getUndoManager(), drums ? "add drum track" : "add MIDI track");
-
-    // The kit starts with the stock kit on its pads, so the first notes are heard.
-    te::AudioTrack* track = drums ? dawsession::addDrumTrack (*edit, uniqueStemName ("Drums"), true)
-                                  : dawsession::addInstrumentTrack (*edit, uniqueStemName (sampler ? "Sampler" : "Instrument"), true);
-
-    if (track == nullptr)
-        return {};
-
-    if (sampler)
-        dawsession::setTrackInstrument (*edit, *track, "sampler", false);
-
-    // Sixteen beats, four bars of 4/4, at the tempo at the start.
-    const double bpm = std::max (edit->tempoSequence.getBpmAt (te::TimePosition()), 1.0);
-    auto clip = track->insertMIDIClip (track->getName(), { te::TimePosition(), te::TimePosition::fromSeconds (960.0 / bpm) });
-
-    const auto name = showNewTrack (*this, *track);
-    editChangedMark = true;
-    markSnapshotOwed (true);
-
-    if (drums || sampler)
-    {
-        showAddedInstrument (*track, kind);
-        sayStatus (drums ? juce::String ("Drum kit added - the stock kit is on its pads; drop samples onto a pad to swap it")
-                         : juce::String ("Sampler added - drop a sample from the browser onto it"));
-    }
-    else
-    {
-        dockShown = true;
-
-        if (clip != nullptr)
-            openPianoRoll (*clip);
-
-        sayStatus ("Synth track added - editing in the piano roll (double-click the clip to reopen)");
-    }
-
+    const auto name = dawcore::arrangegestures::addInstrumentTrack (*session, kind);
     repaint();
     return name;
+}
+
+void DawComponent::instrumentTrackAdded (te::AudioTrack& track, const juce::String& kind, te::MidiClip* clip)
+{
+    if (kind == "drums" || kind == "sampler")
+    {
+        showAddedInstrument (track, kind);
+        return;
+    }
+
+    dockShown = true;
+
+    if (clip != nullptr)
+        openPianoRoll (*clip);
 }
 
 //==============================================================================
 void DawComponent::dropClipsToNewTracks (const juce::Array<te::Clip*>& clips, const ArrangeDropPlan& plan)
 {
-    if (edit == nullptr)
-        return;
-
-    const int made = dawsession::dropClipsToTracks (*edit, clips, plan.tracks, plan.newTrackIndex,
-        [this] (const juce::String& name, te::DeviceChainPlugin* chain)
-        {
-            if (chain != nullptr)
-                trackedNodes[name] = chain;
-        },
-        false);
-
-    if (made <= 0)
-        return;
-
-    chainNodeCount = (int) trackedNodes.size();
-    buildTrackUI();
-    updateView();
-
-    if (arrangeView != nullptr)
-    {
-        juce::String last;
-
-        for (auto* track : te::getAudioTracks (*edit))
-        {
-            const auto name = track->getName();
-
-            if (! name.startsWith ("bus:") && ! name.startsWith ("return:") && name != "sink:null")
-                last = name;
-        }
-
-        if (last.isNotEmpty())
-            arrangeView->revealTrack (last);
-    }
-
-    markSnapshotOwed (true);
-    sayStatus ("dropped into " + juce::String (made) + (made == 1 ? " new track" : " new tracks"));
-    repaint();
+    if (dawcore::arrangegestures::dropClipsToNewTracks (*session, clips, plan.tracks, plan.newTrackIndex) > 0)
+        repaint();
 }
 
 bool DawComponent::isHeightFitted() const

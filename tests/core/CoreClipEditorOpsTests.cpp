@@ -79,3 +79,20 @@ TEST_F (CoreClipEditorOps, FollowKeySendsTheSongsRootWhenTheFileKnowsNone)
     EXPECT_TRUE (audio().autoPitch.get());
     EXPECT_EQ (audio().getLoopInfo().getRootNote() % 12, 9);
 }
+
+TEST_F (CoreClipEditorOps, AnOpenEditorsClipIsReportedByItsTrackAndIndexWhileItIsOnOne)
+{
+    const auto json = [] (const juce::var& v) { return juce::JSON::toString (v, true); };
+    addWave (1, 0.0, 1.0);
+    auto* second = addWave (1, 2.0, 3.0);
+
+    EXPECT_EQ (json (ops::openEditorVar ("piano_roll", second)), R"({"kind": "piano_roll", "track": "Audio 2", "clip": 1})");
+    EXPECT_TRUE (ops::openEditorVar ("step_grid", nullptr).isVoid());
+
+    // A clip that left its track is reported no more, and one earlier on the track moves the index.
+    juce::ReferenceCountedObjectPtr<te::Clip> held (second);
+    track (1).getClips()[0]->removeFromParent();
+    EXPECT_EQ (json (ops::openEditorVar ("step_grid", second)), R"({"kind": "step_grid", "track": "Audio 2", "clip": 0})");
+    second->removeFromParent();
+    EXPECT_TRUE (ops::openEditorVar ("piano_roll", held.get()).isVoid());
+}
