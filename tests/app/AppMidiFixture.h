@@ -43,17 +43,7 @@ protected:
     static juce::String pitchesOf (te::MidiClip& clip)  { return qtest::midiPitchesOf (clip); }
     static juce::String beatsText (double beats)        { return qtest::midiBeatsText (beats); }
 
-    /** A batch of notes as JSON: `count` notes of pitch 60 + i % 24 at beat i / 4. */
-    static juce::String batchJson (int count)
-    {
-        juce::StringArray notes;
-
-        for (int i = 0; i < count; ++i)
-            notes.add ("{\"pitch\":" + juce::String (60 + i % 24) + ",\"start_beat\":" + juce::String (i * 0.25)
-                       + ",\"length_beats\":0.25}");
-
-        return "[" + notes.joinIntoString (",") + "]";
-    }
+    static juce::String batchJson (int count)           { return qtest::midiBatchJson (count); }
 
     /** Saves, closes and opens the project again. */
     void reopen()

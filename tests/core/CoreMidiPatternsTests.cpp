@@ -10,7 +10,7 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "tests/support/ClipTestTexts.h"
-#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/CoreClipFixture.h"
 
 namespace core_midi_patterns_tests_detail
 {
@@ -20,13 +20,12 @@ namespace core_midi_patterns_tests_detail
 
     /** Two audio tracks, "Audio 1" and "Audio 2", and the MIDI tracks a test adds, on the
         program's engine hooks. */
-    class CoreMidiPatterns : public qtest::SessionTest
+    class CoreMidiPatterns : public qtest::MidiSessionTest
     {
     protected:
         void SetUp() override
         {
-            qtest::SessionTest::SetUp();
-            setTrackCount (2);
+            qtest::MidiSessionTest::SetUp();
             edit().getUndoManager().clearUndoHistory();
         }
 
@@ -37,28 +36,6 @@ namespace core_midi_patterns_tests_detail
                                                  std::make_unique<te::UIBehaviour>(),
                                                  std::make_unique<dawsession::DawEngineBehaviour>());
         }
-
-        te::AudioTrack& track (int i)   { return *te::getAudioTracks (edit())[i]; }
-
-        /** Adds a MIDI track through track.add_midi; answers its name. */
-        juce::String addMidiTrack (const juce::String& args = "{}")
-        {
-            const auto reply = run ("track.add_midi", args);
-            expectOk (reply);
-            return reply["track"].toString();
-        }
-
-        te::AudioTrack& named (const juce::String& name)
-        {
-            auto* t = session->tracks().trackById (name);
-            EXPECT_NE (t, nullptr) << name;
-            return *t;
-        }
-
-        juce::String undoName()   { return edit().getUndoManager().getUndoDescription(); }
-
-        static juce::String errorOf (const juce::var& reply)   { return qtest::refusalOf (reply); }
-        static void expectOk (const juce::var& reply)           { qtest::expectOkReply (reply); }
     };
 }
 

@@ -10,6 +10,18 @@
 
 namespace qtest
 {
+    /** A batch of notes as JSON: `count` notes of pitch 60 + i % 24 at beat i / 4. */
+    inline juce::String midiBatchJson (int count)
+    {
+        juce::StringArray notes;
+
+        for (int i = 0; i < count; ++i)
+            notes.add ("{\"pitch\":" + juce::String (60 + i % 24) + ",\"start_beat\":" + juce::String (i * 0.25)
+                       + ",\"length_beats\":0.25}");
+
+        return "[" + notes.joinIntoString (",") + "]";
+    }
+
     /** Beats with up to 4 decimals and no trailing zeros ("0.25", "2"). */
     inline juce::String midiBeatsText (double beats)
     {

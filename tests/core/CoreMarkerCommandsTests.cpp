@@ -1,46 +1,51 @@
-// The marker, section and tempo commands and track.rename, run through the interpreter
-// on a real edit; each test reads the edit afterwards.
+// The marker, section and tempo commands and track.rename on a headless session; each test
+// reads the edit afterwards.
 #include "daw/app/StoredIds.h"
-#include "daw/commands/interpreter/Call.h"
 #include "daw/session/DawTurnState.h"
-#include "daw/window/DawComponent.h"
-#include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/support/GtestFixtures.h"
-#include "tests/support/MessageLoop.h"
+#include "tests/support/CoreSessionFixture.h"
 
 namespace te = tracktion::engine;
 
-class AppMarkerCommands : public qtest::TempHomeTest
+namespace
+{
+    /** A host whose focused track follows a rename, as the session window's does, and that
+        opens a rename field of its own (noted in `renameFields`). */
+    struct MarkerCommandsHost : qtest::KeepingHost
+    {
+        bool startRename (const juce::String& track) override
+        {
+            renameFields.add (track);
+            return true;
+        }
+
+        juce::StringArray renameFields;
+
+        void trackRenamed (te::AudioTrack& track, const juce::String& oldName) override
+        {
+            if (focus == oldName)
+                focus = track.getName();
+
+            KeepingHost::trackRenamed (track, oldName);
+        }
+    };
+}
+
+class CoreMarkerCommands : public qtest::SessionTestWith<MarkerCommandsHost>
 {
 protected:
-    std::unique_ptr<DawComponent> w;
-
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        w->getEdit()->ensureNumberOfAudioTracks (2);
-        te::getAudioTracks (*w->getEdit())[0]->setName ("Audio 1");
-        te::getAudioTracks (*w->getEdit())[1]->setName ("Audio 2");
+        SessionTestWith::SetUp();
+        setTrackCount (2);
     }
 
     void TearDown() override
     {
-        dawsession::agentTurnActiveFlag() = false;
-        w.reset();
-        TempHomeTest::TearDown();
-    }
-
-    te::Edit& edit() { return *w->getEdit(); }
-
-    juce::var run (const char* key, const juce::String& args = "{}")
-    {
-        const auto id = dawcmd::idForKey (key);
-        EXPECT_GT (id, 0) << key;
-        return w->invokeCommand (id, juce::JSON::parse (args));
+        session->turns().active() = false;
+        SessionTestWith::TearDown();
     }
 
     static juce::String errorOf (const juce::var& reply)
@@ -80,7 +85,7 @@ protected:
     juce::String undoName() { return edit().getUndoManager().getUndoDescription(); }
 };
 
-TEST_F (AppMarkerCommands, MarkersAreAddedAtThePlayheadOrWhereAskedAndEachIsOneUndoStep)
+TEST_F (CoreMarkerCommands, MarkersAreAddedAtThePlayheadOrWhereAskedAndEachIsOneUndoStep)
 {
     edit().getTransport().setPosition (te::TimePosition::fromSeconds (3.5));
     expectOk (run ("marker.add", R"({"name":"Drop"})"));
@@ -99,7 +104,7 @@ TEST_F (AppMarkerCommands, MarkersAreAddedAtThePlayheadOrWhereAskedAndEachIsOneU
     EXPECT_EQ (edit().getMarkerManager().getMarkers().size(), 1);
 }
 
-TEST_F (AppMarkerCommands, MarkersAreRemovedSetAndVisitedByTheirIndex)
+TEST_F (CoreMarkerCommands, MarkersAreRemovedSetAndVisitedByTheirIndex)
 {
     EXPECT_EQ (errorOf (run ("marker.remove")), "marker index out of range");   // the index reads -1
     expectOk (run ("marker.add", R"({"position_s":1,"name":"A"})"));
@@ -126,7 +131,7 @@ TEST_F (AppMarkerCommands, MarkersAreRemovedSetAndVisitedByTheirIndex)
     EXPECT_EQ (markers().joinIntoString (","), "Intro@5.000");
 }
 
-TEST_F (AppMarkerCommands, SectionsStayInTimeOrderAndCheckTheirBoundsAndColour)
+TEST_F (CoreMarkerCommands, SectionsStayInTimeOrderAndCheckTheirBoundsAndColour)
 {
     EXPECT_EQ (errorOf (run ("section.remove", R"({"index":0})")), "no arranger track");
     EXPECT_EQ (errorOf (run ("section.add", R"({"start_s":2})")), "section.add needs start_s and end_s");
@@ -156,7 +161,7 @@ TEST_F (AppMarkerCommands, SectionsStayInTimeOrderAndCheckTheirBoundsAndColour)
     EXPECT_EQ (sections().joinIntoString (","), "Verse@4.000-12.000");
 }
 
-TEST_F (AppMarkerCommands, TheTempoIsSetAddedMovedAndRemovedByIndex)
+TEST_F (CoreMarkerCommands, TheTempoIsSetAddedMovedAndRemovedByIndex)
 {
     auto& tempo = edit().tempoSequence;
     const double base = tempo.getTempo (0)->getBpm();
@@ -203,7 +208,7 @@ TEST_F (AppMarkerCommands, TheTempoIsSetAddedMovedAndRemovedByIndex)
     EXPECT_DOUBLE_EQ (tempo.getTempo (1)->getBpm(), 140.0);
 }
 
-TEST_F (AppMarkerCommands, TimeSignaturesAreChangedInsertedOrRefusedWithTheNumbersGiven)
+TEST_F (CoreMarkerCommands, TimeSignaturesAreChangedInsertedOrRefusedWithTheNumbersGiven)
 {
     auto& tempo = edit().tempoSequence;
 
@@ -229,23 +234,17 @@ TEST_F (AppMarkerCommands, TimeSignaturesAreChangedInsertedOrRefusedWithTheNumbe
 }
 
 //==============================================================================
-TEST_F (AppMarkerCommands, TrackRenameSettlesOnAFreeNameAndTellsTheBrain)
+TEST_F (CoreMarkerCommands, TrackRenameSettlesOnAFreeNameAndTheFocusFollows)
 {
-    w->focusedNode = "Audio 1";
+    host.focus = "Audio 1";
     auto reply = run ("track.rename", R"({"name":"Drums"})");
     expectOk (reply);
     EXPECT_EQ (reply["name"].toString(), "Drums");
     EXPECT_EQ (te::getAudioTracks (edit())[0]->getName(), "Drums");
-    EXPECT_EQ (w->focusedNode, "Drums");
+    EXPECT_EQ (host.focus, "Drums");
     EXPECT_EQ (undoName(), "rename track");
 
-    // The rename starts the co-edit flush, which takes the pending renames while it tries the
-    // brain and puts back what no brain heard: once the flush has ended, the brain that was up
-    // heard the rename, or it is still owed.
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
-    EXPECT_TRUE (w->getPendingRenames().contains ("Audio 1\nDrums") || w->brainUp.load())
-        << w->getPendingRenames().joinIntoString (" | ");
-    EXPECT_FALSE (w->statusText.contains ("couldn't follow the rename")) << w->statusText;
+    EXPECT_FALSE (host.saw ("couldn't follow the rename")) << host.statusText();
 
     // A name another track has: made unique.
     reply = run ("track.rename", R"({"track":"Drums","name":"Audio 2"})");
@@ -259,11 +258,11 @@ TEST_F (AppMarkerCommands, TrackRenameSettlesOnAFreeNameAndTellsTheBrain)
                "\"a:b\" can't be a track's name: \"master\" and any name with a ':' are reserved");
     EXPECT_EQ (errorOf (run ("track.rename", R"({"track":"master","name":"x"})")), "no track selected");
 
-    w->focusedNode = {};
+    host.focus = {};
     EXPECT_EQ (errorOf (run ("track.rename", R"({"name":"x"})")), "no track selected");
 }
 
-TEST_F (AppMarkerCommands, TrackRenameCarriesTheOutputTargetsThatNameTheTrack)
+TEST_F (CoreMarkerCommands, TrackRenameCarriesTheOutputTargetsThatNameTheTrack)
 {
     auto tracks = te::getAudioTracks (edit());
     tracks[1]->state.setProperty (storedids::outputTarget, "track:Audio 1", nullptr);
@@ -280,17 +279,18 @@ TEST_F (AppMarkerCommands, TrackRenameCarriesTheOutputTargetsThatNameTheTrack)
     EXPECT_EQ (tracks[1]->state[storedids::outputTarget].toString(), "track:Audio 1");
 }
 
-TEST_F (AppMarkerCommands, TrackRenameWithoutANameNeedsOneFromTheAgentOnly)
+TEST_F (CoreMarkerCommands, TrackRenameWithoutANameNeedsOneFromTheAgentOnly)
 {
     // The user's door opens the rename field: nothing changes and the call is fine.
     expectOk (run ("track.rename", R"({"track":"Audio 1"})"));
     EXPECT_EQ (te::getAudioTracks (edit())[0]->getName(), "Audio 1");
+    EXPECT_EQ (host.renameFields.joinIntoString (","), "Audio 1");
 
-    dawsession::agentTurnActiveFlag() = true;
+    session->turns().active() = true;
     EXPECT_EQ (errorOf (run ("track.rename", R"({"track":"Audio 1"})")), "track.rename needs name: the track's new name");
 }
 
-TEST_F (AppMarkerCommands, TrackRenameOfAGroupOrReturnAnswersTheirRenameUnchanged)
+TEST_F (CoreMarkerCommands, TrackRenameOfAGroupOrReturnAnswersTheirRenameUnchanged)
 {
     // The group and return renames answer for themselves; a refusal comes back as it is.
     const auto viaBus = run ("track.rename", R"({"track":"bus:drums","name":"Kit:1"})");
