@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qtest
 {
     /** The track's clips as "start-end" with three decimals, in list order. */
@@ -23,6 +25,25 @@ namespace qtest
     }
 
     /** The reply's refusal, expecting it to be one. */
+    /** The track's clips as "start-end" with three decimals, sorted by start (the list itself
+        keeps tree order). */
+    inline juce::String clipSpansByStart (tracktion::engine::AudioTrack& track)
+    {
+        juce::Array<tracktion::engine::Clip*> clips (track.getClips());
+        std::stable_sort (clips.begin(), clips.end(), [] (tracktion::engine::Clip* a, tracktion::engine::Clip* b)
+        {
+            return a->getPosition().getStart() < b->getPosition().getStart();
+        });
+
+        juce::StringArray out;
+
+        for (auto* c : clips)
+            out.add (juce::String (c->getPosition().getStart().inSeconds(), 3) + "-"
+                     + juce::String (c->getPosition().getEnd().inSeconds(), 3));
+
+        return out.joinIntoString (" ");
+    }
+
     inline juce::String refusalOf (const juce::var& reply)
     {
         EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
