@@ -240,26 +240,7 @@ void DawComponent::setReferenceFromBrowser (const juce::File& file)
 
 void DawComponent::addSamplerFromBrowser (const juce::File& file)
 {
-    using namespace dawcomponent_browser_detail;
-
-    if (edit == nullptr)
-        return;
-
-    const auto stem = file.getFileNameWithoutExtension();
-    auto* track = dawsession::addInstrumentTrack (*edit, stem, true);
-
-    if (track == nullptr)
-        return;
-
-    registerTrackNode (track);
-    const auto name = track->getName();
-    const auto reply = invokeCommand (dawcmd::idForKey ("instrument.load_sample"),
-                                      browserArgs ({ { "track", name }, { "path", file.getFullPathName() } }));
-    buildTrackUI();
-    selectNode (name);
-
-    const auto refusal = refusalOf (reply, "could not load sample");
-    sayStatus (refusal.isEmpty() ? "Sampler instrument added: " + stem : refusal);
+    dawcore::browserops::addSampler (*session, file);
     repaint();
 }
 

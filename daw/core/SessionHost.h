@@ -1052,6 +1052,12 @@ namespace dawcore
         /** Pastes the track clipboard as new tracks the host's way (another project's tracks
             through the brain's import): the reply; none when the host has no way. */
         virtual std::optional<juce::var> pasteTracks() { return std::nullopt; }
+
+        // The preferences and the transport's pickers (daw/core/TransportPicks.h).
+        /** A choice the session made changed the live preferences: the host stores and applies
+            them its own way (the session window takes its views' choices into them first) and
+            answers true; false leaves the session to write them and apply its part. */
+        virtual bool prefsChosen() { return false; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -81,3 +81,29 @@ TEST_F (CoreBrowserOps, AGrooveGoesOnTheMidiClipAsOneStepAndLeavesThePoolOnlyOnc
     EXPECT_TRUE (removed);
     EXPECT_FALSE (poolHas ("Feel"));
 }
+
+TEST_F (CoreBrowserOps, AFileMadeASamplerIsANewSelectedTrackWithTheSampleOrTheReasonWhyNot)
+{
+    const int tracksBefore = te::getAudioTracks (edit()).size();
+    const auto rebuildsBefore = host.trackRebuilds;
+    const auto file = qtest::sineFileIn (home(), "Vox Chop.wav", 1.0);
+
+    const auto name = ops::addSampler (*session, file);
+    ASSERT_TRUE (name.isNotEmpty());
+    EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore + 1);
+    EXPECT_TRUE (name.startsWith ("Vox Chop")) << name;
+    EXPECT_GT (host.trackRebuilds, rebuildsBefore);
+    EXPECT_EQ (session->selection().focused, name);
+    EXPECT_TRUE (session->selection().selected.contains (name));
+    EXPECT_NE (session->mixResults().chainNodes.count (name), 0u) << "its chain node is registered";
+    EXPECT_EQ (host.lines[host.lines.size() - 1], "Sampler instrument added: Vox Chop");
+
+    // A file the sampler cannot load: the track stays, the status line says why.
+    const auto missing = home().getChildFile ("gone.wav");
+    const auto second = ops::addSampler (*session, missing);
+    ASSERT_TRUE (second.isNotEmpty());
+    EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore + 2);
+    const auto said = host.lines[host.lines.size() - 1];
+    EXPECT_FALSE (said.startsWith ("Sampler instrument added")) << said;
+    EXPECT_TRUE (said.isNotEmpty());
+}

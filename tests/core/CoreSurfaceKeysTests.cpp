@@ -5,6 +5,7 @@
 #include "tests/support/CoreSurfaceFixture.h"
 
 #include "daw/core/export/ExportRun.h"
+#include "daw/snapshot/TrackQueries.h"
 
 #include "engine/inputs/EditInputDevices.h"
 #include "engine/inputs/InputDeviceInstance.h"
