@@ -2,8 +2,6 @@
 // rows and menus ask to be done, through the window's own functions and catalogue commands.
 #include "daw/window/DawComponent.h"
 
-#include "daw/agent/ReferenceDoors.h"
-#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/PreviewRender.h"
 #include "daw/core/BrowserOps.h"
@@ -224,18 +222,7 @@ void DawComponent::wireBrowser (FileBrowserPanel& b)
 //==============================================================================
 void DawComponent::setReferenceFromBrowser (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
-
-    referencePath = file.getFullPathName();
-
-    if (referenceCard != nullptr)
-    {
-        referenceCard->setLoading();
-        dawagent::openReferenceWindow (*this);
-    }
-
-    startAction ("reference");
+    dawcore::browserops::setReference (*session, file);
 }
 
 void DawComponent::addSamplerFromBrowser (const juce::File& file)

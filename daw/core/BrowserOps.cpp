@@ -5,6 +5,7 @@
 #include "daw/core/SurfaceWiring.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TrackStructure.h"
+#include "daw/core/brain/TurnInputs.h"
 #include "daw/session/DawBrowserQueries.h"
 #include "daw/session/DawInstrumentTracks.h"
 #include "daw/session/DawGrooveAudio.h"
@@ -143,5 +144,15 @@ juce::String addSampler (Session& session, const juce::File& file)
 
     host.statusNow (line);
     return name;
+}
+
+bool setReference (Session& session, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    session.turnInputs().referencePath = file.getFullPathName();
+    session.host().referenceDoor (false);
+    return session.startErrand ("reference");
 }
 }

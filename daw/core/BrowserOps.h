@@ -43,4 +43,10 @@ namespace dawcore::browserops
         new track's name; empty without an edit or when no track could be made. Message
         thread. */
     juce::String addSampler (Session&, const juce::File& file);
+
+    /** An audio file the browser made the reference: kept for the errand "reference"
+        (`TurnInputs::referencePath`), shown being loaded (the host's `referenceDoor`) and the
+        errand started. False for a file that is not there, or when the errand could not
+        start. Message thread. */
+    bool setReference (Session&, const juce::File& file);
 }

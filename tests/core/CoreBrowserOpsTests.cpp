@@ -1,7 +1,8 @@
 // The file browser's operations on a session with no window: a file's tempo against the
-// song's, a groove put on a MIDI clip as one undo step, and a groove taken out of the pool
-// only once no clip uses it.
+// song's, a groove put on a MIDI clip as one undo step, a groove taken out of the pool only
+// once no clip uses it, a file made a sampler track, and a file made the reference.
 #include "daw/core/BrowserOps.h"
+#include "daw/core/brain/TurnInputs.h"
 #include "tests/support/CoreClipFixture.h"
 
 #include "engine/model/clips/MidiClip.h"
@@ -11,6 +12,28 @@ namespace core_browser_ops_tests
 {
     namespace te = tracktion::engine;
     namespace ops = dawcore::browserops;
+
+    /** A host that starts the errands its way (as told, recording their names) and counts
+        the reference being shown loading. */
+    struct ReferenceHost : qtest::KeepingHost
+    {
+        std::optional<bool> startErrand (const juce::String& name) override
+        {
+            errandsStarted.add (name);
+            return errandStarts;
+        }
+
+        bool referenceDoor (bool choose) override
+        {
+            doors.add (choose ? "choose" : "loading");
+            return true;
+        }
+
+        bool errandStarts = true;
+        juce::StringArray errandsStarted, doors;
+    };
+
+    class CoreBrowserReference : public qtest::SessionTestWith<ReferenceHost> {};
 
     class CoreBrowserOps : public qtest::ClipSessionTest
     {
@@ -106,4 +129,27 @@ TEST_F (CoreBrowserOps, AFileMadeASamplerIsANewSelectedTrackWithTheSampleOrTheRe
     const auto said = host.lines[host.lines.size() - 1];
     EXPECT_FALSE (said.startsWith ("Sampler instrument added")) << said;
     EXPECT_TRUE (said.isNotEmpty());
+}
+
+TEST_F (CoreBrowserReference, AFileMadeTheReferenceIsShownLoadingAndProfiledByTheErrand)
+{
+    const auto file = qtest::sineFileIn (home(), "Reference.wav", 1.0);
+
+    EXPECT_TRUE (ops::setReference (*session, file));
+    EXPECT_EQ (session->turnInputs().referencePath, file.getFullPathName());
+    EXPECT_EQ (host.doors.joinIntoString (","), "loading");
+    EXPECT_EQ (host.errandsStarted.joinIntoString (","), "reference");
+
+    // While another errand runs the start is refused; a file that is not there changes nothing.
+    host.errandStarts = false;
+    EXPECT_FALSE (ops::setReference (*session, file));
+    EXPECT_EQ (host.errandsStarted.joinIntoString (","), "reference,reference");
+
+    host.doors.clear();
+    host.errandsStarted.clear();
+    session->turnInputs().referencePath = {};
+    EXPECT_FALSE (ops::setReference (*session, home().getChildFile ("gone.wav")));
+    EXPECT_TRUE (session->turnInputs().referencePath.isEmpty());
+    EXPECT_TRUE (host.doors.isEmpty());
+    EXPECT_TRUE (host.errandsStarted.isEmpty());
 }
