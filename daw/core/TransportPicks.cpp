@@ -1,5 +1,6 @@
 // The transport bar's pickers on a session: the metronome's settings and choices, the
-// automation record toggle and mode, and the edit picker's new and chosen edits.
+// automation record toggle and mode, the signature at the playhead, and the edit picker's new
+// and chosen edits.
 #include "daw/core/TransportPicks.h"
 
 #include "daw/app/Prefs.h"
@@ -12,6 +13,9 @@
 #include "daw/session/DawOpenReports.h"
 
 #include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+
+#include <algorithm>
 
 namespace te = tracktion::engine;
 
@@ -119,6 +123,16 @@ void chooseRecordMode (Session& session, const juce::String& mode)
 
     if (session.edit() != nullptr && automationArmed (session))
         session.run ("automation.record", SurfaceWiring::args ({ { "armed", true }, { "mode", mode } }));
+}
+
+juce::var chooseSignature (Session& session, int numerator, int denominator)
+{
+    auto args = SurfaceWiring::args ({ { "numerator", numerator }, { "denominator", denominator } });
+
+    if (auto* edit = session.edit())
+        args.getDynamicObject()->setProperty ("in_force_at_s", std::max (edit->getTransport().getPosition().inSeconds(), 0.0));
+
+    return session.run ("tempo.set_time_sig", args);
 }
 
 juce::var openNewEdit (Session& session)

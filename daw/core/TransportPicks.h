@@ -10,7 +10,8 @@ namespace dawcore
 
     /** The transport bar's pickers on a session: what the metronome's menu and the preferences
         show of the edit's metronome and the command each of its choices runs, the automation
-        record toggle and its record mode, and the edit picker's choices. The menus themselves
+        record toggle and its record mode, the signature menu's choice and the edit picker's
+        choices. The menus themselves
         are the window's. Message thread. */
     namespace transportpicks
     {
@@ -48,6 +49,11 @@ namespace dawcore
             live record and applies its part), and, while a track writes automation, the tracks
             switched to it at once (automation.record). */
         void chooseRecordMode (Session&, const juce::String& mode);
+
+        /** A time signature chosen from the transport's signature menu, in force from the
+            playhead on (tempo.set_time_sig with "in_force_at_s", never before the start);
+            answers the reply. */
+        juce::var chooseSignature (Session&, int numerator, int denominator);
 
         /** A new edit of the project made (edit.new) and opened (edit.open); the first refusal
             is shown on the host's status line and answered, else the open's reply. */

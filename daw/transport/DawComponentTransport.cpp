@@ -20,19 +20,6 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 
-namespace dawtransport_detail
-{
-    juce::var args (std::initializer_list<std::pair<const char*, juce::var>> pairs)
-    {
-        auto* o = new juce::DynamicObject();
-
-        for (const auto& [key, value] : pairs)
-            o->setProperty (key, value);
-
-        return juce::var (o);
-    }
-}
-
 dawsession::TakeHold DawComponent::takeHoldForViews()
 {
     dawsession::TakeHold hold;
@@ -55,8 +42,6 @@ dawsession::TakeHold DawComponent::takeHoldForViews()
 
 void DawComponent::rebuildTransport()
 {
-    using namespace dawtransport_detail;
-
     if (transportBar != nullptr)
         removeChildComponent (transportBar.get());
 
@@ -103,12 +88,7 @@ void DawComponent::rebuildTransport()
     };
     bar.onSignaturePick = [this] (int numerator, int denominator)
     {
-        auto a = args ({ { "numerator", numerator }, { "denominator", denominator } });
-
-        if (edit != nullptr)
-            a.getDynamicObject()->setProperty ("in_force_at_s", std::max (edit->getTransport().getPosition().inSeconds(), 0.0));
-
-        invokeCommand (dawcmd::idForKey ("tempo.set_time_sig"), a);
+        dawcore::transportpicks::chooseSignature (*session, numerator, denominator);
     };
     bar.onReenableAutomation = [this]
     {

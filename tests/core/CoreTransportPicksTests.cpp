@@ -10,6 +10,9 @@
 #include "daw/core/TransportPicks.h"
 
 #include "engine/model/Edit.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/model/tempo/TimeSigSetting.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/model/projects/Project.h"
 
 #include <vector>
@@ -212,4 +215,31 @@ TEST_F (CoreTransportPicks, ANewEditIsMadeAndOpenedAndARefusedOpenIsSaid)
     ASSERT_FALSE ((bool) refused.getProperty ("ok", true));
     EXPECT_EQ (session->edit()->getProjectItemID().toString(), firstId);
     EXPECT_TRUE (host.lines.contains (refused["error"].toString())) << host.lines.joinIntoString (" | ");
+}
+
+TEST_F (CoreTransportPicks, TheSignatureMenuChangesTheSignatureInForceAtThePlayhead)
+{
+    auto& transport = edit().getTransport();
+    auto& sequence = edit().tempoSequence;
+    ASSERT_NE (sequence.insertTimeSig (te::BeatPosition::fromBeats (16.0)), nullptr);    // 8 s at 120 BPM
+    const auto sigAt = [&] (double seconds) { return sequence.getTimeSigAt (te::TimePosition::fromSeconds (seconds)).getStringTimeSig(); };
+    ASSERT_EQ (sigAt (9.0), "4/4");
+
+    struct Row { double at; int numerator, denominator; const char* first; const char* second; };
+    const Row rows[] = {
+        { 3.0, 7, 8, "7/8", "4/4" },
+        { 9.0, 3, 4, "7/8", "3/4" },
+        { 0.0, 5, 4, "5/4", "3/4" },        // at the start: the song's own
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.at);
+        transport.setPosition (te::TimePosition::fromSeconds (row.at));
+        seen.clear();
+        EXPECT_TRUE ((bool) picks::chooseSignature (*session, row.numerator, row.denominator).getProperty ("ok", false));
+        EXPECT_EQ (seen.joinIntoString (","), "tempo.set_time_sig");
+        EXPECT_EQ (sigAt (1.0), row.first);
+        EXPECT_EQ (sequence.getTimeSig (1)->getStringTimeSig(), row.second);
+    }
 }
