@@ -46,7 +46,7 @@ namespace dawcore
 
         /** The automation record mode chosen ("touch", "latch" or "write"): the preference set
             and stored (the host's way, `SessionHost::prefsChosen`; else the session writes the
-            live record and applies its part), and, while a track writes automation, the tracks
+            live record and applies what is its own), and, while a track writes automation, the tracks
             switched to it at once (automation.record). */
         void chooseRecordMode (Session&, const juce::String& mode);
 
