@@ -2,8 +2,6 @@
 // rows and menus ask to be done, through the window's own functions and catalogue commands.
 #include "daw/window/DawComponent.h"
 
-#include "daw/agent/ReferenceDoors.h"
-#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/PreviewRender.h"
 #include "daw/core/BrowserOps.h"
@@ -224,42 +222,12 @@ void DawComponent::wireBrowser (FileBrowserPanel& b)
 //==============================================================================
 void DawComponent::setReferenceFromBrowser (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
-
-    referencePath = file.getFullPathName();
-
-    if (referenceCard != nullptr)
-    {
-        referenceCard->setLoading();
-        dawagent::openReferenceWindow (*this);
-    }
-
-    startAction ("reference");
+    dawcore::browserops::setReference (*session, file);
 }
 
 void DawComponent::addSamplerFromBrowser (const juce::File& file)
 {
-    using namespace dawcomponent_browser_detail;
-
-    if (edit == nullptr)
-        return;
-
-    const auto stem = file.getFileNameWithoutExtension();
-    auto* track = dawsession::addInstrumentTrack (*edit, stem, true);
-
-    if (track == nullptr)
-        return;
-
-    registerTrackNode (track);
-    const auto name = track->getName();
-    const auto reply = invokeCommand (dawcmd::idForKey ("instrument.load_sample"),
-                                      browserArgs ({ { "track", name }, { "path", file.getFullPathName() } }));
-    buildTrackUI();
-    selectNode (name);
-
-    const auto refusal = refusalOf (reply, "could not load sample");
-    sayStatus (refusal.isEmpty() ? "Sampler instrument added: " + stem : refusal);
+    dawcore::browserops::addSampler (*session, file);
     repaint();
 }
 

@@ -132,21 +132,7 @@ void DawComponent::writePackArchive (int ticket, const juce::File& packFolder, j
         },
         [this, ticket, packFolder, reply] (const juce::String& error)
         {
-            auto answered = reply;
-
-            if (error.isEmpty())
-            {
-                samplepacks::archiveWritten (packFolder, answered);
-            }
-            else
-            {
-                // The command's failure; the manifest and README.txt stay written.
-                auto* failure = new juce::DynamicObject();
-                failure->setProperty ("ok", false);
-                failure->setProperty ("error", "pack.finish: " + error);
-                answered = juce::var (failure);
-            }
-
+            const auto answered = dawcore::soundjobs::archiveAnswer ("pack.finish", packFolder, reply, error);
             markSnapshotOwed (true);
 
             if (auto answer = getSession().soundTickets().take (ticket))

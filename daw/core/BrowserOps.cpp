@@ -1,12 +1,19 @@
 // The file browser's operations on the project: tempos of files, grooves on clips and in the pool.
 #include "daw/core/BrowserOps.h"
 
+#include "daw/core/Session.h"
+#include "daw/core/SurfaceWiring.h"
+#include "daw/core/TrackSelection.h"
+#include "daw/core/TrackStructure.h"
+#include "daw/core/brain/TurnInputs.h"
 #include "daw/session/DawBrowserQueries.h"
+#include "daw/session/DawInstrumentTracks.h"
 #include "daw/session/DawGrooveAudio.h"
 #include "daw/session/DawGrooveMidi.h"
 #include "daw/session/DawNameTempoKey.h"
 #include "daw/session/DawTurnState.h"
 
+#include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/Engine.h"
 #include "engine/model/clips/AudioClipBase.h"
@@ -104,5 +111,48 @@ juce::String deleteGroove (te::Engine& engine, te::Edit* edit, const juce::Strin
 
     removed = true;
     return "removed " + quoted (name) + " from the pool";
+}
+
+juce::String addSampler (Session& session, const juce::File& file)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return {};
+
+    const auto stem = file.getFileNameWithoutExtension();
+    auto* track = dawsession::addInstrumentTrack (*edit, stem, true);
+
+    if (track == nullptr)
+        return {};
+
+    trackstructure::registerChainNode (session, track);
+    const auto name = track->getName();
+    const auto reply = session.run ("instrument.load_sample",
+                                    SurfaceWiring::args ({ { "track", name }, { "path", file.getFullPathName() } }));
+    auto& host = session.host();
+    host.tracksChanged();
+    selectTrack (session, name);
+
+    juce::String line = "Sampler instrument added: " + stem;
+
+    if (! (bool) reply.getProperty ("ok", false))
+    {
+        const auto error = reply.getProperty ("error", {}).toString();
+        line = error.isNotEmpty() ? error : juce::String ("could not load sample");
+    }
+
+    host.statusNow (line);
+    return name;
+}
+
+bool setReference (Session& session, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    session.turnInputs().referencePath = file.getFullPathName();
+    session.host().referenceDoor (false);
+    return session.startErrand ("reference");
 }
 }

@@ -7,6 +7,8 @@
 
 namespace tracktion::engine { class AudioClipBase; class Edit; class Engine; class MidiClip; }
 
+namespace dawcore { class Session; }
+
 namespace dawcore::browserops
 {
     /** A file's tempo: from its name, else the tempo at which it lasts whole bars of four
@@ -33,4 +35,18 @@ namespace dawcore::browserops
         status line says which. `removed` says whether it went. */
     juce::String deleteGroove (tracktion::engine::Engine& engine, tracktion::engine::Edit* edit, const juce::String& name,
                                bool& removed);
+
+    /** A sampler instrument made of an audio file: a new instrument track named after the
+        file (its chain node registered), the file loaded into its sampler
+        (instrument.load_sample), the track shown (the host's `tracksChanged`) and selected,
+        and the status line saying it was added or why the sample was not loaded. Answers the
+        new track's name; empty without an edit or when no track could be made. Message
+        thread. */
+    juce::String addSampler (Session&, const juce::File& file);
+
+    /** An audio file the browser made the reference: kept for the errand "reference"
+        (`TurnInputs::referencePath`), shown being loaded (the host's `referenceDoor`) and the
+        errand started. False for a file that is not there, or when the errand could not
+        start. Message thread. */
+    bool setReference (Session&, const juce::File& file);
 }

@@ -1063,6 +1063,12 @@ namespace dawcore
         {
             juce::ignoreUnused (track, kind, clip);
         }
+
+        // The preferences and the transport's pickers (daw/core/TransportPicks.h).
+        /** A choice the session made changed the live preferences: the host stores and applies
+            them its own way (the session window takes its views' choices into them first) and
+            answers true; false leaves the session to write them and apply what is its own. */
+        virtual bool prefsChosen() { return false; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

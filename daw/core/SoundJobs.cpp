@@ -5,6 +5,7 @@
 
 #include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePackAdd.h"
+#include "daw/content/SamplePackFinish.h"
 #include "daw/content/SamplePacks.h"
 
 #include <juce_events/juce_events.h>
@@ -96,6 +97,20 @@ juce::var renderNow (soundfactory::Factory& factory, SoundJob& job)
     if (job.merge != nullptr)
         withMergeError (reply, job.merge());
 
+    return reply;
+}
+
+juce::var archiveAnswer (const juce::String& key, const juce::File& packFolder, juce::var reply, const juce::String& error)
+{
+    if (error.isNotEmpty())
+    {
+        auto* failure = new juce::DynamicObject();
+        failure->setProperty ("ok", false);
+        failure->setProperty ("error", key + ": " + error);
+        return juce::var (failure);
+    }
+
+    samplepacks::archiveWritten (packFolder, reply);
     return reply;
 }
 }

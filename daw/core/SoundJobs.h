@@ -60,5 +60,11 @@ namespace dawcore
             factory builds its scratch edits there), and answers the job's reply (a pack job's
             merged into its manifest); a failure when the render gave none. */
         juce::var renderNow (soundfactory::Factory& factory, SoundJob& job);
+
+        /** The answer of a pack's finish once its archive was written: the finish's reply with
+            the archive beside the pack's folder ("zip"), or, when it could not be written
+            (`error`), the command's failure "<key>: <error>" (the manifest and README.txt stay
+            written). */
+        juce::var archiveAnswer (const juce::String& key, const juce::File& packFolder, juce::var reply, const juce::String& error);
     }
 }

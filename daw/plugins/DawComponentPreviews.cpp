@@ -1,14 +1,13 @@
 // The session window's plug-in pictures: the device view's picture callbacks, and taking a
 // picture of an editor the program draws itself (the built-in synth's, the generic one of a
-// plug-in without its own) on request. A plug-in's own editor is never opened for one.
+// plug-in without its own) on request, of the plug-in the session says may be pictured
+// (daw/core/PluginPictures.h). A plug-in's own editor is never opened for one.
 #include "daw/window/DawComponent.h"
 
-#include "daw/app/Prefs.h"
+#include "daw/core/PluginPictures.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/instruments/synthedit/VessomEditorView.h"
-#include "daw/plugins/PluginGuard.h"
 #include "daw/plugins/PluginPreviews.h"
-#include "daw/session/DawEngineBehaviour.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -73,37 +72,12 @@ void DawComponent::wirePreviewCallbacks (DeviceChainView& view)
     };
 }
 
-namespace
-{
-    bool previewKeyQuarantined (te::Engine& engine, const juce::String& key)
-    {
-        if (auto* behaviour = dynamic_cast<dawsession::DawEngineBehaviour*> (&engine.getEngineBehaviour()))
-            return behaviour->quarantined.contains (key, true);
-
-        return dawguard::isQuarantined (dawguard::defaultPaths(), key);
-    }
-}
-
 void DawComponent::requestPluginPreview (int index, const juce::String& key)
 {
-    if (dawpreview::getCached (key).isValid() || dawpreview::captureFailed (key))
+    if (dawpreview::getCached (key).isValid() || dawpreview::captureFailed (key) || previewMount != nullptr)
         return;
 
-    if (! dawprefs::live().plugin_previews)
-        return;
-
-    if (previewKeyQuarantined (engine, key))
-        return;
-
-    if (previewMount != nullptr)
-        return;
-
-    auto* track = channelById (focusedNode);
-
-    if (track == nullptr || ! juce::isPositiveAndBelow (index, track->pluginList.size()))
-        return;
-
-    auto* plugin = track->pluginList[index];
+    auto* plugin = dawcore::pluginpictures::target (*session, focusedNode, index, key);
 
     if (plugin == nullptr || findEditorWindow (plugin) != nullptr)
         return;
@@ -127,18 +101,17 @@ void DawComponent::requestPluginPreview (int index, const juce::String& key)
 
     if (auto* synth = dynamic_cast<te::FourOscPlugin*> (plugin))
     {
-        VessomEditorView editor (*track, *synth);
-        finish (editor);
+        if (auto* track = channelById (focusedNode))
+        {
+            VessomEditorView editor (*track, *synth);
+            finish (editor);
+        }
+
         return;
     }
 
     auto* external = dynamic_cast<te::ExternalPlugin*> (plugin);
-
-    if (external == nullptr || key != external->getName()
-        || dawguard::isQuarantined (dawguard::defaultPaths(), external->getName()))
-        return;
-
-    auto* instance = external->getAudioPluginInstance();
+    auto* instance = external != nullptr ? external->getAudioPluginInstance() : nullptr;
 
     if (instance == nullptr)
         return;

@@ -1,13 +1,14 @@
 // The session window's side of the preferences window: what the pages are shown besides
 // the preferences record, the operations they call into the window, saving and applying
-// the record, the model key's errands, the folder for new projects and the remote-access
-// texts.
+// the record, the model key's errands (the session's, daw/core/brain/HousekeepingErrands.h),
+// the folder for new projects and the remote-access texts.
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/PrefsOps.h"
-#include "daw/devices/ClickPlugin.h"
+#include "daw/core/brain/HousekeepingErrands.h"
+#include "daw/core/TransportPicks.h"
 #include "daw/look/Alerts.h"
 #include "daw/look/TextScale.h"
 #include "daw/mixer/MeterLook.h"
@@ -88,18 +89,14 @@ dawprefs::PanelData DawComponent::collectPrefsData()
     d.mcpAllowedApps = mcpauth::store().connectedNames();
     d.mcpPort = remoteMcpPort();
 
-    if (edit != nullptr)
+    if (const auto metronome = dawcore::transportpicks::metronomeOf (*session))
     {
-        d.metronomeOn = edit->clickTrackEnabled.get();
-        d.metronomeRecordOnly = edit->clickTrackRecordingOnly.get();
-        d.punchOn = edit->isPunchEnabled();
-        d.countInBars = dawprefs::countInBarsOf (edit->countInMode.get());
-
-        if (auto* click = dawsession::ensureMetronome (*edit))
-        {
-            d.metronomeSound = click->getSound();
-            d.metronomeRhythm = click->getRhythm();
-        }
+        d.metronomeOn = metronome->on;
+        d.metronomeRecordOnly = metronome->recordOnly;
+        d.punchOn = metronome->punch;
+        d.countInBars = metronome->countInBars;
+        d.metronomeSound = metronome->sound;
+        d.metronomeRhythm = metronome->rhythm;
     }
 
     d.skinIndex = getTheme ? getTheme() : 0;
@@ -168,11 +165,7 @@ dawprefs::Callbacks DawComponent::prefsCallbacks()
     c.showNotices = on ([] (DawComponent& w) { if (w.onShowNotices) w.onShowNotices(); });
     c.chooseProjectFolder = on ([] (DawComponent& w) { w.chooseDefaultProjectFolder(); });
     c.submitApiKey = on ([] (DawComponent& w, const juce::String& key) { w.submitApiKey (key); });
-    c.clearApiKey = on ([] (DawComponent& w)
-    {
-        if (! w.startAction ("clear_api_key"))
-            w.setStatus (prefs_window_detail::u8 ("busy \xe2\x80\x94 try again after the run"), true);
-    });
+    c.clearApiKey = on ([] (DawComponent& w) { dawcore::housekeeping::clearKey (*w.session); });
     c.setRemoteMcp = remoteSwitchCallback();
     c.revokeRemoteMcp = remoteRevokeCallback();
     c.connectedApps = [] { return mcpauth::store().connectedNames(); };
@@ -188,19 +181,7 @@ void DawComponent::applyAndSavePrefs()
 
 void DawComponent::submitApiKey (const juce::String& key)
 {
-    using prefs_window_detail::u8;
-    pendingApiKey = key;
-
-    if (startAction ("set_api_key"))
-    {
-        setApiKeyNote (u8 ("checking the key with Anthropic\xe2\x80\xa6"));
-        return;
-    }
-
-    pendingApiKey.clear();
-    const auto busy = u8 ("busy \xe2\x80\x94 save the key again after the run");
-    setApiKeyNote (busy);
-    setStatus (busy, true);
+    dawcore::housekeeping::submitKey (*session, key);
 }
 
 void DawComponent::chooseDefaultProjectFolder()

@@ -1,14 +1,15 @@
 // The window's side of the transport bar and the top strip's pickers: the callbacks that a new
 // bar gets (the tempo gesture and the change at the playhead's bar are the session's,
-// daw/core/TempoGesture.h), the key, signature and metronome choices, the Edit picker and the
-// automation-arm toggle with its record-mode menu.
+// daw/core/TempoGesture.h), the key and signature choices, and the menus of the metronome and
+// the automation-arm toggle with the Edit picker, whose choices the session runs
+// (daw/core/TransportPicks.h).
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/KeyPick.h"
 #include "daw/core/TempoGesture.h"
-#include "daw/devices/ClickPlugin.h"
+#include "daw/core/TransportPicks.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawTurnState.h"
@@ -18,36 +19,6 @@
 
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
-
-namespace dawtransport_detail
-{
-    juce::var args (std::initializer_list<std::pair<const char*, juce::var>> pairs)
-    {
-        auto* o = new juce::DynamicObject();
-
-        for (const auto& [key, value] : pairs)
-            o->setProperty (key, value);
-
-        return juce::var (o);
-    }
-
-    const juce::StringArray& soundIds()
-    {
-        static const juce::StringArray ids { "classic", "click", "wood" };
-        return ids;
-    }
-
-    const juce::StringArray& rhythmIds()
-    {
-        static const juce::StringArray ids { "auto", "bar", "1/2", "1/2T", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T" };
-        return ids;
-    }
-
-    bool replyOk (const juce::var& reply)
-    {
-        return reply.isObject() && (bool) reply.getProperty ("ok", false);
-    }
-}
 
 dawsession::TakeHold DawComponent::takeHoldForViews()
 {
@@ -71,8 +42,6 @@ dawsession::TakeHold DawComponent::takeHoldForViews()
 
 void DawComponent::rebuildTransport()
 {
-    using namespace dawtransport_detail;
-
     if (transportBar != nullptr)
         removeChildComponent (transportBar.get());
 
@@ -119,12 +88,7 @@ void DawComponent::rebuildTransport()
     };
     bar.onSignaturePick = [this] (int numerator, int denominator)
     {
-        auto a = args ({ { "numerator", numerator }, { "denominator", denominator } });
-
-        if (edit != nullptr)
-            a.getDynamicObject()->setProperty ("in_force_at_s", std::max (edit->getTransport().getPosition().inSeconds(), 0.0));
-
-        invokeCommand (dawcmd::idForKey ("tempo.set_time_sig"), a);
+        dawcore::transportpicks::chooseSignature (*session, numerator, denominator);
     };
     bar.onReenableAutomation = [this]
     {
@@ -179,55 +143,50 @@ void DawComponent::transportKeyPick (int item)
 
 juce::PopupMenu DawComponent::metronomeMenu()
 {
-    using namespace dawtransport_detail;
+    namespace picks = dawcore::transportpicks;
     juce::PopupMenu menu;
+    const auto metronome = picks::metronomeOf (*session);
 
-    if (edit == nullptr)
+    if (! metronome.has_value())
         return menu;
 
-    auto* click = dawsession::ensureMetronome (*edit);
-    const auto mode = edit->getCountInMode();
-    const int countIn = mode == tracktion::engine::Edit::CountIn::oneBar ? 1 : mode == tracktion::engine::Edit::CountIn::twoBar ? 2 : 0;
-    const auto rhythm = click != nullptr ? click->getRhythm() : juce::String ("auto");
-    const auto sound = click != nullptr ? click->getSound() : juce::String ("classic");
+    const auto& sounds = picks::metronomeSounds();
+    const auto& rhythms = picks::metronomeRhythms();
 
     menu.addSectionHeader ("Count-In");
     const char* const counts[] { "None", "1 Bar", "2 Bars" };
 
     for (int i = 0; i < 3; ++i)
-        menu.addItem (100 + i, counts[i], true, countIn == i);
+        menu.addItem (100 + i, counts[i], true, metronome->countInBars == i);
 
     menu.addSectionHeader ("Sound");
-    const char* const sounds[] { "Classic", "Click", "Wood" };
+    const char* const soundLabels[] { "Classic", "Click", "Wood" };
 
-    for (int i = 0; i < 3; ++i)
-        menu.addItem (200 + i, sounds[i], true, sound == soundIds()[i]);
+    for (int i = 0; i < sounds.size(); ++i)
+        menu.addItem (200 + i, soundLabels[i], true, metronome->sound == sounds[i]);
 
     menu.addSectionHeader ("Rhythm");
 
-    for (int i = 0; i < rhythmIds().size(); ++i)
-        menu.addItem (300 + i, i == 0 ? juce::String ("Auto") : i == 1 ? juce::String ("1 Bar") : rhythmIds()[i], true, rhythm == rhythmIds()[i]);
+    for (int i = 0; i < rhythms.size(); ++i)
+        menu.addItem (300 + i, i == 0 ? juce::String ("Auto") : i == 1 ? juce::String ("1 Bar") : rhythms[i], true, metronome->rhythm == rhythms[i]);
 
     menu.addSeparator();
-    menu.addItem (400, "Enable Only While Recording", true, edit->clickTrackRecordingOnly.get());
+    menu.addItem (400, "Enable Only While Recording", true, metronome->recordOnly);
     return menu;
 }
 
 void DawComponent::takeMetronomeChoice (int result)
 {
-    using namespace dawtransport_detail;
+    using Choice = dawcore::transportpicks::MetronomeChoice;
 
     if (result <= 0)
         return;
 
     if (result == 400)
-        invokeCommand (dawcmd::idForKey ("metronome.set_record_only"), {});
-    else if (result >= 100 && result < 200)
-        invokeCommand (dawcmd::idForKey ("record.count_in"), args ({ { "bars", result - 100 } }));
-    else if (result >= 200 && result < 300 && result - 200 < soundIds().size())
-        invokeCommand (dawcmd::idForKey ("metronome.set_sound"), args ({ { "sound", soundIds()[result - 200] } }));
-    else if (result >= 300 && result - 300 < rhythmIds().size())
-        invokeCommand (dawcmd::idForKey ("metronome.set_rhythm"), args ({ { "rhythm", rhythmIds()[result - 300] } }));
+        dawcore::transportpicks::chooseMetronome (*session, Choice::recordOnly, 0);
+    else if (result >= 100 && result < 400)
+        dawcore::transportpicks::chooseMetronome (*session, result < 200 ? Choice::countIn : result < 300 ? Choice::sound : Choice::rhythm,
+                                                  result % 100);
 }
 
 //==============================================================================
@@ -236,25 +195,16 @@ void DawComponent::editPickerChanged()
     const int id = editPicker.getSelectedId();
 
     if (id == 9999)
-    {
-        // A refused new edit shows its own reason; only a made one is opened.
-        const auto reply = invokeChecked (dawcmd::idForKey ("edit.new"), {});
-
-        if (dawtransport_detail::replyOk (reply))
-            invokeChecked (dawcmd::idForKey ("edit.open"), dawtransport_detail::args ({ { "id", reply.getProperty ("id", {}) } }));
-    }
+        dawcore::transportpicks::openNewEdit (*session);
     else if (id >= 1 && id <= editPickerIds.size())
-    {
-        invokeChecked (dawcmd::idForKey ("edit.open"), dawtransport_detail::args ({ { "id", editPickerIds[id - 1] } }));
-    }
+        dawcore::transportpicks::openEdit (*session, editPickerIds[id - 1]);
 
     refreshEditPicker();
 }
 
 void DawComponent::automationArmClicked()
 {
-    const bool arm = edit == nullptr || ! automationArmed();
-    invokeCommand (dawcmd::idForKey ("automation.record"), dawtransport_detail::args ({ { "armed", arm } }));
+    dawcore::transportpicks::toggleAutomationRecord (*session);
 }
 
 juce::PopupMenu DawComponent::recordModeMenu()
@@ -270,14 +220,13 @@ juce::PopupMenu DawComponent::recordModeMenu()
 
 void DawComponent::takeRecordModeChoice (int result)
 {
-    if (result <= 0)
-        return;
+    if (result > 0)
+        dawcore::transportpicks::chooseRecordMode (*session, result == 1 ? "touch" : result == 3 ? "write" : "latch");
+}
 
-    const juce::String mode = result == 1 ? "touch" : result == 3 ? "write" : "latch";
-    dawprefs::live().automationRecordMode = mode;
+bool DawComponent::prefsChosen()
+{
     capturePrefsFromUi();
     applyAndSavePrefs();
-
-    if (edit != nullptr && automationArmed())
-        invokeCommand (dawcmd::idForKey ("automation.record"), dawtransport_detail::args ({ { "armed", true }, { "mode", mode } }));
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "daw/clipeditor/AudioClipView.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/core/TopBarReads.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/look/TextScale.h"
 #include "daw/mixer/ChannelStrip.h"
@@ -473,13 +474,7 @@ int DawComponent::bottomAreaCap (int contentHeight)
 
 bool DawComponent::anyTargetOverridden()
 {
-    pruneChainNodes();
-
-    for (auto& [id, chain] : trackedNodes)
-        if (chain != nullptr && ! chain->overriddenTargets().isEmpty())
-            return true;
-
-    return false;
+    return dawcore::topbarreads::anyTargetOverridden (*session);
 }
 
 void DawComponent::sayPanelsHiddenForSpace()

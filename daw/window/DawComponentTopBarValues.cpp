@@ -6,6 +6,7 @@
 #include "daw/window/LoadMeterLook.h"
 #include "daw/window/StatusLineFit.h"
 
+#include "daw/core/TopBarReads.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/transport/TransportBar.h"
 #include "engine/devices/DeviceManager.h"
@@ -86,19 +87,7 @@ void DawComponent::tickMetersAndLoad()
 
 float DawComponent::clipAmberCeiling (const juce::var& masterChain)
 {
-    const auto* entries = masterChain.isObject() ? masterChain["entries"].getArray() : nullptr;
-
-    if (entries == nullptr || entries->isEmpty())
-        return -0.75f;
-
-    // The last enabled limiter's ceiling; a quarter dB above it is still safe.
-    float ceiling = -1.0f;
-
-    for (const auto& entry : *entries)
-        if (entry["type"].toString() == "limiter" && (bool) entry.getProperty ("enabled", true))
-            ceiling = (float) (double) entry.getProperty ("ceiling_dbtp", -1.0);
-
-    return ceiling + 0.25f;
+    return dawcore::topbarreads::clipAmberCeiling (masterChain);
 }
 
 void DawComponent::tickLamps()
@@ -111,7 +100,7 @@ void DawComponent::tickLamps()
 
         if (peak > 0.0f)
             clipRedUntil = now + 1500;
-        else if (auto* master = trackedNodes["master"]; peak > clipAmberCeiling (master != nullptr ? master->getChainVar() : juce::var()))
+        else if (peak > dawcore::topbarreads::masterAmberCeiling (*session))
             clipAmberUntil = now + 1500;
     }
 

@@ -1,7 +1,8 @@
 // The session window's side of the preferences window: opening it once and at a category,
 // what it gathers for the pages, the operations it hands them, saving and applying the
-// preferences (with the brain and the recording), the model key's errands, the folder for
-// new projects and the remote-access texts.
+// preferences (with the brain and the recording), the folder for new projects and the
+// remote-access texts. (The model key's errands are the session's:
+// tests/core/CoreBrainHousekeepingTests.cpp.)
 #include "AppPrefsWindowFixture.h"
 #include "tests/app/AppPrefsPagesKit.h"
 
@@ -206,34 +207,6 @@ TEST_F (AppPrefsDriver, RecordingPreferencesWaitForTheTake)
     w->takeFlag = false;
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->recordPrefsOwed; }, 10000)) << "the session timer applies them";
     EXPECT_EQ ((int) storage.getProperty (te::SettingID::retrospectiveRecord), 120);
-}
-
-TEST_F (AppPrefsDriver, TheKeyErrandsAndTheirRefusals)
-{
-    w->submitApiKey ("sk-test-1");
-    EXPECT_EQ (w->apiKeyNote, u8 ("checking the key with Anthropic\xe2\x80\xa6"));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    EXPECT_TRUE (w->pendingApiKey.isEmpty());
-    EXPECT_TRUE (received ("set_api_key")) << statuses.joinIntoString ("\n") << record.loadFileAsString();
-
-    // While another errand runs: the key is dropped, not queued.
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"run": {"no_end": true}}})"));
-    const juce::ScopedValueSetter<int> shortWindDown (BrainClient::cancelWindDownMs, 500);
-    ASSERT_TRUE (w->startAction ("run"));
-    const auto busyKey = u8 ("busy \xe2\x80\x94 save the key again after the run");
-    ASSERT_TRUE (w->runThread.isThreadRunning());
-    w->submitApiKey ("sk-test-2");
-    EXPECT_TRUE (w->pendingApiKey.isEmpty());
-    EXPECT_EQ (w->apiKeyNote, busyKey);
-
-    // Removing the key is refused the same way.
-    ASSERT_TRUE (w->runThread.isThreadRunning());
-    w->prefsCallbacks().clearApiKey();
-
-    const auto busyClear = u8 ("busy \xe2\x80\x94 try again after the run");
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains (busyKey) && statuses.contains (busyClear); }, 5000))
-        << statuses.joinIntoString ("\n");
-    finishErrand();
 }
 
 TEST_F (AppPrefsDriver, TheCallbacksTable)

@@ -1,6 +1,7 @@
 // The values the session timer computes for the top bar (CLIP lamps, status freshness, the
 // load's falling peak, the smoothed master, the band's repaint signature) and what it
-// mirrors into the engineer panel (key label, context, observation cards).
+// mirrors into the engineer panel (key label, context, observation cards). The amber
+// threshold itself is read from the chain on the session (tests/core/CoreTopBarReadsTests.cpp).
 
 #include "tests/app/AppSessionTimerClock.h"
 
@@ -54,22 +55,6 @@ protected:
         w->masterMeterReadAt = DawComponent::nowHiResMs();
     }
 };
-
-TEST_F (AppTopBarValues, TheAmberThresholdFollowsTheLastEnabledLimiter)
-{
-    struct Case { const char* chain; float ceiling; };
-    const Case cases[] = {
-        { "null", -0.75f },
-        { R"({"entries": []})", -0.75f },
-        { R"({"entries": [{"type": "eq"}]})", -0.75f },
-        { R"({"entries": [{"type": "limiter", "ceiling_dbtp": -0.3}]})", -0.05f },
-        { R"({"entries": [{"type": "limiter"}]})", -0.75f },
-        { R"({"entries": [{"type": "limiter", "ceiling_dbtp": -2.0}, {"type": "limiter", "ceiling_dbtp": -0.5}]})", -0.25f },
-        { R"({"entries": [{"type": "limiter", "ceiling_dbtp": -2.0}, {"type": "limiter", "ceiling_dbtp": -0.5, "enabled": false}]})", -1.75f },
-    };
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (DawComponent::clipAmberCeiling (juce::JSON::parse (c.chain)), c.ceiling) << c.chain;
-}
 
 TEST_F (AppTopBarValues, TheClipLampsLightFromTheLiveMasterPeak)
 {

@@ -4,6 +4,8 @@
 
 #include "tests/support/CoreBrainFixture.h"
 
+#include "daw/core/brain/HousekeepingErrands.h"
+
 namespace core_brain_housekeeping_tests
 {
     using HousekeepingTest = qtest::StandInBrainTest<qtest::SessionTestWith<qtest::ErrandHost>>;
@@ -173,6 +175,39 @@ TEST_F (CoreBrainHousekeeping, ApiKeyErrandWithTheBrainDownDropsTheKeyAndSaysSo)
     EXPECT_EQ (session->brainLink().apiKeyNote, "Could not start the engineer.");
     EXPECT_TRUE (host.saw ("Could not start the engineer.")) << host.statusText();
     session.reset();
+}
+
+TEST_F (CoreBrainHousekeeping, AKeyTypedInThePreferencesIsCheckedAndWhileAnotherErrandRunsIsDropped)
+{
+    namespace hk = dawcore::housekeeping;
+    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    useScript (R"({"methods": {"set_api_key": {"result": {"ok": true, "set": true, "needed": false, "source": "file"}}}})");
+    openAnother ("Song typed");
+
+    EXPECT_TRUE (hk::submitKey (*session, "sk-ant-typed-1"));
+    EXPECT_EQ (session->brainLink().apiKeyNote, u8 ("checking the key with Anthropic\xe2\x80\xa6"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning() && host.keyShows.load() > 1; }, 20000));
+    EXPECT_TRUE (session->errandQueues().pendingApiKey.isEmpty());
+    EXPECT_TRUE (session->brainLink().apiKeySet.load());
+    const auto sent = requestsOf ("set_api_key");
+    ASSERT_EQ (sent.size(), 1);
+    EXPECT_EQ (sent[0]["params"]["key"].toString(), qtest::keyDigest ("sk-ant-typed-1"));
+
+    // While another errand runs: the key is dropped, not queued, and so is its removal.
+    ASSERT_TRUE (session->startErrand ("console_park"));
+    const auto busyKey = u8 ("busy \xe2\x80\x94 save the key again after the run");
+    const auto busyClear = u8 ("busy \xe2\x80\x94 try again after the run");
+    EXPECT_FALSE (hk::submitKey (*session, "sk-ant-typed-2"));
+    EXPECT_TRUE (session->errandQueues().pendingApiKey.isEmpty());
+    EXPECT_EQ (session->brainLink().apiKeyNote, busyKey);
+    EXPECT_FALSE (hk::clearKey (*session));
+    EXPECT_TRUE (host.saw (busyKey) && host.saw (busyClear)) << host.statusText();
+    EXPECT_EQ (session->errands().current, "console_park");
+
+    session->errandQueues().parkEvent.signal();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_EQ (requestsOf ("set_api_key").size(), 1) << "the dropped key never reached the brain";
+    EXPECT_TRUE (requestsOf ("clear_api_key", 0).isEmpty());
 }
 
 TEST_F (CoreBrainHousekeeping, DrainChatReachesNoBrainAndTheHostSettlesAfterIt)

@@ -1,7 +1,8 @@
 // The file browser's operations on a session with no window: a file's tempo against the
-// song's, a groove put on a MIDI clip as one undo step, and a groove taken out of the pool
-// only once no clip uses it.
+// song's, a groove put on a MIDI clip as one undo step, a groove taken out of the pool only
+// once no clip uses it, a file made a sampler track, and a file made the reference.
 #include "daw/core/BrowserOps.h"
+#include "daw/core/brain/TurnInputs.h"
 #include "tests/support/CoreClipFixture.h"
 
 #include "engine/model/clips/MidiClip.h"
@@ -11,6 +12,28 @@ namespace core_browser_ops_tests
 {
     namespace te = tracktion::engine;
     namespace ops = dawcore::browserops;
+
+    /** A host that starts the errands its way (as told, recording their names) and counts
+        the reference being shown loading. */
+    struct ReferenceHost : qtest::KeepingHost
+    {
+        std::optional<bool> startErrand (const juce::String& name) override
+        {
+            errandsStarted.add (name);
+            return errandStarts;
+        }
+
+        bool referenceDoor (bool choose) override
+        {
+            doors.add (choose ? "choose" : "loading");
+            return true;
+        }
+
+        bool errandStarts = true;
+        juce::StringArray errandsStarted, doors;
+    };
+
+    class CoreBrowserReference : public qtest::SessionTestWith<ReferenceHost> {};
 
     class CoreBrowserOps : public qtest::ClipSessionTest
     {
@@ -80,4 +103,53 @@ TEST_F (CoreBrowserOps, AGrooveGoesOnTheMidiClipAsOneStepAndLeavesThePoolOnlyOnc
     EXPECT_EQ (ops::deleteGroove (*engine, &edit(), "Feel", removed), "removed \"Feel\" from the pool");
     EXPECT_TRUE (removed);
     EXPECT_FALSE (poolHas ("Feel"));
+}
+
+TEST_F (CoreBrowserOps, AFileMadeASamplerIsANewSelectedTrackWithTheSampleOrTheReasonWhyNot)
+{
+    const int tracksBefore = te::getAudioTracks (edit()).size();
+    const auto rebuildsBefore = host.trackRebuilds;
+    const auto file = qtest::sineFileIn (home(), "Vox Chop.wav", 1.0);
+
+    const auto name = ops::addSampler (*session, file);
+    ASSERT_TRUE (name.isNotEmpty());
+    EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore + 1);
+    EXPECT_TRUE (name.startsWith ("Vox Chop")) << name;
+    EXPECT_GT (host.trackRebuilds, rebuildsBefore);
+    EXPECT_EQ (session->selection().focused, name);
+    EXPECT_TRUE (session->selection().selected.contains (name));
+    EXPECT_NE (session->mixResults().chainNodes.count (name), 0u) << "its chain node is registered";
+    EXPECT_EQ (host.lines[host.lines.size() - 1], "Sampler instrument added: Vox Chop");
+
+    // A file the sampler cannot load: the track stays, the status line says why.
+    const auto missing = home().getChildFile ("gone.wav");
+    const auto second = ops::addSampler (*session, missing);
+    ASSERT_TRUE (second.isNotEmpty());
+    EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore + 2);
+    const auto said = host.lines[host.lines.size() - 1];
+    EXPECT_FALSE (said.startsWith ("Sampler instrument added")) << said;
+    EXPECT_TRUE (said.isNotEmpty());
+}
+
+TEST_F (CoreBrowserReference, AFileMadeTheReferenceIsShownLoadingAndProfiledByTheErrand)
+{
+    const auto file = qtest::sineFileIn (home(), "Reference.wav", 1.0);
+
+    EXPECT_TRUE (ops::setReference (*session, file));
+    EXPECT_EQ (session->turnInputs().referencePath, file.getFullPathName());
+    EXPECT_EQ (host.doors.joinIntoString (","), "loading");
+    EXPECT_EQ (host.errandsStarted.joinIntoString (","), "reference");
+
+    // While another errand runs the start is refused; a file that is not there changes nothing.
+    host.errandStarts = false;
+    EXPECT_FALSE (ops::setReference (*session, file));
+    EXPECT_EQ (host.errandsStarted.joinIntoString (","), "reference,reference");
+
+    host.doors.clear();
+    host.errandsStarted.clear();
+    session->turnInputs().referencePath = {};
+    EXPECT_FALSE (ops::setReference (*session, home().getChildFile ("gone.wav")));
+    EXPECT_TRUE (session->turnInputs().referencePath.isEmpty());
+    EXPECT_TRUE (host.doors.isEmpty());
+    EXPECT_TRUE (host.errandsStarted.isEmpty());
 }

@@ -10,6 +10,7 @@
 #include "daw/content/SamplePackKits.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/core/Session.h"
+#include "daw/core/SoundJobs.h"
 #include "daw/core/TrackSelection.h"
 
 #include "engine/model/AudioTrack.h"
@@ -182,12 +183,7 @@ namespace pack_session_commands_detail
             return deferred;
         }
 
-        // The command's failure; the manifest and README.txt stay written.
-        if (const auto error = samplepacks::writePackArchive (folder, {}); error.isNotEmpty())
-            return Call::fail (call.key + ": " + error);
-
-        samplepacks::archiveWritten (folder, reply);
-        return reply;
+        return dawcore::soundjobs::archiveAnswer (call.key, folder, reply, samplepacks::writePackArchive (folder, {}));
     }
 
     /** pack.build_kit and pack.build_instrument: plans from the pack's manifest, then adds

@@ -55,6 +55,33 @@ void apiKeyWithoutBrain (Session& session)
     sayKeyNote (session, "Could not start the engineer.");
 }
 
+bool submitKey (Session& session, const juce::String& key)
+{
+    auto& pending = session.errandQueues().pendingApiKey;
+    pending = key;
+
+    if (session.startErrand ("set_api_key"))
+    {
+        noteApiKey (session, juce::String::fromUTF8 ("checking the key with Anthropic\xe2\x80\xa6"));
+        return true;
+    }
+
+    pending.clear();
+    const auto busy = juce::String::fromUTF8 ("busy \xe2\x80\x94 save the key again after the run");
+    noteApiKey (session, busy);
+    session.host().errandStatus (busy, true, false);
+    return false;
+}
+
+bool clearKey (Session& session)
+{
+    if (session.startErrand ("clear_api_key"))
+        return true;
+
+    session.host().errandStatus (juce::String::fromUTF8 ("busy \xe2\x80\x94 try again after the run"), true, false);
+    return false;
+}
+
 void runApiKey (Session& session, bool set)
 {
     auto& queues = session.errandQueues();

@@ -30,6 +30,14 @@ namespace dawcore
             and a warning say so. */
         void apiKeyWithoutBrain (Session&);
 
+        /** A key typed in the preferences handed to the errand "set_api_key" (`submitKey`:
+            the note says it is being checked), or the key forgotten ("clear_api_key",
+            `clearKey`). False while another errand runs: the typed key is dropped and the
+            status line (offering a retry) says to try again after the run, as the note does
+            for a key. Message thread. */
+        bool submitKey (Session&, const juce::String& key);
+        bool clearKey (Session&);
+
         /** "restore_stem": the stems a paste queued (ErrandQueues::restoreStems) restored at
             the brain as they were, the last answer handed to the host as a mix result
             ("pasted <track>", "pasted <n> tracks"); "idle" when none came back. The errand

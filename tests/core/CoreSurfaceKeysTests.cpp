@@ -1,20 +1,37 @@
-// A control surface's keys: each runs its catalogue command or shows its notice, the loop
-// marks and marker steps read the playhead, the playhead keys are guarded and otherwise
-// left to the engine, and parameter controls and key lights follow the window's rules.
-#include "tests/app/AppSurfaceWindowFixture.h"
+// A control surface's keys on a headless session: each runs its catalogue command or shows its
+// notice, the loop marks and marker steps read the playhead, the playhead keys are guarded and
+// otherwise left to the engine, and parameter controls and key lights follow the session's
+// rules (daw/core/SurfaceKeys.cpp). The faders and strips are CoreSurfaceStripsTests.cpp.
+#include "tests/support/CoreSurfaceFixture.h"
 
+#include "daw/core/export/ExportRun.h"
 #include "daw/snapshot/TrackQueries.h"
-#include "daw/timeline/ArrangeView.h"
 
 #include "engine/inputs/EditInputDevices.h"
-#include "engine/plugins/VCAPlugin.h"
-
+#include "engine/inputs/InputDeviceInstance.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
 #include "engine/model/Track.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/VCAPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
-namespace app_surface_keys_tests
+namespace core_surface_keys_tests
 {
-    using namespace app_surface_window;
+    namespace te = tracktion::engine;
     using Key = te::SurfaceKey;
+
+    /** Counts the ticks of a timer at the engine's wind step: how long a wind that still ran
+        would have needed to move the playhead. */
+    struct WindSteps : private juce::Timer
+    {
+        WindSteps()           { startTimer (te::constants::surfaceWindStepMs); }
+        ~WindSteps() override { stopTimer(); }
+        void timerCallback() override { ++count; }
+        int count = 0;
+    };
 
     struct KeyRow
     {
@@ -59,13 +76,13 @@ namespace app_surface_keys_tests
         { 70, 0.0f, "", "That key is not connected: it would switch every plug-in on the master off" },
         { 71, 1.0f, "", "A plug-in's presets are picked in its window, not from a control surface" },
     };
+
+    class CoreSurfaceKeys : public qtest::SurfaceSessionTest {};
 }
 
-using namespace app_surface_keys_tests;
+using namespace core_surface_keys_tests;
 
-class AppSurfaceKeys : public SurfaceWindow {};
-
-TEST_F (AppSurfaceKeys, EachKeyRunsItsCommandOrShowsItsNotice)
+TEST_F (CoreSurfaceKeys, EachKeyRunsItsCommandOrShowsItsNotice)
 {
     answerAll = true;
 
@@ -73,30 +90,30 @@ TEST_F (AppSurfaceKeys, EachKeyRunsItsCommandOrShowsItsNotice)
     {
         SCOPED_TRACE ("key " + std::to_string (row.key));
         forget();
-        EXPECT_TRUE (w->surfacePressedKey ((Key) row.key, row.value));
+        EXPECT_TRUE (surfaces().pressedKey ((Key) row.key, row.value));
 
         if (*row.command != 0)
         {
             ASSERT_EQ (seen.size(), 1u);
             EXPECT_EQ (seen[0].key, row.command);
-            EXPECT_TRUE (w->noticeText.isEmpty());
+            EXPECT_TRUE (host.notice.isEmpty());
         }
         else
         {
             EXPECT_TRUE (seen.empty());
-            EXPECT_EQ (w->noticeText, row.notice);
+            EXPECT_EQ (host.notice, row.notice);
         }
     }
 
     // Go to marker: the value truncated is the index.
     forget();
-    w->surfacePressedKey (Key::goToMarker, 2.7f);
+    surfaces().pressedKey (Key::goToMarker, 2.7f);
     ASSERT_EQ (seen.size(), 1u);
     EXPECT_EQ (seen[0].key, "transport.go_to_marker");
     EXPECT_EQ ((int) seen[0].args["index"], 2);
 }
 
-TEST_F (AppSurfaceKeys, TheMackieKeysReachTheDispatchThroughTheSurfaceInput)
+TEST_F (CoreSurfaceKeys, TheMackieKeysReachTheDispatchThroughTheSurfaceInput)
 {
     answerAll = true;
     const std::pair<int, const char*> rows[] = {
@@ -116,59 +133,59 @@ TEST_F (AppSurfaceKeys, TheMackieKeysReachTheDispatchThroughTheSurfaceInput)
     }
 }
 
-TEST_F (AppSurfaceKeys, KeysAreClaimedSilentlyWithoutAnEditInTheBackgroundAndPastTheTable)
+TEST_F (CoreSurfaceKeys, KeysAreClaimedSilentlyWithoutAnEditInTheBackgroundAndPastTheTable)
 {
     answerAll = true;
     forget();
-    EXPECT_TRUE (w->surfacePressedKey ((Key) 72, 0.0f));
+    EXPECT_TRUE (surfaces().pressedKey ((Key) 72, 0.0f));
     EXPECT_TRUE (seen.empty());
-    EXPECT_TRUE (w->noticeText.isEmpty());
+    EXPECT_TRUE (host.notice.isEmpty());
 
-    w->backgrounded = true;
-    EXPECT_TRUE (w->surfacePressedKey (Key::play, 0.0f));
-    EXPECT_TRUE (w->surfacePressedKey (Key::saveAs, 0.0f));
-    EXPECT_TRUE (w->surfacePressedKey (Key::fastForward, 1.0f)) << "the background claims the wind too";
+    host.heldOff = true;
+    EXPECT_TRUE (surfaces().pressedKey (Key::play, 0.0f));
+    EXPECT_TRUE (surfaces().pressedKey (Key::saveAs, 0.0f));
+    EXPECT_TRUE (surfaces().pressedKey (Key::fastForward, 1.0f)) << "the background claims the wind too";
     EXPECT_TRUE (seen.empty());
-    EXPECT_TRUE (w->noticeText.isEmpty());
+    EXPECT_TRUE (host.notice.isEmpty());
     EXPECT_EQ (manager->getWindDirection(), 0);
 }
 
-TEST_F (AppSurfaceKeys, AFailedCommandShowsItsErrorOrThatItDidNotApply)
+TEST_F (CoreSurfaceKeys, AFailedCommandShowsItsErrorOrThatItDidNotApply)
 {
     answers["transport.stop"] = juce::JSON::parse (R"({"ok": false, "error": "nothing to stop"})");
     answers["transport.record"] = juce::JSON::parse (R"({"ok": false})");
     forget();
-    w->surfacePressedKey (Key::stop, 0.0f);
-    EXPECT_EQ (w->noticeText, "nothing to stop");
+    surfaces().pressedKey (Key::stop, 0.0f);
+    EXPECT_EQ (host.notice, "nothing to stop");
     forget();
-    w->surfacePressedKey (Key::record, 0.0f);
-    EXPECT_EQ (w->noticeText, "that didn't apply");
+    surfaces().pressedKey (Key::record, 0.0f);
+    EXPECT_EQ (host.notice, "that didn't apply");
 }
 
-TEST_F (AppSurfaceKeys, TheSameNoticeWithin2500MsIsShownOnce)
+TEST_F (CoreSurfaceKeys, TheSameNoticeWithin2500MsIsShownOnce)
 {
     forget();
-    w->surfaceSay ("first");
-    EXPECT_EQ (w->noticeText, "first");
-    EXPECT_EQ (w->noticeAt, clock->nowMs());
+    surfaces().say ("first");
+    EXPECT_EQ (host.notice, "first");
+    EXPECT_EQ (surfaces().noticeAt, host.now);
 
-    w->noticeText = {};
-    clock->advance (2500);
-    w->surfaceSay ("first");
-    EXPECT_TRUE (w->noticeText.isEmpty()) << "a repeat within 2500 ms";
+    host.notice = {};
+    host.now += 2500;
+    surfaces().say ("first");
+    EXPECT_TRUE (host.notice.isEmpty()) << "a repeat within 2500 ms";
 
-    clock->advance (1);
-    w->surfaceSay ("first");
-    EXPECT_EQ (w->noticeText, "first") << "2501 ms after";
+    host.now += 1;
+    surfaces().say ("first");
+    EXPECT_EQ (host.notice, "first") << "2501 ms after";
 
-    w->surfaceSay ("second");
-    EXPECT_EQ (w->noticeText, "second") << "another text is shown at once";
+    surfaces().say ("second");
+    EXPECT_EQ (host.notice, "second") << "another text is shown at once";
 }
 
-TEST_F (AppSurfaceKeys, LoopMarksAndMarkerStepsReadThePlayhead)
+TEST_F (CoreSurfaceKeys, LoopMarksAndMarkerStepsReadThePlayhead)
 {
     answerAll = true;
-    auto& transport = w->getEdit()->getTransport();
+    auto& transport = edit().getTransport();
 
     struct LoopRow
     {
@@ -189,11 +206,11 @@ TEST_F (AppSurfaceKeys, LoopMarksAndMarkerStepsReadThePlayhead)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.at);
-        w->getEdit()->tempoSequence.getTimeSig (0)->setStringTimeSig (juce::String (row.numerator) + "/4");
+        edit().tempoSequence.getTimeSig (0)->setStringTimeSig (juce::String (row.numerator) + "/4");
         transport.setLoopRange ({ te::TimePosition::fromSeconds (row.loopStart), te::TimePosition::fromSeconds (row.loopEnd) });
         transport.setPosition (te::TimePosition::fromSeconds (row.at));
         forget();
-        w->surfacePressedKey (row.key, 0.0f);
+        surfaces().pressedKey (row.key, 0.0f);
         ASSERT_EQ (seen.size(), 1u);
         EXPECT_EQ (seen[0].key, "arrange.loop_selection");
         EXPECT_NEAR ((double) seen[0].args["start_s"], row.start, 1.0e-6);
@@ -221,7 +238,7 @@ TEST_F (AppSurfaceKeys, LoopMarksAndMarkerStepsReadThePlayhead)
         SCOPED_TRACE (row.at);
         transport.setPosition (te::TimePosition::fromSeconds (row.at));
         forget();
-        w->surfacePressedKey (row.key, 0.0f);
+        surfaces().pressedKey (row.key, 0.0f);
 
         if (row.index >= 0)
         {
@@ -232,29 +249,29 @@ TEST_F (AppSurfaceKeys, LoopMarksAndMarkerStepsReadThePlayhead)
         else
         {
             EXPECT_TRUE (seen.empty());
-            EXPECT_EQ (w->noticeText, row.notice);
+            EXPECT_EQ (host.notice, row.notice);
         }
     }
 }
 
-TEST_F (AppSurfaceKeys, ThePlayheadKeysAreGuardedAndOtherwiseWindAndScrub)
+TEST_F (CoreSurfaceKeys, ThePlayheadKeysAreGuardedAndOtherwiseWindAndScrub)
 {
-    auto& transport = w->getEdit()->getTransport();
+    auto& transport = edit().getTransport();
     auto* surface = mcu->getControlSurface();
 
     // A render holds the project.
-    w->exportRunning = true;
+    session->exportRun().running = true;
     forget();
-    EXPECT_TRUE (w->surfacePressedKey (Key::rewind, 1.0f));
-    EXPECT_EQ (w->noticeText, "a render has this project: the playhead moves when it has finished");
-    EXPECT_FALSE (w->surfacePressedKey (Key::rewind, 0.0f)) << "a release is the engine's";
-    w->exportRunning = false;
+    EXPECT_TRUE (surfaces().pressedKey (Key::rewind, 1.0f));
+    EXPECT_EQ (host.notice, "a render has this project: the playhead moves when it has finished");
+    EXPECT_FALSE (surfaces().pressedKey (Key::rewind, 0.0f)) << "a release is the engine's";
+    session->exportRun().running = false;
 
     // Otherwise the engine winds while the key is held, and the release stops it.
     transport.setPosition (te::TimePosition::fromSeconds (2.0));
     forget();
     manager->userPressedKey (*surface, Key::fastForward, 1.0f);
-    EXPECT_TRUE (w->noticeText.isEmpty());
+    EXPECT_TRUE (host.notice.isEmpty());
     EXPECT_EQ (manager->getWindDirection(), 1);
     qtest::pumpUntil ([&] { return transport.getPosition().inSeconds() > 2.5; }, 5000);
     EXPECT_GT (transport.getPosition().inSeconds(), 2.5);
@@ -262,7 +279,8 @@ TEST_F (AppSurfaceKeys, ThePlayheadKeysAreGuardedAndOtherwiseWindAndScrub)
     manager->userPressedKey (*surface, Key::fastForward, 0.0f);
     EXPECT_EQ (manager->getWindDirection(), 0);
     const double stopped = transport.getPosition().inSeconds();
-    qtest::pumpFor (200);
+    WindSteps steps;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return steps.count >= 4; }, 5000)) << "four wind steps' time passes";
     EXPECT_DOUBLE_EQ (transport.getPosition().inSeconds(), stopped);
 
     // Four jog ticks move the playhead by four of the engine's steps.
@@ -273,7 +291,7 @@ TEST_F (AppSurfaceKeys, ThePlayheadKeysAreGuardedAndOtherwiseWindAndScrub)
     EXPECT_DOUBLE_EQ (transport.getPosition().inSeconds(), 0.0) << "never before the start";
 }
 
-TEST_F (AppSurfaceKeys, AutomationArmAllFreezeAndClearSolos)
+TEST_F (CoreSurfaceKeys, AutomationArmAllFreezeAndClearSolos)
 {
     // Re-enable: the notice reads the reply's count.
     const std::pair<int, const char*> reenable[] = {
@@ -286,21 +304,21 @@ TEST_F (AppSurfaceKeys, AutomationArmAllFreezeAndClearSolos)
     {
         answers["automation.reenable"] = juce::JSON::parse ("{\"ok\": true, \"reenabled\": " + juce::String (count) + "}");
         forget();
-        w->surfacePressedKey (Key::automationReading, 0.0f);
-        EXPECT_EQ (w->noticeText, notice);
+        surfaces().pressedKey (Key::automationReading, 0.0f);
+        EXPECT_EQ (host.notice, notice);
     }
 
     forget();
     answerAll = true;
     answers.clear();
-    w->surfacePressedKey (Key::automationWriting, 0.0f);
+    surfaces().pressedKey (Key::automationWriting, 0.0f);
     ASSERT_EQ (seen.size(), 1u);
     EXPECT_EQ (seen[0].key, "automation.record");
     EXPECT_TRUE ((bool) seen[0].args["armed"]);
 
     // Arm all: none armed, one of three replies failing.
     int replies = 0;
-    w->onCommandAnswer = [&] (const juce::String& key, const juce::var&) -> std::optional<juce::var>
+    session->onCommandAnswer = [&] (const juce::String& key, const juce::var&) -> std::optional<juce::var>
     {
         if (key != "record.arm")
             return std::nullopt;
@@ -308,35 +326,35 @@ TEST_F (AppSurfaceKeys, AutomationArmAllFreezeAndClearSolos)
         return juce::JSON::parse (++replies == 2 ? R"({"ok": false, "error": "Gtr has no input"})" : R"({"ok": true})");
     };
     forget();
-    w->surfacePressedKey (Key::armAll, 0.0f);
+    surfaces().pressedKey (Key::armAll, 0.0f);
     ASSERT_EQ (commandKeys(), "record.arm,record.arm,record.arm");
     EXPECT_EQ (seen[0].args["track"].toString(), "Vox");
     EXPECT_TRUE ((bool) seen[0].args["on"]);
-    EXPECT_EQ (w->noticeText, juce::String::fromUTF8 ("armed 2 tracks \xe2\x80\x94 Gtr has no input"));
+    EXPECT_EQ (host.notice, juce::String::fromUTF8 ("armed 2 tracks \xe2\x80\x94 Gtr has no input"));
 
     // All failing: the first error alone.
-    w->onCommandAnswer = [&] (const juce::String&, const juce::var&) -> std::optional<juce::var>
+    session->onCommandAnswer = [&] (const juce::String&, const juce::var&) -> std::optional<juce::var>
     {
         return juce::JSON::parse (R"({"ok": false, "error": "no inputs"})");
     };
     forget();
-    w->surfacePressedKey (Key::armAll, 0.0f);
-    EXPECT_EQ (w->noticeText, "no inputs");
+    surfaces().pressedKey (Key::armAll, 0.0f);
+    EXPECT_EQ (host.notice, "no inputs");
 
     // Freeze: without a selected track a notice; with Vox the command runs after the key.
     answerAll = true;
-    w->onCommandAnswer = [this] (const juce::String&, const juce::var&) -> std::optional<juce::var>
+    session->onCommandAnswer = [this] (const juce::String&, const juce::var&) -> std::optional<juce::var>
     {
         return juce::JSON::parse (R"({"ok": true})");
     };
-    w->focusedNode = {};
+    host.focus = {};
     forget();
-    w->surfacePressedKey (Key::freeze, 0.0f);
-    EXPECT_EQ (w->noticeText, "select a track to freeze it");
+    surfaces().pressedKey (Key::freeze, 0.0f);
+    EXPECT_EQ (host.notice, "select a track to freeze it");
 
-    w->focusedNode = "Vox";
+    host.focus = "Vox";
     forget();
-    EXPECT_TRUE (w->surfacePressedKey (Key::freeze, 0.0f));
+    EXPECT_TRUE (surfaces().pressedKey (Key::freeze, 0.0f));
     EXPECT_TRUE (seen.empty()) << "the freeze runs after the key answered";
     qtest::pumpUntil ([&] { return ! seen.empty(); }, 2000);
     ASSERT_EQ (seen.size(), 1u);
@@ -349,7 +367,7 @@ TEST_F (AppSurfaceKeys, AutomationArmAllFreezeAndClearSolos)
         track (name)->setSolo (true);
 
     forget();
-    w->surfacePressedKey (Key::clearAllSolo, 0.0f);
+    surfaces().pressedKey (Key::clearAllSolo, 0.0f);
     juce::StringArray cleared;
 
     for (auto& c : seen)
@@ -362,44 +380,43 @@ TEST_F (AppSurfaceKeys, AutomationArmAllFreezeAndClearSolos)
     EXPECT_EQ (cleared.joinIntoString (","), "Gtr,return:A,bus:Drums");
 }
 
-TEST_F (AppSurfaceKeys, ArmAllWithoutChannelsAndDisarmingWhenOneIsArmed)
+TEST_F (CoreSurfaceKeys, ArmAllWithoutChannelsAndDisarmingWhenOneIsArmed)
 {
     answerAll = true;
-    auto& inputs = w->getEdit()->getEditInputDevices();
-    auto& devices = w->getEngine().getDeviceManager();
+    auto& inputs = edit().getEditInputDevices();
+    auto& devices = engine->getDeviceManager();
     auto& keysIn = devices.createVirtualMidiDevice ("QSurf Keys");
-    qtest::pumpFor (20);
 
     // Keys (a MIDI track) asks the MIDI arming; an input armed for it counts.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return inputs.getInstanceForDevice (keysIn) != nullptr; }, 5000));
     auto* instance = inputs.getInstanceForDevice (keysIn);
-    ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->setTarget (track ("Keys")->itemID, false, nullptr).wasOk());
     instance->setRecordingEnabled (track ("Keys")->itemID, true);
-    w->getEdit()->getTransport().ensureContextAllocated();
-    EXPECT_EQ (w->surfaceTrackArmed (*track ("Keys")), dawsession::isTrackMidiArmed (*w->getEdit(), *track ("Keys")));
-    EXPECT_FALSE (w->surfaceTrackArmed (*track ("Vox"))) << "no input feeds Vox";
+    edit().getTransport().ensureContextAllocated();
+    EXPECT_EQ (dawcore::trackArmedToRecord (edit(), *track ("Keys")), dawsession::isTrackMidiArmed (edit(), *track ("Keys")));
+    EXPECT_FALSE (dawcore::trackArmedToRecord (edit(), *track ("Vox"))) << "no input feeds Vox";
 
     // An audio track asks its input instance: the MIDI input feeding Vox is armed for it.
     ASSERT_TRUE (instance->setTarget (track ("Vox")->itemID, false, nullptr).wasOk());
     instance->setRecordingEnabled (track ("Vox")->itemID, true);
-    EXPECT_TRUE (w->surfaceTrackArmed (*track ("Vox")));
+    EXPECT_TRUE (dawcore::trackArmedToRecord (edit(), *track ("Vox")));
 
     forget();
-    w->surfacePressedKey (Key::armAll, 0.0f);
+    surfaces().pressedKey (Key::armAll, 0.0f);
     ASSERT_EQ (commandKeys(), "record.arm,record.arm,record.arm");
     EXPECT_FALSE ((bool) seen[0].args["on"]);
-    EXPECT_EQ (w->noticeText, "disarmed 3 tracks");
+    EXPECT_EQ (host.notice, "disarmed 3 tracks");
 
     for (const auto* name : { "Vox", "Gtr", "Keys" })
         track (name)->setName (juce::String ("bus:") + name);
 
     forget();
-    w->surfacePressedKey (Key::armAll, 0.0f);
+    surfaces().pressedKey (Key::armAll, 0.0f);
     EXPECT_TRUE (seen.empty());
-    EXPECT_EQ (w->noticeText, "armed 0 tracks");
+    EXPECT_EQ (host.notice, "armed 0 tracks");
 }
 
-TEST_F (AppSurfaceKeys, ParameterControlsFollowTheWindowsRules)
+TEST_F (CoreSurfaceKeys, ParameterControlsFollowTheSessionsRules)
 {
     answerAll = true;
     auto* volume = track ("Vox")->getVolumePlugin();
@@ -416,11 +433,11 @@ TEST_F (AppSurfaceKeys, ParameterControlsFollowTheWindowsRules)
     forget();
     manager->userMovedParameter (*volume->volParam, 0.1f);
     EXPECT_TRUE (seen.empty());
-    EXPECT_EQ (w->noticeText, "That level stays at 0 dB here: use the track's fader");
+    EXPECT_EQ (host.notice, "That level stays at 0 dB here: use the track's fader");
     EXPECT_FLOAT_EQ (volume->getSliderPos(), level);
     forget();
     manager->userPressedParameter (*volume->panParam);
-    EXPECT_EQ (w->noticeText, "That level stays at 0 dB here: use the track's fader");
+    EXPECT_EQ (host.notice, "That level stays at 0 dB here: use the track's fader");
 
     forget();
     manager->userMovedParameter (*voxSend->gainParam, 0.5f);
@@ -429,19 +446,19 @@ TEST_F (AppSurfaceKeys, ParameterControlsFollowTheWindowsRules)
     EXPECT_EQ (seen[0].args["return"].toString(), "A");
     forget();
     manager->userPressedParameter (*voxSend->gainParam);
-    EXPECT_EQ (w->noticeText, "A send has no switch: turn it all the way down to take it out");
+    EXPECT_EQ (host.notice, "A send has no switch: turn it all the way down to take it out");
 
     // In the background every parameter is claimed and ignored.
-    w->backgrounded = true;
+    host.heldOff = true;
     forget();
     manager->userMovedParameter (*volume->panParam, 0.25f);
     EXPECT_TRUE (seen.empty());
-    EXPECT_TRUE (w->noticeText.isEmpty());
+    EXPECT_TRUE (host.notice.isEmpty());
 }
 
-TEST_F (AppSurfaceKeys, TheLightHookShowsAutomationArmingAndLeavesSnapWithoutAView)
+TEST_F (CoreSurfaceKeys, TheLightHookShowsAutomationArmingAndSnapAndFollowAsTheHostShowsThem)
 {
-    for (auto* t : te::getAudioTracks (*w->getEdit()))
+    for (auto* t : te::getAudioTracks (edit()))
         t->setAutomationMode (te::AutomationMode::read);
 
     ASSERT_TRUE (manager->keyLightOverride != nullptr);
@@ -451,73 +468,77 @@ TEST_F (AppSurfaceKeys, TheLightHookShowsAutomationArmingAndLeavesSnapWithoutAVi
     track ("Vox")->setAutomationMode (te::AutomationMode::touch);
     EXPECT_TRUE (manager->getKeyLightToShow (Key::automationWriting, false));
 
-    if (w->arrangeView == nullptr)
+    // Nothing shows the arrangement: snap and follow are left to the engine.
+    EXPECT_FALSE (manager->keyLightOverride (Key::snap).has_value());
+    EXPECT_FALSE (manager->keyLightOverride (Key::scroll).has_value());
+
+    // A host that shows them lights what it shows.
+    for (bool on : { true, false })
     {
-        EXPECT_FALSE (manager->keyLightOverride (Key::snap).has_value());
-        EXPECT_FALSE (manager->keyLightOverride (Key::scroll).has_value());
-    }
-    else
-    {
-        EXPECT_EQ (manager->keyLightOverride (Key::snap), std::optional<bool> (w->arrangeView->snapOn));
+        host.snap = on;
+        host.follow = ! on;
+        EXPECT_EQ (manager->keyLightOverride (Key::snap), std::optional<bool> (on));
+        EXPECT_EQ (manager->keyLightOverride (Key::scroll), std::optional<bool> (! on));
     }
 
     EXPECT_FALSE (manager->keyLightOverride (Key::play).has_value());
 }
 
-TEST_F (AppSurfaceKeys, MixerParametersExplainThemselvesAndOtherEditsAreIgnored)
+TEST_F (CoreSurfaceKeys, MixerParametersExplainThemselvesAndOtherEditsAreIgnored)
 {
     answerAll = true;
-    auto& edit = *w->getEdit();
-    auto vca = edit.getPluginCache().createNewPlugin (te::VCAPlugin::xmlTypeName, {});
+    auto& e = edit();
+    auto vca = e.getPluginCache().createNewPlugin (te::VCAPlugin::xmlTypeName, {});
     ASSERT_NE (vca, nullptr);
     track ("Gtr")->pluginList.insertPlugin (vca, 0);
     ASSERT_GT (vca->getNumAutomatableParameters(), 0);
 
     forget();
-    EXPECT_TRUE (w->surfaceMovedParameter (*vca->getAutomatableParameter (0), 0.5f, false));
-    EXPECT_EQ (w->noticeText, "That control is the mixer's, not a control surface's");
+    EXPECT_TRUE (surfaces().movedParameter (*vca->getAutomatableParameter (0), 0.5f, false));
+    EXPECT_EQ (host.notice, "That control is the mixer's, not a control surface's");
     EXPECT_TRUE (seen.empty());
 
     // Any other plug-in's parameter is left to the engine, which moves it.
-    auto filter = edit.getPluginCache().createNewPlugin ("lowpass", {});
+    auto filter = e.getPluginCache().createNewPlugin ("lowpass", {});
     ASSERT_NE (filter, nullptr);
     track ("Gtr")->pluginList.insertPlugin (filter, 0);
     ASSERT_GT (filter->getNumAutomatableParameters(), 0);
-    EXPECT_FALSE (w->surfaceMovedParameter (*filter->getAutomatableParameter (0), 0.5f, false));
-    EXPECT_FALSE (w->surfaceMovedParameter (*filter->getAutomatableParameter (0), 0.0f, true));
+    EXPECT_FALSE (surfaces().movedParameter (*filter->getAutomatableParameter (0), 0.5f, false));
+    EXPECT_FALSE (surfaces().movedParameter (*filter->getAutomatableParameter (0), 0.0f, true));
 
     // A parameter of another edit is claimed and ignored.
-    auto other = te::createEmptyEdit (w->getEngine(), {});
+    auto other = te::createEmptyEdit (*engine, {});
     auto* otherVolume = te::getAudioTracks (*other).getFirst()->getVolumePlugin();
     ASSERT_NE (otherVolume, nullptr);
     const float pan = otherVolume->getPan();
     forget();
     EXPECT_TRUE (manager->onParameterMoved (*otherVolume->panParam, 1.0f));
     EXPECT_TRUE (seen.empty());
-    EXPECT_TRUE (w->noticeText.isEmpty());
+    EXPECT_TRUE (host.notice.isEmpty());
     EXPECT_FLOAT_EQ (otherVolume->getPan(), pan);
 }
 
-TEST_F (AppSurfaceKeys, AFreezeAfterTheWindowWentAwayRunsNothing)
+TEST_F (CoreSurfaceKeys, AFreezeAfterTheSessionWentAwayRunsNothing)
 {
     answerAll = true;
-    w->focusedNode = "Vox";
+    host.focus = "Vox";
     forget();
-    EXPECT_TRUE (w->surfacePressedKey (Key::freeze, 0.0f));
-    w->onCommandSeen = nullptr;
-    w->getEngine().getExternalControllerManager().onMidiOutput = nullptr;
-    w.reset();
+    EXPECT_TRUE (surfaces().pressedKey (Key::freeze, 0.0f));
+    EXPECT_TRUE (seen.empty()) << "the freeze runs after the key answered";
+    engine->getExternalControllerManager().onMidiOutput = nullptr;
+    session->surfaces().unwire();
+    session.reset();
 
-    // The posted call finds no window and does nothing.
+    // The posted call finds no session and does nothing.
     bool ran = false;
     juce::MessageManager::callAsync ([&] { ran = true; });
     EXPECT_TRUE (qtest::pumpUntil ([&] { return ran; }, 10000));
     EXPECT_TRUE (seen.empty());
 }
 
-TEST_F (AppSurfaceKeys, WhileRecordingThePlayheadKeysExplainAndTheReleaseIsTheEngines)
+TEST_F (CoreSurfaceKeys, WhileRecordingThePlayheadKeysExplainAndTheReleaseIsTheEngines)
 {
-    auto& transport = w->getEdit()->getTransport();
+    auto& transport = edit().getTransport();
 
     // A wind under way stops when the take starts.
     manager->userPressedKey (*mcu->getControlSurface(), Key::fastForward, 1.0f);
@@ -527,14 +548,14 @@ TEST_F (AppSurfaceKeys, WhileRecordingThePlayheadKeysExplainAndTheReleaseIsTheEn
     ASSERT_TRUE (transport.isRecording());
 
     forget();
-    EXPECT_FALSE (w->surfacePressedKey (Key::rewind, 0.0f));
-    EXPECT_TRUE (w->noticeText.isEmpty()) << "a release shows nothing";
+    EXPECT_FALSE (surfaces().pressedKey (Key::rewind, 0.0f));
+    EXPECT_TRUE (host.notice.isEmpty()) << "a release shows nothing";
 
     for (auto key : { Key::rewind, Key::fastForward, Key::jogWheel })
     {
         forget();
-        EXPECT_TRUE (w->surfacePressedKey (key, key == Key::jogWheel ? 2.0f : 1.0f));
-        EXPECT_EQ (w->noticeText, juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
+        EXPECT_TRUE (surfaces().pressedKey (key, key == Key::jogWheel ? 2.0f : 1.0f));
+        EXPECT_EQ (host.notice, juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
     }
 
     EXPECT_EQ (manager->getWindDirection(), 0);
