@@ -4,7 +4,6 @@
 // in the interface is posted to the message thread.
 
 #include "daw/window/DawComponent.h"
-#include "daw/core/ChatRail.h"
 #include "daw/core/brain/ChatSend.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/CheckedNumbers.h"
@@ -57,23 +56,9 @@ void DawComponent::handleChatEvent (const juce::var& event)
 
     if (name == "chat_async_done")
     {
-        // Already dropped, or never sent by this window.
-        if (! dawcore::chatsend::asideAnswered (*session, event.getProperty ("chat_id", {}).toString()))
-            return;
-
-        const bool ok = (bool) event.getProperty ("ok", false);
-        const auto answer = text (event, ok ? "reply" : "error");
-        const double cost = (double) event.getProperty ("cost_usd", 0.0);
-
-        // Marked, so that it does not read as a step of the turn it stands among.
-        post (*this, [answer = juce::String::fromUTF8 ("Aside \xe2\x80\x94 ") + answer, cost] (DawComponent& w)
-        {
-            if (cost > 0.0)
-                w.bookChatSpend (cost);
-
-            if (w.engineerPanel != nullptr)
-                w.engineerPanel->midRunLine (answer, false);
-        });
+        // The session takes the answer (one dropped, or never sent by this window, is not
+        // shown) and books its spend; its line comes back through chatAsideAnswered.
+        dawcore::chatsend::heard (*session, event);
     }
     else if (name == "chat_progress")
     {
@@ -142,21 +127,11 @@ void DawComponent::handleChatEvent (const juce::var& event)
     }
     else if (name == "chat_done" || name == "run_done" || name == "run_failed")
     {
-        post (*this, [failed = name == "run_failed", cost = event["cost_usd"], key = event["api_key"]] (DawComponent& w)
-        {
-            w.settleChatToolRows (failed ? "interrupted" : "no result");
+        post (*this, [failed = name == "run_failed"] (DawComponent& w) { w.settleChatToolRows (failed ? "interrupted" : "no result"); });
 
-            if (! cost.isVoid() && (double) cost > 0.0)
-                w.bookChatSpend ((double) cost);
-
-            // The service refused the key during the turn: Preferences > Agent says so.
-            if (key.isObject())
-            {
-                w.apiKeySet = (bool) key.getProperty ("set", w.apiKeySet.load());
-                w.apiKeyRefused = (bool) key.getProperty ("refused", false);
-                w.refreshPrefsDialog();
-            }
-        });
+        // The turn's spend and the key's state are the session's; Preferences > Agent shows the
+        // key again through apiKeyChanged.
+        dawcore::chatsend::heard (*session, event);
     }
     else if (name == "run_progress")
     {
@@ -333,6 +308,16 @@ void DawComponent::showRunProgress (const juce::var& event)
 
 void DawComponent::bookChatSpend (double costUsd)
 {
-    if (dawcore::chatrail::bookSpend (*session, costUsd, projectDir))
-        pushSessions();
+    dawcore::chatsend::bookSpend (*session, costUsd);
+}
+
+void DawComponent::chatAsideAnswered (const juce::String& line)
+{
+    if (engineerPanel != nullptr)
+        engineerPanel->midRunLine (line, false);
+}
+
+void DawComponent::chatSpendBooked()
+{
+    pushSessions();
 }
