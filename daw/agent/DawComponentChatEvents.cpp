@@ -38,8 +38,6 @@ namespace chat_events_detail
                 call (*w);
         });
     }
-
-    juce::String dash()  { return juce::String::fromUTF8 (" \xe2\x80\x94 "); }
 }
 
 using namespace chat_events_detail;
@@ -91,15 +89,8 @@ void DawComponent::handleChatEvent (const juce::var& event)
         // The brain could not save its own state (its routing cache, its stem registry): it
         // says so once, and once more when everything is written again.
         const bool saved = (bool) event.getProperty ("saved", true);
-        const auto error = text (event, "error");
-        juce::Logger::writeToLog ("brain: " + (saved ? juce::String ("its state is saved again") : error));
-        post (*this, [saved, error] (DawComponent& w)
-        {
-            w.setStatus (saved ? juce::String ("the engineer's state is saved again")
-                               : juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + (error.isNotEmpty() ? error : juce::String ("the engineer could not save its state"))
-                                     + juce::String::fromUTF8 (" \xe2\x80\x94 it keeps working and saves again when it can"),
-                         false, ! saved);
-        });
+        juce::Logger::writeToLog ("brain: " + (saved ? juce::String ("its state is saved again") : text (event, "error")));
+        post (*this, [saved, line = dawcore::chatsend::eventLine (event)] (DawComponent& w) { w.setStatus (line, false, ! saved); });
     }
     else if (name == "turn_delta")
     {
@@ -111,10 +102,7 @@ void DawComponent::handleChatEvent (const juce::var& event)
     }
     else if (name == "automix_stage" || name == "separation_stage")
     {
-        const auto detail = text (event, "detail");
-        setStatus ((name == "automix_stage" ? "Auto Mix: " : "Stem split: ") + text (event, "stage")
-                       + (detail.isNotEmpty() ? dash() + detail : juce::String()),
-                   false, false);
+        setStatus (dawcore::chatsend::eventLine (event), false, false);
     }
     else if (name == "open_edit_refused")
     {

@@ -295,6 +295,32 @@ TEST_F (CoreChatTurnStart, ItsAsidesAnswerAndItsTurnsSpendAndKeyComeBackToIt)
     EXPECT_FALSE (send::heard (*session, juce::var (stray)));
 }
 
+TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
+{
+    struct Case { const char* event; const char* line; };
+    const Case cases[] = {
+        { R"({"event": "automix_stage", "stage": "levels", "detail": "3 of 5"})", "Auto Mix: levels \xe2\x80\x94 3 of 5" },
+        { R"({"event": "separation_stage", "stage": "vocals"})", "Stem split: vocals" },
+        { R"({"event": "brain_state", "saved": false, "error": "disk full"})",
+          "\xe2\x9a\xa0 disk full \xe2\x80\x94 it keeps working and saves again when it can" },
+        { R"({"event": "brain_state", "saved": false})",
+          "\xe2\x9a\xa0 the engineer could not save its state \xe2\x80\x94 it keeps working and saves again when it can" },
+        { R"({"event": "brain_state", "saved": true})", "the engineer's state is saved again" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto event = juce::JSON::parse (c.event);
+        EXPECT_EQ (send::eventLine (event), utf8 (c.line)) << c.event;
+        ASSERT_TRUE (send::heard (*session, event)) << c.event;
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return host.lines.contains (utf8 (c.line)); }, 5000)) << c.event << ": " << host.statusText();
+    }
+
+    // An event the chat does not say is not heard.
+    EXPECT_TRUE (send::eventLine (juce::JSON::parse (R"({"event": "turn_delta"})")).isEmpty());
+    EXPECT_FALSE (send::heard (*session, juce::JSON::parse (R"({"event": "turn_delta"})")));
+}
+
 //==============================================================================
 TEST_F (CoreChatTurnStart, AMessagesPicturesMoveIntoTheProjectAndAreRememberedWithIt)
 {

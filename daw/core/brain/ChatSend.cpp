@@ -229,7 +229,42 @@ bool heard (Session& session, const juce::var& event)
         return true;
     }
 
+    if (const auto line = eventLine (event); line.isNotEmpty())
+    {
+        if (name == "brain_state")
+            juce::Logger::writeToLog ("brain: " + ((bool) event.getProperty ("saved", true) ? juce::String ("its state is saved again")
+                                                                                           : event.getProperty ("error", {}).toString()));
+
+        session.brain().later ([line] (BrainLink& link) { link.owner().host().status (line); });
+        return true;
+    }
+
     return false;
+}
+
+juce::String eventLine (const juce::var& event)
+{
+    const auto name = event.getProperty ("event", {}).toString();
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    if (name == "automix_stage" || name == "separation_stage")
+    {
+        const auto detail = event.getProperty ("detail", {}).toString();
+        return (name == "automix_stage" ? "Auto Mix: " : "Stem split: ") + event.getProperty ("stage", {}).toString()
+             + (detail.isNotEmpty() ? dash + detail : juce::String());
+    }
+
+    if (name == "brain_state")
+    {
+        if ((bool) event.getProperty ("saved", true))
+            return "the engineer's state is saved again";
+
+        const auto error = event.getProperty ("error", {}).toString();
+        return juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + (error.isNotEmpty() ? error : juce::String ("the engineer could not save its state"))
+             + dash + "it keeps working and saves again when it can";
+    }
+
+    return {};
 }
 
 void drainAsides (Session& session)

@@ -77,8 +77,9 @@ namespace dawcore
             ("chat_done", "run_done", "run_failed"): its spend booked on the active chat
             session (the host's `chatSpendBooked`) and the key the brain reports noted
             (BrainLinkState's `apiKeySet` and `apiKeyRefused`, the host's `apiKeyChanged`).
-            Both on the message thread, while the session lives. False for other events and
-            for an answer dropped or never sent by this session. */
+            Both on the message thread, while the session lives; an event said as a line
+            (`eventLine`) goes to the host's status line (the brain's state also to the log).
+            False for other events and for an answer dropped or never sent by this session. */
         bool heard (Session&, const juce::var& event);
 
         /** How long the drain after an errand waits for the asides' answers, and in what
@@ -95,6 +96,12 @@ namespace dawcore
         /** The session hears the brain's chat events itself (`heard`): a session no window
             holds, whose window would otherwise hear them. */
         void listen (Session&);
+
+        /** The status line of a brain's event that is said as one: a stage of Auto Mix or of
+            a stem split ("automix_stage", "separation_stage": "Auto Mix: " or "Stem split: ",
+            the stage and its detail), or the brain's own state ("brain_state": saved again, or
+            what it could not save); empty for any other event. */
+        juce::String eventLine (const juce::var& event);
 
         /** Books a turn's spend on the active chat session in the host's chat folder (else
             the project's), the host's `chatSpendBooked` told; false when nothing was booked. */
