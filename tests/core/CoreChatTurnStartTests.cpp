@@ -228,7 +228,7 @@ TEST_F (CoreChatTurnStart, WhileAnErrandHoldsTheBrainEachStartIsRefusedAndAMessa
     EXPECT_EQ (countOf ("chat") + countOf ("apply_plan"), 0);
 }
 
-TEST_F (CoreChatTurnStart, DuringAnAgentTurnAMessageIsAnAsideAndAPlanWaits)
+TEST_F (CoreChatTurnStart, DuringAnAgentTurnAMessageIsAnAsideAndAPlanWaitsAndALostAnswerIsGivenUp)
 {
     useScript (R"({"methods": {"chat": {"steps": [{"sleep_ms": 1500}]}}, "notifications": {"chat_async": {"silent": true}}})");
     send::send (*session, { "the turn", true, nullptr, {} });
@@ -260,6 +260,18 @@ TEST_F (CoreChatTurnStart, DuringAnAgentTurnAMessageIsAnAsideAndAPlanWaits)
     EXPECT_EQ (asides[0]["params"]["message"].toString(), "also the snare");
     EXPECT_EQ (asides[0]["params"]["model"].toString(), "claude-sonnet-5-5");
     EXPECT_EQ (asides[1]["params"]["message"].toString(), "and the hats");
+
+    // Unanswered, they wait until they are given up as lost, said once.
+    EXPECT_TRUE (session->chatWaits().any());
+    EXPECT_FALSE (send::dropLostAsides (*session)) << "not lost yet";
+    const auto lostAfter = send::lostMs;
+    send::lostMs = 0;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return send::dropLostAsides (*session); }, 5000));
+    send::lostMs = lostAfter;
+    EXPECT_FALSE (session->chatWaits().any());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return host.chat.contains (utf8 ("notice: I lost that answer \xe2\x80\x94 ask again")); }, 5000))
+        << host.chat.joinIntoString ("|");
+    EXPECT_EQ (host.chat.size(), 4) << host.chat.joinIntoString ("|");
 }
 
 TEST_F (CoreChatTurnStart, ItsAsidesAnswerAndItsTurnsSpendAndKeyComeBackToIt)

@@ -267,9 +267,43 @@ juce::String eventLine (const juce::var& event)
     return {};
 }
 
+bool dropLostAsides (Session& session)
+{
+    auto& client = session.brain().client();
+    const bool linked = client.isConnected() && ! client.hasDied();
+    const auto now = juce::Time::getMillisecondCounter();
+    bool dropped = false;
+    {
+        auto& waits = session.chatWaits();
+        const juce::ScopedLock sl (waits.lock);
+
+        for (auto it = waits.pending.begin(); it != waits.pending.end();)
+        {
+            if (! linked || now - it->second > lostMs)
+            {
+                it = waits.pending.erase (it);
+                dropped = true;
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+
+    if (dropped)
+        session.brain().later ([] (BrainLink& link)
+        {
+            link.owner().host().chatNotice (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again"));
+        });
+
+    return dropped;
+}
+
 void drainAsides (Session& session)
 {
     auto& client = session.brain().client();
+    dropLostAsides (session);
     const auto started = juce::Time::getMillisecondCounter();
 
     while (session.chatWaits().any() && client.isConnected() && ! client.hasDied() && ! juce::Thread::currentThreadShouldExit()

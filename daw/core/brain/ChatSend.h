@@ -83,10 +83,17 @@ namespace dawcore
         bool heard (Session&, const juce::var& event);
 
         /** How long the drain after an errand waits for the asides' answers, and in what
-            slices. */
+            slices; and how long an aside waits for its answer before it is given up. */
         inline int drainMs = 2000, drainSliceMs = 250;
+        inline juce::uint32 lostMs = 120000;
 
-        /** Reads the brain's answers to the asides that still wait (`heard` takes each), while
+        /** Gives up the asides that waited longer than `lostMs`, or all of them when the link
+            is down, saying "I lost that answer" once as the host's chat notice (on the message
+            thread): true when one was given up. Any thread. */
+        bool dropLostAsides (Session&);
+
+        /** Gives up the lost asides (`dropLostAsides`), then reads the brain's answers to the
+            asides that still wait (`heard` takes each), while
             the link is up and the errand thread is not asked to stop, `drainMs` at most: the
             brain answers an aside sent during a turn once the turn has ended, when nothing else
             reads. The errand thread, after each errand of a session no window holds (the
