@@ -4,7 +4,6 @@
 // in the interface is posted to the message thread.
 
 #include "daw/window/DawComponent.h"
-#include "daw/core/ChatRail.h"
 #include "daw/core/brain/ChatSend.h"
 #include "engine/io/SafeParse.h"
 #include "engine/io/CheckedNumbers.h"
@@ -39,8 +38,6 @@ namespace chat_events_detail
                 call (*w);
         });
     }
-
-    juce::String dash()  { return juce::String::fromUTF8 (" \xe2\x80\x94 "); }
 }
 
 using namespace chat_events_detail;
@@ -57,23 +54,9 @@ void DawComponent::handleChatEvent (const juce::var& event)
 
     if (name == "chat_async_done")
     {
-        // Already dropped, or never sent by this window.
-        if (! dawcore::chatsend::asideAnswered (*session, event.getProperty ("chat_id", {}).toString()))
-            return;
-
-        const bool ok = (bool) event.getProperty ("ok", false);
-        const auto answer = text (event, ok ? "reply" : "error");
-        const double cost = (double) event.getProperty ("cost_usd", 0.0);
-
-        // Marked, so that it does not read as a step of the turn it stands among.
-        post (*this, [answer = juce::String::fromUTF8 ("Aside \xe2\x80\x94 ") + answer, cost] (DawComponent& w)
-        {
-            if (cost > 0.0)
-                w.bookChatSpend (cost);
-
-            if (w.engineerPanel != nullptr)
-                w.engineerPanel->midRunLine (answer, false);
-        });
+        // The session takes the answer (one dropped, or never sent by this window, is not
+        // shown) and books its spend; its line comes back through chatAsideAnswered.
+        dawcore::chatsend::heard (*session, event);
     }
     else if (name == "chat_progress")
     {
@@ -106,15 +89,8 @@ void DawComponent::handleChatEvent (const juce::var& event)
         // The brain could not save its own state (its routing cache, its stem registry): it
         // says so once, and once more when everything is written again.
         const bool saved = (bool) event.getProperty ("saved", true);
-        const auto error = text (event, "error");
-        juce::Logger::writeToLog ("brain: " + (saved ? juce::String ("its state is saved again") : error));
-        post (*this, [saved, error] (DawComponent& w)
-        {
-            w.setStatus (saved ? juce::String ("the engineer's state is saved again")
-                               : juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + (error.isNotEmpty() ? error : juce::String ("the engineer could not save its state"))
-                                     + juce::String::fromUTF8 (" \xe2\x80\x94 it keeps working and saves again when it can"),
-                         false, ! saved);
-        });
+        juce::Logger::writeToLog ("brain: " + (saved ? juce::String ("its state is saved again") : text (event, "error")));
+        post (*this, [saved, line = dawcore::chatsend::eventLine (event)] (DawComponent& w) { w.setStatus (line, false, ! saved); });
     }
     else if (name == "turn_delta")
     {
@@ -126,10 +102,7 @@ void DawComponent::handleChatEvent (const juce::var& event)
     }
     else if (name == "automix_stage" || name == "separation_stage")
     {
-        const auto detail = text (event, "detail");
-        setStatus ((name == "automix_stage" ? "Auto Mix: " : "Stem split: ") + text (event, "stage")
-                       + (detail.isNotEmpty() ? dash() + detail : juce::String()),
-                   false, false);
+        setStatus (dawcore::chatsend::eventLine (event), false, false);
     }
     else if (name == "open_edit_refused")
     {
@@ -142,21 +115,11 @@ void DawComponent::handleChatEvent (const juce::var& event)
     }
     else if (name == "chat_done" || name == "run_done" || name == "run_failed")
     {
-        post (*this, [failed = name == "run_failed", cost = event["cost_usd"], key = event["api_key"]] (DawComponent& w)
-        {
-            w.settleChatToolRows (failed ? "interrupted" : "no result");
+        post (*this, [failed = name == "run_failed"] (DawComponent& w) { w.settleChatToolRows (failed ? "interrupted" : "no result"); });
 
-            if (! cost.isVoid() && (double) cost > 0.0)
-                w.bookChatSpend ((double) cost);
-
-            // The service refused the key during the turn: Preferences > Agent says so.
-            if (key.isObject())
-            {
-                w.apiKeySet = (bool) key.getProperty ("set", w.apiKeySet.load());
-                w.apiKeyRefused = (bool) key.getProperty ("refused", false);
-                w.refreshPrefsDialog();
-            }
-        });
+        // The turn's spend and the key's state are the session's; Preferences > Agent shows the
+        // key again through apiKeyChanged.
+        dawcore::chatsend::heard (*session, event);
     }
     else if (name == "run_progress")
     {
@@ -333,6 +296,16 @@ void DawComponent::showRunProgress (const juce::var& event)
 
 void DawComponent::bookChatSpend (double costUsd)
 {
-    if (dawcore::chatrail::bookSpend (*session, costUsd, projectDir))
-        pushSessions();
+    dawcore::chatsend::bookSpend (*session, costUsd);
+}
+
+void DawComponent::chatAsideAnswered (const juce::String& line)
+{
+    if (engineerPanel != nullptr)
+        engineerPanel->midRunLine (line, false);
+}
+
+void DawComponent::chatSpendBooked()
+{
+    pushSessions();
 }

@@ -1,7 +1,8 @@
-// The chat's send path on the window's side: a message becomes the errand "chat", or an aside
-// while an agent turn runs; retry, "do it", the model, effort, fast-output and mode choices
-// shown; and the engineer panel's callbacks the window stores for the chat. What goes to the
-// brain and what is stored of it is the session's (daw/core/brain/ChatSend.h).
+// The chat's send path on the window's side: the composer's message, retry and "do it" handed
+// to the session with the composer's choice and pictures, what the chat shows of them (the
+// working line, a refusal, the pictures on the user line), the model, effort, fast-output and
+// mode choices shown, and the engineer panel's callbacks the window stores for the chat. What
+// goes to the brain and what is stored of it is the session's (daw/core/brain/ChatSend.h).
 
 #include "daw/window/DawComponent.h"
 
@@ -12,17 +13,25 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChatRail.h"
 #include "daw/core/brain/ChatSend.h"
+#include "daw/snapshot/AgentPictures.h"
 
 namespace chat_send_detail
 {
     using dawagent::brainParams;
 
-    juce::String chatBusyText()
-    {
-        return juce::String::fromUTF8 ("the brain is still working on the last request \xe2\x80\x94 wait for it, or cancel");
-    }
+    /** The composer's choice of model, effort and fast output. */
+    dawcore::chatsend::Choice choiceOf (const EngineerPanel& p)  { return { p.modelId, p.effort, p.fastOutput }; }
 
-    juce::String chatUnreachableText()  { return "the brain isn't reachable right now"; }
+    /** The composer's pictures as the session takes them. */
+    std::vector<agentpictures::Prepared> picturesOf (const EngineerPanel& p)
+    {
+        std::vector<agentpictures::Prepared> pictures;
+
+        for (const auto& picture : p.lastPictures)
+            pictures.push_back ({ picture.file, picture.size.x, picture.size.y, picture.name, {} });
+
+        return pictures;
+    }
 }
 
 using namespace chat_send_detail;
@@ -91,137 +100,88 @@ void DawComponent::sendChat (const juce::String& message, bool agentMode)
     // A send while dictating cancels the dictation: its text is what is sent.
     cancelDictation();
 
-    if (agentErrandRunning.load())
-    {
-        sendAsyncChat (message);
-        return;
-    }
-
-    auto refuse = [this]
-    {
-        if (engineerPanel != nullptr)
-        {
-            engineerPanel->statusLine (chatBusyText(), true);
-            engineerPanel->restoreLastInput();
-        }
-    };
-
-    if (runThread.isThreadRunning())
-    {
-        refuse();
-        return;
-    }
-
-    turnMessage = lastChatMessage = message;
-    sendPicturesWith (message);
-    lastChatWasAsk = ! agentMode;
-    chatMode = agentMode ? "agent" : "ask";
+    dawcore::chatsend::Message sent { message, agentMode, nullptr, {} };
+    dawcore::chatsend::Choice choice;
 
     if (engineerPanel != nullptr)
-        engineerPanel->beginRun (juce::String::fromUTF8 (agentMode ? "working\xe2\x80\xa6" : "thinking\xe2\x80\xa6"));
+    {
+        choice = choiceOf (*engineerPanel);
+        sent.choice = &choice;
+        sent.pictures = picturesOf (*engineerPanel);
+    }
 
-    if (! startAction ("chat"))
-        refuse();
+    dawcore::chatsend::send (*session, sent);
 }
 
 void DawComponent::sendAsyncChat (const juce::String& message)
 {
-    if (brainLinkUp())
-        wakeSession();
-
-    dawcore::chatsend::Choice choice;
-
-    if (engineerPanel != nullptr)
-        choice = { engineerPanel->modelId, engineerPanel->effort, engineerPanel->fastOutput };
-
-    if (dawcore::chatsend::sendAside (*session, message, engineerPanel != nullptr ? &choice : nullptr))
-        return;
-
-    if (engineerPanel != nullptr)
-        engineerPanel->midTurnStatus (chatUnreachableText());
+    const auto choice = engineerPanel != nullptr ? choiceOf (*engineerPanel) : dawcore::chatsend::Choice();
+    dawcore::chatsend::aside (*session, message, engineerPanel != nullptr ? &choice : nullptr);
 }
 
 bool DawComponent::retryChat (const juce::String& message, bool askMode)
 {
-    const auto text = message.isNotEmpty() ? message : turnMessage;
-    const bool ask = message.isNotEmpty() ? askMode : lastChatWasAsk;
-
-    if (text.isEmpty())
-    {
-        if (engineerPanel != nullptr)
-            engineerPanel->statusLine (juce::String::fromUTF8 ("nothing to retry \xe2\x80\x94 send a brief"), false);
-
-        return false;
-    }
-
-    if (agentErrandRunning.load())
-    {
-        sendAsyncChat (text);
-        return true;
-    }
-
-    auto refuse = [this]
-    {
-        if (engineerPanel != nullptr)
-            engineerPanel->statusLine (chatBusyText(), true);
-
-        return false;
-    };
-
-    if (runThread.isThreadRunning())
-        return refuse();
-
-    turnMessage = lastChatMessage = text;
-    turnPictures = picturesSentWith (text);
-    lastChatWasAsk = ask;
-    chatMode = ask ? "ask" : "agent";
-    pendingPlan = juce::var();
-
-    if (engineerPanel != nullptr)
-        engineerPanel->beginRun (juce::String::fromUTF8 (ask ? "thinking\xe2\x80\xa6" : "working\xe2\x80\xa6"));
-
-    return startAction ("chat") || refuse();
+    const auto choice = engineerPanel != nullptr ? choiceOf (*engineerPanel) : dawcore::chatsend::Choice();
+    return dawcore::chatsend::retry (*session, message, askMode, engineerPanel != nullptr ? &choice : nullptr);
 }
 
 bool DawComponent::applyPlanFromFeed (const juce::var& plan, const juce::String& text)
 {
-    auto refuse = [this]
-    {
-        if (engineerPanel != nullptr)
-            engineerPanel->statusLine (chatBusyText(), true);
+    const auto choice = engineerPanel != nullptr ? choiceOf (*engineerPanel) : dawcore::chatsend::Choice();
+    return dawcore::chatsend::applyPlan (*session, plan, text, engineerPanel != nullptr ? &choice : nullptr);
+}
 
-        return false;
-    };
-
-    if (agentErrandRunning.load() || runThread.isThreadRunning())
-        return refuse();
-
-    if (const auto* steps = plan["steps"].getArray(); plan.isObject() && steps != nullptr && ! steps->isEmpty())
-    {
-        pendingPlan = plan;
-
-        if (engineerPanel != nullptr)
-            engineerPanel->beginRun (juce::String::fromUTF8 ("applying\xe2\x80\xa6"));
-
-        return startAction ("apply_plan") || refuse();
-    }
-
-    if (text.isEmpty())
-    {
-        if (engineerPanel != nullptr)
-            engineerPanel->statusLine (juce::String::fromUTF8 ("that preview expired \xe2\x80\x94 ask again"), false);
-
-        return true;
-    }
-
-    turnMessage = lastChatMessage = text;
-    lastChatWasAsk = false;
-    chatMode = "agent";
-
+//==============================================================================
+void DawComponent::chatNotice (const juce::String& text)
+{
     if (engineerPanel != nullptr)
-        engineerPanel->beginRun (juce::String::fromUTF8 ("working\xe2\x80\xa6"));
+        engineerPanel->midTurnStatus (text);
+}
 
-    return startAction ("chat") || refuse();
+void DawComponent::chatRefused (const juce::String& text, bool endsTurn, bool giveBack)
+{
+    if (engineerPanel == nullptr)
+        return;
+
+    engineerPanel->statusLine (text, endsTurn);
+
+    if (giveBack)
+        engineerPanel->restoreLastInput();
+}
+
+void DawComponent::chatTurnBegins (const juce::String& working)
+{
+    if (engineerPanel != nullptr)
+        engineerPanel->beginRun (working);
+}
+
+void DawComponent::chatPicturesKept (const std::vector<agentpictures::Prepared>& kept, const juce::StringArray& stored)
+{
+    if (engineerPanel == nullptr)
+        return;
+
+    std::vector<EngineerPanel::Picture> shown;
+    juce::Array<juce::Point<int>> sizes;
+
+    for (const auto& picture : kept)
+    {
+        shown.push_back ({ picture.file, { picture.width, picture.height }, picture.name });
+        sizes.add ({ picture.width, picture.height });
+    }
+
+    engineerPanel->lastPictures = shown;
+    engineerPanel->picturesOnLastUserLine (stored, sizes);
+}
+
+void DawComponent::chatAsideGoes()
+{
+    if (brainLinkUp())
+        wakeSession();
+}
+
+juce::File DawComponent::chatFolder() const
+{
+    return projectDir;
 }
 
 //==============================================================================
@@ -247,46 +207,8 @@ void DawComponent::chooseAgentMode (bool agentMode)
 //==============================================================================
 void DawComponent::sendPicturesWith (const juce::String& message)
 {
-    turnPictures.clearQuick();
-
-    if (engineerPanel == nullptr)
-        return;
-
-    const auto pictures = engineerPanel->lastPictures;
-
-    if (pictures.empty())
-        return;
-
-    // The pictures need a project to live in.
-    becomeProject ("a message with pictures");
-    const auto chats = projectDir.getChildFile ("chats");
-
-    std::vector<EngineerPanel::Picture> kept;
-    juce::StringArray stored;
-    juce::Array<juce::Point<int>> sizes;
-
-    for (const auto& picture : pictures)
-    {
-        const auto moved = agentpictures::moveIntoAttachments (picture.file, chats);
-
-        if (moved == juce::File())
-        {
-            engineerPanel->midTurnStatus (picture.name + " could not be moved into the project, so it was not sent");
-            continue;
-        }
-
-        kept.push_back ({ moved, picture.size, picture.name });
-        turnPictures.add (moved.getFullPathName());
-        stored.add (agentpictures::storedPath (moved, chats));
-        sizes.add (picture.size);
-    }
-
-    engineerPanel->lastPictures = kept;
-    engineerPanel->picturesOnLastUserLine (stored, sizes);
-
-    // The last few messages' pictures, by text.
-    dawcore::chatrail::rememberPictures (*session, message, turnPictures);
-    agentpictures::prune (agentpictures::cacheDir());
+    dawcore::chatsend::takePictures (*session, message,
+                                     engineerPanel != nullptr ? picturesOf (*engineerPanel) : std::vector<agentpictures::Prepared>());
 }
 
 juce::StringArray DawComponent::picturesSentWith (const juce::String& message) const

@@ -12,6 +12,7 @@
 #include "daw/core/ProjectOps.h"
 #include "daw/core/SnapshotParts.h"
 #include "daw/core/TakeCheck.h"
+#include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
@@ -141,6 +142,8 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
     // The brain's commands during a turn run on this session, joining the turn's undo step.
     turns::answerBrainRequests (*session);
+    // Its asides' answers and its turns' spend come back to it.
+    chatsend::listen (*session);
 
     // From here on a crash's rescue save can ask the session for its unsaved edit.
     recovery::registerForRescue (*session);

@@ -17,6 +17,7 @@ namespace dawcmd { class Call; }
 
 namespace soundfactory { class Factory; }
 namespace mcpauth { struct Ask; }
+namespace agentpictures { struct Prepared; }
 
 namespace dawcore
 {
@@ -1069,6 +1070,39 @@ namespace dawcore
             them its own way (the session window takes its views' choices into them first) and
             answers true; false leaves the session to write them and apply what is its own. */
         virtual bool prefsChosen() { return false; }
+
+        // The chat's turns as the Engineer panel shows them (daw/core/brain/ChatSend.h).
+
+        /** A line of the chat that closes no turn: a picture that could not go, the brain out
+            of reach for an aside. This default says it on the status line. */
+        virtual void chatNotice (const juce::String& text) { status (text); }
+        /** A message, a retry or a plan's approval did not start a turn: the line said (with
+            `endsTurn`, closing the turn the panel showed begun), and, with `giveBack`, the
+            message given back to an empty composer. This default says it on the status line. */
+        virtual void chatRefused (const juce::String& text, bool endsTurn, bool giveBack)
+        {
+            juce::ignoreUnused (endsTurn, giveBack);
+            status (text);
+        }
+        /** A turn of the chat starts, its working line shown until the brain's first word. */
+        virtual void chatTurnBegins (const juce::String& working) { juce::ignoreUnused (working); }
+        /** The message's pictures now live in the project (`kept`, in order), under the paths
+            its transcript stores them by (`stored`, relative to the chats folder). */
+        virtual void chatPicturesKept (const std::vector<agentpictures::Prepared>& kept, const juce::StringArray& stored)
+        {
+            juce::ignoreUnused (kept, stored);
+        }
+        /** An aside is about to go to the brain while a turn runs: a host that paces its
+            clock by what happens hurries it. */
+        virtual void chatAsideGoes() {}
+        /** The folder the brain keeps the open edit's chats in; none: the project folder. */
+        virtual juce::File chatFolder() const { return {}; }
+        /** An aside's answer arrived: its line ("Aside — " and the answer or the error), in
+            the turn it stands among. Message thread; this default says it on the status line. */
+        virtual void chatAsideAnswered (const juce::String& line) { status (line); }
+        /** A turn's spend was booked on the active chat session: what lists the sessions shows
+            it again. Message thread. */
+        virtual void chatSpendBooked() {}
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -481,6 +481,17 @@ public:
     void chooseLlm (const juce::String& model, const juce::String& effort);
     void chooseFast (bool fast);
     void chooseAgentMode (bool agentMode);
+    /** What the chat shows of a message's turn (SessionHost): a notice, a refusal, the
+        working line, the pictures kept on the user line; the clock hurried for an aside; the
+        brain folder's chats. */
+    void chatNotice (const juce::String& text) override;
+    void chatRefused (const juce::String& text, bool endsTurn, bool giveBack) override;
+    void chatTurnBegins (const juce::String& working) override;
+    void chatPicturesKept (const std::vector<agentpictures::Prepared>& kept, const juce::StringArray& stored) override;
+    void chatAsideGoes() override;
+    juce::File chatFolder() const override;
+    void chatAsideAnswered (const juce::String& line) override;
+    void chatSpendBooked() override;
     /** The pictures of the composer that go with this message (turnPictures). */
     void sendPicturesWith (const juce::String& message);
     juce::StringArray picturesSentWith (const juce::String& message) const;

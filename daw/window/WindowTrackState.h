@@ -21,9 +21,8 @@ namespace dawwindow
         juce::uint32 statusAt = 0;
         /** The detail text of the running errand's working line; every setStatus clears it. */
         juce::String workingDetail;
-        /** The last message sent from the composer (offered for a retry) and its mode. */
-        juce::String lastChatMessage { "make the vocal sit in the mix" };
-        bool lastChatWasAsk = false;
+        // The last message sent from the composer and its mode are the session's
+        // (dawcore::TurnInputs::lastMessage, lastWasAsk).
 
         /** The display's clickable parts (recomputed by every paint), the CLIP lamp's hover and
             deadlines, the load and its falling peak, the two MIDI lamps and the engineer text's

@@ -1,17 +1,16 @@
-// The save and assistant commands and the commands a turn puts off until it ends, as the
-// window shows them: in-process through invokeCommand, and from inside a turn of the real
-// stand-in brain. (The undo of a turn, the assistant's commands queued or refused inside its
-// turn and the runner of what waits for its end are the session's:
-// tests/core/CoreAgentTurnCommandsTests.cpp.)
+// The assistant commands and the commands a turn puts off until it ends, as the window shows
+// them: in-process through invokeCommand, and from inside a turn of the real stand-in brain.
+// (The undo of a turn, the assistant's commands queued or refused inside its turn and the
+// runner of what waits for its end are the session's: tests/core/CoreAgentTurnCommandsTests.cpp;
+// a save owed during an export, the loop-length shortcuts and a peeked stem's colour:
+// tests/core/CoreTurnFollowUpsTests.cpp.)
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/commands/interpreter/Call.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/window/DawComponent.h"
 #include "daw/agent/StemRegistryWaits.h"
 #include "daw/app/StoredIds.h"
-#include "daw/session/DawPeekColours.h"
 #include "daw/look/PelPalette.h"
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/timeline/ArrangeView.h"
@@ -36,20 +35,6 @@ protected:
 };
 
 //==============================================================================
-TEST_F (AppAgentTurnCommands, ASaveDuringAnExportIsOwedAndSaysSo)
-{
-    openWith ({ "Vox" });
-    EXPECT_EQ (juce::JSON::toString (run ("session.save"), true), "{\"ok\": true}");
-
-    w->exportRunning = true;
-    const auto owed = run ("session.save");
-    w->exportRunning = false;
-    w->saveAfterExport = false;
-    EXPECT_TRUE ((bool) owed["queued"]);
-    EXPECT_EQ (owed["note"].toString(), "an export is rendering with this project's mutes and solos borrowed: the save is owed, "
-                                        "and is written when the export ends");
-}
-
 TEST_F (AppAgentTurnCommands, SplitIntoStemsIsGreyedInTheTrackMenuWhileAnErrandRuns)
 {
     scriptWith (R"({"methods": {"chat": {"steps": [{"sleep_ms": 1500}]}}})");
@@ -96,37 +81,6 @@ protected:
 };
 
 //==============================================================================
-TEST_F (AppAgentTurnFollowUps, EachLoopShortcutRunsTheLoopLengthCommandWithItsBars)
-{
-    openWith ({ "Vox" });
-
-    struct Case { const char* key; int bars; };
-    const Case cases[] = { { "launcher.loop_8_bars", 8 }, { "launcher.loop_4_bars", 4 }, { "launcher.loop_2_bars", 2 },
-                           { "launcher.loop_1_bar", 1 }, { "launcher.loop_free", 0 } };
-
-    for (const auto& c : cases)
-    {
-        const int id = dawcmd::idForKey (c.key);
-        ASSERT_TRUE (dawcmd::sessionCaseFor (id) != nullptr) << c.key;
-
-        const juce::var none;
-        dawcmd::Call call (w->getSession(), *w, id, none, dawcmd::specForId (id), false);
-        EXPECT_EQ (juce::JSON::toString (call.loopLengthArgs(), true), "{\"bars\": " + juce::String (c.bars) + "}") << c.key;
-
-        // The shortcut's reply is the loop-length command's, whatever it answers.
-        auto* bars = new juce::DynamicObject();
-        bars->setProperty ("bars", c.bars);
-        const auto direct = w->invokeCommand (dawcmd::idForKey ("launcher.set_loop_length"), juce::var (bars));
-        EXPECT_EQ (juce::JSON::toString (run (c.key), true), juce::JSON::toString (direct, true)) << c.key;
-    }
-
-    // Any other command gives no loop length.
-    const juce::var none;
-    const int other = dawcmd::idForKey ("track.unfold_all");
-    dawcmd::Call call (w->getSession(), *w, other, none, dawcmd::specForId (other), false);
-    EXPECT_TRUE (call.loopLengthArgs().isVoid());
-}
-
 TEST_F (AppAgentTurnFollowUps, AnOutputChangeOrAnUnfoldRebuildsTheTracksAfterTheReply)
 {
     openWith ({ "Vox", "Bass" });
@@ -345,26 +299,6 @@ TEST_F (AppAgentStemRegistry, ABrainThatGoesAwayWithoutAnswerGetsTheLineAgainFir
 //==============================================================================
 // Another project seen through the brain: its stems peeked with their colours, one imported
 // as a track, and the track renames the brain has to hear of.
-
-TEST (AppAgentPeekColours, APeekedStemTakesItsColourItsBussOrItsPlace)
-{
-    const auto palette = [] (int index) { return PelPalette::trackColour (index); };
-    const auto bus = juce::Colour (0xff336699);
-
-    struct Case { const char* colour; const char* bus; juce::String busColour; int ordinal; juce::Colour expected; };
-    const Case cases[] = {
-        { "ff102030", "Drums", bus.toString(), 3, juce::Colour (0xff102030) },   // its own colour first
-        { "", "", "", 3, PelPalette::trackColour (3) },
-        { "", "Drums", "", 3, PelPalette::trackColour (1).darker (0.15f) },
-        { "", "Drums", bus.toString(), -1, bus.darker (0.15f) },
-        { "", "", "", -1, juce::Colours::transparentBlack },
-        { "", "", "", 0, PelPalette::trackColour (0) },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (dawsession::resolvePeekedTrackColour (c.colour, c.bus, c.busColour, c.ordinal, palette).toString(),
-                   c.expected.toString()) << c.colour << " " << c.bus << " " << c.ordinal;
-}
 
 class AppAgentProjectImport : public AppAgentStemRegistry
 {

@@ -1,6 +1,8 @@
-// Sending pictures with a message: they move from the picture cache into the edit's chat
-// attachments, the user line names them by stored path, the turn request carries their
-// absolute paths as "images", and the window remembers a few messages' pictures by text.
+// Sending pictures with a message through the composer: they move from the picture cache into
+// the edit's chat attachments, the user line names them by stored path and the turn request
+// carries their absolute paths as "images" (the moves, the cache's trimming, the pictures
+// remembered by text and a scratch folder made a project first are the session's:
+// tests/core/CoreChatTurnStartTests.cpp).
 
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"
@@ -66,14 +68,6 @@ protected:
         return { file, { w, h }, base + ".png" };
     }
 
-    /** What the composer's send leaves before the window's part: the user line and the pictures. */
-    void sendWith (const juce::String& message, const std::vector<EngineerPanel::Picture>& pictures)
-    {
-        w->engineerPanel->userLine (message);
-        w->engineerPanel->lastPictures = pictures;
-        w->sendPicturesWith (message);
-    }
-
     juce::File chats() const { return w->getBrainFolder().getChildFile ("chats"); }
 
     juce::File cache;
@@ -81,68 +75,9 @@ protected:
     int made = 0;
 };
 
-TEST_F (AppPictureSend, TheWindowRemembersEightMessagesPicturesAndDropsTheTextThatSortsFirst)
-{
-    open (folderInHome ("Song"));
-
-    // The same text again with other pictures keeps the second set only.
-    sendWith ("look", { cached ("one") });
-    sendWith ("look", { cached ("two"), cached ("three") });
-    ASSERT_EQ (w->picturesByMessage.size(), 1u);
-    EXPECT_EQ (w->picturesByMessage["look"].size(), 2);
-    EXPECT_TRUE (w->picturesByMessage["look"][0].endsWith ("/attachments/two-1765000000102.png"));
-
-    // Eight texts "b" to "i", then "j": "b" goes; then "a", which sorts first, goes at once.
-    w->picturesByMessage.clear();
-    for (const char* text : { "b", "c", "d", "e", "f", "g", "h", "i" })
-        sendWith (text, { cached (text) });
-    sendWith ("j", { cached ("j") });
-    EXPECT_EQ (w->picturesByMessage.size(), 8u);
-    EXPECT_EQ (w->picturesByMessage.count ("b"), 0u);
-    EXPECT_EQ (w->picturesByMessage.count ("j"), 1u);
-    sendWith ("a", { cached ("a") });
-    EXPECT_EQ (w->picturesByMessage.count ("a"), 0u);
-    EXPECT_TRUE (w->picturesSentWith ("a").isEmpty());
-    EXPECT_EQ (w->picturesSentWith ("j").size(), 1);
-
-    // A picture already in the attachments (a refused send put it back) stays and keeps its name.
-    const auto again = w->engineerPanel->lastPictures;
-    ASSERT_EQ (again.size(), 1u);
-    const auto kept = again[0].file;
-    ASSERT_TRUE (kept.isAChildOf (chats().getChildFile ("attachments")));
-    sendWith ("again", again);
-    EXPECT_EQ (w->turnPictures, juce::StringArray (kept.getFullPathName()));
-    EXPECT_TRUE (kept.existsAsFile());
-    EXPECT_EQ (w->engineerPanel->feed.blocks.back().pictureFiles, juce::StringArray ("attachments/" + kept.getFileName()));
-}
-
-TEST_F (AppPictureSend, AScratchFolderBecomesAProjectBeforeAnyPictureMoves)
-{
-    auto folder = folderInHome ("Scratch");
-    folder.getChildFile ("take.wav.txt").replaceWithText ("x");
-    open (folder);
-    ASSERT_TRUE (w->isScratch());
-
-    sendWith ("look", { cached ("shot") });
-    EXPECT_FALSE (w->isScratch());
-    ASSERT_EQ (w->turnPictures.size(), 1);
-    EXPECT_TRUE (juce::File (w->turnPictures[0]).isAChildOf (chats().getChildFile ("attachments")));
-    EXPECT_TRUE (juce::File (w->turnPictures[0]).existsAsFile());
-}
-
 TEST_F (AppPictureSend, AMessageCarriesItsMovedPicturesToTheBrainAndAFailedOneSaysSo)
 {
     open (folderInHome ("Song"));
-
-    // The cache holds 350 pictures of its own besides the three attached ones.
-    cache.createDirectory();
-    const auto now = juce::Time::currentTimeMillis();
-    for (int i = 0; i < 350; ++i)
-    {
-        const auto f = cache.getChildFile ("pasted-" + juce::String (now - 5000 - i) + ".png");
-        f.create();
-        f.setLastModificationTime (juce::Time (now - 1000 - (juce::int64) i * 1000));
-    }
 
     auto& panel = *w->engineerPanel;
     const auto a = cached ("a", 40, 30), b = cached ("b", 50, 20), c = cached ("c", 60, 10);
@@ -184,18 +119,13 @@ TEST_F (AppPictureSend, AMessageCarriesItsMovedPicturesToTheBrainAndAFailedOneSa
     EXPECT_EQ (panel.lastPictures[1].file, attachments.getChildFile (c.file.getFileName()));
 
     EXPECT_FALSE (a.file.exists()) << "moved out of the cache";
-    EXPECT_EQ (cache.getNumberOfChildFiles (juce::File::findFiles), 300) << "the cache was trimmed";
 
-    // A message without pictures: no "images", and the cache as it was.
+    // A message without pictures: no "images".
     record.deleteFile();
-    const auto extra = cache.getChildFile ("pasted-" + juce::String (now - 100000000) + ".png");
-    extra.create();
-    extra.setLastModificationTime (juce::Time (now - 10000000));
     panel.editor.setText ("plain");
     panel.send();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning()
                                                    && pst::linesWithMethod (record, "chat").size() == 1; }, 60000));
     EXPECT_FALSE (pst::linesWithMethod (record, "chat")[0]["params"].hasProperty ("images"));
     EXPECT_TRUE (w->turnPictures.isEmpty());
-    EXPECT_EQ (cache.getNumberOfChildFiles (juce::File::findFiles), 301);
 }

@@ -1,19 +1,339 @@
-// The chat's asides to the brain while a turn runs and the stored choices of how the next
-// message goes.
+// The chat's messages to the brain: the turns a message, a retry and an approved plan start,
+// the asides while a turn runs, and the stored choices of how the next message goes.
 #include "daw/core/brain/ChatSend.h"
 
 #include "daw/agent/AgentModels.h"
 #include "daw/agent/BrainParams.h"
 #include "daw/app/Prefs.h"
+#include "daw/core/ChatRail.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/BrainLink.h"
+#include "daw/snapshot/AgentPictures.h"
 
 namespace chat_send_core_detail
 {
     void saveChatPrefs()  { dawprefs::save (dawprefs::defaultPrefsFile(), dawprefs::live()); }
+
+    juce::String dots()   { return juce::String::fromUTF8 ("\xe2\x80\xa6"); }
+
+    /** The turn's model, effort and fast output: the composer's choice, else the stored one. */
+    void takeChoice (dawcore::TurnInputs& in, const dawcore::chatsend::Choice* choice)
+    {
+        const auto& prefs = dawprefs::live();
+        in.model = choice != nullptr ? choice->model : prefs.agentModel;
+        in.effort = choice != nullptr ? choice->effort : prefs.agentEffort;
+        in.fast = (choice != nullptr ? choice->fast : prefs.agentFast) && agentmodels::hasFast (in.model);
+    }
+
+    /** The message becomes the turn's and the last one sent, in its mode. */
+    void noteMessage (dawcore::TurnInputs& in, const juce::String& text, bool ask)
+    {
+        in.message = in.lastMessage = text;
+        in.lastWasAsk = ask;
+        in.chatMode = ask ? "ask" : "agent";
+    }
+
+    /** Shows the turn begun and starts its errand; false when it could not start. */
+    bool startTurn (dawcore::Session& session, const juce::String& errand, const juce::String& working,
+                    const dawcore::chatsend::Choice* choice)
+    {
+        takeChoice (session.turnInputs(), choice);
+        session.host().chatTurnBegins (working + dots());
+        return session.startErrand (errand);
+    }
+
+    /** The folder the brain keeps the open edit's chats in: the host's, else the project's. */
+    juce::File chatFolderOf (dawcore::Session& session)
+    {
+        const auto shown = session.host().chatFolder();
+        return shown != juce::File() ? shown : session.folder();
+    }
+
+    bool refuseBusy (dawcore::Session& session, bool giveBack)
+    {
+        session.host().chatRefused (dawcore::chatsend::busyText(), true, giveBack);
+        return false;
+    }
 }
 
 namespace dawcore::chatsend
 {
+juce::String busyText()
+{
+    return juce::String::fromUTF8 ("the brain is still working on the last request \xe2\x80\x94 wait for it, or cancel");
+}
+
+juce::String unreachableText()
+{
+    return "the brain isn't reachable right now";
+}
+
+void send (Session& session, const Message& message)
+{
+    using namespace chat_send_core_detail;
+
+    if (session.turns().turnErrandRuns.load())
+    {
+        aside (session, message.text, message.choice);
+        return;
+    }
+
+    if (session.errands().isRunning())
+    {
+        refuseBusy (session, true);
+        return;
+    }
+
+    noteMessage (session.turnInputs(), message.text, ! message.agent);
+    takePictures (session, message.text, message.pictures);
+
+    if (! startTurn (session, "chat", message.agent ? "working" : "thinking", message.choice))
+        refuseBusy (session, true);
+}
+
+bool retry (Session& session, const juce::String& message, bool askMode, const Choice* choice)
+{
+    using namespace chat_send_core_detail;
+    auto& in = session.turnInputs();
+    const auto text = message.isNotEmpty() ? message : in.message;
+    const bool ask = message.isNotEmpty() ? askMode : in.lastWasAsk;
+
+    if (text.isEmpty())
+    {
+        session.host().chatRefused (juce::String::fromUTF8 ("nothing to retry \xe2\x80\x94 send a brief"), false, false);
+        return false;
+    }
+
+    if (session.turns().turnErrandRuns.load())
+    {
+        aside (session, text, choice);
+        return true;
+    }
+
+    if (session.errands().isRunning())
+        return refuseBusy (session, false);
+
+    noteMessage (in, text, ask);
+    in.pictures = chatrail::picturesSentWith (session, text);
+    in.pendingPlan = juce::var();
+
+    return startTurn (session, "chat", ask ? "thinking" : "working", choice) || refuseBusy (session, false);
+}
+
+bool applyPlan (Session& session, const juce::var& plan, const juce::String& text, const Choice* choice)
+{
+    using namespace chat_send_core_detail;
+
+    if (session.turns().turnErrandRuns.load() || session.errands().isRunning())
+        return refuseBusy (session, false);
+
+    auto& in = session.turnInputs();
+
+    if (const auto* steps = plan["steps"].getArray(); plan.isObject() && steps != nullptr && ! steps->isEmpty())
+    {
+        in.pendingPlan = plan;
+        return startTurn (session, "apply_plan", "applying", choice) || refuseBusy (session, false);
+    }
+
+    if (text.isEmpty())
+    {
+        session.host().chatRefused (juce::String::fromUTF8 ("that preview expired \xe2\x80\x94 ask again"), false, false);
+        return true;
+    }
+
+    noteMessage (in, text, false);
+    return startTurn (session, "chat", "working", choice) || refuseBusy (session, false);
+}
+
+void takePictures (Session& session, const juce::String& message, const std::vector<agentpictures::Prepared>& pictures)
+{
+    auto& turnPictures = session.turnInputs().pictures;
+    turnPictures.clearQuick();
+
+    if (pictures.empty())
+        return;
+
+    // The pictures need a project to live in.
+    session.becomeProject ("a message with pictures");
+    auto& host = session.host();
+    const auto chats = chat_send_core_detail::chatFolderOf (session).getChildFile ("chats");
+
+    std::vector<agentpictures::Prepared> kept;
+    juce::StringArray stored;
+
+    for (const auto& picture : pictures)
+    {
+        const auto moved = agentpictures::moveIntoAttachments (picture.file, chats);
+
+        if (moved == juce::File())
+        {
+            host.chatNotice (picture.name + " could not be moved into the project, so it was not sent");
+            continue;
+        }
+
+        auto now = picture;
+        now.file = moved;
+        kept.push_back (now);
+        turnPictures.add (moved.getFullPathName());
+        stored.add (agentpictures::storedPath (moved, chats));
+    }
+
+    host.chatPicturesKept (kept, stored);
+
+    // The last few messages' pictures, by text.
+    chatrail::rememberPictures (session, message, turnPictures);
+    agentpictures::prune (agentpictures::cacheDir());
+}
+
+bool heard (Session& session, const juce::var& event)
+{
+    const auto name = event.getProperty ("event", {}).toString();
+
+    if (name == "chat_async_done")
+    {
+        // Already dropped, or never sent by this session.
+        if (! asideAnswered (session, event.getProperty ("chat_id", {}).toString()))
+            return false;
+
+        const bool ok = (bool) event.getProperty ("ok", false);
+        const auto answer = event.getProperty (ok ? "reply" : "error", {}).toString();
+        const double cost = (double) event.getProperty ("cost_usd", 0.0);
+
+        // Marked, so that it does not read as a step of the turn it stands among.
+        session.brain().later ([line = juce::String::fromUTF8 ("Aside \xe2\x80\x94 ") + answer, cost] (BrainLink& link)
+        {
+            bookSpend (link.owner(), cost);
+            link.owner().host().chatAsideAnswered (line);
+        });
+        return true;
+    }
+
+    if (name == "chat_done" || name == "run_done" || name == "run_failed")
+    {
+        session.brain().later ([cost = event["cost_usd"], key = event["api_key"]] (BrainLink& link)
+        {
+            auto& owner = link.owner();
+
+            if (! cost.isVoid())
+                bookSpend (owner, (double) cost);
+
+            // The service refused the key during the turn: what shows the key says so.
+            if (key.isObject())
+            {
+                auto& state = owner.brainLink();
+                state.apiKeySet = (bool) key.getProperty ("set", state.apiKeySet.load());
+                state.apiKeyRefused = (bool) key.getProperty ("refused", false);
+                owner.host().apiKeyChanged();
+            }
+        });
+        return true;
+    }
+
+    if (const auto line = eventLine (event); line.isNotEmpty())
+    {
+        if (name == "brain_state")
+            juce::Logger::writeToLog ("brain: " + ((bool) event.getProperty ("saved", true) ? juce::String ("its state is saved again")
+                                                                                           : event.getProperty ("error", {}).toString()));
+
+        session.brain().later ([line] (BrainLink& link) { link.owner().host().status (line); });
+        return true;
+    }
+
+    return false;
+}
+
+juce::String eventLine (const juce::var& event)
+{
+    const auto name = event.getProperty ("event", {}).toString();
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    if (name == "automix_stage" || name == "separation_stage")
+    {
+        const auto detail = event.getProperty ("detail", {}).toString();
+        return (name == "automix_stage" ? "Auto Mix: " : "Stem split: ") + event.getProperty ("stage", {}).toString()
+             + (detail.isNotEmpty() ? dash + detail : juce::String());
+    }
+
+    if (name == "brain_state")
+    {
+        if ((bool) event.getProperty ("saved", true))
+            return "the engineer's state is saved again";
+
+        const auto error = event.getProperty ("error", {}).toString();
+        return juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + (error.isNotEmpty() ? error : juce::String ("the engineer could not save its state"))
+             + dash + "it keeps working and saves again when it can";
+    }
+
+    return {};
+}
+
+bool dropLostAsides (Session& session)
+{
+    auto& client = session.brain().client();
+    const bool linked = client.isConnected() && ! client.hasDied();
+    const auto now = juce::Time::getMillisecondCounter();
+    bool dropped = false;
+    {
+        auto& waits = session.chatWaits();
+        const juce::ScopedLock sl (waits.lock);
+
+        for (auto it = waits.pending.begin(); it != waits.pending.end();)
+        {
+            if (! linked || now - it->second > lostMs)
+            {
+                it = waits.pending.erase (it);
+                dropped = true;
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+
+    if (dropped)
+        session.brain().later ([] (BrainLink& link)
+        {
+            link.owner().host().chatNotice (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again"));
+        });
+
+    return dropped;
+}
+
+void drainAsides (Session& session)
+{
+    auto& client = session.brain().client();
+    dropLostAsides (session);
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (session.chatWaits().any() && client.isConnected() && ! client.hasDied() && ! juce::Thread::currentThreadShouldExit()
+           && juce::Time::getMillisecondCounter() - started < (juce::uint32) drainMs)
+        client.waitForEvent ({ "chat_async_done" }, drainSliceMs);
+}
+
+void listen (Session& session)
+{
+    // The client lives in the session and stops before it goes.
+    session.brain().client().onEvent = [&session] (const juce::var& event) { heard (session, event); };
+}
+
+bool bookSpend (Session& session, double costUsd)
+{
+    if (! chatrail::bookSpend (session, costUsd, chat_send_core_detail::chatFolderOf (session)))
+        return false;
+
+    session.host().chatSpendBooked();
+    return true;
+}
+
+void aside (Session& session, const juce::String& message, const Choice* choice)
+{
+    session.host().chatAsideGoes();
+
+    if (! sendAside (session, message, choice))
+        session.host().chatNotice (unreachableText());
+}
+
 bool sendAside (Session& session, const juce::String& message, const Choice* choice)
 {
     if (! session.brain().isUp())

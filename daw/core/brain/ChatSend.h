@@ -1,15 +1,22 @@
 #pragma once
 
+#include "daw/snapshot/AgentPictures.h"
+
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 namespace dawcore
 {
     class Session;
 
-    /** What the user's chat sends to the brain besides a turn: an aside while an agent turn
-        runs ("chat_async", waiting in Session::chatWaits() for its answer), and the choices of
-        how the next message goes (the model and its effort, fast output, the mode), stored in
-        the preferences. Message thread, but for `asideAnswered`. */
+    /** What the user's chat sends to the brain: a message that starts a chat turn, a retry and
+        a plan approved from the feed (the errands "chat" and "apply_plan"), an aside while an
+        agent turn runs ("chat_async", waiting in Session::chatWaits() for its answer), and the
+        choices of how the next message goes (the model and its effort, fast output, the mode),
+        stored in the preferences. What the chat shows of it goes through the host's chat calls
+        (SessionHost::chatTurnBegins, chatRefused, chatNotice, chatPicturesKept). Message
+        thread, but for `asideAnswered`. */
     namespace chatsend
     {
         /** How an aside asks to be answered; what the composer chose. */
@@ -18,6 +25,94 @@ namespace dawcore
             juce::String model, effort;
             bool fast = false;
         };
+
+        /** A message the user sends the engineer: its text, whether it is for the agent (else
+            it only asks), the composer's choice of model (null: the stored one) and the
+            pictures attached to it, as the picture cache prepared them. */
+        struct Message
+        {
+            juce::String text;
+            bool agent = true;
+            const Choice* choice = nullptr;
+            std::vector<agentpictures::Prepared> pictures;
+        };
+
+        /** The line of a message refused while an errand holds the brain. */
+        juce::String busyText();
+        /** The line of an aside the brain could not be reached for. */
+        juce::String unreachableText();
+
+        /** Sends the message: an aside while an agent turn runs (`aside`); refused while
+            another errand holds the brain (the busy line, the turn closed, the text given back);
+            else a chat turn: the message kept for a retry in its mode, its pictures moved into
+            the project (`takePictures`), the model of the choice, the host's working line, and
+            the errand "chat" started (refused as above when it cannot start). */
+        void send (Session&, const Message&);
+
+        /** Sends a message again as a chat turn: `message` in its mode, or (empty) the last
+            turn's message in its mode with its pictures still on disk; an aside while an agent
+            turn runs. False when there is nothing to retry (said) or it was refused as busy. */
+        bool retry (Session&, const juce::String& message, bool askMode, const Choice* choice);
+
+        /** Applies a plan the feed previewed: its steps as the errand "apply_plan" ("applying…"),
+            else, when it has none, `text` sent as an agent chat; with neither, the preview
+            expired (said; true). False when an errand holds the brain or the turn could not
+            start (the busy line). */
+        bool applyPlan (Session&, const juce::var& plan, const juce::String& text, const Choice* choice);
+
+        /** Moves the message's pictures from the picture cache into the chats folder's
+            attachments (a scratch folder made a project first): the session's turn pictures
+            are the moved ones, a picture that could not move said as the host's chat notice
+            and left out, the kept ones handed to the host (`chatPicturesKept`), remembered
+            with the message and the cache trimmed. No pictures: none go with the turn. */
+        void takePictures (Session&, const juce::String& message, const std::vector<agentpictures::Prepared>& pictures);
+
+        /** Sends the message as an aside (`sendAside`, the host's `chatAsideGoes` first); the
+            brain out of reach said as the host's chat notice. */
+        void aside (Session&, const juce::String& message, const Choice* choice);
+
+        /** The brain's chat events the session keeps (any thread: the one reading the
+            brain): an aside's answer ("chat_async_done"), taken when it waited, its spend
+            booked and its line handed to the host (`chatAsideAnswered`); and a turn's end
+            ("chat_done", "run_done", "run_failed"): its spend booked on the active chat
+            session (the host's `chatSpendBooked`) and the key the brain reports noted
+            (BrainLinkState's `apiKeySet` and `apiKeyRefused`, the host's `apiKeyChanged`).
+            Both on the message thread, while the session lives; an event said as a line
+            (`eventLine`) goes to the host's status line (the brain's state also to the log).
+            False for other events and for an answer dropped or never sent by this session. */
+        bool heard (Session&, const juce::var& event);
+
+        /** How long the drain after an errand waits for the asides' answers, and in what
+            slices; and how long an aside waits for its answer before it is given up. */
+        inline int drainMs = 2000, drainSliceMs = 250;
+        inline juce::uint32 lostMs = 120000;
+
+        /** Gives up the asides that waited longer than `lostMs`, or all of them when the link
+            is down, saying "I lost that answer" once as the host's chat notice (on the message
+            thread): true when one was given up. Any thread. */
+        bool dropLostAsides (Session&);
+
+        /** Gives up the lost asides (`dropLostAsides`), then reads the brain's answers to the
+            asides that still wait (`heard` takes each), while
+            the link is up and the errand thread is not asked to stop, `drainMs` at most: the
+            brain answers an aside sent during a turn once the turn has ended, when nothing else
+            reads. The errand thread, after each errand of a session no window holds (the
+            window drains after its errands itself). */
+        void drainAsides (Session&);
+
+        /** The session hears the brain's chat events itself (`heard`): a session no window
+            holds, whose window would otherwise hear them. */
+        void listen (Session&);
+
+        /** The status line of a brain's event that is said as one: a stage of Auto Mix or of
+            a stem split ("automix_stage", "separation_stage": "Auto Mix: " or "Stem split: ",
+            the stage and its detail), or the brain's own state ("brain_state": saved again, or
+            what it could not save); empty for any other event. */
+        juce::String eventLine (const juce::var& event);
+
+        /** Books a turn's spend on the active chat session in the host's chat folder (else
+            the project's), the host's `chatSpendBooked` told; false when nothing was booked. */
+        bool bookSpend (Session&, double costUsd);
 
         /** Sends the message to the brain as an aside ("chat_async": its chat id, the message,
             the active chat session's id, then the choice's model, effort and fast output, the

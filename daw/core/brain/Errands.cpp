@@ -1,6 +1,8 @@
 // A session's errands: the errand thread, and the errands a session runs on its own.
 #include "daw/core/brain/Errands.h"
 
+#include "daw/core/brain/ChatSend.h"
+
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/ErrandNames.h"
 #include "daw/core/Session.h"
@@ -71,6 +73,10 @@ void Errands::runCurrent()
     runOwn (name);
     session.turns().turnErrandRuns = false;
     session.host().errandEnded (name);
+
+    // A session no window holds reads its asides' answers itself, as the window's drain does.
+    if (! session.isHeldByWindow())
+        chatsend::drainAsides (session);
 
     // The next clip analysis waiting starts once this errand has ended. The session window's
     // timer starts the queued errands in its own order with its others.

@@ -16,6 +16,10 @@ namespace dawcore
 
         /** A chat's message or a run's and an advice's brief. */
         juce::String message;
+        /** The last message the user sent the engineer and whether it asked only: what an
+            error line offers to retry. */
+        juce::String lastMessage { "make the vocal sit in the mix" };
+        bool lastWasAsk = false;
         /** The pictures that go with the chat's message. */
         juce::StringArray pictures;
         /** The chat's mode ("agent" or "ask") and the chat session the turn belongs to. */

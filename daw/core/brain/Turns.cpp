@@ -217,6 +217,10 @@ void run (Session& session, const juce::String& errand)
     // the others here.
     if (! session.isHeldByWindow())
     {
+        // An applied plan is spent, as the window lets go of it once it showed the outcome.
+        if (errand == "apply_plan")
+            session.brain().later ([] (BrainLink& l) { l.owner().turnInputs().pendingPlan = juce::var(); });
+
         if (const auto mix = mixOfEnd (errand, end); mix.applies)
         {
             if (errand == "chat" || errand == "apply_plan")
