@@ -110,6 +110,12 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     session->openingState = opened;
     // The brain hears in its first greeting that the tracks were made from the folder's audio.
     session->brainLinkState.stemsFromFolder = loaded.fromFolder || loaded.unreadable;
+    // The track renames the brain had not heard when the folder was last closed wait for it
+    // again, as the session window takes them up.
+    {
+        const juce::ScopedLock sl (session->errandQueueState.renameLock);
+        session->errandQueueState.pendingRenames = dawsession::takePendingRenames (projectFolder);
+    }
     session->pedal.refresh (session->edit());
     loadPedal.reset();
 

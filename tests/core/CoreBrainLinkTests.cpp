@@ -411,4 +411,10 @@ TEST_F (CoreBrainLink, WhatTheBrainHasNotHeardGoesOutWhileNoErrandRunsAndIsParke
     const auto parked = juce::JSON::parse (folder.getChildFile ("session.owed.coedits.json"));
     ASSERT_EQ (parked.size(), 1) << juce::JSON::toString (parked, true);
     EXPECT_TRUE (juce::JSON::toString (parked, true).contains ("Kick%202&muted=true")) << juce::JSON::toString (parked, true);
+
+    // Opened again, the session owes the brain the parked renames.
+    session->brain().client().stop();
+    reopen (false);
+    EXPECT_EQ (session->errandQueues().owedRenames(), juce::StringArray ("Kick\nKick 2"));
+    EXPECT_FALSE (folder.getChildFile ("pending-renames.json").exists());
 }
