@@ -75,38 +75,10 @@ void DawComponent::pushEditSnapshot (bool reliable)
 
 void DawComponent::flushCoeditsNow (int budgetMs)
 {
-    int queued = 0, renames = 0;
-    {
-        const juce::ScopedLock sl (coeditLock);
-        queued = coeditQueue.size();
-    }
-    {
-        const juce::ScopedLock sl (renameLock);
-        renames = pendingRenames.size();
-    }
-
-    // Only the thread allowed to wait reads the socket: here the message thread, and only
-    // while no errand runs.
-    if ((queued == 0 && renames == 0) || runThread.isThreadRunning() || ! brain.isConnected() || brain.hasDied())
-        return;
-
-    if (renames > 0)
-        drainPendingRenames (budgetMs);
-    flushCoedits (budgetMs);
+    dawcore::coedits::flushNow (*session, budgetMs);
 }
 
 void DawComponent::parkUnheardCoedits()
 {
-    // Nothing is written into a scratch folder.
-    if (isScratch())
-        return;
-
-    {
-        const juce::ScopedLock sl (renameLock);
-
-        if (! pendingRenames.isEmpty())
-            dawsession::parkPendingRenames (getBrainFolder(), pendingRenames);
-    }
-
-    session->brain().parkQueued (getBrainFolder());
+    dawcore::coedits::parkUnheard (*session, getBrainFolder());
 }

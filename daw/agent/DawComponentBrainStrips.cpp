@@ -66,15 +66,7 @@ juce::StringArray DawComponent::tracksThatPlayAStem() const
 
 void DawComponent::retireStemsNoTrackPlays (const juce::var& strip)
 {
-    juce::StringArray renamed;
-
-    for (const auto& rename : session->errandQueues().owedRenames())
-    {
-        renamed.add (rename.upToFirstOccurrenceOf ("\n", false, false));
-        renamed.add (rename.fromFirstOccurrenceOf ("\n", false, false));
-    }
-
-    dawcore::stems::retireNoTrackPlays (*session, strip, renamed);
+    dawcore::stems::retireNoTrackPlays (*session, strip, dawcore::stems::owedRenameNames (*session));
 }
 
 void DawComponent::takeStemsOutOfTheMix (const juce::StringArray& stems)
@@ -84,33 +76,7 @@ void DawComponent::takeStemsOutOfTheMix (const juce::StringArray& stems)
 
 void DawComponent::watchStemsNoTrackPlays()
 {
-    if (edit == nullptr || ! brainChainsSeen)
-        return;
-
-    // Whatever is under way may give a stem its track back.
-    const auto busy = [this]
-    {
-        if (runThread.isThreadRunning() || coeditFlushInFlight.load() || ! afterTurnJobs.empty())
-            return true;
-
-        {
-            const juce::ScopedLock sl (registerLock);
-
-            if (! registerQueue.isEmpty() || ! restoreStems.isEmpty())
-                return true;
-        }
-        {
-            const juce::ScopedLock sl (renameLock);
-
-            if (! pendingRenames.isEmpty())
-                return true;
-        }
-
-        const juce::ScopedLock sl (coeditLock);
-        return ! coeditQueue.isEmpty();
-    };
-
-    dawcore::stems::watchNoTrackPlays (*session, busy(), nowHiResMs());
+    dawcore::stems::watch (*session, nowHiResMs());
 }
 
 //==============================================================================

@@ -11,15 +11,8 @@ juce::StringPairArray DawComponent::brainEnvironment()
 
 juce::var DawComponent::helloParams()
 {
-    auto* o = new juce::DynamicObject();
     const bool mainEdit = projectDir == projectFolder;
-    o->setProperty ("role", "daw");
-    o->setProperty ("project", projectDir.getFullPathName());
-    if (stemsFromFolder && mainEdit)
-        o->setProperty ("stems_from_folder", true);
-    if (isScratch() && mainEdit)
-        o->setProperty ("unwritten", true);
-    return juce::var (o);
+    return dawcore::BrainLink::greeting (projectDir, stemsFromFolder && mainEdit, isScratch() && mainEdit);
 }
 
 void DawComponent::noteHelloHeard (const juce::var& sentParams)

@@ -315,17 +315,7 @@ juce::String DawComponent::stemRegistration (const juce::String& path, double st
 void DawComponent::enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,
                                     const juce::String& copySource, bool optional, bool replace, double startS)
 {
-    if (stemId.isNotEmpty() && juce::MessageManager::existsAndIsCurrentThread())
-        registeredStems[stemId] = stemRegistration (path, startS);
-
-    {
-        const juce::ScopedLock sl (registerLock);
-        registerQueue.add (registerLine (path, stemId, bus, copySource, optional, 0, replace, startS));
-    }
-
-    // While an errand runs, the session timer starts the register errand later.
-    if (! runThread.isThreadRunning())
-        startAction ("register");
+    dawcore::stems::enqueueRegister (*session, path, stemId, bus, copySource, optional, replace, startS);
 }
 
 //==============================================================================
@@ -440,22 +430,11 @@ void DawComponent::tickErrandStarts()
         return ! queue.empty();
     };
 
-    bool registerOwed = false, restoreOwed = false;
-    {
-        const juce::ScopedLock sl (registerLock);
-        registerOwed = ! registerQueue.isEmpty();
-        restoreOwed = ! restoreStems.isEmpty();
-    }
-    {
-        const juce::ScopedLock sl (renameLock);
-        registerOwed = registerOwed || ! pendingRenames.isEmpty();
-    }
-
-    // One errand at a time: once one has started, the later starts are refused.
-    if (registerOwed)                                        startAction ("register");
-    else if (restoreOwed)                                    startAction ("restore_stem");
-    else if (waiting (grooveLock, extractGrooveJobs))        startAction ("extract_clip_groove");
-    else if (waiting (tuneLock, pitchCorrectJobs))           startAction ("tune_clip_notes");
+    // One errand at a time: once one has started, the later starts are refused. A stem's
+    // errand first (dawcore::stems::startWaiting), then the clip analyses.
+    if (dawcore::stems::startWaiting (*session))                return;
+    if (waiting (grooveLock, extractGrooveJobs))                startAction ("extract_clip_groove");
+    else if (waiting (tuneLock, pitchCorrectJobs))              startAction ("tune_clip_notes");
 }
 
 void DawComponent::exitUnderStuckWorker (const char* workerName)

@@ -76,12 +76,19 @@ void DawComponent::routingRenamed (const juce::String& oldId, const juce::String
 
 void DawComponent::routingMade (const juce::String& id)
 {
-    postRouting (*this, [id] (DawComponent& w)
+    const auto choose = [id] (DawComponent& w)
     {
         w.selectedTrackNames = { id };
         w.selectionAnchor = id;
         w.applyFocus (id);
-    });
+    };
+
+    // Made beside a turn the bus is chosen at once, before the command's reply; made by an
+    // errand it is chosen once the message thread has it.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        choose (*this);
+    else
+        postRouting (*this, choose);
 }
 
 juce::var DawComponent::routingOfEdit()
@@ -107,45 +114,7 @@ bool DawComponent::routingStillWorking (const juce::var& reply)
 //==============================================================================
 void DawComponent::renameRoutingTrackInPlace (const juce::String& oldName, const juce::String& newName)
 {
-    if (edit == nullptr || oldName == newName)
-        return;
-
-    const auto tracks = tracktion::engine::getAudioTracks (*edit);
-
-    for (auto* track : tracks)
-        if (track->getName() == newName)
-            return;
-
-    for (auto* track : tracks)
-    {
-        if (track->getName() != oldName)
-            continue;
-
-        // One undo step of its own (within the assistant's turn, a part of the turn's step):
-        // an undo brings the old name back and the brain follows through the undo's routing
-        // co-edits.
-        auto& undo = edit->getUndoManager();
-        const bool ownStep = ! dawsession::agentTurnActiveFlag (undo).load();
-
-        if (ownStep)
-            undo.beginNewTransaction ("rename " + oldName);
-
-        track->state.setProperty ("name", newName, &undo);
-        trackUiStale = true;
-        dawsession::midiMappingRowsFollowNames (*edit, &undo);
-
-        if (ownStep)
-            undo.beginNewTransaction();
-
-        if (const auto node = trackedNodes.find (oldName); node != trackedNodes.end())
-        {
-            auto* chain = node->second;
-            trackedNodes.erase (node);
-            trackedNodes[newName] = chain;
-        }
-
-        return;
-    }
+    dawcore::routingerrands::renameTrackInPlace (*session, oldName, newName);
 }
 
 void DawComponent::rekeyBusViewState (const juce::String& oldId, const juce::String& newId)

@@ -21,6 +21,9 @@ namespace dawcore
         /** The service refused the key in use during a turn (until another key is set). */
         std::atomic<bool> apiKeyRefused { false };
         bool hadBrain = false;
+        /** The tracks were made from the folder's audio as the project opened: the next
+            greeting says so ("stems_from_folder"), once. */
+        std::atomic<bool> stemsFromFolder { false };
         juce::String apiKeySource { "none" }, apiKeyNote;
         juce::StringArray duckHitsFor;
         /** Stem names the brain holds (kept by the registration errands). */

@@ -109,6 +109,14 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
     std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
     session->openingState = opened;
+    // The brain hears in its first greeting that the tracks were made from the folder's audio.
+    session->brainLinkState.stemsFromFolder = loaded.fromFolder || loaded.unreadable;
+    // The track renames the brain had not heard when the folder was last closed wait for it
+    // again, as the session window takes them up.
+    {
+        const juce::ScopedLock sl (session->errandQueueState.renameLock);
+        session->errandQueueState.pendingRenames = dawsession::takePendingRenames (projectFolder);
+    }
     session->pedal.refresh (session->edit());
     loadPedal.reset();
 
@@ -210,9 +218,6 @@ bool Session::startErrand (const juce::String& name)
 
     if (errandsObject.isRunning())
         return false;
-
-    if (const auto started = hostRef.startErrand (name))
-        return *started;
 
     // An errand that may change the project makes a scratch folder a project first.
     if (isScratch() && ! Errands::leavesFolderAlone (name))

@@ -40,6 +40,7 @@
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/brain/MixResultState.h"
+#include "daw/core/brain/RoutingBeside.h"
 #include "daw/core/brain/TurnInputs.h"
 
 #include "engine/model/projects/Project.h"
@@ -221,6 +222,11 @@ namespace dawcore
         ProjectImportState& projectImports() noexcept           { return projectImportState; }
         /** The clip analyses and the stem split waiting for the errand thread (daw/core/brain/ClipAnalysis.cpp). */
         ClipAnalysisJobs& clipAnalysis() noexcept               { return clipAnalysisJobs; }
+
+        // The brain link's second connection
+        /** The link a new return or bus asked for inside a turn is planned on, beside the turn
+            (daw/core/brain/RoutingBeside.h). */
+        RoutingBesideLink& besideLink() noexcept                { return besideLinkState; }
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }
@@ -518,6 +524,7 @@ namespace dawcore
         ArrangeSelection arrangeSelectionState;
         DeckSelection deckSelectionState;
         MixResultState mixResultState;
+        RoutingBesideLink besideLinkState;
         ProjectImportState projectImportState;
         juce::StringArray knownTakeFiles;
 

@@ -1,8 +1,9 @@
 // Errands of a session window against the real stand-in brain: the join at close and a
 // stuck worker, the dispatcher's order as the brain receives it, the forced stop of a brain
 // that does not wind down after a cancel, the drain of asynchronous chats, and remote tool
-// calls whose answers the window applies. (One errand at a time and a scratch folder made a
-// project by an errand are the session's: tests/core/CoreBrainErrandsTests.cpp.)
+// calls whose answers the window applies. (One errand at a time, a scratch folder made a
+// project by an errand and a clip job dropped when the brain cannot be reached are the
+// session's: tests/core/CoreBrainErrandsTests.cpp.)
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -317,27 +318,6 @@ TEST_F (AppBrainErrands, TheSessionTimerStartsQueuedJobsOneAtATime)
     EXPECT_EQ (recordedParams (record, "add_return")["kind"].toString(), "reverb");
     EXPECT_TRUE (w->matchKeyJobs.empty());
     EXPECT_TRUE (w->routingJobs.empty());
-}
-
-TEST_F (AppBrainErrands, AClipJobThatCannotReachTheBrainIsDroppedSoItIsNotStartedForever)
-{
-    brainMissing();
-    auto w = open ("Song");
-    w->matchKeyJobs.push_back ({ 1, "/a.wav", {}, {} });
-    w->matchKeyJobs.push_back ({ 2, "/b.wav", {}, {} });
-    w->pitchCorrectJobs.push_back ({});
-
-    // Waited for without the message loop, so that the session timer starts nothing more.
-    ASSERT_TRUE (w->startAction ("match_clip_key"));
-    ASSERT_TRUE (w->runThread.waitForThreadToExit (10000));
-    ASSERT_EQ (w->matchKeyJobs.size(), 1u);
-    EXPECT_EQ (w->matchKeyJobs.front().clipId, 2);
-    EXPECT_EQ (w->pitchCorrectJobs.size(), 1u);
-
-    ASSERT_TRUE (w->startAction ("tune_clip_notes"));
-    ASSERT_TRUE (w->runThread.waitForThreadToExit (10000));
-    EXPECT_TRUE (w->pitchCorrectJobs.empty());
-    EXPECT_EQ (w->matchKeyJobs.size(), 1u);
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
-// A session window's link to the stand-in brain: its greeting's marks, what the window shows
-// of the greeting and of a refused connection, and the automatic start that
-// PELVARON_DAW_NO_AUTOBRAIN suppresses. The link itself and its environment are tested
-// headless (tests/core/CoreBrainLinkTests.cpp, CoreBrainEnvironmentTests.cpp).
+// A session window's link to the stand-in brain: what the window shows of the greeting and of
+// a refused connection, and the automatic start that PELVARON_DAW_NO_AUTOBRAIN suppresses. The
+// link itself, the greeting's marks and its environment are tested headless
+// (tests/core/CoreBrainLinkTests.cpp, CoreBrainEnvironmentTests.cpp).
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -48,49 +48,6 @@ protected:
         return qtest::standInRequestsOf (recordFile, method, atLeast);
     }
 };
-
-TEST_F (AppBrainLink, HelloMarksAScratchFolderUnwrittenButNotAnEmptyOne)
-{
-    struct Case { const char* folder; bool withLooseFile; bool unwritten; };
-    const Case cases[] = { { "Loose", true, true }, { "Fresh", false, false } };
-
-    for (auto& c : cases)
-    {
-        recordFile.deleteFile();
-        auto folder = folderInHome (c.folder);
-        if (c.withLooseFile)
-            ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("kept as it is"));
-
-        auto window = std::make_unique<DawComponent> (folder);
-        ASSERT_TRUE (window->ensureBrain()) << c.folder;
-        EXPECT_TRUE (window->brainUp.load());
-        EXPECT_TRUE (window->brain.isConnected());
-
-        auto hellos = requestsOf ("hello");
-        ASSERT_EQ (hellos.size(), 1) << c.folder;
-        EXPECT_EQ (hellos[0]["params"]["role"].toString(), "daw");
-        EXPECT_EQ (hellos[0]["params"]["project"].toString(), folder.getFullPathName());
-        EXPECT_EQ (hellos[0]["params"].hasProperty ("unwritten"), c.unwritten) << c.folder;
-        if (c.unwritten)
-            EXPECT_EQ (hellos[0]["params"]["unwritten"], juce::var (true));
-        EXPECT_EQ (window->helloOwed.load(), false);
-
-        // The window's own connection: after the supervising client's auth (id 1), its
-        // auth (1), hello (2) and recover_inflight (3).
-        auto auths = requestsOf ("auth", 2);
-        ASSERT_EQ (auths.size(), 2);
-        EXPECT_EQ (auths[1]["id"], juce::var (1));
-        EXPECT_EQ (hellos[0]["id"], juce::var (2));
-        EXPECT_EQ (requestsOf ("recover_inflight")[0]["id"], juce::var (3));
-
-        // A working connection is kept as it is.
-        EXPECT_TRUE (window->ensureBrain());
-        EXPECT_EQ (requestsOf ("hello").size(), 1);
-        window->brain.stop();
-        window.reset();
-        SharedBrain::instance().discard();
-    }
-}
 
 TEST_F (AppBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheWindow)
 {

@@ -1,7 +1,7 @@
 // The channel commands from the assistant, through the window's brain entry and the real
-// stand-in brain: the co-edits each reply owns, the assistant's solo adding to the standing
-// ones, and a stem split waiting for the turn's end. (The frozen refusal's tail and a stem
-// split with the errand thread idle are held headless: tests/core/CoreBrainChannelTests.cpp.)
+// stand-in brain: the co-edits each reply owns and the assistant's solo adding to the standing
+// ones. (The frozen refusal's tail and a stem split, with the errand thread idle or inside a
+// turn, are held headless: tests/core/CoreBrainChannelTests.cpp.)
 #include "daw/commands/interpreter/Call.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppChannelFixture.h"
@@ -81,30 +81,4 @@ TEST_F (AppChannelBrain, EachMoveOwnsTheCoeditTheStripWouldSend)
     EXPECT_FALSE (solo.hasProperty ("cleared"));
     EXPECT_TRUE (s->kick->isSolo (false));
     EXPECT_TRUE (s->vox->isSolo (false));
-}
-
-TEST_F (AppChannelBrain, AStemSplitInsideATurnWaitsForItsEnd)
-{
-    openWith (R"({"daw_request":"track.separate","args":{"track":"Vox"},"turn":1})");
-    EXPECT_EQ (app_channel::errorOf (s->run ("track.separate", R"({"track": "master"})")), "stem split needs a regular audio track");
-
-    while (! s->kick->getClips().isEmpty())
-        s->kick->getClips().getFirst()->removeFromParent();
-
-    EXPECT_EQ (app_channel::errorOf (s->run ("track.separate", R"({"track": "Kick"})")), "track has no audio clip to split");
-
-    bool sawWaiting = false;
-    const auto waiting = app_channel::text ("track.separate \xe2\x80\x94 runs when this turn ends");
-    ASSERT_TRUE (w->startAction ("chat"));
-    ASSERT_TRUE (qtest::pumpUntil ([&]
-    {
-        sawWaiting = sawWaiting || w->statusText == waiting;
-        return ! w->runThread.isThreadRunning();
-    }, 60000));
-    qtest::pumpFor (100);
-
-    const auto reply = replyTo (1);
-    EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply, true);
-    EXPECT_EQ (reply["note"].toString(), dawcmd::Call::afterTurnNote);
-    EXPECT_TRUE (sawWaiting || w->statusText == waiting) << w->statusText;
 }

@@ -1,7 +1,7 @@
-// What rides along when the brain's chains land on the session window's chain nodes: duck
-// hits dropped when their trigger or the tempo moves through the window's co-edits, and the
-// run's moves as the feed shows them (the hits held and played, never stored, and the chain
-// tails after a hosted plug-in on a headless session: tests/core/CoreMixResultChainGlueTests.cpp).
+// What rides along when the brain's chains land on the session window's chain nodes: the run's
+// moves as the feed shows them (the duck hits held and played, never stored, dropped when their
+// trigger or the tempo moves, and the chain tails after a hosted plug-in, on a headless session:
+// tests/core/CoreMixResultChainGlueTests.cpp).
 
 #include "daw/agent/AgentGlow.h"
 #include "tests/support/FeedListing.h"
@@ -9,51 +9,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginList.h"
 #include "tests/app/AppMixResultFixture.h"
-#include "tests/support/DuckHitCases.h"
 
-namespace mix_chain_glue_detail
-{
-    namespace te = tracktion::engine;
-
-    using namespace qtest::duckhits;
-}
-
-using namespace mix_chain_glue_detail;
-
-class AppMixResultChainGlue : public AppMixResultStemsTest
-{
-protected:
-    te::DeviceChainPlugin& node (const juce::String& id)   { return *w->trackedNodes.at (id); }
-};
-
-//==============================================================================
-TEST_F (AppMixResultChainGlue, HitsGoStaleWhenTheirTriggerOrTheTempoMovesAndComeBackFromTheBrain)
-{
-    openWith ({ "Vox", "Bass", "Keys" });
-    apply (duckWithHits);
-    apply (R"({"chains": {"Keys": {"entries": [{"type": "duck", "trigger": "track", "key_stem_id": "Bass", "hits_s": [1]}]}}})");
-    ASSERT_TRUE (node ("Bass").holdsDuckHits());
-    ASSERT_TRUE (node ("Keys").holdsDuckHits());
-
-    w->queueCoedit ("/api/set_stem?stem=Vox&gain_db=-3.00", true);
-    EXPECT_FALSE (node ("Bass").holdsDuckHits()) << "the trigger stem changed";
-    EXPECT_TRUE (node ("Keys").holdsDuckHits()) << "keyed by another stem";
-    EXPECT_FALSE (hitsOf (node ("Bass").chainToPlay(), 0).contains ("0.5"));
-    EXPECT_TRUE (w->duckHitsFor.contains ("Bass"));
-
-    // The brain's fresh hits for the old trigger are taken; hits for a trigger the track no
-    // longer listens to are not.
-    w->applyDuckHits (juce::JSON::parse (R"({"Bass": {"key": "Kick", "hits_s": [9]}, "Nobody": {"hits_s": [1]}})"));
-    EXPECT_FALSE (node ("Bass").holdsDuckHits());
-    w->applyDuckHits (juce::JSON::parse (R"({"Bass": {"key": "Vox", "hits_s": [0.25], "hits_q": [0.5]}})"));
-    EXPECT_TRUE (node ("Bass").holdsDuckHits());
-    EXPECT_EQ (hitsOf (node ("Bass").chainToPlay(), 0), "[0.25]");
-
-    w->queueCoedit ("/api/set_tempo_map?tempos=%5B%5D", false);
-    EXPECT_FALSE (node ("Bass").holdsDuckHits());
-    EXPECT_FALSE (node ("Keys").holdsDuckHits()) << "a new tempo map makes every hit stale";
-    EXPECT_TRUE (w->duckHitsFor.contains ("Keys"));
-}
+class AppMixResultChainGlue : public AppMixResultStemsTest {};
 
 //==============================================================================
 TEST_F (AppMixResultChainGlue, ARunsEndCarriesItsMovesAsTheFeedShowsThem)

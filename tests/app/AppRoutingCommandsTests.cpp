@@ -2,7 +2,8 @@
 // and return levels come back as its co-edits, a bus as a track's output and each routing
 // errand reach the brain with their params, and the window's errand thread queues or refuses
 // them while it is busy. (What the commands check and write on the edit alone is held by the
-// core's tests, tests/core/CoreRoutingCommandsTests.cpp.)
+// core's tests, tests/core/CoreRoutingCommandsTests.cpp; a new return or bus made beside a
+// turn, the rest queued behind it, by tests/core/CoreBrainRoutingTests.cpp.)
 #include "tests/app/AppRoutingFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/AudioGen.h"
@@ -142,35 +143,6 @@ TEST_F (AppRoutingCommands, RoutingErrandsSendTheBrainTheirParams)
         EXPECT_EQ (juce::JSON::toString (params, true), juce::JSON::toString (juce::JSON::parse (s.params), true))
             << record.loadFileAsString();
     }
-}
-
-TEST_F (AppRoutingCommands, InATurnANewReturnIsMadeAtOnceOtherRoutingIsQueuedAndOutsideOneRefused)
-{
-    runTurn (R"({"daw_request":"return.add","args":{},"turn":1},
-                {"daw_request":"bus.rename","args":{"bus":"Drums","new_name":"Beats"},"turn":1},
-                {"daw_request":"return.add","args":{},"turn":0})");
-
-    // The new return is planned beside the turn and made at once: its id is in the reply,
-    // and it is in the edit before the turn ends.
-    const auto made = replyOf (1);
-    EXPECT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made, true);
-    EXPECT_FALSE (made.hasProperty ("queued")) << juce::JSON::toString (made, true);
-    EXPECT_EQ (made["return_id"].toString(), "fx");
-    EXPECT_EQ (made["track"].toString(), "return:fx");
-    EXPECT_NE (song.track ("return:fx"), nullptr);
-
-    EXPECT_EQ (replyOf (2)["note"].toString(),
-               "queued: the rename runs when this turn ends. Until then the bus is still bus:Drums - use that id for the rest "
-               "of the turn (\"Beats\" does not exist yet)");
-
-    EXPECT_EQ (errorOf (replyOf (3)), juce::String::fromUTF8 ("routing is busy (a brain action is in flight) \xe2\x80\x94 retry in a moment"));
-
-    // The queue drains after the turn: the brain hears the rename then.
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! heard ("rename_bus").isVoid(); }, 20000));
-    ASSERT_TRUE (errandEnds());
-    EXPECT_FALSE (heard ("add_return").isVoid());
-    EXPECT_EQ (heard ("rename_bus")["new_name"].toString(), "Beats");
-    EXPECT_NE (song.track ("return:fx"), nullptr) << "the rename's answer keeps the return made in the turn";
 }
 
 TEST_F (AppRoutingCommands, AQueuedRoutingCommandSaysSoInTheStatusLine)

@@ -1,7 +1,8 @@
 // The channel commands from the assistant on a headless session, through the real stand-in
-// brain: the frozen refusal's tail for the assistant, and a stem split with the errand thread
-// idle starting the session's "separate" errand.
+// brain: the frozen refusal's tail for the assistant, a stem split with the errand thread idle
+// starting the session's "separate" errand, and one inside a turn waiting for its end.
 
+#include "daw/commands/interpreter/Call.h"
 #include "tests/core/CoreChannelFixture.h"
 #include "tests/support/CoreStandInFixture.h"
 
@@ -45,4 +46,22 @@ TEST_F (CoreBrainChannel, AStemSplitWithTheErrandThreadIdleStartsSeparate)
         separations += line["method"].toString() == "separate_track" ? 1 : 0;
 
     EXPECT_EQ (separations, 2);
+}
+
+TEST_F (CoreBrainChannel, AStemSplitInsideATurnWaitsForItsEnd)
+{
+    useScript (R"({"methods":{"chat":{"steps":[{"daw_request":"track.separate","args":{"track":"Vox"},"turn":1}]}}})");
+    EXPECT_EQ (errorOf (run ("track.separate", R"({"track": "master"})")), "stem split needs a regular audio track");
+
+    while (! kick->getClips().isEmpty())
+        kick->getClips().getFirst()->removeFromParent();
+
+    EXPECT_EQ (errorOf (run ("track.separate", R"({"track": "Kick"})")), "track has no audio clip to split");
+
+    runErrandToEnd ("chat");
+
+    const auto reply = replyTo (1);
+    EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply, true);
+    EXPECT_EQ (reply["note"].toString(), dawcmd::Call::afterTurnNote);
+    EXPECT_TRUE (host.saw (text ("track.separate \xe2\x80\x94 runs when this turn ends"))) << host.statusText();
 }

@@ -1,7 +1,8 @@
 // A headless session's errands one at a time: while one runs every other start is refused
 // and leaves the running errand's name and the snapshot the brain holds as they were; the
 // test parks end when they are let go, and the deaf park sees the session's tracks. Only an
-// errand that may change the project turns a scratch folder into one.
+// errand that may change the project turns a scratch folder into one, and a clip job that
+// cannot reach the brain leaves its queue.
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/core/brain/HousekeepingErrands.h"
@@ -89,5 +90,28 @@ TEST_F (CoreBrainErrandsOneAtATime, OnlyErrandsThatMayChangeTheProjectTurnAScrat
         scratch->brain().client().stop();
     }
 
+    SharedBrain::instance().discard();
+}
+
+TEST_F (CoreBrainErrandsOneAtATime, AClipJobThatCannotReachTheBrainIsDroppedSoItIsNotStartedForever)
+{
+    const qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
+    SharedBrain::instance().discard();
+    auto& jobs = session->clipAnalysis();
+    jobs.matchKeyJobs.push_back ({ 1, "/a.wav", {}, {} });
+    jobs.matchKeyJobs.push_back ({ 2, "/b.wav", {}, {} });
+    jobs.pitchCorrectJobs.push_back ({});
+
+    // Waited for without the message loop, so that nothing starts the next job meanwhile.
+    ASSERT_TRUE (session->startErrand ("match_clip_key"));
+    ASSERT_TRUE (session->errands().thread().waitForThreadToExit (10000));
+    ASSERT_EQ (jobs.matchKeyJobs.size(), 1u);
+    EXPECT_EQ (jobs.matchKeyJobs.front().clipId, 2);
+    EXPECT_EQ (jobs.pitchCorrectJobs.size(), 1u);
+
+    ASSERT_TRUE (session->startErrand ("tune_clip_notes"));
+    ASSERT_TRUE (session->errands().thread().waitForThreadToExit (10000));
+    EXPECT_TRUE (jobs.pitchCorrectJobs.empty());
+    EXPECT_EQ (jobs.matchKeyJobs.size(), 1u);
     SharedBrain::instance().discard();
 }

@@ -43,6 +43,68 @@ TEST_F (CoreBrainLink, AHeadlessSessionGreetsTheBrainWithItsProject)
     EXPECT_EQ (requestsOf ("hello").size(), 1);
 }
 
+TEST_F (CoreBrainLink, AScratchFolderIsGreetedUnwrittenAndTracksMadeFromTheFolderAreNamedOnce)
+{
+    // (the folder, the loose file it holds, whether its edit was saved before, the greeting
+    // marks it "unwritten", it names "stems_from_folder")
+    struct Case { const char* folder; const char* looseFile; bool saved; bool unwritten; bool fromFolder; };
+    const Case cases[] = {
+        { "Loose", "notes.txt", false, true, true },
+        { "Fresh", nullptr, false, false, true },
+        { "Saved", nullptr, true, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder);
+        session.reset();
+        SharedBrain::instance().discard();
+        const auto project = folderInHome (c.folder);
+
+        if (c.looseFile != nullptr)
+            ASSERT_TRUE (project.getChildFile (c.looseFile).replaceWithText ("kept as it is"));
+
+        if (c.saved)
+        {
+            session = dawcore::Session::open (*engine, project, host);
+            ASSERT_NE (session, nullptr);
+            ASSERT_TRUE (session->save());
+            session.reset();
+        }
+
+        recordFile.deleteFile();
+        session = dawcore::Session::open (*engine, project, host);
+        ASSERT_NE (session, nullptr);
+        ASSERT_TRUE (link().ensure()) << host.statusText();
+
+        auto hellos = requestsOf ("hello");
+        ASSERT_EQ (hellos.size(), 1);
+        const auto params = hellos[0]["params"];
+        EXPECT_EQ (params["role"].toString(), "daw");
+        EXPECT_EQ (params["project"].toString(), project.getFullPathName());
+        EXPECT_EQ (params.hasProperty ("unwritten"), c.unwritten) << juce::JSON::toString (params, true);
+        EXPECT_EQ (params.hasProperty ("stems_from_folder"), c.fromFolder) << juce::JSON::toString (params, true);
+
+        if (c.unwritten)
+            EXPECT_EQ (params["unwritten"], juce::var (true));
+
+        if (c.fromFolder)
+            EXPECT_EQ (params["stems_from_folder"], juce::var (true));
+
+        EXPECT_EQ (link().helloOwed.load(), false);
+
+        // Greeted again on a new connection, the folder's tracks are not named a second time.
+        link().client().stop();
+        ASSERT_TRUE (link().ensure());
+        hellos = requestsOf ("hello", 2);
+        ASSERT_EQ (hellos.size(), 2);
+        EXPECT_FALSE (hellos[1]["params"].hasProperty ("stems_from_folder"));
+        EXPECT_EQ (hellos[1]["params"].hasProperty ("unwritten"), c.unwritten);
+        session->errands().stop (-1);
+        link().client().stop();
+    }
+}
+
 TEST_F (CoreBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheSession)
 {
     useScript (R"({"methods":{"hello":{"result":{"notices":["first","","second"],"spend_is_estimate":true,
@@ -289,4 +351,70 @@ TEST_F (CoreBrainErrands, AgentCancelWithdrawsOnlyARunningErrandsRun)
     EXPECT_EQ (requestsOf ("cancel", 0).size(), 1);
 
     EXPECT_TRUE (session->errands().stop (20000));
+}
+
+TEST_F (CoreBrainLink, WhatTheBrainHasNotHeardGoesOutWhileNoErrandRunsAndIsParkedForTheNextStart)
+{
+    const juce::String coedit ("/api/set_stem?stem=Kick%202&muted=true");
+    const auto queueRename = [this]
+    {
+        const juce::ScopedLock sl (session->errandQueues().renameLock);
+        session->errandQueues().pendingRenames.add ("Kick\nKick 2");
+    };
+    const auto renamesLeft = [this]
+    {
+        const juce::ScopedLock sl (session->errandQueues().renameLock);
+        return session->errandQueues().pendingRenames.size();
+    };
+
+    // No brain connected: everything waits.
+    link().enqueue (coedit);
+    queueRename();
+    dawcore::coedits::flushNow (*session, 5000);
+    EXPECT_EQ (link().queued().size(), 1);
+    EXPECT_EQ (renamesLeft(), 1);
+
+    // While an errand runs, only its thread reads the socket: nothing goes out here.
+    ASSERT_TRUE (link().ensure());
+    ASSERT_TRUE (session->startErrand ("console_park"));
+    dawcore::coedits::flushNow (*session, 5000);
+    EXPECT_EQ (link().queued().size(), 1);
+    EXPECT_EQ (renamesLeft(), 1);
+    // Once it ends, the errand that waits for the renames hands them over, with the co-edits.
+    session->errandQueues().parkEvent.signal();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning() && renamesLeft() == 0; }, 20000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning() && link().queued().isEmpty(); }, 20000));
+    EXPECT_EQ (requestsOf ("rename_stem").size(), 1);
+
+    // Idle and connected: the rename, then the co-edit, at once.
+    recordFile.deleteFile();
+    link().enqueue (coedit);
+    queueRename();
+    dawcore::coedits::flushNow (*session, 5000);
+    EXPECT_TRUE (link().queued().isEmpty());
+    EXPECT_EQ (renamesLeft(), 0);
+    const auto renames = requestsOf ("rename_stem");
+    ASSERT_EQ (renames.size(), 1);
+    EXPECT_EQ (renames[0]["params"]["old"].toString(), "Kick");
+    EXPECT_EQ (renames[0]["params"]["new"].toString(), "Kick 2");
+    const auto coedits = requestsOf ("coedit");
+    ASSERT_EQ (coedits.size(), 1);
+    EXPECT_EQ (coedits[0]["params"]["urls"][0].toString(), coedit);
+
+    // What is still unheard as the session closes waits in its folder for the next start.
+    link().enqueue (coedit);
+    queueRename();
+    ASSERT_FALSE (session->isScratch());
+    dawcore::coedits::parkUnheard (*session, folder);
+    EXPECT_TRUE (link().queued().isEmpty());
+    EXPECT_EQ (juce::JSON::toString (juce::JSON::parse (folder.getChildFile ("pending-renames.json")), true), R"([["Kick", "Kick 2"]])");
+    const auto parked = juce::JSON::parse (folder.getChildFile ("session.owed.coedits.json"));
+    ASSERT_EQ (parked.size(), 1) << juce::JSON::toString (parked, true);
+    EXPECT_TRUE (juce::JSON::toString (parked, true).contains ("Kick%202&muted=true")) << juce::JSON::toString (parked, true);
+
+    // Opened again, the session owes the brain the parked renames.
+    session->brain().client().stop();
+    reopen (false);
+    EXPECT_EQ (session->errandQueues().owedRenames(), juce::StringArray ("Kick\nKick 2"));
+    EXPECT_FALSE (folder.getChildFile ("pending-renames.json").exists());
 }

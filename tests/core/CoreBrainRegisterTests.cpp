@@ -8,6 +8,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/core/brain/RegisterErrand.h"
+#include "daw/core/brain/StemRegistry.h"
 
 namespace core_brain_register_tests
 {
@@ -118,6 +119,53 @@ TEST_F (CoreBrainRegister, ACopyTakesTheDuplicationsAfterMapOnceAndASkippedCopyE
     EXPECT_TRUE (session->brainLink().brainStemNames.contains ("Vox"));
     EXPECT_EQ (session->brainLink().registeredStems.count ("Vox"), 1u);
     EXPECT_EQ (lastLine(), "idle") << "a skipped copy leaves nothing to apply";
+}
+
+TEST_F (CoreBrainRegister, AQueuedStemCountsAsRegisteredAndIsRegisteredAtOnceOrOnceTheRunningErrandEnds)
+{
+    const auto vox = folder.getChildFile ("Vox.wav");
+    const auto lead = folder.getChildFile ("Lead.wav");
+    ASSERT_TRUE (qtest::audio::write (vox, qtest::audio::sine (220.0, 0.5f, 0.5, 44100.0), 44100.0, 24));
+    ASSERT_TRUE (qtest::audio::write (lead, qtest::audio::sine (330.0, 0.5f, 0.5, 44100.0), 44100.0, 24));
+    const auto ended = [this] (const juce::String& errands)
+    {
+        return qtest::pumpUntil ([this, errands]
+        {
+            const juce::ScopedLock sl (host.lock);
+            return ! session->errands().isRunning() && host.endedErrands.joinIntoString (",") == errands;
+        }, 30000);
+    };
+
+    // While another errand runs the line waits in the queue, counted as registered.
+    ASSERT_TRUE (link().ensure());
+    ASSERT_TRUE (session->startErrand ("console_park"));
+    dawcore::stems::enqueueRegister (*session, lead.getFullPathName(), "Lead", "bus:Keys", {}, false, false, 1.0);
+    EXPECT_EQ (session->errands().current, "console_park");
+    EXPECT_EQ (session->brainLink().registeredStems["Lead"], dawcore::stems::registration (lead.getFullPathName(), 1.0));
+    {
+        const juce::ScopedLock sl (session->errandQueues().registerLock);
+        ASSERT_EQ (session->errandQueues().registerQueue.size(), 1);
+        EXPECT_EQ (session->errandQueues().registerQueue[0],
+                   dawcore::stems::registerLine (lead.getFullPathName(), "Lead", "bus:Keys", {}, false, 0, false, 1.0));
+    }
+
+    // Once it ends, the register errand takes the line (the brain is up).
+    session->errandQueues().parkEvent.signal();
+    ASSERT_TRUE (ended ("console_park,register")) << host.endedErrands.joinIntoString (",");
+    auto imports = qtest::standInRequests (recordFile, "import");
+    ASSERT_EQ (imports.size(), 1);
+    EXPECT_EQ (imports[0]["stem_id"].toString(), "Lead");
+    EXPECT_EQ (imports[0]["bus"].toString(), "bus:Keys");
+
+    // With the thread idle it starts at once.
+    dawcore::stems::enqueueRegister (*session, vox.getFullPathName(), "Vox", {}, {}, false, true, 0.5);
+    EXPECT_EQ (session->errands().current, "register");
+    ASSERT_TRUE (ended ("console_park,register,register")) << host.endedErrands.joinIntoString (",");
+    imports = qtest::standInRequests (recordFile, "import");
+    ASSERT_EQ (imports.size(), 2);
+    EXPECT_EQ (imports[1]["stem_id"].toString(), "Vox");
+    EXPECT_TRUE ((bool) imports[1]["replace"]);
+    EXPECT_EQ (session->brainLink().registeredStems["Vox"], dawcore::stems::registration (vox.getFullPathName(), 0.5));
 }
 
 TEST (CoreBrainRegisterLines, RegisterLinesCarryRetriesAndStartInTheirFields)

@@ -188,3 +188,56 @@ TEST_F (CoreBrainRouting, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
         EXPECT_TRUE (routingTracks().isEmpty());
     }
 }
+
+TEST_F (CoreBrainRouting, InATurnANewReturnOrBusIsMadeAtOnceOtherRoutingIsQueuedAndOutsideOneRefused)
+{
+    openWith ({ "kick", "snare" });
+    makeVerbAndDrums();
+    useScript (R"({"methods":{"chat":{"steps":[
+        {"daw_request":"return.add","args":{},"turn":1},
+        {"daw_request":"group.create","args":{"stems":["snare"]},"turn":1},
+        {"daw_request":"bus.rename","args":{"bus":"drums","new_name":"Beats"},"turn":1},
+        {"daw_request":"return.add","args":{},"turn":0}
+    ]}}})");
+    runErrandToEnd ("chat");
+
+    // The new return is planned beside the turn and made at once: its id is in the reply,
+    // and it is in the edit before the turn ends.
+    const auto made = replyTo (1);
+    EXPECT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made, true);
+    EXPECT_FALSE (made.hasProperty ("queued")) << juce::JSON::toString (made, true);
+    EXPECT_EQ (made["return_id"].toString(), "fx");
+    EXPECT_EQ (made["track"].toString(), "return:fx");
+    EXPECT_NE (session->tracks().trackByExactName ("return:fx"), nullptr);
+
+    // So is a new bus, and it is the one chosen.
+    const auto grouped = replyTo (2);
+    EXPECT_TRUE ((bool) grouped["ok"]) << juce::JSON::toString (grouped, true);
+    EXPECT_FALSE (grouped.hasProperty ("queued")) << juce::JSON::toString (grouped, true);
+    const auto busId = grouped["bus_id"].toString();
+    ASSERT_TRUE (busId.isNotEmpty()) << juce::JSON::toString (grouped, true);
+    EXPECT_EQ (grouped["track"].toString(), "bus:" + busId);
+    EXPECT_EQ (destinationOf ("snare"), "bus:" + busId);
+    {
+        const juce::ScopedLock sl (host.lock);
+        EXPECT_TRUE (host.routingEvents.contains ("made bus:" + busId)) << host.routingEvents.joinIntoString (" | ");
+    }
+
+    EXPECT_EQ (replyTo (3)["note"].toString(),
+               "queued: the rename runs when this turn ends. Until then the bus is still bus:drums - use that id for the rest "
+               "of the turn (\"Beats\" does not exist yet)");
+
+    EXPECT_EQ (replyTo (4)["error"].toString(),
+               juce::String::fromUTF8 ("routing is busy (a brain action is in flight) \xe2\x80\x94 retry in a moment"));
+
+    // The queue drains after the turn: the brain hears the rename then, and its answer keeps
+    // what the turn made.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! lastParams ("rename_bus").isVoid(); }, 20000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return runsNoErrand() && session->tracks().trackByExactName ("bus:Beats") != nullptr; }, 20000))
+        << routingTracks().joinIntoString (",") << " | " << host.statusText();
+    EXPECT_EQ (lastParams ("rename_bus")["new_name"].toString(), "Beats");
+    EXPECT_FALSE (lastParams ("add_return").isVoid());
+    EXPECT_NE (session->tracks().trackByExactName ("return:fx"), nullptr) << "the rename's answer keeps the return made in the turn";
+    EXPECT_EQ (session->tracks().trackByExactName ("bus:drums"), nullptr) << routingTracks().joinIntoString (",");
+    EXPECT_EQ (destinationOf ("kick"), "bus:Beats");
+}

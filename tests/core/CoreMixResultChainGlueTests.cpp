@@ -1,9 +1,10 @@
 // What rides along when the brain's chains land on the chain nodes of a headless session:
 // the duck hits the brain captured for track ducks (held beside the chain, played, never
-// stored) and the chain tails that follow a chain anchored after a hosted plug-in (hits going
-// stale as co-edits are queued, and the run's moves as the feed shows them:
-// tests/app/AppMixResultChainGlueTests.cpp).
+// stored, going stale as co-edits are queued and taken again from the brain) and the chain
+// tails that follow a chain anchored after a hosted plug-in (the run's moves as the feed shows
+// them: tests/app/AppMixResultChainGlueTests.cpp).
 
+#include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/DeviceChainTailPlugin.h"
@@ -84,6 +85,34 @@ TEST_F (CoreMixResultChainGlue, DuckHitsOfTheBrainsChainsArePlayedButNeverStored
 }
 
 //==============================================================================
+TEST_F (CoreMixResultChainGlue, HitsGoStaleWhenTheirTriggerOrTheTempoMovesAndComeBackFromTheBrain)
+{
+    openWith ({ "Vox", "Bass", "Keys" });
+    apply (duckWithHits);
+    apply (R"({"chains": {"Keys": {"entries": [{"type": "duck", "trigger": "track", "key_stem_id": "Bass", "hits_s": [1]}]}}})");
+    ASSERT_TRUE (node ("Bass").holdsDuckHits());
+    ASSERT_TRUE (node ("Keys").holdsDuckHits());
+
+    dawcore::coedits::user (*session, "/api/set_stem?stem=Vox&gain_db=-3.00");
+    EXPECT_FALSE (node ("Bass").holdsDuckHits()) << "the trigger stem changed";
+    EXPECT_TRUE (node ("Keys").holdsDuckHits()) << "keyed by another stem";
+    EXPECT_FALSE (hitsOf (node ("Bass").chainToPlay(), 0).contains ("0.5"));
+    EXPECT_TRUE (session->brainLink().duckHitsFor.contains ("Bass"));
+
+    // The brain's fresh hits for the old trigger are taken; hits for a trigger the track no
+    // longer listens to are not.
+    dawcore::coedits::applyDuckHits (*session, juce::JSON::parse (R"({"Bass": {"key": "Kick", "hits_s": [9]}, "Nobody": {"hits_s": [1]}})"));
+    EXPECT_FALSE (node ("Bass").holdsDuckHits());
+    dawcore::coedits::applyDuckHits (*session, juce::JSON::parse (R"({"Bass": {"key": "Vox", "hits_s": [0.25], "hits_q": [0.5]}})"));
+    EXPECT_TRUE (node ("Bass").holdsDuckHits());
+    EXPECT_EQ (hitsOf (node ("Bass").chainToPlay(), 0), "[0.25]");
+
+    dawcore::coedits::carried (*session, "/api/set_tempo_map?tempos=%5B%5D");
+    EXPECT_FALSE (node ("Bass").holdsDuckHits());
+    EXPECT_FALSE (node ("Keys").holdsDuckHits()) << "a new tempo map makes every hit stale";
+    EXPECT_TRUE (session->brainLink().duckHitsFor.contains ("Keys"));
+}
+
 TEST_F (CoreMixResultChainGlue, AChainAnchoredAfterAHostedPluginGetsItsTailWhenItLands)
 {
     openWith ({ "Vox" });

@@ -174,3 +174,52 @@ TEST_F (CoreStemRegistry, AStemNoTrackPlaysLeavesTheMixAfterItsDwellWhileNothing
     EXPECT_TRUE (s.takenOutStems.contains ("gone"));
     EXPECT_TRUE (s.stemDwell.empty());
 }
+
+TEST_F (CoreStemRegistry, WhatIsUnderWayHoldsTheWatchAndTheOwedRenamesStillHaveTheirTracks)
+{
+    openWith ({ "a" });
+    auto& queues = session->errandQueues();
+    EXPECT_FALSE (dawcore::stems::underWay (*session));
+
+    // (what waits, how it is put there and taken away again)
+    struct Case { const char* what; std::function<void (bool)> wait; };
+    const Case cases[] = {
+        { "a co-edit flush in flight", [this] (bool on) { session->brain().flushInFlight = on; } },
+        { "a command waiting for the turn's end", [&queues] (bool on)
+          {
+              if (on) queues.afterTurnJobs.push_back ({});
+              else    queues.afterTurnJobs.clear();
+          } },
+        { "a registration", [&queues] (bool on) { const juce::ScopedLock sl (queues.registerLock); queues.registerQueue = on ? juce::StringArray ("x") : juce::StringArray(); } },
+        { "a restore", [&queues] (bool on) { const juce::ScopedLock sl (queues.registerLock); queues.restoreStems = on ? juce::StringArray ("x") : juce::StringArray(); } },
+        { "a rename", [&queues] (bool on) { const juce::ScopedLock sl (queues.renameLock); queues.pendingRenames = on ? juce::StringArray ("a\nb") : juce::StringArray(); } },
+        { "a co-edit", [this] (bool on)
+          {
+              auto& link = session->brain();
+              const juce::ScopedLock sl (link.coeditLock);
+              link.coeditQueue = on ? juce::StringArray ("/api/set_stem?stem=a&muted=true") : juce::StringArray();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.wait (true);
+        EXPECT_TRUE (dawcore::stems::underWay (*session));
+        c.wait (false);
+        EXPECT_FALSE (dawcore::stems::underWay (*session));
+    }
+
+    // A running errand too.
+    ASSERT_TRUE (session->startErrand ("console_park"));
+    EXPECT_TRUE (dawcore::stems::underWay (*session));
+    queues.parkEvent.signal();
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_FALSE (dawcore::stems::underWay (*session));
+
+    {
+        const juce::ScopedLock sl (queues.renameLock);
+        queues.pendingRenames = { "Kick\nKick 2", "Vox\nLead" };
+    }
+    EXPECT_EQ (dawcore::stems::owedRenameNames (*session).joinIntoString (","), "Kick,Kick 2,Vox,Lead");
+}

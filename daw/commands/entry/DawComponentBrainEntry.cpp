@@ -261,20 +261,7 @@ void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const B
 
 void DawComponent::takeSendsNotPlacedInto (juce::var& reply)
 {
-    if (sendsNotPlaced.empty())
-        return;
-
-    juce::Array<juce::var> sends, coedits;
-
-    for (const auto& send : sendsNotPlaced)
-    {
-        sends.add (BrainClient::object ({ { "source", send.first }, { "return", send.second } }));
-        coedits.add (dawsession::sendCoedit (send.first, send.second, -60.0));
-    }
-
-    reply.getDynamicObject()->setProperty ("sends_not_placed", sends);
-    reply.getDynamicObject()->setProperty ("coedits", coedits);
-    sendsNotPlaced.clear();
+    dawcore::mixresults::takeSendsNotPlacedInto (*session, reply);
 }
 
 juce::String DawComponent::sendRemovalCoedit (const std::pair<juce::String, juce::String>& send)

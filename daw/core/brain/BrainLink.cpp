@@ -73,9 +73,21 @@ juce::var BrainLink::helloParams()
     if (auto params = session.host().brainHelloParams(); params.isObject())
         return params;
 
+    return greeting (session.folder(), state().stemsFromFolder.load(), session.isScratch());
+}
+
+juce::var BrainLink::greeting (const juce::File& project, bool stemsFromFolder, bool unwritten)
+{
     auto* o = new juce::DynamicObject();
     o->setProperty ("role", "daw");
-    o->setProperty ("project", session.folder().getFullPathName());
+    o->setProperty ("project", project.getFullPathName());
+
+    if (stemsFromFolder)
+        o->setProperty ("stems_from_folder", true);
+
+    if (unwritten)
+        o->setProperty ("unwritten", true);
+
     return juce::var (o);
 }
 
@@ -147,6 +159,9 @@ bool BrainLink::ensure()
 
     host.brainHelloHeard (sent);
 
+    if (sent.hasProperty ("stems_from_folder"))
+        link.stemsFromFolder = false;
+
     if (! sent.hasProperty ("unwritten"))
         helloOwed = false;
 
@@ -214,6 +229,10 @@ void BrainLink::greetIfOwed()
     else
     {
         session.host().brainHelloHeard (params);
+
+        if (params.hasProperty ("stems_from_folder"))
+            state().stemsFromFolder = false;
+
         sayNotices (reply.getProperty ("notices", {}));
     }
 

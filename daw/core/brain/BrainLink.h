@@ -46,8 +46,14 @@ namespace dawcore
             that still works is kept. A reconnection first re-sends the co-edits. False, with
             the failure shown, when the brain could not be reached. The thread allowed to wait. */
         bool ensure();
-        /** The greeting's parameters: the host's, else role "daw" and the project folder. */
+        /** The greeting's parameters: the host's, else the greeting of the session's folder
+            (`greeting`: its stems from the folder while BrainLinkState::stemsFromFolder, and
+            "unwritten" while it is a scratch folder). */
         juce::var helloParams();
+        /** A greeting: role "daw" and the project the brain works in, "stems_from_folder" when
+            its tracks were made from the folder's audio, "unwritten" when nothing of it is
+            written yet (a scratch folder). */
+        static juce::var greeting (const juce::File& project, bool stemsFromFolder, bool unwritten);
         /** Greets the brain again when a hello is owed (a scratch folder became a project);
             an unanswered greeting stays owed. The thread allowed to wait. */
         void greetIfOwed();

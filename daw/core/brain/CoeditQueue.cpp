@@ -6,6 +6,7 @@
 #include "daw/session/DawTurnState.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawRoutingRead.h"
+#include "daw/session/DawSaving.h"
 #include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
@@ -154,5 +155,46 @@ void applyDuckHits (Session& session, const juce::var& hits)
 
         found->second->setDuckHits (key, p.value.getProperty ("hits_s", {}), p.value.getProperty ("hits_q", {}));
     }
+}
+//==============================================================================
+void flushNow (Session& session, int budgetMs)
+{
+    auto& link = session.brain();
+    auto& queues = session.errandQueues();
+    int queued = 0, renames = 0;
+    {
+        const juce::ScopedLock sl (link.coeditLock);
+        queued = link.coeditQueue.size();
+    }
+    {
+        const juce::ScopedLock sl (queues.renameLock);
+        renames = queues.pendingRenames.size();
+    }
+
+    auto& brain = link.client();
+
+    if ((queued == 0 && renames == 0) || session.errands().isRunning() || ! brain.isConnected() || brain.hasDied())
+        return;
+
+    if (renames > 0)
+        session.errands().drainPendingRenames (budgetMs);
+
+    link.flush (budgetMs);
+}
+
+void parkUnheard (Session& session, const juce::File& brainFolder)
+{
+    if (session.isScratch())
+        return;
+
+    auto& queues = session.errandQueues();
+    {
+        const juce::ScopedLock sl (queues.renameLock);
+
+        if (! queues.pendingRenames.isEmpty())
+            dawsession::parkPendingRenames (brainFolder, queues.pendingRenames);
+    }
+
+    session.brain().parkQueued (brainFolder);
 }
 }

@@ -19,6 +19,15 @@ namespace dawcore
         /** Queues the co-edit for the brain after the checks above. */
         void queue (Session&, const juce::String& url);
 
+        /** Hands the brain the track renames and co-edits waiting, within `budgetMs` each, when
+            any wait, no errand runs (only the thread allowed to wait reads the socket: here
+            the message thread) and the brain is connected and alive. Message thread. */
+        void flushNow (Session&, int budgetMs);
+
+        /** Writes what the brain has not heard yet into `brainFolder` for the next start: the
+            waiting track renames and the queued co-edits. Nothing in a scratch folder. */
+        void parkUnheard (Session&, const juce::File& brainFolder);
+
         /** A change of the user's that the brain hears of: it counts as the user's own edit, a
             scratch folder becomes a project ("a co-edit"), the co-edit is queued (`queue`) and
             the host hears of it (SessionHost::coeditQueued). */

@@ -78,13 +78,15 @@ void Errands::runCurrent()
     if (! session.isHeldByWindow())
         chatsend::drainAsides (session);
 
-    // The next clip analysis waiting starts once this errand has ended. The session window's
-    // timer starts the queued errands in its own order with its others.
+    // The stem waiting for the brain, else the next clip analysis waiting, else the routing
+    // queued behind a turn, starts once this errand has ended. The session window's timer
+    // starts the queued errands in its own order with its others.
     if (! session.isHeldByWindow())
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session)] { startNextAnalysis (weak, 200); });
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session), name]
+                                         { startNextAnalysis (weak, 200, name); });
 }
 
-void Errands::startNextAnalysis (juce::WeakReference<Session> weak, int triesLeft)
+void Errands::startNextAnalysis (juce::WeakReference<Session> weak, int triesLeft, const juce::String& ended)
 {
     auto* s = weak.get();
 
@@ -96,12 +98,29 @@ void Errands::startNextAnalysis (juce::WeakReference<Session> weak, int triesLef
     if (s->errands().isRunning())
     {
         if (triesLeft > 0)
-            juce::Timer::callAfterDelay (5, [weak, triesLeft] { startNextAnalysis (weak, triesLeft - 1); });
+            juce::Timer::callAfterDelay (5, [weak, triesLeft, ended] { startNextAnalysis (weak, triesLeft - 1, ended); });
 
         return;
     }
 
-    clipanalysis::startNext (*s);
+    // A stem's errand starts again only on a brain that is up, and never right after itself:
+    // what it put back (a rename the brain did not hear, a line it went away from) waits for
+    // the next errand rather than going round at once.
+    const bool stemErrandEnded = ended == "register" || ended == "restore_stem";
+
+    if ((! stemErrandEnded && s->brainLink().brainUp.load() && stems::startWaiting (*s)) || clipanalysis::startNext (*s))
+        return;
+
+    // The routing asked for during a turn runs once the turn has ended, as the session
+    // window's timer starts it.
+    bool routingWaits = false;
+    {
+        const juce::ScopedLock sl (s->errandQueues().routingLock);
+        routingWaits = ! s->errandQueues().routingJobs.empty();
+    }
+
+    if (routingWaits)
+        s->startErrand ("routing_job");
 }
 
 bool Errands::isOwn (const juce::String& name)

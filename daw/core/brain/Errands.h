@@ -34,7 +34,9 @@ namespace dawcore
         daw/core/brain/ReferenceErrands.h; the stems' registration,
         daw/core/brain/RegisterErrand.h; "flush_coedits" has none), the host told of its end
         (SessionHost::errandEnded). An errand the session cannot run on its own ends there. A
-        session no window holds starts the next clip analysis waiting once an errand ends. */
+        session no window holds starts the stem's errand waiting once an errand ends
+        (daw/core/brain/RegisterErrand.h, `startWaiting`), else the next clip analysis waiting,
+        else the routing queued behind a turn ("routing_job"). */
     class Errands
     {
     public:
@@ -91,9 +93,11 @@ namespace dawcore
     private:
         Session& session;
 
-        /** Starts the clip analysis that waits once no errand runs (tried again every 5 ms,
-            `triesLeft` times, while the ended errand's thread is still on its way out). */
-        static void startNextAnalysis (juce::WeakReference<Session>, int triesLeft);
+        /** Starts the stem's errand waiting (on a brain that is up, unless the errand that
+            ended, `ended`, was a stem's), else the clip analysis that waits, else the routing
+            job queued behind a turn, once no errand runs (tried again every 5 ms, `triesLeft`
+            times, while the ended errand's thread is still on its way out). */
+        static void startNextAnalysis (juce::WeakReference<Session>, int triesLeft, const juce::String& ended);
         ErrandThread errandThread;
 
         void runCurrent();

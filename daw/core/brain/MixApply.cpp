@@ -375,15 +375,7 @@ void apply (Session& session, const dawagent::MixResultTaken& t)
 
     if (t.resync)
     {
-        juce::StringArray renamed;
-
-        for (const auto& rename : session.errandQueues().owedRenames())
-        {
-            renamed.add (rename.upToFirstOccurrenceOf ("\n", false, false));
-            renamed.add (rename.fromFirstOccurrenceOf ("\n", false, false));
-        }
-
-        stems::retireNoTrackPlays (session, t.strip, renamed);
+        stems::retireNoTrackPlays (session, t.strip, stems::owedRenameNames (session));
 
         if (t.chains.isObject())
             registerTracksOfAStemlessBrain (session, t.chains, t.strip);

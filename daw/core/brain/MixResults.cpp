@@ -8,6 +8,7 @@
 #include "daw/core/AutomationOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/EngineFacts.h"
+#include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackRouting.h"
 
@@ -201,5 +202,28 @@ void applyStrip (Session& session, const juce::var& strip, CoeditsWaiting waitin
         edit->markAsChanged();
         host.feed (juce::String::fromUTF8 ("\xc2\xb7 the engineer set ") + notes.joinIntoString (", "));
     }
+}
+
+void takeSendsNotPlacedInto (Session& session, juce::var& reply)
+{
+    auto& notPlaced = session.mixResults().sendsNotPlaced;
+
+    if (notPlaced.empty() || reply.getDynamicObject() == nullptr)
+        return;
+
+    juce::Array<juce::var> sends, coedits;
+
+    for (const auto& [source, returnId] : notPlaced)
+    {
+        auto* send = new juce::DynamicObject();
+        send->setProperty ("source", source);
+        send->setProperty ("return", returnId);
+        sends.add (juce::var (send));
+        coedits.add (dawsession::sendCoedit (source, returnId, -60.0));
+    }
+
+    reply.getDynamicObject()->setProperty ("sends_not_placed", sends);
+    reply.getDynamicObject()->setProperty ("coedits", coedits);
+    notPlaced.clear();
 }
 }

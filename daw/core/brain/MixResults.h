@@ -42,5 +42,11 @@ namespace dawcore
             limit, a regression reverted, an error with or without moves, any reason but "targets
             met" after `summary`), then its cost when it had one. */
         juce::String summary (const juce::var& result, juce::String summary, bool spendIsEstimate);
+
+        /** The sends the last mix result could not place (MixResultState::sendsNotPlaced) go
+            into a command's reply object: "sends_not_placed" (each its "source" and "return")
+            and "coedits" (each such send at -60 dB, for the brain to follow), and are then
+            forgotten. Nothing when there are none. */
+        void takeSendsNotPlacedInto (Session&, juce::var& reply);
     }
 }

@@ -139,6 +139,46 @@ juce::String registerLine (const juce::String& path, const juce::String& stemId,
     return fields.joinIntoString ("\n");
 }
 
+void enqueueRegister (Session& session, const juce::String& path, const juce::String& stemId, const juce::String& bus,
+                      const juce::String& copySource, bool optional, bool replace, double startS)
+{
+    if (stemId.isNotEmpty() && juce::MessageManager::existsAndIsCurrentThread())
+        session.brainLink().registeredStems[stemId] = registration (path, startS);
+
+    auto& queues = session.errandQueues();
+    {
+        const juce::ScopedLock sl (queues.registerLock);
+        queues.registerQueue.add (registerLine (path, stemId, bus, copySource, optional, 0, replace, startS));
+    }
+
+    // While an errand runs, the session timer starts the register errand later.
+    if (! session.errands().isRunning())
+        session.startErrand ("register");
+}
+
+bool startWaiting (Session& session)
+{
+    if (session.errands().isRunning())
+        return false;
+
+    auto& queues = session.errandQueues();
+    bool registerOwed = false, restoreOwed = false;
+    {
+        const juce::ScopedLock sl (queues.registerLock);
+        registerOwed = ! queues.registerQueue.isEmpty();
+        restoreOwed = ! queues.restoreStems.isEmpty();
+    }
+    {
+        const juce::ScopedLock sl (queues.renameLock);
+        registerOwed = registerOwed || ! queues.pendingRenames.isEmpty();
+    }
+
+    if (registerOwed)
+        return session.startErrand ("register");
+
+    return restoreOwed && session.startErrand ("restore_stem");
+}
+
 void runRegister (Session& session)
 {
     auto& queues = session.errandQueues();

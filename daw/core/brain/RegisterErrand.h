@@ -18,6 +18,19 @@ namespace dawcore
         juce::String registerLine (const juce::String& path, const juce::String& stemId, const juce::String& bus,
                                    const juce::String& copySource, bool optional, int retries, bool replace, double startS);
 
+        /** Queues the registration of the file as the stem (registerLine, no retries yet): on
+            the message thread the stem counts as registered so from now on
+            (BrainLinkState::registeredStems), and while no errand runs the "register" errand
+            starts (Session::startErrand; else the session timer starts it later). Any thread. */
+        void enqueueRegister (Session&, const juce::String& path, const juce::String& stemId, const juce::String& bus,
+                              const juce::String& copySource, bool optional, bool replace, double startS);
+
+        /** Starts the errand a stem waits for, while no errand runs: "register" while a
+            registration or a track rename waits for the brain, else "restore_stem" while a
+            pasted stem waits to be restored. False when none waits or it did not start.
+            Message thread. */
+        bool startWaiting (Session&);
+
         /** Runs the queued registrations one by one. A large file is waited on in slices
             while the brain stays connected; a line the brain went away from without an answer
             goes back first (at most three times) and ends the errand; a refused one is noted

@@ -9,8 +9,15 @@
 #include "daw/core/Session.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/ReferenceErrands.h"
+#include "daw/core/brain/RoutingBeside.h"
+#include "daw/session/DawMidiLearn.h"
 #include "daw/session/DawRoutingRead.h"
+#include "daw/session/DawTurnState.h"
 #include "daw/session/DawUndoSteps.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
 
 namespace dawcore::routingerrands
 {
@@ -125,6 +132,67 @@ bool stillWorking (Session& session, const juce::var& reply)
     return true;
 }
 
+juce::String notMadeWords (const juce::String& errand)
+{
+    return notMadeText (errand);
+}
+
+juce::String madeWords (const juce::String& errand)
+{
+    for (const auto& e : routingErrands)
+        if (errand == e.name)
+            return e.summary;
+
+    return {};
+}
+
+void renameTrackInPlace (Session& session, const juce::String& oldName, const juce::String& newName)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr || oldName == newName)
+        return;
+
+    const auto tracks = tracktion::engine::getAudioTracks (*edit);
+
+    for (auto* track : tracks)
+        if (track->getName() == newName)
+            return;
+
+    for (auto* track : tracks)
+    {
+        if (track->getName() != oldName)
+            continue;
+
+        // One undo step of its own (within the assistant's turn, a part of the turn's step):
+        // an undo brings the old name back and the brain follows through the undo's routing
+        // co-edits.
+        auto& undo = edit->getUndoManager();
+        const bool ownStep = ! dawsession::agentTurnActiveFlag (undo).load();
+
+        if (ownStep)
+            undo.beginNewTransaction ("rename " + oldName);
+
+        track->state.setProperty ("name", newName, &undo);
+        session.mixResults().trackUiStale = true;
+        dawsession::midiMappingRowsFollowNames (*edit, &undo);
+
+        if (ownStep)
+            undo.beginNewTransaction();
+
+        auto& nodes = session.mixResults().chainNodes;
+
+        if (const auto node = nodes.find (oldName); node != nodes.end())
+        {
+            auto* chain = node->second;
+            nodes.erase (node);
+            nodes[newName] = chain;
+        }
+
+        return;
+    }
+}
+
 void refuse (Session& session, const juce::String& errand, const juce::String& why)
 {
     const auto text = juce::String (notMadeText (errand)) + ": " + why;
@@ -152,6 +220,12 @@ juce::var busy (Session& session, const juce::String& errand, const juce::var& a
 
     if (! session.errands().isRunning())
         return {};
+
+    // A new return or bus inside a turn is made at once, beside the turn, when the brain can
+    // be reached so; otherwise it is queued for the turn's end.
+    if (agentTurn && routingbeside::routes (session, errand))
+        if (auto answer = routingbeside::route (session, errand, args); ! answer.isVoid())
+            return answer;
 
     if (! agentTurn)
         return dawcmd::Call::fail (juce::String::fromUTF8 (dawcmd::Call::routingBusyText));
@@ -274,11 +348,19 @@ void run (Session& session, const juce::String& name)
 
     const bool renamed = (bool) reply.getProperty ("renamed", false);
 
+    // The renamed bus or return keeps its track (and what it holds) before the answer lands,
+    // which would otherwise make a new one beside it.
+    const auto renameOnTrack = [&session, &host] (const juce::String& oldId, const juce::String& newId)
+    {
+        session.brain().later ([oldId, newId] (BrainLink& l) { renameTrackInPlace (l.owner(), oldId, newId); });
+        host.routingRenamed (oldId, newId);
+    };
+
     if (name == "rename_bus" && renamed)
-        host.routingRenamed ("bus:" + request.renameBusOld, "bus:" + request.renameBusNew);
+        renameOnTrack ("bus:" + request.renameBusOld, "bus:" + request.renameBusNew);
 
     if (name == "rename_return" && renamed)
-        host.routingRenamed ("return:" + request.renameReturnOld, "return:" + request.renameReturnNew);
+        renameOnTrack ("return:" + request.renameReturnOld, "return:" + request.renameReturnNew);
 
     mixapply::arrived (session, reply, errand->summary, {});
 

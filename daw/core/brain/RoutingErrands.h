@@ -34,6 +34,18 @@ namespace dawcore
         /** A routing errand that could not run says so: "the return was not made: <why>" on
             the status line (a warning with a retry), and in the log. Any thread. */
         void refuse (Session&, const juce::String& errand, const juce::String& why);
+        /** What a routing errand that did not run says it left undone ("the return was not
+            made"; "the routing was not changed" for a name no routing errand has). */
+        juce::String notMadeWords (const juce::String& errand);
+        /** What the status line says once the routing errand's answer is applied ("return
+            added"); empty for a name no routing errand has. */
+        juce::String madeWords (const juce::String& errand);
+
+        /** A bus or return the brain renamed keeps its track: the track of `oldName` takes
+            `newName` (nothing when no track has the old name or one already has the new),
+            as an undo step of its own (within the assistant's turn, a part of the turn's), the
+            MIDI mapping rows and the chain node following the name. Message thread. */
+        void renameTrackInPlace (Session&, const juce::String& oldName, const juce::String& newName);
 
         /** Puts the routing errand with the command's arguments (a copy; none: an empty
             object) on the routing queue behind the running turn (ErrandQueues::routingJobs),
@@ -42,8 +54,9 @@ namespace dawcore
 
         /** A routing errand asked for (with the command's `args`): the host's answer first
             (SessionHost::routingBusy); else void while the errand thread is idle, and while it
-            runs the job queued behind the turn inside an agent turn (`queueJob`), outside one
-            the busy refusal. Message thread. */
+            runs, inside an agent turn, a new return or bus made beside the turn
+            (daw/core/brain/RoutingBeside.h) or else the job queued behind the turn
+            (`queueJob`), outside one the busy refusal. Message thread. */
         juce::var busy (Session&, const juce::String& errand, const juce::var& args, bool agentTurn);
 
         /** Takes the oldest job of the routing queue (none: empty) and fills the routing

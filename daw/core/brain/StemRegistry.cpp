@@ -183,6 +183,51 @@ void retireNoTrackPlays (Session& session, const juce::var& strip, const juce::S
     takeOutOfTheMix (session, gone);
 }
 
+bool underWay (Session& session)
+{
+    if (session.errands().isRunning() || session.brain().flushInFlight.load() || ! session.errandQueues().afterTurnJobs.empty())
+        return true;
+
+    auto& queues = session.errandQueues();
+    {
+        const juce::ScopedLock sl (queues.registerLock);
+
+        if (! queues.registerQueue.isEmpty() || ! queues.restoreStems.isEmpty())
+            return true;
+    }
+    {
+        const juce::ScopedLock sl (queues.renameLock);
+
+        if (! queues.pendingRenames.isEmpty())
+            return true;
+    }
+
+    auto& link = session.brain();
+    const juce::ScopedLock sl (link.coeditLock);
+    return ! link.coeditQueue.isEmpty();
+}
+
+void watch (Session& session, double nowMs)
+{
+    if (session.edit() == nullptr || ! session.mixResults().brainChainsSeen)
+        return;
+
+    watchNoTrackPlays (session, underWay (session), nowMs);
+}
+
+juce::StringArray owedRenameNames (Session& session)
+{
+    juce::StringArray names;
+
+    for (const auto& rename : session.errandQueues().owedRenames())
+    {
+        names.add (rename.upToFirstOccurrenceOf ("\n", false, false));
+        names.add (rename.fromFirstOccurrenceOf ("\n", false, false));
+    }
+
+    return names;
+}
+
 void watchNoTrackPlays (Session& session, bool busy, double nowMs)
 {
     auto& s = session.mixResults();

@@ -50,5 +50,15 @@ namespace dawcore
             once it has waited the dwell (at least half a second) from its first look at
             `nowMs`. */
         void watchNoTrackPlays (Session&, bool busy, double nowMs);
+        /** Something under way may give a stem its track back: an errand runs, a co-edit
+            flush is in flight, a command waits for the turn's end, a registration, a restore,
+            a track rename or a co-edit waits for the brain. Message thread. */
+        bool underWay (Session&);
+        /** The watch's look as the session timer takes it: nothing before the brain's chains
+            arrived; else watchNoTrackPlays, busy while something is under way (`underWay`). */
+        void watch (Session&, double nowMs);
+        /** Both names of every track rename still owed to the brain (old, new, …): a stem of
+            either name still has its track. Any thread. */
+        juce::StringArray owedRenameNames (Session&);
     }
 }
