@@ -140,13 +140,19 @@ void DawComponent::tempoChanged (double startSeconds, double oldBpm, double newB
     repaint();
 }
 
-std::optional<bool> DawComponent::saveProject (juce::String& error)
+void DawComponent::viewToEdit()
 {
-    if (saveSession())
-        return true;
+    writeViewToEdit();
+}
 
-    error = statusText;
-    return false;
+void DawComponent::projectSaved()
+{
+    keepEditChanged = false;
+}
+
+juce::File DawComponent::brainFolder() const
+{
+    return projectDir;
 }
 
 void DawComponent::snapshotOwed (bool stamp)
