@@ -2,6 +2,7 @@
 // (daw/core/brain/BrainLink.h) and checks a co-edit first (daw/core/brain/CoeditQueue.h, where
 // a co-edit of the user's own also turns a scratch folder into a project).
 #include "daw/core/brain/CoeditQueue.h"
+#include "daw/core/project/Closing.h"
 #include "daw/window/DawComponent.h"
 
 //==============================================================================
@@ -97,16 +98,5 @@ void DawComponent::flushCoeditsNow (int budgetMs)
 
 void DawComponent::parkUnheardCoedits()
 {
-    // Nothing is written into a scratch folder.
-    if (isScratch())
-        return;
-
-    {
-        const juce::ScopedLock sl (renameLock);
-
-        if (! pendingRenames.isEmpty())
-            dawsession::parkPendingRenames (getBrainFolder(), pendingRenames);
-    }
-
-    session->brain().parkQueued (getBrainFolder());
+    dawcore::closing::parkUnheard (*session);
 }

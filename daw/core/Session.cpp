@@ -15,6 +15,7 @@
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/project/Closing.h"
 #include "daw/core/project/LoadSettle.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/project/SessionClock.h"
@@ -181,10 +182,19 @@ Session::Session (te::Engine& e, SessionHost& h, std::function<juce::File()> fol
 
 Session::~Session()
 {
+    // The user's "Don't Save", when the edit has not changed since: nothing of what the brain
+    // has not heard is kept. Read before anything else goes (the session window reads its own).
+    const bool discard = ! isHeldByWindow() && quitreview::declineStands (*this);
+
     // A running errand ends before anything it reads goes; the clock ticks no more.
     clockTimer.reset();
     errandsObject.stop (-1);
     exportRunState.reset();
+
+    // What the brain has not heard waits in the brain folder, and the temporary version goes,
+    // as the session window leaves them when it closes.
+    if (! isHeldByWindow())
+        closing::finish (*this, discard);
     pluginscan::release (*this);
     delist();
 
