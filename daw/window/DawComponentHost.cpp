@@ -241,16 +241,6 @@ void DawComponent::exportAnswered (const juce::var& reply)
     finishAgentExport (reply);
 }
 
-void DawComponent::exportBorrowTaken()
-{
-    exportSettleUntilMs = 0;
-}
-
-void DawComponent::exportHandedBack()
-{
-    noteExportHandedBack();
-}
-
 dawcore::ReferenceListen DawComponent::referenceListen() const
 {
     dawcore::ReferenceListen state;
