@@ -16,6 +16,7 @@
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/project/Closing.h"
+#include "daw/core/project/ImportReport.h"
 #include "daw/core/project/LoadSettle.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/project/SessionClock.h"
@@ -107,6 +108,11 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
         // No deck owns playback in a project just opened: every channel plays its arrangement.
         dawsession::backToArrangement (*edit, nullptr);
     }
+
+    // What the import that made the project left out is said as the session window says it
+    // (a warning); the report stays in the folder for the window's card.
+    if (const auto kept = importreport::read (projectFolder))
+        host.warn (kept->notice());
 
     std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
     session->openingState = opened;
