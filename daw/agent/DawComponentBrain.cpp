@@ -2,6 +2,7 @@
 // (daw/core/brain/BrainLink.h) and checks a co-edit first (daw/core/brain/CoeditQueue.h, where
 // a co-edit of the user's own also turns a scratch folder into a project).
 #include "daw/core/brain/CoeditQueue.h"
+#include "daw/core/project/Closing.h"
 #include "daw/window/DawComponent.h"
 
 //==============================================================================
@@ -80,5 +81,5 @@ void DawComponent::flushCoeditsNow (int budgetMs)
 
 void DawComponent::parkUnheardCoedits()
 {
-    dawcore::coedits::parkUnheard (*session, getBrainFolder());
+    dawcore::closing::parkUnheard (*session);
 }

@@ -31,5 +31,15 @@ namespace dawcore
             once per track). Answers how many references were relinked; each ambiguous name
             adds one to `ambiguous` (may be null). */
         int relinkMissing (Session& session, const juce::File& chosenFolder, int* ambiguous);
+
+        /** The save's checkpoint for the brain (daw/core/project/Saving.cpp): the user's "Don't
+            Save" forgotten, then the brain's chat copied as saved in the edit's brain folder
+            with the co-edits still owed (`dawsession::markSessionSaved`); while a flush is on
+            its way it is owed until the flush has landed. */
+        void markSavedCheckpoint (Session& session);
+
+        /** Starts the errand "flush_coedits" when co-edits wait and no errand runs (in a session
+            no window holds, once its brain link is up); true when it started. */
+        bool kickCoeditFlush (Session& session);
     }
 }

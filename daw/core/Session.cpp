@@ -16,6 +16,9 @@
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/project/Closing.h"
+#include "daw/core/project/ImportReport.h"
+#include "daw/core/project/LoadSettle.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/project/SessionClock.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -107,6 +110,11 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
         dawsession::backToArrangement (*edit, nullptr);
     }
 
+    // What the import that made the project left out is said as the session window says it
+    // (a warning); the report stays in the folder for the window's card.
+    if (const auto kept = importreport::read (projectFolder))
+        host.warn (kept->notice());
+
     std::unique_ptr<Session> session (new Session (engine, std::move (edit), host, projectFolder));
     session->openingState = opened;
     // The brain hears in its first greeting that the tracks were made from the folder's audio.
@@ -153,6 +161,13 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     // Its asides' answers and its turns' spend come back to it.
     chatsend::listen (*session);
 
+    // What loading and healing stamped into the edit is no change of the user's and no step
+    // of theirs to undo, and the automation the re-fitted devices left out is said, as the
+    // session window settles its load.
+    session->edit()->resetChangedStatus();
+    session->edit()->getUndoManager().clearUndoHistory();
+    loadsettle::sayRidesDropped (*session);
+
     // From here on a crash's rescue save can ask the session for its unsaved edit.
     recovery::registerForRescue (*session);
 
@@ -184,10 +199,19 @@ Session::Session (te::Engine& e, SessionHost& h, std::function<juce::File()> fol
 
 Session::~Session()
 {
+    // The user's "Don't Save", when the edit has not changed since: nothing of what the brain
+    // has not heard is kept. Read before anything else goes (the session window reads its own).
+    const bool discard = ! isHeldByWindow() && quitreview::declineStands (*this);
+
     // A running errand ends before anything it reads goes; the clock ticks no more.
     clockTimer.reset();
     errandsObject.stop (-1);
     exportRunState.reset();
+
+    // What the brain has not heard waits in the brain folder, and the temporary version goes,
+    // as the session window leaves them when it closes.
+    if (! isHeldByWindow())
+        closing::finish (*this, discard);
     pluginscan::release (*this);
     delist();
 
@@ -335,74 +359,5 @@ juce::var Session::snapshot()
                 out->setProperty (property.name, property.value);
 
     return snapshot;
-}
-
-bool Session::save (juce::String* error)
-{
-    juce::String hostError;
-
-    if (const auto hosted = hostRef.saveProject (hostError))
-    {
-        if (! *hosted && error != nullptr)
-            *error = hostError;
-
-        return *hosted;
-    }
-
-    // A save makes a scratch folder a project first.
-    becomeProject ("a save");
-
-    // While an export holds the edit's mutes and routing borrowed, the save is owed and
-    // written by the put-back.
-    if (exportRunState != nullptr && (exportRunState->running.load() || exportRunState->borrow.held))
-    {
-        saveOwed = true;
-        hostRef.status ("saving when the export finishes");
-        return true;
-    }
-
-    auto* e = edit();
-
-    if (e == nullptr)
-    {
-        if (error != nullptr)
-            *error = "no edit";
-
-        return false;
-    }
-
-    dawsession::keepFreezeFiles (*e, folder());
-
-    // A temporary version still being written would land beside the save and be offered
-    // for recovery: it is waited for (one not begun is dropped), and its answer ignored.
-    autosave::forgetWrites (*this);
-
-    if (opening::saveBlocked (openingState.editFileUnkept, editFile()))
-    {
-        const auto refusal = opening::blockedSaveText (folder());
-        hostRef.status (refusal);
-
-        if (error != nullptr)
-            *error = refusal;
-
-        return false;
-    }
-
-    te::EditFileOperations files (*e);
-    juce::String failure;
-
-    if (projectops::writeEdit (*e, files, folder(), failure))
-    {
-        declinedSaveState = {};
-        hostRef.status ("session saved");
-        return true;
-    }
-
-    hostRef.status (failure);
-
-    if (error != nullptr)
-        *error = failure;
-
-    return false;
 }
 }

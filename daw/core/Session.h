@@ -99,10 +99,14 @@ namespace dawcore
         /** The edit's snapshot as the brain reads it, with the view choices of the host. */
         juce::var snapshot();
 
-        /** Saves the project: the host's own way when it has one (SessionHost::saveProject),
-            else writes the edit to its file ("session.tracktionedit" in the project folder)
-            and says "session saved". False with the line that says why (also said) in `error`
-            when it could not be written. */
+        /** Saves the project (daw/core/project/Saving.cpp): the host's own way when it has one
+            (SessionHost::saveProject), else a scratch folder made a project, the freeze renders
+            kept, then (unless an export holds the edit: "saving when the export finishes", owed
+            to its end) what the host shows put into the edit (`viewToEdit`), the edit written to
+            its file, the brain's checkpoint marked (`projectops::markSavedCheckpoint`), the host
+            told (`projectSaved`) and "session saved" said; the waiting co-edits are flushed.
+            False with the line that says why (also said) in `error` when it could not be
+            written. */
         bool save (juce::String* error = nullptr);
         /** Set while a save waits for an export to give back the mutes and routing it
             borrowed: the export's end writes it. */
@@ -227,6 +231,13 @@ namespace dawcore
         /** The link a new return or bus asked for inside a turn is planned on, beside the turn
             (daw/core/brain/RoutingBeside.h). */
         RoutingBesideLink& besideLink() noexcept                { return besideLinkState; }
+
+        //==============================================================================
+        // The project's save and open (daw/core/project/Saving.cpp, daw/core/project/LoadSettle.cpp)
+        /** The folder where the brain keeps the open edit's chat and owed co-edits: the host's
+            when it names one, else the project folder for its main edit, the edit's own folder
+            under ".edits" for another edit of its library. */
+        juce::File brainFolder() const;
 
         /** A window holds this session (its frame runs the commands). */
         bool isHeldByWindow() const noexcept                    { return windowRunner != nullptr; }

@@ -833,8 +833,6 @@ namespace dawcore
         /** A co-edit changed the brain's routing plan; its answer ("buses", "bus_outputs",
             "send_returns"). */
         virtual void brainRoutingAnswered (const juce::var& routing) { juce::ignoreUnused (routing); }
-        /** A saved checkpoint asked for while co-edits were on their way is owed now. */
-        virtual void savedCheckpointOwed() {}
 
         /** Runs the named errand on the session's errand thread (daw/core/brain/Errands.h):
             false leaves it to the session's own errands. The errand thread. */
@@ -1103,6 +1101,16 @@ namespace dawcore
         /** A turn's spend was booked on the active chat session: what lists the sessions shows
             it again. Message thread. */
         virtual void chatSpendBooked() {}
+
+        //==============================================================================
+        // The project's save and open (daw/core/project/Saving.cpp, LoadSettle.cpp)
+        /** A save is about to write the edit: what the host shows of the project that the
+            edit keeps (folded groups and devices, the arrangement's span) goes into it. */
+        virtual void viewToEdit() {}
+        /** The edit was written to its file by a save. */
+        virtual void projectSaved() {}
+        /** The brain folder of the edit the host shows; none: the session's own reckoning. */
+        virtual juce::File brainFolder() const { return {}; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -20,6 +20,7 @@
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/io/AudioFormats.h"
+#include "engine/playback/TransportControl.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -341,6 +342,27 @@ void noteKnown (Session& session)
             if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
                 if (const auto file = wave->getOriginalFile(); appboundary::isTakeFile (file))
                     knownTakes.addIfNotAlreadyThere (file.getFullPathName());
+}
+
+void followPlayed (Session& session, SessionHost& host)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    auto& transport = edit->getTransport();
+
+    if (transport.isRecording() || transport.isPlaying())
+        return;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        const auto name = track->getName();
+
+        if (! name.startsWith ("bus:") && ! name.startsWith ("return:") && dawsession::brainAudioSource (*track).isNotEmpty())
+            followChoice (session, host, name);
+    }
 }
 }
 }

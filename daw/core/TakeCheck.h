@@ -27,6 +27,11 @@ namespace dawcore
             Nothing for a track the id does not name. Message thread. */
         void followChoice (Session& session, SessionHost& host, const juce::String& trackId);
 
+        /** While the transport neither plays nor records, every channel (no bus, no return)
+            with an assistant source follows the take its clips play (`followChoice`).
+            Message thread. */
+        void followPlayed (Session& session, SessionHost& host);
+
         /** Every recorded take an audio clip of the edit plays is known from now on. */
         void noteKnown (Session& session);
     }

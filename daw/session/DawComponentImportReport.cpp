@@ -2,25 +2,23 @@
 // window: the status line holds it and a card lists it whole until the card is closed.
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/project/ImportReport.h"
 #include "daw/session/DawprojectImport.h"
 #include "daw/window/ImportReportCard.h"
 
 void DawComponent::showImportReportIfKept()
 {
-    juce::String source;
-    juce::StringArray lines;
-    if (! dawsession::readImportReport (projectFolder, source, lines))
-        return;
+    const auto kept = dawcore::importreport::read (projectFolder);
 
-    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-    const auto count = juce::String (lines.size()) + (lines.size() == 1 ? " thing" : " things");
+    if (! kept.has_value())
+        return;
 
     // The status line holds it in place of passing texts until the card is closed (a click
     // elsewhere does not let it go), and says the whole list.
-    heldNotice = "Imported " + source + dash + count + " left out or changed: " + lines.joinIntoString ("; ");
+    heldNotice = kept->notice();
     feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + heldNotice);
 
-    importReportCard = std::make_unique<ImportReportCard> ("What the import of " + source + " left out or changed", lines);
+    importReportCard = std::make_unique<ImportReportCard> ("What the import of " + kept->source + " left out or changed", kept->lines);
     importReportCard->onClose = [weak = weakSelf]
     {
         // Posted: the card's own button is inside the call.

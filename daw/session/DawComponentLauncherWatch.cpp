@@ -5,6 +5,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/DeckWatch.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/session/DawLauncherCapture.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
@@ -27,30 +28,10 @@
 
 namespace te = tracktion::engine;
 
-namespace launcher_watch_detail
-{
-    /** A channel of the deck: neither a bus nor a return. */
-    bool isPlainChannel (const te::AudioTrack& track)
-    {
-        const auto name = track.getName();
-        return ! name.startsWith ("bus:") && ! name.startsWith ("return:");
-    }
-}
-
 //==============================================================================
 void DawComponent::followTakesPlayed()
 {
-    if (edit == nullptr)
-        return;
-
-    auto& transport = edit->getTransport();
-
-    if (transport.isRecording() || transport.isPlaying())
-        return;
-
-    for (auto* track : te::getAudioTracks (*edit))
-        if (launcher_watch_detail::isPlainChannel (*track) && dawsession::brainAudioSource (*track).isNotEmpty())
-            followTakeChoice (track->getName());
+    dawcore::takecheck::followPlayed (*session, *this);
 }
 
 //==============================================================================

@@ -1,7 +1,10 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/project/ChainHarvest.h"
+#include "daw/core/project/LoadSettle.h"
 #include "daw/core/project/Opening.h"
+#include "daw/core/project/StoredView.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include <cmath>
@@ -101,21 +104,7 @@ void DawComponent::openUnreadableEdit (const dawcore::opening::LoadedEdit& loade
 void DawComponent::settleLoad()
 {
     if (edit != nullptr)
-    {
-        auto& undo = edit->getUndoManager();
-        bool named = false;
-
-        for (const auto& step : undo.getUndoDescriptions())
-            named = named || step.isNotEmpty();
-
-        // The load's own steps are not the user's to undo.
-        if (undo.canUndo() && ! named)
-            undo.clearUndoHistory();
-
-        // In a scratch folder what the opening made is no change; only the user's is.
-        if (isScratch() && ! named)
-            edit->resetChangedStatus();
-    }
+        dawcore::loadsettle::settleHistory (*edit, isScratch());
 
     armed = true;
 
@@ -131,45 +120,12 @@ void DawComponent::settleLoad()
 
 juce::String DawComponent::ridesDroppedMessage (const juce::StringArray& dropped)
 {
-    if (dropped.isEmpty())
-        return {};
-
-    constexpr int named = 6;
-    juce::StringArray shown;
-
-    for (int i = 0; i < juce::jmin (named, dropped.size()); ++i)
-        shown.add (dropped[i]);
-
-    auto message = juce::String (dropped.size())
-                 + " automation lane(s) or modulator(s) rode a control the re-fitted devices no longer have, and were left out: "
-                 + shown.joinIntoString (", ");
-
-    if (dropped.size() > named)
-        message << " and " << (dropped.size() - named) << " more";
-
-    return message;
+    return dawcore::loadsettle::ridesDroppedMessage (dropped);
 }
 
 void DawComponent::sayRidesDroppedAtLoad()
 {
-    if (edit == nullptr)
-        return;
-
-    juce::StringArray dropped;
-
-    for (auto* plugin : edit->getAllPlugins())
-        if (auto* chain = dynamic_cast<te::DeviceChainPlugin*> (plugin))
-        {
-            const auto rides = chain->droppedRides;
-            chain->droppedRides.clear();
-            auto* owner = chain->getOwnerTrack();
-
-            for (const auto& ride : rides)
-                dropped.addIfNotAlreadyThere (owner != nullptr ? owner->getName() + ": " + ride : ride);
-        }
-
-    if (! dropped.isEmpty())
-        sayBrainNotices (juce::Array<juce::var> { ridesDroppedMessage (dropped) });
+    dawcore::loadsettle::sayRidesDropped (*session);
 }
 
 //==============================================================================
@@ -186,57 +142,7 @@ bool DawComponent::editFileIsBlocked()
 
 bool DawComponent::saveSession()
 {
-    if (edit == nullptr)
-        return false;
-
-    becomeProject ("a save");
-    dawsession::keepFreezeFiles (*edit, projectFolder);
-
-    // A temporary version still being written would land beside the save and be offered
-    // for recovery: it is waited for (one not begun is dropped), and its answer ignored.
-    dawcore::autosave::forgetWrites (*session);
-
-    // While an export holds the edit's mutes and routing borrowed, the save is owed and
-    // written by the put-back.
-    if (exportRunning.load() || exportBorrow.held)
-    {
-        saveAfterExport = true;
-        statusText = "saving when the export finishes";
-        statusAt = juce::Time::getMillisecondCounter();
-        repaint();
-        return true;
-    }
-
-    bool saved = false;
-
-    if (editFileIsBlocked())
-    {
-        statusText = dawcore::opening::blockedSaveText (projectFolder);
-    }
-    else
-    {
-        writeViewToEdit();
-        juce::String failure;
-        saved = dawcore::projectops::writeEdit (*edit, fileOps(), projectFolder, failure);
-
-        if (saved)
-        {
-            markSavedCheckpoint();
-            keepEditChanged = false;
-            statusText = "session saved";
-        }
-        else
-        {
-            statusText = failure;
-        }
-    }
-
-    kickCoeditFlush();
-    statusAt = juce::Time::getMillisecondCounter();
-
-    // The failure also goes to the engineer feed ("· " and the status) once the panel exists.
-    repaint();
-    return saved;
+    return session->save();
 }
 
 void DawComponent::writeViewToEdit()
@@ -244,72 +150,30 @@ void DawComponent::writeViewToEdit()
     if (edit == nullptr)
         return;
 
-    auto* view = new juce::DynamicObject();
-    juce::Array<juce::var> groups, devices;
-
-    for (const auto& name : foldedGroups)
-        groups.add (name);
-
-    if (deviceView != nullptr)
-        for (const auto& key : deviceView->foldedDevices)
-            devices.add (key);
-
-    view->setProperty ("folded_groups", groups);
-    view->setProperty ("folded_devices", devices);
+    std::optional<std::pair<double, double>> arrangement;
 
     if (arrangeView != nullptr)
-    {
-        view->setProperty ("span_s", arrangeView->visibleSeconds());
-        view->setProperty ("scroll_s", arrangeView->viewStart);
-    }
+        arrangement = std::pair { arrangeView->visibleSeconds(), arrangeView->viewStart };
 
-    const auto text = tracktion::engine::json::toString (juce::var (view), true, 15);
-
-    if (edit->state[kViewProp].toString() != text)
-        edit->state.setProperty (kViewProp, text, nullptr);
+    dawcore::storedview::write (*edit, foldedGroups, deviceView != nullptr ? deviceView->foldedDevices : juce::StringArray(),
+                                arrangement);
 }
 
 void DawComponent::readViewFromEdit()
 {
-    foldedGroups.clear();
-    pendingViewSpan = pendingViewScroll = 0.0;
-    referenceOwed = false;
+    const auto kept = dawcore::storedview::read (*session);
+    foldedGroups = kept.foldedGroups;
+    pendingViewSpan = kept.spanSeconds;
+    pendingViewScroll = kept.scrollSeconds;
+    referenceOwed = kept.referencePath.isNotEmpty();
 
-    if (edit != nullptr)
+    if (referenceOwed)
+        referencePath = kept.referencePath;
+
+    if (edit != nullptr && deviceView != nullptr)
     {
-        const auto view = tracktion::engine::safeParseJson (edit->state[kViewProp].toString());
-
-        // A group whose bus went away stays unfolded; each name counts once.
-        if (auto* groups = view["folded_groups"].getArray())
-            for (const auto& item : *groups)
-                if (const auto name = item.toString(); name.isNotEmpty() && channelById ("bus:" + name) != nullptr)
-                    foldedGroups.addIfNotAlreadyThere (name);
-
-        juce::StringArray devices;
-
-        if (auto* folded = view["folded_devices"].getArray())
-            for (const auto& item : *folded)
-                devices.addIfNotAlreadyThere (item.toString());
-
-        const auto span = (double) view.getProperty ("span_s", 0.0), scroll = (double) view.getProperty ("scroll_s", 0.0);
-
-        if (std::isfinite (span) && span > 0.05)
-            pendingViewSpan = span;
-
-        if (std::isfinite (scroll) && scroll > 0.0)
-            pendingViewScroll = scroll;
-
-        if (const auto stored = edit->state[kRefPathProp].toString(); stored.isNotEmpty())
-        {
-            referencePath = juce::File::isAbsolutePath (stored) ? stored : projectFolder.getChildFile (stored).getFullPathName();
-            referenceOwed = true;
-        }
-
-        if (deviceView != nullptr)
-        {
-            deviceView->foldedDevices = devices;
-            deviceView->scheduleRebuild();
-        }
+        deviceView->foldedDevices = kept.foldedDevices;
+        deviceView->scheduleRebuild();
     }
 
     // The fold state just read is no change for the session timer.
@@ -327,35 +191,12 @@ te::EditFileOperations& DawComponent::fileOps()
 
 void DawComponent::markSavedCheckpoint()
 {
-    session->declinedSave() = {};
-
-    if (coeditFlushInFlight.load())
-    {
-        checkpointOwed = true;
-        return;
-    }
-
-    juce::Array<juce::var> owed;
-    {
-        const juce::ScopedLock sl (coeditLock);
-        owed = dawsession::coeditEntries (coeditQueue, coeditSent);
-    }
-
-    dawsession::markSessionSaved (projectDir, owed);
+    dawcore::projectops::markSavedCheckpoint (*session);
 }
 
 void DawComponent::kickCoeditFlush()
 {
-    int queued = 0;
-    {
-        const juce::ScopedLock sl (coeditLock);
-        queued = coeditQueue.size();
-    }
-
-    // The errand reads the brain's answer on the errand thread; it is refused (and the
-    // session timer tries again) while another errand runs.
-    if (queued > 0 && ! runThread.isThreadRunning())
-        startAction ("flush_coedits");
+    dawcore::projectops::kickCoeditFlush (*session);
 }
 
 void DawComponent::autosaveTempVersion()
@@ -414,50 +255,12 @@ juce::StringArray DawComponent::getPendingRenames() const
 //==============================================================================
 juce::StringArray DawComponent::harvestNodes()
 {
-    juce::StringArray plain;
-
-    if (edit == nullptr)
-        return plain;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        const auto name = track->getName();
-
-        if (auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
-            trackedNodes[name] = chain;
-
-        if (! dawsession::isAgentTrack (track))
-            plain.add (name);
-    }
-
-    if (auto* chain = edit->getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>())
-        trackedNodes["master"] = chain;
-
-    syncRackChainNodes();
-    return plain;
+    return dawcore::chainharvest::harvest (*session);
 }
 
 void DawComponent::syncRackChainNodes()
 {
-    if (edit == nullptr)
-        return;
-
-    // Rack chains are mapped by ids beginning "rack:", rebuilt from the racks' chains: each
-    // chain that holds a device chain is kept under its node id.
-    for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
-        it = it->first.startsWith ("rack:") ? trackedNodes.erase (it) : std::next (it);
-
-    for (auto rack : edit->getRackList().getTypes())
-    {
-        if (rack == nullptr)
-            continue;
-
-        const auto chains = dawrack::deriveChains (*rack);
-
-        for (int c = 0; c < (int) chains.size(); ++c)
-            if (auto* node = dawrack::chainNativeNode (chains[(size_t) c]))
-                trackedNodes[dawrack::chainNodeId (*rack, chains[(size_t) c], c)] = node;
-    }
+    dawcore::chainharvest::syncRackNodes (*session);
 }
 
 void DawComponent::addReport (const juce::String& message)

@@ -230,7 +230,8 @@ public:
     /** A temporary-version write finished (message thread). */
     void tempVersionLanded (juce::int64 version, int generation, dawsession::TempVersionWriter::Outcome outcome);
 
-    /** Saves the edit to its file; false when it could not be written. */
+    /** Saves the edit to its file (the session's save, Session::save); false when it could
+        not be written. */
     bool saveSession();
 
     //==============================================================================

@@ -140,13 +140,19 @@ void DawComponent::tempoChanged (double startSeconds, double oldBpm, double newB
     repaint();
 }
 
-std::optional<bool> DawComponent::saveProject (juce::String& error)
+void DawComponent::viewToEdit()
 {
-    if (saveSession())
-        return true;
+    writeViewToEdit();
+}
 
-    error = statusText;
-    return false;
+void DawComponent::projectSaved()
+{
+    keepEditChanged = false;
+}
+
+juce::File DawComponent::brainFolder() const
+{
+    return projectDir;
 }
 
 void DawComponent::snapshotOwed (bool stamp)
@@ -233,16 +239,6 @@ void DawComponent::exportOutcome (bool ok, const juce::String& message, const ju
 void DawComponent::exportAnswered (const juce::var& reply)
 {
     finishAgentExport (reply);
-}
-
-void DawComponent::exportBorrowTaken()
-{
-    exportSettleUntilMs = 0;
-}
-
-void DawComponent::exportHandedBack()
-{
-    noteExportHandedBack();
 }
 
 dawcore::ReferenceListen DawComponent::referenceListen() const

@@ -14,6 +14,7 @@
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/remote/McpServer.h"
 #include "daw/remote/OscBridge.h"
+#include "daw/core/project/Closing.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/timeline/ArrangeView.h"
@@ -207,11 +208,7 @@ DawComponent::~DawComponent()
 
     // The temporary version is what recovery offers; another live copy of the program on
     // this folder may still need it.
-    // A temporary version being written lands before it is deleted.
-    session->autosave().writer.reset();
-
-    if (editFile != juce::File() && lockHolderAtOpen == 0)
-        tracktion::engine::EditFileOperations::getTempVersionOfEditFile (editFile).deleteFile();
+    dawcore::closing::dropTempVersion (*session, editFile);
 
     releaseLock();
     leavePluginGuard();

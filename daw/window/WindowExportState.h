@@ -19,7 +19,5 @@ namespace dawwindow
 
         /** The open export panel, if any. */
         juce::Component::SafePointer<juce::Component> exportPanel;
-
-        juce::uint32 exportSettleUntilMs = 0;
     };
 }

@@ -77,9 +77,6 @@ namespace dawwindow
         juce::String openEditRetryDir;
         juce::uint32 openEditRetryAt = 0;
 
-        /** The edit version right after an export gave its borrowed tracks back to a clean
-            edit: the edit stays clean only while the version has not moved. */
-        juce::int64 editVersionAtExportSettle = 0;
 
         /** The identifiers of the MIDI inputs the system offers (a test may answer for it). */
         static inline std::function<juce::StringArray()> midiInputIds = []

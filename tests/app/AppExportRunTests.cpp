@@ -1,7 +1,8 @@
 // What the session window adds to the export run: only the user's call opens the export
-// window, the window's timer keeps a clean edit clean while the put-back settles, and stems
-// exported while the live graph plays on a JACK device are whole. (The run itself is tested
-// on a headless session.)
+// window, and stems exported while the live graph plays on a JACK device are whole. (The run
+// itself and the clean edit kept clean while the put-back settles are tested on a headless
+// session: tests/core/CoreExportRunTests.cpp; the window's timer ticking it is
+// tests/app/AppAutosaveTests.cpp.)
 #include "AppClipFixture.h"
 
 #include "engine/model/PluginCache.h"
@@ -77,29 +78,6 @@ TEST_F (AppExportRun, AnAiffNamedExportIsWrittenAndOnlyTheUsersCallOpensTheExpor
     expectOk (run ("session.export", "{}"));
     ASSERT_NE (w->exportDialog, nullptr) << "the user's call opens the export window";
     delete w->exportDialog.getComponent();
-}
-
-TEST_F (AppExportRun, TheTimerKeepsACleanEditCleanWhileThePutBackSettles)
-{
-    addWave (0, 0.0, 1.0);
-    w->saveSession();
-    ASSERT_FALSE (edit().hasChangedSinceSaved());
-
-    w->takeExportBorrow();
-    w->putBackExportBorrow();
-    ASSERT_GT (w->exportSettleUntilMs, 0u);
-
-    // A late change that is no user edit is settled away ...
-    edit().markAsChanged();
-    w->tickExportSettle();
-    EXPECT_FALSE (edit().hasChangedSinceSaved());
-
-    // ... a user edit ends the settling and stays.
-    ++dawsession::userEditCount();
-    edit().markAsChanged();
-    w->tickExportSettle();
-    EXPECT_TRUE (edit().hasChangedSinceSaved());
-    EXPECT_EQ (w->exportSettleUntilMs, 0u);
 }
 
 TEST_F (AppExportRun, StemsExportedFiftyTimesWhileJackRunsEveryTimeDeviceAreWhole)

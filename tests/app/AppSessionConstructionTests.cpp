@@ -1,6 +1,5 @@
 // What a session window is right after construction and once its settle call ran.
 #include "daw/devices/DeviceChainPlugin.h"
-#include "tests/support/FeedListing.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawProjectLock.h"
 #include "daw/window/DawComponent.h"
@@ -102,37 +101,4 @@ TEST_F (AppSessionConstruction, TheSettleCallClearsOnlyWhatLoadingMade)
     ASSERT_TRUE (settled (*named));
     EXPECT_TRUE (namedUndo.canUndo());
     EXPECT_EQ (namedUndo.getUndoDescription(), "Rename Track");
-}
-
-TEST_F (AppSessionConstruction, DroppedRidesAreSaidOnceWithTheirTracks)
-{
-    auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    ASSERT_TRUE (settled (*w));
-    auto& edit = *w->getEdit();
-    edit.ensureNumberOfAudioTracks (1);
-    te::getAudioTracks (edit)[0]->setName ("Vox");
-    w->trackedNodes = dawsession::insertTrackedNodes (edit, { "Vox" });
-
-    auto* vox = w->trackedNodes["Vox"];
-    auto* master = w->trackedNodes["master"];
-    ASSERT_NE (master, nullptr);
-    ASSERT_EQ (master->getOwnerTrack(), nullptr);
-    // In the edit's plug-in order (the master's first), the master's without a track.
-    vox->droppedRides = { "comp.ratio", "comp.attack", "eq.low_gain", "eq.high_gain", "gate.threshold", "duck.depth", "lfo 1" };
-    master->droppedRides = { "limiter.ceiling" };
-
-    w->sayRidesDroppedAtLoad();
-    qtest::pumpFor (20);
-
-    const auto expected = juce::String::fromUTF8 ("\xe2\x9a\xa0 ")
-        + "8 automation lane(s) or modulator(s) rode a control the re-fitted devices no longer have, and were left out: "
-          "limiter.ceiling, Vox: comp.ratio, Vox: comp.attack, Vox: eq.low_gain, Vox: eq.high_gain, Vox: gate.threshold and 2 more";
-    EXPECT_EQ (w->statusText, expected);
-    EXPECT_EQ (w->engineerPanel->feed.blocks.back().text, expected);
-    EXPECT_TRUE (vox->droppedRides.isEmpty() && master->droppedRides.isEmpty()) << "each drop is said once";
-
-    // Fewer than seven name them all.
-    EXPECT_EQ (DawComponent::ridesDroppedMessage ({ "limiter.ceiling" }),
-               "1 automation lane(s) or modulator(s) rode a control the re-fitted devices no longer have, and were left out: limiter.ceiling");
-    EXPECT_EQ (DawComponent::ridesDroppedMessage ({}), "");
 }

@@ -565,3 +565,45 @@ TEST_F (CoreExportRun, AnExportWhilePlayingSaysItStoppedPlayback)
     EXPECT_TRUE (runHost.lastLine().startsWith (juce::String::fromUTF8 ("exported \xe2\x86\x92 playing.wav"))) << runHost.lastLine();
     EXPECT_FALSE (transport.isPlaying()) << "the song's playback stopped for the render";
 }
+
+TEST_F (CoreExportRun, TheCleanEditHandedBackStaysCleanWhileOnlyThePutBackChangesIt)
+{
+    addWave (0, 0.0, 1.0);
+    session->save();
+    ASSERT_FALSE (edit().hasChangedSinceSaved());
+
+    exportRun().takeBorrow();
+    EXPECT_EQ (exportRun().settleUntilMs, 0u);
+    exportRun().putBack();
+    ASSERT_GT (exportRun().settleUntilMs, 0u);
+
+    // A late change that is no user edit is settled away ...
+    edit().markAsChanged();
+    exportRun().tickSettle();
+    EXPECT_FALSE (edit().hasChangedSinceSaved());
+    EXPECT_GT (exportRun().settleUntilMs, 0u);
+
+    // ... a user edit ends the settling and stays.
+    ++dawsession::userEditCount();
+    edit().markAsChanged();
+    exportRun().tickSettle();
+    EXPECT_TRUE (edit().hasChangedSinceSaved());
+    EXPECT_EQ (exportRun().settleUntilMs, 0u);
+
+    // A property written without undo or co-edit ends it too; the session's own clock ticks it.
+    session->save();
+    exportRun().takeBorrow();
+    exportRun().putBack();
+    ASSERT_GT (exportRun().settleUntilMs, 0u);
+    track (0).state.setProperty ("qtestPan", 0.25, nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return exportRun().settleUntilMs == 0; }, 5000));
+    EXPECT_TRUE (edit().hasChangedSinceSaved());
+
+    // Left alone, the settling ends once its time is up.
+    session->save();
+    exportRun().takeBorrow();
+    exportRun().putBack();
+    ASSERT_GT (exportRun().settleUntilMs, 0u);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return exportRun().settleUntilMs == 0; }, 3 * (int) dawcore::ExportRun::settleMs));
+    EXPECT_FALSE (edit().hasChangedSinceSaved());
+}

@@ -299,9 +299,14 @@ protected:
         const auto temp = te::EditFileOperations::getTempVersionOfEditFile (s->editFile());
         dawcore::autosave::writeTempVersion (*s, s->editFile());
         EXPECT_TRUE (qtest::pumpUntil ([&] { return temp.existsAsFile() && temp.getSize() > 0 && dawcore::autosave::settle (*s, 0, false); }, 10000));
+        juce::MemoryBlock written;
+        EXPECT_TRUE (temp.loadFileAsData (written));
         s->opening().lockWritten = false;   // a crash leaves its lock
         s.reset();
-        EXPECT_TRUE (temp.existsAsFile());
+
+        // A close lets go of its temporary version; a crash leaves it where it was.
+        EXPECT_FALSE (temp.existsAsFile());
+        EXPECT_TRUE (temp.replaceWithData (written.getData(), written.getSize()));
         return f;
     }
 };

@@ -1,5 +1,6 @@
 // Saving and the side files that keep the brain in step, on the edit alone: checkpoints,
 // owed co-edits, pending renames and kept freeze renders; and a session's failed write.
+#include "daw/core/export/ExportRun.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
@@ -184,4 +185,63 @@ TEST_F (CoreSavingSession, AFailedWriteNamesTheProjectFolder)
     EXPECT_EQ (host.lines[host.lines.size() - 1], expected);
     EXPECT_EQ (refused ("session.save"), expected) << "the command answers what the save said";
     EXPECT_TRUE (folder.getChildFile ("session.tracktionedit").isDirectory());
+}
+
+//==============================================================================
+namespace core_saving_tests
+{
+    /** A host that counts what a save asks of it. */
+    struct SaveHost : qtest::KeepingHost
+    {
+        void viewToEdit() override   { ++viewsWritten; }
+        void projectSaved() override { ++savesHeard; }
+
+        int viewsWritten = 0, savesHeard = 0;
+    };
+
+    class CoreSavingCheckpoint : public qtest::SessionTestWith<SaveHost>
+    {
+    };
+}
+
+TEST_F (CoreSavingCheckpoint, ASaveWritesTheEditAndTheBrainsCheckpointOrWaitsForAnExport)
+{
+    // The brain's chat of the main edit lives in the project folder.
+    EXPECT_EQ (session->brainFolder(), folder);
+    folder.getChildFile ("session.json").replaceWithText ("{\"s\":1}");
+    folder.getChildFile ("session.discard").replaceWithText ("declined\r\n");
+    session->declinedSave().declined = true;
+    session->brain().enqueue ("/api/mute?track=A");
+
+    ASSERT_TRUE (session->save());
+    EXPECT_EQ (host.lines[host.lines.size() - 1], "session saved");
+    EXPECT_EQ (host.viewsWritten, 1) << "what the host shows goes into the edit first";
+    EXPECT_EQ (host.savesHeard, 1);
+    EXPECT_FALSE (session->declinedSave().declined);
+    EXPECT_EQ (bytesOf (folder.getChildFile ("session.saved.json")), "{\"s\":1}");
+    EXPECT_EQ (bytesOf (folder.getChildFile ("session.saved.coedits.json")), R"(["/api/mute?track=A"])");
+    EXPECT_FALSE (folder.getChildFile ("session.discard").exists());
+    EXPECT_TRUE (folder.getChildFile ("session.tracktionedit").existsAsFile());
+    EXPECT_FALSE (session->errands().isRunning()) << "no flush starts while the brain link is down";
+    EXPECT_EQ (session->brain().queued(), juce::StringArray ("/api/mute?track=A")) << "the co-edit waits for the link";
+
+    // A flush on its way: the checkpoint is owed until it has landed.
+    session->brain().flushInFlight = true;
+    folder.getChildFile ("session.json").replaceWithText ("{\"s\":2}");
+    ASSERT_TRUE (session->save());
+    EXPECT_TRUE (session->brain().checkpointOwed.load());
+    EXPECT_EQ (bytesOf (folder.getChildFile ("session.saved.json")), "{\"s\":1}");
+    session->brain().flushInFlight = false;
+    session->brain().checkpointOwed = false;
+
+    // While an export holds the edit, the save waits for it and writes nothing yet.
+    const auto written = folder.getChildFile ("session.tracktionedit").getLastModificationTime();
+    session->exportRun().running = true;
+    EXPECT_TRUE (session->save());
+    EXPECT_TRUE (session->saveOwedAfterExport());
+    EXPECT_EQ (host.lines[host.lines.size() - 1], "saving when the export finishes");
+    EXPECT_EQ (host.viewsWritten, 2);
+    EXPECT_EQ (host.savesHeard, 2);
+    EXPECT_EQ (folder.getChildFile ("session.tracktionedit").getLastModificationTime(), written);
+    session->exportRun().running = false;
 }

@@ -175,3 +175,32 @@ TEST_F (CoreTakeCheck, TakesAlreadyOnDiskAreKnownOnceTheSessionIsOpen)
     reopen();
     EXPECT_EQ (session->knownTakes(), juce::StringArray (recorded.getFullPathName()));
 }
+
+TEST_F (CoreTakeCheck, EveryChannelWithASourceFollowsItsTakesWhileStopped)
+{
+    setTrackCount (3);
+    auto tracks = te::getAudioTracks (edit());
+    tracks[1]->setName ("bus:Takes");
+    tracks[2]->setName ("Keys");
+
+    const auto first = take ("first", qtest::audio::sine (220.0, 0.5f, 2.0, rate, 1));
+    const auto second = take ("second", qtest::audio::sine (330.0, 0.5f, 2.0, rate, 1));
+    const auto third = take ("third", qtest::audio::sine (440.0, 0.5f, 2.0, rate, 1));
+
+    // Each track's source is a take none of its clips plays; "Keys" has no source at all.
+    place (*tracks[0], second, 0.0, 1.0);
+    tracks[0]->state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
+    place (*tracks[1], third, 0.0, 1.0);
+    tracks[1]->state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
+    place (*tracks[2], third, 0.0, 1.0);
+
+    dawcore::takecheck::followPlayed (*session, host);
+    EXPECT_EQ (sourceOf (*tracks[0]), second.getFullPathName());
+    EXPECT_EQ (sourceOf (*tracks[1]), first.getFullPathName()) << "a bus is no channel of its own";
+    EXPECT_EQ (sourceOf (*tracks[2]), "") << "a track with no source gets none";
+    EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 second.wav 0"));
+
+    // A second look changes nothing.
+    dawcore::takecheck::followPlayed (*session, host);
+    EXPECT_EQ (host.replacedSources.size(), 1);
+}

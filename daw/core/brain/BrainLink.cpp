@@ -3,6 +3,7 @@
 #include "daw/core/brain/BrainLink.h"
 
 #include "daw/agent/SharedBrain.h"
+#include "daw/core/ProjectOps.h"
 #include "daw/core/Session.h"
 #include "engine/io/CheckedNumbers.h"
 #include "engine/io/OutsideText.h"
@@ -405,7 +406,7 @@ void BrainLink::flush (int limitMs)
     flushInFlight = false;
 
     if (checkpointOwed.exchange (false))
-        onMessageThread ([] (BrainLink& l) { l.session.host().savedCheckpointOwed(); });
+        onMessageThread ([] (BrainLink& l) { projectops::markSavedCheckpoint (l.session); });
 }
 
 void BrainLink::putBackInFront (juce::StringArray strings, std::vector<dawsession::CoeditSent> records)

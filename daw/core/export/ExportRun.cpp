@@ -225,6 +225,9 @@ void ExportRun::takeBorrow()
 
     cleanAtStart = ! edit->hasChangedSinceSaved();
     userEditsAtStart = dawsession::userEditCount().load();
+
+    // A borrow taken ends the settling of an earlier hand-back.
+    settleUntilMs = 0;
     session.host().exportBorrowTaken();
 
     dawexport::takeBorrow (*edit, borrow);
@@ -282,7 +285,10 @@ void ExportRun::putBack()
         return;
 
     if (cleanAtStart)
+    {
+        noteHandedBack();
         session.host().exportHandedBack();
+    }
 
     // The owed save is written now, with the edit as the user left it: the run still
     // counts as running for a moment, so the save is let through explicitly.

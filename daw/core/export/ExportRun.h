@@ -100,6 +100,23 @@ namespace dawcore
         /** A copy of the master's chain description; void when it has none. */
         juce::var masterChainDescription() const;
 
+        //==============================================================================
+        // The settling after a put-back (daw/core/export/ExportSettle.cpp); message thread
+        /** How long after a put-back a clean edit is kept clean, in milliseconds. */
+        static constexpr juce::uint32 settleMs = 2500;
+        /** The edit was clean when the borrow was taken and is handed back: for `settleMs` on
+            the host's clock what the hand-back changes is counted before the edit's version now. */
+        void noteHandedBack();
+        /** One tick of the settling: any change since the hand-back (a user step, a co-edit, or
+            one that counts neither, such as a property written without undo) ends it and stays;
+            else the hand-back's own late updates are dispatched and the edit counts as clean
+            again. It ends once its time is up. Nothing while none settles. */
+        void tickSettle();
+        /** When the settling ends on the host's clock (0: none settles), and the edit's version
+            it compares with. */
+        juce::uint32 settleUntilMs = 0;
+        juce::int64 versionAtSettle = 0;
+
     private:
         class Worker;
 

@@ -4,6 +4,7 @@
 #include "daw/core/brain/AfterTurn.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 
 namespace dawcore
 {
@@ -18,5 +19,6 @@ void SessionClock::tick()
     autosave::tick (session, session.editFile(), tickSpan);
     session.watchLostAudio();
     afterturn::tick (session, tickSpan);
+    session.exportRun().tickSettle();
 }
 }

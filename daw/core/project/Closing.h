@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace dawcore
+{
+    class Session;
+
+    /** What a session leaves behind as it closes, for the session window and a session with no
+        window alike (daw/core/project/Closing.cpp). Message thread. */
+    namespace closing
+    {
+        /** What the brain has not heard yet waits in the open edit's brain folder for the next
+            opening: the track renames (`dawsession::parkPendingRenames`) and the co-edits
+            (`BrainLink::parkQueued`). Nothing is written into a scratch folder. */
+        void parkUnheard (Session& session);
+
+        /** The temporary version of the edit file goes once its write has landed, unless another
+            live copy held the project when it was opened (that copy may still need it).
+            Nothing for no file. */
+        void dropTempVersion (Session& session, const juce::File& editFile);
+
+        /** The close of a session no window holds, its errands stopped: what the brain has not
+            heard parked, or, when the user's "Don't Save" still stands (`discard`), the brain's
+            unsaved chat declined instead; then the temporary version dropped. */
+        void finish (Session& session, bool discard);
+    }
+}
