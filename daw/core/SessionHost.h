@@ -1052,6 +1052,17 @@ namespace dawcore
         /** Pastes the track clipboard as new tracks the host's way (another project's tracks
             through the brain's import): the reply; none when the host has no way. */
         virtual std::optional<juce::var> pasteTracks() { return std::nullopt; }
+
+        //==============================================================================
+        // The brain's command entry (daw/core/brain/BrainEntry.h).
+        /** Builds a fresh snapshot the host's way (its views' choices in it), stamps it, stores
+            it for the brain and pushes it reliably: true when the host did; false leaves it to
+            the session (Session::snapshot). */
+        virtual bool pushFreshSnapshot() { return false; }
+
+        /** The host can put a question to the user now (`ask` reaches someone): a brain's
+            command that needs the user's yes is asked; else it is refused. */
+        virtual bool asksTheUser() const { return false; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */
