@@ -251,3 +251,45 @@ TEST_F (CoreBrainEntry, ARenameCarriesWhatTheSessionHoldsForTheBrain)
     EXPECT_EQ (text (reply["renames"]), R"([{"old": "Audio 1", "new": "Drums"}])");
     EXPECT_TRUE (dawcore::brainentry::takePendingRenames (*session).isVoid()) << "taken once";
 }
+
+TEST_F (CoreBrainEntry, ARoutingPayloadKeepsTheUsersLimiterTailAndIsAnsweredAfterASnapshot)
+{
+    useScript (R"({"methods":{"chat":{"steps":[
+        {"daw_request":"routing.apply","args":{"command":"device.add","asked":{"track":"master","type":"comp"},
+            "chains":{"master":{"entries":[{"type":"comp","uid":"c1"},{"type":"gain","uid":"g","gain_db":6}]}}}}
+    ]}}})");
+
+    auto* master = dawcore::chainFor (*session, "master");
+    ASSERT_NE (master, nullptr);
+    master->setChain (juce::JSON::parse (R"({"entries":[{"type":"eq","uid":"e"},{"type":"limiter","uid":"l"},{"type":"gain","uid":"g","gain_db":-1}]})"));
+
+    runErrandToEnd ("chat");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return replyTo (1).isObject(); }, 5000));
+    EXPECT_EQ (text (replyTo (1)), R"({"ok": true})");
+
+    // The brain's comp is applied in front of the user's limiter and fader, which stay as they were.
+    const auto entries = master->getChainVar()["entries"];
+    ASSERT_TRUE (entries.isArray()) << text (master->getChainVar());
+    juce::StringArray uids;
+    for (auto& e : *entries.getArray())
+        uids.add (e["uid"].toString());
+    EXPECT_EQ (uids.joinIntoString (","), "c1,l,g");
+    EXPECT_DOUBLE_EQ ((double) entries[2]["gain_db"], -1.0);
+
+    // A snapshot of the applied chain went to the brain before the answer.
+    juce::var lastState;
+    bool replied = false;
+    for (const auto& line : received())
+    {
+        if (line.hasProperty ("daw_reply") && (int) line["daw_reply"] == 1)
+        {
+            replied = true;
+            break;
+        }
+        if (line["method"].toString() == "edit_state")
+            lastState = line["params"];
+    }
+    ASSERT_TRUE (replied);
+    ASSERT_TRUE (lastState.isObject());
+    EXPECT_TRUE (text (lastState["master"]).contains ("\"comp\"")) << text (lastState["master"]);
+}
