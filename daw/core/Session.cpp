@@ -30,6 +30,7 @@
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/session/DawUIBehaviour.h"
+#include "daw/content/SamplePacks.h"
 #include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotRecordCache.h"
 
@@ -321,6 +322,10 @@ juce::var Session::snapshot()
     snapshotparts::appendDeckWait (*this, snapshot);
     snapshotparts::appendMixSum (*this, snapshot);
     snapshotparts::appendKey (*this, snapshot);
+
+    // The sample packs the assistant may pick from are the program's, whatever shows the session.
+    if (auto* out = snapshot.getDynamicObject())
+        out->setProperty ("sample_packs", samplepacks::snapshotVar());
 
     // A MIDI learn that waits is the session's, not a view's.
     if (const auto learn = learnWait.listening(); learn.isObject() && snapshot.isObject())

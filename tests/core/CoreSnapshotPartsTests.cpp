@@ -2,6 +2,7 @@
 // a build's stamp, and the mix sum, the deck's waiting launch and the project's key that a
 // session on its own reports as the window does.
 #include "daw/agent/ChatSessions.h"
+#include "daw/content/SamplePacks.h"
 #include "daw/core/SnapshotParts.h"
 #include "daw/snapshot/ClipQueries.h"
 #include "tests/support/CoreSessionFixture.h"
@@ -147,4 +148,18 @@ TEST_F (CoreSnapshotParts, AClipsAddressIsItsTrackAndItsIndexThere)
     ASSERT_TRUE (dawsession::clipAddress (edit, second.get(), name, index));
     EXPECT_EQ (name, "Keys");
     EXPECT_EQ (index, 1);
+}
+
+TEST_F (CoreSnapshotParts, TheSessionsSnapshotListsTheSamplePacksAsTheWindowsDoes)
+{
+    for (const auto* name : { "Kit B", "Kit A" })
+        ASSERT_EQ (samplepacks::create (name, "made by the test"), "");
+
+    // The pack commands read the listing afresh; the snapshot names what they listed.
+    const auto listed = ok ("pack.list");
+    ASSERT_EQ ((int) listed["total"], 2) << juce::JSON::toString (listed);
+
+    const auto packs = session->snapshot()["sample_packs"];
+    EXPECT_EQ (juce::JSON::toString (packs["list"], true), R"(["Kit A", "Kit B"])");
+    EXPECT_FALSE (packs.hasProperty ("total"));
 }
