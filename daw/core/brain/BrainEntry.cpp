@@ -15,6 +15,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/SnapshotPush.h"
 #include "daw/core/brain/EngineFacts.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawClipOrder.h"
@@ -342,6 +343,18 @@ namespace
             turnsOf.gate.note (e->getUndoManager());
 
         turnsOf.active() = false;
+
+        // An export answers once its files are written: the request waits for the run's reply.
+        if (const auto deferred = result.getProperty ("deferred", {}); deferred.isBool() && (bool) deferred)
+        {
+            session.exportRun().answerWaiting = [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore,
+                                                 coeditsAfter, reply] (const juce::var& outcome)
+            {
+                if (auto* s = weak.get(); s != nullptr && reply != nullptr)
+                    reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
+            };
+            return;
+        }
 
         if (reply != nullptr)
             reply (completeReply (session, key, args, result, coeditsBefore, coeditsAfter));
