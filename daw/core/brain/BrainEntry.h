@@ -81,9 +81,10 @@ namespace dawcore
             kept, answered after a fresh snapshot) and coedits.take answered at once; any
             other key guarded (`refusal`), then joining the turn's undo step, then, when it
             needs the user's yes, put to the host (`SessionHost::asksTheUser`, else refused as
-            having no window to ask in; "confirm_only" answers the yes alone), run by key
-            and answered with `completeReply`. `requestNumber` is the daw_request's id, which
-            a question acknowledges first. Message thread. */
+            having no window to ask in; "confirm_only" answers the yes alone), run by key (a
+            chat turn's live moves joining its step) and answered with `completeReply`, an
+            export once its files are written (ExportRun::answerWaiting). `requestNumber` is
+            the daw_request's id, which a question acknowledges first. Message thread. */
         void answer (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
     }
 }
