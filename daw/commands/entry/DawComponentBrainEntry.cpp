@@ -275,38 +275,22 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     const auto& args = request.args;
     const auto* row = dawcmd::specForId (request.id);
 
-    // The guards, in order; the first that refuses answers.
-    const auto refusal = dawcore::brainentry::refusal (*session, request.id, key, args);
+    // The guards, the turn's undo step and the user's yes, as the session admits a request.
+    const auto admitted = dawcore::brainentry::admit (*session, request.id, key, args, request.turn);
+    const bool confirmOnly = admitted.confirmOnly;
 
-    if (refusal.isNotEmpty())
+    if (admitted.refusal.isNotEmpty())
     {
-        refuseBrainCommand (request, refusal);
+        refuseBrainCommand (request, admitted.refusal);
         return;
     }
 
-    // The agent's turn: its commands join one undo step.
-    if (auto* e = getEdit())
-        turnGate.begin (e->getUndoManager(), request.turn, key);
-    else
-        session->turns().active() = request.turn != 0;
-
-    const bool ask = dawcore::brainentry::needsYes (*session, key, args);
-    const bool confirmOnly = (bool) args.getProperty ("confirm_only", false);
-
-    if (confirmOnly && ! ask)
-    {
-        session->turns().active() = false;
-        refuseBrainCommand (request, "confirm_only is for a command that needs the user's yes; '" + key + "' does not");
-        return;
-    }
-
-    if (! ask)
+    if (! admitted.ask)
     {
         performBrainCommand (request);
         return;
     }
 
-    session->turns().active() = false;
     auto* top = getTopLevelComponent();
 
     if (top == nullptr || ! top->isShowing())

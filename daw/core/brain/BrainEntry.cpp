@@ -121,6 +121,35 @@ bool needsYes (Session& session, const juce::String& key, const juce::var& args)
         && ! dawcmd::exportRunsUnasked (key, args, detail::brainFolder (session), session.folder(), dawprefs::live().exportStems);
 }
 
+Admission admit (Session& session, int commandId, const juce::String& key, const juce::var& args, int turn)
+{
+    Admission admitted;
+    admitted.refusal = refusal (session, commandId, key, args);
+
+    if (admitted.refusal.isNotEmpty())
+        return admitted;
+
+    // The agent's turn: its commands join one undo step.
+    auto& turnsOf = session.turns();
+
+    if (auto* e = session.edit())
+        turnsOf.gate.begin (e->getUndoManager(), turn, key);
+    else
+        turnsOf.active() = turn != 0;
+
+    admitted.ask = needsYes (session, key, args);
+    admitted.confirmOnly = (bool) args.getProperty ("confirm_only", false);
+
+    if (admitted.confirmOnly && ! admitted.ask)
+        admitted.refusal = "confirm_only is for a command that needs the user's yes; '" + key + "' does not";
+
+    // Nothing runs while the user is asked (or when refused): the turn's flag is down.
+    if (admitted.ask || admitted.refusal.isNotEmpty())
+        turnsOf.active() = false;
+
+    return admitted;
+}
+
 //==============================================================================
 void takeSendsNotPlacedInto (Session& session, juce::var& reply)
 {
@@ -422,38 +451,21 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     const auto args = dawcmd::expandHome (rawArgs);
     const int id = dawcmd::idForKey (key);
+    const auto admitted = admit (session, id, key, args, turn);
+    const bool confirmOnly = admitted.confirmOnly;
 
-    if (const auto text = refusal (session, id, key, args); text.isNotEmpty())
+    if (admitted.refusal.isNotEmpty())
     {
-        refuse (reply, text);
+        refuse (reply, admitted.refusal);
         return;
     }
 
-    // The agent's turn: its commands join one undo step.
-    auto& turnsOf = session.turns();
-
-    if (auto* e = session.edit())
-        turnsOf.gate.begin (e->getUndoManager(), turn, key);
-    else
-        turnsOf.active() = turn != 0;
-
-    const bool ask = needsYes (session, key, args);
-    const bool confirmOnly = (bool) args.getProperty ("confirm_only", false);
-
-    if (confirmOnly && ! ask)
-    {
-        turnsOf.active() = false;
-        refuse (reply, "confirm_only is for a command that needs the user's yes; '" + key + "' does not");
-        return;
-    }
-
-    if (! ask)
+    if (! admitted.ask)
     {
         perform (session, key, args, turn, reply);
         return;
     }
 
-    turnsOf.active() = false;
     auto& host = session.host();
 
     if (! host.asksTheUser())

@@ -24,6 +24,20 @@ namespace dawcore
             project's folders and the user's export folder. Empty when it may run. */
         juce::String refusal (Session&, int commandId, const juce::String& key, const juce::var& args);
 
+        /** What a command request meets before it runs: `refusal` (the guards, or
+            "confirm_only" on a command that needs no yes) answers it; else the command joins
+            the turn's undo step (the session's turn flag raised while it runs) and, when it
+            needs the user's yes (`ask`, the flag lowered again while the user is asked),
+            `confirmOnly` says the yes alone is asked for. */
+        struct Admission
+        {
+            juce::String refusal;
+            bool ask = false, confirmOnly = false;
+        };
+
+        /** The guards, the turn's undo step and the user's yes, in that order. */
+        Admission admit (Session&, int commandId, const juce::String& key, const juce::var& args, int turn);
+
         /** The master chain as the guards read it (the user's limiter and what follows it);
             void without one. */
         juce::var masterChain (Session&);
