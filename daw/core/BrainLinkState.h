@@ -37,6 +37,9 @@ namespace dawcore
         juce::CriticalSection snapshotLock;
         /** The last edit snapshot built (guarded by snapshotLock). */
         juce::var storedEditSnapshot;
+        /** The counter every snapshot build draws its "seq" from (message thread); it only
+            grows. */
+        int snapshotSeq = 0;
         /** Session-timer counts: ticks towards the automatic readout (-1 once started) and
             towards the co-edit flush errand. */
         int autoReadoutTicks = 0, coeditFlushTicks = 0;

@@ -34,7 +34,9 @@
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/session/DawUIBehaviour.h"
+#include "daw/content/SamplePacks.h"
 #include "daw/snapshot/EditSnapshot.h"
+#include "daw/snapshot/SnapshotRecordCache.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -339,13 +341,23 @@ juce::var Session::snapshot()
         return {};
 
     // The channels' devices are read from their chains, as the brain reads a window's.
+    // The track records are kept from one build to the next, as the window's are.
+    if (snapshotRecordCache == nullptr)
+        snapshotRecordCache = std::make_shared<snapshotcache::RecordCache>();
+
     auto snapshot = editsnapshot::snapshot (*e, nullptr, &mixapply::chainNodes (*this), libraryProject.get(), false, false, false, false,
                                             {}, {}, false, false,
-                                            false, false, false, false, false, false, false, false, 0, 0, 1, false, false);
+                                            false, false, false, false, false, false, false, false, 0, 0, 1, false, false,
+                                            snapshotRecordCache.get());
 
     // What the session holds beside the edit: a quantised launch that waits, the mix sum.
     snapshotparts::appendDeckWait (*this, snapshot);
     snapshotparts::appendMixSum (*this, snapshot);
+    snapshotparts::appendKey (*this, snapshot);
+
+    // The sample packs the assistant may pick from are the program's, whatever shows the session.
+    if (auto* out = snapshot.getDynamicObject())
+        out->setProperty ("sample_packs", samplepacks::snapshotVar());
 
     // A MIDI learn that waits is the session's, not a view's.
     if (const auto learn = learnWait.listening(); learn.isObject() && snapshot.isObject())

@@ -56,6 +56,7 @@
 namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; class EditFileOperations; class Engine; class SelectionManager; }
 
 namespace oscbridge { class OscBridge; }
+namespace snapshotcache { class RecordCache; }
 
 namespace dawcore
 {
@@ -317,6 +318,13 @@ namespace dawcore
         /** The transport's live tempo gesture (daw/core/TempoGesture.h). */
         TempoGesture& tempoGesture() noexcept                   { return tempoGestureState; }
 
+        //==============================================================================
+        // The snapshot the brain reads (daw/core/SnapshotPush.h, daw/core/brain/BrainEntry.h).
+        /** The track records kept from one snapshot build to the next (the session's and the
+            session window's builds alike); made by the first build. Replaced by an empty one,
+            every record is built again. */
+        std::shared_ptr<snapshotcache::RecordCache>& snapshotRecords() noexcept   { return snapshotRecordCache; }
+
         /** Tests: told of each command `run` is asked to run (key and arguments), and may
             answer one instead of running it. */
         std::function<void (const juce::String& key, const juce::var& args)> onCommandSeen;
@@ -551,6 +559,7 @@ namespace dawcore
         /** Last: a run still going stops before the rest of the session goes. */
         std::unique_ptr<ExportRun> exportRunState;
         std::unique_ptr<PluginScan> pluginScanHeld;
+        std::shared_ptr<snapshotcache::RecordCache> snapshotRecordCache;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (Session)
         JUCE_DECLARE_NON_COPYABLE (Session)

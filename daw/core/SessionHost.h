@@ -1111,6 +1111,17 @@ namespace dawcore
         virtual void projectSaved() {}
         /** The brain folder of the edit the host shows; none: the session's own reckoning. */
         virtual juce::File brainFolder() const { return {}; }
+
+        //==============================================================================
+        // The brain's command entry (daw/core/brain/BrainEntry.h).
+        /** Builds a fresh snapshot the host's way (its views' choices in it), stamps it, stores
+            it for the brain and pushes it reliably: true when the host did; false leaves it to
+            the session (Session::snapshot). */
+        virtual bool pushFreshSnapshot() { return false; }
+
+        /** The host can put a question to the user now (`ask` reaches someone): a brain's
+            command that needs the user's yes is asked; else it is refused. */
+        virtual bool asksTheUser() const { return false; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

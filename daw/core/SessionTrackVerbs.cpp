@@ -4,6 +4,7 @@
 #include "daw/core/ChainNodes.h"
 #include "daw/core/Session.h"
 #include "daw/core/ShownRefusal.h"
+#include "daw/core/brain/BrainEntry.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawBlankTrack.h"
@@ -132,6 +133,9 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
     // Its chain node and the devices keyed to it follow the new name.
     chainnodes::followRename (*this, oldName, name);
     hostRef.trackRenamed (*lane, oldName);
+    // What the session holds for the brain follows; the session window carries it as it shows the rename.
+    if (! isHeldByWindow())
+        brainentry::carryRename (*this, oldName, name);
     // (A host that keeps the selection has already carried it; nothing is left to change then.)
     dawcore::followRename (trackSelection, oldName, name);
     hostRef.statusNow ("renamed to " + name);

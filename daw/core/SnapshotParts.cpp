@@ -1,11 +1,14 @@
-// The session's parts of the edit snapshot: the build's stamp, the mix sum, the deck's wait and
-// the chat sessions.
+// The session's parts of the edit snapshot: the build's stamp, the mix sum, the deck's wait,
+// the chat sessions and the project's key.
 #include "daw/core/SnapshotParts.h"
 
 #include "daw/agent/ChatSessions.h"
 #include "daw/core/Session.h"
 #include "daw/session/DawUndoSteps.h"
 #include "daw/snapshot/EditSnapshot.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/tempo/PitchSequence.h"
 
 namespace dawcore
 {
@@ -77,6 +80,50 @@ juce::var chatSessions (const juce::Array<chatsessions::Meta, juce::DummyCritica
 
     result->setProperty ("list", list);
     return juce::var (result);
+}
+
+juce::String projectKeyText (const tracktion::engine::Edit& edit)
+{
+    if (edit.pitchSequence.getNumPitches() == 0)
+        return {};
+
+    const auto& first = *edit.pitchSequence.getPitch (0);
+    const int pitchClass = ((first.getPitch() % 12) + 12) % 12;
+
+    if (pitchClass == 0 && first.getScale() == tracktion::engine::Scale::major && edit.pitchSequence.getNumPitches() == 1)
+        return {};
+
+    static const char* const tonics[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    auto scale = tracktion::engine::Scale::getNameForType (first.getScale()).toLowerCase();
+
+    if (scale.length() >= 4)
+        scale = scale.substring (0, 3);
+
+    return juce::String (tonics[pitchClass]) + " " + scale;
+}
+
+juce::var keyVar (const juce::String& setKey, const juce::String& detected)
+{
+    const bool useDetected = detected.isNotEmpty() && setKey.isEmpty();
+    auto* key = new juce::DynamicObject();
+    key->setProperty ("shown", useDetected ? detected : setKey.isNotEmpty() ? setKey : juce::String ("-"));
+    key->setProperty ("source", useDetected ? "detected" : setKey.isEmpty() ? "none" : "set");
+
+    if (! useDetected && detected.isNotEmpty() && detected != setKey)
+        key->setProperty ("detected", detected);
+
+    return juce::var (key);
+}
+
+void appendKey (Session& session, juce::var& snapshot)
+{
+    auto* obj = snapshot.getDynamicObject();
+    auto* edit = session.edit();
+
+    if (obj == nullptr || edit == nullptr)
+        return;
+
+    obj->setProperty ("key", keyVar (projectKeyText (*edit), session.mixResults().readoutKeyText));
 }
 }
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 namespace chatsessions { struct Meta; }
+namespace tracktion::engine { class Edit; }
 
 namespace dawcore
 {
@@ -26,5 +27,15 @@ namespace dawcore
             there are more. */
         juce::var chatSessions (const juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0>& metas,
                                 const juce::String& activeId);
+
+        /** The project's key as the transport shows it ("A min"): the edit's first pitch, its
+            scale cut to three letters; empty for no pitch or for the default C major alone. */
+        juce::String projectKeyText (const tracktion::engine::Edit&);
+        /** The snapshot's "key" object: what is shown ("-" for none), its "source" ("set",
+            "detected" or "none") and the key the readout detected when it differs from the
+            set one; a detected key stands in only while none is set. */
+        juce::var keyVar (const juce::String& setKey, const juce::String& detected);
+        /** The snapshot's "key" from the edit and the brain's readout (`mixResults`). */
+        void appendKey (Session&, juce::var& snapshot);
     }
 }

@@ -4,6 +4,7 @@
 #include "daw/session/DawTrackVerbs.h"
 
 #include "daw/app/StoredIds.h"
+#include "daw/core/brain/BrainEntry.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -21,46 +22,10 @@
 
 namespace te = tracktion::engine;
 
-namespace track_rename_detail
-{
-    /** In "a&stem=X&b" and "...stem=X" the escaped name X becomes the new one; longer names
-        that merely start with X are left alone. */
-    juce::String coeditRenamed (juce::String url, const juce::String& key, const juce::String& oldEscaped,
-                                const juce::String& newEscaped)
-    {
-        url = url.replace (key + oldEscaped + "&", key + newEscaped + "&");
-
-        if (url.endsWith (key + oldEscaped))
-            url = url.dropLastCharacters (oldEscaped.length()) + newEscaped;
-
-        return url;
-    }
-}
-
 void dawsession::carryRenameOutsideEdit (DawComponent& window, const juce::String& oldName, const juce::String& newName)
 {
-    if (const int held = window.brainStemNames.indexOf (oldName); held >= 0)
-        window.brainStemNames.set (held, newName);
-
-    {
-        const juce::ScopedLock sl (window.registerLock);
-
-        for (auto& job : window.registerQueue)
-        {
-            auto lines = juce::StringArray::fromLines (job);
-
-            if (lines.size() >= 2 && lines[1] == oldName)
-                lines.set (1, newName);
-
-            if (lines.size() >= 4 && lines[3] == oldName)
-                lines.set (3, newName);
-
-            job = lines.joinIntoString ("\n");
-        }
-    }
-
-    window.queueTrackRename (oldName, newName);
-    window.renameInCoedits (oldName, newName);
+    // What the session holds for the brain follows (daw/core/brain/BrainEntry.h), then the window's own.
+    dawcore::brainentry::carryRename (window.getSession(), oldName, newName);
     dawsession::carryLaneStateOutsideEdit (window, oldName, newName);
 }
 
@@ -133,13 +98,7 @@ void dawsession::carryLaneStateOutsideEdit (DawComponent& window, const juce::St
 
 void DawComponent::renameInCoedits (const juce::String& oldName, const juce::String& newName)
 {
-    const auto oldEscaped = juce::URL::addEscapeChars (oldName, true);
-    const auto newEscaped = juce::URL::addEscapeChars (newName, true);
-    const juce::ScopedLock sl (coeditLock);
-
-    for (auto& url : coeditQueue)
-        for (auto* key : { "stem=", "source=" })
-            url = track_rename_detail::coeditRenamed (url, key, oldEscaped, newEscaped);
+    dawcore::brainentry::renameInCoedits (*session, oldName, newName);
 }
 
 juce::String dawsession::renameTrack (DawComponent& window, const juce::String& oldName, const juce::String& asked, juce::var* reply)

@@ -4,6 +4,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
 #include "engine/model/Track.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/ClipIdentifiers.h"
@@ -274,5 +275,25 @@ namespace dawsession
         }
 
         return result;
+    }
+
+    bool clipAddress (const tracktion::engine::Edit& edit, tracktion::engine::Clip* clip, juce::String& trackName, int& index)
+    {
+        if (clip == nullptr)
+            return false;
+
+        for (auto* t : tracktion::engine::getAudioTracks (edit))
+        {
+            const int i = t->getClips().indexOf (clip);
+
+            if (i >= 0)
+            {
+                trackName = t->getName();
+                index = i;
+                return true;
+            }
+        }
+
+        return false;
     }
 }

@@ -11,6 +11,7 @@ class AudioClipBase;
 class MidiClip;
 class StepClip;
 class AudioTrack;
+class Edit;
 }
 
 /** Read-only questions about clips that the edit snapshot, the arrangement view, the
@@ -82,4 +83,8 @@ namespace dawsession
 
     /** The rows of this step clip's pattern 0 that have a step on. */
     std::vector<StepChannelInfo> stepPattern (const tracktion::engine::StepClip&);
+
+    /** Where the clip is as the commands name it: its audio track's name and its index there.
+        False (and both left as they were) for a null clip or one on no audio track of the edit. */
+    bool clipAddress (const tracktion::engine::Edit&, tracktion::engine::Clip*, juce::String& trackName, int& index);
 }

@@ -1,13 +1,15 @@
 // The session window's edit snapshot: building it with the window's appenders (the stamp and
-// the parts the session holds are the core's: daw/core/SnapshotParts.h), the "seq" counter,
-// the stored copy and the session timer's push.
+// the parts the session holds are the core's: daw/core/SnapshotParts.h; its store, the push
+// and the timer's quiet time are the core's too: daw/core/SnapshotPush.h).
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/core/SnapshotParts.h"
+#include "daw/core/SnapshotPush.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
+#include "daw/snapshot/ClipQueries.h"
 #include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotRecordCache.h"
 
@@ -71,28 +73,12 @@ juce::var DawComponent::buildEditSnapshot (bool fresh)
 
 void DawComponent::pushFreshEditSnapshot()
 {
-    if (edit == nullptr)
-        return;
-
-    storeEditSnapshot (buildEditSnapshot (true));
-    freshSnapshotOwed = false;
-
-    // Reliable: a command's reply names this snapshot's "seq" and must not overtake it.
-    if (brain.isConnected())
-        pushEditSnapshot (true);
+    dawcore::snapshotpush::pushFresh (*session, [this] (bool fresh) { return buildEditSnapshot (fresh); });
 }
 
 void DawComponent::refreshStoredSnapshotIfBehind()
 {
-    if (edit == nullptr)
-        return;
-
-    if (const auto version = editVersion(); version != snapshotSeenVersion || freshSnapshotOwed.load())
-    {
-        snapshotSeenVersion = version;
-        freshSnapshotOwed = false;
-        storeEditSnapshot (buildEditSnapshot (false));
-    }
+    dawcore::snapshotpush::refreshIfBehind (*session, [this] (bool fresh) { return buildEditSnapshot (fresh); });
 }
 
 void DawComponent::markSnapshotOwed (bool stamp)
@@ -103,42 +89,12 @@ void DawComponent::markSnapshotOwed (bool stamp)
 
 void DawComponent::tickEditSnapshot()
 {
-    // The tree version (and the edit watcher, which stamps on its own): any change of the
-    // edit's tree restarts the quiet time.
-    if (edit != nullptr)
+    // The timer's build reads the command list as the agent may use it.
+    dawcore::snapshotpush::tick (*session, [this] (bool fresh)
     {
-        if (const auto version = editVersion(); version != snapshotSeenVersion)
-        {
-            snapshotSeenVersion = version;
-            markSnapshotOwed (true);
-        }
-    }
-
-    if (edit != nullptr && freshSnapshotOwed.load()
-         && nowMs() - snapshotStampMs >= static_cast<juce::uint32> (snapshotQuietMs))
-    {
-        freshSnapshotOwed = false;
-        const bool wasBuilding = buildingSnapshot;
-        buildingSnapshot = true;
-        storeEditSnapshot (buildEditSnapshot (false));
-
-        // Not ready: the build is kept for later; a push that could not go is owed.
-        if (brainUp.load())
-            pushEditSnapshot (false);
-
-        buildingSnapshot = wasBuilding;
-        return;
-    }
-
-    // An unwritten tail goes first; a skipped push is sent again from a fresh build.
-    if (! brainUp.load())
-        return;
-
-    if (brain.pushTailPending.load() && ! brain.flushTail (0))
-        return;
-
-    if (editStateOwed.load())
-        pushEditSnapshot (false);
+        dawcomponent_snapshot_detail::FlagRestore timerBuild (buildingSnapshot, true);
+        return buildEditSnapshot (fresh);
+    }, nowMs());
 }
 
 tracktion::engine::AudioTrack* DawComponent::trackByExactName (const juce::String& name) const
@@ -234,22 +190,7 @@ juce::var DawComponent::computerKeyboardVar() const
 
 bool DawComponent::clipAddress (tracktion::engine::Clip* clip, juce::String& trackName, int& index) const
 {
-    if (clip == nullptr || edit == nullptr)
-        return false;
-
-    for (auto* t : tracktion::engine::getAudioTracks (*edit))
-    {
-        const int i = t->getClips().indexOf (clip);
-
-        if (i >= 0)
-        {
-            trackName = t->getName();
-            index = i;
-            return true;
-        }
-    }
-
-    return false;
+    return edit != nullptr && dawsession::clipAddress (*edit, clip, trackName, index);
 }
 
 std::map<juce::String, juce::var> DawComponent::snapshotLiveChains()

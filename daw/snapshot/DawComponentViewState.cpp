@@ -3,6 +3,7 @@
 
 #include "daw/window/DawComponent.h"
 #include "daw/remote/OscBridge.h"
+#include "daw/core/SnapshotParts.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/content/FileBrowserPanel.h"
@@ -13,7 +14,6 @@
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/Track.h"
-#include "engine/model/tempo/PitchSequence.h"
 #include "engine/plugins/FourOscPlugin.h"
 
 namespace dawcomponent_view_state_detail
@@ -30,40 +30,11 @@ namespace dawcomponent_view_state_detail
 
         return list;
     }
-
-    /** The "key" object: a detected key stands in only while none is set. */
-    juce::var keyVar (const juce::String& setKey, const juce::String& detected)
-    {
-        const bool useDetected = detected.isNotEmpty() && setKey.isEmpty();
-        auto* key = new juce::DynamicObject();
-        key->setProperty ("shown", useDetected ? detected : setKey.isNotEmpty() ? setKey : juce::String ("-"));
-        key->setProperty ("source", useDetected ? "detected" : setKey.isEmpty() ? "none" : "set");
-
-        if (! useDetected && detected.isNotEmpty() && detected != setKey)
-            key->setProperty ("detected", detected);
-
-        return juce::var (key);
-    }
 }
 
 juce::String DawComponent::projectKeyText() const
 {
-    if (edit == nullptr || edit->pitchSequence.getNumPitches() == 0)
-        return {};
-
-    const auto& first = *edit->pitchSequence.getPitch (0);
-    const int pitchClass = ((first.getPitch() % 12) + 12) % 12;
-
-    if (pitchClass == 0 && first.getScale() == tracktion::engine::Scale::major && edit->pitchSequence.getNumPitches() == 1)
-        return {};
-
-    static const char* const tonics[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    auto scale = tracktion::engine::Scale::getNameForType (first.getScale()).toLowerCase();
-
-    if (scale.length() >= 4)
-        scale = scale.substring (0, 3);
-
-    return juce::String (tonics[pitchClass]) + " " + scale;
+    return edit != nullptr ? dawcore::snapshotparts::projectKeyText (*edit) : juce::String();
 }
 
 juce::String DawComponent::panelsHiddenForSpace (bool spoken) const
@@ -119,7 +90,7 @@ juce::var DawComponent::viewChoices() const
     auto* obj = new juce::DynamicObject();
     const juce::var choices (obj);
 
-    obj->setProperty ("key", keyVar (projectKeyText(), readoutKeyText));
+    obj->setProperty ("key", dawcore::snapshotparts::keyVar (projectKeyText(), readoutKeyText));
     obj->setProperty ("engineer_open", chatShown && ! chatHiddenForSpace);
     obj->setProperty ("launcher_open", launcherShown && ! launcherHiddenForSpace);
     obj->setProperty ("session_rail_open", sessionRailShown);

@@ -930,9 +930,9 @@ public:
         window (agent-view flag set) and with the mix-sum reading; the session timer's own
         builds are not fresh. Every build takes the next "seq". Void without an edit. */
     juce::var buildEditSnapshot (bool fresh);
-    /** The track records kept from one snapshot of the edit to the next; made by the first
-        build. Cleared, every record is built again. */
-    std::shared_ptr<snapshotcache::RecordCache> snapshotRecords;
+    /** The track records kept from one snapshot of the edit to the next: the session's
+        (made by the first build). Replaced by an empty one, every record is built again. */
+    std::shared_ptr<snapshotcache::RecordCache>& snapshotRecords = session->snapshotRecords();
     /** Builds a fresh snapshot, stores it under the snapshot lock, sends it to the brain as
         "edit_state" and clears freshSnapshotOwed. Does nothing without an edit. */
     void pushFreshEditSnapshot();
@@ -1322,6 +1322,8 @@ public:
     std::atomic<bool>& helloOwed = session->brain().helloOwed;
     std::atomic<bool>& coeditFlushInFlight = session->brain().flushInFlight;
     std::atomic<bool>& checkpointOwed = session->brain().checkpointOwed;
+    /** The counter every snapshot build draws its "seq" from: the session's. */
+    int& snapshotSeq = session->brainLink().snapshotSeq;
 
 private:
 

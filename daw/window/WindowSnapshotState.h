@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/core/SnapshotPush.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -9,9 +11,11 @@ namespace dawwindow
     /** What the edit snapshot reports of the window, and the debounce of its pushes. */
     struct SnapshotState
     {
-        static inline int snapshotQuietMs = 201;
-        /** The counter every build draws "seq" from (message thread); it only grows. */
-        int snapshotSeq = 0;
+        /** How long the edit must be still before the timer builds the snapshot owed: the
+            session's (daw/core/SnapshotPush.h). */
+        static inline int& snapshotQuietMs = dawcore::snapshotpush::quietMs;
+        // The counter every build draws "seq" from is the session's
+        // (dawcore::BrainLinkState::snapshotSeq): the window reaches it as snapshotSeq.
         /** The launcher was hidden to make room. */
         bool launcherHiddenForSpace = false;
         // The track selection and its clips' pick are the session's (dawcore::TrackSelection):

@@ -1,6 +1,8 @@
 // The brain's command entry against the real stand-in brain over real sockets: the
 // stand-in sends daw_request lines during a turn, the window guards, asks, runs and
-// answers them, and the stand-in's record of received lines shows the replies.
+// answers them, and the stand-in's record of received lines shows the replies (the
+// session's own entry and the reply's renames and co-edits are tested headless:
+// tests/core/CoreBrainEntryTests.cpp).
 #include "daw/agent/SharedBrain.h"
 #include "tests/support/FeedListing.h"
 #include "daw/session/DawTurnState.h"
@@ -315,45 +317,6 @@ TEST_F (AppCommandEntry, ACommandThatNeedsTheUsersYesAsksInAWindowOrIsRefusedWit
     EXPECT_EQ (resultOf (4)["error"].toString(),
                "'return.remove' needs the user to confirm it, and there is no window to ask in");
     EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
-}
-
-TEST_F (AppCommandEntry, ARenameRepliesWithTheRenamesAndTheCoeditsWaiting)
-{
-    script_ (R"({"methods":{"chat":{"steps":[
-        {"sleep_ms":1000},
-        {"daw_request":"track.rename","args":{"track":"Audio 1","name":"Drums"},"turn":1},
-        {"daw_request":"coedits.take","args":{}}
-    ]}}})");
-
-    openWindow();
-    w->getEdit()->ensureNumberOfAudioTracks (1);
-    te::getAudioTracks (*w->getEdit())[0]->setName ("Audio 1");
-
-    // The errand sends what waits before its turn: the user's co-edits come during the turn.
-    ASSERT_TRUE (w->startAction ("chat"));
-    ASSERT_TRUE (qtest::pumpUntil ([this]
-    {
-        for (const auto& line : entryReceived (record))
-            if (line["method"].toString() == "chat")
-                return true;
-        return false;
-    }, 20000));
-    w->queueCoedit ("/api/mute?stem=Bass&muted=1", true);
-    w->queueCoedit ("/api/mute?stem=Keys&muted=1", true);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    qtest::pumpFor (100);
-
-    const auto renamed = resultOf (1);
-    EXPECT_EQ (renamed["name"].toString(), "Drums") << entryText (renamed);
-    EXPECT_EQ (entryText (renamed["renames"]), R"([{"old": "Audio 1", "new": "Drums"}])");
-    // The user's two co-edits go along; the command queued none of its own.
-    EXPECT_EQ (renamed["coedits"].size(), 2) << entryText (renamed);
-    EXPECT_FALSE (renamed.hasProperty ("coedits_own"));
-    EXPECT_FALSE (renamed.hasProperty ("now"));
-
-    // Taken once: the next take finds nothing.
-    EXPECT_EQ (entryText (resultOf (2)), R"({"ok": true})");
-    EXPECT_TRUE (w->queuedCoedits().isEmpty());
 }
 
 TEST_F (AppCommandEntry, ARequestWaitsWhileTheUsersHandIsOnAControlButNotForever)

@@ -1,46 +1,15 @@
-// The session window's snapshot built from what changed: after each edit of a table (a
-// property, clips added, moved and removed, a device added and its parameter set, a track
-// moved, undo and redo, selections, a rename, the tempo, a plug-in's value moved without
-// the tree, a device's levels, the undo history), the snapshot built from the records
-// kept is the same text, byte for byte, as one built from nothing; and a one-track edit
-// builds that one record only.
+// The session window's snapshot built from what changed, with what only the window feeds it:
+// its selection, which the records kept read as one built from nothing does (every other edit
+// and a one-track edit's single record are tested headless:
+// tests/core/CoreSnapshotKeptRecordsTests.cpp).
 
 #include "daw/app/Prefs.h"
-#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/snapshot/SnapshotRecordCache.h"
 #include "daw/window/DawComponent.h"
-#include "engine/io/JsonWriter.h"
-#include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
-#include "engine/model/EditTracks.h"
-#include "engine/model/Identifiers.h"
-#include "engine/playback/TransportControl.h"
 #include "tests/support/GtestFixtures.h"
-
-#include <functional>
-
-namespace te = tracktion::engine;
-
-namespace app_snapshot_kept_records_tests
-{
-    juce::var keptArgs (std::initializer_list<std::pair<const char*, juce::var>> args)
-    {
-        auto* o = new juce::DynamicObject();
-        for (auto& [name, value] : args)
-            o->setProperty (name, value);
-        return juce::var (o);
-    }
-
-    /** The brain's line for a snapshot, with "seq" (it counts builds) written as 0. */
-    juce::String keptLine (juce::var snapshot)
-    {
-        if (auto* o = snapshot.getDynamicObject())
-            o->setProperty ("seq", 0);
-
-        return te::json::toString (snapshot, true, 15);
-    }
-}
+#include "tests/support/KeptRecords.h"
 
 class AppSnapshotKeptRecords : public qtest::TempHomeTest
 {
@@ -54,18 +23,7 @@ protected:
         ASSERT_NE (window->getEdit(), nullptr);
         window->stopSessionTimer();
 
-        for (int t = 0; t < 4; ++t)
-        {
-            const auto name = "Keys " + juce::String (t + 1);
-            run ("track.add_midi", { { "name", name }, { "instrument", "synth" } });
-            run ("device.add", { { "track", name }, { "type", "eq" } });
-
-            for (int c = 0; c < 2; ++c)
-            {
-                run ("midi.add_clip", { { "track", name }, { "start_s", c * 4.0 }, { "length_s", 2.0 } });
-                run ("midi.add_note", { { "track", name }, { "clip", c }, { "pitch", 60 + t }, { "start_beat", 0.5 } });
-            }
-        }
+        qtest::keptrecords::makeStartingEdit ([this] (const char* key, qtest::keptrecords::Args args) { run (key, args); });
 
         pump();
     }
@@ -77,9 +35,9 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    juce::var run (const char* key, std::initializer_list<std::pair<const char*, juce::var>> args)
+    juce::var run (const char* key, qtest::keptrecords::Args args)
     {
-        auto reply = window->invokeCommand (dawcmd::idForKey (key), app_snapshot_kept_records_tests::keptArgs (args));
+        auto reply = window->invokeCommand (dawcmd::idForKey (key), qtest::keptrecords::argsOf (args));
         EXPECT_TRUE ((bool) reply.getProperty ("ok", false)) << key << ": " << juce::JSON::toString (reply, true);
         return reply;
     }
@@ -93,202 +51,49 @@ protected:
         its own, written with no kept text): the two lines. */
     std::pair<juce::String, juce::String> keptAndFromNothing()
     {
-        using namespace app_snapshot_kept_records_tests;
-        auto kept = keptLine (window->buildEditSnapshot (true));
+        auto kept = qtest::keptrecords::lineOf (window->buildEditSnapshot (true));
 
         auto cache = window->snapshotRecords;
         window->snapshotRecords = std::make_shared<snapshotcache::RecordCache>();
-        auto fresh = keptLine (window->buildEditSnapshot (true).clone());
+        auto fresh = qtest::keptrecords::lineOf (window->buildEditSnapshot (true).clone());
         window->snapshotRecords = cache;
         return { kept, fresh };
-    }
-
-    te::AudioTrack* track (const juce::String& name) const
-    {
-        for (auto* t : te::getAudioTracks (*window->getEdit()))
-            if (t->getName() == name)
-                return t;
-        return nullptr;
-    }
-
-    /** The track's live chain. */
-    te::DeviceChainPlugin& chainOf (const juce::String& name) const
-    {
-        auto* chain = track (name)->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
-        EXPECT_NE (chain, nullptr) << name;
-        return *chain;
     }
 
     std::unique_ptr<DawComponent> window;
     dawprefs::Prefs savedPrefs;
 };
 
-TEST_F (AppSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuiltFromNothing)
+TEST_F (AppSnapshotKeptRecords, TheWindowsSelectionKeepsTheRecordsItDoesNotArm)
 {
-    // The first build keeps every record.
+    // The window's build reads its selection and the track it arms for MIDI by itself.
     window->buildEditSnapshot (true);
     ASSERT_NE (window->snapshotRecords, nullptr);
+    auto& kept = *window->snapshotRecords;
 
-    struct Case
-    {
-        const char* what;
-        std::function<void()> edit;
-        /** Text the snapshot must show after the edit, where the edit moves what no tree holds. */
-        const char* shows = nullptr;
-        /** Whether the messages the edit posted are delivered before the snapshot; a command's
-            own snapshot is built before they are. */
-        bool delivered = true;
-    };
-
+    struct Case { const char* key; const char* track; int mostRebuilt; };   // -1: any number
     const Case cases[] = {
-        { "a fader moved", [this] { run ("track.set_gain", { { "track", "Keys 2" }, { "gain_db", -7.5 } }); } },
-        { "a pan", [this] { run ("track.set_pan", { { "track", "Keys 3" }, { "pan", 0.25 } }); } },
-        { "a mute", [this] { run ("track.set_mute", { { "track", "Keys 1" }, { "muted", true } }); } },
-        { "a colour", [this] { run ("track.set_colour", { { "track", "Keys 4" }, { "colour", "#336699" } }); } },
-        { "a clip added", [this] { run ("midi.add_clip", { { "track", "Keys 2" }, { "start_s", 10.0 }, { "length_s", 1.0 } }); } },
-        { "a note added", [this] { run ("midi.add_note", { { "track", "Keys 2" }, { "clip", 2 }, { "pitch", 72 } }); } },
-        { "a clip moved", [this] { run ("clip.move", { { "track", "Keys 3" }, { "clip", 0 }, { "start_s", 12.0 } }); } },
-        { "a clip removed", [this] { run ("clip.delete", { { "track", "Keys 4" }, { "clip", 1 } }); } },
-        { "a device added", [this] { run ("device.add", { { "track", "Keys 1" }, { "type", "comp" } }); } },
-        { "a device parameter", [this] { run ("device.set", { { "track", "Keys 1" }, { "target", "comp.ratio" }, { "value", 6.0 } }); } },
-        // The chain's meters, as its engine writes them while playing: the levels of every
-        // device row move, then a gain reduction adds a key to the compressor's row.
-        { "a device's levels moved",
-          [this]
-          {
-              auto& meters = chainOf ("Keys 1").getMonitor();
-              for (auto& slot : meters.slotLevelDb)
-                  slot[0].store (-12.3f);
-              for (auto& slot : meters.slotPeakDb)
-                  slot[0].store (-9.4f);
-          },
-          "\"out_peak_db\": -9.4" },
-        { "a compressor's gain reduction shown", [this] { chainOf ("Keys 1").getMonitor().compGrDb[0].store (-4.2f); },
-          "\"gr_db\": -4.2" },
-        { "the levels back at rest",
-          [this]
-          {
-              auto& meters = chainOf ("Keys 1").getMonitor();
-              for (auto& slot : meters.slotLevelDb)
-                  slot[0].store (-120.0f);
-              for (auto& slot : meters.slotPeakDb)
-                  slot[0].store (-120.0f);
-              meters.compGrDb[0].store (0.0f);
-          } },
-        { "a synth's value moved without the tree",
-          [this]
-          {
-              auto* t = track ("Keys 2");
-              ASSERT_NE (t, nullptr);
-              for (auto* plugin : t->pluginList)
-                  if (plugin->getNumAutomatableParameters() > 3)
-                  {
-                      // As the render graph's automation moves it while playing.
-                      auto param = plugin->getAutomatableParameter (3);
-                      param->setValueFromAutomation (param->valueRange.convertFrom0to1 (0.37f));
-                      return;
-                  }
-          } },
-        { "a track moved",
-          [this]
-          {
-              auto& edit = *window->getEdit();
-              edit.moveTrack (track ("Keys 4"), te::TrackInsertPoint (nullptr, track ("Keys 1")));
-          } },
-        { "undo", [this] { run ("edit.undo", {}); } },
-        { "undo again", [this] { run ("edit.undo", {}); } },
-        { "redo", [this] { run ("edit.redo", {}); } },
-        // The undo history as the snapshot lists it: a step done by the edit alone, then
-        // renamed (no change is announced for that), the history cleared.
-        { "a step done by the edit alone",
-          [this]
-          {
-              window->getEdit()->getUndoManager().beginNewTransaction ("Mute by hand");
-              track ("Keys 2")->setMute (true);
-          },
-          "\"next_undo\": \"Mute by hand\"", false },
-        { "the newest step renamed", [this] { window->getEdit()->getUndoManager().setCurrentTransactionName ("Renamed step"); },
-          "\"next_undo\": \"Renamed step\"", false },
-        { "the history cleared", [this] { window->getEdit()->getUndoManager().clearUndoHistory(); } },
-        { "a selection", [this] { run ("track.select", { { "track", "Keys 3" } }); } },
-        { "every track selected", [this] { run ("track.select_all", {}); } },
-        { "a rename", [this] { run ("track.rename", { { "track", "Keys 2" }, { "name", "Lead" } }); } },
-        { "the tempo", [this] { run ("tempo.set", { { "bpm", 97.0 } }); } },
-        { "the playhead moved", [this] { window->getEdit()->getTransport().setPosition (te::TimePosition::fromSeconds (6.25)); } },
-        { "a track added", [this] { run ("track.add_midi", { { "name", "Pads" }, { "instrument", "synth" } }); } },
-        { "an output into another track", [this] { run ("track.set_output", { { "track", "Keys 1" }, { "output", "track:Keys 3" } }); } },
-        { "the track it plays into renamed", [this] { run ("track.rename", { { "track", "Keys 3" }, { "name", "Bass" } }); } },
-        { "that track renamed by the edit alone",
-          [this]
-          {
-              auto* bass = track ("Bass");
-              ASSERT_NE (bass, nullptr);
-              bass->setName ("Bass 2");
-          } },
-        { "a track removed", [this] { run ("track.delete", { { "track", "Pads" } }); } },
+        // A selection changes no record but those of the tracks it arms for MIDI by itself
+        // and the one it leaves.
+        { "track.select", "Keys 1", 2 },
+        { "track.select_all", nullptr, -1 },
     };
 
     for (const auto& c : cases)
     {
-        c.edit();
+        const int builtThen = kept.recordsBuilt;
 
-        if (c.delivered)
-            pump();
-        const auto [kept, fresh] = keptAndFromNothing();
-        ASSERT_GT (fresh.length(), 1000) << c.what;
-        EXPECT_TRUE (kept == fresh) << c.what << ": the kept snapshot is not the one built from nothing";
+        if (c.track != nullptr)
+            run (c.key, { { "track", c.track } });
+        else
+            run (c.key, {});
 
-        if (kept != fresh)
-        {
-            int at = 0;
-            while (at < kept.length() && kept[at] == fresh[at])
-                ++at;
-            ADD_FAILURE() << c.what << " differs at " << at << ":\n  kept  " << kept.substring (juce::jmax (0, at - 120), at + 120)
-                          << "\n  fresh " << fresh.substring (juce::jmax (0, at - 120), at + 120);
-        }
-
-        if (c.shows != nullptr)
-            EXPECT_TRUE (fresh.contains (c.shows)) << c.what << ": the snapshot does not show " << c.shows;
-
-        // Built twice with nothing changed, the kept records write the same text again.
-        EXPECT_TRUE (app_snapshot_kept_records_tests::keptLine (window->buildEditSnapshot (true)) == kept) << c.what;
+        pump();
+        const auto [keptText, fresh] = keptAndFromNothing();
+        ASSERT_GT (fresh.length(), 1000) << c.key;
+        EXPECT_TRUE (keptText == fresh) << c.key << ": the kept snapshot is not the one built from nothing";
+        EXPECT_TRUE (fresh.contains ("\"selection\"")) << c.key;
+        if (c.mostRebuilt >= 0)
+            EXPECT_LE (kept.recordsBuilt - builtThen, c.mostRebuilt) << c.key;
     }
-}
-
-TEST_F (AppSnapshotKeptRecords, AOneTrackEditBuildsThatTracksRecordOnly)
-{
-    window->buildEditSnapshot (true);
-    auto& kept = *window->snapshotRecords;
-    const int tracks = (int) window->buildEditSnapshot (true)["tracks"].size();
-    ASSERT_GE (tracks, 4);
-
-    const int builtBefore = kept.recordsBuilt, keptBefore = kept.recordsKept;
-    run ("track.set_gain", { { "track", "Keys 3" }, { "gain_db", -3.0 } });
-    pump();
-    window->buildEditSnapshot (true);
-    EXPECT_EQ (kept.recordsBuilt - builtBefore, 1);
-    EXPECT_EQ (kept.recordsKept - keptBefore, tracks - 1);
-
-    // A selection changes no record but those of the tracks it arms for MIDI by itself and
-    // the one it leaves.
-    const int builtThen = kept.recordsBuilt;
-    run ("track.select", { { "track", "Keys 1" } });
-    pump();
-    window->buildEditSnapshot (true);
-    EXPECT_LE (kept.recordsBuilt - builtThen, 2);
-
-    // The playhead, stored in the transport's state while playing, is in no record.
-    const int builtMoved = kept.recordsBuilt;
-    window->getEdit()->getTransport().setPosition (te::TimePosition::fromSeconds (3.5));
-    pump();
-    EXPECT_DOUBLE_EQ ((double) window->getEdit()->getTransportState()[te::IDs::position], 3.5);
-    EXPECT_TRUE (app_snapshot_kept_records_tests::keptLine (window->buildEditSnapshot (true)) == keptAndFromNothing().second);
-    EXPECT_EQ (kept.recordsBuilt - builtMoved, 0);
-
-    // The tempo is read by every clip: every record is built again.
-    const int builtLast = kept.recordsBuilt;
-    run ("tempo.set", { { "bpm", 131.0 } });
-    pump();
-    window->buildEditSnapshot (true);
-    EXPECT_EQ (kept.recordsBuilt - builtLast, tracks);
 }

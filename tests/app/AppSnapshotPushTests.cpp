@@ -1,5 +1,6 @@
 // The session timer's "edit_state" push to the stand-in brain over a real socket: sent
-// once the edit has been still long enough, one build per quiet spell, "seq" growing by one.
+// once the edit has been still long enough, one build per quiet spell, "seq" growing by one
+// (a fresh push and the quiet time's ticks are tested headless: tests/core/CoreSnapshotPushTests.cpp).
 
 #include "daw/agent/SharedBrain.h"
 #include "tests/app/AppDrumPads.h"
@@ -92,20 +93,6 @@ TEST_F (AppSnapshotPush, TheTimerSendsEditStateOnceTheEditIsStill)
     ASSERT_EQ (all.size(), 2);
     EXPECT_EQ (all[1]["params"]["seq"], juce::var (seq + 1));
     EXPECT_EQ (all[1]["params"]["tracks"].size(), tracksBefore + 6);
-}
-
-TEST_F (AppSnapshotPush, AFreshPushIsSentAtOnceAndTakesTheNextSeq)
-{
-    window = std::make_unique<DawComponent> (folderInHome ("Song"));
-    ASSERT_TRUE (window->ensureBrain());
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return editStates().size() >= 1; }, 5000));
-    const int seq = editStates()[0]["params"]["seq"];
-
-    window->freshSnapshotOwed = true;
-    window->pushFreshEditSnapshot();
-    EXPECT_FALSE (window->freshSnapshotOwed.load());
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return editStates().size() >= 2; }, 5000));
-    EXPECT_EQ (editStates()[1]["params"]["seq"], juce::var (seq + 1));
 }
 
 TEST_F (AppSnapshotPush, TheBrainReceivesTheRecordsOfARichEditInTheirPlacesAndPadsInAStableOrder)

@@ -1,7 +1,8 @@
 // The session window's snapshot: the appenders after the edit's own keys, in order and
-// under their conditions, the "seq" counter, the agent's view of the command list, the
-// window queries the snapshot shares, and the exact track lookup (the chat sessions' listing is
-// tested headless: tests/core/CoreSnapshotPartsTests.cpp).
+// under their conditions, the agent's view of the command list and the window queries the
+// snapshot shares. Tested headless: the exact track lookup (tests/core/CoreTrackIndexTests.cpp),
+// a clip's address, the chat sessions' listing and the key (CoreSnapshotPartsTests.cpp), the
+// "seq" counter and the clock's quiet time (CoreSnapshotPushTests.cpp).
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/app/Prefs.h"
@@ -166,39 +167,6 @@ TEST_F (AppSnapshotWindow, SynthPresetsListAtMost96)
     }
 }
 
-TEST_F (AppSnapshotWindow, TheKeyShowsTheSetKeyOrTheDetectedOne)
-{
-    auto& pitches = window->getEdit()->pitchSequence;
-    if (pitches.getNumPitches() == 0)
-        pitches.insertPitch (te::BeatPosition::fromBeats (0.0), 0, te::Scale::major);
-    ASSERT_EQ (pitches.getNumPitches(), 1);
-
-    struct Case { int pitch; te::Scale::ScaleType scale; const char* detected; const char* expected; };
-    const Case cases[] = {
-        { 0, te::Scale::major, "", R"({"shown": "-", "source": "none"})" },      // plain C major reads as none
-        { 9, te::Scale::minor, "", R"({"shown": "A min", "source": "set"})" },
-        { 9, te::Scale::minor, "A min", R"({"shown": "A min", "source": "set"})" },   // not repeated
-        { 9, te::Scale::minor, "E min", R"({"shown": "A min", "source": "set", "detected": "E min"})" },
-        { 0, te::Scale::major, "F# maj", R"({"shown": "F# maj", "source": "detected"})" },
-        { 2, te::Scale::melodicMinor, "", R"({"shown": "D mel", "source": "set"})" },
-        { 0, te::Scale::dorian, "", R"({"shown": "C dor", "source": "set"})" },
-    };
-
-    for (auto& c : cases)
-    {
-        pitches.getPitch (0)->setPitch (c.pitch);
-        pitches.getPitch (0)->setScaleID (c.scale);
-        window->readoutKeyText = c.detected;
-        EXPECT_EQ (juce::JSON::toString (window->buildEditSnapshot (false)["key"], true), c.expected) << c.pitch << c.detected;
-    }
-
-    // A second entry makes even C major a key that is set.
-    pitches.getPitch (0)->setPitch (0);
-    pitches.getPitch (0)->setScaleID (te::Scale::major);
-    pitches.insertPitch (te::BeatPosition::fromBeats (8.0), 7, te::Scale::major);
-    EXPECT_EQ (window->projectKeyText(), "C maj");
-}
-
 TEST_F (AppSnapshotWindow, PanelsHiddenForSpaceAreNamedPlainOrSpoken)
 {
     struct Case { bool chat, browser, launcher; const char* plain; const char* spoken; };
@@ -216,54 +184,6 @@ TEST_F (AppSnapshotWindow, PanelsHiddenForSpaceAreNamedPlainOrSpoken)
         EXPECT_EQ (window->panelsHiddenForSpace (false), c.plain);
         EXPECT_EQ (window->panelsHiddenForSpace (true), c.spoken);
     }
-}
-
-TEST_F (AppSnapshotWindow, EveryBuildTakesTheNextSeqAndTheTimerBuildsInBetween)
-{
-    const int first = static_cast<int> (window->buildEditSnapshot (true)["seq"]);
-    EXPECT_EQ (first, window->snapshotSeq);
-
-    // The timer's build: owed and quiet long enough.
-    window->snapshotSeenVersion = window->editVersion();
-    window->markSnapshotOwed (false);
-    window->snapshotStampMs = juce::Time::getMillisecondCounter() - 1000;
-    window->tickEditSnapshot();
-    EXPECT_FALSE (window->freshSnapshotOwed.load());
-    {
-        const juce::ScopedLock sl (window->snapshotLock);
-        EXPECT_EQ (window->storedEditSnapshot["seq"], juce::var (first + 1));
-    }
-
-    window->pushFreshEditSnapshot();
-    const juce::ScopedLock sl (window->snapshotLock);
-    EXPECT_EQ (window->storedEditSnapshot["seq"], juce::var (first + 2));
-}
-
-TEST_F (AppSnapshotWindow, TheTimerWaitsForTheEditToBeStill)
-{
-    window->snapshotSeenVersion = window->editVersion();
-    window->freshSnapshotOwed = false;
-    const int before = window->snapshotSeq;
-
-    // A change restarts the quiet time: nothing is built on the ticks right after it.
-    window->getEdit()->ensureNumberOfAudioTracks (tracktion::engine::getAudioTracks (*window->getEdit()).size() + 1);
-    window->tickEditSnapshot();
-    window->tickEditSnapshot();
-    EXPECT_TRUE (window->freshSnapshotOwed.load());
-    EXPECT_EQ (window->snapshotSeq, before);
-
-    // Once 201 ms have passed since the change, one tick builds one snapshot; the next none.
-    window->snapshotStampMs = juce::Time::getMillisecondCounter() - (juce::uint32) DawComponent::snapshotQuietMs;
-    window->tickEditSnapshot();
-    window->tickEditSnapshot();
-    EXPECT_EQ (window->snapshotSeq, before + 1);
-    EXPECT_FALSE (window->freshSnapshotOwed.load());
-
-    // 150 ms is not yet quiet enough.
-    window->markSnapshotOwed (false);
-    window->snapshotStampMs = juce::Time::getMillisecondCounter() - 150;
-    window->tickEditSnapshot();
-    EXPECT_EQ (window->snapshotSeq, before + 1);
 }
 
 TEST_F (AppSnapshotWindow, TheAgentsPictureShowsItsOwnCommandsDisabled)
@@ -338,23 +258,6 @@ TEST_F (AppSnapshotWindow, AppendersLeaveANonObjectAlone)
     EXPECT_EQ (window->snapshotSeq, before);
 }
 
-TEST_F (AppSnapshotWindow, TracksAreFoundByTheirExactName)
-{
-    auto& edit = *window->getEdit();
-    edit.ensureNumberOfAudioTracks (4);
-    auto tracks = te::getAudioTracks (edit);
-    tracks[0]->setName ("drums");
-    tracks[1]->setName ("bus:drums");
-    tracks[2]->setName ("sink:null");
-    tracks[3]->setName ("drums");
-
-    EXPECT_EQ (window->trackByExactName ("drums"), tracks[0]);
-    EXPECT_EQ (window->trackByExactName ("Drums"), nullptr);
-    EXPECT_EQ (window->trackByExactName ("bus:drums"), tracks[1]);
-    EXPECT_EQ (window->trackByExactName ("sink:null"), nullptr);
-    EXPECT_EQ (window->trackByExactName (""), nullptr);
-}
-
 TEST_F (AppSnapshotWindow, WindowPicturesNameWhatIsNotOnScreen)
 {
     // The mixer and the dock put away.
@@ -395,23 +298,4 @@ TEST_F (AppSnapshotWindow, APictureOfTheWholeWindowIsScaledIntoTheCache)
     auto written = juce::ImageFileFormat::loadFrom (p.file);
     EXPECT_EQ (written.getWidth(), p.width);
     EXPECT_EQ (written.getHeight(), p.height);
-}
-
-TEST_F (AppSnapshotWindow, AClipsAddressIsItsTrackAndItsIndexThere)
-{
-    auto& edit = *window->getEdit();
-    edit.ensureNumberOfAudioTracks (2);
-    auto tracks = te::getAudioTracks (edit);
-    tracks[1]->setName ("Keys");
-    auto range = [] (double a, double b) { return te::TimeRange (te::TimePosition::fromSeconds (a), te::TimePosition::fromSeconds (b)); };
-    tracks[1]->insertMIDIClip ("one", range (0, 1));
-    auto second = tracks[1]->insertMIDIClip ("two", range (2, 3));
-
-    juce::String name = "unchanged";
-    int index = -7;
-    EXPECT_FALSE (window->clipAddress (nullptr, name, index));
-    EXPECT_EQ (name, "unchanged");
-    ASSERT_TRUE (window->clipAddress (second.get(), name, index));
-    EXPECT_EQ (name, "Keys");
-    EXPECT_EQ (index, 1);
 }

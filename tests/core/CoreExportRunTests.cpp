@@ -4,6 +4,7 @@
 #include "tests/core/CoreExportRunFixture.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/core/brain/BrainEntry.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportStems.h"
@@ -606,4 +607,31 @@ TEST_F (CoreExportRun, TheCleanEditHandedBackStaysCleanWhileOnlyThePutBackChange
     ASSERT_GT (exportRun().settleUntilMs, 0u);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return exportRun().settleUntilMs == 0; }, 3 * (int) dawcore::ExportRun::settleMs));
     EXPECT_FALSE (edit().hasChangedSinceSaved());
+}
+
+TEST_F (CoreExportRun, TheBrainsExportIsAnsweredOnceItsFileIsWritten)
+{
+    addWave (0, 0.0, 4.0);
+    const int before = runHost.answers.size();
+    juce::Array<juce::var> replies;
+
+    // As a brain's request on a session no window holds (a new file inside the project needs
+    // no yes): the run's reply is its answer.
+    const auto file = bounces().getChildFile ("brain.wav");
+    auto args = juce::JSON::parse (R"({"format":"wav","stems":false})");
+    args.getDynamicObject()->setProperty ("file", file.getFullPathName());
+    dawcore::brainentry::answer (*session, "session.export", args, 0, -1, [&replies] (const juce::var& reply) { replies.add (reply); });
+    ASSERT_TRUE (replies.isEmpty()) << "answered before the file was written: " << juce::JSON::toString (replies[0]);
+
+    const auto outcome = answerAfter (before);
+    ASSERT_TRUE (qtest::pumpUntil ([&replies] { return ! replies.isEmpty(); }, 5000));
+    ASSERT_EQ (replies.size(), 1);
+    const auto& answered = replies[0];
+    EXPECT_TRUE ((bool) answered["ok"]) << juce::JSON::toString (answered);
+    EXPECT_FALSE (answered.hasProperty ("deferred"));
+    EXPECT_EQ (answered["file"].toString(), file.getFullPathName());
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (answered["file"], outcome["file"]);
+    EXPECT_TRUE (answered.hasProperty ("snapshot_seq"));
+    EXPECT_FALSE ((bool) session->exportRun().answerWaiting) << "answered once";
 }

@@ -1,12 +1,20 @@
 // The parts of the edit snapshot a session holds beside its edit: the chat sessions' listing,
-// a build's stamp, and the mix sum and the deck's waiting launch that a session on its own
-// reports as the window does.
+// a build's stamp, and the mix sum, the deck's waiting launch and the project's key that a
+// session on its own reports as the window does.
 #include "daw/agent/ChatSessions.h"
+#include "daw/content/SamplePacks.h"
 #include "daw/core/SnapshotParts.h"
+#include "daw/snapshot/ClipQueries.h"
 #include "tests/support/CoreSessionFixture.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/tempo/PitchSequence.h"
 
 namespace core_snapshot_parts_tests
 {
+    namespace te = tracktion::engine;
+
     class CoreSnapshotParts : public qtest::SessionTest {};
 }
 
@@ -87,4 +95,71 @@ TEST_F (CoreSnapshotParts, TheSessionsSnapshotShowsTheMixSumAndAWaitingLaunch)
     snapshot = session->snapshot();
     EXPECT_FALSE (snapshot["master"].hasProperty ("tracks_sum_db"));
     EXPECT_FALSE (snapshot["transport"].hasProperty ("arrangement_plays_until_launch"));
+}
+
+TEST_F (CoreSnapshotParts, TheKeyShowsTheSetKeyOrTheDetectedOne)
+{
+    auto& pitches = edit().pitchSequence;
+    if (pitches.getNumPitches() == 0)
+        pitches.insertPitch (te::BeatPosition::fromBeats (0.0), 0, te::Scale::major);
+    ASSERT_EQ (pitches.getNumPitches(), 1);
+
+    struct Case { int pitch; te::Scale::ScaleType scale; const char* detected; const char* expected; };
+    const Case cases[] = {
+        { 0, te::Scale::major, "", R"({"shown": "-", "source": "none"})" },      // plain C major reads as none
+        { 9, te::Scale::minor, "", R"({"shown": "A min", "source": "set"})" },
+        { 9, te::Scale::minor, "A min", R"({"shown": "A min", "source": "set"})" },   // not repeated
+        { 9, te::Scale::minor, "E min", R"({"shown": "A min", "source": "set", "detected": "E min"})" },
+        { 0, te::Scale::major, "F# maj", R"({"shown": "F# maj", "source": "detected"})" },
+        { 2, te::Scale::melodicMinor, "", R"({"shown": "D mel", "source": "set"})" },
+        { 0, te::Scale::dorian, "", R"({"shown": "C dor", "source": "set"})" },
+    };
+
+    for (auto& c : cases)
+    {
+        pitches.getPitch (0)->setPitch (c.pitch);
+        pitches.getPitch (0)->setScaleID (c.scale);
+        session->mixResults().readoutKeyText = c.detected;
+        EXPECT_EQ (juce::JSON::toString (session->snapshot()["key"], true), c.expected) << c.pitch << c.detected;
+    }
+
+    // A second entry makes even C major a key that is set.
+    pitches.getPitch (0)->setPitch (0);
+    pitches.getPitch (0)->setScaleID (te::Scale::major);
+    pitches.insertPitch (te::BeatPosition::fromBeats (8.0), 7, te::Scale::major);
+    EXPECT_EQ (dawcore::snapshotparts::projectKeyText (edit()), "C maj");
+    EXPECT_EQ (session->snapshot()["key"]["shown"].toString(), "C maj");
+}
+
+TEST_F (CoreSnapshotParts, AClipsAddressIsItsTrackAndItsIndexThere)
+{
+    auto& edit = this->edit();
+    edit.ensureNumberOfAudioTracks (2);
+    auto tracks = te::getAudioTracks (edit);
+    tracks[1]->setName ("Keys");
+    auto range = [] (double a, double b) { return te::TimeRange (te::TimePosition::fromSeconds (a), te::TimePosition::fromSeconds (b)); };
+    tracks[1]->insertMIDIClip ("one", range (0, 1));
+    auto second = tracks[1]->insertMIDIClip ("two", range (2, 3));
+
+    juce::String name = "unchanged";
+    int index = -7;
+    EXPECT_FALSE (dawsession::clipAddress (edit, nullptr, name, index));
+    EXPECT_EQ (name, "unchanged");
+    ASSERT_TRUE (dawsession::clipAddress (edit, second.get(), name, index));
+    EXPECT_EQ (name, "Keys");
+    EXPECT_EQ (index, 1);
+}
+
+TEST_F (CoreSnapshotParts, TheSessionsSnapshotListsTheSamplePacksAsTheWindowsDoes)
+{
+    for (const auto* name : { "Kit B", "Kit A" })
+        ASSERT_EQ (samplepacks::create (name, "made by the test"), "");
+
+    // The pack commands read the listing afresh; the snapshot names what they listed.
+    const auto listed = ok ("pack.list");
+    ASSERT_EQ ((int) listed["total"], 2) << juce::JSON::toString (listed);
+
+    const auto packs = session->snapshot()["sample_packs"];
+    EXPECT_EQ (juce::JSON::toString (packs["list"], true), R"(["Kit A", "Kit B"])");
+    EXPECT_FALSE (packs.hasProperty ("total"));
 }

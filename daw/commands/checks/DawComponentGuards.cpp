@@ -5,16 +5,12 @@
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/app/Prefs.h"
 #include "daw/commands/checks/UserYes.h"
+#include "daw/core/brain/BrainEntry.h"
 #include "daw/window/DawComponent.h"
 
 juce::var DawComponent::masterChainForGuard() const
 {
-    const auto it = trackedNodes.find ("master");
-
-    if (it == trackedNodes.end() || it->second == nullptr)
-        return {};
-
-    return it->second->getChainVar();
+    return dawcore::brainentry::masterChain (*session);
 }
 
 juce::String DawComponent::mcpPathRefusal (const juce::String& key, const juce::var& args) const

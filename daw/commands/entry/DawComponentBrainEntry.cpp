@@ -1,8 +1,9 @@
-// The brain's command requests: the two service requests the window serves itself, the
-// guards, the agent turn's undo grouping, the user's yes, the run through the
-// interpreter and the answer with what the command changed. Every step after the first
-// runs on the message thread, in a posted call that first checks that the window lives.
-#include "daw/session/DawRoutingRead.h"
+// The brain's command requests as the session window shows them: the tool line, the glow
+// and the question in a dialog of its own around the session's entry (the guards, the
+// answer with what the command changed and the co-edits it takes are the core's:
+// daw/core/brain/BrainEntry.h). Every step after the first runs on the message thread, in a
+// posted call that first checks that the window lives.
+#include "daw/core/brain/BrainEntry.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/agent/AgentLiveSteps.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -10,31 +11,16 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/remote/McpAuthStore.h"
 #include "daw/remote/RemoteAnswers.h"
-#include "daw/session/DawClipOrder.h"
-#include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/snapshot/AgentPictures.h"
-#include "daw/snapshot/ReplyPicture.h"
 #include "daw/window/DawComponent.h"
 
-#include "engine/model/AudioTrack.h"
-#include "engine/model/EditTracks.h"
-#include "engine/model/EditTracksSpecial.h"
 #include "engine/io/CheckedNumbers.h"
 
 #include <optional>
 
 namespace brain_entry_detail
 {
-    /** A reply's "ok" read as a boolean, true when absent. */
-    bool replyOk (const juce::var& reply)
-    {
-        if (reply.isObject())
-            return (bool) reply.getProperty ("ok", true);
-
-        return reply.isVoid() || (bool) reply;
-    }
-
     /** The sound row note of one rendered sound: its length, then its peak or "silent". */
     juce::String renderedSoundNote (const juce::var& sound)
     {
@@ -74,16 +60,6 @@ namespace brain_entry_detail
                 panel.toolPicture (line, agentpictures::storedPath (juce::File (file), chats),
                                    tracktion::engine::checked::toInt (reply.getProperty ("w", 0)), tracktion::engine::checked::toInt (reply.getProperty ("h", 0)));
         }
-    }
-
-    /** Only "ok" and "snapshot_seq": a bare success. */
-    bool isBare (const juce::var& reply)
-    {
-        for (auto& property : reply.getDynamicObject()->getProperties())
-            if (property.name.toString() != "ok" && property.name.toString() != "snapshot_seq")
-                return false;
-
-        return true;
     }
 }
 
@@ -237,7 +213,7 @@ void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const B
     }
 
     // The payload is the brain's, but the master's limiter and what follows it stay the user's.
-    const auto payload = dawcmd::keepMasterLimiterTail (args, masterChainForGuard());
+    const auto payload = dawcmd::keepMasterLimiterTail (args, dawcore::brainentry::masterChain (*session));
     applyChainsAndReadout (payload, command.isNotEmpty() || sync ? juce::String() : status, false, true, sync ? 0 : turn, command);
 
     juce::WeakReference<DawComponent> weak (this);
@@ -271,49 +247,17 @@ juce::String DawComponent::sendRemovalCoedit (const std::pair<juce::String, juce
 
 void DawComponent::queueTrackRename (const juce::String& oldName, const juce::String& newName)
 {
-    const juce::ScopedLock sl (renameLock);
-    pendingRenames.add (oldName + "\n" + newName);
+    dawcore::brainentry::queueRename (*session, oldName, newName);
 }
 
 juce::var DawComponent::takePendingRenames()
 {
-    juce::StringArray taken;
-    {
-        const juce::ScopedLock sl (renameLock);
-        taken.swapWith (pendingRenames);
-    }
-
-    juce::Array<juce::var> renames;
-
-    for (const auto& entry : taken)
-    {
-        juce::StringArray parts;
-        parts.addTokens (entry, "\n", {});
-
-        if (parts.size() >= 2)
-            renames.add (BrainClient::object ({ { "old", parts[0] }, { "new", parts[1] } }));
-    }
-
-    return renames.isEmpty() ? juce::var() : juce::var (renames);
+    return dawcore::brainentry::takePendingRenames (*session);
 }
 
 juce::StringArray DawComponent::takeRenamesAndCoeditsInto (juce::var& reply)
 {
-    if (auto renames = takePendingRenames(); renames.isArray())
-        reply.getDynamicObject()->setProperty ("renames", renames);
-
-    juce::StringArray strings;
-    std::vector<dawsession::CoeditSent> records;
-    {
-        const juce::ScopedLock sl (coeditLock);
-        strings.swapWith (coeditQueue);
-        records.swap (coeditSent);
-    }
-
-    if (! strings.isEmpty())
-        reply.getDynamicObject()->setProperty ("coedits", dawsession::coeditEntries (strings, records));
-
-    return strings;
+    return dawcore::brainentry::takeRenamesAndCoeditsInto (*session, reply);
 }
 
 void DawComponent::takeCoeditsRequest (const BrainReply& reply)
@@ -331,60 +275,22 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     const auto& args = request.args;
     const auto* row = dawcmd::specForId (request.id);
 
-    // The guards, in order; the first that refuses answers.
-    juce::String refusal;
+    // The guards, the turn's undo step and the user's yes, as the session admits a request.
+    const auto admitted = dawcore::brainentry::admit (*session, request.id, key, args, request.turn);
+    const bool confirmOnly = admitted.confirmOnly;
 
-    if (row == nullptr)
-        refusal = "unknown command: " + key;
-    else if (row->user_only)
-        refusal = "'" + key + "' is a user-only control";
-
-    if (refusal.isEmpty())
-        refusal = dawcmd::agentMasterSafetyRefusal (key, args);
-
-    if (refusal.isEmpty())
-        refusal = dawcmd::agentPostLimiterRefusal (key, args, masterChainForGuard());
-
-    if (refusal.isEmpty() && takeInProgress() && ! playheadKeySteersDeck (request.id))
-        refusal = dawcmd::agentTakeRefusal (request.id, true);
-
-    if (refusal.isEmpty() && remoteToolRunning.load())
-        refusal = mcpCommandRefusal (key, args, true);
-
-    // The brain chooses no place on the disk for an export: its file lies inside the
-    // project's folders or the export folder the user chose.
-    if (refusal.isEmpty() && key == "session.export")
-        refusal = brainExportPathRefusal (args);
-
-    if (refusal.isNotEmpty())
+    if (admitted.refusal.isNotEmpty())
     {
-        refuseBrainCommand (request, refusal);
+        refuseBrainCommand (request, admitted.refusal);
         return;
     }
 
-    // The agent's turn: its commands join one undo step.
-    if (auto* e = getEdit())
-        turnGate.begin (e->getUndoManager(), request.turn, key);
-    else
-        session->turns().active() = request.turn != 0;
-
-    const bool ask = needsUserYes (*row, key, args) && ! exportNeedsNoYes (key, args, projectDir, projectFolder);
-    const bool confirmOnly = (bool) args.getProperty ("confirm_only", false);
-
-    if (confirmOnly && ! ask)
-    {
-        session->turns().active() = false;
-        refuseBrainCommand (request, "confirm_only is for a command that needs the user's yes; '" + key + "' does not");
-        return;
-    }
-
-    if (! ask)
+    if (! admitted.ask)
     {
         performBrainCommand (request);
         return;
     }
 
-    session->turns().active() = false;
     auto* top = getTopLevelComponent();
 
     if (top == nullptr || ! top->isShowing())
@@ -586,11 +492,7 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
     const auto before = readCommandValue (request.key, request.args);
     const int line = toolCallFor (request.key, request.args, before);
 
-    const auto queueLength = [this]
-    {
-        const juce::ScopedLock sl (coeditLock);
-        return coeditQueue.size();
-    };
+    const auto queueLength = [this] { return dawcore::brainentry::queuedCoeditCount (*session); };
 
     const int coeditsBefore = queueLength();
     std::optional<agentsteps::Before> live;
@@ -645,7 +547,7 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
     const auto& key = request.key;
     glowForAgentCommand (key, request.args, commandReply, glow);
 
-    const bool ok = replyOk (commandReply);
+    const bool ok = dawcore::brainentry::replyOk (commandReply);
     const bool queued = ok && (bool) commandReply.getProperty ("queued", false);
     auto after = readCommandValue (key, request.args);
 
@@ -662,52 +564,8 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
         engineerPanel->toolDone (toolLine, ok, queued ? juce::String() : before, after,
                                  commandReply.getProperty ("error", {}).toString());
 
-    // The brain reads clips by index next: every track's clips go back into time order.
-    if (auto* e = getEdit())
-    {
-        for (auto* track : tracktion::engine::getAudioTracks (*e))
-            dawsession::sortClipsNow (*track);
-
-        if (auto* arranger = e->getArrangerTrack())
-            dawsession::sortClipsNow (*arranger);
-    }
-
-    // What the command changed of the engine's facts goes out with this reply.
-    noteEngineFacts();
-    pushFreshEditSnapshot();
-
-    auto reply = commandReply.isObject() ? commandReply.clone() : BrainClient::object ({ { "ok", replyOk (commandReply) } });
-    auto* out = reply.getDynamicObject();
-
-    juce::var stored;
-    {
-        const juce::ScopedLock sl (snapshotLock);
-        stored = storedEditSnapshot;
-    }
-
-    out->setProperty ("snapshot_seq", stored.getProperty ("seq", 0));
-
-    if ((bool) out->getProperty ("ok") && isBare (reply))
-        if (auto picture = editsnapshot::replyPicture (key, request.args, stored); picture.isObject())
-            out->setProperty ("now", picture);
-
-    // The command's own co-edits are the ones it added to the queue while it ran.
-    const auto strings = takeRenamesAndCoeditsInto (reply);
-
-    if (coeditsBefore < coeditsAfter && strings.size() >= coeditsAfter)
-    {
-        juce::Array<juce::var> own;
-
-        for (int i = coeditsBefore; i < coeditsAfter; ++i)
-            if (! coeditIsFactReport (strings[i]))
-                if (const auto change = dawsession::routingChangeOf (strings[i]); change.isObject())
-                    own.add (change);           // a routing change travels as its object
-                else
-                    own.add (strings[i]);
-
-        if (! own.isEmpty())
-            out->setProperty ("coedits_own", own);
-    }
+    // The answer with what the command changed is the session's.
+    const auto reply = dawcore::brainentry::completeReply (*session, key, request.args, commandReply, coeditsBefore, coeditsAfter);
 
     if (request.reply != nullptr)
         request.reply (reply);

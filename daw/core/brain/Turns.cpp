@@ -1,6 +1,7 @@
 // The assistant's turns on the session's errand thread: the request, the working line, the
 // wait for the turn's end, the turn's close in the undo gate, and the undo of a run.
 #include "daw/core/brain/Turns.h"
+#include "daw/core/brain/BrainEntry.h"
 
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/SharedBrain.h"
@@ -272,10 +273,15 @@ EndMix mixOfEnd (const juce::String& turn, const juce::var& end)
 
 void answerBrainRequests (Session& session)
 {
-    session.brain().client().onDawRequest = [weak = juce::WeakReference<Session> (&session)]
+    auto& client = session.brain().client();
+
+    client.onDawRequest = [weak = juce::WeakReference<Session> (&session), &client]
         (const juce::String& key, const juce::var& args, int turn, std::function<void (const juce::var&)> reply)
     {
-        juce::MessageManager::callAsync ([weak, key, args, turn, reply = std::move (reply)]
+        // The request's number is the one being read now, on the reader's thread.
+        const int number = client.currentDawRequest.load();
+
+        juce::MessageManager::callAsync ([weak, key, args, turn, number, reply = std::move (reply)]
         {
             auto* s = weak.get();
 
@@ -285,21 +291,7 @@ void answerBrainRequests (Session& session)
                 return;
             }
 
-            auto& turnsOf = s->turns();
-            auto* edit = s->edit();
-
-            if (edit != nullptr)
-                turnsOf.gate.begin (edit->getUndoManager(), turn, key);
-            else
-                turnsOf.active() = turn != 0;
-
-            const auto result = s->run (key, args);
-
-            if (edit != nullptr)
-                turnsOf.gate.note (edit->getUndoManager());
-
-            turnsOf.active() = false;
-            reply (result);
+            brainentry::answer (*s, key, args, turn, number, reply);
         });
     };
 }

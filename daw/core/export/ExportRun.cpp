@@ -13,6 +13,8 @@
 #include "daw/export/ExportStems.h"
 #include "daw/session/DawTurnState.h"
 
+#include <utility>
+
 #include "engine/devices/DeviceManager.h"
 #include "engine/io/AudioFormats.h"
 #include "engine/model/Edit.h"
@@ -179,7 +181,12 @@ void ExportRun::postAnswer (const juce::var& reply)
     juce::MessageManager::callAsync ([alive = alive, reply]
     {
         if (auto* self = *alive)
+        {
             self->session.host().exportAnswered (reply);
+
+            if (auto waiting = std::exchange (self->answerWaiting, nullptr))
+                waiting (reply);
+        }
     });
 }
 

@@ -58,6 +58,11 @@ namespace dawcore
         bool cleanAtStart = false;
         int userEditsAtStart = 0;
 
+        /** The brain's request that waits for this run's answer, on a session no window holds
+            (the session window keeps its own): called once with the run's reply, after the
+            host's exportAnswered. Message thread. */
+        std::function<void (const juce::var&)> answerWaiting;
+
         /** Test hook: called on the run's thread right after a measure cut the master chain. */
         std::function<void()> afterMeasureCutForTest;
         /** Test hook: called on the run's thread after the master render ("master", 0) and

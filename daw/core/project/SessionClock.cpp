@@ -1,10 +1,11 @@
-// The clock of a session no window holds: the autosave's ticks, the media watch and the
-// commands put off until the errand thread is idle.
+// The clock of a session no window holds: the autosave's ticks, the media watch, the
+// commands put off until the errand thread is idle and the brain's snapshot.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/brain/AfterTurn.h"
 
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/SnapshotPush.h"
 
 namespace dawcore
 {
@@ -20,5 +21,9 @@ void SessionClock::tick()
     session.watchLostAudio();
     afterturn::tick (session, tickSpan);
     session.exportRun().tickSettle();
+
+    // The brain's snapshot follows the edit once it has been still for a moment.
+    snapshotpush::tick (session, [this] (bool) { return snapshotpush::sessionBuild (session); },
+                        juce::Time::getMillisecondCounter());
 }
 }

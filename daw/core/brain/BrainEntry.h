@@ -1,0 +1,101 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace dawcore
+{
+    class Session;
+
+    /** The brain's command requests on a session (daw/core/brain/BrainEntry.cpp): the two
+        service requests, the guards in their order, the agent turn's undo grouping, the
+        user's yes, the run by key and the answer with what the command changed. The session
+        window's entry (daw/commands/entry/) shows a tool line and a glow around each and
+        asks in its own dialog; what it answers is made here. Message thread unless said. */
+    namespace brainentry
+    {
+        using Reply = std::function<void (const juce::var&)>;
+
+        /** Why the brain may not run the command, in order: an unknown key, a user-only
+            control, the master's safety and the user's limiter tail, a take in progress
+            (unless the key steers the deck the host shows), a chat app's call running (the
+            remote rules, the user's yes left to the entry), and an export's file outside the
+            project's folders and the user's export folder. Empty when it may run. */
+        juce::String refusal (Session&, int commandId, const juce::String& key, const juce::var& args);
+
+        /** What a command request meets before it runs: `refusal` (the guards, or
+            "confirm_only" on a command that needs no yes) answers it; else the command joins
+            the turn's undo step (the session's turn flag raised while it runs) and, when it
+            needs the user's yes (`ask`, the flag lowered again while the user is asked),
+            `confirmOnly` says the yes alone is asked for. */
+        struct Admission
+        {
+            juce::String refusal;
+            bool ask = false, confirmOnly = false;
+        };
+
+        /** The guards, the turn's undo step and the user's yes, in that order. */
+        Admission admit (Session&, int commandId, const juce::String& key, const juce::var& args, int turn);
+
+        /** The master chain as the guards read it (the user's limiter and what follows it);
+            void without one. */
+        juce::var masterChain (Session&);
+
+        /** The command waits for the user's yes before it runs: it needs one, unless it is an
+            export the user's settings let run unasked. */
+        bool needsYes (Session&, const juce::String& key, const juce::var& args);
+
+
+        /** The track renames not yet told to the brain, taken: [{"old", "new"}…], void for none.
+            Any thread. */
+        juce::var takePendingRenames (Session&);
+
+        /** A track renamed: the brain is owed the rename (`takePendingRenames`), and what the
+            session holds for the brain under the old name follows (the stems it holds, the
+            stems waiting to be registered, the queued co-edits' "stem=" and "source="). Any
+            thread for `queueRename` and `renameInCoedits`; message thread for `carryRename`. */
+        void queueRename (Session&, const juce::String& oldName, const juce::String& newName);
+        void renameInCoedits (Session&, const juce::String& oldName, const juce::String& newName);
+        void carryRename (Session&, const juce::String& oldName, const juce::String& newName);
+
+        /** The renames ("renames") and the queued co-edits ("coedits", with what was sent of
+            each) taken into the reply; answers the co-edits taken, in queue order. Any thread. */
+        juce::StringArray takeRenamesAndCoeditsInto (Session&, juce::var& reply);
+
+        /** How many co-edits wait in the queue. Any thread. */
+        int queuedCoeditCount (Session&);
+
+        /** A fresh snapshot built, stamped with the next "seq", stored for the brain and pushed
+            reliably when the link is up, so that a reply naming its seq cannot overtake it:
+            the host's own build when it has one (SessionHost::pushFreshSnapshot), else the
+            session's (Session::snapshot). Nothing without an edit. */
+        void pushFreshSnapshot (Session&);
+
+        /** The "seq" of the snapshot stored for the brain (0 when none). */
+        int storedSnapshotSeq (Session&);
+
+        /** The answer of a command the brain ran: every track's clips (and the arranger's) in
+            time order, the engine facts reported, a fresh snapshot pushed and its "snapshot_seq"
+            named, a bare success's picture of what it changed ("now"), the renames and
+            co-edits taken, and the command's own co-edits ("coedits_own": those it added to the
+            queue, from `coeditsBefore` to `coeditsAfter`, less fact reports; a routing change
+            as its object). */
+        juce::var completeReply (Session&, const juce::String& key, const juce::var& args, const juce::var& commandReply,
+                                 int coeditsBefore, int coeditsAfter);
+
+        /** A reply's "ok" read as a boolean: true when absent (a void reply is a success). */
+        bool replyOk (const juce::var& reply);
+
+        /** One request of the brain on a session no window holds, as the session window's
+            entry answers it: routing.apply (the payload taken with the user's limiter tail
+            kept, answered after a fresh snapshot) and coedits.take answered at once; any
+            other key guarded (`refusal`), then joining the turn's undo step, then, when it
+            needs the user's yes, put to the host (`SessionHost::asksTheUser`, else refused as
+            having no window to ask in; "confirm_only" answers the yes alone), run by key (a
+            chat turn's live moves joining its step) and answered with `completeReply`, an
+            export once its files are written (ExportRun::answerWaiting). `requestNumber` is
+            the daw_request's id, which a question acknowledges first. Message thread. */
+        void answer (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
+    }
+}
