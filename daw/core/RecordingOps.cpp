@@ -4,6 +4,7 @@
 
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/session/DawInputs.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawTrackKinds.h"
@@ -51,7 +52,7 @@ namespace recording_ops_detail
             {
                 stopTimer();
                 transport.stop (false, false);
-                session.host().takeStopped();
+                takecheck::stopped (session, session.host());
             }
         }
 
@@ -192,7 +193,7 @@ juce::String startTake (Session& session)
 void stopTake (Session& session)
 {
     session.edit()->getTransport().stop (false, false, true);
-    session.host().takeStopped();
+    takecheck::stopped (session, session.host());
 }
 
 juce::String retrospectiveRefusal (const juce::String& engineMessage)

@@ -324,10 +324,12 @@ namespace dawcore
             juce::ignoreUnused (track, file);
         }
 
-        /** A stop ended a take: what shows the session checks what was recorded. */
+        /** A stop ended a take: what shows the session follows; the session checks what was
+            recorded right after (takecheck::stopped). */
         virtual void takeStopped() {}
         /** A take landed as clips with no stop (a retrospective capture): what shows the
-            session takes in the new clips, then checks what was recorded as after a stop. */
+            session takes in the new clips; the session checks what was recorded right after,
+            as after a stop (takecheck::landed). */
         virtual void takeLanded() { takeStopped(); }
         /** A track's record arm changed: what shows the session shows which tracks record. */
         virtual void armsChanged() {}
@@ -1052,6 +1054,14 @@ namespace dawcore
         /** Pastes the track clipboard as new tracks the host's way (another project's tracks
             through the brain's import): the reply; none when the host has no way. */
         virtual std::optional<juce::var> pasteTracks() { return std::nullopt; }
+
+        // Tracks and the undo's follow-ups (daw/core/UndoFollowUp.h).
+
+        /** An undo or redo changed the track list and the session is about to map the
+            channels' chain nodes afresh (undofollowup::healStructure): what the views still
+            hold for the nodes as they were (a pending co-edit, a device shown) is handed on
+            or let go now. */
+        virtual void structureHealing() {}
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -342,5 +342,17 @@ void noteKnown (Session& session)
                 if (const auto file = wave->getOriginalFile(); appboundary::isTakeFile (file))
                     knownTakes.addIfNotAlreadyThere (file.getFullPathName());
 }
+
+void stopped (Session& session, SessionHost& host)
+{
+    host.takeStopped();
+    afterStop (session, host);
+}
+
+void landed (Session& session, SessionHost& host)
+{
+    host.takeLanded();
+    afterStop (session, host);
+}
 }
 }

@@ -1,6 +1,7 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/UndoFollowUp.h"
 #include "daw/core/project/Opening.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -414,50 +415,12 @@ juce::StringArray DawComponent::getPendingRenames() const
 //==============================================================================
 juce::StringArray DawComponent::harvestNodes()
 {
-    juce::StringArray plain;
-
-    if (edit == nullptr)
-        return plain;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        const auto name = track->getName();
-
-        if (auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
-            trackedNodes[name] = chain;
-
-        if (! dawsession::isAgentTrack (track))
-            plain.add (name);
-    }
-
-    if (auto* chain = edit->getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>())
-        trackedNodes["master"] = chain;
-
-    syncRackChainNodes();
-    return plain;
+    return dawcore::undofollowup::harvestNodes (*session);
 }
 
 void DawComponent::syncRackChainNodes()
 {
-    if (edit == nullptr)
-        return;
-
-    // Rack chains are mapped by ids beginning "rack:", rebuilt from the racks' chains: each
-    // chain that holds a device chain is kept under its node id.
-    for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
-        it = it->first.startsWith ("rack:") ? trackedNodes.erase (it) : std::next (it);
-
-    for (auto rack : edit->getRackList().getTypes())
-    {
-        if (rack == nullptr)
-            continue;
-
-        const auto chains = dawrack::deriveChains (*rack);
-
-        for (int c = 0; c < (int) chains.size(); ++c)
-            if (auto* node = dawrack::chainNativeNode (chains[(size_t) c]))
-                trackedNodes[dawrack::chainNodeId (*rack, chains[(size_t) c], c)] = node;
-    }
+    dawcore::undofollowup::syncRackNodes (*session);
 }
 
 void DawComponent::addReport (const juce::String& message)
