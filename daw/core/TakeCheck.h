@@ -27,6 +27,11 @@ namespace dawcore
             Nothing for a track the id does not name. Message thread. */
         void followChoice (Session& session, SessionHost& host, const juce::String& trackId);
 
+        /** Outside playback and recording, every plain channel (no bus, no return) with an
+            assistant source follows the take it plays (followChoice). The clock of whatever
+            shows the session runs it. Message thread. */
+        void followPlayed (Session& session, SessionHost& host);
+
         /** Every recorded take an audio clip of the edit plays is known from now on. */
         void noteKnown (Session& session);
 

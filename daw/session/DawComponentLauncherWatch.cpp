@@ -1,10 +1,12 @@
-// The session timer's watchers of the launcher, recorded takes and the deck: the takes played
-// followed, and, forwarded to the session (daw/core/DeckWatch.h, daw/core/SessionDeck.cpp), a
+// The session timer's watchers of the launcher, recorded takes and the deck, forwarded to the
+// session (daw/core/TakeCheck.h, daw/core/DeckWatch.h, daw/core/SessionDeck.cpp): the takes
+// played followed, a
 // snapshot's follow action firing after its bars, the capture of what the launcher played and
 // the audio each channel plays for the brain; the capture's preview on the arrangement.
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/DeckWatch.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/session/DawLauncherCapture.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
@@ -27,30 +29,10 @@
 
 namespace te = tracktion::engine;
 
-namespace launcher_watch_detail
-{
-    /** A channel of the deck: neither a bus nor a return. */
-    bool isPlainChannel (const te::AudioTrack& track)
-    {
-        const auto name = track.getName();
-        return ! name.startsWith ("bus:") && ! name.startsWith ("return:");
-    }
-}
-
 //==============================================================================
 void DawComponent::followTakesPlayed()
 {
-    if (edit == nullptr)
-        return;
-
-    auto& transport = edit->getTransport();
-
-    if (transport.isRecording() || transport.isPlaying())
-        return;
-
-    for (auto* track : te::getAudioTracks (*edit))
-        if (launcher_watch_detail::isPlainChannel (*track) && dawsession::brainAudioSource (*track).isNotEmpty())
-            followTakeChoice (track->getName());
+    dawcore::takecheck::followPlayed (*session, *this);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 // afterwards), the source that follows a chosen take, and the takes known at opening.
 #include "daw/app/StoredIds.h"
 #include "daw/core/TakeCheck.h"
+#include "daw/core/project/SessionClock.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -174,4 +175,25 @@ TEST_F (CoreTakeCheck, TakesAlreadyOnDiskAreKnownOnceTheSessionIsOpen)
 
     reopen();
     EXPECT_EQ (session->knownTakes(), juce::StringArray (recorded.getFullPathName()));
+}
+
+TEST_F (CoreTakeCheck, TheSessionsClockHasEveryChannelFollowItsTakeOutsidePlayback)
+{
+    // A bus with a source is left alone; a channel whose source no clip plays follows its clip.
+    setTrackCount (2);
+    auto& track = *te::getAudioTracks (edit())[0];
+    auto& bus = *te::getAudioTracks (edit())[1];
+    bus.setName ("bus:Drums");
+    const auto first = take ("first", qtest::audio::sine (220.0, 0.5f, 2.0, rate, 1));
+    const auto second = take ("second", qtest::audio::sine (330.0, 0.5f, 2.0, rate, 1));
+    place (track, second, 2.0, 1.0, 0.5);
+    place (bus, second, 2.0, 1.0, 0.5);
+    track.state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
+    bus.state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
+    ASSERT_NE (session->clock(), nullptr) << "a session no window holds keeps its own clock";
+
+    session->clock()->tick();
+    EXPECT_EQ (sourceOf (track), second.getFullPathName());
+    EXPECT_EQ (sourceOf (bus), first.getFullPathName());
+    EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 second.wav 1.5"));
 }

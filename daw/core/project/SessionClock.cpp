@@ -4,6 +4,7 @@
 #include "daw/core/brain/AfterTurn.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/TakeCheck.h"
 
 namespace dawcore
 {
@@ -12,11 +13,12 @@ void SessionClock::tick()
     if (session.edit() == nullptr)
         return;
 
-    // The crash reporter's unsaved bit follows the edit, then the autosave counts its period
-    // and the watch looks at the audio files.
+    // The crash reporter's unsaved bit follows the edit, then the autosave counts its period,
+    // the watch looks at the audio files and the channels follow the takes they play.
     recovery::noteUnsavedEditsBit (session);
     autosave::tick (session, session.editFile(), tickSpan);
     session.watchLostAudio();
+    takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
 }
 }
