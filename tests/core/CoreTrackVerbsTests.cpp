@@ -285,3 +285,37 @@ TEST_F (CoreTrackVerbs, ANewEmptyTrackIsMappedAndChosenWithNoWindow)
     EXPECT_EQ (ok ("track.rename", R"({"name": "Keys"})")["name"].toString(), "Keys");
     EXPECT_NE (trackNamed ("Keys"), nullptr);
 }
+
+TEST_F (CoreTrackVerbs, ABlankTrackTakesTheFirstFreeDefaultNameAsOneStep)
+{
+    setTrackCount (2);
+    te::getAudioTracks (edit())[1]->setName ("Audio 3");
+    edit().getUndoManager().clearUndoHistory();
+    host.lines.clear();
+
+    EXPECT_EQ (session->addBlankTrack ({}, false), "Audio 2");
+    EXPECT_EQ (host.lines.joinIntoString ("|"), juce::String::fromUTF8 ("added empty track \"Audio 2\" \xe2\x80\x94 drop audio onto it to fill it"));
+    EXPECT_EQ (edit().getUndoManager().getUndoDescriptions(), juce::StringArray ("add track"));
+
+    auto* added = session->tracks().trackByExactName ("Audio 2");
+    ASSERT_NE (added, nullptr);
+    auto& results = session->mixResults();
+    EXPECT_EQ (results.chainNodes["Audio 2"], added->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>());
+    EXPECT_EQ (results.chainNodeCount, (int) results.chainNodes.size());
+    EXPECT_EQ (session->selection().selected, juce::StringArray ("Audio 2"));
+
+    ASSERT_TRUE (session->save());
+    auto saved = juce::parseXML (folder.getChildFile ("session.tracktionedit"));
+    ASSERT_NE (saved, nullptr);
+    juce::XmlElement* track = nullptr;
+
+    for (auto* e : saved->getChildWithTagNameIterator ("TRACK"))
+        if (e->getStringAttribute ("name") == "Audio 2")
+            track = e;
+
+    ASSERT_NE (track, nullptr);
+    EXPECT_EQ (track->getStringAttribute ("qorTrackKind"), "audio");
+    auto* firstPlugin = track->getChildByName ("PLUGIN");
+    ASSERT_NE (firstPlugin, nullptr);
+    EXPECT_EQ (firstPlugin->getStringAttribute ("type"), "pelvaronChain");
+}
