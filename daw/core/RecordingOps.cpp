@@ -4,6 +4,7 @@
 
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/session/DawInputs.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawTrackKinds.h"
@@ -29,7 +30,9 @@ namespace recording_ops_detail
 
     /** Follows a take on a session no window ticks for, until the take ends: a take whose
         file can no longer be written stops there rather than run on losing the rest (the
-        engine says what it keeps and why as it ends it), and the host checks it. */
+        engine says what it keeps and why as it ends it), and the take is checked; a take
+        that ended by other means than a stop that checks it (takecheck::stopped stands the
+        watch down) is checked as the watch sees it gone, as the window's timer checks it. */
     class TakeWatch : public juce::Timer
     {
     public:
@@ -39,9 +42,16 @@ namespace recording_ops_detail
         {
             auto* edit = session.edit();
 
-            if (edit == nullptr || ! edit->getTransport().isRecording())
+            if (edit == nullptr)
             {
                 stopTimer();
+                return;
+            }
+
+            if (! edit->getTransport().isRecording())
+            {
+                stopTimer();
+                takecheck::afterStop (session, session.host());
                 return;
             }
 
@@ -51,7 +61,7 @@ namespace recording_ops_detail
             {
                 stopTimer();
                 transport.stop (false, false);
-                session.host().takeStopped();
+                takecheck::stopped (session, session.host());
             }
         }
 
@@ -192,7 +202,7 @@ juce::String startTake (Session& session)
 void stopTake (Session& session)
 {
     session.edit()->getTransport().stop (false, false, true);
-    session.host().takeStopped();
+    takecheck::stopped (session, session.host());
 }
 
 juce::String retrospectiveRefusal (const juce::String& engineMessage)

@@ -12,8 +12,9 @@ namespace dawcore
 
     /** The session's recording on the edit alone: arming a track's inputs, starting and
         stopping a take on the engine's audio device, and what the take's refusals say. The
-        host shows the arms (`armsChanged`) and checks a take once it has stopped
-        (`takeStopped`) or landed without a stop (`takeLanded`). Message thread. */
+        host shows the arms (`armsChanged`) and hears of a take that stopped (`takeStopped`)
+        or landed without a stop (`takeLanded`); the session checks the take then
+        (takecheck::stopped, takecheck::landed). Message thread. */
     namespace recordingops
     {
         /** The audio tracks whose first input instance records for them. */

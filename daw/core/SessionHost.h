@@ -325,10 +325,12 @@ namespace dawcore
             juce::ignoreUnused (track, file);
         }
 
-        /** A stop ended a take: what shows the session checks what was recorded. */
+        /** A stop ended a take: what shows the session follows; the session checks what was
+            recorded right after (takecheck::stopped). */
         virtual void takeStopped() {}
         /** A take landed as clips with no stop (a retrospective capture): what shows the
-            session takes in the new clips, then checks what was recorded as after a stop. */
+            session takes in the new clips; the session checks what was recorded right after,
+            as after a stop (takecheck::landed). */
         virtual void takeLanded() { takeStopped(); }
         /** A track's record arm changed: what shows the session shows which tracks record. */
         virtual void armsChanged() {}
@@ -1122,6 +1124,14 @@ namespace dawcore
         /** The host can put a question to the user now (`ask` reaches someone): a brain's
             command that needs the user's yes is asked; else it is refused. */
         virtual bool asksTheUser() const { return false; }
+
+        // Tracks and the undo's follow-ups (daw/core/UndoFollowUp.h).
+
+        /** An undo or redo changed the track list and the session is about to map the
+            channels' chain nodes afresh (undofollowup::healStructure): what the views still
+            hold for the nodes as they were (a pending co-edit, a device shown) is handed on
+            or let go now. */
+        virtual void structureHealing() {}
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -2,9 +2,11 @@
 // own gestures ask of the session. What the host keeps of the tracks (chain nodes, the
 // brain's stems, focus and selection, the views) follows through its track hooks.
 #include "daw/core/ChainNodes.h"
+#include "daw/core/LaneStems.h"
+#include "daw/core/RenameCarry.h"
 #include "daw/core/Session.h"
 #include "daw/core/ShownRefusal.h"
-#include "daw/core/brain/BrainEntry.h"
+#include "daw/core/TrackStructure.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawBlankTrack.h"
@@ -59,7 +61,7 @@ juce::String Session::addBlankTrack (const juce::String& asked, bool deckChannel
             return {};
         }
 
-        name = uniqueTrackName (asked, [this] (const juce::String& candidate) { return hostRef.trackNameHeld (candidate); });
+        name = uniqueTrackName (asked, [this] (const juce::String& candidate) { return lanestems::nameHeld (*this, candidate); });
     }
     else
     {
@@ -71,6 +73,11 @@ juce::String Session::addBlankTrack (const juce::String& asked, bool deckChannel
     if (track == nullptr)
         return {};
 
+    // Its chain node is mapped, and it becomes the chosen track, as the views show it.
+    trackstructure::registerChainNode (*this, track);
+    trackSelection.selected = juce::StringArray (name);
+    trackSelection.anchor = name;
+    trackSelection.focused = name;
     hostRef.trackAdded (*track);
     hostRef.snapshotOwed (true);
     hostRef.statusNow (deckChannel ? "added \"" + name + "\" to the Rizu Vuva"
@@ -117,7 +124,7 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
         return oldName;
     }
 
-    const auto held = [this] (const juce::String& candidate) { return hostRef.trackNameHeld (candidate); };
+    const auto held = [this] (const juce::String& candidate) { return lanestems::nameHeld (*this, candidate); };
 
     if (trackNameTaken (name) || held (name))
         name = uniqueTrackName (name, held);
@@ -132,10 +139,9 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
     dawsession::renameTrackInLauncherSnapshots (*e, oldName, name);
     // Its chain node and the devices keyed to it follow the new name.
     chainnodes::followRename (*this, oldName, name);
+    // What waits for the brain and the lane's state beside the edit follow, then the host's.
+    renamecarry::outsideEdit (*this, oldName, name);
     hostRef.trackRenamed (*lane, oldName);
-    // What the session holds for the brain follows; the session window carries it as it shows the rename.
-    if (! isHeldByWindow())
-        brainentry::carryRename (*this, oldName, name);
     // (A host that keeps the selection has already carried it; nothing is left to change then.)
     dawcore::followRename (trackSelection, oldName, name);
     hostRef.statusNow ("renamed to " + name);
@@ -189,6 +195,8 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
 
     // Tracks that played into this lane go back to the default output, their stored target gone.
     releaseOutputsInto (*lane, undo);
+    // The brain hears the stem is out of the mix, and the lane's node leaves the map.
+    lanestems::leaving (*this, id, *lane);
     hostRef.trackRemoving (id, lane);
 
     const auto racks = dawsession::racksOnTrack (*lane);

@@ -5,6 +5,9 @@
 
 #include "daw/core/Session.h"
 #include "daw/core/TrackStructure.h"
+#include "daw/core/UndoFollowUp.h"
+#include "daw/core/project/ChainHarvest.h"
+#include "daw/core/UndoRouting.h"
 #include "daw/core/UndoStems.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/session/DawPitchFollowUps.h"
@@ -136,7 +139,16 @@ void HistoryStep::repairLinks()
     const bool restructured = e != nullptr && trackstructure::structureSig (*e) != structure;
     const bool told = restructured && undostems::tellBrain (session, stems);
 
+    // The chain nodes and the focus follow the restored track list, the racks' nodes and the
+    // MIDI mappings every step; then the host, then the routing the step left is reported.
+    if (restructured)
+        undofollowup::healStructure (session);
+    else
+        chainharvest::syncRackNodes (session);
+
+    undofollowup::resyncMidiMappings (session);
     session.host().historyStepped (restructured);
+    undorouting::reconcile (session);
 
     // What the step told waits for the brain: the flush sends it unless an errand runs.
     if (told && ! session.errands().isRunning() && ! session.host().brainBusy())

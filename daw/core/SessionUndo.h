@@ -46,9 +46,12 @@ namespace dawcore
             assistant's clip pitch and the instrument knobs. */
         void repairContent();
         /** The brain told of the stems a step that changed the track list removed, brought
-            back or renamed (undostems::tellBrain), what the host keeps beside the edit brought
-            back in line (SessionHost::historyStepped), then the co-edit flush started when
-            anything was told and no errand runs. */
+            back or renamed (undostems::tellBrain), the chain nodes, focus and selection healed
+            after such a step (undofollowup::healStructure), the racks' nodes and the MIDI
+            mappings made to follow (undofollowup), what the host keeps beside the edit brought
+            back in line (SessionHost::historyStepped), the routing the step left reported
+            (undorouting::reconcile), then the co-edit flush started when anything was told
+            and no errand runs. */
         void repairLinks();
 
     private:

@@ -13,6 +13,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/model/clips/ClipIdentifiers.h"
 #include "engine/model/clips/SourceFileReference.h"
 #include "engine/model/projects/ProjectManager.h"
@@ -363,6 +364,25 @@ void followPlayed (Session& session, SessionHost& host)
         if (! name.startsWith ("bus:") && ! name.startsWith ("return:") && dawsession::brainAudioSource (*track).isNotEmpty())
             followChoice (session, host, name);
     }
+}
+
+void stopped (Session& session, SessionHost& host)
+{
+    // The take is checked here: the watch of a session no window holds stands down.
+    if (auto& watch = session.takeWatch(); watch != nullptr)
+        watch->stopTimer();
+
+    host.takeStopped();
+    afterStop (session, host);
+}
+
+void landed (Session& session, SessionHost& host)
+{
+    if (auto& watch = session.takeWatch(); watch != nullptr)
+        watch->stopTimer();
+
+    host.takeLanded();
+    afterStop (session, host);
 }
 }
 }

@@ -34,5 +34,14 @@ namespace dawcore
 
         /** Every recorded take an audio clip of the edit plays is known from now on. */
         void noteKnown (Session& session);
+
+        /** A stop ended a take: the host hears `takeStopped`, then the take is checked
+            (afterStop), whatever shows the session or none. Message thread. */
+        void stopped (Session& session, SessionHost& host);
+
+        /** A take landed as clips with no stop (a retrospective capture): the host takes the
+            new clips in (`takeLanded`), then the take is checked as after a stop. Message
+            thread. */
+        void landed (Session& session, SessionHost& host);
     }
 }

@@ -1,6 +1,7 @@
 // Copying a plain track below itself: a fresh name numbered on from the source's own, the
 // source's clips, devices and colour, and what the brain needs to hear of the copy.
 #include "daw/core/TrackCopyOps.h"
+#include "daw/core/TrackStructure.h"
 
 #include "daw/core/Session.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -138,7 +139,15 @@ juce::String duplicateTrack (Session& session, const juce::String& id, bool open
         copy.startS = stem.startS;
     }
 
+    // The copy's chain node is mapped before the host takes it in; the copy is the chosen
+    // track afterwards, as the views show it.
+    trackstructure::registerChainNode (session, copy.track);
     host.trackCopied (copy, batch);
+    auto& selection = session.selection();
+    selection.clipPicked.clear();
+    selection.selected = juce::StringArray (copy.name);
+    selection.anchor = copy.name;
+    selection.focused = copy.name;
     host.statusNow ("duplicated " + id + " -> " + copy.name);
 
     if (batch && batchOut != nullptr)

@@ -1,4 +1,5 @@
 #include "daw/core/UndoStems.h"
+#include "daw/core/RenameCarry.h"
 #include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/Session.h"
@@ -87,9 +88,20 @@ bool tellBrain (Session& session, const std::map<juce::String, juce::String>& be
         }
 
         if (carry != nullptr)
+        {
             carry (oldName, newName, stemBack);
+        }
         else
+        {
+            // The lane's own state follows a stem coming back; otherwise what waits for the
+            // brain follows too. Then what the host keeps.
+            if (stemBack)
+                renamecarry::laneState (session, oldName, newName);
+            else
+                renamecarry::outsideEdit (session, oldName, newName);
+
             host.nameCarried (oldName, newName, stemBack);
+        }
 
         told = true;
     }

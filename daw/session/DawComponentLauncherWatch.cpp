@@ -1,5 +1,6 @@
-// The session timer's watchers of the launcher, recorded takes and the deck: the takes played
-// followed, and, forwarded to the session (daw/core/DeckWatch.h, daw/core/SessionDeck.cpp), a
+// The session timer's watchers of the launcher, recorded takes and the deck, forwarded to the
+// session (daw/core/TakeCheck.h, daw/core/DeckWatch.h, daw/core/SessionDeck.cpp): the takes
+// played followed, a
 // snapshot's follow action firing after its bars, the capture of what the launcher played and
 // the audio each channel plays for the brain; the capture's preview on the arrangement.
 #include "daw/window/DawComponent.h"

@@ -3,6 +3,7 @@
 #include "daw/core/ProjectOps.h"
 #include "daw/core/project/ChainHarvest.h"
 #include "daw/core/project/LoadSettle.h"
+#include "daw/core/UndoFollowUp.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/project/StoredView.h"
 #include "daw/timeline/ArrangeView.h"

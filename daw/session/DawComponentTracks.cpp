@@ -53,11 +53,8 @@ juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckCh
 
 void DawComponent::trackAdded (te::AudioTrack& track)
 {
+    // The session mapped its chain node and chose it (Session::addBlankTrack).
     const auto name = track.getName();
-
-    if (auto* chain = track.pluginList.findFirstPluginOfType<te::DeviceChainPlugin>())
-        trackedNodes[name] = chain;
-
     chainNodeCount = (int) trackedNodes.size();
     trackNames.addIfNotAlreadyThere (name);
 

@@ -1,10 +1,11 @@
 // What an undo or redo leaves beside the edit in the window, brought back in line once the
-// session's own repairs ran and the brain was told of the stems (daw/core/SessionUndo.cpp,
-// daw/core/UndoStems.h): the chain nodes, the focus and selection, the MIDI mappings,
-// the automation-arm button and the timeline views. The routing report is the session's
-// (daw/core/UndoRouting.cpp).
+// session's own repairs ran (daw/core/SessionUndo.cpp: the stems told to the brain, the
+// chain nodes, the MIDI mappings, the focus and selection, daw/core/UndoFollowUp.h; the
+// routing report, daw/core/UndoRouting.cpp): the device views, the track views, the
+// automation-arm button and the timeline.
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/UndoFollowUp.h"
 #include "daw/core/UndoRouting.h"
 #include "daw/core/UndoStems.h"
 
@@ -25,14 +26,12 @@ namespace te = tracktion::engine;
 //==============================================================================
 void DawComponent::historyStepped (bool restructured)
 {
-    // The session told the brain of the stems before this (dawcore::HistoryStep).
+    // The session told the brain of the stems, mapped the chain nodes and the MIDI mappings
+    // anew and settled the focus before this (dawcore::HistoryStep); it reports the routing
+    // after it.
     if (restructured)
-        healAfterStructuralUndo();
-    else
-        reconcileRoutingAfterUndo();
+        showHealedStructure();
 
-    syncRackChainNodes();
-    resyncMidiMappingsAfterUndo();
     refreshAutoArmButton();
     repaintTimeline();
 }
@@ -71,13 +70,13 @@ bool DawComponent::tellBrainAboutUndoneTracks (const std::map<juce::String, juce
 
 void DawComponent::nameCarried (const juce::String& old, const juce::String& now, bool stemBack)
 {
-    if (stemBack)
-        dawsession::carryLaneStateOutsideEdit (*this, old, now);
-    else
-        dawsession::carryRenameOutsideEdit (*this, old, now);
+    // What waits for the brain and the lane's state followed in the session
+    // (dawcore::renamecarry); the views follow here.
+    juce::ignoreUnused (stemBack);
+    dawsession::carryLaneViews (*this, old, now);
 }
 
-void DawComponent::healAfterStructuralUndo()
+void DawComponent::structureHealing()
 {
     // The device views hand on what they still hold for the nodes as they were.
     if (deviceView != nullptr)
@@ -87,59 +86,32 @@ void DawComponent::healAfterStructuralUndo()
         zoomed->flushPendingCoedits();
 
     dockHost.setNode (nullptr);
+}
 
-    trackedNodes.clear();
-    trackNames = harvestNodes();
+void DawComponent::healAfterStructuralUndo()
+{
+    dawcore::undofollowup::healStructure (*session);
+    showHealedStructure();
+    reconcileRoutingAfterUndo();
+}
 
-    auto exists = [this] (const juce::String& id)
-    {
-        return id == "master" || id.startsWith ("vca:") || trackNames.contains (id) || channelById (id) != nullptr;
-    };
-
-    if (! exists (focusedNode))
-        focusedNode = "master";
-
-    for (int i = selectedTrackNames.size(); --i >= 0;)
-        if (! exists (selectedTrackNames[i]))
-            selectedTrackNames.remove (i);
-
-    if (! exists (focusedTrackName))
-        focusedTrackName = focusedNode;
-
+void DawComponent::showHealedStructure()
+{
+    // The session settled the focus on a channel that is still there (undofollowup::healStructure).
+    trackNames = dawcore::undofollowup::plainTracks (*session);
     const auto current = focusedNode;
-    selectedTrackNames = juce::StringArray (current);
+    focusedTrackName = current;
     buildTrackUI();
     selectedTrackNames = juce::StringArray (current);
     selectionAnchor = current;
-    focusedTrackName = current;
     focusNode (current);   // binds the dock to the node harvested anew
-
-    if (edit != nullptr)
-    {
-        if (auto* track = channelById (current))
-        {
-            if (! (selectionManager.getNumObjectsSelected() == 1 && selectionManager.getSelectedObject (0) == track))
-                selectionManager.selectOnly (track);
-        }
-        else if (selectionManager.getNumObjectsSelected() > 0)
-        {
-            selectionManager.deselectAll();
-        }
-    }
-
-    markSnapshotOwed (false);
-    reconcileRoutingAfterUndo();
+    dawcore::undofollowup::selectFocusOnSurfaces (*session);
 }
 
 //==============================================================================
 void DawComponent::resyncMidiMappingsAfterUndo()
 {
-    if (edit == nullptr)
-        return;
-
-    if (edit->state.getChildWithName ("CONTROLLERMAPPINGS").isValid()
-        || edit->getParameterControlMappings().getNumMappings() > 0)
-        dawsession::restoreMidiMappings (*edit, trackedNodes);
+    dawcore::undofollowup::resyncMidiMappings (*session);
 }
 
 void DawComponent::refreshAutoArmButton()

@@ -1,7 +1,10 @@
-// Renaming a lane: a group or return lane through its routing command; a regular lane with
-// everything that names it carried along, in the edit (routing targets, ducking keys) and
-// outside it (the window's maps, the registrations, co-edits and renames owed to the brain).
+// Renaming a lane in the window: the session renames it (daw/core/SessionTrackVerbs.cpp) and
+// carries the rename into what it keeps outside the edit (daw/core/RenameCarry.h); the
+// window's own views follow here (the track list, the focus, the device folds, the chat's
+// tokens), and its rename fields take a new name in place.
 #include "daw/session/DawTrackVerbs.h"
+
+#include "daw/core/RenameCarry.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/core/brain/BrainEntry.h"
@@ -24,81 +27,29 @@ namespace te = tracktion::engine;
 
 void dawsession::carryRenameOutsideEdit (DawComponent& window, const juce::String& oldName, const juce::String& newName)
 {
-    // What the session holds for the brain follows (daw/core/brain/BrainEntry.h), then the window's own.
-    dawcore::brainentry::carryRename (window.getSession(), oldName, newName);
-    dawsession::carryLaneStateOutsideEdit (window, oldName, newName);
+    dawcore::renamecarry::outsideEdit (window.getSession(), oldName, newName);
+    dawsession::carryLaneViews (window, oldName, newName);
 }
 
 void dawsession::carryLaneStateOutsideEdit (DawComponent& window, const juce::String& oldName, const juce::String& newName)
 {
-    // The device chain's folds are kept by the lane's name.
+    dawcore::renamecarry::laneState (window.getSession(), oldName, newName);
+    dawsession::carryLaneViews (window, oldName, newName);
+}
+
+void dawsession::carryLaneViews (DawComponent& window, const juce::String& oldName, const juce::String& newName)
+{
+    // The device chain's folds are kept by the lane's name, and the chat's tokens name it.
     if (window.deviceView != nullptr)
         window.deviceView->foldsFollowRename (oldName, newName);
 
-    // Jobs still waiting for the errand worker name the lane in their arguments.
-    auto retarget = [&oldName, &newName] (juce::var& args)
-    {
-        auto* object = args.getDynamicObject();
-
-        if (object == nullptr)
-            return;
-
-        for (auto* key : { "stem", "track", "source" })
-            if (const auto& value = object->getProperty (key); value.isString() && value.toString() == oldName)
-                object->setProperty (key, newName);
-
-        if (auto* stems = object->getProperty ("stems").getArray())
-            for (auto& stem : *stems)
-                if (stem.isString() && stem.toString() == oldName)
-                    stem = newName;
-    };
-
-    {
-        const juce::ScopedLock sl (window.routingLock);
-
-        for (auto& job : window.routingJobs)
-            retarget (job.args);
-    }
-
-    for (auto& job : window.afterTurnJobs)
-        retarget (job.args);
-
-    dawsession::moveNamedEntry (window.deckSources, oldName, newName);
-
-    // A copy renamed before its registration went keeps its plug-in id map.
-    dawsession::moveNamedEntry (window.pendingAfterMaps, oldName, newName);
-
-    // The launcher capture's runs, open (keyed by lane and slot) and finished.
-    if (! window.captureRuns.empty())
-    {
-        std::map<std::pair<juce::String, int>, dawsession::CaptureEvent> runs;
-
-        for (auto& [key, run] : window.captureRuns)
-        {
-            auto moved = run;
-
-            if (moved.track == oldName)
-                moved.track = newName;
-
-            runs[{ key.first == oldName ? newName : key.first, key.second }] = std::move (moved);
-        }
-
-        window.captureRuns = std::move (runs);
-    }
-
-    for (auto& run : window.captureEvents)
-        if (run.track == oldName)
-            run.track = newName;
-
     if (window.engineerPanel != nullptr)
         window.engineerPanel->retargetTokens (oldName, newName);
-
-    dawsession::moveNamedEntry (window.brainFacts, oldName, newName);
 }
 
 void DawComponent::renameInCoedits (const juce::String& oldName, const juce::String& newName)
 {
-    dawcore::brainentry::renameInCoedits (*session, oldName, newName);
+    dawcore::renamecarry::inCoedits (*session, oldName, newName);
 }
 
 juce::String dawsession::renameTrack (DawComponent& window, const juce::String& oldName, const juce::String& asked, juce::var* reply)
@@ -123,7 +74,8 @@ void DawComponent::trackRenamed (te::AudioTrack& lane, const juce::String& oldNa
     if (const int selected = selectedTrackNames.indexOf (oldName); selected >= 0)
         selectedTrackNames.set (selected, name);
 
-    dawsession::carryRenameOutsideEdit (*this, oldName, name);
+    // What waits for the brain followed in the session (dawcore::renamecarry::outsideEdit).
+    dawsession::carryLaneViews (*this, oldName, name);
 
     if (! runThread.isThreadRunning())
         startAction ("flush_coedits");

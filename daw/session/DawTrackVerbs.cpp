@@ -6,6 +6,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/LaneStems.h"
 #include "daw/core/TrackCopyOps.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackKinds.h"
@@ -46,23 +47,12 @@ namespace track_verbs_detail
 
 bool dawsession::brainHoldsStemOf (DawComponent& window, te::AudioTrack& lane)
 {
-    const auto kind = lane.state.getProperty (storedids::trackKind).toString();
-
-    if (kind == "midi" || (kind != "audio" && dawsession::isMidiTrack (lane)))
-        return false;
-
-    if (! window.stemFactsReported)
-        return lane.getNumClips() > 0;
-
-    return window.brainStemNames.contains (lane.getName());
+    return dawcore::lanestems::brainHolds (window.getSession(), lane);
 }
 
 void dawsession::noteStemTakenOut (DawComponent& window, te::AudioTrack& lane)
 {
-    if (brainHoldsStemOf (window, lane))
-        window.takenOutStems.addIfNotAlreadyThere (lane.getName());
-
-    window.brainStemNames.removeString (lane.getName());
+    dawcore::lanestems::noteTakenOut (window.getSession(), lane);
 }
 
 void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
@@ -84,9 +74,7 @@ void DawComponent::trackRemoving (const juce::String& id, te::AudioTrack* lane)
         return;
     }
 
-    queueCoedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true) + "&excluded=true", true);
-    dawsession::noteStemTakenOut (*this, *lane);
-
+    // The brain heard the stem is out and the node left the map (dawcore::lanestems::leaving).
     removedLaneFocused = focusedNode == id;
     removedLanePosition = edit != nullptr ? track_verbs_detail::regularLaneNames (*edit).indexOf (id) : -1;
 
@@ -99,7 +87,6 @@ void DawComponent::trackRemoving (const juce::String& id, te::AudioTrack* lane)
             laneLayout.heights.erase (laneLayout.heights.begin() + key);
     }
 
-    trackedNodes.erase (id);
     trackNames.removeString (id);
     selectedTrackNames.removeString (id);
 

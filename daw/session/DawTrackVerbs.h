@@ -41,15 +41,20 @@ namespace dawsession
         the lane has afterwards (the old one when nothing was renamed). */
     juce::String renameTrack (DawComponent&, const juce::String& oldName, const juce::String& newName, juce::var* reply);
     /** Carries a rename into what waits for the brain: the held stems, queued registrations,
-        the renames owed and the queued co-edits. */
+        the renames owed and the queued co-edits (the session's, dawcore::renamecarry), and
+        into the window's views (carryLaneViews). */
     void carryRenameOutsideEdit (DawComponent&, const juce::String& oldName, const juce::String& newName);
     /** Starts the inline rename of a lane where the interface offers one (counted as a
         skipped dialog in the no-dialog mode); says so where none does. */
     void promptRenameTrack (DawComponent&, const juce::String& name);
-    /** Carries a rename into the window's state outside the edit: the device chain's
-        folds, the jobs waiting for the errand worker, the deck sources, the launcher
-        capture's runs, the chat's context tokens and the stem's engine facts. */
+    /** Carries a rename into the lane's state outside the edit: the jobs waiting for the
+        errand worker, the deck sources, the launcher capture's runs and the stem's engine
+        facts (the session's, dawcore::renamecarry::laneState), and the window's views
+        (carryLaneViews). */
     void carryLaneStateOutsideEdit (DawComponent&, const juce::String& oldName, const juce::String& newName);
+    /** Carries a rename into the window's views of the lane: the device chain's folds and the
+        chat's context tokens. */
+    void carryLaneViews (DawComponent&, const juce::String& oldName, const juce::String& newName);
 
     /** A launcher lane with a default name that was given a file named otherwise: on a
         later message-thread turn (while the window lives) the lane takes the file's name

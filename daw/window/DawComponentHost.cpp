@@ -92,13 +92,13 @@ void DawComponent::stemSourceReplaced (tracktion::engine::AudioTrack& lane, cons
 
 void DawComponent::laneTakesStem (tracktion::engine::AudioTrack& lane, const juce::String& newName)
 {
+    // The node's entry, the old stem and the lane's state followed in the session
+    // (dawcore::lanestems::takesStem); the window's views follow here.
     const auto oldName = lane.getName();
-    dawsession::moveNamedEntry (trackedNodes, oldName, newName);
     chainNodeCount = (int) trackedNodes.size();
     trackNames.removeString (oldName);
     trackNames.addIfNotAlreadyThere (newName);
-    dawsession::noteStemTakenOut (*this, lane);
-    dawsession::carryLaneStateOutsideEdit (*this, oldName, newName);
+    dawsession::carryLaneViews (*this, oldName, newName);
 }
 
 void DawComponent::audioFileUsed (const juce::File& file)
@@ -420,7 +420,9 @@ void DawComponent::deckSourceLive (tracktion::engine::AudioTrack& track, const j
 
 void DawComponent::takeStopped()
 {
-    afterRecordingStopped();
+    // The session checks the take next (dawcore::takecheck::stopped): the session timer's
+    // stop check does not run it again.
+    takesNoted = false;
 }
 
 void DawComponent::takeLanded()
@@ -428,7 +430,7 @@ void DawComponent::takeLanded()
     if (arrangeView != nullptr)
         arrangeView->resyncIfEditChanged();
 
-    afterRecordingStopped();
+    takesNoted = false;
 }
 
 void DawComponent::armsChanged()

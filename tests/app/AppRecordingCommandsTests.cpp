@@ -1,7 +1,7 @@
 // Arming, takes, count-in, punch, the retrospective capture and the click, through the
-// interpreter on the fake audio device (two stereo inputs, driven block by block); and the
-// take check after recording stops, on take files in the project's "recordings" folder.
-#include "daw/agent/SharedBrain.h"
+// interpreter on the fake audio device (two stereo inputs, driven block by block). What the
+// take check says of the takes in the project's "recordings" folder is tested headless
+// (tests/core/CoreTakeCheckTests.cpp).
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/ClickPlugin.h"
 #include "daw/session/DawBlankTrack.h"
@@ -113,16 +113,6 @@ namespace app_recording_commands_tests
             return shown;
         }
 
-        /** The take check's warnings among them. */
-        static juce::StringArray warningsOf (const juce::StringArray& shown)
-        {
-            juce::StringArray found;
-            for (const auto& line : shown)
-                if (line.startsWith (juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on ")))
-                    found.add (line);
-            return found;
-        }
-
         bool recordsFor (te::AudioTrack& track)
         {
             auto* input = edit().getEditInputDevices().getInputInstance (track, 0);
@@ -156,26 +146,6 @@ namespace app_recording_commands_tests
                 if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
                     return wave;
             return nullptr;
-        }
-
-        /** A take file in the project's recordings folder with silence from `silentFromS` on. */
-        juce::File writeTake (const juce::String& name, double seconds, double silentFromS, double rate = 8000.0)
-        {
-            auto file = folderInHome ("Song").getChildFile ("recordings").getChildFile (name + ".wav");
-            file.getParentDirectory().createDirectory();
-            auto audio = qtest::audio::sine (220.0, 0.5f, seconds, rate);
-            const int from = (int) (silentFromS * rate);
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                audio.clear (c, from, audio.getNumSamples() - from);
-            EXPECT_TRUE (qtest::audio::write (file, audio, rate));
-            return file;
-        }
-
-        void placeTake (te::AudioTrack& track, const juce::File& file, double seconds)
-        {
-            track.insertWaveClip (file.getFileNameWithoutExtension(), file,
-                                  { { te::TimePosition(), te::TimePosition::fromSeconds (seconds) }, te::TimeDuration() },
-                                  te::DeleteExistingClips::no);
         }
     };
 }
@@ -401,41 +371,4 @@ TEST_F (AppRecordingCommands, TheClickSwitchesAndItsSound)
     transport().setPosition (te::TimePosition());
     transport().play (false);
     EXPECT_LT (loudestOut (1.0), 1.0e-6f);
-}
-
-TEST_F (AppRecordingCommands, TheTakeCheckNamesSilentAndCutTakes)
-{
-    // The brain takes each take's registration, as a brain with a model does: one that
-    // refused it would clear the lane's source, and the take check would then look at the
-    // lane's last take again whenever that refusal came in before the next check.
-    auto script = home().getChildFile ("script.json");
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"import": {"result": {"ok": true, "reset": false}}}})"));
-    qtest::ScopedEnv scriptPath ("PELVARON_STANDIN_SCRIPT", script.getFullPathName());
-    SharedBrain::instance().discard();
-
-    // Each check says one warning; registering the new takes starts an errand whose own
-    // lines may come before or after it.
-    auto check = [this] { return warningsOf (statusesDuring ([this] { w->afterRecordingStopped(); })); };
-    auto one = [] (const char* text) { return juce::StringArray (juce::String::fromUTF8 (text)); };
-
-    // A 20-second take of silence: named as silent; too short for the cut test.
-    placeTake (*bass, writeTake ("bass1", 20.0, 0.0), 20.0);
-    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Bass is SILENT (check the input + gain)"));
-
-    // A 60-second take that stops sounding at 45 s: cut.
-    bass->deleteRegion ({ te::TimePosition(), te::TimePosition::fromSeconds (100.0) }, nullptr);
-    placeTake (*bass, writeTake ("bass2", 60.0, 45.0), 60.0);
-    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Bass went SILENT before the stop (did the input device disconnect mid-take?)"));
-
-    // Silent from the start wins over cut; two silent tracks share one line.
-    placeTake (*bass, writeTake ("bass3", 60.0, 45.0), 60.0);
-    placeTake (*keys, writeTake ("keys1", 5.0, 0.0), 5.0);
-    placeTake (*vox, writeTake ("vox1", 5.0, 0.0), 5.0);
-    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Vox, Keys is SILENT (check the input + gain)"));
-
-    // A file outside "recordings" is not a take; known takes are not checked again.
-    auto outside = home().getChildFile ("elsewhere.wav");
-    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::silence (1.0, 8000.0), 8000.0));
-    placeTake (*vox, outside, 1.0);
-    EXPECT_EQ (check(), juce::StringArray());
 }

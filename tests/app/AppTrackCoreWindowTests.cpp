@@ -1,7 +1,7 @@
-// The window's track core on a live session: adding empty lanes with their chain nodes and the
-// window's selection, and the timer's routing pass (lookups, reserved names, groups, stem names,
-// chain nodes, live sends and the track signatures are tested headless:
-// tests/core/CoreTrackCoreTests.cpp).
+// The window's track core on a live session: the timer's routing pass (lookups, reserved names,
+// groups, stem names, chain nodes, live sends and the track signatures are tested headless:
+// tests/core/CoreTrackCoreTests.cpp; adding an empty lane with its chain node and the
+// selection: tests/core/CoreTrackVerbsTests.cpp).
 #include "AppClipFixture.h"
 #include "daw/session/DawRoutingRead.h"
 
@@ -22,47 +22,7 @@ namespace
             EXPECT_NE (track, nullptr);
             return *track;
         }
-
-        juce::XmlElement savedEdit()
-        {
-            EXPECT_TRUE (w->saveSession());
-            auto xml = juce::parseXML (folderInHome ("Song").getChildFile ("session.tracktionedit"));
-            EXPECT_NE (xml, nullptr);
-            return xml != nullptr ? *xml : juce::XmlElement ("NONE");
-        }
-
-        static juce::XmlElement* savedTrackNamed (juce::XmlElement& root, const juce::String& name)
-        {
-            for (auto* e : root.getChildWithTagNameIterator ("TRACK"))
-                if (e->getStringAttribute ("name") == name)
-                    return e;
-            return nullptr;
-        }
     };
-}
-
-TEST_F (AppTrackCoreWindow, BlankTrackTakesTheFirstFreeDefaultNameAsOneStep)
-{
-    track (1).setName ("Audio 3");
-    edit().getUndoManager().clearUndoHistory();
-
-    EXPECT_EQ (w->addBlankTrack ({}, false), "Audio 2");
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("added empty track \"Audio 2\" \xe2\x80\x94 drop audio onto it to fill it"));
-    EXPECT_EQ (edit().getUndoManager().getUndoDescriptions(), juce::StringArray ("add track"));
-
-    auto* added = w->trackByExactName ("Audio 2");
-    ASSERT_NE (added, nullptr);
-    EXPECT_EQ (w->trackedNodes["Audio 2"], added->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>());
-    EXPECT_EQ (w->chainNodeCount, (int) w->trackedNodes.size());
-    EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Audio 2"));
-
-    auto saved = savedEdit();
-    auto* t = savedTrackNamed (saved, "Audio 2");
-    ASSERT_NE (t, nullptr);
-    EXPECT_EQ (t->getStringAttribute ("qorTrackKind"), "audio");
-    auto* firstPlugin = t->getChildByName ("PLUGIN");
-    ASSERT_NE (firstPlugin, nullptr);
-    EXPECT_EQ (firstPlugin->getStringAttribute ("type"), "pelvaronChain");
 }
 
 TEST_F (AppTrackCoreWindow, TheTimerPassRoutesStoredOutputsAndLeavesAStillEditAlone)

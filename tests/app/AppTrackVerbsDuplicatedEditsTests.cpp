@@ -1,41 +1,14 @@
-// What a duplicated edit carries through the window: the undo limit every opened edit gets,
-// and the co-edits and renames flushed to the stand-in brain before the copy (and when a
-// window closes). The brain folder's seed and the kept freeze renders are tested on their
-// own (tests/core/CoreDuplicatedEditsTests.cpp).
+// What a duplicated edit carries through the window: the co-edits and renames flushed to the
+// stand-in brain before the copy (and when a window closes). The brain folder's seed and the
+// kept freeze renders are tested on their own (tests/core/CoreDuplicatedEditsTests.cpp), and
+// the undo limit every opened session gets headless (tests/core/CoreUndoFollowUpTests.cpp).
 #include "tests/app/AppTrackVerbsFixture.h"
-
-#include "daw/app/Prefs.h"
 
 namespace
 {
     using namespace app_routing;
 
     class AppTrackVerbsDuplicatedEdits : public AppTrackVerbsTest {};
-}
-
-TEST_F (AppTrackVerbsDuplicatedEdits, EveryOpenedEditKeepsTheUndoHistoryThePreferencesAskFor)
-{
-    const auto kept = dawprefs::live().undoTransactions;
-
-    for (const int limit : { 50, 0 })
-    {
-        dawprefs::live().undoTransactions = limit;
-        Song other;
-        other.make (folderInHome ("Undo" + juce::String (limit)), folderInHome ("audio"));
-        auto& um = other.edit().getUndoManager();
-
-        for (int i = 0; i < 60; ++i)
-        {
-            um.beginNewTransaction ("step " + juce::String (i));
-            other.track ("Kick")->setColour (juce::Colour ((juce::uint32) (0xff000000u + (juce::uint32) i)));
-        }
-
-        const auto steps = um.getUndoDescriptions();
-        EXPECT_EQ (steps.size(), limit == 0 ? 60 : 50) << limit;
-        EXPECT_EQ (steps[0], "step 59") << limit;
-    }
-
-    dawprefs::live().undoTransactions = kept;
 }
 
 TEST_F (AppTrackVerbsDuplicatedEdits, TheFlushSendsRenamesBeforeCoeditsAndWaitsForTheErrandThread)

@@ -2,7 +2,9 @@
 // undo command calls it: the notice about tracks playing where nothing routed them, shown with
 // the readout the window asks the brain for, the stems taken out and brought back, and the
 // focus and the chain nodes after a track went. (The routing report's co-edits and the
-// notice's words are held headless: tests/core/CoreUndoRoutingTests.cpp.)
+// notice's words are held headless: tests/core/CoreUndoRoutingTests.cpp; the stems, the
+// chain nodes, the focus and the selection an undo leaves, as the command runs it on a
+// session with no window: tests/core/CoreUndoFollowUpTests.cpp.)
 #include "tests/app/AppRoutingFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"

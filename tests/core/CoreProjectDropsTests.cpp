@@ -5,6 +5,7 @@
 // rendered sound.
 #include "daw/core/project/AudioDrop.h"
 #include "daw/session/DawBlankTrack.h"
+#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawInstrumentTracks.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "tests/support/AudioGen.h"
@@ -114,6 +115,28 @@ TEST_F (CoreProjectDrops, AnEmptyLaneTakesTheFileOverAndTheBrainHearsBothStems)
     EXPECT_EQ (drops.filesUsed, juce::StringArray (clap.getFullPathName()));
     EXPECT_EQ (edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"), "add audio");
     EXPECT_NEAR (levelAt (0.1), 0.75f, 1.0e-3f);
+}
+
+TEST_F (CoreProjectDrops, ALaneTakingAFileOverCarriesItsNodeItsOldStemAndItsStateWithNoWindow)
+{
+    te::DeviceChainPlugin* chain = nullptr;
+    ASSERT_NE (dawsession::addBlankAudioTrack (edit(), "Audio 2", &chain), nullptr);
+    ASSERT_NE (chain, nullptr);
+    auto& nodes = session->mixResults().chainNodes;
+    nodes["Audio 2"] = chain;
+    auto& link = session->brainLink();
+    link.stemFactsReported = true;
+    link.brainStemNames = juce::StringArray ({ "Kick", "Audio 2" });
+    session->deck().playedSources["Audio 2"] = "/x/pad.wav";
+
+    EXPECT_EQ (drop (wav ("Clap", 0.5f, 1.0), "Audio 2", 0.0)["track"].toString(), "Clap");
+
+    EXPECT_EQ (nodes.count ("Audio 2"), 0u);
+    EXPECT_EQ (nodes["Clap"], chain) << "the lane's node is mapped under its new name";
+    EXPECT_FALSE (link.brainStemNames.contains ("Audio 2"));
+    EXPECT_TRUE (session->mixResults().takenOutStems.contains ("Audio 2")) << "the brain held its stem: the name stays taken";
+    EXPECT_EQ (session->deck().playedSources.count ("Audio 2"), 0u);
+    EXPECT_EQ (session->deck().playedSources["Clap"], "/x/pad.wav");
 }
 
 TEST_F (CoreProjectDrops, AClipBehindALanesAudioStacksFromTheProjectsCopy)

@@ -331,3 +331,55 @@ TEST_F (CoreRecording, TransportClickAndArmRepliesSayWhatIsHeard)
     auto& track = *te::getAudioTracks (e)[1];
     EXPECT_EQ (juce::JSON::toString (rec::armReply (track, true), true), R"({"ok": true, "track": "Audio 2", "armed": true})");
 }
+
+TEST_F (CoreRecording, AHeadlessSessionChecksItsTakeAfterEachStop)
+{
+    // A silent take stopped by transport.record, a sounding one stopped by transport.stop, and
+    // a silent one the engine's transport stopped by itself: each is checked as the stop
+    // lands, or as the session's watch sees the take gone, with nothing but the session to do it.
+    ok ("record.arm", R"({"track":"Audio 1"})");
+    const auto silent = juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Audio 1 is SILENT (check the input + gain)");
+
+    struct Case { const char* name; const char* stop; float level; bool silentLine; };
+    const Case cases[] = { { "silent, stopped by record", "transport.record", 0.0f, true },
+                           { "sounding, stopped by stop", "transport.stop", 0.5f, false },
+                           { "silent, stopped by the transport itself", nullptr, 0.0f, true } };
+    auto& track = *trackNamed ("Audio 1");
+    double from = 0.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Each take where no earlier one lies.
+        edit().getTransport().setPosition (te::TimePosition::fromSeconds (from));
+        from += 2.0;
+        host.lines.clear();
+        host.replacedSources.clear();
+        const int checks = host.takeChecks;
+
+        const int clips = track.getNumClips();
+        ASSERT_TRUE ((bool) ok ("transport.record")["recording"]);
+        feed (0.5, c.level);
+
+        if (c.stop != nullptr)
+            ok (c.stop);
+        else
+            edit().getTransport().stop (false, false);
+
+        ASSERT_FALSE (edit().getTransport().isRecording());
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return track.getNumClips() > clips; }, 5000));
+        auto* clip = dynamic_cast<te::WaveAudioClip*> (track.getClips().getLast());
+        ASSERT_NE (clip, nullptr);
+        const auto file = clip->getOriginalFile();
+
+        if (c.stop == nullptr)
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return session->knownTakes().contains (file.getFullPathName()); }, 5000))
+                << "the watch checks the take once it sees it gone";
+
+        EXPECT_EQ (host.takeChecks, checks + (c.stop != nullptr ? 1 : 0)) << "the host hears of a stop it made through a command";
+        EXPECT_TRUE (session->knownTakes().contains (file.getFullPathName())) << "the take is known once checked";
+        EXPECT_EQ (host.saw (silent), c.silentLine) << host.statusText();
+        ASSERT_EQ (host.replacedSources.size(), 1) << "the new take is the track's source for the brain";
+        EXPECT_TRUE (host.replacedSources[0].startsWith ("Audio 1 " + file.getFileName() + " ")) << host.replacedSources[0];
+    }
+}

@@ -3,6 +3,8 @@
 // afterwards), the source that follows a chosen take, and the takes known at opening.
 #include "daw/app/StoredIds.h"
 #include "daw/core/TakeCheck.h"
+#include "daw/session/DawBlankTrack.h"
+#include "daw/core/project/SessionClock.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -203,4 +205,80 @@ TEST_F (CoreTakeCheck, EveryChannelWithASourceFollowsItsTakesWhileStopped)
     // A second look changes nothing.
     dawcore::takecheck::followPlayed (*session, host);
     EXPECT_EQ (host.replacedSources.size(), 1);
+}
+
+TEST_F (CoreTakeCheck, TheSessionsClockHasEveryChannelFollowItsTakeOutsidePlayback)
+{
+    // A bus with a source is left alone; a channel whose source no clip plays follows its clip.
+    setTrackCount (2);
+    auto& track = *te::getAudioTracks (edit())[0];
+    auto& bus = *te::getAudioTracks (edit())[1];
+    bus.setName ("bus:Drums");
+    const auto first = take ("first", qtest::audio::sine (220.0, 0.5f, 2.0, rate, 1));
+    const auto second = take ("second", qtest::audio::sine (330.0, 0.5f, 2.0, rate, 1));
+    place (track, second, 2.0, 1.0, 0.5);
+    place (bus, second, 2.0, 1.0, 0.5);
+    track.state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
+    bus.state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
+    ASSERT_NE (session->clock(), nullptr) << "a session no window holds keeps its own clock";
+
+    session->clock()->tick();
+    EXPECT_EQ (sourceOf (track), second.getFullPathName());
+    EXPECT_EQ (sourceOf (bus), first.getFullPathName());
+    EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 second.wav 1.5"));
+}
+
+TEST_F (CoreTakeCheck, EachCheckNamesItsSilentOrCutTakesOnceAcrossTheTracks)
+{
+    while (! te::getAudioTracks (edit()).isEmpty())
+        edit().deleteTrack (te::getAudioTracks (edit()).getFirst());
+
+    auto& vox = *dawsession::addBlankAudioTrack (edit(), "Vox", nullptr);
+    auto& bass = *dawsession::addBlankAudioTrack (edit(), "Bass", nullptr);
+    auto& keys = *dawsession::appendNamedTrack (edit(), "Keys", "midi");
+
+    /** A take of a sine with silence from `silentFromS` on. */
+    auto writeTake = [this] (const juce::String& name, double seconds, double silentFromS)
+    {
+        auto audio = qtest::audio::sine (220.0, 0.5f, seconds, rate, 1);
+        const int from = (int) (silentFromS * rate);
+        audio.clear (0, from, audio.getNumSamples() - from);
+        return take (name, audio);
+    };
+
+    // The take check's warnings one check shows.
+    auto check = [this]
+    {
+        host.lines.clear();
+        dawcore::takecheck::afterStop (*session, host);
+        juce::StringArray found;
+
+        for (const auto& line : host.lines)
+            if (line.startsWith (juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on ")))
+                found.add (line);
+
+        return found;
+    };
+    auto one = [] (const char* text) { return juce::StringArray (juce::String::fromUTF8 (text)); };
+
+    // A 20-second take of silence: named as silent; too short for the cut test.
+    place (bass, writeTake ("bass1", 20.0, 0.0), 0.0, 20.0);
+    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Bass is SILENT (check the input + gain)"));
+
+    // A 60-second take that stops sounding at 45 s: cut.
+    bass.deleteRegion ({ te::TimePosition(), te::TimePosition::fromSeconds (100.0) }, nullptr);
+    place (bass, writeTake ("bass2", 60.0, 45.0), 0.0, 60.0);
+    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Bass went SILENT before the stop (did the input device disconnect mid-take?)"));
+
+    // Silent from the start wins over cut; two silent tracks share one line.
+    place (bass, writeTake ("bass3", 60.0, 45.0), 0.0, 60.0);
+    place (keys, writeTake ("keys1", 5.0, 0.0), 0.0, 5.0);
+    place (vox, writeTake ("vox1", 5.0, 0.0), 0.0, 5.0);
+    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Vox, Keys is SILENT (check the input + gain)"));
+
+    // A file outside "recordings" is not a take; known takes are not checked again.
+    const auto outside = home().getChildFile ("elsewhere.wav");
+    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::silence (1.0, rate, 1), rate));
+    place (vox, outside, 0.0, 1.0);
+    EXPECT_EQ (check(), juce::StringArray());
 }

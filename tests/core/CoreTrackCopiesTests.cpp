@@ -240,3 +240,16 @@ TEST_F (CoreTrackCopies, SavedControllerMappingsNameTheRenamedTracksParameter)
     ASSERT_TRUE (edit().getUndoManager().undo());
     EXPECT_TRUE (row["param"].toString().startsWith ("Kick >> ")) << row["param"].toString();
 }
+
+TEST_F (CoreTrackCopies, ACopysNodeIsMappedAndTheCopyIsChosenWithNoWindow)
+{
+    ASSERT_EQ (run ("track.duplicate", R"({"track":"Kick"})")["track"].toString(), "Kick 2");
+    auto* copy = trackNamed ("Kick 2");
+    ASSERT_NE (copy, nullptr);
+    auto* chain = copy->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
+    ASSERT_NE (chain, nullptr);
+    EXPECT_EQ (session->mixResults().chainNodes["Kick 2"], chain);
+    EXPECT_EQ (session->selection().focused, "Kick 2");
+    EXPECT_EQ (session->selection().selected, juce::StringArray ("Kick 2"));
+    EXPECT_EQ (session->selection().anchor, "Kick 2");
+}

@@ -83,9 +83,10 @@ TEST_F (CoreTrackSelection, ACommandThatNamesNoTrackActsOnTheSessionsSelectionWh
     ASSERT_TRUE (host.focus.isEmpty() && host.selection.isEmpty());
     EXPECT_EQ (run ("track.select", R"({"track":"Vox"})")["ok"], juce::var (true));
 
+    // The copy is the chosen track afterwards, as the window shows it: the bare rename is its.
     EXPECT_EQ (run ("track.duplicate")["track"].toString(), "Vox 2");
     EXPECT_EQ (run ("track.rename", R"({"name":"Lead"})")["name"].toString(), "Lead");
-    EXPECT_EQ (trackNames(), "Kick,Snare,Lead,Vox 2,return:A");
+    EXPECT_EQ (trackNames(), "Kick,Snare,Vox,Lead,return:A");
 
     // A host that shows a focus of its own is asked alone.
     host.focus = "Kick";

@@ -3,8 +3,13 @@
 // names no track takes the host's focused one, the user's rename door is the host's, a take
 // in progress refuses a delete, and the host hears of each track before and after; adding a
 // MIDI or drum track, and a track from a file (the user's chooser); and a save that is the
-// host's own, failing or owed to an export.
+// host's own, failing or owed to an export; and what the session keeps beside the edit as the
+// window keeps it: a new track mapped and chosen, a rename carried into what waits for the
+// brain, a deleted lane out of the brain's mix.
 #include "daw/core/Session.h"
+#include "daw/core/brain/ErrandQueues.h"
+#include "daw/core/brain/RegisterErrand.h"
+#include "daw/devices/DeviceChainPlugin.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -95,7 +100,9 @@ TEST_F (CoreTrackVerbs, ARenameWithoutATrackOrANameGoesToTheHostsFocusAndItsRena
 {
     ASSERT_TRUE ((bool) run ("track.add_blank", R"({"name": "Drums"})")["ok"]);
 
-    // No track named: the focused one; nothing focused: nothing selected.
+    // No track named: the focused one; nothing focused (the new track's choice let go of):
+    // nothing selected.
+    session->selection() = {};
     EXPECT_EQ (run ("track.rename", R"({"name": "Kit"})")["error"].toString(), "no track selected");
     host.focused = "Drums";
     EXPECT_EQ (run ("track.rename", R"({"name": "Kit"})")["name"].toString(), "Kit");
@@ -191,4 +198,124 @@ TEST_F (CoreTrackVerbs, AMidiOrDrumTrackSkipsTheNamesTheHostHoldsAndIsShownAsIts
     EXPECT_EQ (run ("track.add_midi", R"({"name": "Lead"})")["track"].toString(), "Lead");
     session->turns().active() = false;
     EXPECT_EQ (host.shownTracks[2], "Lead") << "the assistant's track is shown, not chosen";
+}
+
+TEST_F (CoreTrackVerbs, ARenameCarriesWhatWaitsForTheBrainAndTheLanesStateWithNoWindow)
+{
+    // What a session queued for the brain and its errands under the old name, renamed as the
+    // window renames it.
+    ok ("track.add_blank", R"({"name": "Kick"})");
+    ok ("track.add_blank", R"({"name": "Kicker"})");
+    session->brainLink().brainStemNames.addArray ({ "Kick", "Kicker" });
+    auto& link = session->brain();
+    link.enqueue ("/api/set_stem?stem=Kick&muted=true");
+    link.enqueue ("/api/set_stem?stem=Kicker&muted=true");
+    link.enqueue ("/api/copy_stem?source=Kick");
+    auto& queues = session->errandQueues();
+    queues.registerQueue.add (dawcore::stems::registerLine ("/x/Kick.wav", "Kick", "", "Kick", false, 0, false, 0.0));
+    queues.routingJobs.push_back ({ "set_bus", juce::JSON::parse (R"({"stem": "Kick", "stems": ["Kick", "Kicker"]})") });
+    queues.afterTurnJobs.push_back ({});
+    queues.afterTurnJobs.back().args = juce::JSON::parse (R"({"track": "Kick"})");
+    queues.pendingAfterMaps["Kick"] = juce::var ("map");
+    session->deck().playedSources["Kick"] = "/x/pad.wav";
+    session->mixResults().brainFacts["Kick"] = {};
+
+    EXPECT_EQ (ok ("track.rename", R"({"track": "Kick", "name": "Kick In"})")["name"].toString(), "Kick In");
+
+    EXPECT_EQ (link.queued().joinIntoString ("|"),
+               "/api/set_stem?stem=Kick%20In&muted=true|/api/set_stem?stem=Kicker&muted=true|/api/copy_stem?source=Kick%20In");
+    const auto line = juce::StringArray::fromLines (queues.registerQueue[0]);
+    EXPECT_EQ (line[1], "Kick In");
+    EXPECT_EQ (line[3], "Kick In");
+    EXPECT_EQ (queues.pendingRenames, juce::StringArray ("Kick\nKick In")) << "the rename is owed to the brain";
+    EXPECT_EQ (session->brainLink().brainStemNames, juce::StringArray ({ "Kick In", "Kicker" }));
+    EXPECT_EQ (juce::JSON::toString (queues.routingJobs.front().args, true), R"({"stem": "Kick In", "stems": ["Kick In", "Kicker"]})");
+    EXPECT_EQ (queues.afterTurnJobs.front().args["track"].toString(), "Kick In");
+    EXPECT_EQ (queues.pendingAfterMaps.count ("Kick"), 0u);
+    EXPECT_EQ (queues.pendingAfterMaps["Kick In"].toString(), "map");
+    EXPECT_EQ (session->deck().playedSources.count ("Kick"), 0u);
+    EXPECT_EQ (session->deck().playedSources["Kick In"], "/x/pad.wav");
+    EXPECT_EQ (session->mixResults().brainFacts.count ("Kick In"), 1u);
+    EXPECT_EQ (session->mixResults().brainFacts.count ("Kick"), 0u);
+    EXPECT_EQ (host.heard.joinIntoString (" | "), "added Kick | added Kicker | renamed Kick>Kick In");
+}
+
+TEST_F (CoreTrackVerbs, ADeletedLaneLeavesTheBrainsMixAndItsNodeTheMapWithNoWindow)
+{
+    ok ("track.add_blank", R"({"name": "Pad"})");
+    ok ("track.add_blank", R"({"name": "Keys"})");
+    auto& link = session->brainLink();
+    link.stemFactsReported = true;
+    link.brainStemNames = juce::StringArray ({ "Pad" });
+    auto& nodes = session->mixResults().chainNodes;
+    nodes["Pad"] = nullptr;
+    nodes["Keys"] = nullptr;
+
+    // The brain holds Pad's stem: its name stays taken; Keys is no stem of the brain's.
+    for (const char* name : { "Pad", "Keys" })
+    {
+        SCOPED_TRACE (name);
+        host.coedits.clear();
+        ok ("track.delete", juce::String (R"({"track": ")") + name + "\"}");
+        EXPECT_EQ (trackNamed (name), nullptr);
+        const auto excluded = "/api/set_stem?stem=" + juce::String (name) + "&excluded=true";
+        EXPECT_EQ (host.coedits, juce::StringArray (excluded)) << "the brain hears the stem is out of the mix";
+        EXPECT_TRUE (session->brain().queued().contains (excluded));
+        EXPECT_EQ (nodes.count (name), 0u);
+        EXPECT_FALSE (link.brainStemNames.contains (name));
+        EXPECT_EQ (session->mixResults().takenOutStems.contains (name), juce::String (name) == "Pad");
+    }
+
+    EXPECT_EQ (session->mixResults().takenOutStems, juce::StringArray ("Pad"));
+    EXPECT_EQ (ok ("track.add_blank", R"({"name": "Pad"})")["track"].toString(), "Pad 2") << "a held stem's name stays taken";
+}
+
+TEST_F (CoreTrackVerbs, ANewEmptyTrackIsMappedAndChosenWithNoWindow)
+{
+    ok ("track.add_blank", R"({"name": "Pad"})");
+    auto* pad = trackNamed ("Pad");
+    ASSERT_NE (pad, nullptr);
+    EXPECT_EQ (session->mixResults().chainNodes["Pad"], pad->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>());
+    EXPECT_NE (session->mixResults().chainNodes["Pad"], nullptr);
+    EXPECT_EQ (session->selection().focused, "Pad");
+    EXPECT_EQ (session->selection().selected, juce::StringArray ("Pad"));
+    EXPECT_EQ (session->selection().anchor, "Pad");
+
+    // A rename that names no track acts on the chosen one.
+    EXPECT_EQ (ok ("track.rename", R"({"name": "Keys"})")["name"].toString(), "Keys");
+    EXPECT_NE (trackNamed ("Keys"), nullptr);
+}
+
+TEST_F (CoreTrackVerbs, ABlankTrackTakesTheFirstFreeDefaultNameAsOneStep)
+{
+    setTrackCount (2);
+    te::getAudioTracks (edit())[1]->setName ("Audio 3");
+    edit().getUndoManager().clearUndoHistory();
+    host.lines.clear();
+
+    EXPECT_EQ (session->addBlankTrack ({}, false), "Audio 2");
+    EXPECT_EQ (host.lines.joinIntoString ("|"), juce::String::fromUTF8 ("added empty track \"Audio 2\" \xe2\x80\x94 drop audio onto it to fill it"));
+    EXPECT_EQ (edit().getUndoManager().getUndoDescriptions(), juce::StringArray ("add track"));
+
+    auto* added = session->tracks().trackByExactName ("Audio 2");
+    ASSERT_NE (added, nullptr);
+    auto& results = session->mixResults();
+    EXPECT_EQ (results.chainNodes["Audio 2"], added->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>());
+    EXPECT_EQ (results.chainNodeCount, (int) results.chainNodes.size());
+    EXPECT_EQ (session->selection().selected, juce::StringArray ("Audio 2"));
+
+    ASSERT_TRUE (session->save());
+    auto saved = juce::parseXML (folder.getChildFile ("session.tracktionedit"));
+    ASSERT_NE (saved, nullptr);
+    juce::XmlElement* track = nullptr;
+
+    for (auto* e : saved->getChildWithTagNameIterator ("TRACK"))
+        if (e->getStringAttribute ("name") == "Audio 2")
+            track = e;
+
+    ASSERT_NE (track, nullptr);
+    EXPECT_EQ (track->getStringAttribute ("qorTrackKind"), "audio");
+    auto* firstPlugin = track->getChildByName ("PLUGIN");
+    ASSERT_NE (firstPlugin, nullptr);
+    EXPECT_EQ (firstPlugin->getStringAttribute ("type"), "pelvaronChain");
 }

@@ -1,8 +1,11 @@
 // What an undo or redo leaves sounding, on a session with no window: an arpeggiator the undo
 // took ends its notes at once and again on twelve ticks; and an undo or redo as the command
 // runs it repairs around its step and tells the host before and after.
+#include "daw/app/Prefs.h"
 #include "daw/core/Session.h"
 #include "daw/core/SessionUndo.h"
+#include "daw/core/TrackSelection.h"
+#include "daw/core/brain/MixResultState.h"
 #include "daw/instruments/ArpPlugin.h"
 
 #include "engine/model/AudioTrack.h"
@@ -12,7 +15,11 @@
 #include "engine/model/PluginList.h"
 #include "engine/model/PluginManager.h"
 #include "engine/model/PluginRenderContext.h"
+#include "engine/model/SelectionManager.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/CoreStandInFixture.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/StandInCoedits.h"
 
 #include <set>
 
@@ -24,6 +31,7 @@ namespace core_undo_follow_up_detail
     struct StepHost : qtest::KeepingHost
     {
         void historyStepping() override { steps.add ("stepping " + juce::String (trackRebuilds)); }
+        void structureHealing() override { steps.add ("healing"); }
         void historyStepped (bool restructured) override
         {
             steps.add ("stepped");
@@ -36,6 +44,51 @@ namespace core_undo_follow_up_detail
     class CoreUndoFollowUp : public qtest::SessionTest {};
 
     class CoreUndoFollowUpSteps : public qtest::SessionTestWith<StepHost> {};
+
+    /** A session on the stand-in brain (its script empty), the brain's stems Vox and Pad. */
+    class CoreUndoFollowUpHeal : public qtest::WithStandInBrain<qtest::SessionTest>
+    {
+    protected:
+        void SetUp() override
+        {
+            WithStandInBrain::SetUp();
+
+            if (HasFatalFailure())
+                return;
+
+            ok ("track.add_blank", R"({"name": "Vox"})");
+            ok ("track.add_blank", R"({"name": "Pad"})");
+            session->brainLink().brainStemNames.addArray ({ "Vox", "Pad" });
+        }
+
+        void settle()
+        {
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 20000));
+        }
+
+        /** The co-edits the brain got for the command, after its flush ended (none: empty). */
+        juce::StringArray coeditsOf (const char* key)
+        {
+            settle();
+            recordFile.deleteFile();
+            ok (key);
+            settle();
+            const auto requests = qtest::standInCoeditRequests (recordFile);
+            EXPECT_LE (requests.size(), 1u) << "the co-edits travel in one request";
+            return requests.empty() ? juce::StringArray() : requests.front();
+        }
+
+        /** Focuses the track and has the surfaces select it, as the views show a chosen track. */
+        void focus (const juce::String& name)
+        {
+            dawcore::selectTrack (*session, name);
+            session->surfaceSelection().selectOnly (trackNamed (name));
+        }
+
+        bool mapped (const juce::String& id) { return session->mixResults().chainNodes.count (id) > 0; }
+        juce::StringArray& stems() { return session->brainLink().brainStemNames; }
+        juce::StringArray& takenOut() { return session->mixResults().takenOutStems; }
+    };
 }
 
 using namespace core_undo_follow_up_detail;
@@ -140,8 +193,10 @@ TEST_F (CoreUndoFollowUpSteps, AnUndoAndARedoTellTheHostBeforeAndAfterTheirStepA
     const auto undone = run ("edit.undo");
     EXPECT_EQ (undone["undone"].toString(), "add track") << juce::JSON::toString (undone, true);
     EXPECT_EQ (te::getAudioTracks (*session->edit()).size(), 0);
-    // The host noted its state before the step, heard of it after; the views rebuilt after.
-    EXPECT_EQ (host.steps.joinIntoString (" | "), "stepping " + juce::String (rebuilds) + " | stepped");
+    // The host noted its state before the step, let go of the nodes as they were before the
+    // session mapped them anew (the track list changed), heard of the step after; the views
+    // rebuilt after.
+    EXPECT_EQ (host.steps.joinIntoString (" | "), "stepping " + juce::String (rebuilds) + " | healing | stepped");
     EXPECT_EQ (host.trackRebuilds, rebuilds + 1);
     EXPECT_EQ (host.clipRefreshes, refreshes + 1);
     EXPECT_TRUE (host.saw ("undid add track")) << host.statusText();
@@ -150,6 +205,86 @@ TEST_F (CoreUndoFollowUpSteps, AnUndoAndARedoTellTheHostBeforeAndAfterTheirStepA
     const auto redone = run ("edit.redo");
     EXPECT_EQ (redone["redone"].toString(), "add track");
     EXPECT_EQ (te::getAudioTracks (*session->edit()).size(), 1);
-    EXPECT_EQ (host.steps.size(), 2);
+    EXPECT_EQ (host.steps.joinIntoString (" | "), "stepping " + juce::String (host.trackRebuilds - 1) + " | healing | stepped");
     EXPECT_TRUE (host.saw ("redid add track")) << host.statusText();
+}
+
+//==============================================================================
+TEST_F (CoreUndoFollowUpHeal, AnUndoThatRemovesTheFocusedTrackFallsBackToTheMaster)
+{
+    focus ("Pad");
+    ASSERT_EQ (session->selection().focused, "Pad");
+    ASSERT_NE (session->edit()->getUndoManager().getUndoDescription(), "");
+    session->mixResults().chainNodes.erase ("Vox");
+
+    EXPECT_EQ (coeditsOf ("edit.undo"), juce::StringArray ("/api/set_stem?stem=Pad&excluded=true"));
+    ASSERT_EQ (trackNamed ("Pad"), nullptr);
+    EXPECT_EQ (session->selection().focused, "master");
+    EXPECT_EQ (session->selection().selected, juce::StringArray ("master"));
+    EXPECT_EQ (session->selection().anchor, "master");
+    EXPECT_EQ (session->surfaceSelection().getNumObjectsSelected(), 0);
+    EXPECT_FALSE (mapped ("Pad"));
+    EXPECT_TRUE (mapped ("Vox")) << "the nodes of the tracks left are harvested again";
+    EXPECT_TRUE (takenOut().contains ("Pad"));
+    EXPECT_FALSE (stems().contains ("Pad"));
+
+    // The redo brings it back, and into the brain's mix.
+    EXPECT_EQ (coeditsOf ("edit.redo"), juce::StringArray ("/api/set_stem?stem=Pad&excluded=false"));
+    EXPECT_TRUE (stems().contains ("Pad"));
+    EXPECT_FALSE (takenOut().contains ("Pad"));
+    EXPECT_TRUE (mapped ("Pad"));
+}
+
+TEST_F (CoreUndoFollowUpHeal, AnUndoneRenameToAStemTakenOutBringsItBackAndTakesTheOtherOut)
+{
+    auto& undo = session->edit()->getUndoManager();
+    undo.beginNewTransaction ("rename track");
+    trackNamed ("Vox")->setName ("Lead");
+    stems().removeString ("Vox");
+    stems().add ("Lead");
+    takenOut().add ("Vox");
+    auto& nodes = session->mixResults().chainNodes;
+    nodes["Lead"] = nodes["Vox"];
+    nodes.erase ("Vox");
+    focus ("Lead");
+    undo.beginNewTransaction();
+
+    EXPECT_EQ (coeditsOf ("edit.undo"), juce::StringArray ({ "/api/set_stem?stem=Lead&excluded=true", "/api/set_stem?stem=Vox&excluded=false" }));
+    ASSERT_NE (trackNamed ("Vox"), nullptr);
+    EXPECT_TRUE (stems().contains ("Vox"));
+    EXPECT_TRUE (takenOut().contains ("Lead"));
+    EXPECT_FALSE (takenOut().contains ("Vox"));
+    EXPECT_EQ (session->selection().focused, "Vox") << "the focus follows the track to its name";
+    EXPECT_EQ (session->selection().selected, juce::StringArray ("Vox"));
+    EXPECT_TRUE (mapped ("Vox"));
+    EXPECT_FALSE (mapped ("Lead"));
+    ASSERT_EQ (session->surfaceSelection().getNumObjectsSelected(), 1);
+    EXPECT_EQ (session->surfaceSelection().getSelectedObject (0), trackNamed ("Vox"));
+}
+
+TEST_F (CoreUndoFollowUp, EverySessionOpenedKeepsTheUndoHistoryThePreferencesAskFor)
+{
+    const auto kept = dawprefs::live().undoTransactions;
+
+    for (const int limit : { 50, 0 })
+    {
+        SCOPED_TRACE (limit);
+        dawprefs::live().undoTransactions = limit;
+        reopen (false);
+        ok ("track.add_blank", R"({"name": "Kick"})");
+        auto& um = edit().getUndoManager();
+        um.clearUndoHistory();
+
+        for (int i = 0; i < 60; ++i)
+        {
+            um.beginNewTransaction ("step " + juce::String (i));
+            trackNamed ("Kick")->setColour (juce::Colour ((juce::uint32) (0xff000000u + (juce::uint32) i)));
+        }
+
+        const auto steps = um.getUndoDescriptions();
+        EXPECT_EQ (steps.size(), limit == 0 ? 60 : 50);
+        EXPECT_EQ (steps[0], "step 59");
+    }
+
+    dawprefs::live().undoTransactions = kept;
 }

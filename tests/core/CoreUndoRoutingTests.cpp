@@ -166,3 +166,66 @@ TEST_F (CoreUndoRouting, ATrackLeftPlayingIntoAPlainTrackBecomesTheNextReadoutsN
                                        "(Kick \xe2\x86\x92 Snare, Vox \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has them"));
     EXPECT_TRUE (session->mixResults().chainsStale.load());
 }
+
+TEST_F (CoreUndoRouting, AHeadlessUndoAndRedoReportTheRoutingTheyLeft)
+{
+    // The brain lists the bus the plan made; the undo takes the bus away, the redo brings it
+    // back: each step's report reaches the brain as the command runs it, with no window.
+    realize (R"({"buses":{"Drums":["Kick","Snare"]}})");
+    track ("bus:Drums")->state.setProperty (storedids::routingUid, "u-drums", nullptr);
+    noteRouting ("buses", R"({"Drums":["Kick","Snare"]})");
+    noteRouting ("routing_uids", R"({"bus:Drums":"u-drums"})");
+
+    auto stepped = [this] (const char* key)
+    {
+        settle();
+        recordFile.deleteFile();
+        ok (key);
+        settle();
+        juce::StringArray all;
+
+        for (auto& request : qtest::standInCoeditRequests (recordFile))
+            all.addArray (request);
+
+        return all;
+    };
+
+    const auto undone = stepped ("edit.undo");
+    ASSERT_EQ (track ("bus:Drums"), nullptr);
+
+    for (const auto* entry : { R"({"change": "remove_routing", "kind": "bus", "id": "Drums", "uid": "u-drums"})",
+                               R"({"change": "route_stem", "stem": "Kick", "bus": ""})",
+                               R"({"change": "route_stem", "stem": "Snare", "bus": ""})" })
+        EXPECT_TRUE (undone.contains (entry)) << entry << "\n" << undone.joinIntoString ("\n");
+
+    // The brain's record now lacks the bus (its answer to the co-edits); the redo restores it.
+    noteRouting ("buses", "{}");
+    noteRouting ("routing_uids", "{}");
+    const auto redone = stepped ("edit.redo");
+    ASSERT_NE (track ("bus:Drums"), nullptr);
+
+    for (const auto* entry : { R"({"change": "restore_routing", "kind": "bus", "id": "Drums", "uid": "u-drums"})",
+                               R"({"change": "route_stem", "stem": "Kick", "bus": "bus:Drums"})",
+                               R"({"change": "route_stem", "stem": "Snare", "bus": "bus:Drums"})" })
+        EXPECT_TRUE (redone.contains (entry)) << entry << "\n" << redone.joinIntoString ("\n");
+}
+
+TEST_F (CoreUndoRouting, AHeadlessUndoLeavingATrackInAPlainTrackSaysSoOnce)
+{
+    dawcore::mixapply::noteBrainRouting (*session, { { "buses", json ("{}") }, { "send_returns", json ("{}") } });
+    track ("Kick")->getOutput().setOutputToTrack (track ("Snare"));
+    const auto notice = juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 1 track playing where nothing routed it "
+                                                "(Kick \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has it");
+
+    ok ("track.add_blank", R"({"name": "Pad"})");
+    ok ("edit.undo");
+    settle();
+    EXPECT_EQ (session->mixResults().resyncNotice, notice);
+    EXPECT_TRUE (session->mixResults().chainsStale.load());
+
+    // The redo leaves the same mismatch: nothing new is said.
+    session->mixResults().resyncNotice.clear();
+    ok ("edit.redo");
+    settle();
+    EXPECT_TRUE (session->mixResults().resyncNotice.isEmpty());
+}

@@ -8,6 +8,7 @@
 #include "daw/commands/core/LauncherArgs.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/session/DawInputs.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
@@ -368,7 +369,7 @@ namespace launcher_scene_session_detail
 
             // Punching out keeps the takes; the take check lands them in their pads.
             transport.stopRecording (false);
-            call.host.takeStopped();
+            dawcore::takecheck::stopped (call.session, call.host);
             return Call::ok();
         }
 

@@ -7,6 +7,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/RecordingOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/TakeCheck.h"
 
 #include "daw/devices/ClickPlugin.h"
 #include "daw/session/DawOpenReports.h"
@@ -180,7 +181,7 @@ namespace recording_session_commands_detail
         if (result.failed())
             return Call::fail (rec::retrospectiveRefusal (result.getErrorMessage()));
 
-        call.host.takeLanded();
+        dawcore::takecheck::landed (call.session, call.host);
 
         juce::StringArray names;
 

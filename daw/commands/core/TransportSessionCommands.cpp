@@ -6,6 +6,7 @@
 // following the playhead, the clips selected there) goes to the host.
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/core/TransportLoop.h"
 #include "daw/session/DawTakeHold.h"
 
@@ -26,15 +27,15 @@ namespace transport_session_commands_detail
         transport.setPosition (te::TimePosition::fromSeconds (seconds));
     }
 
-    /** Stops the transport, keeping what was recorded; a stop that ends a take has the host
-        check the take. */
+    /** Stops the transport, keeping what was recorded; a stop that ends a take has the take
+        checked (takecheck::stopped). */
     void stopKeepingTakes (Call& call, te::TransportControl& transport)
     {
         const bool wasRecording = transport.isRecording();
         transport.stop (false, false);
 
         if (wasRecording)
-            call.host.takeStopped();
+            dawcore::takecheck::stopped (call.session, call.host);
     }
 
     /** Stops playback where it is, keeping what was recorded; notes the place for continue. */

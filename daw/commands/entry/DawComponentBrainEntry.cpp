@@ -3,6 +3,7 @@
 // answer with what the command changed and the co-edits it takes are the core's:
 // daw/core/brain/BrainEntry.h). Every step after the first runs on the message thread, in a
 // posted call that first checks that the window lives.
+#include "daw/core/RenameCarry.h"
 #include "daw/core/brain/BrainEntry.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/agent/AgentLiveSteps.h"
@@ -247,7 +248,7 @@ juce::String DawComponent::sendRemovalCoedit (const std::pair<juce::String, juce
 
 void DawComponent::queueTrackRename (const juce::String& oldName, const juce::String& newName)
 {
-    dawcore::brainentry::queueRename (*session, oldName, newName);
+    dawcore::renamecarry::owed (*session, oldName, newName);
 }
 
 juce::var DawComponent::takePendingRenames()

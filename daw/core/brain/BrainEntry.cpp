@@ -51,18 +51,6 @@ namespace brain_entry_core_detail
         return own != juce::File() ? own : session.folder();
     }
 
-    /** In "a&stem=X&b" and "...stem=X" the escaped name X becomes the new one; longer names
-        that merely start with X are left alone. */
-    juce::String coeditRenamed (juce::String url, const juce::String& key, const juce::String& oldEscaped,
-                                const juce::String& newEscaped)
-    {
-        url = url.replace (key + oldEscaped + "&", key + newEscaped + "&");
-
-        if (url.endsWith (key + oldEscaped))
-            url = url.dropLastCharacters (oldEscaped.length()) + newEscaped;
-
-        return url;
-    }
 }
 
 namespace dawcore::brainentry
@@ -173,54 +161,6 @@ juce::var takePendingRenames (Session& session)
     }
 
     return renames.isEmpty() ? juce::var() : juce::var (renames);
-}
-
-void queueRename (Session& session, const juce::String& oldName, const juce::String& newName)
-{
-    auto& queues = session.errandQueues();
-    const juce::ScopedLock sl (queues.renameLock);
-    queues.pendingRenames.add (oldName + "\n" + newName);
-}
-
-void renameInCoedits (Session& session, const juce::String& oldName, const juce::String& newName)
-{
-    const auto oldEscaped = juce::URL::addEscapeChars (oldName, true);
-    const auto newEscaped = juce::URL::addEscapeChars (newName, true);
-    auto& link = session.brain();
-    const juce::ScopedLock sl (link.coeditLock);
-
-    for (auto& url : link.coeditQueue)
-        for (auto* key : { "stem=", "source=" })
-            url = detail::coeditRenamed (url, key, oldEscaped, newEscaped);
-}
-
-void carryRename (Session& session, const juce::String& oldName, const juce::String& newName)
-{
-    auto& held = session.brainLink().brainStemNames;
-
-    if (const int at = held.indexOf (oldName); at >= 0)
-        held.set (at, newName);
-
-    {
-        auto& queues = session.errandQueues();
-        const juce::ScopedLock sl (queues.registerLock);
-
-        for (auto& job : queues.registerQueue)
-        {
-            auto lines = juce::StringArray::fromLines (job);
-
-            if (lines.size() >= 2 && lines[1] == oldName)
-                lines.set (1, newName);
-
-            if (lines.size() >= 4 && lines[3] == oldName)
-                lines.set (3, newName);
-
-            job = lines.joinIntoString ("\n");
-        }
-    }
-
-    queueRename (session, oldName, newName);
-    renameInCoedits (session, oldName, newName);
 }
 
 juce::StringArray takeRenamesAndCoeditsInto (Session& session, juce::var& reply)

@@ -46,18 +46,9 @@ namespace dawcore
             export the user's settings let run unasked. */
         bool needsYes (Session&, const juce::String& key, const juce::var& args);
 
-
         /** The track renames not yet told to the brain, taken: [{"old", "new"}…], void for none.
             Any thread. */
         juce::var takePendingRenames (Session&);
-
-        /** A track renamed: the brain is owed the rename (`takePendingRenames`), and what the
-            session holds for the brain under the old name follows (the stems it holds, the
-            stems waiting to be registered, the queued co-edits' "stem=" and "source="). Any
-            thread for `queueRename` and `renameInCoedits`; message thread for `carryRename`. */
-        void queueRename (Session&, const juce::String& oldName, const juce::String& newName);
-        void renameInCoedits (Session&, const juce::String& oldName, const juce::String& newName);
-        void carryRename (Session&, const juce::String& oldName, const juce::String& newName);
 
         /** The renames ("renames") and the queued co-edits ("coedits", with what was sent of
             each) taken into the reply; answers the co-edits taken, in queue order. Any thread. */

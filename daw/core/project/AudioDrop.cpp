@@ -3,6 +3,7 @@
 // further clip played from a copy in the project's "Imported" folder. The brain hears of a
 // stem that leaves (a co-edit) and of the new one (a registration, or engine facts when asked).
 #include "daw/core/project/AudioDrop.h"
+#include "daw/core/LaneStems.h"
 #include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/Session.h"
@@ -73,7 +74,7 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
     const double time = std::max (place.startSeconds, 0.0);
     dawsession::openUserEditStep (edit->getUndoManager(), "add audio");
 
-    const auto heldByHost = [&host] (const juce::String& candidate) { return host.trackNameHeld (candidate); };
+    const auto nameHeld = [&session] (const juce::String& candidate) { return lanestems::nameHeld (session, candidate); };
     juce::String name, bus, source, refusedTarget;
     bool stack = false, optional = false;
     te::AudioTrack* lane = nullptr;
@@ -107,7 +108,7 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
         {
             // The lane takes the file over as its stem, and its name.
             const auto oldName = lane->getName();
-            name = clipName == oldName ? oldName : session.uniqueTrackName (clipName, heldByHost);
+            name = clipName == oldName ? oldName : session.uniqueTrackName (clipName, nameHeld);
             bus = dawsession::busOfTrack (*edit, oldName);
 
             if (name != oldName)
@@ -115,6 +116,7 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
                 source = oldName;
                 optional = lane->getClips().isEmpty();
 
+                lanestems::takesStem (session, *lane, name);
                 host.laneTakesStem (*lane, name);
                 lane->setName (name);
                 dawsession::midiMappingRowsFollowNames (*edit, &edit->getUndoManager());
@@ -124,7 +126,7 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
     }
     else
     {
-        name = session.uniqueTrackName (clipName, heldByHost);
+        name = session.uniqueTrackName (clipName, nameHeld);
         lane = dawsession::addBlankAudioTrack (*edit, name, nullptr);
 
         if (lane == nullptr)

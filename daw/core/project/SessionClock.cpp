@@ -6,6 +6,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/SnapshotPush.h"
+#include "daw/core/TakeCheck.h"
 
 namespace dawcore
 {
@@ -14,11 +15,12 @@ void SessionClock::tick()
     if (session.edit() == nullptr)
         return;
 
-    // The crash reporter's unsaved bit follows the edit, then the autosave counts its period
-    // and the watch looks at the audio files.
+    // The crash reporter's unsaved bit follows the edit, then the autosave counts its period,
+    // the watch looks at the audio files and the channels follow the takes they play.
     recovery::noteUnsavedEditsBit (session);
     autosave::tick (session, session.editFile(), tickSpan);
     session.watchLostAudio();
+    takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
     session.exportRun().tickSettle();
 

@@ -1,0 +1,60 @@
+// What the brain holds of a lane that leaves the edit or takes a dropped file over as its
+// stem: the stem taken out of the brain's mix and its name kept taken, the chain node's entry
+// in the session's map, and the lane's state beside the edit under its new name.
+#include "daw/core/LaneStems.h"
+
+#include "daw/app/StoredIds.h"
+#include "daw/core/RenameCarry.h"
+#include "daw/core/Session.h"
+#include "daw/core/TrackStructure.h"
+#include "daw/core/brain/CoeditQueue.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTrackVerbs.h"
+
+#include "engine/model/AudioTrack.h"
+
+namespace te = tracktion::engine;
+
+namespace dawcore::lanestems
+{
+bool brainHolds (Session& session, te::AudioTrack& lane)
+{
+    const auto kind = lane.state.getProperty (storedids::trackKind).toString();
+
+    if (kind == "midi" || (kind != "audio" && dawsession::isMidiTrack (lane)))
+        return false;
+
+    if (! session.brainLink().stemFactsReported)
+        return lane.getNumClips() > 0;
+
+    return session.brainLink().brainStemNames.contains (lane.getName());
+}
+
+void noteTakenOut (Session& session, te::AudioTrack& lane)
+{
+    if (brainHolds (session, lane))
+        session.mixResults().takenOutStems.addIfNotAlreadyThere (lane.getName());
+
+    session.brainLink().brainStemNames.removeString (lane.getName());
+}
+
+bool nameHeld (Session& session, const juce::String& name)
+{
+    return session.host().trackNameHeld (name) || trackstructure::stemNameTaken (session, name);
+}
+
+void leaving (Session& session, const juce::String& id, te::AudioTrack& lane)
+{
+    coedits::user (session, "/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true) + "&excluded=true");
+    noteTakenOut (session, lane);
+    session.mixResults().chainNodes.erase (id);
+}
+
+void takesStem (Session& session, te::AudioTrack& lane, const juce::String& newName)
+{
+    const auto oldName = lane.getName();
+    dawsession::moveNamedEntry (session.mixResults().chainNodes, oldName, newName);
+    noteTakenOut (session, lane);
+    renamecarry::laneState (session, oldName, newName);
+}
+}
