@@ -58,14 +58,14 @@ protected:
 TEST_F (CoreHealing, ReportsOnTheFolderReadAsTheUserSeesThem)
 {
     using namespace core_healing_tests;
-    const auto tail = " not brought in" + dash + "opening a folder reads its .wav files; drag the others in from the browser to make them tracks";
-    const auto opened = "opened 3 audio files as tracks" + dash + "nothing is written into this folder until you save, change something or ask the engineer";
+    const auto tail = " not brought in" + qtest::healed::dash + "opening a folder reads its .wav files; drag the others in from the browser to make them tracks";
+    const auto opened = "opened 3 audio files as tracks" + qtest::healed::dash + "nothing is written into this folder until you save, change something or ask the engineer";
 
     struct Case { int made; bool scratch; juce::StringArray others; juce::String expected; };
     const Case cases[] = {
         { 0, true,  {}, {} },
         { 3, false, {}, {} },                       // a project says nothing about its tracks
-        { 1, true,  {}, "opened 1 audio file as a track" + dash + "nothing is written into this folder until you save, change something or ask the engineer" },
+        { 1, true,  {}, "opened 1 audio file as a track" + qtest::healed::dash + "nothing is written into this folder until you save, change something or ask the engineer" },
         { 0, true,  { "a.mp3" }, "a.mp3 was" + tail },
         { 3, true,  { "a.mp3", "b.ogg" }, opened + dot + "a.mp3, b.ogg were" + tail },
         { 0, false, { "1.aif", "2.aif", "3.aif", "4.aif", "5.aif", "6.aif" }, "1.aif, 2.aif, 3.aif, 4.aif, 5.aif, 6.aif were" + tail },
@@ -81,9 +81,9 @@ TEST_F (CoreHealing, ReportsOnTheFolderReadAsTheUserSeesThem)
 TEST_F (CoreHealing, ReportsOnFilesLeftOutJoinTheirSentences)
 {
     using namespace core_healing_tests;
-    const auto masterOne = "master.wav was left out" + dash + "a track cannot be called \"master\" (that name is the master bus). "
+    const auto masterOne = "master.wav was left out" + qtest::healed::dash + "a track cannot be called \"master\" (that name is the master bus). "
                            "Rename the file and drop it in to bring it in as a track, or load it as a reference";
-    const auto sameTwo = "b.wav, c.wav were left out" + dash + "its name begins with the same 64 characters as another file's, "
+    const auto sameTwo = "b.wav, c.wav were left out" + qtest::healed::dash + "its name begins with the same 64 characters as another file's, "
                          "and a track's name holds 64. Rename the file and drop it in to bring it in as a track";
 
     struct Case { juce::StringArray masters, same; juce::String expected; };
