@@ -12,6 +12,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginIdentifiers.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 
