@@ -4,6 +4,7 @@
 // and follow lights; the session moves the focus with the surfaces' selection
 // (daw/core/SurfaceFocus.h), which the window shows through its selectionChanged.
 #include "daw/window/DawComponent.h"
+#include "daw/core/GainRide.h"
 
 #include "daw/core/SurfaceWiring.h"
 #include "daw/session/DawAutomationHold.h"
@@ -96,9 +97,5 @@ std::optional<bool> DawComponent::followShown() const
 
 void DawComponent::rideRelease (const juce::String& id)
 {
-    ridingTracks.removeString (id);
-
-    // A latched ride goes on until playback stops.
-    if (edit != nullptr && nodeForTrack (id) != nullptr && rideModeFor (id) != (int) te::AutomationMode::latch)
-        dawsession::rideEnd (*this, id);
+    dawcore::gainride::release (*session, id, lastPlayPositionSeconds);
 }

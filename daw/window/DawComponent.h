@@ -196,6 +196,13 @@ private:
     juce::StringArray& knownTakes = session->knownTakes();
 
 public:
+    /** The channels whose fader a hand holds (a strip's, a track head's or a control
+        surface's): their gain rides stay open, the session's (daw/core/GainRide.h). */
+    juce::StringArray& ridingTracks = session->gainRides().held;
+
+private:
+
+public:
     /** What opening the folder left, the session's (daw/core/project/Opening.h): another live
         copy's pid when it held the lock at opening (else 0), an unreadable edit file that
         could be neither moved nor copied aside (a save must not write over it), why the
