@@ -7,6 +7,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/HostedChoices.h"
+#include "daw/core/InstrumentOps.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
@@ -14,7 +15,6 @@
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
-#include "daw/snapshot/SnapshotPads.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -22,7 +22,6 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/plugins/ExternalPlugin.h"
-#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -262,12 +261,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
             if (track == nullptr)
                 return;
 
-            bool hasPad = false;
-
-            for (const auto& pad : dawsession::drumPads (*track))
-                hasPad = hasPad || tracktion::engine::checked::toInt (pad.getProperty ("note", -1)) == note;
-
-            w.invokeChecked (commandId (hasPad ? "sampler.replace_sound" : "sampler.add_sound"),
+            w.invokeChecked (dawcmd::idForKey (dawcore::instrumentops::padLoadCommand (*track, note)),
                              objectOf ({ { "track", track->getName() }, { "note", note }, { "path", path } }));
         });
     };
