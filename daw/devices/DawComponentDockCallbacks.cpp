@@ -1,19 +1,18 @@
 // The callbacks only the dock's chain view gets: zooming and the device just added, hosted
 // plug-in editors, racks and their presets, the sampler, the arpeggiator and drum pads,
 // removing, wrapping, ungrouping and trusting plug-ins, programs and side-chains (what they
-// offer is the session's, daw/core/HostedChoices.h); and the window's answer to an added
-// device and its rack names.
+// offer is the session's, daw/core/HostedChoices.h, as are the instruments' knobs,
+// daw/core/DockKnobs.h); and the window's answer to an added device and its rack names.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/DockKnobs.h"
 #include "daw/core/HostedChoices.h"
 #include "daw/core/InstrumentOps.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/instruments/ArpPlugin.h"
-#include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
@@ -197,37 +196,21 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     // The plug-in pictures: the cached picture, a capture on request and a fresh one.
     wirePreviewCallbacks (view);
 
-    // A sampler knob: dragged, the sampler follows outside the undo history; let go, one
-    // command.
-    view.onSamplerParam = [weak] (const juce::String& param, double value, bool commit)
+    // A sampler or arpeggiator knob: dragged, the instrument follows outside the undo
+    // history; let go, one command (the session's, daw/core/DockKnobs.h).
+    for (auto [member, instrument] : { std::pair { &DeviceChainView::onSamplerParam, dawcore::dockknobs::Instrument::sampler },
+                                       std::pair { &DeviceChainView::onArpParam, dawcore::dockknobs::Instrument::arp } })
     {
-        auto* w = weak.get();
-        auto* track = w != nullptr ? focusedTrackInEdit (*w) : nullptr;
-        auto* sampler = track != nullptr ? dynamic_cast<te::SimplerPlugin*> (dawsession::trackInstrument (*track)) : nullptr;
+        view.*member = [weak, instrument = instrument] (const juce::String& param, double value, bool commit)
+        {
+            auto* w = weak.get();
+            const auto command = w != nullptr ? dawcore::dockknobs::turn (w->getSession(), w->focusedNode, instrument, param, value, commit)
+                                              : std::nullopt;
 
-        if (sampler == nullptr)
-            return;
-
-        if (commit)
-            w->invokeChecked (commandId ("sampler.set"), objectOf ({ { "track", track->getName() }, { "param", param }, { "value", value } }));
-        else
-            sampler->setParamByName (param, value, nullptr);
-    };
-
-    view.onArpParam = [weak] (const juce::String& param, double value, bool commit)
-    {
-        auto* w = weak.get();
-        auto* track = w != nullptr ? focusedTrackInEdit (*w) : nullptr;
-        auto* arp = track != nullptr ? track->pluginList.findFirstPluginOfType<te::ArpPlugin>() : nullptr;
-
-        if (arp == nullptr)
-            return;
-
-        if (commit)
-            w->invokeChecked (commandId ("track.set_arp"), objectOf ({ { "track", track->getName() }, { param, value } }));
-        else
-            arp->setParamByName (param, value);
-    };
+            if (command.has_value() && command->key.isNotEmpty())
+                w->invokeChecked (dawcmd::idForKey (command->key), command->args);
+        };
+    }
 
     view.onLoadInstrumentSample = [weak] (const juce::String& path)
     {
