@@ -116,6 +116,7 @@ namespace mcpbridge { class Server; struct Handlers; }
 namespace mcpauth { struct Ask; }
 namespace dawprefs { class PrefsPanel; }
 namespace dawexport { class ExportPanel; }
+namespace dawcore::stripinputs { struct Pick; }
 
 class DawComponent : public juce::Component,
                      public juce::TooltipClient,
