@@ -103,4 +103,28 @@ void endGroupDrag (Session& session, const juce::StringArray& followers, double 
         if (channelreads::rideModeFor (session, follower) != (int) te::AutomationMode::latch)
             chainnodes::endRide (session, follower, stoppedAtS);
 }
+
+void surfaceMove (Session& session, const juce::String& channel, float db)
+{
+    hold (session, channel);
+
+    if (handMove (session, channel, db))
+        session.host().automationChanged();
+
+    session.host().surfaceRide (channel, db);
+}
+
+void surfaceRelease (Session& session, const juce::String& channel)
+{
+    if (session.gainRides().held.contains (channel))
+    {
+        auto* edit = session.edit();
+        const auto shown = session.host().lastPlayedSeconds();
+        const double stoppedAt = shown.has_value() ? *shown
+                               : edit != nullptr ? edit->getTransport().getPosition().inSeconds() : 0.0;
+        release (session, channel, stoppedAt);
+    }
+
+    session.host().surfaceRideReleased (channel);
+}
 }

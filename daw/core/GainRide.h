@@ -48,6 +48,17 @@ namespace dawcore
             is where playback last stopped (a ride ended while stopped ends there). */
         void release (Session&, const juce::String& channel, double stoppedAtS);
 
+        /** A control surface's fader moved the channel's level to `db` by hand: the fader is
+            held (until `surfaceRelease`) and the move ridden (`handMove`); the host hears the
+            automation changed when the lane took a point, then `surfaceRide` (what it shows of
+            the ride). */
+        void surfaceMove (Session&, const juce::String& channel, float db);
+
+        /** The hand left the channel's surface fader: a ride it held is released (`release`,
+            at the place the host last saw playback, else where the transport stands), and the
+            host hears `surfaceRideReleased`. */
+        void surfaceRelease (Session&, const juce::String& channel);
+
         /** A group drag begins: the followers' rides stay open while the group moves. */
         void beginGroupDrag (Session&);
 

@@ -73,16 +73,9 @@ void DawComponent::surfaceNotice (const juce::String& text)
     repaint (0, 0, getWidth(), 38);
 }
 
-void DawComponent::surfaceRide (const juce::String& channel, float db)
+std::optional<double> DawComponent::lastPlayedSeconds() const
 {
-    ridingTracks.addIfNotAlreadyThere (channel);
-    rideGain (channel, db);
-}
-
-void DawComponent::surfaceRideReleased (const juce::String& channel)
-{
-    if (ridingTracks.contains (channel))
-        rideRelease (channel);
+    return lastPlayPositionSeconds;
 }
 
 std::optional<bool> DawComponent::snapShown() const

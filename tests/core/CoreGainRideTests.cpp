@@ -166,3 +166,25 @@ TEST_F (CoreGainRide, AGroupDragKeepsTheFollowersRidesOpenUntilTheHandLetsGo)
     for (const auto* key : { "Vox", "Bass", "Lead" })
         EXPECT_GT (lanePoints (key), 0u) << key;
 }
+
+TEST_F (CoreGainRide, ASurfaceFaderMoveRidesUntilItsHoldEnds)
+{
+    setMode ("Vox", te::AutomationMode::touch);
+    setPlaying (true);
+
+    session->surfaces().movedFader ("Vox", &chain ("Vox"), 0.5f, false);
+    EXPECT_TRUE (session->gainRides().held.contains ("Vox"));
+    EXPECT_TRUE (riding ("Vox")) << "a surface move keeps its ride open";
+    EXPECT_GT (host.automationRedraws, 0);
+
+    dawcore::gainride::surfaceRelease (*session, "Vox");
+    EXPECT_FALSE (session->gainRides().held.contains ("Vox"));
+    EXPECT_FALSE (riding ("Vox"));
+
+    // A fader no hand holds releases nothing.
+    dawcore::gainride::surfaceRelease (*session, "Bass");
+    EXPECT_FALSE (riding ("Bass"));
+
+    setPlaying (false);
+    EXPECT_GT (lanePoints ("Vox"), 0u);
+}
