@@ -1,21 +1,12 @@
 // What a drop of a device, a plug-in or an instrument on a track runs, read from the drag's
 // description.
 #include "daw/core/DeviceDrop.h"
+#include "daw/core/VarObjects.h"
 
 namespace device_drop_detail
 {
     const juce::String deviceBox ("peldevice:"), browserDevice ("pelbrowser:device:"), browserPlugin ("pelbrowser:plugin:"),
                        browserInstrument ("pelbrowser:instrument:");
-
-    juce::var argsOf (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* object = new juce::DynamicObject();
-
-        for (const auto& [name, value] : entries)
-            object->setProperty (name, value);
-
-        return juce::var (object);
-    }
 }
 
 namespace dawcore::devicedrop
@@ -55,11 +46,11 @@ Drop read (const juce::String& description, const juce::String& target, bool cop
 
     if (description.startsWith (browserDevice))
         return { Kind::device, "device.add",
-                 argsOf ({ { "track", target }, { "type", description.substring (browserDevice.length()) } }), {} };
+                 objectOf ({ { "track", target }, { "type", description.substring (browserDevice.length()) } }), {} };
 
     if (description.startsWith (browserPlugin))
         return { Kind::plugin, "plugin.add",
-                 argsOf ({ { "track", target }, { "name", description.substring (browserPlugin.length()) } }), {} };
+                 objectOf ({ { "track", target }, { "name", description.substring (browserPlugin.length()) } }), {} };
 
     if (description.startsWith (browserInstrument))
     {
@@ -73,7 +64,7 @@ Drop read (const juce::String& description, const juce::String& target, bool cop
     if (! parse (description, type, occurrence, fromTrack))
         return {};
 
-    auto args = argsOf ({ { "type", type }, { "occ", occurrence } });
+    auto args = objectOf ({ { "type", type }, { "occ", occurrence } });
     auto* object = args.getDynamicObject();
 
     if (fromTrack.isNotEmpty())
@@ -89,7 +80,7 @@ Drop read (const juce::String& description, const juce::String& target, bool cop
 
 juce::var instrumentArgs (const juce::String& track, const juce::String& kind)
 {
-    auto args = device_drop_detail::argsOf ({ { "track", track }, { "instrument", kind } });
+    auto args = objectOf ({ { "track", track }, { "instrument", kind } });
 
     if (kind == "drums")
         args.getDynamicObject()->setProperty ("kit", "gm");

@@ -2,6 +2,7 @@
 // the command that sets it.
 #include "daw/core/DockKnobs.h"
 #include "daw/core/Session.h"
+#include "daw/core/VarObjects.h"
 
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -12,25 +13,11 @@
 
 namespace te = tracktion::engine;
 
-namespace dock_knobs_detail
-{
-    juce::var argsOf (std::initializer_list<std::pair<juce::Identifier, juce::var>> fields)
-    {
-        auto* object = new juce::DynamicObject();
-
-        for (const auto& [name, value] : fields)
-            object->setProperty (name, value);
-
-        return juce::var (object);
-    }
-}
-
 namespace dawcore::dockknobs
 {
 std::optional<Command> turn (Session& session, const juce::String& trackId, Instrument instrument, const juce::String& param,
                              const juce::var& value, bool commit)
 {
-    using namespace dock_knobs_detail;
     auto* track = session.edit() != nullptr ? session.tracks().trackById (trackId) : nullptr;
 
     if (track == nullptr)
@@ -75,8 +62,8 @@ std::optional<Command> turn (Session& session, const juce::String& trackId, Inst
     }
 
     if (isSampler)
-        return Command { "sampler.set", argsOf ({ { "track", track->getName() }, { "param", param }, { "value", value } }) };
+        return Command { "sampler.set", objectOf ({ { "track", track->getName() }, { "param", param }, { "value", value } }) };
 
-    return Command { "track.set_arp", argsOf ({ { "track", track->getName() }, { juce::Identifier (param), value } }) };
+    return Command { "track.set_arp", objectOf ({ { "track", track->getName() }, { juce::Identifier (param), value } }) };
 }
 }

@@ -4,6 +4,7 @@
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/StripReads.h"
+#include "daw/core/VarObjects.h"
 
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -12,16 +13,6 @@
 
 namespace strip_inputs_detail
 {
-    juce::var argsOf (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* object = new juce::DynamicObject();
-
-        for (const auto& [name, value] : entries)
-            object->setProperty (name, value);
-
-        return juce::var (object);
-    }
-
     constexpr int midiChannels = 16;
 }
 
@@ -42,7 +33,7 @@ Pick audioChannel (Session& session, const juce::String& track, const juce::Stri
         if (auto refusal = inputsRefusal (session); refusal.isNotEmpty())
             return { {}, refusal };
 
-    return { { { "track.set_input", strip_inputs_detail::argsOf ({ { "track", track }, { "input", input } }), false } }, {} };
+    return { { { "track.set_input", objectOf ({ { "track", track }, { "input", input } }), false } }, {} };
 }
 
 Pick audioSource (Session& session, const juce::String& track, const juce::String& pick)
@@ -69,7 +60,7 @@ Pick audioSource (Session& session, const juce::String& track, const juce::Strin
 Pick midiSource (const juce::String& track, const juce::String& pick)
 {
     const auto input = pick == "All Ins" ? juce::String ("all") : pick == "No Input" ? juce::String ("none") : pick;
-    return { { { "track.set_midi_input", strip_inputs_detail::argsOf ({ { "track", track }, { "input", input } }), true } }, {} };
+    return { { { "track.set_midi_input", objectOf ({ { "track", track }, { "input", input } }), true } }, {} };
 }
 
 Pick midiChannel (Session& session, const juce::String& track, const juce::String& pick)
@@ -97,7 +88,7 @@ Pick midiChannel (Session& session, const juce::String& track, const juce::Strin
     Pick made;
 
     for (const auto& name : names)
-        made.commands.push_back ({ "midi_input.set", argsOf ({ { "device", name }, { "channels", juce::var (channels) } }), true });
+        made.commands.push_back ({ "midi_input.set", objectOf ({ { "device", name }, { "channels", juce::var (channels) } }), true });
 
     return made;
 }
