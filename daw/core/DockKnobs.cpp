@@ -1,8 +1,11 @@
 // A dock knob of a track's sampler or arpeggiator: dragged outside the undo history, let go as
 // the command that sets it.
 #include "daw/core/DockKnobs.h"
+#include "daw/core/RackOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/VarObjects.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
 
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -10,6 +13,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginList.h"
+#include "engine/model/racks/RackType.h"
 
 namespace te = tracktion::engine;
 
@@ -65,5 +69,28 @@ std::optional<Command> turn (Session& session, const juce::String& trackId, Inst
         return Command { "sampler.set", objectOf ({ { "track", track->getName() }, { "param", param }, { "value", value } }) };
 
     return Command { "track.set_arp", objectOf ({ { "track", track->getName() }, { juce::Identifier (param), value } }) };
+}
+
+std::optional<Command> rackSurfaceCommand (Session& session, const juce::String& channel, int slot, const juce::String& key,
+                                           const juce::var& args)
+{
+    if (dawcmd::idForKey (key) <= 0)
+        return std::nullopt;
+
+    if (args.getDynamicObject() == nullptr || args.hasProperty ("rack"))
+        return Command { key, args };
+
+    auto* rack = rackops::rackAt (session, channel, slot);
+    juce::var filled (args.getDynamicObject()->clone().get());
+    filled.getDynamicObject()->setProperty ("rack", rack != nullptr ? rack->getName() : juce::String());
+    return Command { key, filled };
+}
+
+Command rackDrop (const juce::String& channel, const juce::String& presetName)
+{
+    if (presetName.isNotEmpty())
+        return { "rack.preset_load", objectOf ({ { "track", channel }, { "name", presetName } }) };
+
+    return { "rack.create", objectOf ({ { "track", channel }, { "plugins", juce::Array<juce::var>() } }) };
 }
 }

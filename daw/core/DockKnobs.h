@@ -11,7 +11,8 @@ namespace dawcore
 
     /** A knob of a track's sampler or arpeggiator turned in the device dock: while it is
         dragged the instrument follows outside the undo history, and once it is let go the
-        command that sets it runs as one step. Message thread. */
+        command that sets it runs as one step; and the commands of the dock's rack gestures.
+        Message thread. */
     namespace dockknobs
     {
         enum class Instrument { sampler, arp };
@@ -39,5 +40,15 @@ namespace dawcore
             the track has no such instrument, or there is no such track. */
         std::optional<Command> turn (Session&, const juce::String& trackId, Instrument, const juce::String& param,
                                      const juce::var& value, bool commit);
+
+        /** A rack surface's command at the slot `slot` of the channel `channel`: its arguments
+            with the rack of that slot named, unless they name one (a copy: the caller's stay as
+            they are). None for a key the catalogue does not hold. */
+        std::optional<Command> rackSurfaceCommand (Session&, const juce::String& channel, int slot, const juce::String& key,
+                                                   const juce::var& args);
+
+        /** A rack preset dropped on the channel's strip: rack.preset_load of that name, or, for
+            no name, rack.create of an empty rack. */
+        Command rackDrop (const juce::String& channel, const juce::String& presetName);
     }
 }

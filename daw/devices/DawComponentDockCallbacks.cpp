@@ -64,16 +64,6 @@ namespace dock_callbacks_detail
     {
         return w.getEdit() != nullptr ? w.trackById (w.focusedNode) : nullptr;
     }
-
-    /** A copy of a caller's argument object (a new empty one for anything else), so that
-        filling in keys never changes what the view holds. */
-    juce::var ownCopyOf (const juce::var& args)
-    {
-        if (auto* from = args.getDynamicObject())
-            return juce::var (from->clone().get());
-
-        return juce::var (new juce::DynamicObject());
-    }
 }
 
 juce::String DawComponent::rackNameAt (int pluginIndex) const
@@ -132,21 +122,13 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     };
 
     // A rack surface's command: the rack of that slot unless the caller named one; a key the
-    // catalogue does not hold runs nothing.
+    // catalogue does not hold runs nothing (the session's, daw/core/DockKnobs.h).
     view.onRackCommand = [weak] (int index, const juce::String& key, const juce::var& args)
     {
         postToWindow (weak, [index, key, args] (DawComponent& w)
         {
-            auto filled = args;
-
-            if (args.getDynamicObject() != nullptr && ! args.hasProperty ("rack"))
-            {
-                filled = ownCopyOf (args);
-                filled.getDynamicObject()->setProperty ("rack", w.rackNameAt (index));
-            }
-
-            if (const int id = dawcmd::idForKey (key); id > 0)
-                w.invokeChecked (id, filled);
+            if (const auto command = dawcore::dockknobs::rackSurfaceCommand (w.getSession(), w.focusedNode, index, key, args))
+                w.invokeChecked (dawcmd::idForKey (command->key), command->args);
         });
     };
 
@@ -161,10 +143,8 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     {
         postToWindow (weak, [name] (DawComponent& w)
         {
-            if (name.isNotEmpty())
-                w.invokeChecked (commandId ("rack.preset_load"), objectOf ({ { "track", w.focusedNode }, { "name", name } }));
-            else
-                w.invokeChecked (commandId ("rack.create"), objectOf ({ { "track", w.focusedNode }, { "plugins", juce::Array<juce::var>() } }));
+            const auto command = dawcore::dockknobs::rackDrop (w.focusedNode, name);
+            w.invokeChecked (dawcmd::idForKey (command.key), command.args);
         });
     };
 

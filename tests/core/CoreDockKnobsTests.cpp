@@ -6,6 +6,8 @@
 #include "daw/instruments/SimplerPlugin.h"
 #include "tests/core/CoreInstrumentSupport.h"
 
+#include "engine/model/racks/RackInstance.h"
+
 namespace core_dock_knobs_tests
 {
     using core_instrument_support::InstrumentSessionTest;
@@ -123,4 +125,41 @@ TEST_F (CoreDockKnobs, UndoingAKnobsDragPutsBackWhatItHadBeforeTheDrag)
         EXPECT_NEAR (c.read(), before, 1.0e-6) << "its undo goes back to where the drag began";
         EXPECT_TRUE (session->dockKnobDrags().before.empty());
     }
+}
+
+TEST_F (CoreDockKnobs, ARackSurfacesCommandNamesTheRackOfItsSlotUnlessItNamesOne)
+{
+    runOk ("rack.create", R"({"track": "Bass", "name": "Glue"})");
+    int slot = -1;
+
+    for (int i = 0; i < bass->pluginList.size(); ++i)
+        if (dynamic_cast<te::RackInstance*> (bass->pluginList[i]) != nullptr)
+            slot = i;
+
+    ASSERT_GE (slot, 0);
+    const auto args = juce::JSON::parse (R"({"name": "Wide"})");
+
+    const auto filled = dawcore::dockknobs::rackSurfaceCommand (*session, "Bass", slot, "rack.preset_save", args);
+    ASSERT_TRUE (filled.has_value());
+    EXPECT_EQ (textOf (*filled), R"(rack.preset_save {"name": "Wide", "rack": "Glue"})");
+    EXPECT_FALSE (args.hasProperty ("rack")) << "the caller's arguments stay as they are";
+    runOk (filled->key, juce::JSON::toString (filled->args));
+
+    struct Case { const char* what; int slot; const char* key; const char* args; const char* command; };
+    const Case cases[] = {
+        { "a rack named", slot, "rack.preset_save", R"({"rack": "Other", "name": "Wide"})", R"(rack.preset_save {"rack": "Other", "name": "Wide"})" },
+        { "no rack at the slot", 0, "rack.preset_save", R"({"name": "Wide"})", R"(rack.preset_save {"name": "Wide", "rack": ""})" },
+        { "no object", slot, "rack.ungroup", "null", "rack.ungroup null" },
+        { "no such key", slot, "rack.wobble", "{}", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto command = dawcore::dockknobs::rackSurfaceCommand (*session, "Bass", c.slot, c.key, juce::JSON::parse (c.args));
+        EXPECT_EQ (command.has_value() ? textOf (*command) : juce::String(), c.command) << c.what;
+    }
+
+    EXPECT_EQ (textOf (dawcore::dockknobs::rackDrop ("Bass", "Wide")), R"(rack.preset_load {"track": "Bass", "name": "Wide"})");
+    EXPECT_EQ (textOf (dawcore::dockknobs::rackDrop ("Bass", {})), R"(rack.create {"track": "Bass", "plugins": []})");
+    runOk ("rack.create", juce::JSON::toString (dawcore::dockknobs::rackDrop ("Bass", {}).args));
 }
