@@ -2,6 +2,7 @@
 // their rides ended. A ride is the live writing of a chain's lane while the transport plays; it
 // ends where the hand let go, or, after a stop, where playback stopped.
 #include "daw/core/ChainNodes.h"
+#include "daw/core/AutomationOps.h"
 #include "daw/core/ChannelReads.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/Session.h"
@@ -121,14 +122,15 @@ void endRide (Session& session, const juce::String& channel, double stoppedAtS)
     if (edit == nullptr)
         return;
 
-    auto& nodes = session.mixResults().chainNodes;
-    const auto found = nodes.find (channel);
+    // The chain the ride began on: the session's lookup (the window's chain map where a
+    // window shows the session, else the edit's).
+    auto* chain = chainFor (session, channel);
 
-    if (found == nodes.end() || found->second == nullptr || ! found->second->isRiding (faderLane))
+    if (chain == nullptr || ! chain->isRiding (faderLane))
         return;
 
     const bool touch = channelreads::rideModeFor (session, channel) == (int) te::AutomationMode::touch;
-    found->second->endRide (faderLane, rideEndSeconds (*edit, stoppedAtS), touchReturnS, touch);
+    chain->endRide (faderLane, rideEndSeconds (*edit, stoppedAtS), touchReturnS, touch);
     session.host().automationChanged();
 }
 

@@ -175,6 +175,14 @@ juce::String orderCoedit (const te::DeviceChainPlugin& node, const juce::String&
     return "/api/device_order?" + didudad::orderQuery (node.getChainVar()) + "&stem=" + juce::URL::addEscapeChars (channel, true);
 }
 
+void tellOrder (te::DeviceChainPlugin& node, SessionHost& host)
+{
+    auto* track = node.getOwnerTrack();
+
+    if (track != nullptr && device_ops_detail::firstChainOf (track->pluginList) == &node)
+        coedits::user (track->edit, host, orderCoedit (node, track->getName()));
+}
+
 void syncChainTails (te::Track& track, bool rewrite, SessionHost& host)
 {
     auto* head = device_ops_detail::firstChainOf (track.pluginList);
@@ -188,10 +196,16 @@ void syncChainTails (te::Track& track, bool rewrite, SessionHost& host)
     const auto changed = dawsession::syncChainTails (track.pluginList, head, rewrite);
 
     if (changed.chainChanged && ! reportsItself)
-        coedits::user (track.edit, host, orderCoedit (*head, track.getName()));
+        tellOrder (*head, host);
 
     if (changed.chainChanged || changed.tailsChanged)
         host.devicesChanged (track.getName());
+}
+
+void syncAllChainTails (te::Edit& edit, bool rewrite, SessionHost& host)
+{
+    for (auto* track : te::getAudioTracks (edit))
+        syncChainTails (*track, rewrite, host);
 }
 
 void wireSidechains (const TrackIndex& tracks)

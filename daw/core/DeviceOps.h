@@ -50,11 +50,19 @@ namespace dawcore
         /** The co-edit that tells the brain the device order of the channel's chain. */
         juce::String orderCoedit (const tracktion::engine::DeviceChainPlugin& node, const juce::String& channel);
 
+        /** Tells the brain the device order of a track's chain (its first chain plug-in) as the
+            user's co-edit, under the track's name, the id the brain keeps its stem by; a chain
+            that is no track's own (a rack chain's, the master's) tells nothing. */
+        void tellOrder (tracktion::engine::DeviceChainPlugin& node, SessionHost& host);
+
         /** Brings the chain tails of the track's first chain plug-in in step with its list
             (rewrite: placements re-pointed and tails added or removed): a rewritten chain that
             does not report itself tells the host its device order, and any change tells the
             host the track's devices changed. */
         void syncChainTails (tracktion::engine::Track& track, bool rewrite, SessionHost& host);
+
+        /** syncChainTails on every audio track of the edit, in track order. */
+        void syncAllChainTails (tracktion::engine::Edit& edit, bool rewrite, SessionHost& host);
 
         /** The words of one key command's refusals of a trigger. */
         struct KeyWords

@@ -2,6 +2,7 @@
 // side-chain may come from.
 #include "daw/core/HostedChoices.h"
 #include "daw/core/TrackIndex.h"
+#include "daw/core/VarObjects.h"
 
 #include "daw/snapshot/SnapshotHosted.h"
 
@@ -15,16 +16,6 @@ namespace te = tracktion::engine;
 
 namespace hosted_choices_detail
 {
-    juce::var objectOf (std::initializer_list<std::pair<juce::Identifier, juce::var>> fields)
-    {
-        auto* o = new juce::DynamicObject();
-
-        for (const auto& [name, value] : fields)
-            o->setProperty (name, value);
-
-        return juce::var (o);
-    }
-
     /** The hosted plug-in at that index of the channel's plug-in list, or none. */
     te::ExternalPlugin* hostedAt (const dawcore::TrackIndex* tracks, const juce::String& channel, int index)
     {

@@ -15,6 +15,8 @@
 #include "daw/core/DeckFollow.h"
 #include "daw/core/DeckSelection.h"
 #include "daw/core/DeckPlay.h"
+#include "daw/core/DockKnobs.h"
+#include "daw/core/GainRide.h"
 #include "daw/core/MediaWatch.h"
 #include "daw/core/HostedList.h"
 #include "daw/core/MacroArm.h"
@@ -221,6 +223,14 @@ namespace dawcore
         /** The recorded takes the edit's tracks are known to play (daw/core/TakeCheck.h): a take
             not among them is a new one at the next stop. */
         juce::StringArray& knownTakes() noexcept                { return knownTakeFiles; }
+
+        // The device chains' and the mixer's: what holds a gain ride open (daw/core/GainRide.h)
+        // and what the dock's knobs held before a drag.
+        /** The faders a hand holds and the group drag under way. */
+        GainRideHolds& gainRides() noexcept                     { return gainRideHolds; }
+        const GainRideHolds& gainRides() const noexcept         { return gainRideHolds; }
+        /** What the dock's instrument knobs held before their drags (daw/core/DockKnobs.h). */
+        dockknobs::KnobDrags& dockKnobDrags() noexcept          { return knobDrags; }
         /** What the session keeps of the brain's mix results: the readout and the engine facts. */
         MixResultState& mixResults() noexcept                   { return mixResultState; }
         /** What the session keeps of other projects it reaches into (daw/core/project/ProjectImport.h). */
@@ -546,6 +556,9 @@ namespace dawcore
         RoutingBesideLink besideLinkState;
         ProjectImportState projectImportState;
         juce::StringArray knownTakeFiles;
+        // The device chains' and the mixer's.
+        GainRideHolds gainRideHolds;
+        dockknobs::KnobDrags knobDrags;
 
         void takeOverForDeck();
         /** The own edit gives way to the next one, as an edit switch or a recovery loads it. */

@@ -353,10 +353,12 @@ namespace dawcore
         virtual juce::uint32 millisecondCounter() const { return juce::Time::getMillisecondCounter(); }
         /** A short notice for whoever uses a control surface (the window's top bar). */
         virtual void surfaceNotice (const juce::String& text) { juce::ignoreUnused (text); }
-        /** A surface fader moved a channel's level by hand to `db`: the host's gain ride of it
-            (recorded into the gain lane while automation writes) takes the move. */
+        /** A surface fader moved a channel's level by hand to `db`, and the session's gain ride
+            took the move (daw/core/GainRide.h: recorded into the gain lane while automation
+            writes): what the host shows of it. */
         virtual void surfaceRide (const juce::String& channel, float db) { juce::ignoreUnused (channel, db); }
-        /** The hand left a surface fader of that channel: a ride it held ends. */
+        /** The hand left a surface fader of that channel, and the session released the ride it
+            held. */
         virtual void surfaceRideReleased (const juce::String& channel) { juce::ignoreUnused (channel); }
         /** Whether the views snap to the grid and follow the playhead, for the surfaces'
             lights; none while no arrangement shows them. */
@@ -1132,6 +1134,11 @@ namespace dawcore
             hold for the nodes as they were (a pending co-edit, a device shown) is handed on
             or let go now. */
         virtual void structureHealing() {}
+
+        // The device chains and the mixer.
+        /** Where the host last saw the transport while it played (a ride released once
+            playback stopped ends there); none: where the transport stands. */
+        virtual std::optional<double> lastPlayedSeconds() const { return std::nullopt; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

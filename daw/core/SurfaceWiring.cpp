@@ -3,6 +3,7 @@
 // tracks' levels (whatever moved them) and the lights go back to the surfaces.
 #include "daw/core/SurfaceWiring.h"
 
+#include "daw/core/GainRide.h"
 #include "daw/core/Session.h"
 #include "daw/core/SessionHost.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -175,7 +176,7 @@ bool SurfaceWiring::movedFader (const juce::String& name, te::DeviceChainPlugin*
     }
 
     lastFader[name] = positionOfLevel (rounded);
-    session.host().surfaceRide (name, rounded);
+    gainride::surfaceMove (session, name, rounded);
     return true;
 }
 
@@ -435,7 +436,7 @@ void SurfaceWiring::syncFaders()
         {
             const auto channel = it->first;
             it = touchHolds.erase (it);
-            session.host().surfaceRideReleased (channel);
+            gainride::surfaceRelease (session, channel);
         }
         else
         {

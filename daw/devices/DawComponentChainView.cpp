@@ -3,19 +3,14 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/DeviceDrop.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackKinds.h"
 
 void DawComponent::setInstrumentOnTrack (const juce::String& track, const juce::String& kind)
 {
-    auto* args = new juce::DynamicObject();
-    args->setProperty ("track", track);
-    args->setProperty ("instrument", kind);
-
     // A kit put on from the window starts with the stock kit, so it sounds at once.
-    if (kind == "drums")
-        args->setProperty ("kit", "gm");
-    const auto reply = invokeChecked (dawcmd::idForKey ("track.set_instrument"), juce::var (args));
+    const auto reply = invokeChecked (dawcmd::idForKey ("track.set_instrument"), dawcore::devicedrop::instrumentArgs (track, kind));
 
     if (reply.isObject() && (bool) reply.getProperty ("ok", false))
     {

@@ -1,20 +1,19 @@
 // The callbacks only the dock's chain view gets: zooming and the device just added, hosted
 // plug-in editors, racks and their presets, the sampler, the arpeggiator and drum pads,
 // removing, wrapping, ungrouping and trusting plug-ins, programs and side-chains (what they
-// offer is the session's, daw/core/HostedChoices.h); and the window's answer to an added
-// device and its rack names.
+// offer is the session's, daw/core/HostedChoices.h, as are the instruments' knobs,
+// daw/core/DockKnobs.h); and the window's answer to an added device and its rack names.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/DockKnobs.h"
 #include "daw/core/HostedChoices.h"
+#include "daw/core/InstrumentOps.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/instruments/ArpPlugin.h"
-#include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
-#include "daw/snapshot/SnapshotPads.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -22,7 +21,6 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/plugins/ExternalPlugin.h"
-#include "engine/io/CheckedNumbers.h"
 
 namespace te = tracktion::engine;
 
@@ -65,16 +63,6 @@ namespace dock_callbacks_detail
     te::AudioTrack* focusedTrackInEdit (const DawComponent& w)
     {
         return w.getEdit() != nullptr ? w.trackById (w.focusedNode) : nullptr;
-    }
-
-    /** A copy of a caller's argument object (a new empty one for anything else), so that
-        filling in keys never changes what the view holds. */
-    juce::var ownCopyOf (const juce::var& args)
-    {
-        if (auto* from = args.getDynamicObject())
-            return juce::var (from->clone().get());
-
-        return juce::var (new juce::DynamicObject());
     }
 }
 
@@ -134,21 +122,13 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     };
 
     // A rack surface's command: the rack of that slot unless the caller named one; a key the
-    // catalogue does not hold runs nothing.
+    // catalogue does not hold runs nothing (the session's, daw/core/DockKnobs.h).
     view.onRackCommand = [weak] (int index, const juce::String& key, const juce::var& args)
     {
         postToWindow (weak, [index, key, args] (DawComponent& w)
         {
-            auto filled = args;
-
-            if (args.getDynamicObject() != nullptr && ! args.hasProperty ("rack"))
-            {
-                filled = ownCopyOf (args);
-                filled.getDynamicObject()->setProperty ("rack", w.rackNameAt (index));
-            }
-
-            if (const int id = dawcmd::idForKey (key); id > 0)
-                w.invokeChecked (id, filled);
+            if (const auto command = dawcore::dockknobs::rackSurfaceCommand (w.getSession(), w.focusedNode, index, key, args))
+                w.invokeChecked (dawcmd::idForKey (command->key), command->args);
         });
     };
 
@@ -163,10 +143,8 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     {
         postToWindow (weak, [name] (DawComponent& w)
         {
-            if (name.isNotEmpty())
-                w.invokeChecked (commandId ("rack.preset_load"), objectOf ({ { "track", w.focusedNode }, { "name", name } }));
-            else
-                w.invokeChecked (commandId ("rack.create"), objectOf ({ { "track", w.focusedNode }, { "plugins", juce::Array<juce::var>() } }));
+            const auto command = dawcore::dockknobs::rackDrop (w.focusedNode, name);
+            w.invokeChecked (dawcmd::idForKey (command.key), command.args);
         });
     };
 
@@ -198,37 +176,21 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     // The plug-in pictures: the cached picture, a capture on request and a fresh one.
     wirePreviewCallbacks (view);
 
-    // A sampler knob: dragged, the sampler follows outside the undo history; let go, one
-    // command.
-    view.onSamplerParam = [weak] (const juce::String& param, double value, bool commit)
+    // A sampler or arpeggiator knob: dragged, the instrument follows outside the undo
+    // history; let go, one command (the session's, daw/core/DockKnobs.h).
+    for (auto [member, instrument] : { std::pair { &DeviceChainView::onSamplerParam, dawcore::dockknobs::Instrument::sampler },
+                                       std::pair { &DeviceChainView::onArpParam, dawcore::dockknobs::Instrument::arp } })
     {
-        auto* w = weak.get();
-        auto* track = w != nullptr ? focusedTrackInEdit (*w) : nullptr;
-        auto* sampler = track != nullptr ? dynamic_cast<te::SimplerPlugin*> (dawsession::trackInstrument (*track)) : nullptr;
+        view.*member = [weak, instrument = instrument] (const juce::String& param, double value, bool commit)
+        {
+            auto* w = weak.get();
+            const auto command = w != nullptr ? dawcore::dockknobs::turn (w->getSession(), w->focusedNode, instrument, param, value, commit)
+                                              : std::nullopt;
 
-        if (sampler == nullptr)
-            return;
-
-        if (commit)
-            w->invokeChecked (commandId ("sampler.set"), objectOf ({ { "track", track->getName() }, { "param", param }, { "value", value } }));
-        else
-            sampler->setParamByName (param, value, nullptr);
-    };
-
-    view.onArpParam = [weak] (const juce::String& param, double value, bool commit)
-    {
-        auto* w = weak.get();
-        auto* track = w != nullptr ? focusedTrackInEdit (*w) : nullptr;
-        auto* arp = track != nullptr ? track->pluginList.findFirstPluginOfType<te::ArpPlugin>() : nullptr;
-
-        if (arp == nullptr)
-            return;
-
-        if (commit)
-            w->invokeChecked (commandId ("track.set_arp"), objectOf ({ { "track", track->getName() }, { param, value } }));
-        else
-            arp->setParamByName (param, value);
-    };
+            if (command.has_value() && command->key.isNotEmpty())
+                w->invokeChecked (dawcmd::idForKey (command->key), command->args);
+        };
+    }
 
     view.onLoadInstrumentSample = [weak] (const juce::String& path)
     {
@@ -262,12 +224,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
             if (track == nullptr)
                 return;
 
-            bool hasPad = false;
-
-            for (const auto& pad : dawsession::drumPads (*track))
-                hasPad = hasPad || tracktion::engine::checked::toInt (pad.getProperty ("note", -1)) == note;
-
-            w.invokeChecked (commandId (hasPad ? "sampler.replace_sound" : "sampler.add_sound"),
+            w.invokeChecked (dawcmd::idForKey (dawcore::instrumentops::padLoadCommand (*track, note)),
                              objectOf ({ { "track", track->getName() }, { "note", note }, { "path", path } }));
         });
     };

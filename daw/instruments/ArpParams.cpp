@@ -280,4 +280,10 @@ bool ArpPlugin::setParamByName (const juce::String& rawName, const juce::var& va
     return true;
 }
 
+bool ArpPlugin::setParamByName (const juce::String& name, const juce::var& value, juce::UndoManager* undo)
+{
+    const juce::ScopedValueSetter<std::optional<juce::UndoManager*>> through (writeUndo, undo);
+    return setParamByName (name, value);
+}
+
 } // namespace tracktion::engine

@@ -121,7 +121,7 @@ template <typename T>
 void ArpPlugin::writeSetting (juce::CachedValue<T>& cv, T value)
 {
     if (cv.get() != value || ! state.hasProperty (cv.getPropertyID()))
-        cv.setValue (value, getUndoManager());
+        cv.setValue (value, writeUndo.has_value() ? *writeUndo : getUndoManager());
 
     refreshAudioCopy();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "ArpPattern.h"
 
 #include "engine/model/Plugin.h"
@@ -107,6 +109,9 @@ namespace tracktion::engine
         static juce::String paramsProblem (const juce::var& params, juce::StringArray* unknownNames = nullptr);
         /** Checks and applies one named value: true when applied or read-only. */
         bool setParamByName (const juce::String& name, const juce::var& value);
+        /** The same write through another undo manager (null: outside the undo history, as a
+            knob does while it is dragged). */
+        bool setParamByName (const juce::String& name, const juce::var& value, juce::UndoManager*);
 
         /** The parameter object: the fourteen settings by name, plus the bar grid at the
             transport position ("bar_beats", "bar_origin_beats"). Message thread. */
@@ -273,6 +278,8 @@ namespace tracktion::engine
 
         template <typename T>
         void writeSetting (juce::CachedValue<T>&, T);
+        /** While set: the undo manager the settings are written through instead of the edit's. */
+        std::optional<juce::UndoManager*> writeUndo;
 
         JUCE_DECLARE_NON_COPYABLE (ArpPlugin)
     };

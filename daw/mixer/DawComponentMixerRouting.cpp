@@ -1,11 +1,13 @@
 // The session window's answers to a strip's routing questions: where its output goes and
-// which outputs it may choose, which input a track listens to and how it monitors it, its
-// send levels and targets, and the ghost strip's click and file drop.
+// which outputs it may choose, which input a track listens to and how it monitors it (what a
+// pick runs is the session's, daw/core/StripInputs.h), its send levels and targets, and the
+// ghost strip's click and file drop.
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChannelReads.h"
+#include "daw/core/StripInputs.h"
 #include "daw/core/StripReads.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawRoutingRead.h"
@@ -81,24 +83,37 @@ juce::String DawComponent::currentOutputValueOf (const juce::String& name) const
 
 bool DawComponent::stripInputsUsable()
 {
-    // Inputs opened before a take began stay open: the take is asked about first.
-    if (! takeInProgress() && ensureInputs())
-        return true;
+    const auto refusal = dawcore::stripinputs::inputsRefusal (*session);
 
-    setStatus (noInputsWhy());
-    return false;
+    if (refusal.isNotEmpty())
+        setStatus (refusal);
+
+    return refusal.isEmpty();
 }
 
 void DawComponent::setTrackInputFromUi (const juce::String& name, const juce::String& input)
 {
-    if (input.isNotEmpty() && ! stripInputsUsable())
+    runStripInputPick (name, dawcore::stripinputs::audioChannel (*session, name, input));
+}
+
+void DawComponent::runStripInputPick (const juce::String& name, const dawcore::stripinputs::Pick& pick)
+{
+    if (pick.refusal.isNotEmpty())
+    {
+        setStatus (pick.refusal);
         return;
+    }
 
-    invokeCommand (dawcmd::idForKey ("track.set_input"), routingArgs ({ { "track", name }, { "input", input } }));
+    for (const auto& command : pick.commands)
+    {
+        const auto id = dawcmd::idForKey (command.key);
+        command.checked ? invokeChecked (id, command.args) : invokeCommand (id, command.args);
+    }
 
-    for (auto* strip : strips)
-        if (strip->key == name)
-            strip->resized();
+    if (! pick.commands.empty())
+        for (auto* strip : strips)
+            if (strip->key == name)
+                strip->resized();
 }
 
 juce::StringArray DawComponent::stripSendTargets (const juce::String& key) const
@@ -207,27 +222,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
         strip.onInputSource = [self, key] (const juce::String& pick)
         {
-            if (pick == "No Input")
-            {
-                self->setTrackInputFromUi (key, {});
-                return;
-            }
-
-            if (! self->stripInputsUsable())
-                return;
-
-            auto* t = self->trackByExactName (key);
-
-            if (t == nullptr || self->edit == nullptr || dawsession::trackInputName (*self->edit, *t).isNotEmpty())
-                return;
-
-            if (const auto enabled = dawcore::stripreads::enabledAudioInputs (*self->session); ! enabled.isEmpty())
-            {
-                self->setTrackInputFromUi (key, enabled[0]);
-                return;
-            }
-
-            self->setStatus ("No enabled audio input - use Configure...");
+            self->runStripInputPick (key, dawcore::stripinputs::audioSource (*self->session, key, pick));
         };
         strip.inputChannels = [self] { return dawcore::stripreads::enabledAudioInputs (*self->session); };
         strip.currentInputChannel = [self, key] { return dawcore::stripreads::inputChannelShown (*self->session, key); };
@@ -248,8 +243,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
     strip.onInputSource = [self, key] (const juce::String& pick)
     {
-        const auto input = pick == "All Ins" ? juce::String ("all") : pick == "No Input" ? juce::String ("none") : pick;
-        self->invokeChecked (dawcmd::idForKey ("track.set_midi_input"), routingArgs ({ { "track", key }, { "input", input } }));
+        self->runStripInputPick (key, dawcore::stripinputs::midiSource (key, pick));
     };
     strip.inputChannels = []
     {
@@ -262,30 +256,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
     strip.onInputChannel = [self, key] (const juce::String& pick)
     {
-        auto* t = self->trackByExactName (key);
-
-        if (t == nullptr || self->edit == nullptr)
-            return;
-
-        const auto names = dawsession::trackMidiInputNames (*self->edit, *t);
-
-        if (names.isEmpty())
-        {
-            self->setStatus ("Pick a MIDI input first");
-            return;
-        }
-
-        juce::Array<juce::var> channels;
-
-        if (pick == "All Channels")
-            for (int ch = 1; ch <= 16; ++ch)
-                channels.add (ch);
-        else
-            channels.add (pick.fromLastOccurrenceOf (" ", false, false).getIntValue());
-
-        for (const auto& name : names)
-            self->invokeChecked (dawcmd::idForKey ("midi_input.set"),
-                                 routingArgs ({ { "device", name }, { "channels", juce::var (channels) } }));
+        self->runStripInputPick (key, dawcore::stripinputs::midiChannel (*self->session, key, pick));
     };
 }
 

@@ -7,9 +7,9 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChannelReads.h"
+#include "daw/core/GainRide.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
-#include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "daw/timeline/ArrangeView.h"
@@ -74,7 +74,7 @@ void DawComponent::beginStripGroupDrag (ChannelStrip* strip, bool pan)
         return;
 
     stripGroupDragAnchor = pan ? strip->pan.getValue() : strip->fader.getValue();
-    stripGroupDragActive = true;
+    dawcore::gainride::beginGroupDrag (*session);
 
     for (auto* other : strips)
         if (other != strip && takesPartInSelection (other->key) && selectedTrackNames.contains (other->key))
@@ -109,11 +109,13 @@ void DawComponent::endStripGroupDrag()
     // unless they ride in latch.
     const auto followers = std::move (stripGroupDrag);
     stripGroupDrag.clear();
-    stripGroupDragActive = false;
+    juce::StringArray keys;
 
     for (const auto& [follower, start] : followers)
-        if (follower != nullptr && rideModeFor (follower->key) != (int) te::AutomationMode::latch)
-            dawsession::rideEnd (*this, follower->key);
+        if (follower != nullptr)
+            keys.add (follower->key);
+
+    dawcore::gainride::endGroupDrag (*session, keys, lastPlayPositionSeconds);
 }
 
 bool DawComponent::trackVolumeAutomated (const juce::String& key) const

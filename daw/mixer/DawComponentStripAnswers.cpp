@@ -1,10 +1,11 @@
 // The session window's answers to its mixer strips: what each callback of a strip does, by
 // the strip's kind (track, group bus, FX return, VCA, master), and the node selection a strip
-// click makes.
+// click makes (the session's, daw/core/SelectionClicks.h).
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChannelReads.h"
+#include "daw/core/SelectionClicks.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PopupMenus.h"
@@ -57,34 +58,9 @@ namespace
 void DawComponent::selectNodeMods (const juce::String& key, const juce::ModifierKeys& modifiers)
 {
     const auto rows = trackHeads != nullptr ? headRowIds() : juce::StringArray();
-
-    if (modifiers.isShiftDown() && rows.contains (key) && rows.contains (selectionAnchor))
-    {
-        const auto from = rows.indexOf (selectionAnchor), to = rows.indexOf (key);
-        juce::StringArray range;
-
-        for (int i = std::min (from, to); i <= std::max (from, to); ++i)
-            range.add (rows[i]);
-
-        selectedTrackNames = range;
-    }
-    else if (modifiers.isCtrlDown() || modifiers.isCommandDown())
-    {
-        if (! selectedTrackNames.contains (key))
-            selectedTrackNames.add (key);
-        else if (selectedTrackNames.size() > 1)
-            selectedTrackNames.removeString (key);
-
-        selectionAnchor = key;
-    }
-    else
-    {
-        selectedTrackNames = juce::StringArray (key);
-        selectionAnchor = key;
-    }
-
-    clipPickedTracks = selectingByClips ? selectedTrackNames : juce::StringArray();
-    applyFocus (selectedTrackNames.contains (key) ? key : selectedTrackNames[selectedTrackNames.size() - 1]);
+    const dawcore::selectionclicks::Click how { modifiers.isShiftDown(), modifiers.isCtrlDown() || modifiers.isCommandDown(),
+                                                selectingByClips };
+    applyFocus (dawcore::selectionclicks::click (session->selection(), rows, key, how));
 }
 
 void DawComponent::takeKeysFromTextField()

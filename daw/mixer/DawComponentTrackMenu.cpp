@@ -6,6 +6,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/StemRoles.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/mixer/PaletteMenuItem.h"
@@ -23,12 +24,6 @@
 namespace
 {
     namespace te = tracktion::engine;
-
-    const juce::StringArray& roleWords()
-    {
-        static const juce::StringArray words { "vocal", "drums", "bass", "guitar", "keys", "synth", "fx", "other" };
-        return words;
-    }
 
     juce::var menuArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
     {
@@ -48,10 +43,7 @@ namespace
 
 juce::String DawComponent::trackDisplayName (const juce::String& id)
 {
-    if (id.startsWith ("bus:") || id.startsWith ("return:"))
-        return id.fromFirstOccurrenceOf (":", false, false);
-
-    return id;
+    return dawcore::stemroles::displayName (id);
 }
 
 void DawComponent::assignColourToGroup (const juce::String& id)
@@ -205,10 +197,11 @@ juce::PopupMenu DawComponent::buildTrackMenu (const juce::String& id, bool fromS
         if (plain)
         {
             juce::PopupMenu roles;
-            const auto known = stemRoles.find (id);
+            const auto& words = dawcore::stemroles::words();
+            const auto known = dawcore::stemroles::roleOf (*session, id);
 
-            for (int i = 0; i < roleWords().size(); ++i)
-                roles.addItem (roleBase + i, roleWords()[i], true, known != stemRoles.end() && known->second == roleWords()[i]);
+            for (int i = 0; i < words.size(); ++i)
+                roles.addItem (roleBase + i, words[i], true, known == words[i]);
 
             menu.addSubMenu ("Set role", roles);
         }
@@ -279,13 +272,9 @@ juce::PopupMenu DawComponent::buildTrackMenu (const juce::String& id, bool fromS
             return;
         }
 
-        if (picked >= roleBase && picked < roleBase + roleWords().size())
+        if (picked >= roleBase && picked < roleBase + dawcore::stemroles::words().size())
         {
-            const auto& word = roleWords()[picked - roleBase];
-            w->queueCoedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true, true) + "&tag=" + word, true);
-            w->stemRoles[id] = word;
-            w->statusText = trackDisplayName (id) + juce::String::fromUTF8 (" \xe2\x80\x94 role: ") + word
-                            + " (what the engineer mixes it as)";
+            w->statusText = dawcore::stemroles::choose (*w->session, id, dawcore::stemroles::words()[picked - roleBase]);
             w->statusAt = juce::Time::getMillisecondCounter();
             w->repaint (0, 0, w->getWidth(), DawComponent::statusStripHeight);
             return;

@@ -4,6 +4,7 @@
 // and follow lights; the session moves the focus with the surfaces' selection
 // (daw/core/SurfaceFocus.h), which the window shows through its selectionChanged.
 #include "daw/window/DawComponent.h"
+#include "daw/core/GainRide.h"
 
 #include "daw/core/SurfaceWiring.h"
 #include "daw/session/DawAutomationHold.h"
@@ -72,16 +73,9 @@ void DawComponent::surfaceNotice (const juce::String& text)
     repaint (0, 0, getWidth(), 38);
 }
 
-void DawComponent::surfaceRide (const juce::String& channel, float db)
+std::optional<double> DawComponent::lastPlayedSeconds() const
 {
-    ridingTracks.addIfNotAlreadyThere (channel);
-    rideGain (channel, db);
-}
-
-void DawComponent::surfaceRideReleased (const juce::String& channel)
-{
-    if (ridingTracks.contains (channel))
-        rideRelease (channel);
+    return lastPlayPositionSeconds;
 }
 
 std::optional<bool> DawComponent::snapShown() const
@@ -96,9 +90,5 @@ std::optional<bool> DawComponent::followShown() const
 
 void DawComponent::rideRelease (const juce::String& id)
 {
-    ridingTracks.removeString (id);
-
-    // A latched ride goes on until playback stops.
-    if (edit != nullptr && nodeForTrack (id) != nullptr && rideModeFor (id) != (int) te::AutomationMode::latch)
-        dawsession::rideEnd (*this, id);
+    dawcore::gainride::release (*session, id, lastPlayPositionSeconds);
 }

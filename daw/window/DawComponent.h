@@ -116,6 +116,7 @@ namespace mcpbridge { class Server; struct Handlers; }
 namespace mcpauth { struct Ask; }
 namespace dawprefs { class PrefsPanel; }
 namespace dawexport { class ExportPanel; }
+namespace dawcore::stripinputs { struct Pick; }
 
 class DawComponent : public juce::Component,
                      public juce::TooltipClient,
@@ -194,6 +195,13 @@ private:
     std::unique_ptr<tracktion::engine::EditFileOperations>& fileOperations = session->fileOperations();
     /** The recorded takes known to the take check, the session's (daw/core/TakeCheck.h). */
     juce::StringArray& knownTakes = session->knownTakes();
+
+public:
+    /** The channels whose fader a hand holds (a strip's, a track head's or a control
+        surface's): their gain rides stay open, the session's (daw/core/GainRide.h). */
+    juce::StringArray& ridingTracks = session->gainRides().held;
+
+private:
 
 public:
     /** What opening the folder left, the session's (daw/core/project/Opening.h): another live

@@ -50,8 +50,7 @@ namespace dawwindow
         //==============================================================================
         // Control surfaces
         // The holds, positions sent, lights and notices are the session's
-        // (daw/core/SurfaceWiring.h).
-        /** Tracks whose gain a control is riding. */
-        juce::StringArray ridingTracks;
+        // (daw/core/SurfaceWiring.h), and so are the faders a hand holds
+        // (ridingTracks, daw/core/GainRide.h).
     };
 }

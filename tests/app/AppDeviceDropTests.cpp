@@ -1,35 +1,10 @@
-// Drops on a mixer strip: the device box's drag description, and what each kind of drop
-// runs on the target track, always after the drop call has returned.
-#include "daw/mixer/DeviceDrop.h"
+// Drops on a mixer strip: what each kind of drop runs on the target track, always after the
+// drop call has returned (the drag's reading itself is tests/core/CoreDeviceDropTests.cpp).
 #include "tests/app/AppMixerAnswersFixture.h"
 
 using namespace app_mixer_answers;
 
 class AppDeviceDrop : public MixerAnswersWindow {};
-
-TEST (AppDeviceDropParse, TheDescriptionSplitsIntoTypeOccurrenceAndSource)
-{
-    struct Case { const char* text; bool ok; const char* type; int occurrence; const char* from; };
-
-    const Case cases[] = {
-        { "peldevice:comp:1|Drums", true, "comp", 1, "Drums" },
-        { "peldevice:comp:3", true, "comp", 3, "" },
-        { "peldevice:comp", true, "comp", 0, "" },
-        { "peldevice:eq:2|bus:Drums", true, "eq", 2, "bus:Drums" },
-        { "peldevice::2", false, "", 2, "" },
-        { "pelbrowser:device:comp", false, "untouched", -5, "untouched" },
-    };
-
-    for (const auto& c : cases)
-    {
-        juce::String type ("untouched"), from ("untouched");
-        int occurrence = -5;
-        EXPECT_EQ (parseDeviceDrag (c.text, type, occurrence, from), c.ok) << c.text;
-        EXPECT_EQ (type, c.type) << c.text;
-        EXPECT_EQ (occurrence, c.occurrence) << c.text;
-        EXPECT_EQ (from, c.from) << c.text;
-    }
-}
 
 TEST_F (AppDeviceDrop, EachDropRunsItsCommandAfterTheDropHasReturned)
 {

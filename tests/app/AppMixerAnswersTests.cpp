@@ -1,6 +1,7 @@
-// The session window's answers to its mixer strips: the selection a strip click makes, the
-// meter rule, the device open, folding a bus, the VCA gain, the commands the strips' edits
-// run by kind and the co-edits a return strip lets through.
+// The session window's answers to its mixer strips (the selection a click makes is
+// tests/core/CoreSelectionClicksTests.cpp): the meter rule, the device open, folding a bus,
+// the VCA gain, the commands the strips' edits run by kind and the co-edits a return strip
+// lets through.
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/timeline/ArrangeView.h"
@@ -12,47 +13,6 @@
 using namespace app_mixer_answers;
 
 class AppMixerAnswers : public MixerAnswersWindow {};
-
-TEST_F (AppMixerAnswers, ClicksSelectAloneInRangesOrByToggle)
-{
-    const auto rows = w->headRowIds();
-    ASSERT_GE (rows.size(), 3) << "the header column lists the lanes";
-
-    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
-    const juce::StringArray firstThree { rows[0], rows[1], rows[2] };
-
-    struct Case
-    {
-        const char* what;
-        juce::StringArray before;
-        juce::String anchor, key;
-        juce::ModifierKeys mods;
-        juce::StringArray after;
-        juce::String anchorAfter, focused;
-    };
-
-    const Case cases[] = {
-        { "plain click", { rows[0], rows[1] }, rows[0], rows[2], {}, { rows[2] }, rows[2], rows[2] },
-        { "shift range down", { rows[0] }, rows[0], rows[2], shift, firstThree, rows[0], rows[2] },
-        { "shift range up", { rows[2] }, rows[2], rows[0], shift, firstThree, rows[2], rows[0] },
-        { "shift without the anchor among the rows", { "vca:Lead" }, "vca:Lead", rows[1], shift, { rows[1] }, rows[1], rows[1] },
-        { "command adds", { rows[0] }, rows[0], rows[2], command, { rows[0], rows[2] }, rows[2], rows[2] },
-        { "command leaves the only one", { rows[1] }, rows[1], rows[1], command, { rows[1] }, rows[1], rows[1] },
-        { "command removes and focuses the last left", firstThree, rows[0], rows[2], command, { rows[0], rows[1] }, rows[2], rows[1] },
-    };
-
-    for (const auto& c : cases)
-    {
-        w->selectedTrackNames = c.before;
-        w->selectionAnchor = c.anchor;
-        w->selectNodeMods (c.key, c.mods);
-
-        EXPECT_EQ (joined (w->selectedTrackNames), joined (c.after)) << c.what;
-        EXPECT_EQ (w->selectionAnchor, c.anchorAfter) << c.what;
-        EXPECT_EQ (w->focusedNode, c.focused) << c.what;
-    }
-}
 
 TEST_F (AppMixerAnswers, TouchingAControlKeepsAMultiSelectionAndOnlyMovesTheFocus)
 {

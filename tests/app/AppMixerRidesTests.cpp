@@ -1,7 +1,8 @@
 // A strip fader's hand moves ridden into the chain's gain lane: by the track's automation
 // mode, held open while the fader is held (and for a group drag's followers while the group
-// moves), ended on release unless latched; and the routes of the group buses the mixer's
-// output menus read, as the brain's routing plan gives them.
+// moves), ended on release unless latched (the session's rides and a surface fader's are
+// tests/core/CoreGainRideTests.cpp); and the routes of the group buses the mixer's output
+// menus read, as the brain's routing plan gives them.
 #include "daw/session/DawAutomationHold.h"
 #include "tests/app/AppMixerAnswersFixture.h"
 
@@ -148,19 +149,4 @@ TEST_F (AppMixerSoloRides, TheBrainsBusOutputsAreTheRoutesTheOutputMenusRead)
     EXPECT_EQ (w->busCurrentTarget ("Drums"), "");
     EXPECT_FALSE (w->busRouteTargets ("Drums").contains ("Perc")) << "Perc goes into Drums: offering it would close a loop";
     EXPECT_TRUE (w->busRouteTargets ("Perc").contains ("Drums"));
-}
-
-TEST_F (AppMixerSoloRides, ASurfaceFaderMoveRidesUntilItsHoldEnds)
-{
-    w->trackByExactName ("Kick")->setAutomationMode (te::AutomationMode::touch);
-    setPlaying (true);
-
-    w->surfaceMovedFader ("Kick", w->nodeForTrack ("Kick"), 0.5f, false);
-    EXPECT_TRUE (w->ridingTracks.contains ("Kick"));
-    EXPECT_TRUE (riding ("Kick")) << "a surface move keeps its ride open";
-
-    w->rideRelease ("Kick");
-    EXPECT_FALSE (riding ("Kick"));
-    w->getEdit()->getTransport().stop (false, false);
-    EXPECT_GT (lanePoints ("Kick"), 0u);
 }

@@ -228,12 +228,23 @@ TEST_F (AppPluginCommands, ChainBookkeepingPrunesClearsAndSkipsRackChains)
     EXPECT_EQ (w->trackedNodes.count ("Lead"), 0u);
     EXPECT_EQ (w->trackedNodes.count ("Bass"), 1u);
 
-    // A chain mapped only as a rack's tells the brain nothing.
-    w->trackedNodes.erase ("Bass");
-    w->trackedNodes["rack:R"] = bassNode;
+    // A chain that is no track's own (as a rack chain's) tells the brain nothing, whatever
+    // it is mapped as; a track's chain tells its order under the track's name.
+    auto loose = edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
+    auto* looseNode = dynamic_cast<te::DeviceChainPlugin*> (loose.get());
+    ASSERT_NE (looseNode, nullptr);
+    w->trackedNodes["rack:R"] = looseNode;
     w->queuedCoedits();
-    w->tellBrainOrderOf (*bassNode);
+    w->tellBrainOrderOf (*looseNode);
     EXPECT_TRUE (w->queuedCoedits().isEmpty());
+    w->trackedNodes.erase ("rack:R");
+
+    // Audio on the track: the brain has a stem of it to tell.
+    render_graph_test::addClip (*bass, render_graph_test::writeSource (home(), "bass", qtest::audio::sine (110.0, 0.25f, 1.0, render_graph_test::rate)), 0.0, 1.0);
+    w->tellBrainOrderOf (*bassNode);
+    const auto told = w->queuedCoedits();
+    ASSERT_EQ (told.size(), 1) << told.joinIntoString ("\n");
+    EXPECT_TRUE (told[0].startsWith ("/api/device_order?") && told[0].endsWith ("&stem=Bass")) << told[0];
 }
 
 TEST_F (AppPluginCommands, TheSafetyListChangesInAWindowWhoseFolderIsNoProjectYet)

@@ -1,10 +1,15 @@
 // What a channel strip's routing rows show and offer, read from a headless session on the fake
 // audio device (four inputs, two outputs) and a virtual MIDI input: the outputs a track may
-// choose, its input source and channel as the rows name them, and its monitor mode.
+// choose, its input source and channel as the rows name them, and its monitor mode; and what
+// a pick in its input rows runs: "Ext. In" gives a track the first enabled input, the refusals
+// say why, and a MIDI track's channel row sets the mask of the inputs it listens to.
+#include "daw/core/ChannelOps.h"
+#include "daw/core/StripInputs.h"
 #include "daw/core/StripReads.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/snapshot/SessionDeviceLists.h"
+#include "daw/snapshot/TrackQueries.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 
@@ -129,4 +134,130 @@ TEST_F (CoreStripReads, TheInputRowsNameTheSourceTheChannelAndTheMonitorMode)
         ok ("midi_input.set", juce::String (R"({"device": "QKeys", "channels": )") + c.channels + "}");
         EXPECT_EQ (reads::inputChannelShown (*session, "Bass"), c.shown) << c.channels;
     }
+}
+
+namespace core_strip_reads_tests
+{
+    using dawcore::stripinputs::Pick;
+
+    /** The strip reads' song with the inputs opened the engine's way: what a pick in the input
+        rows runs (daw/core/StripInputs.h). */
+    class CoreStripInputs : public CoreStripReads
+    {
+    protected:
+        void SetUp() override
+        {
+            CoreStripReads::SetUp();
+            host.inputsOpen.reset();
+        }
+
+        te::AudioTrack& kickTrack() { return *session->tracks().trackByExactName ("Kick"); }
+
+        juce::String inputOf (te::AudioTrack& track) { return dawsession::trackInputName (edit(), track); }
+
+        /** The pick's commands as "key {args}" lines; its refusal as "refused: …". */
+        static juce::String textOf (const Pick& pick)
+        {
+            juce::StringArray lines;
+
+            for (const auto& c : pick.commands)
+                lines.add (c.key + (c.checked ? " (checked) " : " ") + juce::JSON::toString (c.args, true));
+
+            if (pick.refusal.isNotEmpty())
+                lines.add ("refused: " + pick.refusal);
+
+            return lines.joinIntoString ("\n");
+        }
+
+        /** Runs the pick's commands on the session, each expected to succeed. */
+        void runPick (const Pick& pick)
+        {
+            for (const auto& c : pick.commands)
+                ok (c.key, juce::JSON::toString (c.args));
+        }
+    };
+}
+
+using namespace core_strip_reads_tests;
+
+
+TEST_F (CoreStripInputs, ExtInGivesATrackWithoutAnInputTheFirstEnabledOne)
+{
+    const auto first = dawcore::stripinputs::audioSource (*session, "Kick", "Ext. In");
+    const auto enabled = dawcore::stripreads::enabledAudioInputs (*session);
+    ASSERT_GE (enabled.size(), 2) << "the inputs were opened for the pick";
+    EXPECT_EQ (textOf (first), R"(track.set_input {"track": "Kick", "input": ")" + enabled[0] + R"("})");
+    runPick (first);
+    EXPECT_EQ (inputOf (kickTrack()), enabled[0]);
+    EXPECT_EQ (dawcore::stripreads::inputSourceShown (*session, "Kick"), "Ext. In");
+
+    // The channel row picks another; "Ext. In" then keeps it.
+    runPick (dawcore::stripinputs::audioChannel (*session, "Kick", enabled[1]));
+    ASSERT_EQ (inputOf (kickTrack()), enabled[1]);
+    EXPECT_EQ (textOf (dawcore::stripinputs::audioSource (*session, "Kick", "Ext. In")), "");
+    EXPECT_EQ (inputOf (kickTrack()), enabled[1]);
+
+    const auto none = dawcore::stripinputs::audioSource (*session, "Kick", "No Input");
+    EXPECT_EQ (textOf (none), R"(track.set_input {"track": "Kick", "input": ""})");
+    runPick (none);
+    EXPECT_EQ (dawcore::stripreads::inputSourceShown (*session, "Kick"), "No Input");
+}
+
+TEST_F (CoreStripInputs, ExtInSaysWhyItCannotGiveAnInput)
+{
+    // While a take records.
+    host.taking = true;
+    EXPECT_EQ (textOf (dawcore::stripinputs::audioSource (*session, "Kick", "Ext. In")),
+               juce::String ("refused: ") + dawcore::channelops::stopRecordingFirst);
+    EXPECT_EQ (textOf (dawcore::stripinputs::audioChannel (*session, "Kick", "In 1")),
+               juce::String ("refused: ") + dawcore::channelops::stopRecordingFirst);
+    EXPECT_EQ (textOf (dawcore::stripinputs::audioChannel (*session, "Kick", {})), R"(track.set_input {"track": "Kick", "input": ""})")
+        << "clearing an input needs no input open";
+    host.taking = false;
+
+    // With every input switched off.
+    ASSERT_EQ (dawcore::stripinputs::inputsRefusal (*session), "");
+
+    for (int i = 0; i < dm().getNumWaveInDevices(); ++i)
+        dm().getWaveInDevice (i)->setEnabled (false);
+
+    EXPECT_EQ (textOf (dawcore::stripinputs::audioSource (*session, "Kick", "Ext. In")),
+               "refused: No enabled audio input - use Configure...");
+    EXPECT_EQ (inputOf (kickTrack()), "");
+}
+
+TEST_F (CoreStripInputs, WithoutAudioInputsThePickAsksForTheMicrophone)
+{
+    qtest::FakeAudioDeviceOptions none;
+    none.numInputChannels = 0;
+    ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, none), nullptr);
+
+    EXPECT_EQ (textOf (dawcore::stripinputs::audioSource (*session, "Kick", "Ext. In")),
+               "refused: no audio input (grant mic permission)");
+    EXPECT_EQ (inputOf (kickTrack()), "");
+}
+
+TEST_F (CoreStripInputs, TheMidiRowsSetTheInputAndTheMaskOfTheInputsItListensTo)
+{
+    struct Case { const char* pick; const char* input; };
+    for (const auto& c : { Case { "All Ins", "all" }, Case { "No Input", "none" }, Case { "QKeys", "QKeys" } })
+        EXPECT_EQ (textOf (dawcore::stripinputs::midiSource ("Bass", c.pick)),
+                   juce::String (R"(track.set_midi_input (checked) {"track": "Bass", "input": ")") + c.input + R"("})") << c.pick;
+
+    EXPECT_EQ (textOf (dawcore::stripinputs::midiChannel (*session, "Bass", "Ch. 7")), "refused: Pick a MIDI input first");
+
+    runPick (dawcore::stripinputs::midiSource ("Bass", "QKeys"));
+    ASSERT_EQ (dawcore::stripreads::inputSourceShown (*session, "Bass"), "QKeys");
+
+    const auto seventh = dawcore::stripinputs::midiChannel (*session, "Bass", "Ch. 7");
+    EXPECT_EQ (textOf (seventh), R"(midi_input.set (checked) {"device": "QKeys", "channels": [7]})");
+    runPick (seventh);
+    EXPECT_EQ (dawcore::stripreads::inputChannelShown (*session, "Bass"), "Ch. 7");
+
+    const auto all = dawcore::stripinputs::midiChannel (*session, "Bass", "All Channels");
+    EXPECT_EQ (textOf (all), R"(midi_input.set (checked) {"device": "QKeys", "channels": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]})");
+    runPick (all);
+    EXPECT_EQ (dawcore::stripreads::inputChannelShown (*session, "Bass"), "All Channels");
+
+    EXPECT_EQ (textOf (dawcore::stripinputs::midiChannel (*session, "nobody", "Ch. 1")), "");
 }

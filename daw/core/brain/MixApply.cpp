@@ -60,20 +60,9 @@ namespace
         if (session.host().chainsSet (rewrite))
             return;
 
+        // As the session window's own way does: a rewritten chain tells the brain its order.
         if (auto* edit = session.edit())
-        {
-            for (auto* track : te::getAudioTracks (*edit))
-            {
-                te::DeviceChainPlugin* head = nullptr;
-
-                for (auto* plugin : track->pluginList)
-                    if ((head = dynamic_cast<te::DeviceChainPlugin*> (plugin)) != nullptr)
-                        break;
-
-                if (head != nullptr)
-                    dawsession::syncChainTails (track->pluginList, head, rewrite);
-            }
-        }
+            dawcore::devices::syncAllChainTails (*edit, rewrite, session.host());
 
         wireDuckSidechains (chainNodes (session));
     }
