@@ -9,6 +9,7 @@
 #include "daw/core/DockKnobs.h"
 #include "daw/core/HostedChoices.h"
 #include "daw/core/InstrumentOps.h"
+#include "daw/core/VarObjects.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
@@ -26,15 +27,7 @@ namespace te = tracktion::engine;
 
 namespace dock_callbacks_detail
 {
-    juce::var objectOf (std::initializer_list<std::pair<juce::Identifier, juce::var>> fields)
-    {
-        auto* o = new juce::DynamicObject();
-
-        for (const auto& [name, value] : fields)
-            o->setProperty (name, value);
-
-        return juce::var (o);
-    }
+    using dawcore::objectOf;
 
     /** Runs the action with the window on a later turn of the message loop, and not at all
         once the window is gone. */

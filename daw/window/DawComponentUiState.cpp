@@ -5,7 +5,6 @@
 #include "daw/core/PrefsOps.h"
 #include "daw/look/TextScale.h"
 #include "daw/prefs/PrefsPanel.h"
-#include "daw/session/DawSessionDevices.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/KeyCell.h"
 
