@@ -10,6 +10,7 @@
 #include "daw/content/SamplePacks.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/instruments/SynthPresets.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -111,6 +112,15 @@ juce::var DawComponent::viewChoices() const
 
     if (arrangeView != nullptr)
         obj->setProperty ("arrange_view", arrangeViewVar());
+
+    // The synth's presets by id: the user's first, then the factory bank's, each in listing order.
+    juce::StringArray synthPresetIds;
+
+    for (const auto& ref : vessompresets::cached().refs)
+        synthPresetIds.add (ref.id());
+
+    for (const auto& record : vessompresets::factory())
+        synthPresetIds.add (record.name);
 
     auto* presets = new juce::DynamicObject();
     presets->setProperty ("list", stringList (synthPresetIds, synthPresetsListed));

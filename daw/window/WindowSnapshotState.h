@@ -39,8 +39,6 @@ namespace dawwindow
         int expandedDeviceOccurrence = -1;
         /** Rack preset names, read from disk once per window. */
         mutable std::optional<juce::StringArray> rackPresetNames;
-        /** Synth preset ids in listing order (user presets first) and their full count. */
-        juce::StringArray synthPresetIds;
         bool shortcutsOpen = false;
     };
 }

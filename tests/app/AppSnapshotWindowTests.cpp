@@ -9,6 +9,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/instruments/SynthPresets.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/MidiClip.h"
@@ -80,7 +81,11 @@ TEST_F (AppSnapshotWindow, ABareWindowAddsItsAlwaysKeysInOrder)
     ASSERT_EQ (chats["list"].size(), 1);
     EXPECT_EQ (juce::JSON::toString (chats["list"][0], true),
                "{\"id\": \"" + window->chatSessionId + "\", \"title\": \"\", \"turns\": 0, \"age_min\": 0}");
-    EXPECT_EQ (juce::JSON::toString (snapshot["synth_presets"], true), R"({"list": []})");
+    // With no preset of the user's, the synth's presets are the factory bank's, by name.
+    const auto& presets = snapshot["synth_presets"];
+    ASSERT_EQ (presets["list"].size(), (int) vessompresets::factory().size());
+    EXPECT_EQ (presets["list"][0].toString(), juce::String (vessompresets::factory().front().name));
+    EXPECT_FALSE (presets.hasProperty ("total"));
     EXPECT_EQ (snapshot["mixer_width"].toString(), "default");
 
     const auto& projects = snapshot["projects"];
@@ -152,19 +157,40 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
     EXPECT_FALSE (again.hasProperty ("deck_selection"));
 }
 
-TEST_F (AppSnapshotWindow, SynthPresetsListAtMost96)
+TEST_F (AppSnapshotWindow, SynthPresetsListTheUsersThenTheFactorysAtMost96)
 {
-    for (int n : { 96, 97 })
+    // The factory bank alone, then with as many of the user's presets beside it as make the
+    // whole 96 and 97: the user's come first, by category and name.
+    const auto factory = (int) vessompresets::factory().size();
+    ASSERT_GT (factory, 0);
+    ASSERT_LT (factory, 96);
+    const auto kept = vessompresets::cached().refs;
+
+    for (int whole : { factory, 96, 97 })
     {
-        window->synthPresetIds.clear();
-        for (int i = 0; i < n; ++i)
-            window->synthPresetIds.add ("Bass/p" + juce::String (i));
+        auto& refs = vessompresets::cached().refs;
+        refs.clear();
+
+        for (int i = 0; i < whole - factory; ++i)
+        {
+            vessompresets::Ref ref;
+            ref.user = true;
+            ref.category = "BASS";
+            ref.name = "p" + juce::String (i);
+            refs.add (ref);
+        }
+
         const auto presets = window->buildEditSnapshot (true)["synth_presets"];
-        EXPECT_EQ (presets["list"].size(), 96);
-        EXPECT_EQ (presets.hasProperty ("total"), n == 97);
-        if (n == 97)
+        ASSERT_EQ (presets["list"].size(), std::min (whole, 96)) << whole;
+        EXPECT_EQ (presets["list"][0].toString(), whole > factory ? juce::String ("BASS/p0")
+                                                                  : juce::String (vessompresets::factory().front().name));
+        EXPECT_EQ (presets["list"][whole - factory].toString(), juce::String (vessompresets::factory().front().name)) << whole;
+        EXPECT_EQ (presets.hasProperty ("total"), whole == 97);
+        if (whole == 97)
             EXPECT_EQ (presets["total"], juce::var (97));
     }
+
+    vessompresets::cached().refs = kept;
 }
 
 TEST_F (AppSnapshotWindow, PanelsHiddenForSpaceAreNamedPlainOrSpoken)
