@@ -201,7 +201,10 @@ void DawComponent::wireBrowser (FileBrowserPanel& b)
     {
         const auto reply = invokeCommand (dawcmd::idForKey ("edit.new"), juce::var (new juce::DynamicObject()));
 
-        if (reply.isObject())
+        // A new edit that could not be made is said, and nothing is opened in its place.
+        if (const auto refusal = refusalOf (reply, "could not create a new edit"); refusal.isNotEmpty())
+            setStatus (refusal);
+        else
             invokeCommand (dawcmd::idForKey ("edit.open"), browserArgs ({ { "id", reply.getProperty ("id", {}) } }));
 
         refreshEditPicker();

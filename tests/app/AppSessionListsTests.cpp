@@ -229,3 +229,20 @@ TEST_F (AppSessionLists, DeletingATrackFromTheWindowTakesItsNodeAlong)
     EXPECT_EQ ((int) w->trackedNodes.size(), before - 1);
     EXPECT_EQ (w->chainNodeCount, before - 1);
 }
+
+TEST_F (AppSessionLists, ANewEditTheLibraryCannotMakeIsSaidAndNothingIsOpenedInItsPlace)
+{
+    auto w = openOn (folderInHome ("Song"));
+    ASSERT_NE (w->browser, nullptr);
+    ASSERT_NE (w->browser->onNewEdit, nullptr);
+    auto* before = w->getEdit();
+    ASSERT_NE (before, nullptr);
+
+    // With no library, "edit.new" is refused: the browser's New Edit says so and the open
+    // edit stays the one shown.
+    w->library = nullptr;
+    w->browser->onNewEdit();
+
+    EXPECT_TRUE (qtest::pumpUntil ([&w] { return w->shownStatusText().contains ("no library"); }, 5000)) << w->shownStatusText();
+    EXPECT_EQ (w->getEdit(), before);
+}
