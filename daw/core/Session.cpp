@@ -208,6 +208,12 @@ Session::~Session()
     // A running errand ends before anything it reads goes; the clock ticks no more.
     clockTimer.reset();
     errandsObject.stop (-1);
+
+    // An export the stop ended gives back what it borrowed and writes a save owed meanwhile
+    // (the session window settles its own as it closes).
+    if (! isHeldByWindow())
+        closing::settleExport (*this);
+
     exportRunState.reset();
 
     // What the brain has not heard waits in the brain folder, and the temporary version goes,

@@ -137,6 +137,10 @@ DawComponent::~DawComponent()
     if (! stopWorkers (workerJoinMs, workerJoinMs))
         exitUnderStuckWorker (runThread.isThreadRunning() ? "agent" : exportThread.isThreadRunning() ? "export" : "sound render");
 
+    // An export the stop ended gives back what it borrowed and writes a save owed meanwhile,
+    // while the views the save reads are still here.
+    dawcore::closing::settleExport (*session);
+
     // The deferred sound commands end unanswered, and the factory goes with its engine.
     soundJobs.clear();
     soundRequests.clear();

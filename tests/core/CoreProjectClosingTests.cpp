@@ -4,6 +4,7 @@
 // written into a scratch folder, and the temporary version gone unless another live copy held
 // the project.
 #include "daw/core/Autosave.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/core/project/QuitReview.h"
 
 #include "engine/model/EditFileOperations.h"
@@ -100,4 +101,57 @@ TEST_F (CoreProjectClosing, TheTemporaryVersionGoesUnlessAnotherCopyHeldTheProje
         s.reset();
         EXPECT_EQ (temp.existsAsFile(), heldElsewhere);
     }
+}
+
+TEST_F (CoreProjectClosing, ASaveOwedToAnExportTheCloseStoppedIsWrittenAsTheSessionCloses)
+{
+    // The export had borrowed the edit's mutes and routing, or, cancelled before, nothing.
+    for (const bool borrowed : { true, false })
+    {
+        SCOPED_TRACE (borrowed ? "borrowed" : "nothing borrowed");
+        auto f = folder (borrowed ? "Borrowed" : "Refused");
+        auto s = open (f);
+        ASSERT_NE (s, nullptr);
+        ASSERT_TRUE (s->save());
+        const auto editFile = f.getChildFile ("session.tracktionedit");
+        ASSERT_TRUE (editFile.existsAsFile());
+
+        // An export runs: a save asked for now is owed to its put-back. Its worker then ends
+        // with the close, its own put-back never run.
+        ASSERT_EQ (s->addBlankTrack ("Keys", false), "Keys");
+        s->exportRun().running = true;
+        s->exportRun().borrow.held = borrowed;
+        ASSERT_TRUE (s->save());
+        ASSERT_TRUE (s->saveOwedAfterExport());
+        EXPECT_FALSE (editFile.loadFileAsString().contains ("name=\"Keys\"")) << "nothing is written while the export runs";
+        s->exportRun().running = false;
+        s.reset();
+
+        EXPECT_TRUE (editFile.loadFileAsString().contains ("name=\"Keys\"")) << "the save the user was told of is written as the session closes";
+
+        // Reopened, the project holds the track.
+        auto again = open (f);
+        ASSERT_NE (again, nullptr);
+        EXPECT_NE (again->tracks().trackByExactName ("Keys"), nullptr);
+    }
+}
+
+TEST_F (CoreProjectClosing, AnExportThatBorrowedNothingStillWritesTheSaveOwedToIt)
+{
+    auto f = folder ("Cancelled");
+    auto s = open (f);
+    ASSERT_NE (s, nullptr);
+    ASSERT_EQ (s->addBlankTrack ("Bass", false), "Bass");
+
+    // A run refused the lock it borrows under gives back nothing; the save owed meanwhile is
+    // written by its put-back all the same.
+    s->exportRun().running = true;
+    ASSERT_TRUE (s->save());
+    ASSERT_TRUE (s->saveOwedAfterExport());
+    s->exportRun().putBack();
+
+    EXPECT_FALSE (s->saveOwedAfterExport());
+    EXPECT_TRUE (f.getChildFile ("session.tracktionedit").loadFileAsString().contains ("name=\"Bass\""));
+    EXPECT_TRUE (s->exportRun().running.load()) << "the run still counts as running until it ends";
+    s->exportRun().running = false;
 }

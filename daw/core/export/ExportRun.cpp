@@ -288,18 +288,17 @@ void ExportRun::putBack()
 
     borrow = {};
 
-    if (! wasHeld)
-        return;
-
-    if (cleanAtStart)
+    if (wasHeld && cleanAtStart)
     {
         noteHandedBack();
         session.host().exportHandedBack();
     }
 
-    // The owed save is written now, with the edit as the user left it: the run still
-    // counts as running for a moment, so the save is let through explicitly.
-    if (auto& owed = session.saveOwedAfterExport())
+    // The owed save is written now, with the edit as the user left it, whether or not the run
+    // got to borrow anything (a cancelled run may have been refused the lock it borrows
+    // under): the run still counts as running for a moment, so the save is let through
+    // explicitly.
+    if (auto& owed = session.saveOwedAfterExport(); owed && session.edit() != nullptr)
     {
         owed = false;
         const bool wasRunning = running.exchange (false);

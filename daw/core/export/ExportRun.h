@@ -97,7 +97,8 @@ namespace dawcore
         /** Sounds the part's tracks alone; answers the part's tracks the user muted. */
         juce::StringArray isolatePart (const juce::StringArray& trackNames);
         /** Gives everything borrowed back (uncutting a cut master chain first), tells the host
-            when the edit was clean at the start, and writes a save that was owed meanwhile. */
+            when the edit was clean at the start, and writes a save that was owed meanwhile,
+            also when the run borrowed nothing. */
         void putBack();
         /** The master chain cut at its last limiter for a measure, and uncut. */
         void cutMasterChain();

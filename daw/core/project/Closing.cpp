@@ -4,6 +4,7 @@
 
 #include "daw/core/Session.h"
 #include "daw/core/brain/CoeditQueue.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawSaving.h"
 
@@ -25,6 +26,11 @@ void dropTempVersion (Session& session, const juce::File& editFile)
 
     if (editFile != juce::File() && session.opening().lockHolderAtOpen == 0)
         te::EditFileOperations::getTempVersionOfEditFile (editFile).deleteFile();
+}
+
+void settleExport (Session& session)
+{
+    session.exportRun().putBack();
 }
 
 void finish (Session& session, bool discard)

@@ -20,6 +20,13 @@ namespace dawcore
             Nothing for no file. */
         void dropTempVersion (Session& session, const juce::File& editFile);
 
+        /** An export the close stopped, its worker joined: what it borrowed of the edit is
+            given back and a save asked for meanwhile is written now (`ExportRun::putBack`). The
+            worker's own put-back, posted to the message thread when it could not take the
+            message-manager lock, would find the session gone, and the save the user was told
+            of would never be written. Nothing when no export holds anything or owes a save. */
+        void settleExport (Session& session);
+
         /** The close of a session no window holds, its errands stopped: what the brain has not
             heard parked, or, when the user's "Don't Save" still stands (`discard`), the brain's
             unsaved chat declined instead; then the temporary version dropped. */
