@@ -496,7 +496,18 @@ namespace dawcore
             "session record"; answers the clips placed. */
         int finishDeckCapture();
 
+        //==============================================================================
+        // The brain's requests put to the user and not yet answered (daw/core/brain/BrainEntry.cpp),
+        // by their request number, with whether the brain gave up on them. Message thread.
+        struct AskedRequest
+        {
+            juce::String question;
+            bool abandoned = false;
+        };
+        std::map<int, AskedRequest>& askedRequests() noexcept   { return askedRequestState; }
+
     private:
+        std::map<int, AskedRequest> askedRequestState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);

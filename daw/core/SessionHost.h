@@ -1139,6 +1139,11 @@ namespace dawcore
         /** Where the host last saw the transport while it played (a ride released once
             playback stopped ends there); none: where the transport stands. */
         virtual std::optional<double> lastPlayedSeconds() const { return std::nullopt; }
+
+        // The brain's requests on a session no window holds (daw/core/brain/BrainEntry.h).
+        /** The brain gave up on the request whose question `ask` put to the user: the host
+            takes the question down if it still shows it; its answer then runs nothing. */
+        virtual void questionWithdrawn (const juce::String& question) { juce::ignoreUnused (question); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -142,6 +142,13 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
     // What waits for the brain and the lane's state beside the edit follow, then the host's.
     renamecarry::outsideEdit (*this, oldName, name);
     hostRef.trackRenamed (*lane, oldName);
+
+    // The window's trackRenamed flushes the co-edits and the rename owed to the brain; a
+    // session no window holds does so itself once its brain link is up (until then they wait
+    // for the link's first flush).
+    if (! isHeldByWindow() && ! errands().isRunning() && brain().isUp())
+        startErrand ("flush_coedits");
+
     // (A host that keeps the selection has already carried it; nothing is left to change then.)
     dawcore::followRename (trackSelection, oldName, name);
     hostRef.statusNow ("renamed to " + name);

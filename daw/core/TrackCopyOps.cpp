@@ -2,6 +2,7 @@
 // source's clips, devices and colour, and what the brain needs to hear of the copy.
 #include "daw/core/TrackCopyOps.h"
 #include "daw/core/TrackStructure.h"
+#include "daw/core/brain/RegisterErrand.h"
 
 #include "daw/core/Session.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -143,6 +144,12 @@ juce::String duplicateTrack (Session& session, const juce::String& id, bool open
     // track afterwards, as the views show it.
     trackstructure::registerChainNode (session, copy.track);
     host.trackCopied (copy, batch);
+
+    // The window's trackCopied registers the copy's stem; a session no window holds does so
+    // itself.
+    if (! batch && ! session.isHeldByWindow() && copy.file.isNotEmpty())
+        stems::enqueueRegister (session, copy.file, copy.name, copy.bus, copy.source, false, false, copy.startS);
+
     auto& selection = session.selection();
     selection.clipPicked.clear();
     selection.selected = juce::StringArray (copy.name);

@@ -293,3 +293,73 @@ TEST_F (CoreBrainEntry, ARoutingPayloadKeepsTheUsersLimiterTailAndIsAnsweredAfte
     ASSERT_TRUE (lastState.isObject());
     EXPECT_TRUE (text (lastState["master"]).contains ("\"comp\"")) << text (lastState["master"]);
 }
+
+namespace core_brain_entry_tests
+{
+    /** A host that keeps each question's answer for the test to give, and the questions
+        taken down. */
+    struct HoldingHost : qtest::KeepingHost
+    {
+        bool asksTheUser() const override { return true; }
+        void ask (const juce::String& question, std::function<void (bool)> answer) override
+        {
+            questions.add (question);
+            held.push_back (std::move (answer));
+        }
+        void questionWithdrawn (const juce::String& question) override { withdrawn.add (question); }
+
+        std::vector<std::function<void (bool)>> held;
+        juce::StringArray withdrawn;
+    };
+
+    using CoreBrainEntryAbandon = qtest::SessionTestWith<HoldingHost>;
+}
+
+using core_brain_entry_tests::CoreBrainEntryAbandon;
+
+TEST_F (CoreBrainEntryAbandon, AQuestionTheBrainGaveUpOnIsWithdrawnAndItsAnswerRunsNothing)
+{
+    const auto expired = juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent's request expired before you answered \xe2\x80\x94 nothing was run");
+    struct Case { int request; bool abandoned; bool yes; const char* reply; };
+    const Case cases[] = {
+        { 7, true,  true,  "" },                                              // given up on: nothing runs, no reply
+        { 8, false, false, R"({"ok": false, "error": "the user declined"})" },  // still waited for: answered
+    };
+
+    ASSERT_NE (session->brain().client().onDawAbandon, nullptr) << "the session listens for the brain giving up";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.request);
+        host.held.clear();
+        host.questions.clear();
+        host.withdrawn.clear();
+        host.lines.clear();
+        juce::StringArray replies;
+
+        dawcore::brainentry::answer (*session, "return.remove", juce::JSON::parse (R"({"id": "verb"})"), 0, c.request,
+                                     [&replies] (const juce::var& r) { replies.add (juce::JSON::toString (r, true)); });
+        ASSERT_EQ (host.held.size(), 1u);
+        ASSERT_EQ (host.questions.size(), 1);
+
+        if (c.abandoned)
+        {
+            // As the brain's line "daw_abandon" reaches the session.
+            session->brain().client().onDawAbandon (c.request);
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! host.withdrawn.isEmpty(); }, 5000));
+            EXPECT_EQ (host.withdrawn, host.questions);
+            EXPECT_TRUE (host.lines.contains (expired)) << host.lines.joinIntoString (" | ");
+
+            // Given up on twice, it is withdrawn once.
+            dawcore::brainentry::abandon (*session, c.request);
+            EXPECT_EQ (host.withdrawn.size(), 1);
+        }
+
+        host.held[0] (c.yes);
+        EXPECT_EQ (replies.joinIntoString (""), c.reply);
+        EXPECT_EQ (session->askedRequests().count (c.request), 0u) << "an answered question is no longer open";
+
+        if (! c.abandoned)
+            EXPECT_TRUE (host.withdrawn.isEmpty());
+    }
+}

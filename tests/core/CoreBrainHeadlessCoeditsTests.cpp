@@ -97,3 +97,26 @@ TEST_F (CoreBrainHeadlessCoedits, AnUndoThatTakesATrackAwayTellsTheBrainAndTheRe
     EXPECT_FALSE (host.coedits.joinIntoString (" ").contains ("excluded")) << host.coedits.joinIntoString (" ");
     EXPECT_TRUE (session->brainLink().brainStemNames.contains ("Pad"));
 }
+
+TEST_F (CoreBrainHeadlessCoedits, ARenameFlushesItsCoeditsAndTellsTheBrainOfTheNewName)
+{
+    ok ("track.add_blank", R"({"name": "Pad"})");
+    session->brainLink().brainStemNames.add ("Pad");
+    ok ("track.set_pan", R"({"track": "Pad", "pan": -0.5})");
+    ASSERT_TRUE (link().ensure());
+    ASSERT_FALSE (session->errands().isRunning());
+
+    // The rename carries the waiting co-edit to the new name and flushes it with the rename.
+    ASSERT_EQ (ok ("track.rename", R"({"track": "Pad", "name": "Lead"})")["name"].toString(), "Lead");
+    ASSERT_TRUE (qtest::pumpUntil ([this]
+    {
+        const juce::ScopedLock sl (host.lock);
+        return ! session->errands().isRunning() && host.endedErrands.contains ("flush_coedits");
+    }, 20000)) << host.endedErrands.joinIntoString (",");
+    EXPECT_TRUE (session->brain().queued().isEmpty()) << session->brain().queued().joinIntoString (" ");
+    EXPECT_TRUE (coeditsReceived (1).contains ("/api/set_stem?stem=Lead&pan=-0.500")) << coeditsReceived (1).joinIntoString (" ");
+    const auto renames = requestsOf ("rename_stem", 1);
+    ASSERT_EQ (renames.size(), 1);
+    EXPECT_EQ (renames[0]["params"]["old"].toString(), "Pad");
+    EXPECT_EQ (renames[0]["params"]["new"].toString(), "Lead");
+}

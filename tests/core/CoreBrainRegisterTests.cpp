@@ -168,6 +168,50 @@ TEST_F (CoreBrainRegister, AQueuedStemCountsAsRegisteredAndIsRegisteredAtOnceOrO
     EXPECT_EQ (session->brainLink().registeredStems["Vox"], dawcore::stems::registration (vox.getFullPathName(), 0.5));
 }
 
+TEST_F (CoreBrainRegister, AHeadlessDropAndDuplicateRegisterTheirStemsWithTheBrain)
+{
+    useScript (R"({"methods": {"import": {"result": {"ok": true}}, "copy_stem_state": {"result": {"ok": true}}}})");
+    const auto kick = folder.getChildFile ("Kick.wav");
+    ASSERT_TRUE (qtest::audio::write (kick, qtest::audio::sine (110.0, 0.5f, 0.5, 44100.0), 44100.0, 24));
+    ASSERT_TRUE (link().ensure());
+    const auto registersEnded = [this] (int count)
+    {
+        juce::StringArray registers;
+
+        for (int i = 0; i < count; ++i)
+            registers.add ("register");
+
+        return qtest::pumpUntil ([this, registers]
+        {
+            const juce::ScopedLock sl (host.lock);
+            return ! session->errands().isRunning() && host.endedErrands == registers;
+        }, 30000);
+    };
+
+    // A drop onto a new lane registers the file as the lane's stem.
+    const auto added = ok ("track.add", "{\"path\": " + juce::JSON::toString (kick.getFullPathName()) + "}");
+    const auto name = added["track"].toString();
+    ASSERT_EQ (name, "Kick");
+    EXPECT_EQ (session->brainLink().registeredStems.count (name), 1u);
+    ASSERT_TRUE (registersEnded (1)) << host.endedErrands.joinIntoString (",");
+    auto imports = qtest::standInRequests (recordFile, "import");
+    ASSERT_EQ (imports.size(), 1);
+    EXPECT_EQ (imports[0]["stem_id"].toString(), name);
+
+    // A duplicate registers its copy from the same file and copies the source's device state.
+    const auto copy = ok ("track.duplicate", R"({"track": "Kick"})")["track"].toString();
+    ASSERT_EQ (copy, "Kick 2");
+    EXPECT_EQ (session->brainLink().registeredStems.count (copy), 1u);
+    ASSERT_TRUE (registersEnded (2)) << host.endedErrands.joinIntoString (",");
+    imports = qtest::standInRequests (recordFile, "import");
+    ASSERT_EQ (imports.size(), 2);
+    EXPECT_EQ (imports[1]["stem_id"].toString(), copy);
+    const auto copies = qtest::standInRequests (recordFile, "copy_stem_state");
+    ASSERT_EQ (copies.size(), 1);
+    EXPECT_EQ (copies[0]["src"].toString(), name);
+    EXPECT_EQ (copies[0]["dest"].toString(), copy);
+}
+
 TEST (CoreBrainRegisterLines, RegisterLinesCarryRetriesAndStartInTheirFields)
 {
     struct Case { int retries; double startS; const char* sixth; const char* eighth; };

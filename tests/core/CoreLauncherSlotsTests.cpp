@@ -242,6 +242,19 @@ TEST_F (CoreLauncherSlots, ALoadedFileBecomesAnEmptyTracksSourceAndName)
     EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
 }
 
+TEST_F (CoreLauncherSlots, ALoadedFilesNameSkipsAStemTheBrainKeepsOutOfItsMix)
+{
+    // The name answered is the one the rename gives the lane a moment later.
+    session->mixResults().takenOutStems.add ("tone4s");
+    auto* lane = dawsession::appendNamedTrack (edit(), "Audio 3", "audio");
+    ASSERT_NE (lane, nullptr);
+    const auto loaded = run ("slot.set_clip", "{\"track\":\"Audio 3\",\"scene\":0,\"source\":\"" + wav.getFullPathName() + "\"}");
+    expectOk (loaded);
+    EXPECT_EQ (loaded["track"].toString(), "tone4s 2");
+    ASSERT_TRUE (qtest::pumpUntil ([lane] { return lane->getName() != "Audio 3"; }, 5000));
+    EXPECT_EQ (lane->getName(), "tone4s 2");
+}
+
 TEST_F (CoreLauncherSlots, APrehearPlaysThePadsSourceThroughTheHostsPlayer)
 {
     loadTone ("Drums", 0);

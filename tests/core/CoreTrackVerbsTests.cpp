@@ -270,6 +270,26 @@ TEST_F (CoreTrackVerbs, ADeletedLaneLeavesTheBrainsMixAndItsNodeTheMapWithNoWind
     EXPECT_EQ (ok ("track.add_blank", R"({"name": "Pad"})")["track"].toString(), "Pad 2") << "a held stem's name stays taken";
 }
 
+TEST_F (CoreTrackVerbs, ANewTracksNameSkipsTheStemsTheBrainKeepsOutOfItsMix)
+{
+    session->mixResults().takenOutStems.add ("Lead");
+    session->mixResults().stemExcluded["Kit"] = true;
+    session->mixResults().stemExcluded["Pad"] = false;
+
+    struct Case { const char* command; const char* asked; const char* named; };
+    const Case cases[] = {
+        { "track.add_midi",     "Lead", "Lead 2" },   // a stem taken out of the mix
+        { "track.add_drum_kit", "Kit",  "Kit 2" },    // a stem the brain holds excluded
+        { "track.add_midi",     "Pad",  "Pad" },      // a stem back in the mix is free
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.command + juce::String (" ") + c.asked);
+        EXPECT_EQ (ok (c.command, juce::String (R"({"name": ")") + c.asked + "\"}")["track"].toString(), c.named);
+    }
+}
+
 TEST_F (CoreTrackVerbs, ANewEmptyTrackIsMappedAndChosenWithNoWindow)
 {
     ok ("track.add_blank", R"({"name": "Pad"})");

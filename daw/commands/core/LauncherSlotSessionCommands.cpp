@@ -10,6 +10,7 @@
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/LaneStems.h"
 #include "daw/core/ShownRefusal.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -72,8 +73,10 @@ namespace launcher_slot_session_detail
             return oldName;
         }
 
-        auto& host = call.host;
-        const auto newName = call.session.uniqueTrackName (fitted, [&host] (const juce::String& name) { return host.trackNameHeld (name); });
+        // Named as the rename below will name it: the host's names and the stems the brain
+        // keeps out of its mix are held too.
+        auto& session = call.session;
+        const auto newName = session.uniqueTrackName (fitted, [&session] (const juce::String& name) { return dawcore::lanestems::nameHeld (session, name); });
         juce::WeakReference<dawcore::Session> weak (&call.session);
 
         juce::MessageManager::callAsync ([weak, oldName, newName, file]

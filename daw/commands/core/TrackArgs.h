@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/LaneStems.h"
 #include "daw/core/Session.h"
 
 #include <functional>
@@ -64,12 +65,12 @@ namespace trackargs
         return {};
     }
 
-    /** The asked name made unique among the edit's tracks and the names the host holds
-        beyond the edit (the brain's stems). */
+    /** The asked name made unique among the edit's tracks and the names held beyond the edit
+        (the host's, and the stems the brain keeps out of its mix: lanestems::nameHeld). */
     inline juce::String uniqueNameHere (const dawcmd::Call& call, const juce::String& asked)
     {
-        auto& host = call.host;
-        return call.session.uniqueTrackName (asked, [&host] (const juce::String& name) { return host.trackNameHeld (name); });
+        auto& session = call.session;
+        return session.uniqueTrackName (asked, [&session] (const juce::String& name) { return dawcore::lanestems::nameHeld (session, name); });
     }
 
     /** track.add_midi: a MIDI track with the four-oscillator synth ("synth", the default) or

@@ -402,7 +402,12 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
     const auto* row = dawcmd::specForId (id);
     const auto question = dawcmd::userYesQuestion (*row, key, args, session.library().get());
 
-    host.ask (question, [weak = juce::WeakReference<Session> (&session), key, args, turn, confirmOnly, reply] (bool yes)
+    // The question stays open by the request's number until answered: the brain may give up
+    // on it meanwhile (abandon).
+    if (requestNumber >= 0)
+        session.askedRequests()[requestNumber] = { question, false };
+
+    host.ask (question, [weak = juce::WeakReference<Session> (&session), key, args, turn, confirmOnly, reply, requestNumber] (bool yes)
     {
         auto* s = weak.get();
 
@@ -410,6 +415,16 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
         {
             refuse (reply, "the session closed before " + key + " ran");
             return;
+        }
+
+        if (auto& asked = s->askedRequests(); asked.count (requestNumber) > 0)
+        {
+            const bool abandoned = asked[requestNumber].abandoned;
+            asked.erase (requestNumber);
+
+            // The brain no longer waits for this answer: nothing runs.
+            if (abandoned)
+                return;
         }
 
         if (! yes)
@@ -431,5 +446,23 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
         perform (*s, key, args, turn, reply);
     });
+}
+
+void abandon (Session& session, int requestNumber)
+{
+    // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
+    if (session.soundTickets().forgetRequest (requestNumber))
+        return;
+
+    auto& asked = session.askedRequests();
+    const auto open = asked.find (requestNumber);
+
+    if (open == asked.end() || open->second.abandoned)
+        return;
+
+    open->second.abandoned = true;
+    session.host().questionWithdrawn (open->second.question);
+    session.host().statusNow (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent's request expired before you answered \xe2\x80\x94 "
+                                                      "nothing was run"));
 }
 }

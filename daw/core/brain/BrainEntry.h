@@ -75,6 +75,12 @@ namespace dawcore
         juce::var completeReply (Session&, const juce::String& key, const juce::var& args, const juce::var& commandReply,
                                  int coeditsBefore, int coeditsAfter);
 
+        /** The brain gave up on its request: a render it waited for is forgotten
+            (SoundTickets::forgetRequest), else a question still put to the user for it is
+            withdrawn from the host (SessionHost::questionWithdrawn) with the status line that
+            nothing was run, and its answer, when it comes, runs nothing and replies nothing. */
+        void abandon (Session&, int requestNumber);
+
         /** A reply's "ok" read as a boolean: true when absent (a void reply is a success). */
         bool replyOk (const juce::var& reply);
 

@@ -151,8 +151,10 @@ void enqueueRegister (Session& session, const juce::String& path, const juce::St
         queues.registerQueue.add (registerLine (path, stemId, bus, copySource, optional, 0, replace, startS));
     }
 
-    // While an errand runs, the session timer starts the register errand later.
-    if (! session.errands().isRunning())
+    // While an errand runs, the session timer starts the register errand later. A session no
+    // window holds starts it only on a brain that is up; else the line waits for the next
+    // errand on a brain that is (Errands::startNextAnalysis).
+    if (! session.errands().isRunning() && (session.isHeldByWindow() || session.brain().isUp()))
         session.startErrand ("register");
 }
 

@@ -21,7 +21,8 @@ namespace dawcore
         /** Queues the registration of the file as the stem (registerLine, no retries yet): on
             the message thread the stem counts as registered so from now on
             (BrainLinkState::registeredStems), and while no errand runs the "register" errand
-            starts (Session::startErrand; else the session timer starts it later). Any thread. */
+            starts (Session::startErrand; else the session timer starts it later; in a session
+            no window holds, only on a brain that is up). Any thread. */
         void enqueueRegister (Session&, const juce::String& path, const juce::String& stemId, const juce::String& bus,
                               const juce::String& copySource, bool optional, bool replace, double startS);
 

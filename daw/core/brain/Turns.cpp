@@ -294,6 +294,17 @@ void answerBrainRequests (Session& session)
             brainentry::answer (*s, key, args, turn, number, reply);
         });
     };
+
+    // The brain gave up on a request: what still waits for it is let go (a window's own
+    // entry sets its handler in place of this one).
+    client.onDawAbandon = [weak = juce::WeakReference<Session> (&session)] (int requestNumber)
+    {
+        juce::MessageManager::callAsync ([weak, requestNumber]
+        {
+            if (auto* s = weak.get())
+                brainentry::abandon (*s, requestNumber);
+        });
+    };
 }
 
 //==============================================================================

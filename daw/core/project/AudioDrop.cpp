@@ -8,6 +8,7 @@
 
 #include "daw/core/Session.h"
 #include "daw/core/brain/EngineFacts.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/StemRegistry.h"
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawBlankTrack.h"
@@ -166,9 +167,13 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
 
     if (! place.skipRegistration && ! stack && ! factsLane)
     {
-        // The session holds the stem as registered at once; the host sends the registration.
+        // The session holds the stem as registered at once; the host sends the registration,
+        // and a session no window holds queues it itself, as the window does.
         session.brainLink().registeredStems[name] = stems::registration (file.getFullPathName(), time);
         host.registerStem (file.getFullPathName(), name, bus, source, optional, time);
+
+        if (! session.isHeldByWindow())
+            stems::enqueueRegister (session, file.getFullPathName(), name, bus, source, optional, false, time);
     }
 
     auto* reply = new juce::DynamicObject();
