@@ -40,8 +40,13 @@ namespace core_chat_turn_start_detail
         void chatAsideAnswered (const juce::String& line) override      { chat.add ("answered: " + line); }
         void chatSpendBooked() override                                 { ++spendsBooked; }
         void apiKeyChanged() override                                   { ++keyShows; }
+        void warningStatus (const juce::String& text) override
+        {
+            warnings.add (text);
+            status (text);
+        }
 
-        juce::StringArray chat;
+        juce::StringArray chat, warnings;
         int spendsBooked = 0, keyShows = 0;
         std::vector<agentpictures::Prepared> keptPictures;
     };
@@ -309,15 +314,16 @@ TEST_F (CoreChatTurnStart, ItsAsidesAnswerAndItsTurnsSpendAndKeyComeBackToIt)
 
 TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
 {
-    struct Case { const char* event; const char* line; };
+    // What the brain could not save is said as a warning, as the session window shows it.
+    struct Case { const char* event; const char* line; bool warning; };
     const Case cases[] = {
-        { R"({"event": "automix_stage", "stage": "levels", "detail": "3 of 5"})", "Auto Mix: levels \xe2\x80\x94 3 of 5" },
-        { R"({"event": "separation_stage", "stage": "vocals"})", "Stem split: vocals" },
+        { R"({"event": "automix_stage", "stage": "levels", "detail": "3 of 5"})", "Auto Mix: levels \xe2\x80\x94 3 of 5", false },
+        { R"({"event": "separation_stage", "stage": "vocals"})", "Stem split: vocals", false },
         { R"({"event": "brain_state", "saved": false, "error": "disk full"})",
-          "\xe2\x9a\xa0 disk full \xe2\x80\x94 it keeps working and saves again when it can" },
+          "\xe2\x9a\xa0 disk full \xe2\x80\x94 it keeps working and saves again when it can", true },
         { R"({"event": "brain_state", "saved": false})",
-          "\xe2\x9a\xa0 the engineer could not save its state \xe2\x80\x94 it keeps working and saves again when it can" },
-        { R"({"event": "brain_state", "saved": true})", "the engineer's state is saved again" },
+          "\xe2\x9a\xa0 the engineer could not save its state \xe2\x80\x94 it keeps working and saves again when it can", true },
+        { R"({"event": "brain_state", "saved": true})", "the engineer's state is saved again", false },
     };
 
     for (const auto& c : cases)
@@ -326,6 +332,7 @@ TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
         EXPECT_EQ (send::eventLine (event), utf8 (c.line)) << c.event;
         ASSERT_TRUE (send::heard (*session, event)) << c.event;
         EXPECT_TRUE (qtest::pumpUntil ([&] { return host.lines.contains (utf8 (c.line)); }, 5000)) << c.event << ": " << host.statusText();
+        EXPECT_EQ (host.warnings.contains (utf8 (c.line)), c.warning) << c.event << ": " << host.warnings.joinIntoString ("|");
     }
 
     // An event the chat does not say is not heard.

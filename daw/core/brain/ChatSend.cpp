@@ -231,11 +231,20 @@ bool heard (Session& session, const juce::var& event)
 
     if (const auto line = eventLine (event); line.isNotEmpty())
     {
-        if (name == "brain_state")
-            juce::Logger::writeToLog ("brain: " + ((bool) event.getProperty ("saved", true) ? juce::String ("its state is saved again")
-                                                                                           : event.getProperty ("error", {}).toString()));
+        // What the brain could not save is a warning, said as the session window says it.
+        const bool warning = name == "brain_state" && ! (bool) event.getProperty ("saved", true);
 
-        session.brain().later ([line] (BrainLink& link) { link.owner().host().status (line); });
+        if (name == "brain_state")
+            juce::Logger::writeToLog ("brain: " + (warning ? event.getProperty ("error", {}).toString()
+                                                           : juce::String ("its state is saved again")));
+
+        session.brain().later ([line, warning] (BrainLink& link)
+        {
+            if (warning)
+                link.owner().host().warningStatus (line);
+            else
+                link.owner().host().status (line);
+        });
         return true;
     }
 

@@ -78,7 +78,8 @@ namespace dawcore
             session (the host's `chatSpendBooked`) and the key the brain reports noted
             (BrainLinkState's `apiKeySet` and `apiKeyRefused`, the host's `apiKeyChanged`).
             Both on the message thread, while the session lives; an event said as a line
-            (`eventLine`) goes to the host's status line (the brain's state also to the log).
+            (`eventLine`) goes to the host's status line (`warningStatus` for a state the brain
+            could not save; the brain's state also to the log).
             False for other events and for an answer dropped or never sent by this session. */
         bool heard (Session&, const juce::var& event);
 
