@@ -15,6 +15,7 @@
 #include "daw/snapshot/AgentPictures.h"
 
 #include <functional>
+#include <limits>
 
 namespace core_chat_turn_start_detail
 {
@@ -266,16 +267,27 @@ TEST_F (CoreChatTurnStart, DuringAnAgentTurnAMessageIsAnAsideAndAPlanWaitsAndALo
     EXPECT_EQ (asides[0]["params"]["model"].toString(), "claude-sonnet-5-5");
     EXPECT_EQ (asides[1]["params"]["message"].toString(), "and the hats");
 
-    // Unanswered, they wait until they are given up as lost, said once.
+    // Unanswered, they wait until they are given up as lost (read on the clock given), said
+    // once and at once on the message thread.
     EXPECT_TRUE (session->chatWaits().any());
     EXPECT_FALSE (send::dropLostAsides (*session)) << "not lost yet";
-    const auto lostAfter = send::lostMs;
-    send::lostMs = 0;
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return send::dropLostAsides (*session); }, 5000));
-    send::lostMs = lostAfter;
+    auto oldest = std::numeric_limits<juce::uint32>::max(), newest = juce::uint32 (0);
+    {
+        const juce::ScopedLock sl (session->chatWaits().lock);
+
+        for (const auto& [id, at] : session->chatWaits().pending)
+        {
+            oldest = std::min (oldest, at);
+            newest = std::max (newest, at);
+        }
+    }
+
+    EXPECT_FALSE (send::dropLostAsides (*session, oldest + send::lostMs)) << "not lost at its limit";
+    EXPECT_TRUE (session->chatWaits().any());
+    EXPECT_EQ (host.chat.size(), 3) << host.chat.joinIntoString ("|");
+    EXPECT_TRUE (send::dropLostAsides (*session, newest + send::lostMs + 1));
     EXPECT_FALSE (session->chatWaits().any());
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return host.chat.contains (utf8 ("notice: I lost that answer \xe2\x80\x94 ask again")); }, 5000))
-        << host.chat.joinIntoString ("|");
+    EXPECT_TRUE (host.chat.contains (utf8 ("notice: I lost that answer \xe2\x80\x94 ask again"))) << host.chat.joinIntoString ("|");
     EXPECT_EQ (host.chat.size(), 4) << host.chat.joinIntoString ("|");
 }
 

@@ -276,11 +276,10 @@ juce::String eventLine (const juce::var& event)
     return {};
 }
 
-bool dropLostAsides (Session& session)
+bool dropLostAsides (Session& session, juce::uint32 now)
 {
     auto& client = session.brain().client();
     const bool linked = client.isConnected() && ! client.hasDied();
-    const auto now = juce::Time::getMillisecondCounter();
     bool dropped = false;
     {
         auto& waits = session.chatWaits();
@@ -300,11 +299,17 @@ bool dropLostAsides (Session& session)
         }
     }
 
+    // Said at once on the message thread (the session window's timer gives them up there),
+    // else posted to it.
     if (dropped)
-        session.brain().later ([] (BrainLink& link)
-        {
-            link.owner().host().chatNotice (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again"));
-        });
+    {
+        const auto notice = [] (Session& s) { s.host().chatNotice (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again")); };
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            notice (session);
+        else
+            session.brain().later ([notice] (BrainLink& link) { notice (link.owner()); });
+    }
 
     return dropped;
 }

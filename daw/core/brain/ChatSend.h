@@ -88,10 +88,12 @@ namespace dawcore
         inline int drainMs = 2000, drainSliceMs = 250;
         inline juce::uint32 lostMs = 120000;
 
-        /** Gives up the asides that waited longer than `lostMs`, or all of them when the link
-            is down, saying "I lost that answer" once as the host's chat notice (on the message
-            thread): true when one was given up. Any thread. */
-        bool dropLostAsides (Session&);
+        /** Gives up the asides that waited longer than `lostMs` at `now` (a millisecond
+            counter's reading; the session window passes its timer's clock), or all of them
+            when the link is down, saying "I lost that answer" once as the host's chat notice
+            (at once on the message thread, else posted to it): true when one was given up.
+            Any thread. */
+        bool dropLostAsides (Session&, juce::uint32 now = juce::Time::getMillisecondCounter());
 
         /** Gives up the lost asides (`dropLostAsides`), then reads the brain's answers to the
             asides that still wait (`heard` takes each), while
