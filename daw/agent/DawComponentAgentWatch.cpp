@@ -9,6 +9,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/LostFreezes.h"
 #include "daw/core/RackMacroMap.h"
+#include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Observations.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -25,7 +26,7 @@ namespace te = tracktion::engine;
 namespace agent_watch_detail
 {
     constexpr int freezeSettleMs = 450, freezeStemsWaitMs = 20000;
-    constexpr juce::uint32 chatLostMs = 120000, drainGapMs = 500;
+    constexpr juce::uint32 drainGapMs = 500;
     constexpr double macroMapSeconds = 600.0;
 
     bool autobrainOff()
@@ -133,32 +134,17 @@ void DawComponent::pumpAsyncChats()
 {
     using namespace agent_watch_detail;
     const auto now = nowMs();
-    const bool linked = brain.isConnected() && ! brain.hasDied();
-    bool dropped = false, remain = false;
 
+    // The session gives up the lost asides (said in the engineer panel); the ones still awaited
+    // are drained on the errand thread while it is idle.
+    dawcore::chatsend::dropLostAsides (*session, now);
+    bool remain = false;
     {
         const juce::ScopedLock sl (pendingChatLock);
-
-        for (auto it = pendingChats.begin(); it != pendingChats.end();)
-        {
-            if (! linked || now - it->second > chatLostMs)
-            {
-                it = pendingChats.erase (it);
-                dropped = true;
-            }
-            else
-            {
-                ++it;
-            }
-        }
-
         remain = ! pendingChats.empty();
     }
 
-    if (dropped && engineerPanel != nullptr)
-        engineerPanel->midTurnStatus (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again"));
-
-    if (remain && linked && ! runThread.isThreadRunning() && now - lastDrainAt > drainGapMs)
+    if (remain && brain.isConnected() && ! brain.hasDied() && ! runThread.isThreadRunning() && now - lastDrainAt > drainGapMs)
     {
         lastDrainAt = now;
         startAction ("drain_chat");

@@ -6,6 +6,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
+#include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/StemRegistry.h"
@@ -170,20 +171,8 @@ void DawComponent::remoteTurnEnded()
 
 void DawComponent::drainAsyncChats()
 {
-    const auto started = juce::Time::getMillisecondCounter();
-
-    auto awaited = [this]
-    {
-        const juce::ScopedLock sl (pendingChatLock);
-        return ! pendingChats.empty();
-    };
-
-    while (awaited() && brain.isConnected() && ! brain.hasDied() && ! runThread.threadShouldExit()
-           && juce::Time::getMillisecondCounter() - started < (juce::uint32) drainChatsMs)
-    {
-        // The chat event handler takes the answered chat out of pendingChats and shows it.
-        brain.waitForEvent ({ "chat_async_done" }, drainSliceMs);
-    }
+    // The chat event handler takes each answered aside out of the session's waits and shows it.
+    dawcore::chatsend::drainAsides (*session);
 }
 
 void DawComponent::dropSideAnswers (const juce::String& note)

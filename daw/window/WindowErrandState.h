@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/agent/AgentRecords.h"
+#include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/HousekeepingErrands.h"
 #include "daw/core/RemoteTools.h"
@@ -29,7 +30,9 @@ namespace dawwindow
 
         /** The errand-thread join limit at teardown is workerJoinMs; these are the waits inside. */
         static inline int userHandWaitMs = 6000;
-        static inline int drainChatsMs = 2000, drainSliceMs = 250;
+        /** The drain of the asides' answers after an errand: the session's limit and slice. */
+        static inline int& drainChatsMs = dawcore::chatsend::drainMs;
+        static inline int& drainSliceMs = dawcore::chatsend::drainSliceMs;
         static inline int& consoleParkMs = dawcore::housekeeping::consoleParkMs;
         /** A remote tool's listing limit and its run's idle limit; an agent turn's idle limit. */
         static inline int& remoteToolListMs = dawcore::housekeeping::remoteToolListMs;

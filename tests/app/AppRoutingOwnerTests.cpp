@@ -1,10 +1,9 @@
-// The edit owns its routing through the window: a brain that cannot save its state says so
-// once, and a brain killed with its state gone loses no routing while the song plays. (What a
-// request carries, what an answer may remove and a request with no brain to start are held
-// headless: tests/core/CoreBrainRoutingTests.cpp.)
+// The edit owns its routing through the window: a brain killed with its state gone loses no
+// routing while the song plays. (What a request carries, what an answer may remove, a request
+// with no brain to start and a brain that cannot save its state are held headless:
+// tests/core/CoreBrainRoutingTests.cpp.)
 #include "tests/app/AppMixResultFixture.h"
 #include "tests/support/FakeAudioDevice.h"
-#include "tests/support/StatusLines.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 
@@ -73,38 +72,6 @@ namespace app_routing_owner
 }
 
 using namespace app_routing_owner;
-
-//==============================================================================
-TEST_F (AppRoutingOwner, AStateTheBrainCannotSaveIsShownOnTheStatusLineAndTheWorkGoesOn)
-{
-    // A folder where the project's routing plan file belongs: every save of the plan fails.
-    ASSERT_TRUE (script.replaceWithText ("{}"));        // the brain as it ships
-    openWith ({ "kick", "snare" });
-    qtest::StatusLines lines (*w);
-    const auto project = folder.getLinkedTarget().getFullPathName().toStdString();
-    const auto digest = juce::SHA256 (project.data(), project.size()).toHexString().substring (0, 24);
-    const auto blocker = brainStateFolder().getChildFile ("routing/" + digest + ".json");
-    ASSERT_TRUE (blocker.createDirectory());
-
-    ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "reverb"})")["ok"]);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName ("return:reverb") != nullptr; }, 60000)) << w->statusText;
-    EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.contains ("the brain could not save its state"); }, 10000))
-        << lines.all();
-
-    // Written again once it can be, and the window hears so.
-    ASSERT_TRUE (blocker.deleteRecursively());
-    ASSERT_TRUE ((bool) run ("return.add", R"({"kind": "delay"})")["ok"]);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->trackByExactName ("return:delay") != nullptr; }, 60000)) << w->statusText;
-    EXPECT_TRUE (lines.waitFor ("the engineer's state is saved again", 10000)) << lines.all();
-    int reported = 0;
-
-    for (auto& line : lines.settled())
-        reported += line.contains ("could not save its state") ? 1 : 0;
-
-    EXPECT_EQ (reported, 1) << "reported once: " << lines.all();
-    EXPECT_TRUE (blocker.existsAsFile()) << "the plan is written again";
-    EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,return:delay");
-}
 
 //==============================================================================
 // The whole way through the window with the shipped brain, playing on the fake device: a

@@ -1,7 +1,8 @@
 // The edit owns its routing, on a headless session against the stand-in brain: a routing
 // command's request carries what the edit holds, only what the brain's answer removes by name
 // is deleted (an answer that leaves out a return or a bus is refused with the project kept),
-// and a request with no brain to start is refused saying so.
+// a request with no brain to start is refused saying so, and a brain that cannot save its
+// state says so once, as a warning, while the work goes on.
 
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreBrainFixture.h"
@@ -92,6 +93,17 @@ namespace core_brain_routing_tests
         }
 
         bool runsNoErrand() { return ! session->errands().isRunning(); }
+
+        /** No errand runs and no co-edit waits for the brain. */
+        bool idle() { return runsNoErrand() && session->brain().queued().isEmpty(); }
+
+        /** The brain's state folder, as the brain the session starts finds it. */
+        juce::File brainStateFolder()
+        {
+            const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_STATE_HOME", {});
+            const auto base = juce::File::isAbsolutePath (xdg) ? juce::File (xdg) : home().getChildFile (".local/state");
+            return base.getChildFile ("Quorvel/brain");
+        }
     };
 }
 
@@ -240,4 +252,40 @@ TEST_F (CoreBrainRouting, InATurnANewReturnOrBusIsMadeAtOnceOtherRoutingIsQueued
     EXPECT_NE (session->tracks().trackByExactName ("return:fx"), nullptr) << "the rename's answer keeps the return made in the turn";
     EXPECT_EQ (session->tracks().trackByExactName ("bus:drums"), nullptr) << routingTracks().joinIntoString (",");
     EXPECT_EQ (destinationOf ("kick"), "bus:Beats");
+}
+
+TEST_F (CoreBrainRouting, AStateTheBrainCannotSaveIsSaidOnceAsAWarningAndTheWorkGoesOn)
+{
+    // A folder where the project's routing plan file belongs: every save of the plan fails.
+    openWith ({ "kick", "snare" });        // the brain as it ships answers: the script is empty
+    const auto project = folder.getLinkedTarget().getFullPathName().toStdString();
+    const auto digest = juce::SHA256 (project.data(), project.size()).toHexString().substring (0, 24);
+    const auto blocker = brainStateFolder().getChildFile ("routing/" + digest + ".json");
+    ASSERT_TRUE (blocker.createDirectory());
+
+    ok ("return.add", R"({"kind": "reverb"})");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && session->tracks().trackByExactName ("return:reverb") != nullptr; }, 60000))
+        << host.statusText();
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw ("the brain could not save its state"); }, 10000)) << host.statusText();
+
+    // Written again once it can be, and the session hears so.
+    ASSERT_TRUE (blocker.deleteRecursively());
+    ok ("return.add", R"({"kind": "delay"})");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && session->tracks().trackByExactName ("return:delay") != nullptr; }, 60000))
+        << host.statusText();
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw ("the engineer's state is saved again"); }, 10000)) << host.statusText();
+
+    juce::StringArray unsaved;
+    {
+        const juce::ScopedLock sl (host.lock);
+
+        for (auto& line : host.lines)
+            if (line.contains ("could not save its state"))
+                unsaved.add (line);
+    }
+
+    EXPECT_EQ (unsaved.size(), 1) << "said once: " << host.statusText();
+    EXPECT_EQ (host.warnings, unsaved) << "as a warning";
+    EXPECT_TRUE (blocker.existsAsFile()) << "the plan is written again";
+    EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,return:delay");
 }

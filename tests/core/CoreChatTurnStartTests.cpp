@@ -15,6 +15,7 @@
 #include "daw/snapshot/AgentPictures.h"
 
 #include <functional>
+#include <limits>
 
 namespace core_chat_turn_start_detail
 {
@@ -40,8 +41,13 @@ namespace core_chat_turn_start_detail
         void chatAsideAnswered (const juce::String& line) override      { chat.add ("answered: " + line); }
         void chatSpendBooked() override                                 { ++spendsBooked; }
         void apiKeyChanged() override                                   { ++keyShows; }
+        void warningStatus (const juce::String& text) override
+        {
+            warnings.add (text);
+            status (text);
+        }
 
-        juce::StringArray chat;
+        juce::StringArray chat, warnings;
         int spendsBooked = 0, keyShows = 0;
         std::vector<agentpictures::Prepared> keptPictures;
     };
@@ -261,16 +267,27 @@ TEST_F (CoreChatTurnStart, DuringAnAgentTurnAMessageIsAnAsideAndAPlanWaitsAndALo
     EXPECT_EQ (asides[0]["params"]["model"].toString(), "claude-sonnet-5-5");
     EXPECT_EQ (asides[1]["params"]["message"].toString(), "and the hats");
 
-    // Unanswered, they wait until they are given up as lost, said once.
+    // Unanswered, they wait until they are given up as lost (read on the clock given), said
+    // once and at once on the message thread.
     EXPECT_TRUE (session->chatWaits().any());
     EXPECT_FALSE (send::dropLostAsides (*session)) << "not lost yet";
-    const auto lostAfter = send::lostMs;
-    send::lostMs = 0;
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return send::dropLostAsides (*session); }, 5000));
-    send::lostMs = lostAfter;
+    auto oldest = std::numeric_limits<juce::uint32>::max(), newest = juce::uint32 (0);
+    {
+        const juce::ScopedLock sl (session->chatWaits().lock);
+
+        for (const auto& [id, at] : session->chatWaits().pending)
+        {
+            oldest = std::min (oldest, at);
+            newest = std::max (newest, at);
+        }
+    }
+
+    EXPECT_FALSE (send::dropLostAsides (*session, oldest + send::lostMs)) << "not lost at its limit";
+    EXPECT_TRUE (session->chatWaits().any());
+    EXPECT_EQ (host.chat.size(), 3) << host.chat.joinIntoString ("|");
+    EXPECT_TRUE (send::dropLostAsides (*session, newest + send::lostMs + 1));
     EXPECT_FALSE (session->chatWaits().any());
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return host.chat.contains (utf8 ("notice: I lost that answer \xe2\x80\x94 ask again")); }, 5000))
-        << host.chat.joinIntoString ("|");
+    EXPECT_TRUE (host.chat.contains (utf8 ("notice: I lost that answer \xe2\x80\x94 ask again"))) << host.chat.joinIntoString ("|");
     EXPECT_EQ (host.chat.size(), 4) << host.chat.joinIntoString ("|");
 }
 
@@ -309,15 +326,16 @@ TEST_F (CoreChatTurnStart, ItsAsidesAnswerAndItsTurnsSpendAndKeyComeBackToIt)
 
 TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
 {
-    struct Case { const char* event; const char* line; };
+    // What the brain could not save is said as a warning, as the session window shows it.
+    struct Case { const char* event; const char* line; bool warning; };
     const Case cases[] = {
-        { R"({"event": "automix_stage", "stage": "levels", "detail": "3 of 5"})", "Auto Mix: levels \xe2\x80\x94 3 of 5" },
-        { R"({"event": "separation_stage", "stage": "vocals"})", "Stem split: vocals" },
+        { R"({"event": "automix_stage", "stage": "levels", "detail": "3 of 5"})", "Auto Mix: levels \xe2\x80\x94 3 of 5", false },
+        { R"({"event": "separation_stage", "stage": "vocals"})", "Stem split: vocals", false },
         { R"({"event": "brain_state", "saved": false, "error": "disk full"})",
-          "\xe2\x9a\xa0 disk full \xe2\x80\x94 it keeps working and saves again when it can" },
+          "\xe2\x9a\xa0 disk full \xe2\x80\x94 it keeps working and saves again when it can", true },
         { R"({"event": "brain_state", "saved": false})",
-          "\xe2\x9a\xa0 the engineer could not save its state \xe2\x80\x94 it keeps working and saves again when it can" },
-        { R"({"event": "brain_state", "saved": true})", "the engineer's state is saved again" },
+          "\xe2\x9a\xa0 the engineer could not save its state \xe2\x80\x94 it keeps working and saves again when it can", true },
+        { R"({"event": "brain_state", "saved": true})", "the engineer's state is saved again", false },
     };
 
     for (const auto& c : cases)
@@ -326,6 +344,7 @@ TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
         EXPECT_EQ (send::eventLine (event), utf8 (c.line)) << c.event;
         ASSERT_TRUE (send::heard (*session, event)) << c.event;
         EXPECT_TRUE (qtest::pumpUntil ([&] { return host.lines.contains (utf8 (c.line)); }, 5000)) << c.event << ": " << host.statusText();
+        EXPECT_EQ (host.warnings.contains (utf8 (c.line)), c.warning) << c.event << ": " << host.warnings.joinIntoString ("|");
     }
 
     // An event the chat does not say is not heard.

@@ -6,6 +6,7 @@
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/session/EngineSettings.h"
 
+#include "engine/model/Engine.h"
 #include "engine/model/EngineConstants.h"
 #include "engine/model/PluginManager.h"
 

@@ -31,6 +31,15 @@ namespace qtest
             rereads.add (onlyWhenStale ? "when stale" : "always");
         }
         void remoteTurnEnded() override              { ++remoteTurnsEnded; }
+        /** Kept among the status lines too. */
+        void warningStatus (const juce::String& text) override
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                warnings.add (text);
+            }
+            status (text);
+        }
         void routingRenamed (const juce::String& oldId, const juce::String& newId) override
         {
             const juce::ScopedLock sl (lock);
@@ -52,7 +61,7 @@ namespace qtest
 
         dawcore::Session* owner = nullptr;
         std::atomic<int> keyShows { 0 }, remoteTurnsEnded { 0 };
-        juce::StringArray endedErrands, mixResults, rereads, routingEvents;
+        juce::StringArray endedErrands, mixResults, rereads, routingEvents, warnings;
     };
 
     /** A session test (`Base`: SessionTest or a SessionTestWith) with the stand-in brain as

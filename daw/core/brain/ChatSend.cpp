@@ -231,11 +231,20 @@ bool heard (Session& session, const juce::var& event)
 
     if (const auto line = eventLine (event); line.isNotEmpty())
     {
-        if (name == "brain_state")
-            juce::Logger::writeToLog ("brain: " + ((bool) event.getProperty ("saved", true) ? juce::String ("its state is saved again")
-                                                                                           : event.getProperty ("error", {}).toString()));
+        // What the brain could not save is a warning, said as the session window says it.
+        const bool warning = name == "brain_state" && ! (bool) event.getProperty ("saved", true);
 
-        session.brain().later ([line] (BrainLink& link) { link.owner().host().status (line); });
+        if (name == "brain_state")
+            juce::Logger::writeToLog ("brain: " + (warning ? event.getProperty ("error", {}).toString()
+                                                           : juce::String ("its state is saved again")));
+
+        session.brain().later ([line, warning] (BrainLink& link)
+        {
+            if (warning)
+                link.owner().host().warningStatus (line);
+            else
+                link.owner().host().status (line);
+        });
         return true;
     }
 
@@ -267,11 +276,10 @@ juce::String eventLine (const juce::var& event)
     return {};
 }
 
-bool dropLostAsides (Session& session)
+bool dropLostAsides (Session& session, juce::uint32 now)
 {
     auto& client = session.brain().client();
     const bool linked = client.isConnected() && ! client.hasDied();
-    const auto now = juce::Time::getMillisecondCounter();
     bool dropped = false;
     {
         auto& waits = session.chatWaits();
@@ -291,11 +299,17 @@ bool dropLostAsides (Session& session)
         }
     }
 
+    // Said at once on the message thread (the session window's timer gives them up there),
+    // else posted to it.
     if (dropped)
-        session.brain().later ([] (BrainLink& link)
-        {
-            link.owner().host().chatNotice (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again"));
-        });
+    {
+        const auto notice = [] (Session& s) { s.host().chatNotice (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again")); };
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            notice (session);
+        else
+            session.brain().later ([notice] (BrainLink& link) { notice (link.owner()); });
+    }
 
     return dropped;
 }

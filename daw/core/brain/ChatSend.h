@@ -78,7 +78,8 @@ namespace dawcore
             session (the host's `chatSpendBooked`) and the key the brain reports noted
             (BrainLinkState's `apiKeySet` and `apiKeyRefused`, the host's `apiKeyChanged`).
             Both on the message thread, while the session lives; an event said as a line
-            (`eventLine`) goes to the host's status line (the brain's state also to the log).
+            (`eventLine`) goes to the host's status line (`warningStatus` for a state the brain
+            could not save; the brain's state also to the log).
             False for other events and for an answer dropped or never sent by this session. */
         bool heard (Session&, const juce::var& event);
 
@@ -87,17 +88,19 @@ namespace dawcore
         inline int drainMs = 2000, drainSliceMs = 250;
         inline juce::uint32 lostMs = 120000;
 
-        /** Gives up the asides that waited longer than `lostMs`, or all of them when the link
-            is down, saying "I lost that answer" once as the host's chat notice (on the message
-            thread): true when one was given up. Any thread. */
-        bool dropLostAsides (Session&);
+        /** Gives up the asides that waited longer than `lostMs` at `now` (a millisecond
+            counter's reading; the session window passes its timer's clock), or all of them
+            when the link is down, saying "I lost that answer" once as the host's chat notice
+            (at once on the message thread, else posted to it): true when one was given up.
+            Any thread. */
+        bool dropLostAsides (Session&, juce::uint32 now = juce::Time::getMillisecondCounter());
 
         /** Gives up the lost asides (`dropLostAsides`), then reads the brain's answers to the
             asides that still wait (`heard` takes each), while
             the link is up and the errand thread is not asked to stop, `drainMs` at most: the
             brain answers an aside sent during a turn once the turn has ended, when nothing else
-            reads. The errand thread, after each errand of a session no window holds (the
-            window drains after its errands itself). */
+            reads. The errand thread, after each errand of a session no window holds, and the
+            window's `drainAsyncChats` after each of its errands. */
         void drainAsides (Session&);
 
         /** The session hears the brain's chat events itself (`heard`): a session no window
