@@ -756,8 +756,9 @@ public:
     /** A routing reply that timed out while the brain stays connected: marks the chains
         stale and says the mix engine is still working. Errand thread. */
     bool routingStillWorking (const juce::var& reply);
-    /** Renames a bus or return track (full names) without undo when no track has the new
-        name yet, with its chain-node entry and the MIDI mapping rows. Message thread. */
+    /** Renames a bus or return track (full names) as an undo step of its own when no track has
+        the new name yet, with its chain-node entry and the MIDI mapping rows
+        (dawcore::routingerrands::renameTrackInPlace). Message thread. */
     void renameRoutingTrackInPlace (const juce::String& oldName, const juce::String& newName);
     /** A renamed bus or return (ids without prefix): its track and the view state naming it. */
     void rekeyBusViewState (const juce::String& oldId, const juce::String& newId);

@@ -25,7 +25,13 @@ TEST_F (AppDeviceDrop, EachDropRunsItsCommandAfterTheDropHasReturned)
         w->setStatus ("before");
         w->handleDeviceDrop (c.description, c.target, c.alt);
         EXPECT_TRUE (seen.empty()) << "nothing inside the drop call: " << c.description;
-        qtest::pumpFor (20);
+
+        // A drop that runs a command runs it on a later turn of the loop; one that is ignored
+        // has nothing to wait for but a few turns in which nothing may happen.
+        if (juce::String (c.command).isNotEmpty())
+            qtest::pumpUntil ([this] { return ! seen.empty(); }, 5000);
+        else
+            qtest::pumpFor (20);
 
         EXPECT_EQ (seen.empty() ? juce::String() : seen.front().key + " " + seen.front().args, c.command) << c.description;
 
@@ -38,13 +44,13 @@ TEST_F (AppDeviceDrop, AFailedMoveSaysWhyAndAnEmptyTargetOnlyAsksForATrack)
 {
     w->setStatus ("before");
     w->handleDeviceDrop ("peldevice:comp:1|Drums", "Bass", false);
-    qtest::pumpFor (20);
+    qtest::pumpUntil ([this] { return ! seen.empty() && w->statusText != "before"; }, 5000);
     EXPECT_TRUE (w->statusText.isNotEmpty());
     EXPECT_NE (w->statusText, "before");
 
     seen.clear();
     w->handleDeviceDrop ("pelbrowser:plugin:QTestGain", "", false);
-    qtest::pumpFor (20);
+    qtest::pumpUntil ([this] { return w->statusText == "Drop the device onto a track"; }, 5000);
     EXPECT_EQ (w->statusText, "Drop the device onto a track");
     EXPECT_TRUE (seen.empty());
 }
@@ -53,7 +59,7 @@ TEST_F (AppDeviceDrop, ABrowserDeviceSelectsAndFocusesTheTargetFirst)
 {
     w->selectedTrackNames = { "Kick", "Snare" };
     strip ("Bass").onDeviceDrop ("pelbrowser:device:comp", false);
-    qtest::pumpFor (20);
+    qtest::pumpUntil ([this] { return w->focusedNode == "Bass" && (w->deviceView == nullptr || ! seen.empty()); }, 5000);
 
     EXPECT_EQ (joined (w->selectedTrackNames), "Bass");
     EXPECT_EQ (w->focusedNode, "Bass");
@@ -74,12 +80,14 @@ TEST_F (AppDeviceDrop, ADroppedInstrumentIsSwappedInAndNamed)
     for (const auto& c : cases)
     {
         w->handleDeviceDrop (juce::String ("pelbrowser:instrument:") + c.kind, "Bass", false);
-        qtest::pumpFor (20);
+        qtest::pumpUntil ([this, &c] { return w->statusText == juce::String::fromUTF8 (c.said); }, 5000);
         EXPECT_EQ (w->statusText, juce::String::fromUTF8 (c.said)) << c.kind;
     }
 
     // A refused swap says the command's own reason, not a name.
+    w->setStatus ("before");
+    qtest::pumpUntil ([this] { return w->statusText == "before"; }, 5000);
     w->handleDeviceDrop ("pelbrowser:instrument:kazoo", "Bass", false);
-    qtest::pumpFor (20);
+    qtest::pumpUntil ([this] { return w->statusText != "before"; }, 5000);
     EXPECT_FALSE (w->statusText.startsWith ("Bass: ")) << w->statusText;
 }
