@@ -78,7 +78,12 @@ protected:
     {
         releaseFile().deleteFile();
         w.peekDir = folderInHome ("elsewhere").getFullPathName();
+        const int asked = received ("project_peek").size();
         ASSERT_TRUE (w.startAction ("project_peek"));
+        // The errand first catches the brain up (what it missed, renames among them), then
+        // asks: once the brain has the question, the errand is held and has caught up.
+        ASSERT_TRUE (qtest::pumpUntil ([this, asked] { return received ("project_peek").size() > asked; }, 20000))
+            << "the held errand never reached the brain";
     }
 
     void releaseErrands()  { releaseFile().create(); }
