@@ -26,7 +26,6 @@ namespace te = tracktion::engine;
 namespace agent_watch_detail
 {
     constexpr int freezeSettleMs = 450, freezeStemsWaitMs = 20000;
-    constexpr juce::uint32 drainGapMs = 500;
     constexpr double macroMapSeconds = 600.0;
 
     bool autobrainOff()
@@ -132,23 +131,9 @@ void DawComponent::watchReferenceOwed()
 //==============================================================================
 void DawComponent::pumpAsyncChats()
 {
-    using namespace agent_watch_detail;
-    const auto now = nowMs();
-
-    // The session gives up the lost asides (said in the engineer panel); the ones still awaited
-    // are drained on the errand thread while it is idle.
-    dawcore::chatsend::dropLostAsides (*session, now);
-    bool remain = false;
-    {
-        const juce::ScopedLock sl (pendingChatLock);
-        remain = ! pendingChats.empty();
-    }
-
-    if (remain && brain.isConnected() && ! brain.hasDied() && ! runThread.isThreadRunning() && now - lastDrainAt > drainGapMs)
-    {
-        lastDrainAt = now;
-        startAction ("drain_chat");
-    }
+    // The session gives up the lost asides (said in the engineer panel) and has the ones
+    // still awaited drained on the errand thread while it is idle.
+    dawcore::chatsend::pumpAsides (*session, nowMs(), lastDrainAt);
 }
 
 //==============================================================================

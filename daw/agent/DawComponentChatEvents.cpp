@@ -84,14 +84,6 @@ void DawComponent::handleChatEvent (const juce::var& event)
         f->setProperty ("done", done);
         post (*this, [fields = juce::var (f)] (DawComponent& w) { w.showChatProgress (fields); });
     }
-    else if (name == "brain_state")
-    {
-        // The brain could not save its own state (its routing cache, its stem registry): it
-        // says so once, and once more when everything is written again.
-        const bool saved = (bool) event.getProperty ("saved", true);
-        juce::Logger::writeToLog ("brain: " + (saved ? juce::String ("its state is saved again") : text (event, "error")));
-        post (*this, [saved, line = dawcore::chatsend::eventLine (event)] (DawComponent& w) { w.setStatus (line, false, ! saved); });
-    }
     else if (name == "turn_delta")
     {
         post (*this, [was = text (event, "was"), now = text (event, "now")] (DawComponent& w)
@@ -100,9 +92,11 @@ void DawComponent::handleChatEvent (const juce::var& event)
                 w.engineerPanel->deltaLine (was, now);
         });
     }
-    else if (name == "automix_stage" || name == "separation_stage")
+    else if (name == "automix_stage" || name == "separation_stage" || name == "brain_state")
     {
-        setStatus (dawcore::chatsend::eventLine (event), false, false);
+        // The session says them on the status line (what the brain could not save as a
+        // warning, and to the log).
+        dawcore::chatsend::heard (*session, event);
     }
     else if (name == "open_edit_refused")
     {

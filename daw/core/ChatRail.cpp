@@ -42,6 +42,16 @@ namespace chat_rail_detail
 
 namespace dawcore::chatrail
 {
+void load (Session& session, const juce::File& brainFolder)
+{
+    session.chatRail().sessions = chatsessions::load (brainFolder, session.turnInputs().chatSessionId, ! session.isScratch());
+}
+
+void persist (Session& session, const juce::File& brainFolder)
+{
+    chatsessions::persistNew (brainFolder, session.chatRail().sessions, session.turnInputs().chatSessionId);
+}
+
 chatsessions::Meta* sessionWithId (chatsessions::List& list, const juce::String& id)
 {
     for (auto& meta : list)

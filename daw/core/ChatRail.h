@@ -47,6 +47,17 @@ namespace dawcore
         edits (in their brain folders, through the project's library). Message thread. */
     namespace chatrail
     {
+        /** Reads the open edit's chat sessions from its brain folder (chatsessions::load: a
+            folder without any gets a first one; written only when the project is no scratch
+            folder) and makes a listed one the active one (the turn inputs' `chatSessionId`,
+            which a chat turn sends as its `session_id`). Session::open and its switch to
+            another edit read them; the session window's `ensureSessions` forwards here. */
+        void load (Session&, const juce::File& brainFolder);
+
+        /** The sessions that lived only in memory while the project was a scratch folder get
+            their files: an empty transcript each, then the list (Session::becomeProject). */
+        void persist (Session&, const juce::File& brainFolder);
+
         /** The listed session of that id; null when none. */
         chatsessions::Meta* sessionWithId (chatsessions::List&, const juce::String& id);
 

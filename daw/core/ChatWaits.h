@@ -16,6 +16,9 @@ namespace dawcore
         std::map<juce::String, juce::uint32> pending;
         /** The last chat id given out (message thread). */
         int lastId = 0;
+        /** When the clock of a session no window holds last started "drain_chat"
+            (millisecond counter; message thread). */
+        juce::uint32 lastDrainAt = 0;
 
         /** Whether a chat waits for its answer. */
         bool any() const

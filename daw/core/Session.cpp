@@ -158,6 +158,9 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
         };
     }
 
+    // The edit's chat sessions, the active one the one its chat turns and asides name.
+    chatrail::load (*session, session->brainFolder());
+
     // The brain's commands during a turn run on this session, joining the turn's undo step.
     turns::answerBrainRequests (*session);
     // Its asides' answers and its turns' spend come back to it.

@@ -141,7 +141,7 @@ void DawComponent::refreshPluginBrowser()
 
 void DawComponent::ensureSessions()
 {
-    chatSessions = chatsessions::load (projectDir, chatSessionId, ! isScratch());
+    dawcore::chatrail::load (*session, projectDir);
     pushSessions();
 }
 

@@ -69,8 +69,7 @@ void DawComponent::projectNeeded (const juce::String& reason)
 
 void DawComponent::becameProject()
 {
-    // The chat sessions that so far lived only in memory get their files.
-    chatsessions::persistNew (projectDir, chatSessions, chatSessionId);
+    // The chat sessions got their files from the session already.
     helloOwed = true;
 }
 

@@ -22,7 +22,9 @@ namespace core_chat_rail_tests
                 return;
 
             brain = home().getChildFile ("brain");
+            // In place of the first session the opening made in the project folder.
             auto& rail = session->chatRail().sessions;
+            rail.clearQuick();
 
             for (auto* id : { "s1", "s2" })
             {

@@ -296,15 +296,20 @@ TEST_F (CoreChatTurnStart, ItsAsidesAnswerAndItsTurnsSpendAndKeyComeBackToIt)
     useScript (R"({"methods": {"chat": {"steps": [{"sleep_ms": 1500}],
                                         "end": {"cost_usd": 0.25, "api_key": {"set": true, "refused": true}}}},
                    "notifications": {"chat_async": {"reply": "the snare is fine", "cost_usd": 0.125}}})");
-    chatsessions::Meta meta;
-    meta.id = "s1";
-    session->chatRail().sessions.add (meta);
-    session->turnInputs().chatSessionId = "s1";
+    // The session opened with the edit's first chat session, the one its turns and asides name.
+    const auto active = session->turnInputs().chatSessionId;
+    ASSERT_TRUE (chatsessions::isValidId (active)) << active;
+    ASSERT_EQ (session->chatRail().sessions.size(), 1);
+    EXPECT_EQ (session->chatRail().sessions[0].id, active);
+    EXPECT_TRUE (chatsessions::file (session->folder(), active).existsAsFile());
 
     send::send (*session, { "the turn", true, nullptr, {} });
     ASSERT_TRUE (qtest::pumpUntil ([&] { return countOf ("chat") == 1 && session->brainLink().brainUp.load(); }, 10000));
     send::send (*session, { "also the snare", true, nullptr, {} });
     awaitErrand();
+    EXPECT_EQ (lastParamsOf ("chat")["session_id"].toString(), active);
+    ASSERT_EQ (requestsOf ("chat_async", 1).size(), 1);
+    EXPECT_EQ (requestsOf ("chat_async", 1)[0]["params"]["session_id"].toString(), active);
 
     EXPECT_TRUE (host.chat.contains (utf8 ("answered: Aside \xe2\x80\x94 the snare is fine"))) << host.chat.joinIntoString ("|");
     EXPECT_FALSE (session->chatWaits().any()) << "the answered aside waits no more";
@@ -322,6 +327,24 @@ TEST_F (CoreChatTurnStart, ItsAsidesAnswerAndItsTurnsSpendAndKeyComeBackToIt)
     stray->setProperty ("ok", true);
     stray->setProperty ("reply", "not ours");
     EXPECT_FALSE (send::heard (*session, juce::var (stray)));
+}
+
+TEST_F (CoreChatTurnStart, BetweenErrandsTheSessionsClockReadsTheAnswerOfAnAside)
+{
+    useScript (R"({"notifications": {"chat_async": {"reply": "the kick is fine", "cost_usd": 0.125}}})");
+    send::send (*session, { "the turn", true, nullptr, {} });
+    awaitErrand();
+    ASSERT_TRUE (session->brainLink().brainUp.load());
+
+    // No errand runs and none follows: only the clock's drain reads the answer.
+    host.chat.clear();
+    ASSERT_TRUE (send::sendAside (*session, "and the kick?", nullptr));
+    ASSERT_TRUE (session->chatWaits().any());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.chat.contains (utf8 ("answered: Aside \xe2\x80\x94 the kick is fine")); }, 15000))
+        << host.chat.joinIntoString ("|");
+    EXPECT_FALSE (session->chatWaits().any());
+    EXPECT_GE (countOf ("chat_async"), 1);
+    EXPECT_DOUBLE_EQ (session->chatRail().sessions[0].spendUsd, 0.125);
 }
 
 TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
@@ -458,4 +481,12 @@ TEST_F (CoreChatTurnStart, AScratchFolderBecomesAProjectBeforeAnyPictureMoves)
     ASSERT_EQ (scratch->turnInputs().pictures.size(), 1);
     EXPECT_TRUE (juce::File (scratch->turnInputs().pictures[0]).isAChildOf (folder.getChildFile ("chats").getChildFile ("attachments")));
     EXPECT_TRUE (juce::File (scratch->turnInputs().pictures[0]).existsAsFile());
+
+    // Its chat session, kept in memory while it was a scratch folder, got its files.
+    const auto active = scratch->turnInputs().chatSessionId;
+    ASSERT_TRUE (chatsessions::isValidId (active)) << active;
+    EXPECT_TRUE (chatsessions::file (folder, active).existsAsFile());
+    const auto index = juce::JSON::parse (folder.getChildFile ("chats/index.json"));
+    EXPECT_EQ (index["active"].toString(), active);
+    EXPECT_EQ (index["sessions"][0]["id"].toString(), active);
 }

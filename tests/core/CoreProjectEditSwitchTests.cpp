@@ -176,3 +176,29 @@ TEST_F (CoreProjectEditSwitch, WhatHoldsTheOpenEditKeepsItAndAFreeSwitchSavesItF
     ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
     EXPECT_EQ (trackNames(), "Bass");
 }
+
+TEST_F (CoreProjectEditSwitch, EachEditBringsItsOwnChatSessionsInItsBrainFolder)
+{
+    // The main edit's first session, made when the session opened.
+    const auto mainChat = session->turnInputs().chatSessionId;
+    ASSERT_TRUE (chatsessions::isValidId (mainChat)) << mainChat;
+    EXPECT_TRUE (chatsessions::file (folder, mainChat).existsAsFile());
+
+    auto b = newEdit ("B");
+    ASSERT_NE (b, nullptr);
+    ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
+    const auto bBrain = session->brainFolder();
+    ASSERT_NE (bBrain, folder) << "another edit keeps its chat in a folder of its own";
+    const auto bChat = session->turnInputs().chatSessionId;
+    EXPECT_TRUE (chatsessions::isValidId (bChat)) << bChat;
+    EXPECT_NE (bChat, mainChat);
+    ASSERT_EQ (session->chatRail().sessions.size(), 1);
+    EXPECT_EQ (session->chatRail().sessions[0].id, bChat);
+    EXPECT_TRUE (chatsessions::file (bBrain, bChat).existsAsFile());
+
+    // Back in the main edit, its own session is the active one again.
+    ASSERT_TRUE ((bool) session->openEditItem (mainEdit())["ok"]);
+    EXPECT_EQ (session->turnInputs().chatSessionId, mainChat);
+    ASSERT_EQ (session->chatRail().sessions.size(), 1);
+    EXPECT_EQ (session->chatRail().sessions[0].id, mainChat);
+}

@@ -314,6 +314,19 @@ bool dropLostAsides (Session& session, juce::uint32 now)
     return dropped;
 }
 
+bool pumpAsides (Session& session, juce::uint32 now, juce::uint32& lastDrainAt)
+{
+    dropLostAsides (session, now);
+    auto& client = session.brain().client();
+
+    if (! session.chatWaits().any() || ! client.isConnected() || client.hasDied() || session.errands().isRunning()
+        || now - lastDrainAt <= drainGapMs)
+        return false;
+
+    lastDrainAt = now;
+    return session.startErrand ("drain_chat");
+}
+
 void drainAsides (Session& session)
 {
     auto& client = session.brain().client();

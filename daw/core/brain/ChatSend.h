@@ -95,6 +95,17 @@ namespace dawcore
             Any thread. */
         bool dropLostAsides (Session&, juce::uint32 now = juce::Time::getMillisecondCounter());
 
+        /** How long after the start of one "drain_chat" errand a clock starts the next. */
+        inline juce::uint32 drainGapMs = 500;
+
+        /** A clock's look at the asides between errands (the session window's timer, the
+            clock of a session no window holds): the lost ones given up at `now`
+            (`dropLostAsides`); then, while others still wait, the link is up, no errand runs
+            and `drainGapMs` have passed since `lastDrainAt`, the errand "drain_chat" started
+            (the session's `startErrand`), `lastDrainAt` set to `now`; nothing else reads the
+            brain's answers then. True when it was started. Message thread. */
+        bool pumpAsides (Session&, juce::uint32 now, juce::uint32& lastDrainAt);
+
         /** Gives up the lost asides (`dropLostAsides`), then reads the brain's answers to the
             asides that still wait (`heard` takes each), while
             the link is up and the errand thread is not asked to stop, `drainMs` at most: the

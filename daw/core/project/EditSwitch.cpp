@@ -150,6 +150,8 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     // The takes known are the new edit's, as at opening.
     knownTakeFiles.clear();
     takecheck::noteKnown (*this);
+    // The chat is the new edit's, in its brain folder.
+    chatrail::load (*this, brainFolder());
 
     hostRef.tracksChanged();
     hostRef.snapshotOwed (true);

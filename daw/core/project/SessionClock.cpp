@@ -2,6 +2,7 @@
 // commands put off until the errand thread is idle and the brain's snapshot.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/brain/AfterTurn.h"
+#include "daw/core/brain/ChatSend.h"
 
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
@@ -23,6 +24,8 @@ void SessionClock::tick()
     takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
     session.exportRun().tickSettle();
+    // Between errands nothing else reads the brain's answers to the asides that wait.
+    chatsend::pumpAsides (session, juce::Time::getMillisecondCounter(), session.chatWaits().lastDrainAt);
 
     // The brain's snapshot follows the edit once it has been still for a moment.
     snapshotpush::tick (session, [this] (bool) { return snapshotpush::sessionBuild (session); },

@@ -66,6 +66,8 @@ void Session::becomeProject (const juce::String& reason)
     if (hadChanges)
         ownEdit->markAsChanged();
 
+    // The chat sessions that so far lived only in memory get their files.
+    chatrail::persist (*this, brainFolder());
     hostRef.becameProject();
     hostRef.libraryChanged (true);
 }
