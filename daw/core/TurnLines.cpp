@@ -41,4 +41,40 @@ juce::String autoMixSummary (const juce::var& event)
 
     return summary;
 }
+
+juce::StringArray planOutcome (const juce::var& end)
+{
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    const int failed = end.getProperty ("failed", 0);
+    const int stale = end.getProperty ("stale", 0);
+    juce::StringArray lines;
+
+    if (stale > 0)
+        lines.add (juce::String (stale) + (stale == 1 ? " step was" : " steps were") + " skipped" + dash
+                   + "what it pointed at moved since you approved it; ask again");
+
+    if (stale < failed)
+    {
+        juce::String error;
+
+        if (auto* results = end["results"].getArray())
+        {
+            for (const auto& r : *results)
+            {
+                if ((bool) r.getProperty ("ok", true) || (bool) r.getProperty ("stale", false))
+                    continue;
+
+                const auto& violations = r["detail"]["violations"];
+                error = violations.isArray() && violations.size() > 0 ? violations[0]["message"].toString() : r["error"].toString();
+
+                if (error.isNotEmpty())
+                    break;
+            }
+        }
+
+        lines.add (juce::String (failed - stale) + " step(s) couldn't be applied" + (error.isNotEmpty() ? dash + error : juce::String()));
+    }
+
+    return lines;
+}
 }

@@ -17,5 +17,11 @@ namespace dawcore
 
         /** The line a landed Auto Mix shows: what was printed, refused and left out. */
         juce::String autoMixSummary (const juce::var& event);
+
+        /** The feed's lines of an applied plan's end: the steps skipped because what they
+            pointed at moved ("stale"), and the others that could not be applied ("failed"
+            less "stale") with the first reason its results give (a violation's message, else
+            the error); none when every step was applied. */
+        juce::StringArray planOutcome (const juce::var& end);
     }
 }

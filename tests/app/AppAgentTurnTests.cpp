@@ -1,10 +1,9 @@
 // The assistant's turns against the real stand-in brain as the window shows them: how a
-// turn's end reaches the engineer feed and the chain pass and how a failed or cancelled turn
-// is told there (what each turn sends, a rejected or silent turn and the turn's close in the
-// undo gate are the session's: tests/core/CoreAgentTurnRunTests.cpp; the working and summary
-// lines: tests/core/CoreTurnLinesTests.cpp).
+// turn's end reaches the engineer feed and the chain pass (what each turn sends, a rejected,
+// silent, failed or cancelled turn are the session's: tests/core/CoreAgentTurnRunTests.cpp;
+// the turn's close in the undo gate, also beside another session: tests/core/CoreAgentTurnTests.cpp;
+// the working and summary lines: tests/core/CoreTurnLinesTests.cpp).
 
-#include "daw/commands/catalogue/CommandCatalogue.h"
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/FeedListing.h"
 
@@ -16,34 +15,6 @@ namespace agent_turn_tests_detail
 using namespace agent_turn_tests_detail;
 
 class AppAgentTurn : public AppAgentTurnTest {};
-
-//==============================================================================
-TEST_F (AppAgentTurn, AFailedEndTakesTheFailurePathAndResyncs)
-{
-    scriptWith (R"({"methods": {"chat": {"end": {"event": "run_failed", "reply": "I would have", "error": "boom", "retryable": false}}}})");
-    openWith ({ "Vox" });
-    const int resyncsBefore = countOf ("boot_sync");
-
-    runErrand ("chat");
-    // The status line moves on (the stem's registration follows); the feed keeps the failure.
-    EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).contains ("chat failed: boom")) << qtest::feedTexts (*w->engineerPanel).joinIntoString ("|");
-    EXPECT_TRUE (feedOf (FeedKind::prose).empty()) << "the reply of a failed turn is not shown";
-    EXPECT_GT (countOf ("boot_sync"), resyncsBefore) << "the brain may have applied part of the turn";
-}
-
-TEST_F (AppAgentTurn, ACancelledTurnWhoseBrainWasRestartedSaysNothing)
-{
-    scriptWith (R"({"methods": {"chat": {"steps": [{"sleep_ms": 600}], "end": {"event": "run_failed", "error": "cancelled"}}}})");
-    openWith ({ "Vox" });
-    w->statusText = "before";
-
-    ASSERT_TRUE (w->startAction ("chat"));
-    qtest::pumpFor (150);
-    w->brain.cancelExpired = true;
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
-    qtest::pumpFor (150);
-    EXPECT_FALSE (w->statusText.startsWith ("chat failed")) << w->statusText;
-}
 
 //==============================================================================
 TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
@@ -73,8 +44,11 @@ TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
     {
         const auto before = w->engineerPanel->feed.blocks.size();
         w->showChatEnd (juce::JSON::parse (juce::String::fromUTF8 (c.end)), "the message");
-        qtest::pumpUntil ([&] { return w->engineerPanel->feed.blocks.size() >= before + c.kinds.size(); }, 3000);
-        qtest::pumpFor (50);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return w->engineerPanel->feed.blocks.size() >= before + c.kinds.size(); }, 3000)) << c.end;
+        // What the end posted behind its blocks (a run's meta line) has run too.
+        bool settled = false;
+        juce::MessageManager::callAsync ([&settled] { settled = true; });
+        ASSERT_TRUE (qtest::pumpUntil ([&settled] { return settled; }, 3000));
 
         auto gained = kindsFrom (before);
 
@@ -174,37 +148,4 @@ TEST_F (AppAgentTurn, AnAdvisedMoveIsAPreviewThatCarriesTheMessage)
     EXPECT_TRUE (feedOf (FeedKind::move)[0]->preview);
     EXPECT_EQ (feedOf (FeedKind::move)[0]->value, "RATIO 2.0");
     EXPECT_EQ (w->mixResultsApplied, 0) << "advice changes nothing";
-}
-
-//==============================================================================
-class AppAgentTurnWindows : public qtest::TempHomeTest {};
-
-TEST_F (AppAgentTurnWindows, ATurnInOneWindowLeavesTheOtherWindowsCommandsTheirOwnSteps)
-{
-    auto first = std::make_unique<DawComponent> (folderInHome ("One"));
-    auto second = std::make_unique<DawComponent> (folderInHome ("Two"));
-    ASSERT_NE (first->getEdit(), nullptr);
-    ASSERT_NE (second->getEdit(), nullptr);
-    auto& undoOne = first->getEdit()->getUndoManager();
-    auto& undoTwo = second->getEdit()->getUndoManager();
-
-    // The brain's turn opens in the first window only.
-    first->turnGate.begin (undoOne, 1, "marker.add");
-    EXPECT_TRUE (first->getSession().turns().isActive());
-    EXPECT_FALSE (second->getSession().turns().isActive());
-
-    // The same command in each: the first's joins the turn's step, the second's is its own.
-    const auto id = dawcmd::idForKey ("marker.add");
-    EXPECT_TRUE ((bool) first->invokeCommand (id, juce::JSON::parse (R"({"position_s": 1, "name": "A"})"))["ok"]);
-    EXPECT_TRUE ((bool) second->invokeCommand (id, juce::JSON::parse (R"({"position_s": 1, "name": "B"})"))["ok"]);
-    EXPECT_EQ (undoOne.getUndoDescription(), "Agent: marker.add");
-    EXPECT_EQ (undoTwo.getUndoDescription(), "add marker");
-
-    // The turn's close lowers the first window's flag; the next command is a step of its own.
-    first->closeAgentTurn();
-    EXPECT_FALSE (first->getSession().turns().isActive());
-    EXPECT_TRUE ((bool) first->invokeCommand (id, juce::JSON::parse (R"({"position_s": 2, "name": "C"})"))["ok"]);
-    EXPECT_EQ (undoOne.getUndoDescription(), "add marker");
-    undoOne.undo();
-    EXPECT_EQ (undoOne.getUndoDescription(), "Agent: marker.add") << "the turn's marker is one step of its own";
 }

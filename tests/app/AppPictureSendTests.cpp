@@ -89,18 +89,23 @@ TEST_F (AppPictureSend, AMessageCarriesItsMovedPicturesToTheBrainAndAFailedOneSa
     panel.send();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning()
                                                    && pst::linesWithMethod (record, "chat").size() == 1; }, 60000));
-    qtest::pumpFor (100);
 
-    const auto texts = [&] { juce::StringArray t; for (const auto& bl : panel.feed.blocks) t.add (bl.text); return t; }();
-    EXPECT_TRUE (texts.contains ("b.png could not be moved into the project, so it was not sent")) << texts.joinIntoString ("|");
-
-    const auto* user = [&]() -> const EngineerPanel::FeedView::Block*
+    const auto texts = [&] { juce::StringArray t; for (const auto& bl : panel.feed.blocks) t.add (bl.text); return t; };
+    const auto userLine = [&]() -> const EngineerPanel::FeedView::Block*
     {
         for (const auto& bl : panel.feed.blocks)
             if (bl.kind == EngineerPanel::FeedView::user)
                 return &bl;
         return nullptr;
-    }();
+    };
+    const juce::String notice ("b.png could not be moved into the project, so it was not sent");
+
+    // The feed shows the notice and the user's line once the message loop has run what the send posted.
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return texts().contains (notice) && userLine() != nullptr; }, 5000))
+        << texts().joinIntoString ("|");
+    EXPECT_TRUE (texts().contains (notice)) << texts().joinIntoString ("|");
+
+    const auto* user = userLine();
     ASSERT_NE (user, nullptr);
     EXPECT_EQ (user->pictureFiles.joinIntoString ("|"), "attachments/" + a.file.getFileName() + "|attachments/" + c.file.getFileName());
     ASSERT_EQ (user->pictureSizes.size(), 2u);

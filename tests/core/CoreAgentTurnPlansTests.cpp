@@ -1,6 +1,6 @@
 // Plans on a headless session: the preview rows of their steps (each row in the colour the
-// host shows for its track) and the plain words of a command (an approved plan applied, as
-// the feed says it: tests/app/AppAgentTurnPlansTests.cpp).
+// host shows for its track) and the plain words of a command (an approved plan applied and
+// the lines of its skipped and failed steps: tests/core/CoreAgentTurnRunTests.cpp).
 
 #include "daw/core/brain/PlanRows.h"
 #include "tests/support/CoreSessionFixture.h"

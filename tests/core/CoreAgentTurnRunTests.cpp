@@ -1,6 +1,7 @@
 // The assistant's turns on a headless session against the stand-in brain: agent.run's turn
 // and its commands joining one undo step, agent.undo taking the run back in one step, what
-// each turn sends, how a rejected or silent turn is told, and the commands' refusals.
+// each turn sends, how a rejected or silent turn is told, what an applied plan says of its
+// skipped and failed steps, and the commands' refusals.
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/commands/interpreter/Call.h"
@@ -217,6 +218,78 @@ TEST_F (CoreAgentTurnRun, APlanAppliedOverAChangedMixSaysSo)
     runErrand ("apply_plan");
     const auto line = juce::String::fromUTF8 ("applied \xe2\x80\x94 note: the mix changed since this plan was proposed");
     EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (line); }, 5000)) << host.statusText();
+}
+
+TEST_F (CoreAgentTurnRun, AFailedEndTakesTheFailurePathAndResyncs)
+{
+    useScript (R"({"methods": {"chat": {"end": {"event": "run_failed", "reply": "I would have", "error": "boom", "retryable": false}}}})");
+    ASSERT_EQ (session->addBlankTrack ("Vox", false), "Vox");
+    const int resyncsBefore = countOf ("boot_sync");
+
+    runErrand ("chat");
+    EXPECT_TRUE (host.saw ("chat failed: boom")) << host.statusText();
+    EXPECT_TRUE (host.eventsOf ("landed").isEmpty()) << "the reply of a failed turn is not shown";
+    EXPECT_GT (countOf ("boot_sync"), resyncsBefore) << "the brain may have applied part of the turn";
+    EXPECT_FALSE (session->mixResults().chainsStale.load());
+}
+
+TEST_F (CoreAgentTurnRun, ACancelledTurnWhoseBrainWasRestartedSaysNothing)
+{
+    useScript (R"({"methods": {"chat": {"steps": [{"sleep_ms": 600}], "end": {"event": "run_failed", "error": "cancelled"}}}})");
+    ASSERT_EQ (session->addBlankTrack ("Vox", false), "Vox");
+
+    ASSERT_TRUE (session->startErrand ("chat"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return countOf ("chat") == 1; }, 30000));
+    session->brain().client().cancelExpired = true;
+    awaitErrand();
+
+    for (const auto& line : host.lines)
+        EXPECT_FALSE (line.startsWith ("chat failed")) << host.statusText();
+
+    const auto restarted = host.eventsOf ("restarted");
+    ASSERT_EQ (restarted.size(), 1);
+    EXPECT_TRUE (restarted[0]["text"].toString().contains ("restarted")) << restarted[0]["text"].toString();
+    EXPECT_FALSE (session->brainLink().brainUp.load());
+    EXPECT_FALSE (session->brain().client().cancelExpired.load());
+}
+
+TEST_F (CoreAgentTurnRun, AnAppliedPlanSaysWhatWasSkippedAndWhatFailed)
+{
+    useScript (R"({"methods": {"apply_plan": {"end": {"event": "chat_done", "failed": 3, "stale": 1,
+        "moves": [{"stem": "Vox", "type": "comp"}],
+        "results": [{"ok": false, "stale": true, "error": "moved"}, {"ok": true},
+                    {"ok": false, "error": "", "detail": {"violations": []}},
+                    {"ok": false, "error": "ignored", "detail": {"violations": [{"message": "too loud for the bus"}]}}]}}}})");
+    ASSERT_EQ (session->addBlankTrack ("Vox", false), "Vox");
+    session->turnInputs().pendingPlan = juce::JSON::parse (R"({"steps": [{"kind": "run"}]})");
+
+    runErrand ("apply_plan");
+    EXPECT_EQ (juce::JSON::toString (paramsOf ("apply_plan")["plan"], true), "{\"steps\": [{\"kind\": \"run\"}]}");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return host.saw ("partly applied"); }, 5000)) << host.statusText();
+
+    juce::StringArray lines;
+
+    for (const auto& e : host.feedEvents)
+        if (e.isString())
+            lines.add (e.toString());
+
+    const auto utf8p = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    EXPECT_TRUE (lines.contains (utf8p ("1 step was skipped \xe2\x80\x94 what it pointed at moved since you approved it; ask again")))
+        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains (utf8p ("2 step(s) couldn't be applied \xe2\x80\x94 too loud for the bus"))) << lines.joinIntoString ("\n");
+
+    // The end's moves go to the host with the landed turn, for what shows them.
+    const auto landed = host.eventsOf ("landed");
+    ASSERT_EQ (landed.size(), 1);
+    EXPECT_EQ (landed[0]["end"]["moves"].size(), 1);
+    EXPECT_TRUE (session->turnInputs().pendingPlan.isVoid());
+
+    // Every step applied: no line of skipped or failed steps.
+    EXPECT_TRUE (dawcore::turnlines::planOutcome (juce::JSON::parse (R"({"failed": 0, "stale": 0})")).isEmpty());
+    EXPECT_EQ (dawcore::turnlines::planOutcome (juce::JSON::parse (R"({"failed": 2, "stale": 2})")),
+               juce::StringArray (utf8p ("2 steps were skipped \xe2\x80\x94 what it pointed at moved since you approved it; ask again")));
+    EXPECT_EQ (dawcore::turnlines::planOutcome (juce::JSON::parse (R"({"failed": 1, "results": [{"ok": false, "error": "no such bus"}]})")),
+               juce::StringArray (utf8p ("1 step(s) couldn't be applied \xe2\x80\x94 no such bus")));
 }
 
 TEST_F (CoreAgentTurnRun, AWaitWithoutAnEndSaysWhatTheClientKnows)

@@ -80,6 +80,33 @@ TEST_F (CoreAgentTurn, OneSessionsTurnJoinsItsOwnEditsAndLeavesTheOtherSessionsA
     EXPECT_EQ (undo.getUndoDescription(), "add track");
 }
 
+TEST_F (CoreAgentTurn, ATurnTheGateOpensIsOneStepOfItsOwnOnceClosed)
+{
+    auto& second = openOther();
+    auto& undo = edit().getUndoManager();
+    auto& otherUndo = second.edit()->getUndoManager();
+
+    // The brain's turn opens in the first session's gate only.
+    session->turns().gate.begin (undo, 1, "marker.add");
+    EXPECT_TRUE (session->turns().isActive());
+    EXPECT_FALSE (second.turns().isActive());
+
+    // The same command in each: the first's joins the turn's step, the second's is its own.
+    ok ("marker.add", R"({"position_s": 1, "name": "A"})");
+    EXPECT_TRUE ((bool) second.run ("marker.add", juce::JSON::parse (R"({"position_s": 1, "name": "B"})"))["ok"]);
+    EXPECT_EQ (undo.getUndoDescription(), "Agent: marker.add");
+    EXPECT_EQ (otherUndo.getUndoDescription(), "add marker");
+
+    // The turn's close lowers the flag; the next command is a step of its own, and the turn's
+    // marker stays one step under it.
+    session->turns().gate.closeTurn (&undo);
+    EXPECT_FALSE (session->turns().isActive());
+    ok ("marker.add", R"({"position_s": 2, "name": "C"})");
+    EXPECT_EQ (undo.getUndoDescription(), "add marker");
+    undo.undo();
+    EXPECT_EQ (undo.getUndoDescription(), "Agent: marker.add") << "the turn's marker is one step of its own";
+}
+
 TEST_F (CoreAgentTurn, CodeWithNoSessionAtHandReadsTheSessionInFront)
 {
     // No other session: the one open is in front.

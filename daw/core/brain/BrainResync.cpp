@@ -97,4 +97,12 @@ void chainsFromBrain (Session& session)
     state.resyncNoticeArmed = true;
     mixapply::take (session, answer, {}, true, false, 0, {});
 }
+
+void reread (Session& session, bool onlyWhenStale)
+{
+    if (session.isHeldByWindow())
+        session.host().rereadBrainChains (onlyWhenStale);
+    else if (! onlyWhenStale || session.mixResults().chainsStale.load())
+        chainsFromBrain (session);
+}
 }

@@ -30,5 +30,11 @@ namespace dawcore
             with the edit's routing) and takes the answer as a resync of its mix result; the
             chains stand fresh. The errand thread. */
         void chainsFromBrain (Session&);
+
+        /** Reads the brain's chains again (after a turn that may have applied part of itself):
+            the host's way for a session a window holds (SessionHost::rereadBrainChains), else
+            `chainsFromBrain` here, unless `onlyWhenStale` and the chains stand fresh. The
+            errand thread. */
+        void reread (Session&, bool onlyWhenStale);
     }
 }

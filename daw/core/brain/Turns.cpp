@@ -2,6 +2,7 @@
 // wait for the turn's end, the turn's close in the undo gate, and the undo of a run.
 #include "daw/core/brain/Turns.h"
 #include "daw/core/brain/BrainEntry.h"
+#include "daw/core/brain/BrainResync.h"
 
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/SharedBrain.h"
@@ -193,7 +194,7 @@ void run (Session& session, const juce::String& errand)
             host.turnEvent (turnEvent (errand, "stopped"));
 
             if (shape.resyncOnFailure)
-                host.rereadBrainChains (false);
+                brainsync::reread (session, false);
 
             return;
         }
@@ -202,7 +203,7 @@ void run (Session& session, const juce::String& errand)
         host.turnStatus (shape.failed + error, shape.retryOffered && retryHelps (session, end), false);
 
         if (shape.resyncOnFailure)
-            host.rereadBrainChains (false);
+            brainsync::reread (session, false);
 
         return;
     }
@@ -219,8 +220,15 @@ void run (Session& session, const juce::String& errand)
     if (! session.isHeldByWindow())
     {
         // An applied plan is spent, as the window lets go of it once it showed the outcome.
+        // It says what of it was skipped and what failed, as the window's feed shows it.
         if (errand == "apply_plan")
-            session.brain().later ([] (BrainLink& l) { l.owner().turnInputs().pendingPlan = juce::var(); });
+            session.brain().later ([end] (BrainLink& l)
+            {
+                for (const auto& line : turnlines::planOutcome (end))
+                    l.owner().host().feedStatusLine (line, false);
+
+                l.owner().turnInputs().pendingPlan = juce::var();
+            });
 
         if (const auto mix = mixOfEnd (errand, end); mix.applies)
         {
