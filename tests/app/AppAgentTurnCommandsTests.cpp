@@ -540,65 +540,9 @@ TEST_F (AppAgentClipAnalysis, ALoadedReferenceIsRememberedInTheEdit)
 }
 
 //==============================================================================
-// Routing through the brain: queued jobs fill the routing fields, renames carry the view
-// state, and a reply the brain is still working on is left for the next chain read.
-
-TEST_F (AppAgentProjectImport, QueuedRoutingJobsSendWhatTheyMean)
-{
-    scriptWith (R"({"methods": {"rename_bus": {"result": {"ok": true}}}})");
-    openWith ({ "Vox", "Bass" });
-    qtest::StatusLines shown (*w);
-
-    struct Case { const char* kind; const char* args; const char* method; const char* sent; };
-    const Case cases[] = {
-        { "set_return_prefader", R"({"return": "return:Verb"})", "set_return_prefader", R"({"return": "Verb", "pre_fader": false})" },
-        { "group_stems", R"({"stems": ["master", "bus:Drums", "Vox", "return:Verb", "Vox"]})", "group_stems", R"({"stems": ["Vox"]})" },
-        { "route_bus", R"({"bus": "bus:Drums", "target": "bus:Mix"})", "route_bus", R"({"bus": "Drums", "target": "Mix"})" },
-        { "add_return", R"({})", "add_return", R"({"kind": "blank"})" },
-        { "rename_bus", R"({"id": "bus:Drums", "new_name": " Beats "})", "rename_bus", R"({"bus": "Drums", "new_name": "Beats"})" },
-    };
-
-    for (const auto& c : cases)
-    {
-        w->routingJobs.push_back ({ c.kind, juce::JSON::parse (c.args) });
-        runOnly ("routing_job");
-        const auto sent = requestsOf (c.method);
-        ASSERT_FALSE (sent.isEmpty()) << c.kind;
-        // Every routing request carries the routing the edit holds beside what it asks.
-        auto asked = sent.getLast();
-        ASSERT_TRUE (asked["routing"].isObject()) << c.kind;
-        EXPECT_TRUE (asked["routing"]["returns"].isArray() && asked["routing"]["tracks"].isArray()) << c.kind;
-        asked.getDynamicObject()->removeProperty ("routing");
-        EXPECT_EQ (juce::JSON::toString (asked, true), c.sent) << c.kind;
-    }
-
-    // A rename the brain did not confirm applies the reply but re-keys nothing.
-    EXPECT_TRUE (shown.waitFor ("bus renamed")) << shown.all();
-}
-
-TEST_F (AppAgentProjectImport, QueuedRoutingJobsThatCannotRunSayWhy)
-{
-    scriptWith ("{}");
-    openWith ({ "Vox" });
-    qtest::StatusLines shown (*w);
-
-    struct Case { const char* kind; const char* args; juce::String status; };
-    const Case cases[] = {
-        { "route_stem", R"({"stem": "Gone", "bus": "Drums"})", "route.stem (queued by the engineer) did not run: no track Gone any more" },
-        { "group_stems", R"({"stems": ["master", "bus:Drums"]})", "group.create: no tracks to group" },
-        { "frobnicate", R"({})", "unknown queued routing job: frobnicate" },
-    };
-
-    for (const auto& c : cases)
-    {
-        w->routingJobs.push_back ({ c.kind, juce::JSON::parse (c.args) });
-        runOnly ("routing_job");
-        EXPECT_TRUE (shown.waitFor (c.status)) << c.kind << ": " << shown.all();
-    }
-
-    EXPECT_TRUE (requestsOf ("route_stem").isEmpty()) << "a gone stem never reaches the brain";
-    EXPECT_TRUE (requestsOf ("group_stems").isEmpty());
-}
+// A renamed bus or return carries the window's view state along (the queued routing jobs'
+// requests and refusals and a reply the brain is still working on are the session's:
+// tests/core/CoreRoutingErrandsTests.cpp).
 
 TEST_F (AppAgentProjectImport, ARenamedBusOrReturnCarriesTheViewStateAlong)
 {
@@ -630,29 +574,4 @@ TEST_F (AppAgentProjectImport, ARenamedBusOrReturnCarriesTheViewStateAlong)
     EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "bus:Beats,Vox,return:Room");
     EXPECT_EQ (w->selectionAnchor, "return:Room");
     EXPECT_EQ (w->ioFoldedStrips.joinIntoString (","), "Vox,bus:Beats,return:Room");
-}
-
-TEST_F (AppAgentProjectImport, ARoutingReplyTheBrainIsStillWorkingOnIsLeftForLater)
-{
-    openWith ({ "Vox" });
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
-    w->chainsStale = false;
-
-    // An answer, or a failure that is no time-out, is applied.
-    EXPECT_FALSE (w->routingStillWorking (juce::JSON::parse (R"({"ok": true})")));
-    w->brain.lastError = "unknown method: route_stem";
-    EXPECT_FALSE (w->routingStillWorking ({}));
-    EXPECT_FALSE (w->chainsStale.load());
-
-    const bool connected = w->brain.connected.load(), closed = w->brain.closed.load();
-    w->brain.connected = true;
-    w->brain.closed = false;
-    w->brain.lastError = "brain disconnected or timed out (route_stem)";
-    EXPECT_TRUE (w->routingStillWorking ({}));
-    EXPECT_TRUE (w->chainsStale.load());
-    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, utf8c ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers")));
-
-    w->brain.connected = connected;
-    w->brain.closed = closed;
-    w->chainsStale = false;
 }

@@ -1,7 +1,8 @@
 // Taking back the assistant's work through the real stand-in brain as the window shows it:
-// the request, the run's marks and undo offers, refusals and a brain that is not there (the
-// line an answer makes and the undo of a run's edits are the session's:
-// tests/core/CoreAgentTurnRunTests.cpp).
+// the feed's offers to take a run back and the refusal's line (the request, the run's marks,
+// the chains handed back, refusals and a brain that is not there are the session's:
+// tests/core/CoreAgentTurnUndoTests.cpp; the line an answer makes and the undo of a run's
+// edits: tests/core/CoreAgentTurnRunTests.cpp).
 
 #include "tests/app/AppAgentTurnFixture.h"
 #include "tests/support/StatusLines.h"
@@ -53,16 +54,7 @@ TEST_F (AppAgentTurnUndo, AnUndoneRunLosesItsNewestMarkAndItsOffers)
 
     runErrand ("undo");
     ASSERT_TRUE (shown.waitFor ("undid the run (2 moves)")) << shown.all();
-    EXPECT_EQ (juce::JSON::toString (paramsOf ("undo"), true), "{\"gesture\": \"g-2\"}");
-
-    juce::StringArray marks;
-
-    for (const auto& m : w->agentMixMarks)
-        marks.add (m.name + "@" + juce::String (m.undoCount));
-
-    EXPECT_EQ (marks.joinIntoString (","), "g-1@0,g-2@1,g-3@2") << "only the newer of two marks of the run goes";
     EXPECT_EQ (undoOffers(), 2) << "no entry offers the run any more; the others still do";
-    EXPECT_NEAR (w->trackedNodes.at ("Vox")->getStemGainDb(), -4.0f, 1.0e-6f) << "the chains handed back are applied";
 }
 
 TEST_F (AppAgentTurnUndo, ARefusalKeepsTheMarkAndSaysWhy)
@@ -75,8 +67,6 @@ TEST_F (AppAgentTurnUndo, ARefusalKeepsTheMarkAndSaysWhy)
 
     runErrand ("undo");
     ASSERT_TRUE (shown.waitFor ("that run was edited since")) << shown.all();
-    ASSERT_EQ (w->agentMixMarks.size(), 1u);
-    EXPECT_EQ (w->agentMixMarks[0].name, "g-1");
     EXPECT_EQ (undoOffers(), 0) << "the offer for the refused run is withdrawn";
 
     const auto errors = [&]
@@ -90,19 +80,17 @@ TEST_F (AppAgentTurnUndo, ARefusalKeepsTheMarkAndSaysWhy)
         return found;
     }();
     EXPECT_TRUE (errors.contains ("that run was edited since")) << errors.joinIntoString ("\n");
-    EXPECT_EQ (w->mixResultsApplied, 0) << "nothing was taken back";
 }
 
-TEST_F (AppAgentTurnUndo, AnEmptyGestureLetsTheBrainChooseAndNoAnswerSaysSo)
+TEST_F (AppAgentTurnUndo, NoAnswerLeavesTheOffersAsTheyWere)
 {
     scriptWith (R"({"methods": {"undo": {"error": "the engine is gone", "retryable": true}}})");
     openWith ({ "Vox" });
     markRuns ({ "g-1" });
     w->undoGesture.clear();
+    qtest::StatusLines shown (*w);
 
     runErrand ("undo");
-    EXPECT_EQ (juce::JSON::toString (paramsOf ("undo"), true), "{}");
-    EXPECT_EQ (w->statusText, "undo failed: the engine is gone");
-    EXPECT_EQ (w->agentMixMarks.size(), 1u);
-    EXPECT_EQ (undoOffers(), 1) << "marks and feed stay as they were";
+    ASSERT_TRUE (shown.waitFor ("undo failed: the engine is gone")) << shown.all();
+    EXPECT_EQ (undoOffers(), 1) << "the feed stays as it was";
 }

@@ -5,6 +5,8 @@
 
 #include "tests/support/CoreBrainFixture.h"
 
+#include "daw/core/brain/RoutingErrands.h"
+
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 
@@ -138,4 +140,85 @@ TEST_F (CoreRoutingErrands, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
         << host.statusText();
     EXPECT_TRUE (host.mixResults.isEmpty());
     session.reset();
+}
+
+TEST_F (CoreRoutingErrands, QueuedJobsSendWhatTheyMeanAndThoseThatCannotRunSayWhy)
+{
+    useScript (R"({"methods": {"rename_bus": {"result": {"ok": true}}}})");
+
+    const auto queue = [this] (const char* kind, const char* args)
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ kind, juce::JSON::parse (args) });
+    };
+
+    struct Case { const char* kind; const char* args; const char* method; const char* sent; };
+    const Case cases[] = {
+        { "set_return_prefader", R"({"return": "return:Verb"})", "set_return_prefader", R"({"return": "Verb", "pre_fader": false})" },
+        { "group_stems", R"({"stems": ["master", "bus:Drums", "Kick", "return:Verb", "Kick"]})", "group_stems", R"({"stems": ["Kick"]})" },
+        { "route_bus", R"({"bus": "bus:Drums", "target": "bus:Mix"})", "route_bus", R"({"bus": "Drums", "target": "Mix"})" },
+        { "add_return", R"({})", "add_return", R"({"kind": "blank"})" },
+        { "rename_bus", R"({"id": "bus:Drums", "new_name": " Beats "})", "rename_bus", R"({"bus": "Drums", "new_name": "Beats"})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        queue (c.kind, c.args);
+        ASSERT_TRUE (session->startErrand ("routing_job")) << c.kind;
+        ASSERT_TRUE (finished()) << c.kind;
+        const auto sent = requestsOf (c.method);
+        ASSERT_FALSE (sent.isEmpty()) << c.kind;
+
+        // Every routing request carries the routing the edit holds beside what it asks.
+        auto asked = sent.getLast()["params"];
+        ASSERT_TRUE (asked["routing"].isObject()) << c.kind;
+        EXPECT_TRUE (asked["routing"]["returns"].isArray() && asked["routing"]["tracks"].isArray()) << c.kind;
+        asked.getDynamicObject()->removeProperty ("routing");
+        EXPECT_EQ (juce::JSON::toString (asked, true), c.sent) << c.kind;
+    }
+
+    // A rename the brain did not confirm applies the reply but re-keys nothing.
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return lastMix().startsWith (": bus renamed"); }, 5000)) << lastMix();
+    EXPECT_FALSE (host.routingEvents.joinIntoString ("|").contains ("renamed")) << host.routingEvents.joinIntoString (" | ");
+
+    // A group of no tracks asks the brain nothing.
+    const int groupsAsked = requestsOf ("group_stems").size();
+    queue ("group_stems", R"({"stems": ["master", "bus:Drums"]})");
+    ASSERT_TRUE (session->startErrand ("routing_job"));
+    ASSERT_TRUE (finished());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw ("group.create: no tracks to group"); }, 5000)) << host.statusText();
+    EXPECT_EQ (requestsOf ("group_stems").size(), groupsAsked);
+}
+
+TEST_F (CoreRoutingErrands, AReplyTheBrainIsStillWorkingOnIsLeftForTheNextChainRead)
+{
+    namespace routing = dawcore::routingerrands;
+    auto& brain = session->brain().client();
+    auto& stale = session->mixResults().chainsStale;
+    stale = false;
+
+    // An answer, or a failure that is no time-out, is applied.
+    EXPECT_FALSE (routing::stillWorking (*session, juce::JSON::parse (R"({"ok": true})")));
+    brain.lastError = "unknown method: route_stem";
+    EXPECT_FALSE (routing::stillWorking (*session, {}));
+    EXPECT_FALSE (stale.load());
+
+    const bool connected = brain.connected.load(), closed = brain.closed.load();
+    brain.connected = true;
+    brain.closed = false;
+    brain.lastError = "brain disconnected or timed out (route_stem)";
+    EXPECT_TRUE (routing::stillWorking (*session, {}));
+    EXPECT_TRUE (stale.load()) << "the chains the session holds are read again at the next chain read";
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers")))
+        << host.statusText();
+
+    // Not while the link is closed.
+    brain.closed = true;
+    stale = false;
+    EXPECT_FALSE (routing::stillWorking (*session, {}));
+    EXPECT_FALSE (stale.load());
+
+    brain.connected = connected;
+    brain.closed = closed;
 }

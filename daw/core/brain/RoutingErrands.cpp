@@ -127,6 +127,8 @@ bool stillWorking (Session& session, const juce::var& reply)
          || ! brain.lastError.startsWith ("brain disconnected or timed out"))
         return false;
 
+    // The chains the session holds are stale until the next chain read.
+    session.mixResults().chainsStale = true;
     session.host().brainChainsLate();
     session.host().status (juce::String::fromUTF8 ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers"));
     return true;

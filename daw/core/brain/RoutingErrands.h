@@ -26,9 +26,10 @@ namespace dawcore
             leaves out a return or a bus the request held is refused (logged, said as a
             warning, nothing changed) and false is answered. The errand thread. */
         bool answerKeepsTheEdit (Session&, const juce::String& errand, const juce::var& sent, const juce::var& reply);
-        /** A routing reply that timed out while the brain stays connected: the host's chains
-            are late (SessionHost::brainChainsLate) and the status line says the mix engine is
-            still working. The errand thread. */
+        /** A routing reply that timed out while the brain stays connected: the session's
+            chains stand stale (MixResultState::chainsStale, read again at the next chain
+            read), the host is told (SessionHost::brainChainsLate) and the status line says the
+            mix engine is still working. The errand thread. */
         bool stillWorking (Session&, const juce::var& reply);
 
         /** A routing errand that could not run says so: "the return was not made: <why>" on
