@@ -7,10 +7,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/core/project/EditDuplicate.h"
 #include "daw/window/DawComponent.h"
-#include "daw/agent/StemRegistryWaits.h"
-#include "daw/app/StoredIds.h"
 #include "daw/look/PelPalette.h"
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/timeline/ArrangeView.h"
@@ -157,152 +154,17 @@ TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)
 }
 
 //==============================================================================
-// The stem registry errands through the window: stems restored after a paste, the lines
-// said for the files still to come and a line sent again to a brain that went away. (A file's
-// registration line and the device state copied onto a duplicated stem are
-// tests/core/CoreBrainRegisterTests.cpp; clips moved onto the project's copy are
-// tests/core/CoreStemRegistryTests.cpp.)
+// Another project seen through the brain as the window shows a look into it (the looks, the
+// imports and the track renames the brain has to hear of are the session's:
+// tests/core/CoreProjectImportErrandsTests.cpp; the stem registry's errands:
+// tests/core/CoreBrainHousekeepingTests.cpp, tests/core/CoreBrainRegisterTests.cpp and
+// tests/core/CoreStemRegistryTests.cpp).
 
-class AppAgentStemRegistry : public AppAgentTurnTest
+class AppAgentProjectImport : public AppAgentTurnTest
 {
 protected:
-    /** The params of every request of the method the stand-in received, in order. */
-    juce::Array<juce::var> requestsOf (const juce::String& method)  { return qtest::standInRequests (record, method); }
-};
-
-TEST_F (AppAgentStemRegistry, RestoringTwoStemsAppliesTheOneAnswered)
-{
-    scriptWith (R"({"methods": {"restore_stem": {"silent_first": 1, "result": {"ok": true}}}})");
-    openWith ({ "Vox", "Bass" });
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
-    const int wait = dawagent::restoreStemWaitMs;
-    dawagent::restoreStemWaitMs = 1500;
-    {
-        const juce::ScopedLock sl (w->registerLock);
-        w->registerQueue.clear();
-        w->restoreStems = { "Vox", "Bass" };
-    }
-
-    ASSERT_TRUE (w->startAction ("restore_stem"));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
-    qtest::pumpFor (150);
-    dawagent::restoreStemWaitMs = wait;
-
-    const auto restores = requestsOf ("restore_stem");
-    ASSERT_EQ (restores.size(), 2);
-    EXPECT_EQ (restores[0]["stem"].toString(), "Vox");
-    EXPECT_EQ (restores[1]["stem"].toString(), "Bass");
-    EXPECT_TRUE (w->restoreStems.isEmpty());
-    EXPECT_EQ (w->statusText, "pasted 2 tracks");
-}
-
-TEST_F (AppAgentStemRegistry, EachFileSaysHowManyAreStillToCome)
-{
-    // Each import takes a while, so every status line is seen.
-    scriptWith (R"({"methods": {"import": {"delay_ms": 400, "result": {"ok": true}}}})");
-    openWith ({ "Vox" });
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
-
-    juce::StringArray lines;
-    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
-        lines.add (DawComponent::registerLine (home().getChildFile (name).getFullPathName(), {}, {}, {}, false, 0, false, 0.0));
-
-    {
-        const juce::ScopedLock sl (w->registerLock);
-        w->registerQueue = lines;
-    }
-
-    juce::StringArray seen;
-    ASSERT_TRUE (w->startAction ("register"));
-    ASSERT_TRUE (qtest::pumpUntil ([&]
-    {
-        if (seen.isEmpty() || seen[seen.size() - 1] != w->statusText)
-            seen.add (w->statusText);
-
-        return ! w->runThread.isThreadRunning();
-    }, 30000));
-    qtest::pumpFor (100);
-
-    const juce::StringArray expected { utf8c ("registering a.wav (+2 more)\xe2\x80\xa6"), utf8c ("registering b.wav (+1 more)\xe2\x80\xa6"),
-                                       utf8c ("registering c.wav\xe2\x80\xa6") };
-    int at = -1;
-    for (const auto& text : expected)
-    {
-        const int found = seen.indexOf (text, false, at + 1);
-        EXPECT_GT (found, at) << text << " in " << seen.joinIntoString (" | ");
-        at = std::max (at, found);
-    }
-
-    EXPECT_EQ (w->statusText, "idle");
-    EXPECT_EQ (requestsOf ("import").getLast()["path"].toString(), home().getChildFile ("c.wav").getFullPathName());
-}
-
-TEST_F (AppAgentStemRegistry, ABrainThatGoesAwayWithoutAnswerGetsTheLineAgainFirst)
-{
-    openWith ({ "Vox" });
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
-
-    // The next brain never answers an import; it goes away while one waits.
-    scriptWith (R"({"methods": {"import": {"silent": true}}})");
-    const auto vox = folder.getChildFile ("Vox.wav").getFullPathName();
-    const auto next = DawComponent::registerLine (home().getChildFile ("next.wav").getFullPathName(), {}, {}, {}, false, 0, false, 0.0);
-
-    struct Case { int retries; bool putBack; };
-    for (const auto& c : { Case { 0, true }, Case { 2, true }, Case { 3, false } })
-    {
-        SharedBrain::instance().discard();
-        {
-            const juce::ScopedLock sl (w->registerLock);
-            w->registerQueue = { DawComponent::registerLine (vox, "Vox", "bus:Drums", {}, false, c.retries, true, 1.5) };
-
-            if (c.putBack)
-                w->registerQueue.add (next);
-        }
-
-        w->engineerPanel->clearFeed();
-        const int importsBefore = requestsOf ("import").size();
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE (w->startAction ("register"));
-        const bool asked = qtest::pumpUntil ([&] { return requestsOf ("import").size() > importsBefore; }, 30000);
-        SharedBrain::instance().discard();
-        const bool ended = w->runThread.waitForThreadToExit (30000);
-        const auto err = juce::String (testing::internal::GetCapturedStderr());
-        ASSERT_TRUE (asked && ended) << c.retries;
-
-        // Taken out before the message loop runs, so the session timer starts nothing more.
-        juce::StringArray left;
-        {
-            const juce::ScopedLock sl (w->registerLock);
-            left.swapWith (w->registerQueue);
-        }
-        qtest::pumpFor (150);
-
-        // (A new brain also gets the window's own stems again: those lines follow ours.)
-        if (c.putBack)
-        {
-            ASSERT_GE (left.size(), 2) << c.retries;
-            EXPECT_EQ (left[0], DawComponent::registerLine (vox, "Vox", "bus:Drums", {}, false, c.retries + 1, true, 1.5));
-            EXPECT_EQ (left[1], next);
-            EXPECT_TRUE (err.contains ("[daw] register got no reply for " + vox)) << err;
-            EXPECT_EQ (w->statusText, utf8c ("the brain went away \xe2\x80\x94 retrying Vox.wav"));
-        }
-        else
-        {
-            // Three tries are all a line gets.
-            EXPECT_FALSE (left.joinIntoString ("\n").contains ("bus:Drums")) << left.joinIntoString ("|");
-            EXPECT_TRUE (err.contains ("[daw] background register failed for " + vox)) << err;
-            EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n").contains (utf8c ("couldn't register Vox.wav")));
-        }
-    }
-}
-
-//==============================================================================
-// Another project seen through the brain: its stems peeked with their colours, one imported
-// as a track, and the track renames the brain has to hear of.
-
-class AppAgentProjectImport : public AppAgentStemRegistry
-{
-protected:
+    /** Runs the errand alone (nothing waiting to register first), up to its end and what it
+        posted to the message thread. */
     void runOnly (const juce::String& errand)
     {
         ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
@@ -312,139 +174,36 @@ protected:
         }
         ASSERT_TRUE (w->startAction (errand)) << errand;
         ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000)) << errand;
-        qtest::pumpFor (200);
+        bool settled = false;
+        juce::MessageManager::callAsync ([&settled] { settled = true; });
+        ASSERT_TRUE (qtest::pumpUntil ([&settled] { return settled; }, 5000));
     }
 };
 
-TEST_F (AppAgentProjectImport, APeekListsTheStemsWithTheirColoursAndDevices)
+TEST_F (AppAgentProjectImport, APeekShowsItsLineAndItsTracksInTheBrowser)
 {
     scriptWith (R"({"methods": {"project_peek": {"result": {"ok": true, "name": "Other", "dir": "/tmp/Other",
-        "bus_colours": {"Drums": ""},
-        "tracks": [{"stem_id": "Kick", "wav": "Kick.wav", "bus": "Drums", "colour": "", "ordinal": 5, "devices": ["eq", "comp"]},
-                   {"stem_id": "Pad", "wav": "Pad.wav", "bus": "", "colour": "", "ordinal": 3, "devices": []},
-                   {"stem_id": "Fx", "wav": "Fx.wav", "bus": "", "colour": "", "ordinal": -1}]}}}})");
+        "tracks": [{"stem_id": "Kick", "wav": "Kick.wav", "bus": "", "colour": "", "ordinal": 5, "devices": ["eq", "comp"]},
+                   {"stem_id": "Pad", "wav": "Pad.wav", "bus": "", "colour": "", "ordinal": 3, "devices": []}]}}}})");
     openWith ({ "Vox" });
     w->peekDir = "/tmp/Other";
     runOnly ("project_peek");
 
-    EXPECT_EQ (juce::JSON::toString (requestsOf ("project_peek").getLast(), true), R"({"dir": "/tmp/Other"})");
-    EXPECT_EQ (w->statusBarText, utf8c ("browsing Other \xc2\xb7 3 tracks \xe2\x80\x94 drag one in"));
-    EXPECT_EQ (w->peekedDir, "/tmp/Other");
-    EXPECT_EQ (w->peekedColours["Kick"], PelPalette::trackColour (1).darker (0.15f).toString());
-    EXPECT_EQ (w->peekedColours["Pad"], PelPalette::trackColour (3).toString());
-    EXPECT_EQ (w->peekedColours.count ("Fx"), 0u) << "no colour, no entry";
+    EXPECT_EQ (w->statusBarText, utf8c ("browsing Other \xc2\xb7 2 tracks \xe2\x80\x94 drag one in"));
+    EXPECT_EQ (w->peekedColours["Kick"], PelPalette::trackColour (5).toString()) << "the window's palette";
 
     if (w->browser != nullptr)
     {
-        ASSERT_EQ (w->browser->peekTracks.size(), 3u);
+        ASSERT_EQ (w->browser->peekTracks.size(), 2u);
         EXPECT_EQ (w->browser->peekTracks[0].devices, utf8c ("eq \xc2\xb7 comp"));
         EXPECT_EQ (w->browser->peekTracks[1].devices, "no devices");
         EXPECT_EQ (w->browser->peekTracks[0].file, juce::File ("/tmp/Other/Kick.wav"));
     }
 }
 
-TEST_F (AppAgentProjectImport, AnUnreadableProjectSaysSo)
-{
-    scriptWith (R"({"methods": {"project_peek": {"result": {"ok": false}}}})");
-    openWith ({ "Vox" });
-    w->peekDir = "/tmp/Nothing";
-    runOnly ("project_peek");
-    EXPECT_EQ (w->statusBarText, utf8c ("\xe2\x9a\xa0 could not read that project"));
-}
-
-TEST_F (AppAgentProjectImport, AnImportedStemBecomesATrackOnlyFromInsideTheProject)
-{
-    openWith ({ "Vox" });
-    const auto copy = folder.getChildFile ("imported").getChildFile ("Kick.wav");
-    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
-    ASSERT_TRUE (qtest::audio::write (copy, qtest::audio::sine (60.0, 0.5f, 0.5, rate), rate, 24));
-    const auto outside = home().getChildFile ("Snare.wav");
-    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::sine (200.0, 0.5f, 0.5, rate), rate, 24));
-
-    // The brain's "wav" outside the project adds nothing, however it is written.
-    for (const auto& wav : { outside.getFullPathName(), juce::String ("../Snare.wav"), juce::String ("imported/../../Snare.wav") })
-    {
-        w->addImportedStem (juce::JSON::parse ("{\"stem_id\": \"Snare\", \"wav\": " + juce::JSON::toString (wav) + "}"), {});
-        qtest::pumpFor (50);
-        EXPECT_EQ (w->trackByExactName ("Snare"), nullptr) << wav;
-    }
-
-    w->addImportedStem (juce::JSON::parse (R"({"stem_id": "Kick", "wav": "imported/Kick.wav"})"), "ff204060");
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->trackByExactName ("Kick") != nullptr; }, 5000));
-    EXPECT_EQ (w->trackByExactName ("Kick")->getColour(), juce::Colour (0xff204060));
-}
-
-TEST_F (AppAgentProjectImport, AnImportSaysWhatItBroughtAndWhatWasDropped)
-{
-    scriptWith (R"({"methods": {"project_import": {"result": {"ok": true, "stem_id": "Kick", "wav": "../Kick.wav",
-        "source_project": "Other", "sends_dropped": ["Verb"], "devices_dropped": ["tape", "amp"]}}}})");
-    openWith ({ "Vox" });
-    w->importDir = "/tmp/Other";
-    w->importTracks = { "Kick" };
-    runOnly ("project_import");
-
-    EXPECT_EQ (juce::JSON::toString (requestsOf ("project_import").getLast(), true), R"({"dir": "/tmp/Other", "track": "Kick"})");
-    EXPECT_EQ (w->statusText, utf8c ("imported Kick from Other \xc2\xb7 1 send dropped (no matching return here) \xc2\xb7 dropped: tape, amp"));
-    EXPECT_EQ (w->trackByExactName ("Kick"), nullptr) << "a path out of the project adds no track";
-}
-
-TEST_F (AppAgentProjectImport, ThreeImportsOfWhichTheSecondFailsBringTwoTracks)
-{
-    scriptWith (R"({"methods": {"project_import": {"results": [
-        {"ok": true, "stem_id": "Kick", "wav": "imported/Kick.wav", "source_project": "Other"},
-        {"ok": false, "error": "no stem Snare"},
-        {"ok": true, "stem_id": "Hat", "wav": "imported/Hat.wav", "source_project": "Other", "sends_dropped": ["Verb"]}]}}})");
-    openWith ({ "Vox" });
-
-    for (const auto* name : { "Kick", "Hat" })
-    {
-        const auto copy = folder.getChildFile ("imported").getChildFile (juce::String (name) + ".wav");
-        ASSERT_TRUE (copy.getParentDirectory().createDirectory());
-        ASSERT_TRUE (qtest::audio::write (copy, qtest::audio::sine (100.0, 0.5f, 0.5, rate), rate, 24));
-    }
-
-    w->importDir = "/tmp/Other";
-    w->importTracks = { "Kick", "Snare", "Hat" };
-    runOnly ("project_import");
-
-    const auto sent = requestsOf ("project_import");
-    ASSERT_EQ (sent.size(), 3);
-    EXPECT_EQ (sent[1]["track"].toString(), "Snare");
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->trackByExactName ("Hat") != nullptr; }, 5000));
-    EXPECT_NE (w->trackByExactName ("Kick"), nullptr);
-    EXPECT_EQ (w->trackByExactName ("Snare"), nullptr);
-    EXPECT_EQ (w->statusText, utf8c ("imported Kick from Other  \xc2\xb7  imported Hat from Other \xc2\xb7 1 send dropped (no matching return here)"));
-}
-
-TEST_F (AppAgentProjectImport, ARenameTheBrainCannotTakeYetStaysFirstInLine)
-{
-    struct Case { const char* error; bool kept; };
-    const Case cases[] = { { "a run is already in progress", true }, { "no such stem", false } };
-
-    for (const auto& c : cases)
-    {
-        scriptWith ("{\"methods\": {\"rename_stem\": {\"error\": \"" + juce::String (c.error) + "\", \"retryable\": false}}}");
-        openWith ({ "Vox" });
-        ASSERT_TRUE ((bool) w->invokeCommand (dawcmd::idForKey ("track.rename"),
-                                              juce::JSON::parse (R"({"track": "Vox", "name": "Lead Vox"})"))["ok"]);
-        runOnly ("register");
-
-        const auto sent = requestsOf ("rename_stem");
-        ASSERT_FALSE (sent.isEmpty()) << c.error;
-        EXPECT_EQ (juce::JSON::toString (sent.getFirst(), true), R"({"old": "Vox", "new": "Lead Vox"})");
-        juce::Array<juce::var> coedits;
-        juce::StringArray renames;
-        dawcore::editcopies::copyWaitingCoedits (w->getSession(), coedits, renames);
-        EXPECT_EQ (renames.size() > 0 && renames[0] == "Vox\nLead Vox", c.kept) << c.error << " " << renames.joinIntoString ("|");
-
-        w.reset();
-        record.deleteFile();
-        SharedBrain::instance().discard();
-    }
-}
-
 //==============================================================================
-// The analyses the brain makes for a clip, a reference and a transposition.
+// The analyses the brain makes for a clip and a reference, as the window shows them (a
+// reference refused or kept in the edit and a transposition: tests/core/CoreBrainReferenceTests.cpp).
 
 class AppAgentClipAnalysis : public AppAgentProjectImport
 {
@@ -504,23 +263,7 @@ TEST_F (AppAgentClipAnalysis, AGrooveKeptWithoutApplyingSaysOnlyItsName)
         << shown.joinIntoString (" | ");
 }
 
-TEST_F (AppAgentClipAnalysis, AReferenceOrATranspositionWithoutAnswerSaysWhy)
-{
-    scriptWith (R"({"methods": {"reference": {"error": "no such file", "retryable": false},
-                                "transpose": {"error": "no key", "retryable": false}}})");
-    openWith ({ "Vox" });
-    w->referencePath = folder.getChildFile ("Vox.wav").getFullPathName();
-    runOnly ("reference");
-    EXPECT_TRUE (w->statusBarText.startsWith ("reference failed: ")) << w->statusBarText;
-    EXPECT_TRUE (w->statusBarText.contains ("no such file")) << w->statusBarText;
-
-    w->transposeTonic = "E";
-    runOnly ("transpose");
-    EXPECT_EQ (juce::JSON::toString (requestsOf ("transpose").getLast(), true), R"({"tonic": "E"})");
-    EXPECT_TRUE (w->statusText.startsWith ("transpose failed: ")) << w->statusText;
-}
-
-TEST_F (AppAgentClipAnalysis, ALoadedReferenceIsRememberedInTheEdit)
+TEST_F (AppAgentClipAnalysis, ALoadedReferenceShowsOnItsCard)
 {
     scriptWith (R"({"methods": {"reference": {"result": {"ok": true, "name": "Ref", "bands": [{"band": "air", "delta_db": -2.5}]}}}})");
     openWith ({ "Vox" });
@@ -528,7 +271,6 @@ TEST_F (AppAgentClipAnalysis, ALoadedReferenceIsRememberedInTheEdit)
     runOnly ("reference");
 
     EXPECT_EQ (w->statusBarText, "reference loaded");
-    EXPECT_EQ (w->getEdit()->state[DawComponent::kRefPathProp].toString(), "Vox.wav") << "inside the project: relative";
 
     if (w->referenceCard != nullptr)
     {

@@ -387,8 +387,9 @@ TEST_F (AppChatEvents, TheBrainsChatEventsBecomeFeedCalls)
     event (R"({"event":"run_progress","cost_usd":0.1004})");
     EXPECT_DOUBLE_EQ (panel.runCostUsd, 0.1);
 
+    // Said through the session, which posts the line to the window.
     event (R"({"event":"automix_stage","stage":"balancing","detail":""})");
-    EXPECT_EQ (w->statusText, "Auto Mix: balancing");
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "Auto Mix: balancing"; }, 3000)) << w->statusText;
     event (R"({"event":"open_edit_refused","dir":"/x"})");
     EXPECT_EQ (w->statusBarText, cwt::utf8 ("the engineer is finishing a run on the previous edit \xe2\x80\x94 it follows you here when that ends"));
     EXPECT_EQ (w->deferredEditDir, "/x");

@@ -27,16 +27,6 @@ namespace core_agent_turn_undo_detail
     class CoreAgentTurnUndo : public qtest::WithStandInBrain<qtest::SessionTestWith<UndoHost>>
     {
     protected:
-        /** Starts the errand and waits until it ended and the message loop ran what it posted. */
-        void runErrand (const juce::String& name)
-        {
-            ASSERT_TRUE (session->startErrand (name)) << name;
-            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 60000));
-            bool settled = false;
-            juce::MessageManager::callAsync ([&settled] { settled = true; });
-            ASSERT_TRUE (qtest::pumpUntil ([&settled] { return settled; }, 5000));
-        }
-
         /** The run marks, "name@undo count" each (only their names without `withCounts`). */
         juce::String marks (bool withCounts) const
         {
@@ -105,7 +95,7 @@ TEST_F (CoreAgentTurnUndo, AnUndoLetsGoOfItsNewestMarkARefusalKeepsItAndNoAnswer
         session->turnInputs().undoGesture = c.gesture;
         const int applied = session->mixResults().mixResultsApplied;
 
-        runErrand ("undo");
+        runErrandToEnd ("undo");
         EXPECT_EQ (juce::JSON::toString (qtest::standInRequestsOf (recordFile, "undo", 1)[0]["params"], true), c.params);
         EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (c.line); }, 5000)) << host.statusText();
         EXPECT_EQ (marks (juce::String (c.marksAfter).contains ("@")), c.marksAfter);

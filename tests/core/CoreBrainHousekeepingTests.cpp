@@ -4,6 +4,7 @@
 
 #include "tests/support/CoreBrainFixture.h"
 
+#include "daw/agent/StemRegistryWaits.h"
 #include "daw/core/brain/HousekeepingErrands.h"
 
 namespace core_brain_housekeeping_tests
@@ -365,4 +366,27 @@ TEST_F (CoreBrainHousekeeping, APasteHasTheBrainRestoreItsStemsAndTheLastAnswerI
     EXPECT_EQ (requestsOf ("restore_stem").size(), 1);
     EXPECT_TRUE (host.mixResults.isEmpty());
     EXPECT_TRUE (host.saw ("idle")) << host.statusText();
+}
+
+TEST_F (CoreBrainHousekeeping, ARestoreTheBrainLeavesUnansweredStillAppliesTheOneAnswered)
+{
+    useScript (R"({"methods": {"restore_stem": {"silent_first": 1, "result": {"ok": true, "chains": {}}}}})");
+    const int wait = dawagent::restoreStemWaitMs;
+    dawagent::restoreStemWaitMs = 1500;
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.registerLock);
+        queues.restoreStems = { "Vox", "Bass" };
+    }
+
+    runErrand ("restore_stem");
+    dawagent::restoreStemWaitMs = wait;
+
+    const auto restores = requestsOf ("restore_stem", 2);
+    ASSERT_EQ (restores.size(), 2);
+    EXPECT_EQ (restores[0]["params"]["stem"].toString(), "Vox");
+    EXPECT_EQ (restores[1]["params"]["stem"].toString(), "Bass");
+    EXPECT_TRUE (session->errandQueues().restoreStems.isEmpty());
+    ASSERT_EQ (host.mixResults.size(), 1);
+    EXPECT_EQ (host.mixResults[0], ": pasted 2 tracks {}");
 }

@@ -122,3 +122,27 @@ TEST_F (CoreBrainReference, ATransposeTheBrainRefusesSaysWhy)
     EXPECT_TRUE (lastLine().contains ("no key found")) << lastLine();
     EXPECT_EQ (session->mixResults().mixResultsApplied, 0);
 }
+
+TEST_F (CoreBrainReference, AReferenceTheBrainRefusesSaysWhyAndALoadedOneHandsOverItsBands)
+{
+    useScript (R"({"methods": {"reference": {"error": "no such file", "retryable": false}}})");
+    const auto file = folder.getChildFile ("Vox.wav");
+    session->turnInputs().referencePath = file.getFullPathName();
+    runErrandToEnd ("reference");
+    ASSERT_EQ (host.matchLines.size(), 1);
+    EXPECT_TRUE (host.matchLines[0].startsWith ("reference failed: ")) << host.matchLines[0];
+    EXPECT_TRUE (host.matchLines[0].contains ("no such file")) << host.matchLines[0];
+    EXPECT_EQ (storedReference(), "");
+
+    // A brain of its own for the next script.
+    session->brain().client().stop();
+    SharedBrain::instance().discard();
+    useScript (R"({"methods": {"reference": {"result": {"ok": true, "name": "Ref", "bands": [{"band": "air", "delta_db": -2.5}]}}}})");
+    runErrandToEnd ("reference");
+    ASSERT_EQ (host.matchLines.size(), 2);
+    EXPECT_EQ (host.matchLines[1], "reference loaded");
+    EXPECT_EQ (storedReference(), "Vox.wav") << "inside the project: relative";
+    EXPECT_EQ (host.matches[1]["name"].toString(), "Ref");
+    ASSERT_EQ (host.matches[1]["bands"].size(), 1);
+    EXPECT_DOUBLE_EQ ((double) host.matches[1]["bands"][0]["delta_db"], -2.5);
+}

@@ -1,6 +1,7 @@
 // The register errand on a headless session against the stand-in brain: each queued line
 // reaches the brain with its fields, a refused file says in the feed how to retry and the
-// track forgets it as a source, and a duplication's device copy takes its after-map once.
+// track forgets it as a source, a duplication's device copy takes its after-map once, each
+// file says how many are still to come, and a line the brain went away from goes back first.
 
 #include "tests/support/CoreBrainFixture.h"
 #include "tests/support/AudioGen.h"
@@ -232,5 +233,93 @@ TEST (CoreBrainRegisterLines, RegisterLinesCarryRetriesAndStartInTheirFields)
         EXPECT_EQ (fields[5], c.sixth);
         EXPECT_EQ (fields[6], "1");
         EXPECT_EQ (fields[7], c.eighth);
+    }
+}
+
+TEST_F (CoreBrainRegister, EachOfThreeFilesSaysHowManyAreStillToComeAndTheLastLineIsIdle)
+{
+    // Each import takes a while, so every status line is said in its turn.
+    useScript (R"({"methods": {"import": {"delay_ms": 200, "result": {"ok": true}}}})");
+    juce::StringArray lines;
+
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        lines.add (dawcore::stems::registerLine (home().getChildFile (name).getFullPathName(), {}, {}, {}, false, 0, false, 0.0));
+
+    registerOnly (lines);
+
+    const juce::StringArray expected { utf8 ("registering a.wav (+2 more)\xe2\x80\xa6"), utf8 ("registering b.wav (+1 more)\xe2\x80\xa6"),
+                                       utf8 ("registering c.wav\xe2\x80\xa6"), "idle" };
+    int at = -1;
+
+    for (const auto& text : expected)
+    {
+        const juce::ScopedLock sl (host.lock);
+        const int found = host.lines.indexOf (text, false, at + 1);
+        EXPECT_GT (found, at) << text << " in " << host.statusText();
+        at = std::max (at, found);
+    }
+
+    EXPECT_EQ (lastLine(), "idle");
+    EXPECT_EQ (qtest::standInRequests (recordFile, "import").getLast()["path"].toString(), home().getChildFile ("c.wav").getFullPathName());
+}
+
+TEST_F (CoreBrainRegister, ABrainThatGoesAwayWithoutAnswerGetsTheLineAgainFirst)
+{
+    // The next brain never answers an import; it goes away while one waits.
+    useScript (R"({"methods": {"import": {"silent": true}}})");
+    const auto vox = folder.getChildFile ("Vox.wav");
+    ASSERT_TRUE (qtest::audio::write (vox, qtest::audio::sine (220.0, 0.5f, 0.5, 44100.0), 44100.0, 24));
+    const auto next = dawcore::stems::registerLine (home().getChildFile ("next.wav").getFullPathName(), {}, {}, {}, false, 0, false, 0.0);
+    auto& queues = session->errandQueues();
+
+    struct Case { int retries; bool putBack; };
+
+    for (const auto& c : { Case { 0, true }, Case { 2, true }, Case { 3, false } })
+    {
+        SCOPED_TRACE (c.retries);
+        session->brain().client().stop();
+        SharedBrain::instance().discard();
+        {
+            const juce::ScopedLock sl (queues.registerLock);
+            queues.registerQueue = { dawcore::stems::registerLine (vox.getFullPathName(), "Vox", "bus:Drums", {}, false, c.retries, true, 1.5) };
+
+            if (c.putBack)
+                queues.registerQueue.add (next);
+        }
+
+        host.feedEvents.clear();
+        const int importsBefore = qtest::standInRequests (recordFile, "import").size();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE (session->startErrand ("register"));
+        const bool asked = qtest::pumpUntil ([&] { return qtest::standInRequests (recordFile, "import").size() > importsBefore; }, 30000);
+        SharedBrain::instance().discard();
+        const bool ended = session->errands().thread().waitForThreadToExit (30000);
+        const auto err = juce::String (testing::internal::GetCapturedStderr());
+        ASSERT_TRUE (asked && ended);
+
+        // Taken out before the message loop runs, so that nothing starts an errand on what is left.
+        juce::StringArray left;
+        {
+            const juce::ScopedLock sl (queues.registerLock);
+            left.swapWith (queues.registerQueue);
+        }
+
+        if (c.putBack)
+        {
+            ASSERT_GE (left.size(), 2);
+            EXPECT_EQ (left[0], dawcore::stems::registerLine (vox.getFullPathName(), "Vox", "bus:Drums", {}, false, c.retries + 1, true, 1.5));
+            EXPECT_EQ (left[1], next);
+            EXPECT_TRUE (err.contains ("[daw] register got no reply for " + vox.getFullPathName())) << err;
+            EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (utf8 ("the brain went away \xe2\x80\x94 retrying Vox.wav")); }, 5000))
+                << host.statusText();
+        }
+        else
+        {
+            // Three tries are all a line gets.
+            EXPECT_FALSE (left.joinIntoString ("\n").contains ("bus:Drums")) << left.joinIntoString ("|");
+            EXPECT_TRUE (err.contains ("[daw] background register failed for " + vox.getFullPathName())) << err;
+            EXPECT_TRUE (qtest::pumpUntil ([&] { return feedTexts().joinIntoString ("\n").contains (utf8 ("couldn't register Vox.wav")); }, 5000))
+                << feedTexts().joinIntoString ("\n");
+        }
     }
 }

@@ -1,5 +1,5 @@
 // The clock of a session no window holds: the autosave's ticks, the media watch, the
-// commands put off until the errand thread is idle and the brain's snapshot.
+// commands put off until the errand thread is idle, the asides' answers and the brain's snapshot.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
