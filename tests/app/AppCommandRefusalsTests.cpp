@@ -1,6 +1,6 @@
-// Window-side refusals and replies the command cases share: the render door, the inputs, the
-// side panels and the freeze render's scope (the session's own are the core's tests:
-// tests/core/CoreCommandRefusalsTests.cpp).
+// Window-side refusals and replies the command cases share: the inputs the window holds, the
+// side panels and the freeze render's scope (the render door and the inputs' refusal, with
+// the session's own, are the core's tests: tests/core/CoreCommandRefusalsTests.cpp).
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -26,28 +26,15 @@ protected:
     static juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 };
 
-TEST_F (AppCommandRefusals, TheRenderDoorPrefersTheTakeOverTheExport)
+TEST_F (AppCommandRefusals, WhileRecordingTheWindowLeavesTheInputsAloneAndCountsHeldRequests)
 {
     auto w = openWith ({ "A" });
-    EXPECT_EQ (w->renderDoorRefusal(), "");
 
-    {
-        te::Edit::ScopedRenderStatus rendering (*w->getEdit(), false);
-        EXPECT_EQ (w->renderDoorRefusal(), u8 ("another render is using this project \xe2\x80\x94 try again when it has finished"));
-    }
-
-    w->exportRunning = true;
-    EXPECT_EQ (w->renderDoorRefusal(), u8 ("an export is rendering this project \xe2\x80\x94 try again when it has finished"));
+    // While recording the inputs are left alone.
     w->takeFlag = true;
-    EXPECT_EQ (w->renderDoorRefusal(), "stop recording first - this would throw away the take in progress");
-    EXPECT_EQ (w->noInputsWhy(), "stop recording first - this would throw away the take in progress");
-
-    // While recording the inputs are left alone; once the take ends they may open.
     EXPECT_FALSE (w->ensureInputs());
     EXPECT_FALSE (w->inputsOpened);
     w->takeFlag = false;
-    w->exportRunning = false;
-    EXPECT_EQ (w->noInputsWhy(), "no audio input (grant mic permission)");
 
     w->holdInputs = true;
     EXPECT_FALSE (w->ensureInputs());

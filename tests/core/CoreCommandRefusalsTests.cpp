@@ -1,5 +1,8 @@
-// Refusals and lookups the command cases share, on a session with no window.
+// Refusals and lookups the command cases share, on a session with no window: the render
+// door and the inputs while a take or an export runs among them.
 #include "daw/core/ChannelOps.h"
+#include "daw/core/FreezeOps.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/core/HostedPlugins.h"
 #include "daw/core/Session.h"
 #include "daw/plugins/PluginGuard.h"
@@ -97,4 +100,27 @@ TEST_F (CoreCommandRefusals, QuarantineIsReadAfreshInAnyCase)
 
     file.replaceWithText ("[]");
     EXPECT_EQ (dawcore::hostedplugins::quarantinedRefusal ("Crashy Synth"), "") << "trusted a moment ago";
+}
+
+TEST_F (CoreCommandRefusals, TheRenderDoorPrefersTheTakeOverTheExportAndTheInputsWaitForTheTake)
+{
+    nameTracks ({ "A" });
+    EXPECT_EQ (dawcore::freezeops::renderDoorRefusal (*session), "");
+
+    {
+        te::Edit::ScopedRenderStatus rendering (edit(), false);
+        EXPECT_EQ (dawcore::freezeops::renderDoorRefusal (*session), u8 ("another render is using this project \xe2\x80\x94 try again when it has finished"));
+    }
+
+    session->exportRun().running = true;
+    EXPECT_EQ (dawcore::freezeops::renderDoorRefusal (*session), u8 ("an export is rendering this project \xe2\x80\x94 try again when it has finished"));
+    host.taking = true;
+    EXPECT_EQ (dawcore::freezeops::renderDoorRefusal (*session), "stop recording first - this would throw away the take in progress");
+    EXPECT_EQ (dawcore::channelops::noInputsWhy (*session), "stop recording first - this would throw away the take in progress");
+
+    // Once the take ends the inputs may open; the line says what is missing then.
+    host.taking = false;
+    session->exportRun().running = false;
+    EXPECT_EQ (dawcore::channelops::noInputsWhy (*session), "no audio input (grant mic permission)");
+    EXPECT_EQ (dawcore::freezeops::renderDoorRefusal (*session), "");
 }
