@@ -90,17 +90,25 @@ TEST_F (AppAgentTurnFollowUps, AnOutputChangeOrAnUnfoldRebuildsTheTracksAfterThe
         { "track.set_output", R"({"track": "Vox", "output": "track:Vox"})", false },   // refused
     };
 
+    // Runs what was posted so far (a rebuild posted by the command among it).
+    const auto settle = []
+    {
+        bool settled = false;
+        juce::MessageManager::callAsync ([&settled] { settled = true; });
+        return qtest::pumpUntil ([&settled] { return settled; }, 5000);
+    };
+
     for (const auto& c : cases)
     {
         if (juce::String (c.key) == "track.unfold_all")
             w->foldedGroups.clear();
 
-        qtest::pumpFor (20);
+        ASSERT_TRUE (settle());
         w->chainNodeCount = -1;
         const auto reply = run (c.key, c.args);
         EXPECT_EQ ((bool) reply["ok"], c.rebuilds || juce::String (c.key) == "track.unfold_all") << c.args;
         EXPECT_EQ (w->chainNodeCount, -1) << "the reply comes first: " << c.args;
-        qtest::pumpFor (50);
+        ASSERT_TRUE (settle());
         EXPECT_EQ (w->chainNodeCount >= 0, c.rebuilds) << c.key << " " << c.args;
     }
 
@@ -114,7 +122,7 @@ TEST_F (AppAgentTurnFollowUps, AnOutputChangeOrAnUnfoldRebuildsTheTracksAfterThe
     // A window gone before the posted rebuild runs is left alone.
     EXPECT_TRUE ((bool) run ("track.set_output", R"({"track": "Vox", "output": "sends_only"})")["ok"]);
     w.reset();
-    qtest::pumpFor (50);
+    EXPECT_TRUE (settle());
 }
 
 TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)

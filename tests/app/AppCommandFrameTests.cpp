@@ -1,12 +1,11 @@
 // The window's frame of a command: lookup, scratch folder, the gates in their order with the
 // window's state, the dispatch, and the replies that read the window (the generic checks, the
-// call's own readers and refusals are the core's: tests/core/CoreCommandFrameTests.cpp).
+// call's own readers and refusals are the core's: tests/core/CoreCommandFrameTests.cpp; the
+// reference's reply: tests/core/CoreExportTests.cpp).
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/content/SamplePacks.h"
-#include "daw/core/ExportOps.h"
 #include "daw/core/SoundJobs.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTurnState.h"
@@ -264,49 +263,39 @@ TEST_F (AppCommandFrame, CheckedCallsShowFailuresInTheStatusLine)
     EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.startsWith ("clip.move needs clip"); })) << lines.all();
 }
 
-TEST_F (AppCommandFrame, ReferenceListeningSaysItsGainStartAndWhetherTheMixWasMeasured)
+TEST_F (AppCommandFrame, TheReferencesCardSaysWhetherTheMixWasMeasured)
 {
     auto w = openProject();
-    const juce::String unmeasured = "the mix's loudness was not measured when the reference loaded, so it plays as it is";
 
-    struct Case { bool listening; double gain; double from; const char* match; bool changed; juce::String expected; };
+    // The window's part of reference.listen's reply: its player's state, and whether the card's
+    // match measured the mix (the reply itself: tests/core/CoreExportTests.cpp).
+    struct Case { const char* match; bool measured; };
     const Case cases[] = {
-        { false, -4.0, 12.0, R"({"ok": true, "lufs_delta_db": 4})", true, R"({"ok": true, "listening": false, "changed": true})" },
-        { true, -4.25, 12.5, R"({"ok": true, "lufs_i": -9, "lufs_delta_db": 4.25})", true,
-          R"({"ok": true, "listening": true, "changed": true, "gain_db": -4.3, "from_s": 12.5})" },   // halves away from zero
-        { true, 0.05, 0.0, R"({"ok": true, "lufs_delta_db": -0.05})", false,
-          R"({"ok": true, "listening": true, "changed": false, "gain_db": 0.1, "from_s": 0.0})" },
-        { true, 0.0, 3.0, R"({"ok": true, "name": "Ref"})", false,
-          R"({"ok": true, "listening": true, "changed": false, "gain_db": 0.0, "from_s": 3.0, "note": ")" + unmeasured + "\"}" },
-        { true, 0.0, 3.0, R"({"ok": false, "lufs_delta_db": 2})", true,
-          R"({"ok": true, "listening": true, "changed": true, "gain_db": 0.0, "from_s": 3.0, "note": ")" + unmeasured + "\"}" },
+        { R"({"ok": true, "lufs_delta_db": 4})", true },
+        { R"({"ok": true, "lufs_i": -9, "lufs_delta_db": 4.25})", true },
+        { R"({"ok": true, "name": "Ref"})", false },
+        { R"({"ok": false, "lufs_delta_db": 2})", false },
     };
 
     ASSERT_NE (w->referenceCard, nullptr);
+    w->referenceListening = true;
+    w->referenceGainDb = -4.25;
+    w->referenceFromS = 12.5;
 
     for (const auto& c : cases)
     {
-        w->referenceListening = c.listening;
-        w->referenceGainDb = c.gain;
-        w->referenceFromS = c.from;
         w->referenceCard->setMatch (juce::JSON::parse (c.match));
-        EXPECT_EQ (juce::JSON::toString (dawcore::exportops::referenceListenReply (w->referenceListen(), c.changed), true), c.expected) << c.match;
+        const auto state = w->referenceListen();
+        EXPECT_EQ (state.measured, c.measured) << c.match;
+        EXPECT_TRUE (state.listening);
+        EXPECT_DOUBLE_EQ (state.gainDb, -4.25);
+        EXPECT_DOUBLE_EQ (state.fromS, 12.5);
     }
 }
 
-TEST_F (AppCommandFrame, SoundRendersNameTheirKindAndFinishOnlyInTheWindowThatAskedForThem)
+TEST_F (AppCommandFrame, SoundRendersFinishOnlyInTheWindowThatAskedForThem)
 {
-    // The kind namer answers the table's word, or nothing.
-    const auto kindOf = dawcore::soundjobs::kindNamer();
-    struct Case { const char* text; const char* kind; };
-    for (const auto& c : { Case { "808", "boom" }, Case { " Kick ", "kick" }, Case { "OPEN_HAT", "open_hat" }, Case { "Kicks", "" },
-                           Case { "Hat_Open", "" }, Case { "", "" }, Case { "impact", "impact" } })
-        EXPECT_EQ (kindOf (c.text), juce::String (c.kind)) << c.text;
-
-    EXPECT_TRUE (samplepacks::kindList().startsWith ("kick, snare, clap, rim, hat, open_hat"));
-    EXPECT_TRUE (samplepacks::kindList().endsWith ("fx, riser, impact"));
-    EXPECT_EQ (samplepacks::kinds().size(), 22u);
-
+    // (The kind a sound's text names: tests/core/CoreSoundTicketsTests.cpp.)
     auto w = openProject();
 
     const auto rendered = home().getChildFile ("renders").getChildFile ("Bass C3.wav");

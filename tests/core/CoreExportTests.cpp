@@ -311,3 +311,23 @@ TEST_F (CoreExportReference, ASessionWithNoPlayerRefusesTheReferenceAndAHostsPla
     EXPECT_EQ (juce::JSON::toString (run ("reference.listen"), true), R"({"ok": true, "listening": false, "changed": true})");
     EXPECT_EQ (referenceHost.calls.joinIntoString (","), "start,stop");
 }
+
+TEST (CoreExportReferenceReply, TheReplySaysItsGainStartAndWhetherTheMixWasMeasured)
+{
+    const juce::String unmeasured = "the mix's loudness was not measured when the reference loaded, so it plays as it is";
+
+    struct Case { dawcore::ReferenceListen state; bool changed; juce::String expected; };
+    const Case cases[] = {
+        { { false, -4.0, 12.0, true }, true, R"({"ok": true, "listening": false, "changed": true})" },
+        { { true, -4.25, 12.5, true }, true,
+          R"({"ok": true, "listening": true, "changed": true, "gain_db": -4.3, "from_s": 12.5})" },   // halves away from zero
+        { { true, 0.05, 0.0, true }, false, R"({"ok": true, "listening": true, "changed": false, "gain_db": 0.1, "from_s": 0.0})" },
+        { { true, 0.0, 3.0, false }, false,
+          R"({"ok": true, "listening": true, "changed": false, "gain_db": 0.0, "from_s": 3.0, "note": ")" + unmeasured + "\"}" },
+        { { true, 0.0, 3.0, false }, true,
+          R"({"ok": true, "listening": true, "changed": true, "gain_db": 0.0, "from_s": 3.0, "note": ")" + unmeasured + "\"}" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (juce::JSON::toString (dawcore::exportops::referenceListenReply (c.state, c.changed), true), c.expected) << c.expected;
+}

@@ -1,6 +1,8 @@
 // The sound commands' tickets as the session keeps them: a ticket's end takes it out of every
 // table and hands back what answers the request waiting for it; a request that stops waiting
-// leaves nothing behind.
+// leaves nothing behind; the kind a sound's text names.
+#include "daw/content/SamplePacks.h"
+#include "daw/core/SoundJobs.h"
 #include "daw/core/SoundTickets.h"
 
 #include "tests/support/CoreSessionFixture.h"
@@ -63,4 +65,18 @@ TEST_F (CoreSoundTickets, ARequestThatStopsWaitingLeavesNothingBehind)
     tickets.clear();
     EXPECT_TRUE (tickets.jobs.empty());
     EXPECT_EQ (tickets.factory, nullptr);
+}
+
+TEST (CoreSoundTicketKinds, TheKindNamerAnswersTheTablesWordOrNothing)
+{
+    const auto kindOf = dawcore::soundjobs::kindNamer();
+    struct Case { const char* text; const char* kind; };
+
+    for (const auto& c : { Case { "808", "boom" }, Case { " Kick ", "kick" }, Case { "OPEN_HAT", "open_hat" }, Case { "Kicks", "" },
+                           Case { "Hat_Open", "" }, Case { "", "" }, Case { "impact", "impact" } })
+        EXPECT_EQ (kindOf (c.text), juce::String (c.kind)) << c.text;
+
+    EXPECT_TRUE (samplepacks::kindList().startsWith ("kick, snare, clap, rim, hat, open_hat"));
+    EXPECT_TRUE (samplepacks::kindList().endsWith ("fx, riser, impact"));
+    EXPECT_EQ (samplepacks::kinds().size(), 22u);
 }
