@@ -1,6 +1,7 @@
 // A headless session's housekeeping errands against the stand-in brain: what every errand
-// tells the brain first (renames, co-edits, the snapshot), the API key set and forgotten,
-// and a remote tool's call, each run by the session itself on its errand thread.
+// tells the brain first (renames, co-edits, the snapshot), stale chains read back after a
+// flush, the API key set and forgotten, and a remote tool's call, each run by the session
+// itself on its errand thread.
 
 #include "tests/support/CoreBrainFixture.h"
 
@@ -87,6 +88,31 @@ TEST_F (CoreBrainHousekeeping, EveryErrandTellsTheBrainTheRenamesCoeditsAndSnaps
     // after the session's own errand.
     EXPECT_EQ (host.rereads.joinIntoString (","), "when stale");
     EXPECT_EQ (host.endedErrands.joinIntoString (","), "flush_coedits");
+}
+
+TEST_F (CoreBrainHousekeeping, AFlushWithStaleChainsReadsTheBrainsStateBackItselfAndTakesIt)
+{
+    useScript (R"({"methods": {"boot_sync": {"result": {"chains": {"master": []}, "strip": {}, "buses": {}, "bus_outputs": {},
+                               "send_returns": {}, "routing_uids": {}, "tempo_map": [], "moves": [], "notes": [], "cost_usd": 0}}}})");
+    link().storeSnapshot (juce::JSON::parse (R"({"seq": 3})"));
+
+    // Fresh chains: the flush hands the brain the snapshot and reads nothing back.
+    runErrand ("flush_coedits");
+    EXPECT_TRUE (qtest::sleepUntil ([this] { return methodsUpTo (recordFile, "edit_state").endsWith (",edit_state"); }, 10000));
+    EXPECT_EQ (methodsUpTo (recordFile, "edit_state"), "auth,auth,hello,recover_inflight,edit_state");
+    EXPECT_TRUE (requestsOf ("boot_sync", 0).isEmpty());
+
+    // Stale chains: with no window to read them, the session reads the brain's state back
+    // itself after the snapshot, and takes it as a resync.
+    ASSERT_TRUE (link().client().request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isObject());
+    recordFile.deleteFile();
+    session->mixResults().chainsStale = true;
+    runErrand ("flush_coedits");
+    EXPECT_EQ (methodsUpTo (recordFile, "boot_sync"), "edit_state,boot_sync");
+    EXPECT_FALSE (session->mixResults().chainsStale.load());
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return session->mixResults().brainChains.hasProperty ("master"); }, 5000))
+        << juce::JSON::toString (session->mixResults().brainChains, true);
+    EXPECT_EQ (host.rereads.joinIntoString (","), "when stale,when stale") << "the host is told each time";
 }
 
 TEST_F (CoreBrainHousekeeping, ARenameTheBrainCouldNotFollowIsSaidAndOneNotHeardWaits)
@@ -289,8 +315,10 @@ TEST_F (CoreBrainRemoteTool, FailuresComeBackAsErrorResults)
         EXPECT_TRUE (toolIsError (result));
         EXPECT_EQ (toolText (result), "the tool broke");
         EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("Remote \xe2\x96\xb8 mix_check - the tool broke"))) << host.statusText();
-        // A failed run has the host read the chains as the brain holds them.
+        // A failed run reads the chains as the brain holds them: the host is told, and with
+        // no window the session reads them itself.
         EXPECT_TRUE (host.rereads.contains ("always"));
+        EXPECT_EQ (requestsOf ("boot_sync").size(), 1);
     }
     {
         qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());

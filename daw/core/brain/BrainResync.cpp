@@ -97,4 +97,18 @@ void chainsFromBrain (Session& session)
     state.resyncNoticeArmed = true;
     mixapply::take (session, answer, {}, true, false, 0, {});
 }
+
+void chainsFromBrainIfStale (Session& session, bool onlyWhenStale)
+{
+    if (! onlyWhenStale || session.mixResults().chainsStale.load())
+        chainsFromBrain (session);
+}
+
+void rereadChains (Session& session, bool onlyWhenStale)
+{
+    session.host().rereadBrainChains (onlyWhenStale);
+
+    if (! session.isHeldByWindow())
+        chainsFromBrainIfStale (session, onlyWhenStale);
+}
 }

@@ -30,5 +30,14 @@ namespace dawcore
             with the edit's routing) and takes the answer as a resync of its mix result; the
             chains stand fresh. The errand thread. */
         void chainsFromBrain (Session&);
+
+        /** chainsFromBrain, always or (`onlyWhenStale`) while the chains are stale. The
+            errand thread. */
+        void chainsFromBrainIfStale (Session&, bool onlyWhenStale);
+
+        /** The chains read back after an errand that may have left them behind the brain's: the
+            host is told (SessionHost::rereadBrainChains: the window reads them); a session no
+            window holds reads them itself (chainsFromBrainIfStale). The errand thread. */
+        void rereadChains (Session&, bool onlyWhenStale);
     }
 }

@@ -7,6 +7,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/BrainResync.h"
 #include "daw/core/TurnLines.h"
 #include "daw/core/brain/MixApply.h"
 #include "engine/io/CheckedNumbers.h"
@@ -193,7 +194,7 @@ void run (Session& session, const juce::String& errand)
             host.turnEvent (turnEvent (errand, "stopped"));
 
             if (shape.resyncOnFailure)
-                host.rereadBrainChains (false);
+                brainsync::rereadChains (session, false);
 
             return;
         }
@@ -202,7 +203,7 @@ void run (Session& session, const juce::String& errand)
         host.turnStatus (shape.failed + error, shape.retryOffered && retryHelps (session, end), false);
 
         if (shape.resyncOnFailure)
-            host.rereadBrainChains (false);
+            brainsync::rereadChains (session, false);
 
         return;
     }
