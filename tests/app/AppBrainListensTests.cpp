@@ -1,8 +1,8 @@
 // The brain listens through the real session window: a dropped loop sets the grid's tempo
 // and key, the readout hears the mix as it plays, the clip menu's analyses answer on the
 // status line and in the feed, and a reference fills its card and says so in the top bar.
-// (Match Key, Tune Notes, Extract Groove and a transpose on a session alone are the core's:
-// tests/core/CoreBrainListensTests.cpp.)
+// (Match Key, Tune Notes, Extract Groove, a transpose and the readout's loudness of the mix on
+// a session alone are the core's: tests/core/CoreBrainListensTests.cpp.)
 
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/AudioGen.h"
@@ -299,61 +299,6 @@ TEST_F (AppBrainListens, ALoopDroppedOnANewProjectMovesTheSongOnlyToItsTrueTempo
             EXPECT_EQ ((int) edit.pitchSequence.getPitch (0)->getScale(), 0);
         }
     }
-}
-
-TEST_F (AppBrainListens, TheReadoutsLoudnessIsTheMixAsItPlaysWithAMutedStemALateClipAndAMonoStemPannedAndTurnedDown)
-{
-    // Made stems through the drop path: a stereo bed, a mono stem panned left and 6 dB down,
-    // a clip that starts at 11 s, and a loud stem that is muted.
-    const auto bed = signal ("Bed.wav", "np.stack([S.pinkish(8, seed=4), S.pinkish(8, seed=5)], axis=1) * 0.5");
-    const auto mono = signal ("Mono.wav", "S.click_chord_loop(110, bars=3) * 0.5");
-    const auto late = signal ("Late.wav", "S.render_chords([(2, True)], bars=2) * 0.8");
-    const auto loud = signal ("Loud.wav", "S.pinkish(8, seed=6) * 0.9");
-
-    w->dropAudioClip (bed, {}, 0.0, false, false, nullptr);
-    w->dropAudioClip (mono, {}, 0.0, false, false, nullptr);
-    w->dropAudioClip (late, {}, 11.0, false, false, nullptr);
-    w->dropAudioClip (loud, {}, 0.0, false, false, nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([&]
-    {
-        const juce::ScopedLock sl (w->registerLock);
-        return qtest::standInRequests (record, "import").size() >= 4 && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
-    }, 60000)) << w->statusText;
-
-    EXPECT_TRUE ((bool) run ("track.set_gain", R"({"track": "Mono", "gain_db": -6})")["ok"]);
-    EXPECT_TRUE ((bool) run ("track.set_pan", R"({"track": "Mono", "pan": -0.5})")["ok"]);
-    EXPECT_TRUE ((bool) run ("track.set_mute", R"({"track": "Loud", "muted": true})")["ok"]);
-
-    // The brain hears the project as its latest snapshot has it.
-    const auto snapshotShows = [&]
-    {
-        const auto states = qtest::standInRequests (record, "edit_state");
-
-        if (states.isEmpty())
-            return false;
-
-        bool muted = false, panned = false;
-
-        if (auto* tracks = states.getLast()["tracks"].getArray())
-            for (const auto& t : *tracks)
-            {
-                muted = muted || (t["name"].toString() == "Loud" && (bool) t["muted"]);
-                panned = panned || (t["name"].toString() == "Mono" && std::abs ((double) t.getProperty ("pan", 0.0) + 0.5) < 0.01
-                                    && std::abs ((double) t.getProperty ("gain_db", 0.0) + 6.0) < 0.01);
-            }
-
-        return muted && panned;
-    };
-    ASSERT_TRUE (qtest::pumpUntil (snapshotShows, 30000));
-    errand ("readout");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->readoutLufsKnown; }, 10000));
-
-    // The export's own measure of the mix.
-    const auto mixFile = home().getChildFile ("mix.wav");
-    qtest::renderedAudio (*w->getEdit(), nullptr, 0.0, 20.0, mixFile);
-    const auto exported = dawsession::measureLoudnessOfFile (mixFile);
-    ASSERT_TRUE (exported.ok);
-    EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
 }
 
 TEST_F (AppBrainListens, TuneNotesAndMatchKeyFromTheAudioClipsMenuAnswerOnTheStatusLineAndInTheFeed)

@@ -1,13 +1,15 @@
 // The brain listens on a headless session, the stand-in brain answering every request itself:
 // Match Key, Tune Notes and Extract Groove land on their clips (measured on the rendered
-// audio) and say what they did, and a transpose to a key moves the audio clips and the song's
-// key. (What the window shows of it, the readout started by the window's timer and the
+// audio) and say what they did, a transpose to a key moves the audio clips and the song's
+// key, and the readout's loudness is the mix as it plays. (What the window shows of it, the readout started by the window's timer and the
 // reference card are the window's: tests/app/AppBrainListensTests.cpp.)
 
 #include "tests/support/BrainSignals.h"
 #include "tests/support/CoreBrainFixture.h"
 #include "tests/support/RenderedAudio.h"
 
+#include "daw/core/project/AudioDrop.h"
+#include "daw/export/DawLoudness.h"
 #include "daw/snapshot/SnapshotClips.h"
 
 #include "engine/model/AudioTrack.h"
@@ -181,4 +183,60 @@ TEST_F (CoreBrainListens, TransposeToKeyMovesTheAudioClipsAndTheSongsKey)
     ASSERT_TRUE (qtest::pumpUntil ([&] { return edit().pitchSequence.getPitch (0)->getPitch() % 12 == 3; }, 10000));
     EXPECT_EQ ((int) edit().pitchSequence.getPitch (0)->getScale(), (int) te::Scale::minor);
     EXPECT_TRUE (lineStarting (juce::String::fromUTF8 ("transposed C min \xe2\x86\x92 D# min, +3")).isNotEmpty()) << host.statusText();
+}
+
+TEST_F (CoreBrainListens, TheReadoutsLoudnessIsTheMixAsItPlaysWithAMutedStemALateClipAndAMonoStemPannedAndTurnedDown)
+{
+    // Made stems through the drop path: a stereo bed, a mono stem panned left and 6 dB down,
+    // a clip that starts at 11 s, and a loud stem that is muted.
+    const auto bed = signal ("Bed.wav", "np.stack([S.pinkish(8, seed=4), S.pinkish(8, seed=5)], axis=1) * 0.5");
+    const auto mono = signal ("Mono.wav", "S.click_chord_loop(110, bars=3) * 0.5");
+    const auto late = signal ("Late.wav", "S.render_chords([(2, True)], bars=2) * 0.8");
+    const auto loud = signal ("Loud.wav", "S.pinkish(8, seed=6) * 0.9");
+    ASSERT_TRUE (link().ensure());
+
+    for (const auto& [file, start] : { std::pair { bed, 0.0 }, { mono, 0.0 }, { late, 11.0 }, { loud, 0.0 } })
+        ASSERT_TRUE (dawcore::drops::dropAudio (*session, file, { {}, start }).isObject()) << file.getFileName();
+
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.registerLock);
+        return qtest::standInRequests (recordFile, "import").size() >= 4 && queues.registerQueue.isEmpty() && ! session->errands().isRunning();
+    }, 60000)) << host.statusText();
+
+    EXPECT_TRUE ((bool) run ("track.set_gain", R"({"track": "Mono", "gain_db": -6})")["ok"]);
+    EXPECT_TRUE ((bool) run ("track.set_pan", R"({"track": "Mono", "pan": -0.5})")["ok"]);
+    EXPECT_TRUE ((bool) run ("track.set_mute", R"({"track": "Loud", "muted": true})")["ok"]);
+
+    // The brain hears the project as its latest snapshot has it.
+    const auto snapshotShows = [&]
+    {
+        const auto states = qtest::standInRequests (recordFile, "edit_state");
+
+        if (states.isEmpty())
+            return false;
+
+        bool muted = false, panned = false;
+
+        if (auto* tracks = states.getLast()["tracks"].getArray())
+            for (const auto& t : *tracks)
+            {
+                muted = muted || (t["name"].toString() == "Loud" && (bool) t["muted"]);
+                panned = panned || (t["name"].toString() == "Mono" && std::abs ((double) t.getProperty ("pan", 0.0) + 0.5) < 0.01
+                                    && std::abs ((double) t.getProperty ("gain_db", 0.0) + 6.0) < 0.01);
+            }
+
+        return muted && panned;
+    };
+    ASSERT_TRUE (qtest::pumpUntil (snapshotShows, 30000));
+    runErrandToEnd ("readout");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return session->mixResults().readoutLufsKnown; }, 10000)) << host.statusText();
+
+    // The export's own measure of the mix.
+    const auto mixFile = home().getChildFile ("mix.wav");
+    qtest::renderedAudio (edit(), nullptr, 0.0, 20.0, mixFile);
+    const auto exported = dawsession::measureLoudnessOfFile (mixFile);
+    ASSERT_TRUE (exported.ok);
+    EXPECT_NEAR (session->mixResults().readoutLufsI, exported.integratedLufs, 0.5);
 }
