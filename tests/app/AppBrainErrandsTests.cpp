@@ -1,9 +1,10 @@
 // Errands of a session window against the real stand-in brain: the join at close and a
-// stuck worker, the dispatcher's order as the brain receives it, the forced stop of a brain
-// that does not wind down after a cancel, and the drain of asynchronous chats. (One errand at
-// a time, a scratch folder made a project by an errand and a clip job dropped when the brain
-// cannot be reached are the session's: tests/core/CoreBrainErrandsTests.cpp; a flush that
-// reads stale chains back and the remote tool calls: CoreBrainHousekeepingTests.cpp.)
+// stuck worker, the dispatcher's order as the brain receives it, the session timer's queued
+// jobs and the drain of asynchronous chats. (One errand at a time, a scratch folder made a
+// project by an errand and a clip job dropped when the brain cannot be reached are the
+// session's: tests/core/CoreBrainErrandsTests.cpp; a flush that reads stale chains back and
+// the remote tool calls: CoreBrainHousekeepingTests.cpp; the forced stop of a brain that does
+// not wind down after a cancel: CoreBrainLinkTests.cpp.)
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -285,43 +286,6 @@ TEST_F (AppBrainErrands, TheSessionTimerStartsQueuedJobsOneAtATime)
     EXPECT_EQ (recordedParams (record, "add_return")["kind"].toString(), "reverb");
     EXPECT_TRUE (w->matchKeyJobs.empty());
     EXPECT_TRUE (w->routingJobs.empty());
-}
-
-//==============================================================================
-TEST_F (AppBrainErrands, ACancelledRunThatDoesNotWindDownStopsTheBrainAndTheNextErrandStartsANewOne)
-{
-    const juce::ScopedValueSetter<int> shortWindDown (BrainClient::cancelWindDownMs, 500);
-    useScript (R"({"methods": {"run": {"no_end": true}}})");
-    auto w = open ("Song");
-
-    const auto startsBefore = SharedBrain::instance().getStartCount();
-    ASSERT_TRUE (w->startAction ("run"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return recordedMethods (record).contains ("run"); }, 20000));
-
-    // The user cancels; the brain never ends the run.
-    w->brain.cancelRun();
-    ASSERT_TRUE (finish (*w, 10000));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusBarText.startsWith (juce::String::fromUTF8 ("stopped \xe2\x80\x94")); }, 10000))
-        << w->statusBarText;
-    EXPECT_TRUE (w->statusBarText.contains ("didn't wind down in time"));
-    EXPECT_FALSE (w->brainUp.load());
-    EXPECT_FALSE (SharedBrain::instance().isRunning());
-    EXPECT_FALSE (w->brain.cancelExpired.load());
-
-    bool cancelSent = false;
-    for (const auto& line : recordedLines (record))
-        cancelSent = cancelSent || (line["method"].toString() == "cancel" && (int) line["id"] == 0);
-    EXPECT_TRUE (cancelSent);
-
-    // The next errand brings up a new brain.
-    run (*w, "flush_coedits");
-    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 2);
-    EXPECT_TRUE (SharedBrain::instance().isRunning());
-    EXPECT_TRUE (w->brainUp.load());
-
-    // Without an expired cancel there is nothing to stop.
-    EXPECT_FALSE (w->forceStopAfterCancel());
-    EXPECT_TRUE (SharedBrain::instance().isRunning());
 }
 
 //==============================================================================

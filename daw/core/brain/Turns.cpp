@@ -146,10 +146,17 @@ bool restartAfterExpiredCancel (Session& session)
     client.stop();
     SharedBrain::instance().discard();
 
+    const auto text = juce::String::fromUTF8 ("stopped \xe2\x80\x94 the engineer didn't wind down in time, so the engine "
+                                              "was restarted (applied moves are kept)");
     auto event = turnEvent ({}, "restarted");
-    event.getDynamicObject()->setProperty ("text", juce::String::fromUTF8 ("stopped \xe2\x80\x94 the engineer didn't wind down in time, so the engine "
-                                                                           "was restarted (applied moves are kept)"));
+    event.getDynamicObject()->setProperty ("text", text);
     session.host().turnEvent (event);
+
+    // The window says it on its status bar as it shows the event; a session no window holds
+    // says it on its host's.
+    if (! session.isHeldByWindow())
+        session.host().statusBar (text);
+
     return true;
 }
 
