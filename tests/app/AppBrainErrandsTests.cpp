@@ -1,10 +1,11 @@
 // Errands of a session window against the real stand-in brain: the join at close and a
 // stuck worker, the dispatcher's order as the brain receives it, the session timer's queued
-// jobs and the drain of asynchronous chats. (One errand at a time, a scratch folder made a
+// jobs and the standing copy. (One errand at a time, a scratch folder made a
 // project by an errand and a clip job dropped when the brain cannot be reached are the
 // session's: tests/core/CoreBrainErrandsTests.cpp; a flush that reads stale chains back and
 // the remote tool calls: CoreBrainHousekeepingTests.cpp; the forced stop of a brain that does
-// not wind down after a cancel: CoreBrainLinkTests.cpp.)
+// not wind down after a cancel: CoreBrainLinkTests.cpp; the drain of the asides' answers:
+// CoreBrainHousekeepingTests.cpp.)
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -286,53 +287,6 @@ TEST_F (AppBrainErrands, TheSessionTimerStartsQueuedJobsOneAtATime)
     EXPECT_EQ (recordedParams (record, "add_return")["kind"].toString(), "reverb");
     EXPECT_TRUE (w->matchKeyJobs.empty());
     EXPECT_TRUE (w->routingJobs.empty());
-}
-
-//==============================================================================
-TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesWaitAtMost2000ms)
-{
-    auto w = open ("Song");
-    run (*w, "flush_coedits");
-    ASSERT_TRUE (w->brain.isConnected());
-    // The session timer's own edit_state pushes would land among the lines recorded below.
-    w->stopSessionTimer();
-    // A push sent just before the timer stopped may not be recorded yet: the stand-in reads
-    // and records its lines in order, so once it has answered a request, it has them all.
-    ASSERT_FALSE (w->brain.request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isVoid());
-
-    // The stand-in answers "chat_async" with "chat_async_done" for the same chat id.
-    {
-        const juce::ScopedLock sl (w->pendingChatLock);
-        w->pendingChats["c1"] = juce::Time::getMillisecondCounter();
-    }
-    record.deleteFile();
-    ASSERT_TRUE (w->brain.notify ("chat_async", juce::JSON::parse (R"({"chat_id": "c1", "message": "hi", "session_id": "s"})"),
-                                  BrainClient::Push::reliable));
-
-    // With a long limit, the answer is what ends the drain, far short of that limit even on
-    // a busy machine.
-    const auto limit = dawwindow::ErrandState::drainChatsMs;
-    dawwindow::ErrandState::drainChatsMs = 20000;
-    auto started = juce::Time::getMillisecondCounter();
-    run (*w, "drain_chat");
-    dawwindow::ErrandState::drainChatsMs = limit;
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
-    EXPECT_FALSE (w->agentTurnBusy());
-
-    // drain_chat itself sends nothing: no request and no snapshot.
-    EXPECT_EQ (recordedMethods (record).joinIntoString (","), "chat_async");
-
-    // An answer that never comes holds the worker for at most the drain's limit.
-    {
-        const juce::ScopedLock sl (w->pendingChatLock);
-        w->pendingChats["c2"] = juce::Time::getMillisecondCounter();
-    }
-    EXPECT_TRUE (w->agentTurnBusy());
-    started = juce::Time::getMillisecondCounter();
-    run (*w, "drain_chat");
-    const auto held = juce::Time::getMillisecondCounter() - started;
-    EXPECT_GE (held, 1900u);
-    EXPECT_LT (held, 10000u);
 }
 
 //==============================================================================

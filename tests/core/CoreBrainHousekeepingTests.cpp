@@ -1,11 +1,14 @@
 // A headless session's housekeeping errands against the stand-in brain: what every errand
 // tells the brain first (renames, co-edits, the snapshot), stale chains read back after a
-// flush, the API key set and forgotten, and a remote tool's call, each run by the session
-// itself on its errand thread.
+// flush, the asides' answers drained after an errand, the API key set and forgotten, and a
+// remote tool's call, each run by the session itself on its errand thread.
 
 #include "tests/support/CoreBrainFixture.h"
 
+#include "daw/core/RemoteGuards.h"
+#include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/HousekeepingErrands.h"
+#include "daw/core/project/SessionClock.h"
 
 namespace core_brain_housekeeping_tests
 {
@@ -241,6 +244,52 @@ TEST_F (CoreBrainHousekeeping, DrainChatReachesNoBrainAndTheHostSettlesAfterIt)
     runErrand ("drain_chat");
     EXPECT_FALSE (recordFile.exists()) << "no brain was started";
     EXPECT_EQ (host.endedErrands.joinIntoString (","), "drain_chat");
+}
+
+TEST_F (CoreBrainHousekeeping, AfterAnErrandAnsweredAsidesEndTheDrainAndUnansweredOnesWaitAtMostItsLimit)
+{
+    runErrand ("flush_coedits");
+    ASSERT_TRUE (link().client().isConnected());
+    // The clock's own snapshot pushes would land among the lines recorded below. A push sent
+    // just before it stopped may not be recorded yet: the stand-in reads and records its
+    // lines in order, so once it has answered a request, it has them all.
+    session->clock()->stop();
+    ASSERT_TRUE (link().client().request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isObject());
+
+    const auto waitFor = [this] (const juce::String& chatId)
+    {
+        auto& waits = session->chatWaits();
+        const juce::ScopedLock sl (waits.lock);
+        waits.pending[chatId] = juce::Time::getMillisecondCounter();
+    };
+
+    // The stand-in answers "chat_async" with "chat_async_done" for the same chat id.
+    waitFor ("c1");
+    recordFile.deleteFile();
+    ASSERT_TRUE (link().client().notify ("chat_async", juce::JSON::parse (R"({"chat_id": "c1", "message": "hi", "session_id": "s"})"),
+                                         BrainClient::Push::reliable));
+
+    // With a long limit, the answer is what ends the drain, far short of that limit even on
+    // a busy machine.
+    {
+        const juce::ScopedValueSetter<int> longDrain (dawcore::chatsend::drainMs, 20000);
+        const auto started = juce::Time::getMillisecondCounter();
+        runErrand ("drain_chat");
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+    }
+    EXPECT_FALSE (dawcore::remoteguards::engineerAtWork (*session));
+
+    // drain_chat itself sends nothing: no request and no snapshot.
+    EXPECT_EQ (methodsUpTo (recordFile, "none"), "chat_async");
+
+    // An answer that never comes holds the worker for at most the drain's limit.
+    waitFor ("c2");
+    EXPECT_TRUE (dawcore::remoteguards::engineerAtWork (*session));
+    const auto started = juce::Time::getMillisecondCounter();
+    runErrand ("drain_chat");
+    const auto held = juce::Time::getMillisecondCounter() - started;
+    EXPECT_GE (held, (juce::uint32) dawcore::chatsend::drainMs - 100);
+    EXPECT_LT (held, 10000u);
 }
 
 //==============================================================================
