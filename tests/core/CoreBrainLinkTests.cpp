@@ -1,7 +1,8 @@
 // A headless session's link to the stand-in brain: bringing it up (auth, hello, a lost or
-// dead brain, a refused connection), the greeting's notices and key state, the co-edit
-// queue and its batches, the snapshot push, and an errand run on the session's own thread
-// (a cancelled run that does not wind down restarting the brain).
+// dead brain, a refused connection, a scratch folder greeted again once it is a project), the
+// greeting's notices and key state, the co-edit queue and its batches, the snapshot push, and
+// an errand run on the session's own thread (a cancelled run that does not wind down
+// restarting the brain).
 
 #include "tests/support/CoreBrainFixture.h"
 #include "daw/core/brain/CoeditQueue.h"
@@ -106,6 +107,29 @@ TEST_F (CoreBrainLink, AScratchFolderIsGreetedUnwrittenAndTracksMadeFromTheFolde
         session->errands().stop (-1);
         link().client().stop();
     }
+}
+
+TEST_F (CoreBrainLink, AScratchFolderThatBecomesAProjectIsGreetedAgainAsWritten)
+{
+    session.reset();
+    SharedBrain::instance().discard();
+    const auto project = folderInHome ("Loose");
+    ASSERT_TRUE (project.getChildFile ("notes.txt").replaceWithText ("kept as it is"));
+    recordFile.deleteFile();
+    session = dawcore::Session::open (*engine, project, host);
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (link().ensure()) << host.statusText();
+    ASSERT_TRUE (session->isScratch());
+    ASSERT_TRUE (requestsOf ("hello")[0]["params"].hasProperty ("unwritten"));
+
+    // The folder becomes a project: the session's clock greets the brain again, as written.
+    session->becomeProject ("a test's change");
+    ASSERT_FALSE (session->isScratch());
+    const auto hellos = requestsOf ("hello", 2);
+    ASSERT_EQ (hellos.size(), 2);
+    EXPECT_EQ (hellos[1]["params"]["project"].toString(), project.getFullPathName());
+    EXPECT_FALSE (hellos[1]["params"].hasProperty ("unwritten")) << juce::JSON::toString (hellos[1]["params"], true);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return ! session->brain().helloOwed.load() && ! session->errands().isRunning(); }, 5000));
 }
 
 TEST_F (CoreBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheSession)

@@ -83,7 +83,7 @@ bool flushWanted (Session& session)
     if (session.mixResults().chainsStale.load())
         return true;
 
-    return ! session.isScratch() && ! session.brain().queued().isEmpty();
+    return ! session.isScratch() && (session.brain().helloOwed.load() || ! session.brain().queued().isEmpty());
 }
 
 bool trackHasNoBrainStem (Session& session, const juce::String& trackId)

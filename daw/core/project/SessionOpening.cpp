@@ -66,6 +66,10 @@ void Session::becomeProject (const juce::String& reason)
     if (hadChanges)
         ownEdit->markAsChanged();
 
+    // A brain greeted the scratch folder as unwritten: it is greeted again as the project the
+    // folder now is (the window's becameProject owes it the same for a session it holds).
+    brain().helloOwed = true;
+
     hostRef.becameProject();
     hostRef.libraryChanged (true);
 }
