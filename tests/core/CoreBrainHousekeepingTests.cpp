@@ -98,6 +98,9 @@ TEST_F (CoreBrainHousekeeping, AFlushWithStaleChainsReadsTheBrainsStateBackItsel
     useScript (R"({"methods": {"boot_sync": {"result": {"chains": {"master": []}, "strip": {}, "buses": {}, "bus_outputs": {},
                                "send_returns": {}, "routing_uids": {}, "tempo_map": [], "moves": [], "notes": [], "cost_usd": 0}}}})");
     link().storeSnapshot (juce::JSON::parse (R"({"seq": 3})"));
+    // Only the test starts errands and pushes here: the session's clock sends its own
+    // snapshots and starts a flush of its own while one is owed.
+    session->clock()->stop();
 
     // Fresh chains: the flush hands the brain the snapshot and reads nothing back.
     runErrand ("flush_coedits");
