@@ -6,6 +6,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
+#include "daw/core/brain/BrainResync.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/RegisterErrand.h"
@@ -155,8 +156,7 @@ void DawComponent::mixResultArrived (const juce::var& result, const juce::String
 
 void DawComponent::rereadBrainChains (bool onlyWhenStale)
 {
-    if (! onlyWhenStale || chainsStale.load())
-        resyncChainsFromBrain();
+    dawcore::brainsync::chainsFromBrainIfStale (*session, onlyWhenStale);
 }
 
 void DawComponent::remoteTurnEnded()

@@ -3,6 +3,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/core/Session.h"
 #include "daw/core/ShownRefusal.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"
@@ -69,11 +70,12 @@ namespace
     }
 
     /** The file becomes the lane's source for the brain: written on the lane, registered by
-        the host. */
+        the window's host (or, headless, by the session itself). */
     void takeAsSource (Session& session, te::AudioTrack& lane, const juce::File& file)
     {
         lane.state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
         session.host().stemSourceReplaced (lane, file, 0.0);
+        stems::registerWhenHeadless (session, file, lane.getName(), true, 0.0);
     }
 
     /** Runs the command by key; its refusal shows on the host's status line. */

@@ -2,6 +2,7 @@
 #include "daw/core/ProjectOps.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/export/DawMissingMedia.h"
 #include "daw/session/DawRelink.h"
 
@@ -73,6 +74,7 @@ int relinkMissing (Session& session, const juce::File& chosenFolder, int* ambigu
             if (file.existsAsFile() && ! file.isAChildOf (projectFolder))
             {
                 host.stemPlaysFrom (name, file);
+                stems::registerWhenHeadless (session, file, name, false, 0.0);
                 break;
             }
         }

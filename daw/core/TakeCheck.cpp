@@ -9,6 +9,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/TrackIndex.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -106,11 +107,13 @@ namespace take_check_detail
     };
 
     /** The file becomes the lane's assistant source from `startS` on: written on the lane,
-        then the host registers it in place of the lane's earlier one. */
-    void takeAsSource (SessionHost& host, te::AudioTrack& lane, const juce::File& file, double startS)
+        then registered in place of the lane's earlier one (by the window's host, or by a
+        session no window holds itself). */
+    void takeAsSource (Session& session, SessionHost& host, te::AudioTrack& lane, const juce::File& file, double startS)
     {
         lane.state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
         host.stemSourceReplaced (lane, file, startS);
+        stems::registerWhenHeadless (session, file, lane.getName(), true, startS);
     }
 
     /** The wave clip's take file, or none when its source is not a recorded take (a slot's
@@ -262,7 +265,7 @@ void afterStop (Session& session, SessionHost& host)
             if (file.existsAsFile())
             {
                 if (file.getFullPathName() != source && onlyTakesOn (files, *track) && ! sourceCovers (files, *track, *newest, source))
-                    takeAsSource (host, *track, file, sourceStartS (*newest));
+                    takeAsSource (session, host, *track, file, sourceStartS (*newest));
 
                 testSilence (findings, file, name);
             }
@@ -325,7 +328,7 @@ void followChoice (Session& session, SessionHost& host, const juce::String& trac
     if (! file.existsAsFile())
         return;
 
-    takeAsSource (host, *track, file, sourceStartS (*first));
+    takeAsSource (session, host, *track, file, sourceStartS (*first));
     knownTakes.addIfNotAlreadyThere (file.getFullPathName());
 }
 

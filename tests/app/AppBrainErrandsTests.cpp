@@ -1,9 +1,11 @@
 // Errands of a session window against the real stand-in brain: the join at close and a
-// stuck worker, the dispatcher's order as the brain receives it, the forced stop of a brain
-// that does not wind down after a cancel, the drain of asynchronous chats, and remote tool
-// calls whose answers the window applies. (One errand at a time, a scratch folder made a
+// stuck worker, the dispatcher's order as the brain receives it, the session timer's queued
+// jobs and the standing copy. (One errand at a time, a scratch folder made a
 // project by an errand and a clip job dropped when the brain cannot be reached are the
-// session's: tests/core/CoreBrainErrandsTests.cpp.)
+// session's: tests/core/CoreBrainErrandsTests.cpp; a flush that reads stale chains back and
+// the remote tool calls: CoreBrainHousekeepingTests.cpp; the forced stop of a brain that does
+// not wind down after a cancel: CoreBrainLinkTests.cpp; the drain of the asides' answers:
+// CoreBrainHousekeepingTests.cpp.)
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -57,8 +59,6 @@ namespace brain_errands_detail
         return {};
     }
 
-    inline juce::String toolText (const juce::var& result)  { return result["content"][0]["text"].toString(); }
-    inline bool toolIsError (const juce::var& result)       { return (bool) result["isError"]; }
 }
 
 using namespace brain_errands_detail;
@@ -97,12 +97,6 @@ protected:
         scriptPath->set (script.getFullPathName());
     }
 
-    void brainMissing()
-    {
-        SharedBrain::instance().discard();
-        brainPath->set (home().getChildFile ("no-brain-here").getFullPathName());
-    }
-
     std::unique_ptr<DawComponent> open (const juce::String& name)
     {
         return std::make_unique<DawComponent> (folderInHome (name));
@@ -119,12 +113,6 @@ protected:
         ASSERT_TRUE (w.startAction (name)) << name;
         ASSERT_TRUE (finish (w)) << name;
         qtest::pumpFor (50);
-    }
-
-    static juce::var snapshotOf (DawComponent& w)
-    {
-        const juce::ScopedLock sl (w.snapshotLock);
-        return w.storedEditSnapshot;
     }
 };
 
@@ -279,25 +267,6 @@ TEST_F (AppBrainErrands, TheBrainHearsRenamesCoeditsAndTheSnapshotBeforeTheErran
     EXPECT_EQ (recordedParams (record, "run")["brief"].toString(), "make it louder");
 }
 
-TEST_F (AppBrainErrands, FlushCoeditsPushesTheSnapshotAndRereadsStaleChains)
-{
-    auto w = open ("Song");
-    // Only the test starts errands here: the session timer starts a flush of its own while
-    // one is wanted, and on a busy machine one could run between the test's two.
-    w->stopSessionTimer();
-    w->storeEditSnapshot (juce::JSON::parse (R"({"seq": 3})"));
-    run (*w, "flush_coedits");
-    EXPECT_EQ (methodsUpTo (record, "edit_state"), "auth,auth,hello,recover_inflight,edit_state");
-
-    record.deleteFile();
-    w->chainsStale = true;
-    const int applied = w->mixResultsApplied;
-    run (*w, "flush_coedits");
-    EXPECT_EQ (methodsUpTo (record, "boot_sync"), "edit_state,boot_sync");
-    EXPECT_FALSE (w->chainsStale.load());
-    EXPECT_EQ (w->mixResultsApplied, applied + 1);
-}
-
 TEST_F (AppBrainErrands, TheSessionTimerStartsQueuedJobsOneAtATime)
 {
     auto w = open ("Song");
@@ -318,90 +287,6 @@ TEST_F (AppBrainErrands, TheSessionTimerStartsQueuedJobsOneAtATime)
     EXPECT_EQ (recordedParams (record, "add_return")["kind"].toString(), "reverb");
     EXPECT_TRUE (w->matchKeyJobs.empty());
     EXPECT_TRUE (w->routingJobs.empty());
-}
-
-//==============================================================================
-TEST_F (AppBrainErrands, ACancelledRunThatDoesNotWindDownStopsTheBrainAndTheNextErrandStartsANewOne)
-{
-    const juce::ScopedValueSetter<int> shortWindDown (BrainClient::cancelWindDownMs, 500);
-    useScript (R"({"methods": {"run": {"no_end": true}}})");
-    auto w = open ("Song");
-
-    const auto startsBefore = SharedBrain::instance().getStartCount();
-    ASSERT_TRUE (w->startAction ("run"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return recordedMethods (record).contains ("run"); }, 20000));
-
-    // The user cancels; the brain never ends the run.
-    w->brain.cancelRun();
-    ASSERT_TRUE (finish (*w, 10000));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusBarText.startsWith (juce::String::fromUTF8 ("stopped \xe2\x80\x94")); }, 10000))
-        << w->statusBarText;
-    EXPECT_TRUE (w->statusBarText.contains ("didn't wind down in time"));
-    EXPECT_FALSE (w->brainUp.load());
-    EXPECT_FALSE (SharedBrain::instance().isRunning());
-    EXPECT_FALSE (w->brain.cancelExpired.load());
-
-    bool cancelSent = false;
-    for (const auto& line : recordedLines (record))
-        cancelSent = cancelSent || (line["method"].toString() == "cancel" && (int) line["id"] == 0);
-    EXPECT_TRUE (cancelSent);
-
-    // The next errand brings up a new brain.
-    run (*w, "flush_coedits");
-    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 2);
-    EXPECT_TRUE (SharedBrain::instance().isRunning());
-    EXPECT_TRUE (w->brainUp.load());
-
-    // Without an expired cancel there is nothing to stop.
-    EXPECT_FALSE (w->forceStopAfterCancel());
-    EXPECT_TRUE (SharedBrain::instance().isRunning());
-}
-
-//==============================================================================
-TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesWaitAtMost2000ms)
-{
-    auto w = open ("Song");
-    run (*w, "flush_coedits");
-    ASSERT_TRUE (w->brain.isConnected());
-    // The session timer's own edit_state pushes would land among the lines recorded below.
-    w->stopSessionTimer();
-    // A push sent just before the timer stopped may not be recorded yet: the stand-in reads
-    // and records its lines in order, so once it has answered a request, it has them all.
-    ASSERT_FALSE (w->brain.request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isVoid());
-
-    // The stand-in answers "chat_async" with "chat_async_done" for the same chat id.
-    {
-        const juce::ScopedLock sl (w->pendingChatLock);
-        w->pendingChats["c1"] = juce::Time::getMillisecondCounter();
-    }
-    record.deleteFile();
-    ASSERT_TRUE (w->brain.notify ("chat_async", juce::JSON::parse (R"({"chat_id": "c1", "message": "hi", "session_id": "s"})"),
-                                  BrainClient::Push::reliable));
-
-    // With a long limit, the answer is what ends the drain, far short of that limit even on
-    // a busy machine.
-    const auto limit = dawwindow::ErrandState::drainChatsMs;
-    dawwindow::ErrandState::drainChatsMs = 20000;
-    auto started = juce::Time::getMillisecondCounter();
-    run (*w, "drain_chat");
-    dawwindow::ErrandState::drainChatsMs = limit;
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
-    EXPECT_FALSE (w->agentTurnBusy());
-
-    // drain_chat itself sends nothing: no request and no snapshot.
-    EXPECT_EQ (recordedMethods (record).joinIntoString (","), "chat_async");
-
-    // An answer that never comes holds the worker for at most the drain's limit.
-    {
-        const juce::ScopedLock sl (w->pendingChatLock);
-        w->pendingChats["c2"] = juce::Time::getMillisecondCounter();
-    }
-    EXPECT_TRUE (w->agentTurnBusy());
-    started = juce::Time::getMillisecondCounter();
-    run (*w, "drain_chat");
-    const auto held = juce::Time::getMillisecondCounter() - started;
-    EXPECT_GE (held, 1900u);
-    EXPECT_LT (held, 10000u);
 }
 
 //==============================================================================
@@ -437,83 +322,4 @@ TEST_F (AppBrainErrands, TheStandingCopyFollowsUnsavedChangesAfterAQuietSpell)
     ASSERT_TRUE (w->saveSession());
     w->refreshStandingCopy (false);
     EXPECT_FALSE (w->getStandingCopy().tree.isValid());
-}
-
-//==============================================================================
-class AppBrainRemoteTool : public AppBrainErrands
-{
-protected:
-    juce::var call (DawComponent& w, const juce::String& name, const juce::var& args = {})
-    {
-        auto remote = std::make_shared<DawComponent::RemoteCall>();
-        remote->name = name;
-        remote->args = args;
-        {
-            const juce::ScopedLock sl (w.remoteCallLock);
-            w.pendingRemoteCall = remote;
-        }
-        EXPECT_TRUE (w.startAction ("mcp_tool"));
-        EXPECT_TRUE (qtest::pumpUntil ([&] { return remote->done.wait (0); }, 20000)) << name;
-        EXPECT_TRUE (finish (w));
-        qtest::pumpFor (50);
-        EXPECT_EQ (w.pendingRemoteCall, nullptr);
-        return remote->result;
-    }
-};
-
-TEST_F (AppBrainRemoteTool, ListsTheBrainsToolsAndRunsOneAsATurn)
-{
-    useScript (R"({"methods": {"mcp_tools": {"result": {"tools": [{"name": "mix_check"}]}},
-                               "mcp_tool": {"end": {"text": "checked 4 stems", "error": false, "chains": {}}}}})");
-    auto w = open ("Song");
-
-    const auto tools = call (*w, "__list__");
-    ASSERT_TRUE (tools.isArray());
-    EXPECT_EQ (tools[0]["name"].toString(), "mix_check");
-
-    const int applied = w->mixResultsApplied;
-    const auto result = call (*w, "mix_check", juce::JSON::parse (R"({"depth": 2})"));
-    EXPECT_EQ (toolText (result), "checked 4 stems");
-    EXPECT_FALSE (toolIsError (result));
-    EXPECT_FALSE (w->remoteToolRunning.load());
-    // The end event carried chains: it is applied as a mix result.
-    EXPECT_EQ (w->mixResultsApplied, applied + 1);
-    EXPECT_EQ (recordedParams (record, "mcp_tool")["name"].toString(), "mix_check");
-    EXPECT_EQ ((int) recordedParams (record, "mcp_tool")["args"]["depth"], 2);
-}
-
-TEST_F (AppBrainRemoteTool, FailuresComeBackAsErrorResults)
-{
-    // The stand-in refuses every tool: "error" true with the reason as the text.
-    {
-        auto w = open ("Song");
-        const auto refused = call (*w, "mix_check", juce::var ("not an object"));
-        EXPECT_TRUE (toolIsError (refused));
-        EXPECT_TRUE (toolText (refused).contains ("no language model")) << toolText (refused);
-        EXPECT_TRUE (recordedParams (record, "mcp_tool")["args"].isObject());
-    }
-    {
-        useScript (R"({"methods": {"mcp_tool": {"error": "no tool named mix_check"}}})");
-        auto w = open ("Song");
-        const auto result = call (*w, "mix_check");
-        EXPECT_TRUE (toolIsError (result));
-        EXPECT_EQ (toolText (result), "Quorvel refused the call: no tool named mix_check");
-    }
-    {
-        useScript (R"({"methods": {"mcp_tool": {"no_end": true, "steps": [{"event": "run_failed", "error": "the tool broke"}]}}})");
-        auto w = open ("Song");
-        const auto result = call (*w, "mix_check");
-        EXPECT_TRUE (toolIsError (result));
-        EXPECT_EQ (toolText (result), "the tool broke");
-        EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Remote \xe2\x96\xb8 mix_check - the tool broke"));
-        // A failed run leaves the chains as the brain holds them.
-        EXPECT_TRUE (recordedMethods (record).contains ("boot_sync"));
-    }
-    {
-        brainMissing();
-        auto w = open ("Song");
-        const auto result = call (*w, "__list__");
-        EXPECT_TRUE (toolIsError (result));
-        EXPECT_TRUE (toolText (result).startsWith ("Quorvel's engine did not start: ")) << toolText (result);
-    }
 }

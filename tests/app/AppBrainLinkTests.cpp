@@ -1,7 +1,8 @@
-// A session window's link to the stand-in brain: what the window shows of the greeting and of
-// a refused connection, and the automatic start that PELVARON_DAW_NO_AUTOBRAIN suppresses. The
-// link itself, the greeting's marks and its environment are tested headless
-// (tests/core/CoreBrainLinkTests.cpp, CoreBrainEnvironmentTests.cpp).
+// A session window's link to the stand-in brain: what the window and its Engineer panel show
+// of the greeting, and the automatic start by the window's timer that PELVARON_DAW_NO_AUTOBRAIN
+// suppresses. The link itself, the greeting's marks, a refused connection and the brain's
+// environment are tested headless (tests/core/CoreBrainLinkTests.cpp,
+// CoreBrainEnvironmentTests.cpp).
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -66,25 +67,6 @@ TEST_F (AppBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheWindow)
     ASSERT_NE (window->engineerPanel, nullptr);
     EXPECT_TRUE (qtest::pumpUntil ([&window] { return window->engineerPanel->spendIsEstimate; }, 3000))
         << "the panel and its session rail show spends as estimates";
-}
-
-TEST_F (AppBrainLink, ARefusedWindowConnectionRestartsTheBrainOnceThenReports)
-{
-    // Every brain lets its supervising client in and refuses the next connection.
-    useScript (R"({"auth_errors":[null,"no"]})");
-    auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
-    const int startsBefore = SharedBrain::instance().getStartCount();
-
-    EXPECT_FALSE (window->ensureBrain());
-    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 2);
-    EXPECT_FALSE (SharedBrain::instance().isRunning());
-    EXPECT_FALSE (window->brainUp.load());
-
-    qtest::pumpUntil ([&] { return window->statusBarText.isNotEmpty(); }, 2000);
-    EXPECT_EQ (window->statusBarText, "brain error: the brain refused this connection's auth (no)");
-    // The status line no longer says the engineer is starting.
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return window->statusText == "brain error: the brain refused this connection's auth (no)"; },
-                                   60000)) << window->statusText;
 }
 
 TEST_F (AppBrainLink, NoAutobrainKeepsAnEmptyProjectFromStartingTheBrain)

@@ -1,6 +1,8 @@
 // The brain listens through the real session window: a dropped loop sets the grid's tempo
-// and key, Match Key, Tune Notes and Extract Groove land on their clips (measured on the
-// rendered audio), and a reference fills its card and says so in the top bar.
+// and key, the readout hears the mix as it plays, the clip menu's analyses answer on the
+// status line and in the feed, and a reference fills its card and says so in the top bar.
+// (Match Key, Tune Notes, Extract Groove, a transpose and the readout's loudness of the mix on
+// a session alone are the core's: tests/core/CoreBrainListensTests.cpp.)
 
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/AudioGen.h"
@@ -27,7 +29,7 @@
 #include "engine/model/tempo/PitchSetting.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/model/tempo/TempoSetting.h"
-#include "tests/support/AudioGen.h"
+#include "tests/support/BrainSignals.h"
 #include "tests/support/FeedListing.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/MessageLoop.h"
@@ -37,49 +39,6 @@
 #include <cmath>
 
 namespace te = tracktion::engine;
-
-namespace brain_listens_detail
-{
-    /** The strength of one frequency in a channel's samples a..b (a Hann-windowed DFT bin). */
-    double toneStrength (const juce::AudioBuffer<float>& b, int a, int n, double hz, double rate)
-    {
-        double re = 0.0, im = 0.0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (n - 1));
-            const double x = w * b.getSample (0, a + i);
-            re += x * std::cos (juce::MathConstants<double>::twoPi * hz * i / rate);
-            im -= x * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
-        }
-
-        return std::sqrt (re * re + im * im);
-    }
-
-    /** The frequency near `hz` (within a semitone) that is strongest in samples a..a+n. */
-    double strongestNear (const juce::AudioBuffer<float>& b, int a, int n, double hz, double rate)
-    {
-        double best = hz, strength = -1.0;
-
-        for (double step : { 1.0, 0.05 })
-        {
-            const double centre = best, span = step == 1.0 ? hz * 0.06 : 1.0;
-
-            for (double f = centre - span; f <= centre + span; f += step)
-                if (const double s = toneStrength (b, a, n, f, rate); s > strength)
-                {
-                    strength = s;
-                    best = f;
-                }
-        }
-
-        return best;
-    }
-
-    double centsBetween (double hz, double reference) { return 1200.0 * std::log2 (hz / reference); }
-}
-
-using namespace brain_listens_detail;
 
 class AppBrainListens : public AppStandInBrainTest
 {
@@ -95,15 +54,7 @@ protected:
     /** A test signal of the brain's own tests (tools/brain/tests/signals.py), written as a WAV file. */
     juce::File signal (const juce::String& name, const juce::String& expression)
     {
-        const auto file = home().getChildFile ("sounds").getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        const auto code = "import sys; sys.path.insert(0, sys.argv[1]); import numpy as np; import signals as S; "
-                          "S.write(sys.argv[2], " + expression + ", bits=32)";
-        const auto result = qtest::ChildRun::run ("/usr/bin/python3", { "-c", code.toStdString(),
-                                                  qtest::sourceDir().getChildFile ("tools/brain/tests").getFullPathName().toStdString(),
-                                                  file.getFullPathName().toStdString() }, {}, 60000);
-        EXPECT_EQ (result.exitCode, 0) << result.err;
-        return file;
+        return qtest::brainsignals::write (home(), name, expression);
     }
 
     juce::var run (const char* key, const juce::String& args)
@@ -129,14 +80,6 @@ protected:
         return track;
     }
 
-    /** A song in C minor with a track "Keys" playing the signal as its one clip, 0 to 4 s. */
-    te::WaveAudioClip& keysInCMinorSong (const juce::String& expression)
-    {
-        w->getEdit()->pitchSequence.getPitch (0)->setPitch (60);
-        w->getEdit()->pitchSequence.getPitch (0)->setScaleID (te::Scale::minor);
-        return place (audioTrack (0, "Keys"), signal ("Keys.wav", expression), 0.0, 4.0);
-    }
-
     te::WaveAudioClip& place (te::AudioTrack& track, const juce::File& file, double start, double end)
     {
         const te::ClipPosition where { { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (end) } };
@@ -155,11 +98,6 @@ protected:
         o.error = &error;
         EXPECT_TRUE (dawsession::renderEditToFile (w->getEdit()->engine, *w->getEdit(), file, o)) << error;
         return file;
-    }
-
-    juce::AudioBuffer<float> renderTrack (te::AudioTrack& track, double start, double end)
-    {
-        return qtest::renderedAudio (*w->getEdit(), &track, start, end, home().getChildFile ("render.wav"));
     }
 };
 
@@ -184,93 +122,6 @@ TEST_F (AppBrainListens, ADropped98BpmLoopOnANewProjectAlignsTheGridAndShowsTheD
     EXPECT_EQ ((int) edit.pitchSequence.getPitch (0)->getScale(), (int) te::Scale::minor);
     EXPECT_TRUE (w->readoutLufsKnown);
     EXPECT_TRUE (w->readoutTiltKnown);
-}
-
-TEST_F (AppBrainListens, MatchKeyPitchesAnAMinorClipUpThreeSemitonesOntoASongInCMinor)
-{
-    auto& edit = *w->getEdit();
-    auto& clip = keysInCMinorSong ("S.render_progression(9, True, bars=2)");
-    auto& track = *dynamic_cast<te::AudioTrack*> (clip.getTrack());
-
-    EXPECT_EQ (juce::JSON::toString (run ("clip.match_key", R"({"track": "Keys", "clip": 0})"), true), R"({"ok": true})");
-    ASSERT_TRUE (finish());
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return std::abs (clip.getPitchChange() - 3.0f) < 1.0e-4f; }, 10000))
-        << w->statusText << " pitch " << clip.getPitchChange();
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Match Key: A min \xe2\x86\x92 C min, +3"));
-
-    // Heard: the chord's A (220 Hz) now sounds as C (261.6 Hz).
-    const auto heard = renderTrack (track, 0.0, 1.5);
-    const int a = 22050, n = 22050;
-    EXPECT_GT (toneStrength (heard, a, n, 261.63, 44100.0), 4.0 * toneStrength (heard, a, n, 220.0, 44100.0));
-}
-
-TEST_F (AppBrainListens, TuneNotesBringsANote40CentsFlatWithin5CentsOfItsPitch)
-{
-    auto& track = audioTrack (0, "Vox");
-    // Three notes of A3 at 0.2, 1.0 and 1.8 s, the middle one 40 cents flat.
-    place (track, signal ("Vox.wav", "S.notes_with_cents([0, -40, 0])[0]"), 0.0, 2.6);
-
-    EXPECT_EQ (juce::JSON::toString (run ("clip.pitch_correct", R"({"track": "Vox", "clip": 0, "min_cents": 10})"), true),
-               R"({"ok": true})");
-    ASSERT_TRUE (finish());
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("tuned "); }, 10000)) << w->statusText;
-    EXPECT_TRUE (w->statusText.startsWith ("tuned 1 of 3 notes (worst ")) << w->statusText;
-    EXPECT_NEAR (w->statusText.fromFirstOccurrenceOf ("(worst ", false, false).getDoubleValue(), -40.0, 5.0) << w->statusText;
-
-    const auto heard = renderTrack (track, 0.0, 2.6);
-    const double hz = strongestNear (heard, (int) (1.15 * 44100), (int) (0.3 * 44100), 220.0, 44100.0);
-    EXPECT_NEAR (centsBetween (hz, 220.0), 0.0, 5.0) << hz;
-    const double before = strongestNear (renderTrack (track, 0.0, 2.6), (int) (0.35 * 44100), (int) (0.3 * 44100), 220.0, 44100.0);
-    EXPECT_NEAR (centsBetween (before, 220.0), 0.0, 5.0) << before;
-}
-
-TEST_F (AppBrainListens, AGrooveExtractedFromASwungDrumLoopMovesAStraightMidiClipsOffBeatsLate)
-{
-    auto& drums = audioTrack (0, "Drums");
-    place (drums, signal ("Drums.wav", "S.sixteenths(120, bars=4, swing=0.4)"), 0.0, 8.0);
-
-    // The song's tempo is not sure yet (no readout set it, nobody typed it): the clip's own
-    // beats time the groove, and the status says so.
-    run ("clip.extract_groove", R"({"track": "Drums", "clip": 0, "name": "Drum feel"})");
-    ASSERT_TRUE (finish());
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("extracted"); }, 10000)) << w->statusText;
-    EXPECT_TRUE (w->statusText.startsWith ("extracted \"Drum feel\" at 120.")) << w->statusText;
-    EXPECT_TRUE (w->statusText.endsWith (" BPM (the clip's own beats: the song's tempo is not sure yet)")) << w->statusText;
-
-    // Once the song's tempo is the user's own, it times the groove.
-    w->userTempo = true;
-    run ("clip.extract_groove", R"({"track": "Drums", "clip": 0, "name": "Song feel"})");
-    ASSERT_TRUE (finish());
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("extracted \"Song feel\""); }, 10000)) << w->statusText;
-    EXPECT_EQ (w->statusText, "extracted \"Song feel\" at 120.0 BPM (the song's tempo)");
-    w->userTempo = false;
-
-    // A straight MIDI clip of sixteenths takes the groove.
-    w->getEdit()->ensureNumberOfAudioTracks (2);
-    auto& keys = *te::getAudioTracks (*w->getEdit())[1];
-    keys.setName ("Keys");
-    auto midi = keys.insertMIDIClip ("Straight", { te::TimePosition(), te::TimePosition::fromSeconds (2.0) }, nullptr);
-    ASSERT_NE (midi, nullptr);
-
-    for (int k = 0; k < 8; ++k)
-        midi->getSequence().addNote (60, te::BeatPosition::fromBeats (k * 0.25), te::BeatDuration::fromBeats (0.125), 100, 0, nullptr);
-
-    EXPECT_TRUE ((bool) run ("clip.set_groove", R"({"track": "Keys", "clip": 0, "template": "Drum feel", "strength": 1})")["ok"]);
-    const auto record = editsnapshot::clipRecord (*midi, 0);
-    const auto* notes = record["notes"].getArray();
-    ASSERT_NE (notes, nullptr);
-    ASSERT_EQ (notes->size(), 8);
-
-    for (int k = 0; k < 8; ++k)
-    {
-        const double straight = k * 0.25;
-        const double played = notes->getReference (k).getProperty ("play_beat", straight);
-
-        if (k % 2 == 0)
-            EXPECT_NEAR (played, straight, 0.01) << k;
-        else
-            EXPECT_GT (played - straight, 0.03) << k;     // swung late: 0.4 of half a step is 0.05 beats
-    }
 }
 
 TEST_F (AppBrainListens, LoadReferenceFillsTheCardAndSaysSoInTheTopBarAndAFailedOneIsNotKept)
@@ -321,21 +172,6 @@ TEST_F (AppBrainListens, TheTopBarShowsTheNewerOfTheStatusAndTheShortMessageForF
     EXPECT_EQ (w->idleDisplayText(), "ready");
     now += 5000;
     EXPECT_EQ (w->idleDisplayText(), "");
-}
-
-TEST_F (AppBrainListens, TransposeToKeyMovesTheAudioClipsAndTheSongsKeyThroughTheWindowsCommands)
-{
-    auto& edit = *w->getEdit();
-    auto& clip = keysInCMinorSong ("S.render_progression(0, True, bars=2)");
-
-    EXPECT_TRUE ((bool) run ("agent.transpose", R"({"tonic": "D#"})")["ok"]);
-    ASSERT_TRUE (finish());
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return std::abs (clip.getPitchChange() - 3.0f) < 1.0e-4f; }, 10000))
-        << w->statusText << " pitch " << clip.getPitchChange();
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return edit.pitchSequence.getPitch (0)->getPitch() % 12 == 3; }, 10000));
-    EXPECT_EQ ((int) edit.pitchSequence.getPitch (0)->getScale(), (int) te::Scale::minor);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith (juce::String::fromUTF8 ("transposed C min \xe2\x86\x92 D# min, +3")); },
-                                   5000)) << w->statusText;
 }
 
 TEST_F (AppBrainListens, AnIdleProjectAfterADropOfStemsItIsUnsureOfSendsTheBrainNothingForAMinuteOfTicks)
@@ -465,61 +301,6 @@ TEST_F (AppBrainListens, ALoopDroppedOnANewProjectMovesTheSongOnlyToItsTrueTempo
     }
 }
 
-TEST_F (AppBrainListens, TheReadoutsLoudnessIsTheMixAsItPlaysWithAMutedStemALateClipAndAMonoStemPannedAndTurnedDown)
-{
-    // Made stems through the drop path: a stereo bed, a mono stem panned left and 6 dB down,
-    // a clip that starts at 11 s, and a loud stem that is muted.
-    const auto bed = signal ("Bed.wav", "np.stack([S.pinkish(8, seed=4), S.pinkish(8, seed=5)], axis=1) * 0.5");
-    const auto mono = signal ("Mono.wav", "S.click_chord_loop(110, bars=3) * 0.5");
-    const auto late = signal ("Late.wav", "S.render_chords([(2, True)], bars=2) * 0.8");
-    const auto loud = signal ("Loud.wav", "S.pinkish(8, seed=6) * 0.9");
-
-    w->dropAudioClip (bed, {}, 0.0, false, false, nullptr);
-    w->dropAudioClip (mono, {}, 0.0, false, false, nullptr);
-    w->dropAudioClip (late, {}, 11.0, false, false, nullptr);
-    w->dropAudioClip (loud, {}, 0.0, false, false, nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([&]
-    {
-        const juce::ScopedLock sl (w->registerLock);
-        return qtest::standInRequests (record, "import").size() >= 4 && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
-    }, 60000)) << w->statusText;
-
-    EXPECT_TRUE ((bool) run ("track.set_gain", R"({"track": "Mono", "gain_db": -6})")["ok"]);
-    EXPECT_TRUE ((bool) run ("track.set_pan", R"({"track": "Mono", "pan": -0.5})")["ok"]);
-    EXPECT_TRUE ((bool) run ("track.set_mute", R"({"track": "Loud", "muted": true})")["ok"]);
-
-    // The brain hears the project as its latest snapshot has it.
-    const auto snapshotShows = [&]
-    {
-        const auto states = qtest::standInRequests (record, "edit_state");
-
-        if (states.isEmpty())
-            return false;
-
-        bool muted = false, panned = false;
-
-        if (auto* tracks = states.getLast()["tracks"].getArray())
-            for (const auto& t : *tracks)
-            {
-                muted = muted || (t["name"].toString() == "Loud" && (bool) t["muted"]);
-                panned = panned || (t["name"].toString() == "Mono" && std::abs ((double) t.getProperty ("pan", 0.0) + 0.5) < 0.01
-                                    && std::abs ((double) t.getProperty ("gain_db", 0.0) + 6.0) < 0.01);
-            }
-
-        return muted && panned;
-    };
-    ASSERT_TRUE (qtest::pumpUntil (snapshotShows, 30000));
-    errand ("readout");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->readoutLufsKnown; }, 10000));
-
-    // The export's own measure of the mix.
-    const auto mixFile = home().getChildFile ("mix.wav");
-    qtest::renderedAudio (*w->getEdit(), nullptr, 0.0, 20.0, mixFile);
-    const auto exported = dawsession::measureLoudnessOfFile (mixFile);
-    ASSERT_TRUE (exported.ok);
-    EXPECT_NEAR (w->readoutLufsI, exported.integratedLufs, 0.5);
-}
-
 TEST_F (AppBrainListens, TuneNotesAndMatchKeyFromTheAudioClipsMenuAnswerOnTheStatusLineAndInTheFeed)
 {
     w->getEdit()->pitchSequence.getPitch (0)->setPitch (60);
@@ -563,6 +344,8 @@ namespace brain_listens_detail
     /** The two ways the readout meets the song: stopped, and while it plays on the fake device. */
     struct ReadoutCase { const char* name; bool playing; };
 }
+
+using brain_listens_detail::ReadoutCase;
 
 TEST_F (AppBrainListens, TheReadoutHearsTheTracksDevicesItsClipsPitchAndTheMastersDevicesAsTheExportPlaysThem)
 {

@@ -1,5 +1,6 @@
 // A clip command of the assistant through the real stand-in brain: when its reply arrives
-// the track's clips are back in time order, and the moved clip glows.
+// the moved clip and its track glow in the window. (The clips sorted into place are the
+// core's: tests/core/CoreBrainTurnCommandsTests.cpp.)
 #include "daw/agent/SharedBrain.h"
 #include "daw/agent/AgentGlow.h"
 #include "tests/support/FeedListing.h"
@@ -20,7 +21,7 @@ namespace te = tracktion::engine;
 
 class AppClipBrain : public AppStandInBrainTest {};
 
-TEST_F (AppClipBrain, AMovedClipIsSortedIntoPlaceAndGlowsWhenTheReplyArrives)
+TEST_F (AppClipBrain, AMovedClipAndItsTrackGlowWhenTheReplyArrives)
 {
     ASSERT_TRUE (script.replaceWithText (R"({"methods":{"chat":{"steps":[
         {"daw_request":"clip.move","args":{"track":"Audio 1","clip":1,"start_s":0.5},"turn":1}
@@ -48,15 +49,11 @@ TEST_F (AppClipBrain, AMovedClipIsSortedIntoPlaceAndGlowsWhenTheReplyArrives)
 
     ASSERT_TRUE (w->startAction ("chat"));
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    qtest::pumpFor (100);
-
     const auto reply = replyTo (1);
     EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
 
-    ASSERT_EQ (track.getClips().size(), 2);
-    EXPECT_EQ (track.getClips()[0], moved) << "the moved clip comes first now";
-    EXPECT_EQ (track.getClips()[0]->getName(), "B");
-    EXPECT_DOUBLE_EQ (track.getClips()[0]->getPosition().getStart().inSeconds(), 0.5);
-    EXPECT_GT (agentglow::Registry::global().level ("clip:" + moved->itemID.toString()), 0.0f);
-    EXPECT_GT (agentglow::Registry::global().level ("track:Audio 1"), 0.0f);
+    // The reply's read-back is posted to the message thread: the glows start with it.
+    const auto glows = [] (const juce::String& key) { return agentglow::Registry::global().level (key) > 0.0f; };
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return glows ("clip:" + moved->itemID.toString()); }, 5000));
+    EXPECT_TRUE (glows ("track:Audio 1"));
 }

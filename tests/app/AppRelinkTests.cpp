@@ -1,8 +1,8 @@
 // Relinking missing media through the application's offer: the alert and the folder chooser
 // answered through the alert seam, the project folder preferred over the chosen one, names
-// found twice never guessed, the relink as one undo step, and a stem now outside the project
-// registered with the brain. The relink on a session alone is the core's tests
-// (tests/core/CoreRelinkTests.cpp).
+// found twice never guessed, and the relink as one undo step. The relink on a session alone
+// is the core's tests (tests/core/CoreRelinkTests.cpp; the stem it registers with the brain:
+// CoreBrainRegisterTests.cpp).
 #include "daw/app/PelvaronDawApplication.h"
 #include "daw/export/DawMissingMedia.h"
 #include "daw/look/Alerts.h"
@@ -13,7 +13,6 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "tests/app/AppStandInBrainFixture.h"
-#include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/RelinkFiles.h"
 #include "tests/support/MessageLoop.h"
 
@@ -176,32 +175,4 @@ TEST_F (AppRelink, ANameFoundTwiceUnderTheChosenFolderStaysMissing)
                               "pick the folder that holds just this project's audio.");
     EXPECT_EQ (shown[2].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (w->missingMediaNames(), juce::StringArray ("snare.wav"));
-}
-
-TEST_F (AppRelink, AnOutsideStemARelinkFoundIsRegisteredWithTheBrainOnce)
-{
-    missingClip (0, "loop.wav", 0.0);
-    missingClip (0, "loop.wav", 1.0);
-    lane (0).setName ("Loop");
-    const auto chosen = folderInHome ("Library");
-    ASSERT_TRUE (chosen.getChildFile ("deep").createDirectory().wasOk());
-    const auto target = render_graph_test::writeSource (chosen.getChildFile ("deep"), "loop", render_graph_test::dc (0.25f, 4800));
-
-    int ambiguous = 0;
-    EXPECT_EQ (w->relinkMissing (chosen, &ambiguous), 2);
-
-    // The lane now plays audio from outside the project: the brain is asked to take its stem
-    // from there, once.
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 20000));
-    int imports = 0;
-
-    for (const auto& line : qtest::standInReceived (record))
-        if (line["method"].toString() == "import")
-        {
-            EXPECT_EQ (line["params"]["path"].toString(), target.getFullPathName());
-            EXPECT_EQ (line["params"]["stem_id"].toString(), "Loop");
-            ++imports;
-        }
-
-    EXPECT_EQ (imports, 1);
 }

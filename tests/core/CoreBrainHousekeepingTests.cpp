@@ -1,11 +1,15 @@
 // A headless session's housekeeping errands against the stand-in brain: what every errand
-// tells the brain first (renames, co-edits, the snapshot), the API key set and forgotten,
-// and a remote tool's call, each run by the session itself on its errand thread.
+// tells the brain first (renames, co-edits, the snapshot), stale chains read back after a
+// flush, the asides' answers drained after an errand, the API key set and forgotten, and a
+// remote tool's call, each run by the session itself on its errand thread.
 
 #include "tests/support/CoreBrainFixture.h"
 
 #include "daw/agent/StemRegistryWaits.h"
+#include "daw/core/RemoteGuards.h"
+#include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/HousekeepingErrands.h"
+#include "daw/core/project/SessionClock.h"
 
 namespace core_brain_housekeeping_tests
 {
@@ -88,6 +92,34 @@ TEST_F (CoreBrainHousekeeping, EveryErrandTellsTheBrainTheRenamesCoeditsAndSnaps
     // after the session's own errand.
     EXPECT_EQ (host.rereads.joinIntoString (","), "when stale");
     EXPECT_EQ (host.endedErrands.joinIntoString (","), "flush_coedits");
+}
+
+TEST_F (CoreBrainHousekeeping, AFlushWithStaleChainsReadsTheBrainsStateBackItselfAndTakesIt)
+{
+    useScript (R"({"methods": {"boot_sync": {"result": {"chains": {"master": []}, "strip": {}, "buses": {}, "bus_outputs": {},
+                               "send_returns": {}, "routing_uids": {}, "tempo_map": [], "moves": [], "notes": [], "cost_usd": 0}}}})");
+    link().storeSnapshot (juce::JSON::parse (R"({"seq": 3})"));
+    // Only the test starts errands and pushes here: the session's clock sends its own
+    // snapshots and starts a flush of its own while one is owed.
+    session->clock()->stop();
+
+    // Fresh chains: the flush hands the brain the snapshot and reads nothing back.
+    runErrand ("flush_coedits");
+    EXPECT_TRUE (qtest::sleepUntil ([this] { return methodsUpTo (recordFile, "edit_state").endsWith (",edit_state"); }, 10000));
+    EXPECT_EQ (methodsUpTo (recordFile, "edit_state"), "auth,auth,hello,recover_inflight,edit_state");
+    EXPECT_TRUE (requestsOf ("boot_sync", 0).isEmpty());
+
+    // Stale chains: with no window to read them, the session reads the brain's state back
+    // itself after the snapshot, and takes it as a resync.
+    ASSERT_TRUE (link().client().request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isObject());
+    recordFile.deleteFile();
+    session->mixResults().chainsStale = true;
+    runErrand ("flush_coedits");
+    EXPECT_EQ (methodsUpTo (recordFile, "boot_sync"), "edit_state,boot_sync");
+    EXPECT_FALSE (session->mixResults().chainsStale.load());
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return session->mixResults().brainChains.hasProperty ("master"); }, 5000))
+        << juce::JSON::toString (session->mixResults().brainChains, true);
+    EXPECT_EQ (host.rereads.joinIntoString (","), "when stale,when stale") << "the host is told each time";
 }
 
 TEST_F (CoreBrainHousekeeping, ARenameTheBrainCouldNotFollowIsSaidAndOneNotHeardWaits)
@@ -218,6 +250,52 @@ TEST_F (CoreBrainHousekeeping, DrainChatReachesNoBrainAndTheHostSettlesAfterIt)
     EXPECT_EQ (host.endedErrands.joinIntoString (","), "drain_chat");
 }
 
+TEST_F (CoreBrainHousekeeping, AfterAnErrandAnsweredAsidesEndTheDrainAndUnansweredOnesWaitAtMostItsLimit)
+{
+    runErrand ("flush_coedits");
+    ASSERT_TRUE (link().client().isConnected());
+    // The clock's own snapshot pushes would land among the lines recorded below. A push sent
+    // just before it stopped may not be recorded yet: the stand-in reads and records its
+    // lines in order, so once it has answered a request, it has them all.
+    session->clock()->stop();
+    ASSERT_TRUE (link().client().request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isObject());
+
+    const auto waitFor = [this] (const juce::String& chatId)
+    {
+        auto& waits = session->chatWaits();
+        const juce::ScopedLock sl (waits.lock);
+        waits.pending[chatId] = juce::Time::getMillisecondCounter();
+    };
+
+    // The stand-in answers "chat_async" with "chat_async_done" for the same chat id.
+    waitFor ("c1");
+    recordFile.deleteFile();
+    ASSERT_TRUE (link().client().notify ("chat_async", juce::JSON::parse (R"({"chat_id": "c1", "message": "hi", "session_id": "s"})"),
+                                         BrainClient::Push::reliable));
+
+    // With a long limit, the answer is what ends the drain, far short of that limit even on
+    // a busy machine.
+    {
+        const juce::ScopedValueSetter<int> longDrain (dawcore::chatsend::drainMs, 20000);
+        const auto started = juce::Time::getMillisecondCounter();
+        runErrand ("drain_chat");
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+    }
+    EXPECT_FALSE (dawcore::remoteguards::engineerAtWork (*session));
+
+    // drain_chat itself sends nothing: no request and no snapshot.
+    EXPECT_EQ (methodsUpTo (recordFile, "none"), "chat_async");
+
+    // An answer that never comes holds the worker for at most the drain's limit.
+    waitFor ("c2");
+    EXPECT_TRUE (dawcore::remoteguards::engineerAtWork (*session));
+    const auto started = juce::Time::getMillisecondCounter();
+    runErrand ("drain_chat");
+    const auto held = juce::Time::getMillisecondCounter() - started;
+    EXPECT_GE (held, (juce::uint32) dawcore::chatsend::drainMs - 100);
+    EXPECT_LT (held, 10000u);
+}
+
 //==============================================================================
 class CoreBrainRemoteTool : public CoreBrainHousekeeping
 {
@@ -290,8 +368,10 @@ TEST_F (CoreBrainRemoteTool, FailuresComeBackAsErrorResults)
         EXPECT_TRUE (toolIsError (result));
         EXPECT_EQ (toolText (result), "the tool broke");
         EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("Remote \xe2\x96\xb8 mix_check - the tool broke"))) << host.statusText();
-        // A failed run has the host read the chains as the brain holds them.
+        // A failed run reads the chains as the brain holds them: the host is told, and with
+        // no window the session reads them itself.
         EXPECT_TRUE (host.rereads.contains ("always"));
+        EXPECT_EQ (requestsOf ("boot_sync").size(), 1);
     }
     {
         qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());

@@ -1,9 +1,13 @@
 // A headless session's link to the stand-in brain: bringing it up (auth, hello, a lost or
-// dead brain, a refused connection), the greeting's notices and key state, the co-edit
-// queue and its batches, the snapshot push, and an errand run on the session's own thread.
+// dead brain, a refused connection, a scratch folder greeted again once it is a project), the
+// greeting's notices and key state, the co-edit queue and its batches, the snapshot push, and
+// an errand run on the session's own thread (a cancelled run that does not wind down
+// restarting the brain).
 
 #include "tests/support/CoreBrainFixture.h"
 #include "daw/core/brain/CoeditQueue.h"
+#include "daw/core/brain/Turns.h"
+#include "daw/core/project/SessionClock.h"
 
 #include <csignal>
 
@@ -103,6 +107,29 @@ TEST_F (CoreBrainLink, AScratchFolderIsGreetedUnwrittenAndTracksMadeFromTheFolde
         session->errands().stop (-1);
         link().client().stop();
     }
+}
+
+TEST_F (CoreBrainLink, AScratchFolderThatBecomesAProjectIsGreetedAgainAsWritten)
+{
+    session.reset();
+    SharedBrain::instance().discard();
+    const auto project = folderInHome ("Loose");
+    ASSERT_TRUE (project.getChildFile ("notes.txt").replaceWithText ("kept as it is"));
+    recordFile.deleteFile();
+    session = dawcore::Session::open (*engine, project, host);
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (link().ensure()) << host.statusText();
+    ASSERT_TRUE (session->isScratch());
+    ASSERT_TRUE (requestsOf ("hello")[0]["params"].hasProperty ("unwritten"));
+
+    // The folder becomes a project: the session's clock greets the brain again, as written.
+    session->becomeProject ("a test's change");
+    ASSERT_FALSE (session->isScratch());
+    const auto hellos = requestsOf ("hello", 2);
+    ASSERT_EQ (hellos.size(), 2);
+    EXPECT_EQ (hellos[1]["params"]["project"].toString(), project.getFullPathName());
+    EXPECT_FALSE (hellos[1]["params"].hasProperty ("unwritten")) << juce::JSON::toString (hellos[1]["params"], true);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return ! session->brain().helloOwed.load() && ! session->errands().isRunning(); }, 5000));
 }
 
 TEST_F (CoreBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheSession)
@@ -351,6 +378,42 @@ TEST_F (CoreBrainErrands, AgentCancelWithdrawsOnlyARunningErrandsRun)
     EXPECT_EQ (requestsOf ("cancel", 0).size(), 1);
 
     EXPECT_TRUE (session->errands().stop (20000));
+}
+
+TEST_F (CoreBrainErrands, ACancelledRunThatDoesNotWindDownStopsTheBrainAndTheNextErrandStartsANewOne)
+{
+    const juce::ScopedValueSetter<int> shortWindDown (BrainClient::cancelWindDownMs, 500);
+    useScript (R"({"methods": {"run": {"no_end": true}}})");
+    session->clock()->stop();
+
+    const auto startsBefore = SharedBrain::instance().getStartCount();
+    ASSERT_TRUE (session->startErrand ("run"));
+    ASSERT_FALSE (requestsOf ("run").isEmpty());
+
+    // The user cancels; the brain never ends the run.
+    link().client().cancelRun();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 10000));
+    const auto stopped = juce::String::fromUTF8 ("stopped \xe2\x80\x94 the engineer didn't wind down in time");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (stopped); }, 10000)) << host.statusText();
+    EXPECT_FALSE (session->brainLink().brainUp.load());
+    EXPECT_FALSE (SharedBrain::instance().isRunning());
+    EXPECT_FALSE (link().client().cancelExpired.load());
+
+    bool cancelSent = false;
+    for (const auto& line : qtest::standInReceived (recordFile))
+        cancelSent = cancelSent || (line["method"].toString() == "cancel" && (int) line["id"] == 0);
+    EXPECT_TRUE (cancelSent);
+
+    // The next errand brings up a new brain.
+    ASSERT_TRUE (session->startErrand ("flush_coedits"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
+    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 2);
+    EXPECT_TRUE (SharedBrain::instance().isRunning());
+    EXPECT_TRUE (session->brainLink().brainUp.load());
+
+    // Without an expired cancel there is nothing to stop.
+    EXPECT_FALSE (dawcore::turns::restartAfterExpiredCancel (*session));
+    EXPECT_TRUE (SharedBrain::instance().isRunning());
 }
 
 TEST_F (CoreBrainLink, WhatTheBrainHasNotHeardGoesOutWhileNoErrandRunsAndIsParkedForTheNextStart)

@@ -1,7 +1,8 @@
 // The register errand on a headless session against the stand-in brain: each queued line
 // reaches the brain with its fields, a refused file says in the feed how to retry and the
 // track forgets it as a source, a duplication's device copy takes its after-map once, each
-// file says how many are still to come, and a line the brain went away from goes back first.
+// file says how many are still to come, a line the brain went away from goes back first, and
+// a drop, a duplicate, a relink and a chosen take register their stems with no window.
 
 #include "tests/support/CoreBrainFixture.h"
 #include "tests/support/AudioGen.h"
@@ -10,6 +11,9 @@
 #include "daw/app/StoredIds.h"
 #include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/StemRegistry.h"
+#include "daw/core/ProjectOps.h"
+#include "daw/core/TakeCheck.h"
+#include "tests/support/RelinkFiles.h"
 
 namespace core_brain_register_tests
 {
@@ -38,6 +42,21 @@ namespace core_brain_register_tests
             runErrandToEnd ("register");
         }
 
+        /** Waits until the errands that ended are `count` register errands and no errand runs. */
+        bool registersEnded (int count)
+        {
+            juce::StringArray registers;
+
+            for (int i = 0; i < count; ++i)
+                registers.add ("register");
+
+            return qtest::pumpUntil ([this, registers]
+            {
+                const juce::ScopedLock sl (host.lock);
+                return ! session->errands().isRunning() && host.endedErrands == registers;
+            }, 30000);
+        }
+
         juce::String lastLine() const
         {
             const juce::ScopedLock sl (host.lock);
@@ -58,6 +77,7 @@ namespace core_brain_register_tests
 
 using core_brain_register_tests::CoreBrainRegister;
 using core_brain_register_tests::utf8;
+namespace te = tracktion::engine;
 
 TEST_F (CoreBrainRegister, ALineSendsItsFieldsAndAFailureSaysHowToRetry)
 {
@@ -175,20 +195,6 @@ TEST_F (CoreBrainRegister, AHeadlessDropAndDuplicateRegisterTheirStemsWithTheBra
     const auto kick = folder.getChildFile ("Kick.wav");
     ASSERT_TRUE (qtest::audio::write (kick, qtest::audio::sine (110.0, 0.5f, 0.5, 44100.0), 44100.0, 24));
     ASSERT_TRUE (link().ensure());
-    const auto registersEnded = [this] (int count)
-    {
-        juce::StringArray registers;
-
-        for (int i = 0; i < count; ++i)
-            registers.add ("register");
-
-        return qtest::pumpUntil ([this, registers]
-        {
-            const juce::ScopedLock sl (host.lock);
-            return ! session->errands().isRunning() && host.endedErrands == registers;
-        }, 30000);
-    };
-
     // A drop onto a new lane registers the file as the lane's stem.
     const auto added = ok ("track.add", "{\"path\": " + juce::JSON::toString (kick.getFullPathName()) + "}");
     const auto name = added["track"].toString();
@@ -211,6 +217,49 @@ TEST_F (CoreBrainRegister, AHeadlessDropAndDuplicateRegisterTheirStemsWithTheBra
     ASSERT_EQ (copies.size(), 1);
     EXPECT_EQ (copies[0]["src"].toString(), name);
     EXPECT_EQ (copies[0]["dest"].toString(), copy);
+}
+
+TEST_F (CoreBrainRegister, AHeadlessRelinkAndTakeChoiceRegisterTheirStemsWithTheBrainOnce)
+{
+    useScript (R"({"methods": {"import": {"result": {"ok": true}}}})");
+    ASSERT_TRUE (link().ensure());
+
+    // Two clips of one file, relinked to a folder outside the project: the lane now plays
+    // audio from there, and the brain is asked to take its stem from it, once.
+    auto& loop = *trackNamed ("Vox");
+    loop.setName ("Loop");
+    qtest::relinkfiles::missingClip (loop, home().getChildFile ("Elsewhere"), "loop.wav", 0.0);
+    qtest::relinkfiles::missingClip (loop, home().getChildFile ("Elsewhere"), "loop.wav", 1.0);
+    const auto chosen = folderInHome ("Library");
+    ASSERT_TRUE (chosen.getChildFile ("deep").createDirectory().wasOk());
+    const auto target = render_graph_test::writeSource (chosen.getChildFile ("deep"), "loop", render_graph_test::dc (0.25f, 4800));
+
+    int ambiguous = 0;
+    EXPECT_EQ (dawcore::projectops::relinkMissing (*session, chosen, &ambiguous), 2);
+    ASSERT_TRUE (registersEnded (1)) << host.endedErrands.joinIntoString (",");
+    auto imports = qtest::standInRequests (recordFile, "import");
+    ASSERT_EQ (imports.size(), 1);
+    EXPECT_EQ (imports[0]["path"].toString(), target.getFullPathName());
+    EXPECT_EQ (imports[0]["stem_id"].toString(), "Loop");
+
+    // A take chosen on a lane whose source no clip plays any more: the take's file replaces
+    // the lane's stem from where its clip starts in it.
+    const auto take = folder.getChildFile ("recordings/second.wav");
+    ASSERT_TRUE (take.getParentDirectory().createDirectory());
+    ASSERT_TRUE (qtest::audio::write (take, qtest::audio::sine (330.0, 0.5f, 2.0, 44100.0), 44100.0, 24));
+    auto& lead = *trackNamed ("Lead");
+    const te::ClipPosition where { { te::TimePosition::fromSeconds (2.0), te::TimePosition::fromSeconds (3.0) }, te::TimeDuration::fromSeconds (0.5) };
+    ASSERT_NE (lead.insertWaveClip ("second", take, where, te::DeleteExistingClips::no), nullptr);
+    lead.state.setProperty (storedids::brainSource, folder.getChildFile ("recordings/first.wav").getFullPathName(), nullptr);
+
+    dawcore::takecheck::followChoice (*session, host, "Lead");
+    ASSERT_TRUE (registersEnded (2)) << host.endedErrands.joinIntoString (",");
+    imports = qtest::standInRequests (recordFile, "import");
+    ASSERT_EQ (imports.size(), 2);
+    EXPECT_EQ (imports[1]["path"].toString(), take.getFullPathName());
+    EXPECT_EQ (imports[1]["stem_id"].toString(), "Lead");
+    EXPECT_TRUE ((bool) imports[1]["replace"]);
+    EXPECT_DOUBLE_EQ ((double) imports[1]["start_s"], 1.5);
 }
 
 TEST (CoreBrainRegisterLines, RegisterLinesCarryRetriesAndStartInTheirFields)

@@ -1,6 +1,7 @@
 // The assistant's commands inside its turn on a headless session, through the real stand-in
 // brain: the song builder refusing a bad plan and building a good one, and a part written
-// on a MIDI track with only the track and the clip counted as user edits.
+// on a MIDI track with only the track and the clip counted as user edits, and a clip moved
+// before another sorted into place on its track.
 
 #include "tests/support/CoreBrainFixture.h"
 #include "tests/support/AudioGen.h"
@@ -95,4 +96,34 @@ TEST_F (CoreBrainTurnCommands, TheAssistantWritesAPartInsideItsTurn)
         EXPECT_FALSE (shown.endsWith (" chosen")) << shown;
     for (const auto& line : host.lines)
         EXPECT_FALSE (line.startsWith ("added MIDI track")) << line;
+}
+
+TEST_F (CoreBrainTurnCommands, AClipTheAssistantMovedIsSortedIntoPlaceWhenTheReplyArrives)
+{
+    useScript (R"({"methods":{"chat":{"steps":[
+        {"daw_request":"clip.move","args":{"track":"Audio 1","clip":1,"start_s":0.5},"turn":1}
+    ]}}})");
+
+    const auto wav = home().getChildFile ("tone.wav");
+    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 2.0, 44100.0), 44100.0));
+    setTrackCount (1);
+    auto& track = *te::getAudioTracks (edit())[0];
+
+    const auto place = [&] (double start, const char* name)
+    {
+        const te::ClipPosition where { { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (start + 1.0) }, {} };
+        return track.insertWaveClip (name, wav, where, te::DeleteExistingClips::no).get();
+    };
+
+    place (4.0, "A");
+    auto* moved = place (8.0, "B");
+
+    runErrandToEnd ("chat");
+
+    const auto reply = replyTo (1);
+    EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+    ASSERT_EQ (track.getClips().size(), 2);
+    EXPECT_EQ (track.getClips()[0], moved) << "the moved clip comes first now";
+    EXPECT_EQ (track.getClips()[0]->getName(), "B");
+    EXPECT_DOUBLE_EQ (track.getClips()[0]->getPosition().getStart().inSeconds(), 0.5);
 }

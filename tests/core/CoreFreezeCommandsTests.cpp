@@ -5,6 +5,7 @@
 #include "daw/session/DawConsolidate.h"
 #include "daw/session/DawTrackRouting.h"
 #include "tests/core/CoreRenderFixture.h"
+#include "tests/support/QueuedRegistrations.h"
 
 #include "engine/graph/TrackFreeze.h"
 #include "engine/model/MarkerManager.h"
@@ -177,6 +178,11 @@ TEST_F (CoreFreezeCommands, BouncingTwiceWritesNumberedFilesAndPlacesEachTrackRi
     EXPECT_EQ (renderHost.holds.joinIntoString (","), "Bouncing Vox (a bounce),Bouncing Vox (a bounce)");
     EXPECT_EQ (renderHost.written.joinIntoString (","), "Vox bounce Vox bounce.wav @0,Vox bounce 2 Vox bounce 2.wav @0")
         << "the brain hears of each bounced file";
+    // No window registers them: the session queues each bounced file for the brain itself.
+    EXPECT_EQ (qtest::queuedRegistrations (*session).joinIntoString (","),
+               "Vox bounce " + folder.getChildFile ("Vox bounce.wav").getFullPathName() + ",Vox bounce 2 "
+                   + folder.getChildFile ("Vox bounce 2.wav").getFullPathName());
+    EXPECT_EQ (session->brainLink().registeredStems.count ("Vox bounce 2"), 1u);
 
     double referenceRate = 0;
     const auto expected = qtest::audio::read (reference, &referenceRate);
@@ -216,6 +222,7 @@ TEST_F (CoreFreezeCommands, APrintPlaysIntoTheBusAndTheReturnItsSourceFedSoTheMi
     EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Kick", "register": false})"), true).contains ("Kick bounce"), true);
     EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Vox", "register": false})"), true).contains ("Vox bounce"), true);
     EXPECT_TRUE (renderHost.written.isEmpty()) << "an unregistered print is not handed to the brain";
+    EXPECT_TRUE (qtest::queuedRegistrations (*session).isEmpty()) << qtest::queuedRegistrations (*session).joinIntoString (" | ");
     auto* kickPrint = session->tracks().trackById ("Kick bounce");
     auto* voxPrint = session->tracks().trackById ("Vox bounce");
     ASSERT_NE (kickPrint, nullptr);

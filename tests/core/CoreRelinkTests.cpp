@@ -13,6 +13,7 @@
 #include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/RelinkFiles.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/QueuedRegistrations.h"
 
 namespace core_relink_tests
 {
@@ -95,6 +96,8 @@ TEST_F (CoreRelink, TwoClipsOfOneFileCountTwoAndTheHostHearsTheOutsideStem)
     // The lane now plays audio from outside the project: the host hears it once, with the
     // file the stem is to be taken from.
     EXPECT_EQ (host.outsideStems, juce::StringArray ("Loop=" + target.getFullPathName()));
+    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Loop " + target.getFullPathName()))
+        << "no window registers it: the session queues it itself";
     EXPECT_GE (host.trackRebuilds, 1);
 
     // Nothing missing: nothing relinked, no step.

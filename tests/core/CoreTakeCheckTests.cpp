@@ -12,6 +12,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/QueuedRegistrations.h"
 
 namespace core_take_check_tests
 {
@@ -45,6 +46,12 @@ namespace core_take_check_tests
         {
             setTrackCount (1);
             return *te::getAudioTracks (edit())[0];
+        }
+
+        void clearQueuedRegistrations()
+        {
+            const juce::ScopedLock sl (session->errandQueues().registerLock);
+            session->errandQueues().registerQueue.clear();
         }
 
         static juce::String sourceOf (te::AudioTrack& track) { return track.state[storedids::brainSource].toString(); }
@@ -87,6 +94,8 @@ TEST_F (CoreTakeCheck, ANewTakeIsNamedWhenSilentAndBecomesItsTracksSource)
 
         EXPECT_EQ (host.statusText(), c.line);
         EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 " + file.getFileName() + " 1"));
+        EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Audio 1 " + file.getFullPathName() + " replace @1"))
+            << "no window registers the take: the session queues it itself";
         EXPECT_EQ (sourceOf (track), file.getFullPathName());
         EXPECT_TRUE (session->knownTakes().contains (file.getFullPathName()));
 
@@ -95,6 +104,8 @@ TEST_F (CoreTakeCheck, ANewTakeIsNamedWhenSilentAndBecomesItsTracksSource)
         dawcore::takecheck::afterStop (*session, host);
         EXPECT_EQ (host.statusText(), "");
         EXPECT_EQ (host.replacedSources.size(), 1);
+        EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
+        clearQueuedRegistrations();
     }
 }
 
@@ -138,6 +149,7 @@ TEST_F (CoreTakeCheck, TheSourceFollowsTheTakeAClipPlays)
     dawcore::takecheck::followChoice (*session, host, "Audio 1");
     EXPECT_EQ (sourceOf (track), second.getFullPathName());
     EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 second.wav 1.5"));
+    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Audio 1 " + second.getFullPathName() + " replace @1.5"));
     EXPECT_TRUE (session->knownTakes().contains (second.getFullPathName()));
 
     // A source a clip still plays, a source that is no take, and no such track: nothing.
@@ -154,6 +166,7 @@ TEST_F (CoreTakeCheck, TheSourceFollowsTheTakeAClipPlays)
 
     dawcore::takecheck::followChoice (*session, host, "No Such Track");
     EXPECT_EQ (host.replacedSources.size(), 1);
+    EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
 }
 
 TEST_F (CoreTakeCheck, TakesAlreadyOnDiskAreKnownOnceTheSessionIsOpen)

@@ -1,6 +1,7 @@
 // The routing an undo or redo left, reported by a headless session as its undo reports it:
 // the co-edits the real stand-in brain receives as one "coedit" request, and the notice about
-// tracks playing where nothing routed them, kept for the brain's next readout and said once.
+// tracks playing where nothing routed them, said with the brain's next readout (which the
+// session asks for itself) once and never twice.
 #include "daw/app/StoredIds.h"
 #include "daw/core/UndoRouting.h"
 #include "daw/core/brain/MixApply.h"
@@ -26,6 +27,26 @@ namespace core_undo_routing_tests
         void noteRouting (const char* member, const char* value)
         {
             dawcore::mixapply::noteBrainRouting (*session, { { member, json (value) } });
+        }
+
+        /** The brain's readout knows the song's stems (so it removes and registers nothing)
+            and holds no routing. */
+        void useBootSyncKnowingTheSong()
+        {
+            useScript (R"({"methods":{"boot_sync":{"result":{"chains":{},"strip":{"Kick":{},"Snare":{},"Vox":{}},
+                "buses":{},"bus_outputs":{},"send_returns":{},"routing_uids":{},"tempo_map":[],"moves":[],"notes":[],"cost_usd":0}}}})");
+        }
+
+        /** How many status lines said exactly the text. */
+        int timesSaid (const juce::String& text) const
+        {
+            const juce::ScopedLock sl (host.lock);
+            int n = 0;
+
+            for (const auto& line : host.lines)
+                n += line == text ? 1 : 0;
+
+            return n;
         }
 
         /** The co-edits the brain got for one reconciliation, after its flush ended (none: empty). */
@@ -137,34 +158,42 @@ TEST_F (CoreUndoRouting, TheRoutingReportTellsTheBrainWhatTheUndoChangedInQueueO
     }
 }
 
-TEST_F (CoreUndoRouting, ATrackLeftPlayingIntoAPlainTrackBecomesTheNextReadoutsNoticeSaidOnce)
+TEST_F (CoreUndoRouting, ATrackLeftPlayingIntoAPlainTrackIsSaidWithTheNextReadoutOnceAndNeverTwice)
 {
+    useBootSyncKnowingTheSong();
     track ("Kick")->getOutput().setOutputToTrack (track ("Snare"));
     dawcore::mixapply::noteBrainRouting (*session, { { "buses", json ("{}") }, { "send_returns", json ("{}") } });
     const auto one = juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 1 track playing where nothing routed it "
                                              "(Kick \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has it");
 
-    // Nothing to send; the notice waits for the readout a stale chain asks for.
+    // Nothing to send; the stale chains have the flush read the brain's state again, and the
+    // notice is said with that readout, once.
     EXPECT_TRUE (reconciled().isEmpty());
-    EXPECT_EQ (session->mixResults().resyncNotice, one);
-    EXPECT_TRUE (session->mixResults().chainsStale.load());
-    EXPECT_TRUE (session->brain().queued().isEmpty());
-
-    // The same undo again says nothing new: the notice stays as it was, once.
-    session->mixResults().resyncNotice.clear();
-    session->mixResults().chainsStale = false;
-    dawcore::undorouting::reconcile (*session);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return timesSaid (one) > 0; }, 5000)) << host.statusText();
+    EXPECT_EQ (requestsOf ("boot_sync").size(), 1);
     EXPECT_TRUE (session->mixResults().resyncNotice.isEmpty());
     EXPECT_FALSE (session->mixResults().chainsStale.load());
     EXPECT_TRUE (session->brain().queued().isEmpty());
 
-    // Another undo leaves a second track so: the words follow the count.
+    // The same undo again says nothing new: nothing is sent, nothing read, nothing said.
+    dawcore::undorouting::reconcile (*session);
+    settle();
+    EXPECT_TRUE (session->mixResults().resyncNotice.isEmpty());
+    EXPECT_FALSE (session->mixResults().chainsStale.load());
+    EXPECT_TRUE (session->brain().queued().isEmpty());
+    EXPECT_EQ (timesSaid (one), 1) << host.statusText();
+
+    // Another undo leaves a second track so: the words follow the count, said once too.
+    const auto two = juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 2 tracks playing where nothing routed them "
+                                             "(Kick \xe2\x86\x92 Snare, Vox \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has them");
     track ("Vox")->getOutput().setOutputToTrack (track ("Snare"));
     dawcore::undorouting::reconcile (*session);
-    EXPECT_EQ (session->mixResults().resyncNotice,
-               juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 2 tracks playing where nothing routed them "
-                                       "(Kick \xe2\x86\x92 Snare, Vox \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has them"));
-    EXPECT_TRUE (session->mixResults().chainsStale.load());
+    EXPECT_EQ (session->mixResults().resyncNotice, two) << "kept for the readout the stale chains ask for";
+    settle();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return timesSaid (two) > 0; }, 5000)) << host.statusText();
+    EXPECT_EQ (timesSaid (two), 1) << host.statusText();
+    EXPECT_EQ (timesSaid (one), 1) << host.statusText();
+    EXPECT_FALSE (session->mixResults().chainsStale.load());
 }
 
 TEST_F (CoreUndoRouting, AHeadlessUndoAndRedoReportTheRoutingTheyLeft)
@@ -212,6 +241,7 @@ TEST_F (CoreUndoRouting, AHeadlessUndoAndRedoReportTheRoutingTheyLeft)
 
 TEST_F (CoreUndoRouting, AHeadlessUndoLeavingATrackInAPlainTrackSaysSoOnce)
 {
+    useBootSyncKnowingTheSong();
     dawcore::mixapply::noteBrainRouting (*session, { { "buses", json ("{}") }, { "send_returns", json ("{}") } });
     track ("Kick")->getOutput().setOutputToTrack (track ("Snare"));
     const auto notice = juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 1 track playing where nothing routed it "
@@ -220,12 +250,13 @@ TEST_F (CoreUndoRouting, AHeadlessUndoLeavingATrackInAPlainTrackSaysSoOnce)
     ok ("track.add_blank", R"({"name": "Pad"})");
     ok ("edit.undo");
     settle();
-    EXPECT_EQ (session->mixResults().resyncNotice, notice);
-    EXPECT_TRUE (session->mixResults().chainsStale.load());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return timesSaid (notice) > 0; }, 5000)) << host.statusText();
+    EXPECT_TRUE (session->mixResults().resyncNotice.isEmpty());
+    EXPECT_FALSE (session->mixResults().chainsStale.load());
 
     // The redo leaves the same mismatch: nothing new is said.
-    session->mixResults().resyncNotice.clear();
     ok ("edit.redo");
     settle();
     EXPECT_TRUE (session->mixResults().resyncNotice.isEmpty());
+    EXPECT_EQ (timesSaid (notice), 1) << host.statusText();
 }

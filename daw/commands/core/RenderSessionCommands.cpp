@@ -8,6 +8,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/AfterTurn.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawMissingMedia.h"
@@ -251,7 +252,10 @@ namespace render_session_commands_detail
         const bool noRegister = call.hasArg ("register") && ! (bool) call.args.getProperty ("register", true);
 
         if (file.existsAsFile() && ! noRegister)
+        {
             host.audioWritten (file, name, start);
+            dawcore::stems::registerWhenHeadless (call.session, file, name, false, start);
+        }
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("track", name);

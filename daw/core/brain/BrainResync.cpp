@@ -98,11 +98,17 @@ void chainsFromBrain (Session& session)
     mixapply::take (session, answer, {}, true, false, 0, {});
 }
 
-void reread (Session& session, bool onlyWhenStale)
+void chainsFromBrainIfStale (Session& session, bool onlyWhenStale)
 {
-    if (session.isHeldByWindow())
-        session.host().rereadBrainChains (onlyWhenStale);
-    else if (! onlyWhenStale || session.mixResults().chainsStale.load())
+    if (! onlyWhenStale || session.mixResults().chainsStale.load())
         chainsFromBrain (session);
+}
+
+void rereadChains (Session& session, bool onlyWhenStale)
+{
+    session.host().rereadBrainChains (onlyWhenStale);
+
+    if (! session.isHeldByWindow())
+        chainsFromBrainIfStale (session, onlyWhenStale);
 }
 }

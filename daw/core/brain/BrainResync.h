@@ -31,10 +31,13 @@ namespace dawcore
             chains stand fresh. The errand thread. */
         void chainsFromBrain (Session&);
 
-        /** Reads the brain's chains again (after a turn that may have applied part of itself):
-            the host's way for a session a window holds (SessionHost::rereadBrainChains), else
-            `chainsFromBrain` here, unless `onlyWhenStale` and the chains stand fresh. The
+        /** chainsFromBrain, always or (`onlyWhenStale`) while the chains are stale. The
             errand thread. */
-        void reread (Session&, bool onlyWhenStale);
+        void chainsFromBrainIfStale (Session&, bool onlyWhenStale);
+
+        /** The chains read back after an errand that may have left them behind the brain's: the
+            host is told (SessionHost::rereadBrainChains: the window reads them); a session no
+            window holds reads them itself (chainsFromBrainIfStale). The errand thread. */
+        void rereadChains (Session&, bool onlyWhenStale);
     }
 }

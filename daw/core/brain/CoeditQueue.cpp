@@ -75,6 +75,17 @@ void carried (Session& session, const juce::String& url)
     session.host().coeditQueued (url, false);
 }
 
+bool flushWanted (Session& session)
+{
+    if (! session.brain().isUp())
+        return false;
+
+    if (session.mixResults().chainsStale.load())
+        return true;
+
+    return ! session.isScratch() && (session.brain().helloOwed.load() || ! session.brain().queued().isEmpty());
+}
+
 bool trackHasNoBrainStem (Session& session, const juce::String& trackId)
 {
     auto* edit = session.edit();

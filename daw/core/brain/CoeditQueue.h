@@ -24,6 +24,11 @@ namespace dawcore
             the message thread) and the brain is connected and alive. Message thread. */
         void flushNow (Session&, int budgetMs);
 
+        /** Whether the brain is owed a flush ("flush_coedits"): co-edits or a greeting wait (in
+            a project, not a scratch folder) or its chains are stale, on a brain that is up.
+            Message thread. */
+        bool flushWanted (Session&);
+
         /** Writes what the brain has not heard yet into `brainFolder` for the next start: the
             waiting track renames and the queued co-edits. Nothing in a scratch folder. */
         void parkUnheard (Session&, const juce::File& brainFolder);

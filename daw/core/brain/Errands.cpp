@@ -6,6 +6,7 @@
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/ErrandNames.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/BrainResync.h"
 #include "daw/core/brain/ClipAnalysis.h"
 #include "daw/core/brain/Separation.h"
 #include "daw/core/project/ProjectImport.h"
@@ -190,7 +191,7 @@ bool Errands::runOwn (const juce::String& name)
 
     if (name == "flush_coedits")
     {
-        session.host().rereadBrainChains (true);
+        brainsync::rereadChains (session, true);
     }
     else if (apiKey)
     {

@@ -4,6 +4,7 @@
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/StemRegistryWaits.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/BrainResync.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/remote/McpToolResult.h"
 #include "daw/remote/RemoteAnswers.h"
@@ -284,7 +285,7 @@ void runRemoteTool (Session& session)
 
     const auto reason = end.isObject() ? end.getProperty ("error", "").toString() : brain.lastError;
     host.warn (label + " - " + reason);
-    host.rereadBrainChains (false);
+    brainsync::rereadChains (session, false);
     finish (mcpbridge::toolResult (reason.isNotEmpty() ? reason : juce::String ("the tool failed"), true));
 }
 }

@@ -158,6 +158,12 @@ void enqueueRegister (Session& session, const juce::String& path, const juce::St
         session.startErrand ("register");
 }
 
+void registerWhenHeadless (Session& session, const juce::File& file, const juce::String& stemId, bool replace, double startS)
+{
+    if (! session.isHeldByWindow())
+        enqueueRegister (session, file.getFullPathName(), stemId, {}, {}, false, replace, startS);
+}
+
 bool startWaiting (Session& session)
 {
     if (session.errands().isRunning())

@@ -26,6 +26,12 @@ namespace dawcore
         void enqueueRegister (Session&, const juce::String& path, const juce::String& stemId, const juce::String& bus,
                               const juce::String& copySource, bool optional, bool replace, double startS);
 
+        /** A stem whose audio the session changed by itself (a relink, a render, a take)
+            registered in a session no window holds, as the window's host does for its own:
+            the file as the stem `stemId` from `startS` on, in place of its earlier source when
+            `replace` (enqueueRegister). Nothing in a session the window holds. Message thread. */
+        void registerWhenHeadless (Session&, const juce::File& file, const juce::String& stemId, bool replace, double startS);
+
         /** Starts the errand a stem waits for, while no errand runs: "register" while a
             registration or a track rename waits for the brain, else "restore_stem" while a
             pasted stem waits to be restored. False when none waits or it did not start.

@@ -2,12 +2,12 @@
 // wait for the turn's end, the turn's close in the undo gate, and the undo of a run.
 #include "daw/core/brain/Turns.h"
 #include "daw/core/brain/BrainEntry.h"
-#include "daw/core/brain/BrainResync.h"
 
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/SharedBrain.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/BrainResync.h"
 #include "daw/core/TurnLines.h"
 #include "daw/core/brain/MixApply.h"
 #include "engine/io/CheckedNumbers.h"
@@ -146,10 +146,17 @@ bool restartAfterExpiredCancel (Session& session)
     client.stop();
     SharedBrain::instance().discard();
 
+    const auto text = juce::String::fromUTF8 ("stopped \xe2\x80\x94 the engineer didn't wind down in time, so the engine "
+                                              "was restarted (applied moves are kept)");
     auto event = turnEvent ({}, "restarted");
-    event.getDynamicObject()->setProperty ("text", juce::String::fromUTF8 ("stopped \xe2\x80\x94 the engineer didn't wind down in time, so the engine "
-                                                                           "was restarted (applied moves are kept)"));
+    event.getDynamicObject()->setProperty ("text", text);
     session.host().turnEvent (event);
+
+    // The window says it on its status bar as it shows the event; a session no window holds
+    // says it on its host's.
+    if (! session.isHeldByWindow())
+        session.host().statusBar (text);
+
     return true;
 }
 
@@ -194,7 +201,7 @@ void run (Session& session, const juce::String& errand)
             host.turnEvent (turnEvent (errand, "stopped"));
 
             if (shape.resyncOnFailure)
-                brainsync::reread (session, false);
+                brainsync::rereadChains (session, false);
 
             return;
         }
@@ -203,7 +210,7 @@ void run (Session& session, const juce::String& errand)
         host.turnStatus (shape.failed + error, shape.retryOffered && retryHelps (session, end), false);
 
         if (shape.resyncOnFailure)
-            brainsync::reread (session, false);
+            brainsync::rereadChains (session, false);
 
         return;
     }
@@ -220,15 +227,8 @@ void run (Session& session, const juce::String& errand)
     if (! session.isHeldByWindow())
     {
         // An applied plan is spent, as the window lets go of it once it showed the outcome.
-        // It says what of it was skipped and what failed, as the window's feed shows it.
         if (errand == "apply_plan")
-            session.brain().later ([end] (BrainLink& l)
-            {
-                for (const auto& line : turnlines::planOutcome (end))
-                    l.owner().host().feedStatusLine (line, false);
-
-                l.owner().turnInputs().pendingPlan = juce::var();
-            });
+            session.brain().later ([] (BrainLink& l) { l.owner().turnInputs().pendingPlan = juce::var(); });
 
         if (const auto mix = mixOfEnd (errand, end); mix.applies)
         {

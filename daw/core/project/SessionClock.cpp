@@ -1,8 +1,10 @@
 // The clock of a session no window holds: the autosave's ticks, the media watch, the
-// commands put off until the errand thread is idle, the asides' answers and the brain's snapshot.
+// commands put off until the errand thread is idle, the asides' answers, the brain's snapshot
+// and its flush.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
@@ -30,5 +32,23 @@ void SessionClock::tick()
     // The brain's snapshot follows the edit once it has been still for a moment.
     snapshotpush::tick (session, [this] (bool) { return snapshotpush::sessionBuild (session); },
                         juce::Time::getMillisecondCounter());
+
+    // What the brain is owed goes out once it has been owed for the flush's wait and no errand
+    // runs, as the window's timer sends it for a session it holds.
+    tickFlush();
+}
+
+void SessionClock::tickFlush()
+{
+    if (! coedits::flushWanted (session))
+    {
+        flushOwedTicks = 0;
+        return;
+    }
+
+    flushOwedTicks += tickSpan;
+
+    if (flushOwedTicks >= BrainLinkState::coeditFlushAfterTicks && ! session.errands().isRunning() && session.startErrand ("flush_coedits"))
+        flushOwedTicks = 0;
 }
 }

@@ -24,9 +24,14 @@ namespace dawcore
         /** Stops ticking (a test that ticks the work itself). */
         void stop() { stopTimer(); }
 
-        /** One tick: the unsaved bit, the autosave's count, the media watch's look and the
-            brain's snapshot once the edit is still (daw/core/SnapshotPush.h). */
+        /** One tick: the unsaved bit, the autosave's count, the media watch's look, the
+            brain's snapshot once the edit is still (daw/core/SnapshotPush.h) and the flush of
+            what the brain is owed (tickFlush). */
         void tick();
+
+        /** The flush the brain is owed (coedits::flushWanted) started once it has been owed
+            for BrainLinkState::coeditFlushAfterTicks and no errand runs. Part of tick. */
+        void tickFlush();
 
         /** The thirtieths of a second one tick counts for the autosave. */
         static constexpr int tickSpan = 15;
@@ -38,5 +43,6 @@ namespace dawcore
         void timerCallback() override { tick(); }
 
         Session& session;
+        int flushOwedTicks = 0;
     };
 }

@@ -68,6 +68,10 @@ void Session::becomeProject (const juce::String& reason)
 
     // The chat sessions that so far lived only in memory get their files.
     chatrail::persist (*this, brainFolder());
+    // A brain greeted the scratch folder as unwritten: it is greeted again as the project the
+    // folder now is (the window's becameProject owes it the same for a session it holds).
+    brain().helloOwed = true;
+
     hostRef.becameProject();
     hostRef.libraryChanged (true);
 }
