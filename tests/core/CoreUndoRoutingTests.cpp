@@ -1,6 +1,7 @@
 // The routing an undo or redo left, reported by a headless session as its undo reports it:
 // the co-edits the real stand-in brain receives as one "coedit" request, and the notice about
-// tracks playing where nothing routed them, kept for the brain's next readout and said once.
+// tracks playing where nothing routed them, said with the brain's next readout (which the
+// flush after the undo asks for, as the window's does) and said once.
 #include "daw/app/StoredIds.h"
 #include "daw/core/UndoRouting.h"
 #include "daw/core/brain/MixApply.h"
@@ -14,6 +15,18 @@ namespace core_undo_routing_tests
 {
     juce::var json (const char* text) { return juce::JSON::parse (juce::String::fromUTF8 (text)); }
 
+    /** The brain's readout as it is after an undo: it knows the stems (so it asks for no
+        registrations of its own) and brings the routing record the session holds. */
+    const char* const knowingReadout = R"({"methods":{"boot_sync":{"result":{"chains":{},"strip":{"Kick":{},"Snare":{},"Vox":{}},
+        "buses":{},"bus_outputs":{},"send_returns":{},"routing_uids":{},"tempo_map":[],"moves":[],"notes":[],"cost_usd":0}}}})";
+
+    /** The notice of one track left playing into Snare. */
+    juce::String oneLeft()
+    {
+        return juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 1 track playing where nothing routed it "
+                                       "(Kick \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has it");
+    }
+
     /** The routing song with the stand-in brain; each case makes the song afresh. */
     class CoreUndoRouting : public qtest::WithStandInBrain<core_routing::RoutingSessionTest>
     {
@@ -21,6 +34,26 @@ namespace core_undo_routing_tests
         void settle()
         {
             ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 20000));
+        }
+
+        /** Waits until what was posted to the message thread before now has run. */
+        void drainMessages()
+        {
+            bool drained = false;
+            juce::MessageManager::callAsync ([&drained] { drained = true; });
+            ASSERT_TRUE (qtest::pumpUntil ([&drained] { return drained; }, 5000));
+        }
+
+        /** How many status lines said the text. */
+        int saidTimes (const juce::String& text) const
+        {
+            const juce::ScopedLock sl (host.lock);
+            int n = 0;
+
+            for (const auto& line : host.lines)
+                n += line.contains (text) ? 1 : 0;
+
+            return n;
         }
 
         void noteRouting (const char* member, const char* value)
@@ -137,23 +170,24 @@ TEST_F (CoreUndoRouting, TheRoutingReportTellsTheBrainWhatTheUndoChangedInQueueO
     }
 }
 
-TEST_F (CoreUndoRouting, ATrackLeftPlayingIntoAPlainTrackBecomesTheNextReadoutsNoticeSaidOnce)
+TEST_F (CoreUndoRouting, ATrackLeftPlayingIntoAPlainTrackIsSaidWithTheNextReadoutOnceAndNeverTwice)
 {
+    useScript (knowingReadout);
     track ("Kick")->getOutput().setOutputToTrack (track ("Snare"));
     dawcore::mixapply::noteBrainRouting (*session, { { "buses", json ("{}") }, { "send_returns", json ("{}") } });
-    const auto one = juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 1 track playing where nothing routed it "
-                                             "(Kick \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has it");
 
-    // Nothing to send; the notice waits for the readout a stale chain asks for.
+    // Nothing to send; the flush reads the chains the undo left stale again, and their
+    // readout says it.
     EXPECT_TRUE (reconciled().isEmpty());
-    EXPECT_EQ (session->mixResults().resyncNotice, one);
-    EXPECT_TRUE (session->mixResults().chainsStale.load());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (oneLeft()); }, 5000)) << host.statusText();
+    EXPECT_EQ (requestsOf ("boot_sync").size(), 1);
+    EXPECT_TRUE (session->mixResults().resyncNotice.isEmpty()) << "said once";
+    EXPECT_FALSE (session->mixResults().chainsStale.load());
     EXPECT_TRUE (session->brain().queued().isEmpty());
 
-    // The same undo again says nothing new: the notice stays as it was, once.
-    session->mixResults().resyncNotice.clear();
-    session->mixResults().chainsStale = false;
+    // The same undo again: nothing new to say, nothing to send, no errand started.
     dawcore::undorouting::reconcile (*session);
+    EXPECT_FALSE (session->errands().isRunning());
     EXPECT_TRUE (session->mixResults().resyncNotice.isEmpty());
     EXPECT_FALSE (session->mixResults().chainsStale.load());
     EXPECT_TRUE (session->brain().queued().isEmpty());
@@ -161,10 +195,10 @@ TEST_F (CoreUndoRouting, ATrackLeftPlayingIntoAPlainTrackBecomesTheNextReadoutsN
     // Another undo leaves a second track so: the words follow the count.
     track ("Vox")->getOutput().setOutputToTrack (track ("Snare"));
     dawcore::undorouting::reconcile (*session);
-    EXPECT_EQ (session->mixResults().resyncNotice,
-               juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 2 tracks playing where nothing routed them "
-                                       "(Kick \xe2\x86\x92 Snare, Vox \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has them"));
-    EXPECT_TRUE (session->mixResults().chainsStale.load());
+    const auto two = juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 2 tracks playing where nothing routed them "
+                                             "(Kick \xe2\x86\x92 Snare, Vox \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has them");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (two); }, 5000)) << host.statusText();
+    settle();
 }
 
 TEST_F (CoreUndoRouting, AHeadlessUndoAndRedoReportTheRoutingTheyLeft)
@@ -212,20 +246,21 @@ TEST_F (CoreUndoRouting, AHeadlessUndoAndRedoReportTheRoutingTheyLeft)
 
 TEST_F (CoreUndoRouting, AHeadlessUndoLeavingATrackInAPlainTrackSaysSoOnce)
 {
+    useScript (knowingReadout);
     dawcore::mixapply::noteBrainRouting (*session, { { "buses", json ("{}") }, { "send_returns", json ("{}") } });
     track ("Kick")->getOutput().setOutputToTrack (track ("Snare"));
-    const auto notice = juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left 1 track playing where nothing routed it "
-                                                "(Kick \xe2\x86\x92 Snare) \xe2\x80\x94 put back where the session has it");
 
     ok ("track.add_blank", R"({"name": "Pad"})");
     ok ("edit.undo");
     settle();
-    EXPECT_EQ (session->mixResults().resyncNotice, notice);
-    EXPECT_TRUE (session->mixResults().chainsStale.load());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw (oneLeft()); }, 5000)) << host.statusText();
+    EXPECT_FALSE (session->mixResults().chainsStale.load());
 
     // The redo leaves the same mismatch: nothing new is said.
-    session->mixResults().resyncNotice.clear();
+    const int said = saidTimes (oneLeft());
     ok ("edit.redo");
     settle();
+    drainMessages();
     EXPECT_TRUE (session->mixResults().resyncNotice.isEmpty());
+    EXPECT_EQ (saidTimes (oneLeft()), said);
 }

@@ -6,6 +6,7 @@
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/ErrandNames.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/BrainResync.h"
 #include "daw/core/brain/ClipAnalysis.h"
 #include "daw/core/brain/Separation.h"
 #include "daw/core/project/ProjectImport.h"
@@ -190,6 +191,12 @@ bool Errands::runOwn (const juce::String& name)
 
     if (name == "flush_coedits")
     {
+        // Chains a late answer or an undo left stale are read again once the co-edits are out:
+        // the window's host does it; a session no window holds does it here (the readout
+        // brings the undo's notice with it).
+        if (! session.isHeldByWindow() && session.mixResults().chainsStale.load())
+            brainsync::chainsFromBrain (session);
+
         session.host().rereadBrainChains (true);
     }
     else if (apiKey)
