@@ -108,6 +108,28 @@ namespace dawproject_form_tests
                 return t;
         return nullptr;
     }
+
+    /** The mix of a file in both of the format's volume units: Kick at 0.2 (linear, about
+        -14 dB) playing from 0 s, Snare at -6 dB (decibel) from 4 s (beats), Hat panned to 0.25
+        (normalized) and the master at 0.5 (linear). */
+    inline juce::String formMixVolumesProject()
+    {
+        return formProject (
+            formTrack ("t1", "Kick", "<Volume unit=\"linear\" value=\"0.2\" min=\"0\" max=\"2\" id=\"v1\"/>")
+            + formTrack ("t2", "Snare", "<Volume unit=\"decibel\" value=\"-6\" id=\"v2\"/>")
+            + formTrack ("t3", "Hat", "<Pan unit=\"normalized\" value=\"0.25\" min=\"0\" max=\"1\" id=\"p3\"/>")
+            + "<Track contentType=\"audio notes\" loaded=\"true\" id=\"tm\" name=\"Master\">"
+              "<Channel audioChannels=\"2\" role=\"master\" id=\"cm\"><Volume unit=\"linear\" value=\"0.5\" id=\"vm\"/></Channel></Track>",
+            "<Clips track=\"t1\" id=\"k1\">" + formAudioClip (0.0, 2.0, "audio/kick.wav") + "</Clips>"
+            "<Clips track=\"t2\" id=\"k2\">" + formAudioClip (4.0, 2.0, "audio/snare.wav") + "</Clips>");
+    }
+
+    /** formMixVolumesProject written as "Mix.dawproject" in `folder` with its two sources. */
+    inline juce::File formMixVolumesArchive (const juce::File& folder)
+    {
+        return formArchive (folder.getChildFile ("Mix.dawproject"), formMixVolumesProject(),
+                            { { "audio/kick.wav", formWav() }, { "audio/snare.wav", formWav() } });
+    }
 }
 
 class AppDawprojectForm : public app_project_folders::EngineHomeTest

@@ -44,32 +44,8 @@ TEST_F (AppHealingWindow, TheWindowsOwnLoadHarvestsItsNodesAndGivesOneMetronome)
     using namespace app_healing_tests;
     auto f = folder ("Healed");
     const auto editFile = f.getChildFile ("session.tracktionedit");
-    const auto id = te::ProjectItemID::createNewID (5);
-    {
-        te::Edit::Options options { *engine, te::Edit::createEmptyEditState (id), id };
-        options.editFileRetriever = [editFile] { return editFile; };
-        auto made = te::Edit::createEdit (std::move (options));
-        made->ensureNumberOfAudioTracks (3);
-        track (*made, 0).setName ("A");
-        track (*made, 1).setName ("bus:Drums");
-        track (*made, 2).setName ("B");
-        track (*made, 0).state.setProperty (storedids::colourSlot, 1, nullptr);
-        track (*made, 2).playSlotClips = true;
-        dawsession::insertTrackedNodes (*made, { "A", "bus:Drums", "B" });
-
-        auto& transport = made->getTransport();
-        transport.looping = false;
-        transport.state.setProperty (storedids::deckLoopHeld, true, nullptr);
-
-        juce::ValueTree row ("MAP");
-        row.setProperty ("id", te::ParameterControlMappings::controllerIDForCC (7), nullptr);
-        row.setProperty ("channel", 1, nullptr);
-        row.setProperty ("param", "B >> Pelvaron Chain >> eq#0.gain_db", nullptr);
-        made->state.getOrCreateChildWithName ("CONTROLLERMAPPINGS", nullptr).appendChild (row, nullptr);
-
-        te::EditFileOperations ops (*made);
-        ASSERT_TRUE (ops.saveAs (editFile, true));
-    }
+    writeEditToHeal (*engine, editFile);
+    ASSERT_FALSE (HasFatalFailure());
 
     auto w = std::make_unique<DawComponent> (f);
     auto* e = w->getEdit();

@@ -12,9 +12,9 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/support/AudioGen.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/MixSumTones.h"
 #include "tests/support/MessageLoop.h"
 
 #include <cmath>
@@ -64,35 +64,14 @@ protected:
         negative one inverts it) for 4 s. */
     te::AudioTrack& addToneTrack (const juce::String& name, float amplitude)
     {
-        const auto added = w->addBlankTrack (name, false);
-        auto* track = w->trackById (added);
+        auto* track = w->trackById (w->addBlankTrack (name, false));
         EXPECT_NE (track, nullptr);
-        auto file = home().getChildFile (name + ".wav");
-        const auto audio = amplitude == 0.0f ? qtest::audio::silence (4.0, 48000.0)
-                                             : qtest::audio::sine (220.0, amplitude, 4.0, 48000.0);
-        EXPECT_TRUE (qtest::audio::write (file, audio, 48000.0));
-        track->insertWaveClip (name, file, { { te::TimePosition(), te::TimePosition::fromSeconds (4.0) }, te::TimeDuration() },
-                               te::DeleteExistingClips::no);
-        EXPECT_NE (track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>(), nullptr);
+        qtest::mixsum::toneClip (*track, home(), amplitude);
         return *track;
     }
 
-    /** Plays about a second through the device, ticking the watch after every block. */
-    void playASecond()
-    {
-        auto& transport = edit().getTransport();
-        transport.ensureContextAllocated (true);     // a graph of the edit as it is now
-        transport.setPosition (te::TimePosition());
-        transport.play (false);
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying(); }, 5000));
-        for (int block = 0; block < 100; ++block)
-        {
-            fake->processBlock();
-            if (block % 6 == 5)
-                w->tickMixSum();
-        }
-        w->tickMixSum();
-    }
+    /** Plays about a second through the device, ticking the watch as the timer does. */
+    void playASecond() { qtest::mixsum::playASecond (edit(), *fake, [this] { w->tickMixSum(); }); }
 };
 
 TEST_F (AppMixSum, TheMasterStripShowsTracksThatCancelAndWhyNothingIsReadAfterAStop)

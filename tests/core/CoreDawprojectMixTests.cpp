@@ -149,18 +149,8 @@ TEST_F (CoreDawprojectMix, VolumesInBothUnitsPanAndTheMasterAreOnTheChainsInTheS
 {
     // Kick at 0.2 (linear, about -14 dB) plays the first second, Snare at -6 dB (decibel)
     // the third: the export's two levels differ as the two volumes do.
-    const auto xml = formProject (
-        formTrack ("t1", "Kick", "<Volume unit=\"linear\" value=\"0.2\" min=\"0\" max=\"2\" id=\"v1\"/>")
-        + formTrack ("t2", "Snare", "<Volume unit=\"decibel\" value=\"-6\" id=\"v2\"/>")
-        + formTrack ("t3", "Hat", "<Pan unit=\"normalized\" value=\"0.25\" min=\"0\" max=\"1\" id=\"p3\"/>")
-        + "<Track contentType=\"audio notes\" loaded=\"true\" id=\"tm\" name=\"Master\">"
-          "<Channel audioChannels=\"2\" role=\"master\" id=\"cm\"><Volume unit=\"linear\" value=\"0.5\" id=\"vm\"/></Channel></Track>",
-        "<Clips track=\"t1\" id=\"k1\">" + formAudioClip (0.0, 2.0, "audio/kick.wav") + "</Clips>"
-        "<Clips track=\"t2\" id=\"k2\">" + formAudioClip (4.0, 2.0, "audio/snare.wav") + "</Clips>");
-    QTEST_EXPECT_VALID_DAWPROJECT (xml);
-
-    const auto file = formArchive (home().getChildFile ("Mix.dawproject"), xml,
-                                   { { "audio/kick.wav", formWav() }, { "audio/snare.wav", formWav() } });
+    QTEST_EXPECT_VALID_DAWPROJECT (formMixVolumesProject());
+    const auto file = formMixVolumesArchive (home());
     const auto project = dawsession::freeFolderBeside (file);
     dawsession::DawprojectImportReport report;
     juce::StringArray names;

@@ -7,13 +7,12 @@
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawMixSum.h"
-#include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/MixSumTones.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/PluginCache.h"
-#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/LowPassPlugin.h"
 
@@ -61,37 +60,13 @@ namespace core_mix_sum_tests
         {
             auto* track = dawsession::addBlankAudioTrack (edit(), name, nullptr);
             EXPECT_NE (track, nullptr);
-            auto file = home().getChildFile (name + ".wav");
-            const auto audio = amplitude == 0.0f ? qtest::audio::silence (4.0, 48000.0)
-                                                 : qtest::audio::sine (220.0, amplitude, 4.0, 48000.0);
-            EXPECT_TRUE (qtest::audio::write (file, audio, 48000.0));
-            track->insertWaveClip (name, file, { { te::TimePosition(), te::TimePosition::fromSeconds (4.0) }, te::TimeDuration() },
-                                   te::DeleteExistingClips::no);
-            EXPECT_NE (track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>(), nullptr);
+            qtest::mixsum::toneClip (*track, home(), amplitude);
             dawcore::chainnodes::prune (*session);
             return *track;
         }
 
-        /** Plays about a second through the device, ticking the watch after every sixth block
-            and once at the end. */
-        void playASecond()
-        {
-            auto& transport = edit().getTransport();
-            transport.ensureContextAllocated (true);     // a graph of the edit as it is now
-            transport.setPosition (te::TimePosition());
-            transport.play (false);
-            ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying(); }, 5000));
-
-            for (int block = 0; block < 100; ++block)
-            {
-                fake->processBlock();
-
-                if (block % 6 == 5)
-                    sum().tick (edit());
-            }
-
-            sum().tick (edit());
-        }
+        /** Plays about a second through the device, ticking the watch as a timer does. */
+        void playASecond() { qtest::mixsum::playASecond (edit(), *fake, [this] { sum().tick (edit()); }); }
 
         qtest::FakeAudioIODevice* fake = nullptr;
     };
