@@ -124,11 +124,18 @@ namespace dawproject_form_tests
             "<Clips track=\"t2\" id=\"k2\">" + formAudioClip (4.0, 2.0, "audio/snare.wav") + "</Clips>");
     }
 
-    /** formMixVolumesProject written as "Mix.dawproject" in `folder` with its two sources. */
-    inline juce::File formMixVolumesArchive (const juce::File& folder)
+    /** formMixVolumesProject written as "Mix.dawproject" in `folder` with its two sources and
+        imported as the new project beside it: the project's folder (none, and a failure, when
+        the import fails), what the import noted in `report`. */
+    inline juce::File importMixVolumes (te::Engine& engine, const juce::File& folder, dawsession::DawprojectImportReport& report)
     {
-        return formArchive (folder.getChildFile ("Mix.dawproject"), formMixVolumesProject(),
-                            { { "audio/kick.wav", formWav() }, { "audio/snare.wav", formWav() } });
+        const auto file = formArchive (folder.getChildFile ("Mix.dawproject"), formMixVolumesProject(),
+                                       { { "audio/kick.wav", formWav() }, { "audio/snare.wav", formWav() } });
+        const auto project = dawsession::freeFolderBeside (file);
+        juce::StringArray names;
+        const auto result = dawsession::importDawproject (engine, file, project, &names, &report);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        return result.wasOk() ? project : juce::File();
     }
 }
 

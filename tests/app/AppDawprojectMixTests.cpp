@@ -25,12 +25,9 @@ using namespace dawproject_form_tests;
 TEST_F (AppDawprojectForm, VolumesInBothUnitsAndTheMastersAreWhatTheProjectsControlsRead)
 {
     // Kick at 0.2 (linear, about -14 dB), Snare at -6 dB (decibel), the master at 0.5.
-    const auto file = formMixVolumesArchive (home());
-    const auto project = dawsession::freeFolderBeside (file);
     dawsession::DawprojectImportReport report;
-    juce::StringArray names;
-    const auto result = dawsession::importDawproject (*engine, file, project, &names, &report);
-    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    const auto project = importMixVolumes (*engine, home(), report);
+    ASSERT_NE (project, juce::File());
 
     auto w = std::make_unique<DawComponent> (project);
     ASSERT_NE (w->getEdit(), nullptr);

@@ -150,12 +150,9 @@ TEST_F (CoreDawprojectMix, VolumesInBothUnitsPanAndTheMasterAreOnTheChainsInTheS
     // Kick at 0.2 (linear, about -14 dB) plays the first second, Snare at -6 dB (decibel)
     // the third: the export's two levels differ as the two volumes do.
     QTEST_EXPECT_VALID_DAWPROJECT (formMixVolumesProject());
-    const auto file = formMixVolumesArchive (home());
-    const auto project = dawsession::freeFolderBeside (file);
     dawsession::DawprojectImportReport report;
-    juce::StringArray names;
-    const auto result = dawsession::importDawproject (*engine, file, project, &names, &report);
-    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    const auto project = importMixVolumes (*engine, home(), report);
+    ASSERT_NE (project, juce::File());
     EXPECT_TRUE (report.notes.contains ("the master's volume (-6.0 dB) is on the master fader; the master's own stage was set to 0 dB"))
         << report.notes.joinIntoString ("\n");
 
