@@ -1,7 +1,7 @@
-// The edit owns its routing through the window: a brain killed with its state gone loses no
-// routing while the song plays. (What a request carries, what an answer may remove, a request
-// with no brain to start and a brain that cannot save its state are held headless:
-// tests/core/CoreBrainRoutingTests.cpp.)
+// The edit owns its routing through the window, end to end: a brain killed with its state gone
+// loses no routing while the song plays through the device. (The same on a headless session,
+// heard in a render, and what a request carries, what an answer may remove, a request with no
+// brain to start and a brain that cannot save its state: tests/core/CoreBrainRoutingTests.cpp.)
 #include "tests/app/AppMixResultFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 
