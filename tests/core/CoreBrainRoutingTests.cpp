@@ -7,6 +7,7 @@
 
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreBrainFixture.h"
+#include "tests/support/SharedBrainKill.h"
 #include "tests/support/StandInRecord.h"
 #include "tests/engine/RenderGraphTestSupport.h"
 
@@ -22,7 +23,6 @@
 #include "engine/plugins/AuxSendPlugin.h"
 
 #include <cmath>
-#include <csignal>
 
 namespace core_brain_routing_tests
 {
@@ -317,12 +317,8 @@ TEST_F (CoreBrainRouting, ALostBrainStateAndABrainKilledLoseNoRoutingAndOneUndoT
     // The brain loses its state folder and dies.
     ASSERT_TRUE (brainStateFolder().isDirectory());
     ASSERT_TRUE (brainStateFolder().deleteRecursively());
-    auto* process = SharedBrain::instance().getProcess();
-    ASSERT_NE (process, nullptr);
-    const int pid = process->getPid();
+    const int pid = qtest::killSharedBrain();
     ASSERT_GT (pid, 0);
-    ASSERT_EQ (::kill (pid, SIGKILL), 0);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! SharedBrain::instance().isRunning(); }, 10000));
     const auto undoSteps = edit().getUndoManager().getUndoDescriptions().size();
 
     step ("return.add", R"({"kind": "delay"})", has ("return:delay"));
