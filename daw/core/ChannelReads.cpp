@@ -124,6 +124,17 @@ juce::StringArray sendTargets (Session& session, const juce::String& key)
     return later;
 }
 
+juce::StringArray sendLabels (Session& session, const juce::String& key)
+{
+    const auto all = sendTargets (session, {});
+    juce::StringArray labels;
+
+    for (const auto& target : sendTargets (session, key))
+        labels.add (juce::String::charToString ((juce::juce_wchar) ('A' + all.indexOf (target) % 26)));
+
+    return labels;
+}
+
 float sendLevelDb (Session& session, const juce::String& key, const juce::String& returnId, float offDb)
 {
     const auto bus = routingops::returnBusNumber (session, returnId);

@@ -25,6 +25,10 @@ namespace dawcore
         /** The returns a channel may send to: every return, or for a return only those after it. */
         juce::StringArray sendTargets (Session&, const juce::String& key);
 
+        /** The letters a channel's send row names its targets by: each return's letter in the
+            order of every return of the edit ("A", "B", …, after "Z" again from "A"). */
+        juce::StringArray sendLabels (Session&, const juce::String& key);
+
         /** The channel's send level to the return in dB; `offDb` when it has none. */
         float sendLevelDb (Session&, const juce::String& key, const juce::String& returnId, float offDb);
 

@@ -130,6 +130,10 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     session->pedal.refresh (session->edit());
     loadPedal.reset();
 
+    // The master carries its metronome from the open on, as the session window gives it one
+    // (saved, the edit keeps the one it has).
+    dawsession::ensureMetronome (*session->edit());
+
     // The hardware controls mapped to chain parameters find them made, as the window makes
     // them when it opens the edit.
     std::map<juce::String, te::DeviceChainPlugin*> chains { { "master", chainFor (*session, "master") } };

@@ -127,4 +127,42 @@ namespace dawcore::stripreads
 
         return names;
     }
+
+    juce::StringArray inputSources (Session& session, const juce::String& name)
+    {
+        auto* track = session.edit() != nullptr ? session.tracks().trackByExactName (name) : nullptr;
+
+        if (track == nullptr)
+            return {};
+
+        if (! dawsession::isMidiTrack (*track))
+            return { "Ext. In", "No Input" };
+
+        juce::StringArray names { "All Ins" };
+
+        for (const auto& input : dawsession::midiInputs (session.engine()))
+            if (input.enabled)
+                names.add (input.name);
+
+        names.add ("No Input");
+        return names;
+    }
+
+    juce::StringArray inputChannels (Session& session, const juce::String& name)
+    {
+        auto* track = session.edit() != nullptr ? session.tracks().trackByExactName (name) : nullptr;
+
+        if (track == nullptr)
+            return {};
+
+        if (! dawsession::isMidiTrack (*track))
+            return enabledAudioInputs (session);
+
+        juce::StringArray names { "All Channels" };
+
+        for (int ch = 1; ch <= 16; ++ch)
+            names.add ("Ch. " + juce::String (ch));
+
+        return names;
+    }
 }

@@ -41,5 +41,14 @@ namespace dawcore
 
         /** The names of the engine's enabled audio inputs, in device order. */
         juce::StringArray enabledAudioInputs (Session&);
+
+        /** The sources a track's input row offers: an audio track "Ext. In" and "No Input"; a
+            MIDI track "All Ins", the enabled MIDI inputs by name and "No Input". None for a
+            name no track has. */
+        juce::StringArray inputSources (Session&, const juce::String& name);
+
+        /** The channels a track's input row offers: an audio track the enabled audio inputs; a
+            MIDI track "All Channels" and "Ch. 1" to "Ch. 16". None for a name no track has. */
+        juce::StringArray inputChannels (Session&, const juce::String& name);
     }
 }

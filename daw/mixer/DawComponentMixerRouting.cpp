@@ -160,14 +160,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
         return;
 
     // Sends: tracks, buses and returns.
-    const auto targets = stripSendTargets (key);
-    const auto all = stripSendTargets ({});
-    juce::StringArray labels;
-
-    for (const auto& target : targets)
-        labels.add (juce::String::charToString ((juce::juce_wchar) ('A' + all.indexOf (target) % 26)));
-
-    strip.setSendTargets (targets, labels);
+    strip.setSendTargets (stripSendTargets (key), dawcore::channelreads::sendLabels (*session, key));
     strip.sendLevelOf = [self, key] (const juce::String& target) { return self->stripSendLevel (key, target); };
 
     if (key.startsWith ("return:"))
@@ -217,41 +210,27 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
     if (! midi)
     {
-        strip.inputSources = [] { return juce::StringArray { "Ext. In", "No Input" }; };
+        strip.inputSources = [self, key] { return dawcore::stripreads::inputSources (*self->session, key); };
         strip.currentInputSource = [self, key] { return dawcore::stripreads::inputSourceShown (*self->session, key); };
 
         strip.onInputSource = [self, key] (const juce::String& pick)
         {
             self->runStripInputPick (key, dawcore::stripinputs::audioSource (*self->session, key, pick));
         };
-        strip.inputChannels = [self] { return dawcore::stripreads::enabledAudioInputs (*self->session); };
+        strip.inputChannels = [self, key] { return dawcore::stripreads::inputChannels (*self->session, key); };
         strip.currentInputChannel = [self, key] { return dawcore::stripreads::inputChannelShown (*self->session, key); };
         strip.onInputChannel = [self, key] (const juce::String& pick) { self->setTrackInputFromUi (key, pick); };
         return;
     }
 
-    strip.inputSources = [self]
-    {
-        juce::StringArray names { "All Ins" };
-        for (const auto& input : dawsession::midiInputs (self->engine))
-            if (input.enabled)
-                names.add (input.name);
-        names.add ("No Input");
-        return names;
-    };
+    strip.inputSources = [self, key] { return dawcore::stripreads::inputSources (*self->session, key); };
     strip.currentInputSource = [self, key] { return dawcore::stripreads::inputSourceShown (*self->session, key); };
 
     strip.onInputSource = [self, key] (const juce::String& pick)
     {
         self->runStripInputPick (key, dawcore::stripinputs::midiSource (key, pick));
     };
-    strip.inputChannels = []
-    {
-        juce::StringArray names { "All Channels" };
-        for (int ch = 1; ch <= 16; ++ch)
-            names.add ("Ch. " + juce::String (ch));
-        return names;
-    };
+    strip.inputChannels = [self, key] { return dawcore::stripreads::inputChannels (*self->session, key); };
     strip.currentInputChannel = [self, key] { return dawcore::stripreads::inputChannelShown (*self->session, key); };
 
     strip.onInputChannel = [self, key] (const juce::String& pick)

@@ -108,6 +108,35 @@ namespace dawproject_form_tests
                 return t;
         return nullptr;
     }
+
+    /** The mix of a file in both of the format's volume units: Kick at 0.2 (linear, about
+        -14 dB) playing from 0 s, Snare at -6 dB (decibel) from 4 s (beats), Hat panned to 0.25
+        (normalized) and the master at 0.5 (linear). */
+    inline juce::String formMixVolumesProject()
+    {
+        return formProject (
+            formTrack ("t1", "Kick", "<Volume unit=\"linear\" value=\"0.2\" min=\"0\" max=\"2\" id=\"v1\"/>")
+            + formTrack ("t2", "Snare", "<Volume unit=\"decibel\" value=\"-6\" id=\"v2\"/>")
+            + formTrack ("t3", "Hat", "<Pan unit=\"normalized\" value=\"0.25\" min=\"0\" max=\"1\" id=\"p3\"/>")
+            + "<Track contentType=\"audio notes\" loaded=\"true\" id=\"tm\" name=\"Master\">"
+              "<Channel audioChannels=\"2\" role=\"master\" id=\"cm\"><Volume unit=\"linear\" value=\"0.5\" id=\"vm\"/></Channel></Track>",
+            "<Clips track=\"t1\" id=\"k1\">" + formAudioClip (0.0, 2.0, "audio/kick.wav") + "</Clips>"
+            "<Clips track=\"t2\" id=\"k2\">" + formAudioClip (4.0, 2.0, "audio/snare.wav") + "</Clips>");
+    }
+
+    /** formMixVolumesProject written as "Mix.dawproject" in `folder` with its two sources and
+        imported as the new project beside it: the project's folder (none, and a failure, when
+        the import fails), what the import noted in `report`. */
+    inline juce::File importMixVolumes (te::Engine& engine, const juce::File& folder, dawsession::DawprojectImportReport& report)
+    {
+        const auto file = formArchive (folder.getChildFile ("Mix.dawproject"), formMixVolumesProject(),
+                                       { { "audio/kick.wav", formWav() }, { "audio/snare.wav", formWav() } });
+        const auto project = dawsession::freeFolderBeside (file);
+        juce::StringArray names;
+        const auto result = dawsession::importDawproject (engine, file, project, &names, &report);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        return result.wasOk() ? project : juce::File();
+    }
 }
 
 class AppDawprojectForm : public app_project_folders::EngineHomeTest

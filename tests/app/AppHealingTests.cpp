@@ -1,6 +1,8 @@
-// The repairs a loaded edit gets before the window shows it, and the reports an opened folder
-// gives in the window's status line and feed. (The repairs and the texts themselves, on the
-// edit alone: tests/core/CoreHealingTests.cpp.)
+// What the session window's own load adds to a healed edit before it shows it (its track list
+// and harvested nodes, one metronome, playback in the arrangement, the surfaces bound, the
+// MIDI mappings found), and the reports an opened folder gives in the window's status line and
+// feed. (The repairs and the texts themselves, and a session opened with no window:
+// tests/core/CoreHealingTests.cpp.)
 #include "tests/support/FeedListing.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ClickPlugin.h"
@@ -37,48 +39,19 @@ class AppHealingWindow : public app_project_folders::EngineHomeTest
 {
 };
 
-TEST_F (AppHealingWindow, ALoadedEditIsHealedBeforeTheWindowShowsIt)
+TEST_F (AppHealingWindow, TheWindowsOwnLoadHarvestsItsNodesAndGivesOneMetronome)
 {
     using namespace app_healing_tests;
     auto f = folder ("Healed");
     const auto editFile = f.getChildFile ("session.tracktionedit");
-    const auto id = te::ProjectItemID::createNewID (5);
-    {
-        te::Edit::Options options { *engine, te::Edit::createEmptyEditState (id), id };
-        options.editFileRetriever = [editFile] { return editFile; };
-        auto made = te::Edit::createEdit (std::move (options));
-        made->ensureNumberOfAudioTracks (3);
-        track (*made, 0).setName ("A");
-        track (*made, 1).setName ("bus:Drums");
-        track (*made, 2).setName ("B");
-        track (*made, 0).state.setProperty (storedids::colourSlot, 1, nullptr);
-        track (*made, 2).playSlotClips = true;
-        dawsession::insertTrackedNodes (*made, { "A", "bus:Drums", "B" });
-
-        auto& transport = made->getTransport();
-        transport.looping = false;
-        transport.state.setProperty (storedids::deckLoopHeld, true, nullptr);
-
-        juce::ValueTree row ("MAP");
-        row.setProperty ("id", te::ParameterControlMappings::controllerIDForCC (7), nullptr);
-        row.setProperty ("channel", 1, nullptr);
-        row.setProperty ("param", "B >> Pelvaron Chain >> eq#0.gain_db", nullptr);
-        made->state.getOrCreateChildWithName ("CONTROLLERMAPPINGS", nullptr).appendChild (row, nullptr);
-
-        te::EditFileOperations ops (*made);
-        ASSERT_TRUE (ops.saveAs (editFile, true));
-    }
+    writeEditToHeal (*engine, editFile);
+    ASSERT_FALSE (HasFatalFailure());
 
     auto w = std::make_unique<DawComponent> (f);
     auto* e = w->getEdit();
     ASSERT_NE (e, nullptr);
 
-    EXPECT_EQ ((int) slotOf (*e, 0), 1);
-    EXPECT_TRUE (slotOf (*e, 1).isVoid());
-    EXPECT_EQ ((int) slotOf (*e, 2), 2);
-    for (auto* t : te::getAudioTracks (*e))
-        EXPECT_EQ (t->state[storedids::trackKind].toString(), "audio") << t->getName();
-
+    // The window's own lists: the plain tracks, and the nodes harvested at the load.
     EXPECT_EQ (w->trackNames, juce::StringArray ({ "A", "B" }));
     ASSERT_EQ (w->trackedNodes.size(), 4u);
     EXPECT_EQ (w->trackedNodes["bus:Drums"], track (*e, 1).pluginList[0]);
@@ -98,10 +71,6 @@ TEST_F (AppHealingWindow, ALoadedEditIsHealedBeforeTheWindowShowsIt)
     EXPECT_NE (w->trackedNodes["B"]->getAutomatableParameterByID ("eq#0.gain_db"), nullptr);
     ASSERT_EQ (e->getParameterControlMappings().getNumMappings(), 1);
     EXPECT_NE (e->getParameterControlMappings().getMapping (0).parameter, nullptr);
-
-    // The load's own steps are not the user's to undo.
-    qtest::pumpFor (50);
-    EXPECT_FALSE (e->getUndoManager().canUndo());
 
     // A second load finds nothing left to heal: the saved marks are kept as they were.
     ASSERT_TRUE (w->saveSession());

@@ -1,7 +1,7 @@
-// What the session window adds to the mix measure: the brain hears only the measure's net
-// change, a SIGTERM while an export is held at its cut writes the temporary version as the
-// user left it, and an export the brain abandons stops unanswered. (The measure itself is
-// tested on a headless session.)
+// What the session window adds to the mix measure: a SIGTERM while an export is held at its
+// cut writes the temporary version as the user left it, and an export the brain abandons stops
+// unanswered through the window's own entry. (The measure itself, the net change the brain is
+// told and a headless session's abandoned export: tests/core/CoreMixMeasureTests.cpp.)
 #include "AppClipFixture.h"
 #include "tests/support/MeasureParts.h"
 
@@ -38,110 +38,7 @@ protected:
                                                    + R"({"type":"limiter","enabled":true,"target_lufs_i":)" + target + "},"
                                                    + R"({"type":"meter","enabled":false},{"type":"delay","enabled":true}]})"));
     }
-
-    juce::var measureWith (const char* key, const juce::String& args, juce::var* first = nullptr)
-    {
-        auto got = std::make_shared<juce::var>();
-        w->exportReply = [got] (const juce::var& r) { *got = r; };
-        const auto answer = run (key, args);
-        if (first != nullptr)
-            *first = answer;
-        if (! (bool) answer["ok"])
-        {
-            w->exportReply = nullptr;
-            return {};
-        }
-        EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 120000));
-        qtest::pumpFor (30);
-        w->exportReply = nullptr;
-        return *got;
-    }
 };
-
-TEST_F (AppMixMeasure, TheBrainIsToldOnlyTheNetChangeOfTheMeasure)
-{
-    addWave (0, 0.0, 2.0);
-    auto* master = w->nodeForTrack ("master");
-    ASSERT_EQ (master, &masterChain());
-    ASSERT_TRUE (master->isWired());
-    limiterChain();
-    qtest::pumpFor (30);
-
-    const auto before = masterChain().getChainVar();
-    const int queuedBefore = w->queuedCoedits().size();
-    ASSERT_TRUE ((bool) measureWith ("mix.measure", "{}")["ok"]);
-    auto sent = w->queuedCoedits();
-    sent.removeRange (0, queuedBefore);
-
-    // The brain's copy: the chain it held before, with the master's device co-edits applied.
-    auto copy = before.clone();
-    auto* entries = copy["entries"].getArray();
-    ASSERT_NE (entries, nullptr);
-
-    for (const auto& url : sent)
-    {
-        juce::StringPairArray query;
-        for (const auto& pair : juce::StringArray::fromTokens (url.fromFirstOccurrenceOf ("?", false, false), "&", ""))
-            query.set (pair.upToFirstOccurrenceOf ("=", false, false),
-                       juce::URL::removeEscapeChars (pair.fromFirstOccurrenceOf ("=", false, false)));
-
-        // The measured loudness into the master's limiter: the brain derives the make-up from it
-        // and the limiter's target, as the window does.
-        if (url.startsWith ("/api/set_master_loudness?"))
-        {
-            const double measured = query["pre_limiter_lufs_i"].getDoubleValue();
-            for (auto& e : *entries)
-                if (e["type"].toString() == "limiter" && e.hasProperty ("target_lufs_i"))
-                {
-                    e.getDynamicObject()->setProperty ("pre_limiter_lufs_i", measured);
-                    e.getDynamicObject()->setProperty ("makeup_db", (double) e["target_lufs_i"] - measured);
-                }
-            continue;
-        }
-
-        if (query["stem"] != "master" || ! url.startsWith ("/api/device_"))
-            continue;
-
-        int occurrence = query["occurrence"].getIntValue();
-        juce::DynamicObject* entry = nullptr;
-        for (auto& e : *entries)
-            if (e["type"].toString() == query["device"] && occurrence-- == 0)
-                entry = e.getDynamicObject();
-
-        ASSERT_NE (entry, nullptr) << url;
-
-        if (url.startsWith ("/api/device_enabled?"))
-            entry->setProperty ("enabled", query["enabled"] == "true");
-        else if (url.startsWith ("/api/device_param?"))
-            entry->setProperty (juce::Identifier (query["param"]), query["value"].getDoubleValue());
-        else
-            ADD_FAILURE() << "a structure change the measure did not make: " << url;
-    }
-
-    // Switch for switch and number for number, the copy is the chain the window holds now.
-    const auto now = masterChain().getChainVar();
-    ASSERT_EQ (now["entries"].size(), entries->size());
-    for (int i = 0; i < entries->size(); ++i)
-    {
-        const auto& held = (*entries)[i];
-        const auto& real = now["entries"][i];
-        EXPECT_EQ ((bool) held.getProperty ("enabled", true), (bool) real.getProperty ("enabled", true)) << i;
-
-        for (auto* side : { held.getDynamicObject(), real.getDynamicObject() })
-            for (const auto& property : side->getProperties())
-                if (property.name.toString() != "type" && property.name.toString() != "enabled"
-                    && (property.value.isDouble() || property.value.isInt() || property.value.isBool()))
-                {
-                    // The loudness goes with two decimals, and the make-up follows from it.
-                    const bool fromLoudness = property.name.toString() == "pre_limiter_lufs_i" || property.name.toString() == "makeup_db";
-                    EXPECT_NEAR ((double) held.getProperty (property.name, -999.0), (double) real.getProperty (property.name, -999.0),
-                                 fromLoudness ? 0.0051 : 1.0e-6)
-                        << i << " " << property.name.toString() << "\n" << sent.joinIntoString ("\n");
-                }
-    }
-
-    EXPECT_TRUE (now["entries"][1].hasProperty ("makeup_db")) << "the make-up is a real change, and the brain can tell it";
-}
 
 TEST_F (AppMixMeasure, SigtermDuringAnExportHeldAtItsCutWritesTheTemporaryVersionAsTheUserLeftIt)
 {
@@ -237,12 +134,11 @@ TEST_F (AppMixMeasure, AnExportTheBrainAbandonsStopsWithoutAnsweringAndSaysSo)
     EXPECT_TRUE (w->exportCancel.load());
 
     release = true;
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->exportThread.isThreadRunning(); }, 20000));
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->exportThread.isThreadRunning() && w->statusText == "export cancelled"; }, 20000))
+        << w->statusText;
     w->afterMeasureCutForTest = nullptr;
 
     EXPECT_FALSE (*answered);
-    EXPECT_EQ (w->statusText, "export cancelled");
     EXPECT_FALSE (w->getProjectFolder().getChildFile ("bounces/gone.wav").exists());
     EXPECT_FALSE (w->getProjectFolder().getChildFile ("bounces/gone.exporting.wav").exists());
     EXPECT_FALSE (w->exportBorrow.held);

@@ -1,10 +1,12 @@
-// A strip fader's hand moves ridden into the chain's gain lane: by the track's automation
-// mode, held open while the fader is held (and for a group drag's followers while the group
-// moves), ended on release unless latched (the session's rides and a surface fader's are
-// tests/core/CoreGainRideTests.cpp); and the routes of the group buses the mixer's output
-// menus read, as the brain's routing plan gives them.
+// A strip fader's hand moves ridden into the chain's gain lane through the strip's own fader
+// and drag keys: by the track's automation mode, held open while the fader is held (and for a
+// group drag's followers while the group moves), ended on release unless latched. (The
+// session's rides, the hand taking the fader from its lane and a surface fader's ride are
+// tests/core/CoreGainRideTests.cpp; the routes of the brain's group buses,
+// tests/core/CoreMixResultApplyTests.cpp.)
 #include "daw/session/DawAutomationHold.h"
 #include "tests/app/AppMixerAnswersFixture.h"
+#include "tests/support/GainRideCases.h"
 
 #include "engine/model/Track.h"
 #include "engine/playback/TransportControl.h"
@@ -45,28 +47,10 @@ protected:
 
 TEST_F (AppMixerSoloRides, AFaderRidesByTheModeHeldUntilReleasedUnlessLatched)
 {
-    struct Case
-    {
-        const char* what;
-        te::AutomationMode mode;
-        bool playing, held;
-        bool ridingWhileMoving, ridingAfterRelease, pointsWritten;
-    };
-
-    const Case cases[] = {
-        { "touch, a single move", te::AutomationMode::touch, true, false, false, false, true },
-        { "touch, held", te::AutomationMode::touch, true, true, true, false, true },
-        { "write, held", te::AutomationMode::write, true, true, true, false, true },
-        { "latch, a single move", te::AutomationMode::latch, true, false, true, true, true },
-        { "latch, held", te::AutomationMode::latch, true, true, true, true, true },
-        { "touch, stopped", te::AutomationMode::touch, false, true, false, false, false },
-        { "read, playing", te::AutomationMode::read, true, true, false, false, false },
-    };
-
     auto& kick = strip ("Kick");
     ASSERT_NE (kick.onRideGain, nullptr);
 
-    for (const auto& c : cases)
+    for (const auto& c : qtest::gainride::cases)
     {
         w->getEdit()->getTransport().stop (false, false);
         dawsession::endAllRides (*w);
@@ -97,20 +81,6 @@ TEST_F (AppMixerSoloRides, AFaderRidesByTheModeHeldUntilReleasedUnlessLatched)
     w->getEdit()->getTransport().stop (false, false);
 }
 
-TEST_F (AppMixerSoloRides, NotWritingTheHandTakesTheFaderFromItsLane)
-{
-    auto* chain = chainOf ("Kick");
-    auto points = juce::JSON::parse (R"([{"t_s": 0.0, "value": -6.0}, {"t_s": 4.0, "value": 0.0}])");
-    ASSERT_TRUE (chain->writeAutomation ("gain.gain_db", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false));
-    w->trackByExactName ("Kick")->setAutomationMode (te::AutomationMode::read);
-    chain->clearOverrides();
-    ASSERT_FALSE (chain->overriddenTargets().contains ("gain.gain_db"));
-
-    strip ("Kick").fader.setValue (-3.0, juce::sendNotificationSync);
-    EXPECT_TRUE (chain->overriddenTargets().contains ("gain.gain_db"));
-    EXPECT_EQ (lanePoints ("Kick"), 2u) << "nothing is written";
-}
-
 TEST_F (AppMixerSoloRides, AGroupDragKeepsTheFollowersRidesOpenUntilTheHandLetsGo)
 {
     for (const auto* name : { "Kick", "Snare", "Bass" })
@@ -135,18 +105,4 @@ TEST_F (AppMixerSoloRides, AGroupDragKeepsTheFollowersRidesOpenUntilTheHandLetsG
     dawsession::endAllRides (*w);
     w->getEdit()->getTransport().stop (false, false);
     EXPECT_GT (lanePoints ("Snare"), 0u);
-}
-
-TEST_F (AppMixerSoloRides, TheBrainsBusOutputsAreTheRoutesTheOutputMenusRead)
-{
-    const int before = w->mixResultsApplied;
-    w->applyChainsAndReadout (juce::JSON::parse (R"({"buses": {"Drums": ["Kick", "Snare"], "Perc": ["Bass"]},
-                                                     "bus_outputs": {"Perc": "Drums"}})"),
-                              {}, false, false, 0, {});
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->mixResultsApplied > before; }, 5000));
-
-    EXPECT_EQ (w->busCurrentTarget ("Perc"), "Drums");
-    EXPECT_EQ (w->busCurrentTarget ("Drums"), "");
-    EXPECT_FALSE (w->busRouteTargets ("Drums").contains ("Perc")) << "Perc goes into Drums: offering it would close a loop";
-    EXPECT_TRUE (w->busRouteTargets ("Perc").contains ("Drums"));
 }

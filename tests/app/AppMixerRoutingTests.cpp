@@ -1,6 +1,7 @@
-// The window's routing answers to the strips: a track's output list and current output, the
-// picks' commands, the sends and their levels, the input rows and the ghost strip's posted
-// click (the groups a bus may go into are read headless: tests/core/CoreChannelReadsTests.cpp).
+// The window's routing answers wired into the strips: a track's output list, the picks'
+// commands, the send rows, the input rows by the track's kind and the ghost strip's posted
+// click. (What the rows read and offer, the current output and the groups a bus may go into
+// are held headless: tests/core/CoreStripReadsTests.cpp, tests/core/CoreChannelReadsTests.cpp.)
 #include "tests/app/AppMixerAnswersFixture.h"
 #include "tests/support/StatusLines.h"
 
@@ -38,34 +39,6 @@ TEST_F (AppMixerRouting, ATrackListsMasterGroupsOtherTracksSendsOnlyAndDevices)
     EXPECT_TRUE (targetsText (strip ("Kick").outputTargets()).contains ("| track:Snare=Snare, track:Bass=Bass, | sends_only"));
 }
 
-TEST_F (AppMixerRouting, TheCurrentOutputComesFromTheStoredTargetThenTheGroupThenMaster)
-{
-    struct Case { const char* track; const char* stored; const char* label; const char* value; };
-
-    const Case cases[] = {
-        { "Kick", "", "Drums", "Drums" },
-        { "Bass", "", "Master", "master" },
-        { "Bass", "sends_only", "Sends Only", "sends_only" },
-        { "Bass", "track:Kick", "Kick", "track:Kick" },
-        { "Bass", "device:gone-7", "gone-7", "ext:gone-7" },
-        { "Snare", "sends_only", "Sends Only", "sends_only" },
-    };
-
-    for (const auto& c : cases)
-    {
-        w->trackByExactName (c.track)->state.setProperty (storedids::outputTarget, c.stored, nullptr);
-        EXPECT_EQ (strip (c.track).currentOutput(), c.label) << c.track << " " << c.stored;
-        EXPECT_EQ (strip (c.track).currentOutputValue(), c.value) << c.track << " " << c.stored;
-    }
-
-    EXPECT_EQ (strip ("bus:Drums").currentOutput(), "Master");
-    auto& edit = *w->getEdit();
-    edit.ensureNumberOfAudioTracks (te::getAudioTracks (edit).size() + 1);
-    te::getAudioTracks (edit).getLast()->setName ("bus:Perc");
-    w->trackByExactName ("bus:Drums")->getOutput().setOutputToTrack (w->trackByExactName ("bus:Perc"));
-    EXPECT_EQ (strip ("bus:Drums").currentOutput(), "Perc") << "read from the edit";
-}
-
 TEST_F (AppMixerRouting, PicksRunTheirCommands)
 {
     strip ("Snare").onOutput ("sends_only");
@@ -79,27 +52,13 @@ TEST_F (AppMixerRouting, PicksRunTheirCommands)
     EXPECT_TRUE (commands.contains (R"(track.set_monitor {"track": "Kick", "monitor": "in"})")) << commands.joinIntoString ("\n");
 }
 
-TEST_F (AppMixerRouting, SendsGoToTheReturnsAfterThemselvesWithTheSendsLevel)
+TEST_F (AppMixerRouting, TheSendRowsShowTheSessionsTargetsLettersAndLevels)
 {
-    struct Case { const char* key; const char* targets; const char* labels; };
-
-    const Case cases[] = {
-        { "Kick", "A,B", "A,B" },
-        { "bus:Drums", "A,B", "A,B" },
-        { "return:A", "B", "B" },
-        { "return:B", "", "" },
-    };
-
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (joined (strip (c.key).sendTargets), c.targets) << c.key;
-        EXPECT_EQ (joined (strip (c.key).sendLabels), c.labels) << c.key;
-    }
-
+    EXPECT_EQ (joined (strip ("Kick").sendTargets), "A,B");
+    EXPECT_EQ (joined (strip ("return:A").sendLabels), "B");
     EXPECT_NEAR (strip ("Kick").sendLevelOf ("A"), -12.0f, 0.05f);
-    EXPECT_EQ (strip ("Kick").sendLevelOf ("B"), -60.0f);
     EXPECT_EQ (strip ("Snare").sendLevelOf ("A"), -60.0f);
-    EXPECT_EQ (strip ("master").sendLevelOf, nullptr);
+    EXPECT_EQ (strip ("master").sendLevelOf, nullptr) << "the master sends nowhere";
 }
 
 TEST_F (AppMixerRouting, TheInputRowsFollowTheTracksKind)
@@ -112,15 +71,8 @@ TEST_F (AppMixerRouting, TheInputRowsFollowTheTracksKind)
     EXPECT_EQ (joined (kick.inputSources()), "Ext. In,No Input");
     EXPECT_EQ (kick.currentInputSource(), "No Input");
 
-    const auto bassSources = bass.inputSources();
-    EXPECT_EQ (bassSources[0], "All Ins");
-    EXPECT_EQ (bassSources[bassSources.size() - 1], "No Input");
-
-    const auto channels = bass.inputChannels();
-    ASSERT_EQ (channels.size(), 17);
-    EXPECT_EQ (channels[0], "All Channels");
-    EXPECT_EQ (channels[7], "Ch. 7");
-    EXPECT_EQ (channels[16], "Ch. 16");
+    EXPECT_EQ (bass.inputSources()[0], "All Ins");
+    EXPECT_EQ (bass.inputChannels().size(), 17);
 
     seen.clear();
     bass.onInputChannel ("Ch. 7");

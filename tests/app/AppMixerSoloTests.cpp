@@ -1,7 +1,8 @@
-// The window's answers to a strip's mute, solo and arm keys across the selection, the
-// group drags of faders, the fader's ride hold, the automation question and the dimming of
-// the strips outside a focused group (the exclusive and added solo is held headless:
-// tests/core/CoreChannelReadsTests.cpp).
+// The window's answers to a strip's arm key across the selection (buses, returns, VCAs and the
+// master have none), the group drags of the strips' faders, the fader's ride hold, the lane
+// reveal in the arrangement and the dimming of the strips outside a focused group. (A mute
+// across the selection, the exclusive and added solo and whether a fader is automated are held
+// headless: tests/core/CoreChannelReadsTests.cpp, tests/core/CoreStripAnswersTests.cpp.)
 #include "engine/model/automation/AutomationCurve.h"
 #include "daw/timeline/ArrangeView.h"
 #include "tests/app/AppMixerAnswersFixture.h"
@@ -32,29 +33,6 @@ protected:
         }
     }
 };
-
-TEST_F (AppMixerSolo, MuteActsOnTheSelectionWhenTheStripIsOneOfIt)
-{
-    struct Case { const char* what; juce::StringArray selected; const char* key; const char* mutedAfter; int coedits; };
-
-    const Case cases[] = {
-        { "a selected strip", { "Kick", "Snare", "Bass" }, "Kick", "Kick,Snare,Bass", 3 },
-        { "the unselected master", { "Kick", "Snare", "Bass" }, "master", "", 0 },
-        { "an unselected track", { "Kick", "Snare" }, "Bass", "Bass", 1 },
-        { "a selection with the VCA and the master", { "Kick", "vca:Lead", "master" }, "Kick", "Kick", 1 },
-    };
-
-    for (const auto& c : cases)
-    {
-        unmuteAll();
-        w->selectedTrackNames = c.selected;
-        const int before = dawsession::userEditCount().load();
-        strip (c.key).onMute (true);
-
-        EXPECT_EQ (mutedSet(), c.mutedAfter) << c.what;
-        EXPECT_EQ (dawsession::userEditCount().load() - before, c.coedits) << c.what;
-    }
-}
 
 TEST_F (AppMixerSolo, ArmingRunsRecordArmOnTheSelectedTracksOnly)
 {
@@ -112,22 +90,6 @@ TEST_F (AppMixerSolo, ASelectedFaderMovesTheOtherSelectedFadersByTheSameAmountCl
     bass.fader.setValue (-15.0, juce::sendNotificationSync);
     bass.onDragEnd (false);
     EXPECT_DOUBLE_EQ (snare.fader.getValue(), 6.0);
-}
-
-TEST_F (AppMixerSolo, AChainLaneWithoutPointsIsNotAutomatedEvenWithAVolumeCurve)
-{
-    auto* chain = chainOf ("Kick");
-    ASSERT_NE (chain, nullptr);
-    EXPECT_FALSE (strip ("Kick").volumeAutomated());
-
-    auto points = juce::JSON::parse (R"([{"t_s": 0.0, "value": -6.0}, {"t_s": 1.0, "value": 0.0}])");
-    ASSERT_TRUE (chain->writeAutomation ("gain.gain_db", points, te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false));
-    EXPECT_TRUE (strip ("Kick").volumeAutomated());
-
-    chain->writeAutomation ("gain.gain_db", juce::JSON::parse ("[]"), te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, false);
-    auto* volume = w->trackByExactName ("Kick")->getVolumePlugin();
-    volume->volParam->getCurve().addPoint (tracktion::TimePosition::fromSeconds (0.5), 0.5f, 0.0f);
-    EXPECT_FALSE (strip ("Kick").volumeAutomated()) << "the chain's lane decides";
 }
 
 TEST_F (AppMixerSolo, ALaneRevealShowsTheStripsLaneInTheArrangementAndSelectsItAlone)

@@ -1,9 +1,10 @@
-// The edit owns its routing through the window: a brain killed with its state gone loses no
-// routing while the song plays. (What a request carries, what an answer may remove, a request
-// with no brain to start and a brain that cannot save its state are held headless:
-// tests/core/CoreBrainRoutingTests.cpp.)
+// The edit owns its routing through the window, end to end: a brain killed with its state gone
+// loses no routing while the song plays through the device. (The same on a headless session,
+// heard in a render, and what a request carries, what an answer may remove, a request with no
+// brain to start and a brain that cannot save its state: tests/core/CoreBrainRoutingTests.cpp.)
 #include "tests/app/AppMixResultFixture.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/SharedBrainKill.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 
@@ -14,7 +15,6 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/AuxSendPlugin.h"
 
-#include <csignal>
 
 namespace app_routing_owner
 {
@@ -104,12 +104,8 @@ TEST_F (AppRoutingOwner, ALostBrainStateAndABrainKilledLoseNoRoutingAndOneUndoTa
     // The brain loses its state folder and dies.
     ASSERT_TRUE (brainStateFolder().isDirectory());
     ASSERT_TRUE (brainStateFolder().deleteRecursively());
-    auto* process = SharedBrain::instance().getProcess();
-    ASSERT_NE (process, nullptr);
-    const int pid = process->getPid();
+    const int pid = qtest::killSharedBrain();
     ASSERT_GT (pid, 0);
-    ASSERT_EQ (::kill (pid, SIGKILL), 0);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! SharedBrain::instance().isRunning(); }, 10000));
     const auto undoSteps = w->getEdit()->getUndoManager().getUndoDescriptions().size();
 
     step ("return.add", R"({"kind": "delay"})", has ("return:delay"));

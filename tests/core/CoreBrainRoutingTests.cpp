@@ -1,14 +1,18 @@
 // The edit owns its routing, on a headless session against the stand-in brain: a routing
 // command's request carries what the edit holds, only what the brain's answer removes by name
 // is deleted (an answer that leaves out a return or a bus is refused with the project kept),
-// a request with no brain to start is refused saying so, and a brain that cannot save its
-// state says so once, as a warning, while the work goes on.
+// a request with no brain to start is refused saying so, a brain that cannot save its
+// state says so once, as a warning, while the work goes on, and a brain killed with its state
+// gone loses none of the routing, which one undo takes back a step of at a time.
 
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreBrainFixture.h"
+#include "tests/support/SharedBrainKill.h"
 #include "tests/support/StandInRecord.h"
+#include "tests/engine/RenderGraphTestSupport.h"
 
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
+#include "daw/core/ChannelReads.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/session/DawRouting.h"
 
@@ -288,4 +292,68 @@ TEST_F (CoreBrainRouting, AStateTheBrainCannotSaveIsSaidOnceAsAWarningAndTheWork
     EXPECT_EQ (host.warnings, unsaved) << "as a warning";
     EXPECT_TRUE (blocker.existsAsFile()) << "the plan is written again";
     EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,return:delay");
+}
+
+//==============================================================================
+// The whole way with the shipped brain on a session no window holds: a reverb return and a drum
+// bus, the brain killed with its state folder gone, and a delay return made after it came back.
+TEST_F (CoreBrainRouting, ALostBrainStateAndABrainKilledLoseNoRoutingAndOneUndoTakesBackOnlyTheDelay)
+{
+    openWith ({ "kick", "snare", "vox" });        // the brain as it ships: the script is empty
+
+    auto step = [&] (const char* key, const char* args, std::function<bool()> done)
+    {
+        ok (key, args);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && done(); }, 60000)) << key << "; status: " << host.statusText();
+    };
+    auto has = [this] (const char* name) { return [this, name] { return session->tracks().trackByExactName (name) != nullptr; }; };
+    auto voxSend = [this] { return dawcore::channelreads::sendLevelDb (*session, "vox", "reverb", -60.0f); };
+
+    step ("return.add", R"({"kind": "reverb"})", has ("return:reverb"));
+    step ("group.create", R"({"stems": ["kick", "snare"]})", has ("bus:Bus"));
+    step ("bus.rename", R"({"id": "Bus", "new_name": "Drums"})", has ("bus:Drums"));
+    step ("send.set", R"({"source": "vox", "return": "reverb", "gain_db": 0})", [&] { return voxSend() > -1.0f; });
+
+    // The brain loses its state folder and dies.
+    ASSERT_TRUE (brainStateFolder().isDirectory());
+    ASSERT_TRUE (brainStateFolder().deleteRecursively());
+    const int pid = qtest::killSharedBrain();
+    ASSERT_GT (pid, 0);
+    const auto undoSteps = edit().getUndoManager().getUndoDescriptions().size();
+
+    step ("return.add", R"({"kind": "delay"})", has ("return:delay"));
+    ASSERT_NE (SharedBrain::instance().getProcess(), nullptr);
+    EXPECT_NE (SharedBrain::instance().getProcess()->getPid(), pid) << "a brain started again";
+
+    EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,bus:Drums,return:delay");
+    EXPECT_EQ (destinationOf ("kick"), "bus:Drums");
+    EXPECT_EQ (destinationOf ("snare"), "bus:Drums");
+    EXPECT_GT (voxSend(), -1.0f);
+    EXPECT_EQ (edit().getUndoManager().getUndoDescriptions().size(), undoSteps + 1) << "the delay is one step";
+
+    // The sends into the reverb are heard: a tail after the stems end (1 s), where the song
+    // with the reverb return muted is silent.
+    auto tail = [&] (bool reverbMuted)
+    {
+        if (track ("return:reverb").isMuted (false) != reverbMuted)
+            track ("return:reverb").setMute (reverbMuted);
+
+        const auto heard = render_graph_test::render (edit(), (int) (render_graph_test::rate * 1.6), 512);
+        const auto from = (int) (render_graph_test::rate * 1.1), to = (int) (render_graph_test::rate * 1.5);
+        return juce::Decibels::gainToDecibels (heard.getRMSLevel (0, from, to - from), -150.0f);
+    };
+
+    const auto wet = tail (false);
+    EXPECT_GT (wet, -70.0f) << "the reverb is not heard after the stems end";
+
+    // One undo takes back the delay and nothing else.
+    step ("edit.undo", "{}", [this] { return session->tracks().trackByExactName ("return:delay") == nullptr; });
+    EXPECT_EQ (routingTracks().joinIntoString (","), "return:reverb,bus:Drums");
+    EXPECT_EQ (destinationOf ("kick"), "bus:Drums");
+    EXPECT_GT (voxSend(), -1.0f);
+    EXPECT_GT (tail (false), -70.0f) << "the reverb is still heard after the undo";
+
+    // The tail is the reverb's: with its return muted the song ends silent.
+    const auto dry = tail (true);
+    EXPECT_GT (wet, dry + 20.0f) << "the reverb return adds no tail (muted: " << dry << " dBFS)";
 }

@@ -1,10 +1,10 @@
 // What a channel's controls show and what its keys do across the selection, on a headless
-// session: the groups a bus may play into, the sends and their levels, a mute across the
-// selection, and an exclusive or added solo (the current output is read through the strips:
-// tests/app/AppMixerRoutingTests.cpp).
+// session: the groups a bus may play into, a channel's current output, the sends with their
+// letters and levels, a mute across the selection, and an exclusive or added solo.
 #include "daw/app/StoredIds.h"
 #include "daw/core/ChannelReads.h"
 #include "daw/core/brain/CoeditQueue.h"
+#include "daw/session/DawRoutingRead.h"
 #include "tests/support/CoreSessionFixture.h"
 
 #include "engine/model/PluginCache.h"
@@ -97,13 +97,52 @@ TEST_F (CoreChannelReads, ABusIsOfferedOnlyTheGroupsThatDoNotLeadBackToIt)
     }
 }
 
-TEST_F (CoreChannelReads, SendsGoToTheReturnsAfterThemselvesWithTheSendsLevel)
+TEST_F (CoreChannelReads, TheCurrentOutputComesFromTheStoredTargetThenTheGroupThenMaster)
 {
-    struct Case { const char* key; const char* targets; };
-    const Case cases[] = { { "Kick", "A,B" }, { "bus:Drums", "A,B" }, { "return:A", "B" }, { "return:B", "" } };
+    struct Case { const char* track; const char* stored; const char* label; const char* value; };
+
+    const Case cases[] = {
+        { "Kick", "", "Drums", "Drums" },
+        { "Bass", "", "Master", "master" },
+        { "Bass", "sends_only", "Sends Only", "sends_only" },
+        { "Bass", "track:Kick", "Kick", "track:Kick" },
+        { "Bass", "device:gone-7", "gone-7", "ext:gone-7" },
+        { "Snare", "sends_only", "Sends Only", "sends_only" },
+    };
 
     for (const auto& c : cases)
+    {
+        trackNamed (c.track)->state.setProperty (storedids::outputTarget, c.stored, nullptr);
+        const auto [label, value] = dawcore::channelreads::outputLabelAndValue (*session, c.track);
+        EXPECT_EQ (label, c.label) << c.track << " " << c.stored;
+        EXPECT_EQ (value, c.value) << c.track << " " << c.stored;
+    }
+
+    // A group bus plays into the master until the edit routes it into another group.
+    EXPECT_EQ (dawsession::busOutputOf (edit(), "Drums"), "");
+    edit().ensureNumberOfAudioTracks (te::getAudioTracks (edit()).size() + 1);
+    te::getAudioTracks (edit()).getLast()->setName ("bus:Perc");
+    trackNamed ("bus:Drums")->getOutput().setOutputToTrack (trackNamed ("bus:Perc"));
+    EXPECT_EQ (dawsession::busOutputOf (edit(), "Drums"), "Perc") << "read from the edit";
+}
+
+TEST_F (CoreChannelReads, SendsGoToTheReturnsAfterThemselvesWithTheSendsLevel)
+{
+    struct Case { const char* key; const char* targets; const char* labels; };
+    const Case cases[] = { { "Kick", "A,B", "A,B" }, { "bus:Drums", "A,B", "A,B" }, { "return:A", "B", "B" }, { "return:B", "", "" } };
+
+    for (const auto& c : cases)
+    {
         EXPECT_EQ (joinedReads (dawcore::channelreads::sendTargets (*session, c.key)), c.targets) << c.key;
+        EXPECT_EQ (joinedReads (dawcore::channelreads::sendLabels (*session, c.key)), c.labels) << c.key;
+    }
+
+    // The letters are the returns' places, whatever the returns are called.
+    edit().ensureNumberOfAudioTracks (te::getAudioTracks (edit()).size() + 1);
+    te::getAudioTracks (edit()).getLast()->setName ("return:verb");
+    EXPECT_EQ (joinedReads (dawcore::channelreads::sendTargets (*session, "return:B")), "verb");
+    EXPECT_EQ (joinedReads (dawcore::channelreads::sendLabels (*session, "return:B")), "C");
+    EXPECT_EQ (joinedReads (dawcore::channelreads::sendLabels (*session, "Kick")), "A,B,C");
 
     EXPECT_NEAR (dawcore::channelreads::sendLevelDb (*session, "Kick", "A", -60.0f), -12.0f, 0.05f);
     EXPECT_EQ (dawcore::channelreads::sendLevelDb (*session, "Kick", "B", -60.0f), -60.0f);

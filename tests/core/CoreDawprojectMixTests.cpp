@@ -1,7 +1,9 @@
 // DAWproject files opened as the new project they become, on sessions with no window: the
-// file's sends, returns, groups, solo and colours as the project's own routing, and its mute
-// automation where an export hears it. (Where the project's controls read the file's mix is
-// the window's test, tests/app/AppDawprojectMixTests.cpp.)
+// file's sends, returns, groups, solo and colours as the project's own routing, its volumes in
+// both of the format's units, pan and master on the channels' chains, in the snapshot and where
+// an export hears them, and its mute automation where an export hears it. (The strips' faders
+// and the track headers' level cells reading the file's mix are the window's test,
+// tests/app/AppDawprojectMixTests.cpp.)
 #include "tests/core/CoreDawprojectFixture.h"
 
 #include "daw/look/PelPalette.h"
@@ -9,6 +11,9 @@
 #include "engine/model/TrackOutput.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <cmath>
 
 using namespace dawproject_form_tests;
 
@@ -138,4 +143,63 @@ TEST_F (CoreDawprojectMix, MuteAutomationSilencesTheTrackWhereItsPointsMuteItAnd
             EXPECT_LT (peak, 1.0e-4f) << span.from << " s to " << span.to << " s is muted";
     }
 
+}
+
+TEST_F (CoreDawprojectMix, VolumesInBothUnitsPanAndTheMasterAreOnTheChainsInTheSnapshotAndInTheExport)
+{
+    // Kick at 0.2 (linear, about -14 dB) plays the first second, Snare at -6 dB (decibel)
+    // the third: the export's two levels differ as the two volumes do.
+    QTEST_EXPECT_VALID_DAWPROJECT (formMixVolumesProject());
+    dawsession::DawprojectImportReport report;
+    const auto project = importMixVolumes (*engine, home(), report);
+    ASSERT_NE (project, juce::File());
+    EXPECT_TRUE (report.notes.contains ("the master's volume (-6.0 dB) is on the master fader; the master's own stage was set to 0 dB"))
+        << report.notes.joinIntoString ("\n");
+
+    auto* s = openProject (project);
+    ASSERT_NE (s, nullptr);
+    auto& e = *s->edit();
+    const auto snapshot = s->snapshot();
+    const std::pair<const char*, double> levels[] = { { "Kick", 20.0 * std::log10 (0.2) }, { "Snare", -6.0 } };
+
+    for (const auto& [name, dB] : levels)
+    {
+        SCOPED_TRACE (name);
+        auto* track = formTrackNamed (e, name);
+        ASSERT_NE (track, nullptr);
+        auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
+        ASSERT_NE (chain, nullptr);
+        EXPECT_NEAR (chain->getStemGainDb(), dB, 0.01) << "the channel's level, which its fader and level cell read";
+        EXPECT_NEAR (track->getVolumePlugin()->getVolumeDb(), 0.0, 1.0e-4) << "no second stage turned down";
+
+        bool found = false;
+        for (const auto& record : *snapshot["tracks"].getArray())
+            if (record["name"].toString() == name)
+            {
+                found = true;
+                EXPECT_NEAR ((double) record["gain_db"], dB, 0.05) << "the snapshot";
+            }
+        EXPECT_TRUE (found);
+    }
+
+    EXPECT_NEAR (formTrackNamed (e, "Hat")->getVolumePlugin()->getPan(), -0.5, 1.0e-4);
+    EXPECT_NEAR (formTrackNamed (e, "Snare")->getVolumePlugin()->getPan(), 0.0, 1.0e-4);
+
+    auto* masterChain = e.getMasterPluginList().findFirstPluginOfType<te::DeviceChainPlugin>();
+    ASSERT_NE (masterChain, nullptr);
+    EXPECT_NEAR (masterChain->getStemGainDb(), -6.02, 0.01);
+    EXPECT_NEAR (e.getMasterVolumePlugin()->getVolumeDb(), 0.0, 1.0e-4);
+
+    // What an export hears.
+    double rate = 0.0;
+    const auto heard = exportOf (*s, rate);
+    ASSERT_GT (heard.getNumSamples(), 0);
+    const auto kick = peakBetween (heard, rate, 0.1, 0.9), snare = peakBetween (heard, rate, 2.1, 2.9);
+    ASSERT_GT (snare, 0.0f);
+    // Both centred, so the pan law is the same for both: the levels differ as the volumes do,
+    // and the master's -6 dB comes on top (the source's peak is 0.5).
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (kick / snare), 20.0 * std::log10 (0.2) + 6.0, 0.1);
+    const auto centreLaw = juce::Decibels::gainToDecibels (snare) - juce::Decibels::gainToDecibels (0.5f) + 6.0 + 6.02;
+    EXPECT_LE (centreLaw, 0.05) << "a centred track is not louder than its source";
+    EXPECT_GE (centreLaw, -6.1) << "the master's -6 dB is heard once";
 }

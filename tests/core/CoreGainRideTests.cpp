@@ -5,6 +5,7 @@
 #include "daw/core/ChainNodes.h"
 #include "daw/core/GainRide.h"
 #include "tests/core/CoreDeviceFixture.h"
+#include "tests/support/GainRideCases.h"
 
 #include "engine/model/Track.h"
 #include "engine/playback/TransportControl.h"
@@ -66,25 +67,7 @@ using namespace core_gain_ride_tests;
 
 TEST_F (CoreGainRide, AFaderRidesByTheModeHeldUntilReleasedUnlessLatched)
 {
-    struct Case
-    {
-        const char* what;
-        te::AutomationMode mode;
-        bool playing, held;
-        bool ridingWhileMoving, ridingAfterRelease, pointsWritten;
-    };
-
-    const Case cases[] = {
-        { "touch, a single move", te::AutomationMode::touch, true, false, false, false, true },
-        { "touch, held", te::AutomationMode::touch, true, true, true, false, true },
-        { "write, held", te::AutomationMode::write, true, true, true, false, true },
-        { "latch, a single move", te::AutomationMode::latch, true, false, true, true, true },
-        { "latch, held", te::AutomationMode::latch, true, true, true, true, true },
-        { "touch, stopped", te::AutomationMode::touch, false, true, false, false, false },
-        { "read, playing", te::AutomationMode::read, true, true, false, false, false },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : qtest::gainride::cases)
     {
         setPlaying (false);
         dawcore::chainnodes::endRide (*session, "Vox", 0.0);

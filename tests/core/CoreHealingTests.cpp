@@ -8,12 +8,15 @@
 #include "daw/devices/DeviceChain.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawOpenReports.h"
+#include "daw/core/project/ChainHarvest.h"
+#include "tests/support/CoreSessionFixture.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/HealedEdits.h"
 #include "tests/support/ProjectFolders.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/ParameterControlMappings.h"
 #include "engine/model/PluginCache.h"
@@ -404,4 +407,62 @@ TEST_F (CoreHealing, HostedPluginNamesAreReadFromTheEditFile)
 
     // Hosted plug-ins without a live instance (no host for them yet) are not named.
     EXPECT_TRUE (dawsession::hostedExternalPluginNames (*edit).isEmpty());
+}
+
+//==============================================================================
+TEST_F (CoreHealing, ASessionOpenedOnAnEditHealsItBeforeAnyViewShowsIt)
+{
+    using namespace core_healing_tests;
+    auto f = folder ("Healed");
+    const auto editFile = f.getChildFile ("session.tracktionedit");
+    writeEditToHeal (*engine, editFile);
+    ASSERT_FALSE (HasFatalFailure());
+
+    qtest::KeepingHost host;
+    auto session = dawcore::Session::open (*engine, f, host);
+    ASSERT_NE (session, nullptr);
+    auto* e = session->edit();
+    ASSERT_NE (e, nullptr);
+
+    EXPECT_EQ ((int) slotOf (*e, 0), 1);
+    EXPECT_TRUE (slotOf (*e, 1).isVoid());
+    EXPECT_EQ ((int) slotOf (*e, 2), 2);
+    for (auto* t : te::getAudioTracks (*e))
+        EXPECT_EQ (t->state[storedids::trackKind].toString(), "audio") << t->getName();
+
+    // The chains are the edit's: harvested, they are the plain tracks', the bus's and the
+    // master's.
+    auto& nodes = session->mixResults().chainNodes;
+    EXPECT_EQ (dawcore::chainharvest::harvest (*session), juce::StringArray ({ "A", "B" }));
+    ASSERT_EQ (nodes.size(), 4u);
+    EXPECT_EQ (nodes["bus:Drums"], track (*e, 1).pluginList[0]);
+    EXPECT_EQ (nodes["master"], e->getMasterPluginList()[0]);
+
+    // Harvesting again drops rack chain entries the racks no longer give, keeping the rest.
+    nodes["rack:Gone"] = nodes["master"];
+    EXPECT_EQ (dawcore::chainharvest::harvest (*session), juce::StringArray ({ "A", "B" }));
+    EXPECT_EQ (nodes.count ("rack:Gone"), 0u);
+    EXPECT_EQ (nodes.size(), 4u);
+
+    EXPECT_EQ (clicksOn (*e), 1);
+    EXPECT_TRUE (e->getTransport().looping.get()) << "the launcher's hold on the loop was let go";
+    EXPECT_FALSE (e->getTransport().state.hasProperty (storedids::deckLoopHeld));
+    EXPECT_FALSE (track (*e, 2).playSlotClips.get()) << "playback starts in the arrangement";
+    EXPECT_NE (nodes["B"]->getAutomatableParameterByID ("eq#0.gain_db"), nullptr);
+    ASSERT_EQ (e->getParameterControlMappings().getNumMappings(), 1);
+    EXPECT_NE (e->getParameterControlMappings().getMapping (0).parameter, nullptr);
+
+    // The load's own steps are not the user's to undo.
+    EXPECT_FALSE (e->getUndoManager().canUndo());
+
+    // A second load finds nothing left to heal: the saved marks are kept as they were.
+    ASSERT_TRUE (session->save());
+    const auto saved = editFile.loadFileAsString();
+    session.reset();
+    session = dawcore::Session::open (*engine, f, host);
+    ASSERT_NE (session, nullptr);
+    ASSERT_NE (session->edit(), nullptr);
+    EXPECT_EQ (clicksOn (*session->edit()), 1) << "no second metronome";
+    ASSERT_TRUE (session->save());
+    EXPECT_EQ (editFile.loadFileAsString(), saved);
 }

@@ -1,6 +1,12 @@
 // The session's mix measure: the whole mix before the master's limiter with the make-up
-// written into it, an export's own pre-limiter measure, and parts measured on their own.
+// written into it and only its net change told to the brain, an export's own pre-limiter
+// measure, parts measured on their own, and an export the brain gives up on while its measure
+// holds the chain cut.
 #include "tests/core/CoreExportRunFixture.h"
+
+#include "daw/core/ChainHooks.h"
+#include "daw/core/project/ChainHarvest.h"
+#include "daw/core/brain/BrainEntry.h"
 
 #include "daw/content/SampleFinish.h"
 #include "daw/export/DawLoudness.h"
@@ -106,6 +112,14 @@ namespace core_mix_measure_tests
         {
             return exportWith (key, args, first);
         }
+
+        /** Waits until what was posted to the message thread before now has run. */
+        void drainMessages()
+        {
+            bool drained = false;
+            juce::MessageManager::callAsync ([&drained] { drained = true; });
+            ASSERT_TRUE (qtest::pumpUntil ([&drained] { return drained; }, 5000));
+        }
     };
 }
 
@@ -158,6 +172,94 @@ TEST_F (CoreMixMeasure, TheWholeMixIsMeasuredBeforeTheLimiterAndTheMakeUpWritten
     measureWith ("mix.measure", "{}");
     measureWith ("mix.measure", "{}");
     EXPECT_EQ (dawsession::mixMeasureDir().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2);
+}
+
+TEST_F (CoreMixMeasure, TheBrainIsToldOnlyTheNetChangeOfTheMeasure)
+{
+    addWave (0, 0.0, 2.0);
+    masterChain();
+    dawcore::chainharvest::harvest (*session);
+    auto* master = dawcore::chainhooks::wiredNode (*session, "master");
+    ASSERT_EQ (master, &masterChain());
+    ASSERT_TRUE (master->isWired());
+    limiterChain();
+    drainMessages();
+
+    const auto before = masterChain().getChainVar();
+    const int queuedBefore = session->brain().queued().size();
+    ASSERT_TRUE ((bool) measureWith ("mix.measure", "{}")["ok"]);
+    drainMessages();
+    auto sent = session->brain().queued();
+    sent.removeRange (0, queuedBefore);
+
+    // The brain's copy: the chain it held before, with the master's device co-edits applied.
+    auto copy = before.clone();
+    auto* entries = copy["entries"].getArray();
+    ASSERT_NE (entries, nullptr);
+
+    for (const auto& url : sent)
+    {
+        juce::StringPairArray query;
+        for (const auto& pair : juce::StringArray::fromTokens (url.fromFirstOccurrenceOf ("?", false, false), "&", ""))
+            query.set (pair.upToFirstOccurrenceOf ("=", false, false),
+                       juce::URL::removeEscapeChars (pair.fromFirstOccurrenceOf ("=", false, false)));
+
+        // The measured loudness into the master's limiter: the brain derives the make-up from it
+        // and the limiter's target, as the session does.
+        if (url.startsWith ("/api/set_master_loudness?"))
+        {
+            const double measured = query["pre_limiter_lufs_i"].getDoubleValue();
+            for (auto& e : *entries)
+                if (e["type"].toString() == "limiter" && e.hasProperty ("target_lufs_i"))
+                {
+                    e.getDynamicObject()->setProperty ("pre_limiter_lufs_i", measured);
+                    e.getDynamicObject()->setProperty ("makeup_db", (double) e["target_lufs_i"] - measured);
+                }
+            continue;
+        }
+
+        if (query["stem"] != "master" || ! url.startsWith ("/api/device_"))
+            continue;
+
+        int occurrence = query["occurrence"].getIntValue();
+        juce::DynamicObject* entry = nullptr;
+        for (auto& e : *entries)
+            if (e["type"].toString() == query["device"] && occurrence-- == 0)
+                entry = e.getDynamicObject();
+
+        ASSERT_NE (entry, nullptr) << url;
+
+        if (url.startsWith ("/api/device_enabled?"))
+            entry->setProperty ("enabled", query["enabled"] == "true");
+        else if (url.startsWith ("/api/device_param?"))
+            entry->setProperty (juce::Identifier (query["param"]), query["value"].getDoubleValue());
+        else
+            ADD_FAILURE() << "a structure change the measure did not make: " << url;
+    }
+
+    // Switch for switch and number for number, the copy is the chain the session holds now.
+    const auto now = masterChain().getChainVar();
+    ASSERT_EQ (now["entries"].size(), entries->size());
+    for (int i = 0; i < entries->size(); ++i)
+    {
+        const auto& held = (*entries)[i];
+        const auto& real = now["entries"][i];
+        EXPECT_EQ ((bool) held.getProperty ("enabled", true), (bool) real.getProperty ("enabled", true)) << i;
+
+        for (auto* side : { held.getDynamicObject(), real.getDynamicObject() })
+            for (const auto& property : side->getProperties())
+                if (property.name.toString() != "type" && property.name.toString() != "enabled"
+                    && (property.value.isDouble() || property.value.isInt() || property.value.isBool()))
+                {
+                    // The loudness goes with two decimals, and the make-up follows from it.
+                    const bool fromLoudness = property.name.toString() == "pre_limiter_lufs_i" || property.name.toString() == "makeup_db";
+                    EXPECT_NEAR ((double) held.getProperty (property.name, -999.0), (double) real.getProperty (property.name, -999.0),
+                                 fromLoudness ? 0.0051 : 1.0e-6)
+                        << i << " " << property.name.toString() << "\n" << sent.joinIntoString ("\n");
+                }
+    }
+
+    EXPECT_TRUE (now["entries"][1].hasProperty ("makeup_db")) << "the make-up is a real change, and the brain can tell it";
 }
 
 TEST_F (CoreMixMeasure, TheMeasureHearsTheMixAfterAndBeforeTheMastersDevicesAsTheExportDoes)
@@ -396,3 +498,49 @@ TEST_F (CoreMixMeasure, AMixMadeToMeasureMinus20LufsReadsSoInLibebur128AndTheSta
     EXPECT_NEAR (theirs.lufs, -20.0, 0.1);
 }
 
+TEST_F (CoreMixMeasure, AnExportTheBrainAbandonsStopsWithoutAnsweringAndSaysSo)
+{
+    addWave (0, 0.0, 3.0);
+    limiterChain();
+
+    // Held on the export thread after its pre-limiter measure cut the chain, until the
+    // abandon has been taken.
+    std::atomic<bool> held { false }, release { false };
+    exportRun().afterMeasureCutForTest = [&]
+    {
+        held = true;
+        for (int waited = 0; ! release && waited < 20000; waited += 5)
+            juce::Thread::sleep (5);
+    };
+
+    // As the brain's request number 9 on a session no window holds.
+    auto answered = std::make_shared<bool> (false);
+    const auto file = bounces().getChildFile ("gone.wav");
+    auto args = juce::JSON::parse (R"({"format":"wav"})");
+    args.getDynamicObject()->setProperty ("file", file.getFullPathName());
+    dawcore::brainentry::answer (*session, "session.export", args, 0, 9, [answered] (const juce::var&) { *answered = true; });
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return held.load(); }, 20000));
+    EXPECT_EQ (exportRun().answerWaitingRequest, 9);
+
+    // Another request's abandon changes nothing; this one's drops the answer and cancels.
+    dawcore::brainentry::abandon (*session, 8);
+    EXPECT_FALSE (exportRun().cancel.load());
+    EXPECT_NE (exportRun().answerWaiting, nullptr);
+    dawcore::brainentry::abandon (*session, 9);
+    EXPECT_EQ (runHost.lastLine(), juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
+    EXPECT_EQ (exportRun().answerWaitingRequest, -1);
+    EXPECT_EQ (exportRun().answerWaiting, nullptr);
+    EXPECT_TRUE (exportRun().cancel.load());
+
+    const int answersBefore = runHost.answers.size();
+    release = true;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return runHost.answers.size() > answersBefore && ! exportRun().thread().isThreadRunning(); }, 20000));
+    exportRun().afterMeasureCutForTest = nullptr;
+
+    EXPECT_FALSE (*answered);
+    EXPECT_TRUE (runHost.saw ("export cancelled")) << runHost.statusText();
+    EXPECT_FALSE (file.exists());
+    EXPECT_FALSE (bounces().getChildFile ("gone.exporting.wav").exists());
+    EXPECT_FALSE (exportRun().borrow.held);
+    EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1101");
+}

@@ -5,8 +5,10 @@
 // asked for, sends without room, routing uids, what is heard through a bus), and a stemless
 // brain told of every track that plays a file.
 #include "daw/app/StoredIds.h"
+#include "daw/core/ChannelReads.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackRouting.h"
 #include "tests/core/CoreMixResultFixture.h"
 #include "tests/support/RenderedAudio.h"
@@ -257,6 +259,20 @@ TEST_F (CoreMixResultApply, APendingBusColourColoursTheBusTheRoutingAskedFor)
     ASSERT_NE (session->tracks().trackByExactName ("bus:keys"), nullptr);
     EXPECT_EQ (session->tracks().trackByExactName ("bus:keys")->getColour(), juce::Colours::orange);
     EXPECT_TRUE (session->mixResults().pendingBusColourName.isEmpty());
+}
+
+TEST_F (CoreMixResultApply, TheBrainsBusOutputsAreTheRoutesTheBusesReadAndOffer)
+{
+    openWith ({ "Kick", "Snare", "Bass" });
+    apply (R"({"buses": {"Drums": ["Kick", "Snare"], "Perc": ["Bass"]}, "bus_outputs": {"Perc": "Drums"}})");
+    ASSERT_NE (session->tracks().trackByExactName ("bus:Drums"), nullptr);
+    ASSERT_NE (session->tracks().trackByExactName ("bus:Perc"), nullptr);
+
+    EXPECT_EQ (dawsession::busOutputOf (edit(), "Perc"), "Drums");
+    EXPECT_EQ (dawsession::busOutputOf (edit(), "Drums"), "");
+    EXPECT_FALSE (dawcore::channelreads::busRouteTargets (*session, "Drums").contains ("Perc"))
+        << "Perc goes into Drums: offering it would close a loop";
+    EXPECT_TRUE (dawcore::channelreads::busRouteTargets (*session, "Perc").contains ("Drums"));
 }
 
 TEST_F (CoreMixResultApply, ASendWithoutRoomIsReportedAndSwitchedOffAtTheBrain)

@@ -1,11 +1,13 @@
 // What rides along when the brain's chains land on the chain nodes of a headless session:
 // the duck hits the brain captured for track ducks (held beside the chain, played, never
 // stored, going stale as co-edits are queued and taken again from the brain) and the chain
-// tails that follow a chain anchored after a hosted plug-in (the run's moves as the feed shows
-// them: tests/app/AppMixResultChainGlueTests.cpp).
+// tails that follow a chain anchored after a hosted plug-in, and a run's moves as the rows the
+// feed shows for them (the Engineer panel's rows themselves:
+// tests/app/AppMixResultChainGlueTests.cpp).
 
 #include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/brain/MixApply.h"
+#include "daw/core/brain/PlanRows.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/DeviceChainTailPlugin.h"
 #include "engine/model/AudioTrack.h"
@@ -147,4 +149,37 @@ TEST_F (CoreMixResultChainGlue, AChainAnchoredAfterAHostedPluginGetsItsTailWhenI
     EXPECT_EQ (head.getChainParts(), juce::StringArray (effect->itemID.toString())) << "the chain plays on in the tail";
     EXPECT_NE (dynamic_cast<te::DeviceChainTailPlugin*> (vox.pluginList[vox.pluginList.indexOf (effect) + 1]), nullptr)
         << "the tail runs right behind the plug-in it follows";
+}
+
+//==============================================================================
+TEST_F (CoreMixResultChainGlue, ARunsEndCarriesItsMovesAsTheRowsTheFeedShows)
+{
+    openWith ({ "Vox" });
+    track ("Vox").setColour (juce::Colours::orange);
+    apply (R"({"moves": [{"stem": "Vox", "type": "comp", "params": {"threshold_db": -18, "ratio": 3, "enabled": true},
+                          "rationale": "  tame the peaks \n"},
+                         {"type": "eq", "params": {"stem": "master", "freq_hz": 2500.5}}],
+               "stop_reason": "targets met", "passes": 1})");
+
+    ASSERT_FALSE (host.summaries.isEmpty());
+    const auto moves = host.summaries.getLast()["run"]["moves"];
+    ASSERT_TRUE (moves.isArray()) << juce::JSON::toString (host.summaries.getLast(), true);
+    ASSERT_EQ (moves.size(), 2);
+
+    const auto comp = dawcore::planrows::moveRow (*session, moves[0]);
+    EXPECT_EQ (comp.type, "comp");
+    EXPECT_EQ (comp.dev, "COMP");
+    EXPECT_EQ (comp.stem, "Vox");
+    EXPECT_EQ (comp.track, "Vox");
+    EXPECT_EQ (comp.colour, juce::Colours::orange.getARGB()) << "the colour the host shows for the track";
+    EXPECT_EQ (comp.value, juce::String::fromUTF8 ("THR -18.0 \xc2\xb7 3.0:1"));
+    EXPECT_EQ (comp.why, "tame the peaks");
+    EXPECT_FALSE (comp.preview);
+
+    const auto eq = dawcore::planrows::moveRow (*session, moves[1]);
+    EXPECT_EQ (eq.stem, "master") << "a move without a stem is the master's";
+    EXPECT_EQ (eq.track, "master");
+    EXPECT_EQ (eq.dev, "EQ");
+    EXPECT_EQ (eq.value, "FREQ HZ 2500.5") << "without a band the numbers are read as they come";
+    EXPECT_TRUE (eq.why.isEmpty());
 }

@@ -18,6 +18,8 @@ namespace qtest
         bool isScratch() const override                             { return scratch; }
         void feedStatusLine (const juce::String& text, bool) override  { feedLines.add (text); }
         void gridAligned() override                                 { ++gridAlignments; }
+        /** Keeps what the user learns of each result taken, and says its lines. */
+        void mixApplied (const juce::var& summary) override         { summaries.add (summary); KeepingHost::mixApplied (summary); }
         void observationsArrived (const juce::var& seen) override   { observations = seen; }
         void stemToRegister (const juce::File&, const juce::String& track, const juce::String& bus, double) override
         {
@@ -25,6 +27,8 @@ namespace qtest
         }
 
         bool scratch = false;
+        /** What the user learned of each result taken, in order. */
+        juce::Array<juce::var> summaries;
         /** The brain's observations as they last arrived. */
         juce::var observations;
         /** The tracks the brain is to hear of as stems (" > <bus>" when routed to one). */

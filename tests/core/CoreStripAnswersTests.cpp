@@ -80,6 +80,8 @@ TEST_F (CoreStripAnswers, AFaderIsAutomatedByItsChainsFaderLaneElseByItsTracksVo
     EXPECT_TRUE (dawcore::channelreads::volumeAutomated (*session, "Vox"));
     chainOf ("Vox").setLanes ({ { "gain.gain_db", {} } });
     EXPECT_FALSE (dawcore::channelreads::volumeAutomated (*session, "Vox"));
+    trackNamed ("Vox")->getVolumePlugin()->volParam->getCurve().addPoint (te::TimePosition::fromSeconds (0.5), 0.5f, 0.0f);
+    EXPECT_FALSE (dawcore::channelreads::volumeAutomated (*session, "Vox")) << "with a chain, the chain's lane decides, not the volume curve";
 
     // A track without a chain: its volume curve.
     edit().ensureNumberOfAudioTracks (te::getAudioTracks (edit()).size() + 1);

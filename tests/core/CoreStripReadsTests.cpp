@@ -136,6 +136,33 @@ TEST_F (CoreStripReads, TheInputRowsNameTheSourceTheChannelAndTheMonitorMode)
     }
 }
 
+TEST_F (CoreStripReads, TheInputRowsOfferWhatTheTracksKindListensTo)
+{
+    // An audio track: "Ext. In" or none, on the enabled audio inputs.
+    EXPECT_EQ (reads::inputSources (*session, "Kick").joinIntoString (","), "Ext. In,No Input");
+    ASSERT_FALSE (reads::enabledAudioInputs (*session).isEmpty());
+    EXPECT_EQ (reads::inputChannels (*session, "Kick"), reads::enabledAudioInputs (*session));
+    dm().getWaveInDevice (0)->setEnabled (false);
+    EXPECT_FALSE (reads::inputChannels (*session, "Kick").contains (dm().getWaveInDevice (0)->getName()))
+        << "a switched-off input is not offered";
+
+    // A MIDI track: every input, the enabled ones by name, or none; a channel or all of them.
+    const auto sources = reads::inputSources (*session, "Bass");
+    ASSERT_GE (sources.size(), 3) << sources.joinIntoString (",");
+    EXPECT_EQ (sources[0], "All Ins");
+    EXPECT_TRUE (sources.contains ("QKeys")) << sources.joinIntoString (",");
+    EXPECT_EQ (sources[sources.size() - 1], "No Input");
+
+    const auto channels = reads::inputChannels (*session, "Bass");
+    ASSERT_EQ (channels.size(), 17);
+    EXPECT_EQ (channels[0], "All Channels");
+    EXPECT_EQ (channels[7], "Ch. 7");
+    EXPECT_EQ (channels[16], "Ch. 16");
+
+    EXPECT_TRUE (reads::inputSources (*session, "Nobody").isEmpty());
+    EXPECT_TRUE (reads::inputChannels (*session, "Nobody").isEmpty());
+}
+
 namespace core_strip_reads_tests
 {
     using dawcore::stripinputs::Pick;

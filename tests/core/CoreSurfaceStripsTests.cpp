@@ -1,7 +1,11 @@
 // A control surface's channel strips on a headless session: faders, pan pots, send pots and
 // the strip keys act on the mixer through commands, the faders are shown the chain's level (or
-// the lane playing it), and a hand on a fader holds its feedback off.
+// the lane playing it), a hand on a fader holds its feedback off, and its moves ride the gain
+// lane by the track's automation mode.
 #include "tests/support/CoreSurfaceFixture.h"
+
+#include "engine/model/Track.h"
+#include "engine/playback/TransportControl.h"
 
 namespace core_surface_strips_tests
 {
@@ -247,4 +251,55 @@ TEST_F (CoreSurfaceStrips, TheWatcherPushesLevelsExceptWhileAHoldLasts)
     chainOf ("Gtr")->setStemGainDb (-2.0f);
     surfaces().syncFaders();
     EXPECT_EQ (fadersOut().count (2), 0u);
+}
+
+TEST_F (CoreSurfaceStrips, MovesRideTheGainLaneByTheAutomationMode)
+{
+    auto* vox = chainOf ("Vox");
+    ASSERT_NE (vox, nullptr);
+    auto& transport = edit().getTransport();
+    const juce::String lane ("gain.gain_db");
+
+    // Mode off: the chain is told the hand moved its fader (a lane with points is overridden).
+    ASSERT_TRUE (vox->writeAutomation (lane, juce::JSON::parse (R"([{"t_s": 0, "value": -12}, {"t_s": 60, "value": -12}])"),
+                                       te::DeviceChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    track ("Vox")->setAutomationMode (te::AutomationMode::read);
+    EXPECT_FALSE (vox->overriddenTargets().contains (lane));
+    manager->userMovedFader (0, stripPositionOf (-8.0), false);
+    EXPECT_TRUE (vox->overriddenTargets().contains (lane));
+    vox->clearAutomation (lane);
+
+    // Stopped, touch: the level changes, no lane point.
+    track ("Vox")->setAutomationMode (te::AutomationMode::touch);
+    manager->userMovedFader (0, stripPositionOf (-7.0), false);
+    EXPECT_NEAR (vox->getStemGainDb(), -7.0f, 1.0e-4f);
+    EXPECT_FALSE (vox->isRiding (lane));
+    EXPECT_FALSE (vox->laneHasPoints (lane));
+
+    transport.ensureContextAllocated (true);
+    transport.play (false);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying(); }, 5000));
+
+    // Latch, playing: the ride begins and outlives the hold.
+    track ("Vox")->setAutomationMode (te::AutomationMode::latch);
+    manager->userMovedFader (0, stripPositionOf (-4.0), false);
+    EXPECT_TRUE (vox->isRiding (lane));
+    host.now += dawcore::SurfaceWiring::holdMs + 1;
+    surfaces().syncFaders();
+    EXPECT_TRUE (vox->isRiding (lane));
+    EXPECT_FALSE (session->gainRides().held.contains ("Vox"));
+    vox->endRide (lane, transport.getPosition().inSeconds(), 0.0, false);
+
+    // Touch, playing: the ride ends at the first tick after the hold of the last move.
+    track ("Vox")->setAutomationMode (te::AutomationMode::touch);
+    manager->userMovedFader (0, stripPositionOf (-2.0), false);
+    EXPECT_TRUE (vox->isRiding (lane));
+    host.now += dawcore::SurfaceWiring::holdMs - 1;
+    surfaces().syncFaders();
+    EXPECT_TRUE (vox->isRiding (lane));
+    host.now += 1;
+    surfaces().syncFaders();
+    EXPECT_FALSE (vox->isRiding (lane));
+    EXPECT_GT (vox->getLanes().size(), 0u);
+    transport.stop (false, false);
 }

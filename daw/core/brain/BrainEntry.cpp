@@ -268,7 +268,7 @@ juce::var completeReply (Session& session, const juce::String& key, const juce::
 namespace
 {
     /** Runs the command inside the turn's undo step and answers it completed. */
-    void perform (Session& session, const juce::String& key, const juce::var& args, int turn, const Reply& reply)
+    void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, const Reply& reply)
     {
         auto& turnsOf = session.turns();
         const int coeditsBefore = queuedCoeditCount (session);
@@ -297,6 +297,7 @@ namespace
         // An export answers once its files are written: the request waits for the run's reply.
         if (const auto deferred = result.getProperty ("deferred", {}); deferred.isBool() && (bool) deferred)
         {
+            session.exportRun().answerWaitingRequest = requestNumber;
             session.exportRun().answerWaiting = [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore,
                                                  coeditsAfter, reply] (const juce::var& outcome)
             {
@@ -383,7 +384,7 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (! admitted.ask)
     {
-        perform (session, key, args, turn, reply);
+        perform (session, key, args, turn, requestNumber, reply);
         return;
     }
 
@@ -444,12 +445,22 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
         if (auto* e = s->edit(); e != nullptr && turn != 0)
             s->turns().gate.begin (e->getUndoManager(), turn, key);
 
-        perform (*s, key, args, turn, reply);
+        perform (*s, key, args, turn, requestNumber, reply);
     });
 }
 
 void abandon (Session& session, int requestNumber)
 {
+    // An export whose answer the brain waited for: the answer goes uncalled and the run stops.
+    if (auto& run = session.exportRun(); requestNumber >= 0 && run.answerWaitingRequest == requestNumber && run.answerWaiting != nullptr)
+    {
+        run.answerWaiting = nullptr;
+        run.answerWaitingRequest = -1;
+        run.cancel = true;
+        session.host().status (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
+        return;
+    }
+
     // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
     if (session.soundTickets().forgetRequest (requestNumber))
         return;

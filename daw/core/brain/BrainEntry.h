@@ -75,8 +75,10 @@ namespace dawcore
         juce::var completeReply (Session&, const juce::String& key, const juce::var& args, const juce::var& commandReply,
                                  int coeditsBefore, int coeditsAfter);
 
-        /** The brain gave up on its request: a render it waited for is forgotten
-            (SoundTickets::forgetRequest), else a question still put to the user for it is
+        /** The brain gave up on its request: an export whose answer it waited for goes
+            unanswered and is cancelled, saying so on the status line (as the session window's
+            entry does); a render it waited for is forgotten
+            (SoundTickets::forgetRequest); else a question still put to the user for it is
             withdrawn from the host (SessionHost::questionWithdrawn) with the status line that
             nothing was run, and its answer, when it comes, runs nothing and replies nothing. */
         void abandon (Session&, int requestNumber);

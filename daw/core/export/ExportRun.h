@@ -62,6 +62,9 @@ namespace dawcore
             (the session window keeps its own): called once with the run's reply, after the
             host's exportAnswered. Message thread. */
         std::function<void (const juce::var&)> answerWaiting;
+        /** The number of the brain's request whose answer waits (-1: none, or not known), so
+            that the brain giving up on it cancels the run (brainentry::abandon). */
+        int answerWaitingRequest = -1;
 
         /** Test hook: called on the run's thread right after a measure cut the master chain. */
         std::function<void()> afterMeasureCutForTest;
