@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -39,6 +40,7 @@ namespace
         where its work happens, as written. */
     struct SourceMapRow
     {
+        juce::String area;
         juce::StringArray keys, folders, files, work;
         int line = 0;
     };
@@ -85,6 +87,7 @@ namespace
 
             SourceMapRow row;
             row.line = i + 1;
+            row.area = cells[0].trim();
             row.keys = sourceMapBackticked (cells[1]);
             row.folders = sourceMapBackticked (cells[2]);
             row.files = sourceMapBackticked (cells[3]);
@@ -105,6 +108,13 @@ namespace
 
         if (rows.empty())
             problems.add ("no table of areas");
+
+        // One row per area: a second one (a merge keeping both sides) hides where files went.
+        std::map<juce::String, int> rowOfArea;
+        for (auto& row : rows)
+            if (const auto [it, fresh] = rowOfArea.emplace (row.area, row.line); ! fresh)
+                problems.add ("the area " + row.area + " has two rows (lines " + juce::String (it->second) + " and "
+                              + juce::String (row.line) + ")");
 
         for (auto& row : rows)
         {
@@ -384,6 +394,7 @@ TEST_F (CoreSourceMap, TheChecksFindWhatAMapGetsWrong)
           "no file tools/brain/brainlib/beta.py where the work happens (line 8)" },
         { header + alphaRow + "| Beta | | `beta/` | `beta/Beta.h` | `model/Model.h` |\n", "no file model/Model.h where the work happens (line 8)" },
         { "# daw/\n\n## Threads\n\n" + alphaRow, "no table of areas" },
+        { header + alphaRow + betaRow + betaRow, "the area Beta has two rows (lines 8 and 9)" },
     };
 
     for (auto& [readme, problem] : faults)
