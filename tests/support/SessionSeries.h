@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
@@ -13,6 +15,14 @@
 namespace qtest
 {
     /** The tracks as names, their clips as "start-end:notes", one track a line. */
+    /** A time to two places, taken to the microsecond first: a position read back from a saved
+        edit can differ in its last binary digits, which must not tip one that lies on a
+        rounding boundary (22.365 s) to the other side. */
+    inline juce::String twoPlaces (double seconds)
+    {
+        return juce::String (std::round (seconds * 1.0e6) / 1.0e6, 2);
+    }
+
     inline juce::String sessionTracksOf (tracktion::engine::Edit& edit)
     {
         juce::StringArray rows;
@@ -24,7 +34,7 @@ namespace qtest
             for (auto* c : t->getClips())
             {
                 const auto span = c->getPosition();
-                auto text = juce::String (span.getStart().inSeconds(), 2) + "-" + juce::String (span.getEnd().inSeconds(), 2);
+                auto text = twoPlaces (span.getStart().inSeconds()) + "-" + twoPlaces (span.getEnd().inSeconds());
 
                 if (auto* midi = dynamic_cast<tracktion::engine::MidiClip*> (c))
                     text << ":" << midi->getSequence().getNumNotes();
