@@ -533,8 +533,8 @@ namespace dawcore
             is back. */
         bool reconnectLostOutput();
         /** A Play now is refused: the host refuses it (SessionHost::refusesPlay), or the
-            output is lost and looked for again, which is said as the watch said it (the status
-            line and the readout) and plays nothing until it is back. */
+            output is lost and looked for again with no device open, which is said as the watch
+            said it (the status line and the readout) and plays nothing until it is back. */
         bool refusesPlay();
 
     private:

@@ -231,7 +231,9 @@ bool Session::refusesPlay()
     if (hostRef.refusesPlay())
         return true;
 
-    if (! audioWatchState.outputLost)
+    // A device opened meanwhile plays, though the watch has not looked yet.
+    if (auto* device = engineRef.getDeviceManager().getCurrentAudioDevice();
+        ! audioWatchState.outputLost || (device != nullptr && device->isOpen()))
         return false;
 
     hostRef.status (audiowatch::outputStoppedNotice (audioWatchState.lostOutputName));
