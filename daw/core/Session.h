@@ -537,7 +537,21 @@ namespace dawcore
             said it (the status line and the readout) and plays nothing until it is back. */
         bool refusesPlay();
 
+        //==============================================================================
+        // A command run inside another's gesture (a moved Duck's key command inside the move):
+        // while a JoinOpenStep is held, the commands run add to the undo step open now instead
+        // of beginning their own (dawcmd::Call::beginStep). Message thread.
+        struct JoinOpenStep
+        {
+            explicit JoinOpenStep (Session& s) : session (s)   { ++session.openStepJoins; }
+            ~JoinOpenStep()                                     { --session.openStepJoins; }
+            Session& session;
+            JUCE_DECLARE_NON_COPYABLE (JoinOpenStep)
+        };
+        bool joinsOpenStep() const noexcept                     { return openStepJoins > 0; }
+
     private:
+        int openStepJoins = 0;
         // The watch of the audio device.
         AudioWatchState audioWatchState;
         void reopenStalledAudio();

@@ -195,6 +195,16 @@ TEST_F (CoreDeviceMoves, AMovedDuckerOrAutoFilterKeepsItsKeyAndOneWithoutAKeyRun
     EXPECT_TRUE (chain ("Bass").hasSidechainSource());
     EXPECT_EQ (qtest::chains::countContaining (host.coedits, "/api/set_duck?stem=Bass&key=Kick"), 1);
 
+    // The key goes with the device in the move's one undo step, and comes back with it.
+    EXPECT_EQ (um().getUndoDescriptions().joinIntoString ("|"), "move device");
+    ASSERT_TRUE (um().undo());
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8");
+    EXPECT_TRUE (chain ("Bass").getTriggerStemId().isEmpty());
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+    ASSERT_TRUE (um().redo());
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8 duck");
+    EXPECT_EQ (chain ("Bass").getTriggerStemId(), "Kick");
+
     // A ducker without a key runs no key command; an auto filter's key follows it as a ducker's
     // does (onto a channel with no trigger of its own).
     ASSERT_NE (dawsession::addBlankAudioTrack (edit(), "Pad", nullptr), nullptr);
