@@ -215,6 +215,8 @@ DeviceMoveResult moveDevice (Session& session, SessionHost& host, const DeviceMo
             args->setProperty (type == "duck" ? "stem" : "track", to);
             args->setProperty ("key", key);
 
+            // The key goes with the device in the move's one undo step.
+            const Session::JoinOpenStep join (session);
             showRefusal (host, session.run (command, juce::var (args)));
         }
 

@@ -5,6 +5,7 @@
 #include "daw/core/TempoGesture.h"
 #include "daw/core/ArrangeModes.h"
 #include "daw/core/ArrangeSelection.h"
+#include "daw/core/AudioWatch.h"
 #include "daw/core/Autosave.h"
 #include "daw/core/BrainLinkState.h"
 #include "daw/core/ChannelState.h"
@@ -506,7 +507,55 @@ namespace dawcore
         };
         std::map<int, AskedRequest>& askedRequests() noexcept   { return askedRequestState; }
 
+        //==============================================================================
+        // The watch of the audio device (daw/core/SessionAudioWatch.cpp), one look per call
+        // on the host's clock (SessionHost::millisecondCounter); message thread. Both rest
+        // while the host says so (SessionHost::audioWatchRests).
+        /** What the watch keeps between its looks, and the device as last known. */
+        AudioWatchState& audioWatch() noexcept                  { return audioWatchState; }
+        /** One look at the device's stream (none while an export runs or no playback context
+            is there): the third look in a row without progress reopens the device (a dead
+            input is dropped first, the host hearing inputsDropped); after three reopens the
+            fourth stall is said once; ten seconds of flowing audio arm both again. Each
+            finding is a SessionHost::audioDeviceLine. */
+        void watchAudioStream();
+        /** One look at the output: a device its server or driver closed is let go and the
+            output noted lost (noteOutputLost); a lost output is looked for again once a second
+            and said back when it opens (reconnectLostOutput). */
+        void watchAudioOutput();
+        /** Lets go of the dead device and notes the output lost. */
+        void audioOutputLost();
+        /** The output is lost: the transport stops (a take is checked as after any stop), the
+            host's readout (SessionHost::outputNotice) and its line say so, and the watch looks
+            for the device again. */
+        void noteOutputLost (const juce::String& deviceName);
+        /** Opens the lost output again; says so (the readout cleared) and answers true when it
+            is back. */
+        bool reconnectLostOutput();
+        /** A Play now is refused: the host refuses it (SessionHost::refusesPlay), or the
+            output is lost and looked for again with no device open, which is said as the watch
+            said it (the status line and the readout) and plays nothing until it is back. */
+        bool refusesPlay();
+
+        //==============================================================================
+        // A command run inside another's gesture (a moved Duck's key command inside the move):
+        // while a JoinOpenStep is held, the commands run add to the undo step open now instead
+        // of beginning their own (dawcmd::Call::beginStep). Message thread.
+        struct JoinOpenStep
+        {
+            explicit JoinOpenStep (Session& s) : session (s)   { ++session.openStepJoins; }
+            ~JoinOpenStep()                                     { --session.openStepJoins; }
+            Session& session;
+            JUCE_DECLARE_NON_COPYABLE (JoinOpenStep)
+        };
+        bool joinsOpenStep() const noexcept                     { return openStepJoins > 0; }
+
     private:
+        int openStepJoins = 0;
+        // The watch of the audio device.
+        AudioWatchState audioWatchState;
+        void reopenStalledAudio();
+
         std::map<int, AskedRequest> askedRequestState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 

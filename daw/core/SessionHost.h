@@ -1144,6 +1144,19 @@ namespace dawcore
         /** The brain gave up on the request whose question `ask` put to the user: the host
             takes the question down if it still shows it; its answer then runs nothing. */
         virtual void questionWithdrawn (const juce::String& question) { juce::ignoreUnused (question); }
+
+        // The watch of the audio device (daw/core/AudioWatch.h, Session::watchAudioStream).
+        /** The watch leaves the device alone now: the host is behind another that holds it, or
+            opens the devices for the front again. */
+        virtual bool audioWatchRests() const { return false; }
+        /** A finding of the watch (a device reopened, not responding, an input dropped, the
+            output stopped or back): the status line, and the Engineer's feed where there is one. */
+        virtual void audioDeviceLine (const juce::String& text) { status (text); }
+        /** The transport's readout of a lost output (empty: the readout goes). */
+        virtual void outputNotice (const juce::String& readout) { juce::ignoreUnused (readout); }
+        /** The watch closed the audio inputs to keep the output: opening the devices again
+            opens outputs only until a track arms an input. */
+        virtual void inputsDropped() {}
     };
 
     /** The host of a session nothing shows: every question is answered no. */

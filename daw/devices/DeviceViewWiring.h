@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/core/BarBeat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <utility>
@@ -34,10 +36,15 @@ namespace dawsession
         else "master". */
     juce::String deviceViewChannel (const DawComponent& window, const DeviceChainView* view);
 
-    /** The bar (from 1) and the beat within it (from 0, plus 1e-6) of a time in seconds,
-        counted from the edit's grid origin ("pelvaronGridOriginS"; a bar of 0 or less before
-        it); without an edit bar 1, beat 0. Negative times count as 0. */
-    std::pair<int, double> barBeatOf (const tracktion::engine::Edit* edit, double seconds);
-    /** barBeatOf with the origin given (at most 1e-9 s: the tempo map's own bars). */
-    std::pair<int, double> barBeatFrom (const tracktion::engine::Edit& edit, double seconds, double originSeconds);
+    /** The bar and beat of a time from the edit's grid origin: the session's
+        (dawcore::barbeat::of, daw/core/BarBeat.h). */
+    inline std::pair<int, double> barBeatOf (const tracktion::engine::Edit* edit, double seconds)
+    {
+        return dawcore::barbeat::of (edit, seconds);
+    }
+    /** barBeatOf with the origin given (dawcore::barbeat::from). */
+    inline std::pair<int, double> barBeatFrom (const tracktion::engine::Edit& edit, double seconds, double originSeconds)
+    {
+        return dawcore::barbeat::from (edit, seconds, originSeconds);
+    }
 }

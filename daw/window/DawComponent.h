@@ -177,7 +177,6 @@ public:
 
 private:
     std::unique_ptr<WaveInputWatch> waveInputWatch;
-    juce::String audioDeviceName;
     juce::File projectFolder, projectDir, editFile;
 
 public:
@@ -193,6 +192,8 @@ private:
         the session's edit. */
     std::unique_ptr<tracktion::engine::Edit>& edit = session->ownedEdit();
     std::unique_ptr<tracktion::engine::EditFileOperations>& fileOperations = session->fileOperations();
+    /** The audio device's name as last known (empty while none is open): the session's. */
+    juce::String& audioDeviceName = session->audioWatch().deviceName;
     /** The recorded takes known to the take check, the session's (daw/core/TakeCheck.h). */
     juce::StringArray& knownTakes = session->knownTakes();
 

@@ -3,6 +3,8 @@
 // input appears, and the session timer's step for the typing keys and the MIDI-in lamp.
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/AudioWatch.h"
+
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
@@ -19,14 +21,7 @@
 
 juce::String DawComponent::currentAudioDevSig() const
 {
-    auto* device = const_cast<tracktion::engine::Engine&> (engine).getDeviceManager().getCurrentAudioDevice();
-
-    if (device == nullptr)
-        return {};
-
-    std::ostringstream rate;
-    rate << device->getCurrentSampleRate();
-    return device->getName() + "@" + juce::String (rate.str()) + (device->isOpen() ? "+" : "-");
+    return dawcore::audiowatch::deviceSignature (const_cast<tracktion::engine::Engine&> (engine));
 }
 
 void DawComponent::midiArmFollowsInputs()

@@ -6,7 +6,7 @@
 
 namespace dawwindow
 {
-    /** The window's focus, the MIDI arm that follows it and the audio device it saw last. */
+    /** The window's focus, and the MIDI arm that follows it. */
     struct FocusState
     {
         /** True while another project window is in front: OSC, surfaces and MIDI-arm
@@ -19,9 +19,6 @@ namespace dawwindow
         /** The node the zoomed device is pinned to (empty: it follows the focus); what it
             shows is `expandedDeviceType` and `expandedDeviceOccurrence`. */
         juce::String dockOverlayNode;
-
-        /** The signature taken at construction and at every device change. */
-        juce::String audioDeviceSig;
 
         /** The session timer saw a recording running at its last tick. */
         bool takeSeenRunning = false;

@@ -1,7 +1,8 @@
 // The chain views wired into the session window: every callback set on the dock's view and
-// on a zoom view, the two track rules, the posted callbacks that outlive their view or window,
-// the faces' view switches a new view starts with, the grid's bars and beats, and the zoom
-// view following the focus (or closing when pinned to another node).
+// on a zoom view (the grid's bars and beats reaching the window's edit; how they count is
+// tests/core/CoreBarBeatTests.cpp), the two track rules, the posted callbacks that outlive their
+// view or window, the faces' view switches a new view starts with, and the zoom view following
+// the focus (or closing when pinned to another node).
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/DeviceViewWiring.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -114,6 +115,14 @@ TEST_F (AppChainViewWiring, EveryMemberIsSetOnTheDockAndOnAZoomView)
         for (const auto& [name, set] : members)
             EXPECT_TRUE (set) << name << (view == &zoom ? " on the zoom view" : " on the dock");
     }
+
+    // The grid's bars and beats are the window's edit's (counted by dawcore::barbeat).
+    w->getEdit()->state.setProperty ("pelvaronGridOriginS", 2.0, nullptr);
+
+    for (auto* view : { w->deviceView.get(), &zoom })
+        EXPECT_EQ (view->barBeatOf (5.0), dawcore::barbeat::of (w->getEdit(), 5.0));
+
+    EXPECT_EQ (w->deviceView->barBeatOf (5.0).first, 2);
 }
 
 TEST_F (AppChainViewWiring, TheTwoTrackRulesPickTheViewsTrack)
@@ -351,35 +360,6 @@ TEST_F (AppChainViewWiring, FaceViewSwitchesSeedTheNextViewAndReachTheSnapshot)
     zoom.onSpectrogramView ("full", 3);
     EXPECT_TRUE (w->spectrogramFull);
     EXPECT_TRUE (w->deviceView->spectrogramFull);
-}
-
-TEST_F (AppChainViewWiring, BarsAndBeatsCountFromTheGridOrigin)
-{
-    EXPECT_EQ (dawsession::barBeatOf (nullptr, 3.0), std::make_pair (1, 0.0));
-
-    open();
-    auto& edit = *w->getEdit();
-    ASSERT_NEAR (edit.tempoSequence.getBpmAt (te::TimePosition()), 120.0, 1e-9);   // a beat is half a second
-    ASSERT_EQ (edit.tempoSequence.getTimeSigAt (te::TimePosition()).getNumerator(), 4);
-
-    struct Case { double origin, seconds; int bar; double beat; };
-    const Case cases[] = {
-        { 0.0, 0.0, 1, 1e-6 },     // no origin: the tempo map's own bars
-        { 0.0, 2.25, 2, 0.5 + 1e-6 },
-        { 0.0, -1.0, 1, 1e-6 },    // a negative time counts as 0
-        { 2.0, 2.0, 1, 1e-6 },     // exactly at the origin
-        { 2.0, 5.0, 2, 2.0 + 1e-6 },
-        { 2.0, 1.0, 0, 2.0 + 1e-6 },   // before the origin: bar 0 or less
-        { 2.0, 0.0, 0, 0.0 + 1e-6 },
-    };
-
-    for (const auto& c : cases)
-    {
-        edit.state.setProperty ("pelvaronGridOriginS", c.origin, nullptr);
-        const auto [bar, beat] = w->deviceView->barBeatOf (c.seconds);
-        EXPECT_EQ (bar, c.bar) << c.origin << " " << c.seconds;
-        EXPECT_NEAR (beat, c.beat, 1e-9) << c.origin << " " << c.seconds;
-    }
 }
 
 TEST_F (AppChainViewWiring, AZoomViewFollowsTheFocusUnlessPinned)

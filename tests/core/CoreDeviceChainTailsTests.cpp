@@ -5,6 +5,7 @@
 #include "daw/core/ChainHooks.h"
 #include "daw/core/brain/BrainLink.h"
 #include "tests/core/CoreDeviceFixture.h"
+#include "tests/support/CoreStandInFixture.h"
 
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
@@ -33,6 +34,24 @@ namespace core_device_chain_tails_tests
                 o->setProperty ("after", after);
 
             return juce::var (o);
+        }
+
+        /** Vox's chain (gain, a comp placed after a rack just behind the chain, an EQ) with its
+            tails synced; the rack, null when it could not be put there. */
+        te::Plugin::Ptr compAfterARack (te::DeviceChainPlugin& head)
+        {
+            auto rackType = edit().getRackList().addNewRackType();
+            auto rack = vox->pluginList.insertPlugin (te::RackInstance::create (*rackType), vox->pluginList.indexOf (&head) + 1);
+
+            if (rack == nullptr)
+                return {};
+
+            juce::Array<juce::var> entries { entry ("gain"), entry ("comp", rack->itemID.toString()), entry ("eq") };
+            auto* object = new juce::DynamicObject();
+            object->setProperty ("entries", entries);
+            head.setChain (juce::var (object));
+            dawcore::devices::syncChainTails (*vox, true, host);
+            return rack;
         }
 
         /** The device_order co-edits the host heard. */
@@ -71,14 +90,8 @@ TEST_F (CoreDeviceChainTails, ARewrittenPlacementReachesTheBrainAsOneOrderUnderT
         }
 
         // The comp runs after a rack; the rack goes, so the placement is rewritten.
-        auto rackType = edit().getRackList().addNewRackType();
-        auto rack = vox->pluginList.insertPlugin (te::RackInstance::create (*rackType), vox->pluginList.indexOf (&head) + 1);
+        const auto rack = compAfterARack (head);
         ASSERT_NE (rack, nullptr);
-        juce::Array<juce::var> entries { entry ("gain"), entry ("comp", rack->itemID.toString()), entry ("eq") };
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("entries", entries);
-        head.setChain (juce::var (object));
-        dawcore::devices::syncChainTails (*vox, true, host);
 
         host.coedits.clear();
         host.deviceChanges.clear();
@@ -119,4 +132,63 @@ TEST_F (CoreDeviceChainTails, TheOrderIsToldOfATracksOwnChainOnly)
     ASSERT_EQ (orders.size(), 1);
     EXPECT_EQ (param (orders[0], "stem"), "Vox") << orders[0];
     EXPECT_EQ (orders[0], dawcore::devices::orderCoedit (chain ("Vox"), "Vox"));
+}
+
+//==============================================================================
+namespace core_device_chain_tails_tests
+{
+    /** The chain-tails session with the stand-in brain: what reached the brain is read from
+        what it recorded. */
+    class CoreDeviceChainTailsBrain : public qtest::WithStandInBrain<CoreDeviceChainTails>
+    {
+    protected:
+        /** Every co-edit the stand-in received, in order. */
+        juce::StringArray coeditsReceived() const
+        {
+            juce::StringArray urls;
+
+            for (const auto& line : qtest::standInReceived (recordFile))
+                if (line["method"].toString() == "coedit")
+                    if (auto* list = line["params"]["urls"].getArray())
+                        for (auto& url : *list)
+                            urls.add (url.toString());
+
+            return urls;
+        }
+    };
+}
+
+TEST_F (CoreDeviceChainTailsBrain, ARewrittenPlacementReachesTheBrainAsOneOrder)
+{
+    useScript (R"({"methods":{"chat":{"steps":[]}}})");
+    auto& head = chain ("Vox");
+    session->mixResults().chainNodes["Vox"] = &head;
+    ASSERT_EQ (dawcore::chainhooks::wiredNode (*session, "Vox"), &head);
+
+    // The comp runs after a rack; the rack goes, so the session re-points the comp.
+    const auto rack = compAfterARack (head);
+    ASSERT_NE (rack, nullptr);
+
+    rack->removeFromParent();
+    dawcore::devices::syncChainTails (*vox, true, host);
+    ASSERT_FALSE (head.getChainVar()["entries"][1].hasProperty ("after")) << "the placement was rewritten";
+
+    // The next errand carries the waiting co-edits to the brain first.
+    runErrandToEnd ("chat");
+
+    // The devices' arrival carries its own order (with the old placement); the rewrite one.
+    const auto received = coeditsReceived();
+    juce::StringArray orders;
+
+    for (auto& url : received)
+        if (url.startsWith ("/api/device_order?") && ! url.contains ("after=" + rack->itemID.toString()))
+            orders.add (url);
+
+    ASSERT_EQ (orders.size(), 1) << received.joinIntoString ("\n");
+    EXPECT_EQ (param (orders[0], "stem"), "Vox") << orders[0];
+    EXPECT_EQ (param (orders[0], "order"), "comp#0,eq#0") << orders[0];
+    EXPECT_EQ (param (orders[0], "after"), "-,-") << orders[0];
+
+    session->mixResults().chainNodes.clear();
+    head.onChainStructure = nullptr;
 }

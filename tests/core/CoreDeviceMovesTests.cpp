@@ -187,13 +187,39 @@ TEST_F (CoreDeviceMoves, TheEqBankMovesWholeWhateverTheOccurrence)
                "no EQ on Vox - an EQ moves as one device: one call takes every band, so a second call finds none");
 }
 
-TEST_F (CoreDeviceMoves, AMovedDuckerKeepsItsKey)
+TEST_F (CoreDeviceMoves, AMovedDuckerOrAutoFilterKeepsItsKeyAndOneWithoutAKeyRunsNothing)
 {
     EXPECT_EQ (move ("duck", 0, "Vox", "Bass", false), "");
     EXPECT_EQ (devicesOf ("Bass"), "comp:8 duck");
     EXPECT_EQ (chain ("Bass").getTriggerStemId(), "Kick") << "duck.set_key ran on the destination";
     EXPECT_TRUE (chain ("Bass").hasSidechainSource());
     EXPECT_EQ (qtest::chains::countContaining (host.coedits, "/api/set_duck?stem=Bass&key=Kick"), 1);
+
+    // The key goes with the device in the move's one undo step, and comes back with it.
+    EXPECT_EQ (um().getUndoDescriptions().joinIntoString ("|"), "move device");
+    ASSERT_TRUE (um().undo());
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8");
+    EXPECT_TRUE (chain ("Bass").getTriggerStemId().isEmpty());
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+    ASSERT_TRUE (um().redo());
+    EXPECT_EQ (devicesOf ("Bass"), "comp:8 duck");
+    EXPECT_EQ (chain ("Bass").getTriggerStemId(), "Kick");
+
+    // A ducker without a key runs no key command; an auto filter's key follows it as a ducker's
+    // does (onto a channel with no trigger of its own).
+    ASSERT_NE (dawsession::addBlankAudioTrack (edit(), "Pad", nullptr), nullptr);
+    setChain ("Kick", R"({"entries": [{"type": "duck", "key_stem_id": ""}, {"type": "auto_filter", "key_stem_id": "Vox"}]})");
+    host.coedits.clear();
+    EXPECT_EQ (move ("duck", 0, "Kick", "Vox", false), "");
+    EXPECT_EQ (qtest::chains::countContaining (host.coedits, "set_duck"), 0) << "an empty key is no trigger";
+    EXPECT_EQ (qtest::chains::countContaining (host.coedits, "set_key"), 0);
+
+    EXPECT_EQ (move ("auto_filter", 0, "Kick", "Pad", false), "");
+    EXPECT_EQ (devicesOf ("Pad"), "auto_filter");
+    EXPECT_EQ (chain ("Pad").getTriggerStemId(), "Vox");
+    EXPECT_EQ (qtest::chains::countContaining (host.coedits, "/api/set_key?type=auto_filter&stem=Pad&key=Vox"), 1)
+        << host.coedits.joinIntoString ("\n");
+    EXPECT_EQ (qtest::chains::countContaining (host.coedits, "set_duck"), 0);
 }
 
 TEST_F (CoreDeviceMoves, OnTheMasterTheAssistantsMoveLandsBeforeTheLastLimiter)

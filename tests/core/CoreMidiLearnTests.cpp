@@ -102,10 +102,13 @@ namespace core_midi_learn_tests
     class CoreMidiLearnClock : public qtest::SessionTestWith<ClockHost>
     {
     protected:
+        te::MidiInputDevice* qin = nullptr;
+
         void SetUp() override
         {
             qtest::SessionTestWith<ClockHost>::SetUp();
             setTrackCount (1);
+            qin = &engine->getDeviceManager().createVirtualMidiDevice ("QIn 1");
         }
     };
 }
@@ -266,4 +269,11 @@ TEST_F (CoreMidiLearnClock, ALearnPastItsMinuteEndsAtTheNextTick)
     EXPECT_EQ (session->midiLearn().target, nullptr);
     EXPECT_TRUE (host.saw ("MIDI Learn cancelled (no control moved)")) << host.statusText();
     EXPECT_FALSE (engine->getMidiLearnState().isActive());
+
+    // A controller moved after the learn ended learns nothing.
+    auto& router = engine->getMidiLearnRouter();
+    const auto handled = router.getNumMovementsHandled();
+    qin->handleIncomingMidiMessage (juce::MidiMessage::controllerEvent (1, 5, 5));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return router.getNumMovementsHandled() > handled; }, 2000));
+    EXPECT_EQ (edit().getParameterControlMappings().getNumMappings(), 0) << "nothing learned after the learn ended";
 }

@@ -148,6 +148,37 @@ TEST_F (CoreMonitorHost, AGestureIsOneUndoStepAndEveryCommitReachesTheEngine)
     copy["entries"][0].getDynamicObject()->setProperty ("ratio", 20.0);
     EXPECT_EQ (ratioOf (monitor.chainAsSet()), 9.0);
     EXPECT_EQ (playedRatio(), 9.0);
+    EXPECT_EQ (&monitor.getMonitor(), &vox().getMonitor());
+
+    // A commit while the audition key is held stores no audition flag.
+    auto held = chainWith (6);
+    held["entries"][0].getDynamicObject()->setProperty ("listen", true);
+    monitor.commitChain (held);
+    EXPECT_EQ (ratioOf (juce::JSON::parse (stored())), 6.0);
+    EXPECT_FALSE (stored().contains ("listen")) << stored();
+}
+
+TEST_F (CoreMonitorHost, TheHostsCommitsAreNotReportedByThePlugInsHooks)
+{
+    // The master's chain: its hooks' reports are queued whatever stems the brain knows.
+    auto* master = nodeFor ("master");
+    ASSERT_NE (master, nullptr);
+    ASSERT_TRUE (master->isWired());
+    monitor.setNode (master);
+    master->setChainStep (chainWith (2));
+    ASSERT_FALSE (sessionHost.coedits.isEmpty()) << "a command's chain on the master is reported";
+    sessionHost.coedits.clear();
+
+    monitor.commitChainLive (chainWith (3));
+    monitor.commitChain (chainWith (4));
+    monitor.commitChainMonitorOnly (chainWith (5));
+    EXPECT_TRUE (sessionHost.coedits.isEmpty()) << sessionHost.coedits.joinIntoString ("\n");
+    EXPECT_EQ (ratioOf (master->getChainVar()), 5.0);
+
+    // A command setting the chain itself keeps the hooks' report.
+    master->setChainStep (chainWith (7));
+    EXPECT_FALSE (sessionHost.coedits.isEmpty());
+    EXPECT_EQ (master->chainReportHolds, 0);
 }
 
 TEST_F (CoreMonitorHost, AnUnboundOrStaleHostFallsBackSilently)

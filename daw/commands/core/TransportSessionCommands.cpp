@@ -50,7 +50,7 @@ namespace transport_session_commands_detail
 
     void startFromHere (Call& call, te::TransportControl& transport)
     {
-        if (call.host.refusesPlay())
+        if (call.session.refusesPlay())
             return;
 
         call.session.transportMarks().playStartS = positionOf (transport);
@@ -98,7 +98,7 @@ namespace transport_session_commands_detail
 
         if (call.session.leaveDeckPlayback())
         {
-            if (! call.host.refusesPlay())
+            if (! call.session.refusesPlay())
                 transport.play (false);
 
             return Call::ok();
@@ -108,7 +108,7 @@ namespace transport_session_commands_detail
         {
             pauseHere (call, transport);
         }
-        else if (! call.host.refusesPlay())
+        else if (! call.session.refusesPlay())
         {
             moveTo (transport, call.session.transportMarks().continueS);
             transport.play (false);

@@ -184,8 +184,9 @@ void dawcmd::Call::beginStep (const juce::String& name) const
 {
     ++dawsession::userEditCount();
 
-    // Inside the assistant's turn the change joins the turn's own transaction.
-    if (! agentTurn)
+    // Inside the assistant's turn the change joins the turn's own transaction, and inside
+    // another command's gesture that gesture's step.
+    if (! agentTurn && ! session.joinsOpenStep())
         if (auto* e = edit())
             e->getUndoManager().beginNewTransaction (name);
 }
