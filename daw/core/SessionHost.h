@@ -1144,6 +1144,11 @@ namespace dawcore
         /** The brain gave up on the request whose question `ask` put to the user: the host
             takes the question down if it still shows it; its answer then runs nothing. */
         virtual void questionWithdrawn (const juce::String& question) { juce::ignoreUnused (question); }
+
+        // The plug-in crash guard's watch of lost files (daw/core/PluginFilesWatch.h).
+        /** A notice that a hosted plug-in lost a file it was reading (said once per text in
+            30 s): where the host has one, its notice band and the Engineer's feed show it. */
+        virtual void pluginFilesNotice (const juce::String& text) { watchNotice (text); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */
