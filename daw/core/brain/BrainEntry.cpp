@@ -268,7 +268,7 @@ juce::var completeReply (Session& session, const juce::String& key, const juce::
 namespace
 {
     /** Runs the command inside the turn's undo step and answers it completed. */
-    void perform (Session& session, const juce::String& key, const juce::var& args, int turn, const Reply& reply)
+    void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, const Reply& reply)
     {
         auto& turnsOf = session.turns();
         const int coeditsBefore = queuedCoeditCount (session);
@@ -303,6 +303,7 @@ namespace
                 if (auto* s = weak.get(); s != nullptr && reply != nullptr)
                     reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
             };
+            session.exportRun().answerWaitingRequest = requestNumber;
             return;
         }
 
@@ -383,7 +384,7 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (! admitted.ask)
     {
-        perform (session, key, args, turn, reply);
+        perform (session, key, args, turn, requestNumber, reply);
         return;
     }
 
@@ -444,12 +445,22 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
         if (auto* e = s->edit(); e != nullptr && turn != 0)
             s->turns().gate.begin (e->getUndoManager(), turn, key);
 
-        perform (*s, key, args, turn, reply);
+        perform (*s, key, args, turn, requestNumber, reply);
     });
 }
 
 void abandon (Session& session, int requestNumber)
 {
+    // The export a request waits for: its answer goes uncalled and the run is cancelled.
+    if (auto& exporting = session.exportRun(); requestNumber >= 0 && exporting.answerWaitingRequest == requestNumber)
+    {
+        exporting.answerWaiting = nullptr;
+        exporting.answerWaitingRequest = -1;
+        exporting.cancel = true;
+        session.host().status (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
+        return;
+    }
+
     // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
     if (session.soundTickets().forgetRequest (requestNumber))
         return;

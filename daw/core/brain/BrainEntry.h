@@ -75,7 +75,8 @@ namespace dawcore
         juce::var completeReply (Session&, const juce::String& key, const juce::var& args, const juce::var& commandReply,
                                  int coeditsBefore, int coeditsAfter);
 
-        /** The brain gave up on its request: a render it waited for is forgotten
+        /** The brain gave up on its request: an export that waits to answer it is cancelled
+            and answers nobody (the status line says so), a render it waited for is forgotten
             (SoundTickets::forgetRequest), else a question still put to the user for it is
             withdrawn from the host (SessionHost::questionWithdrawn) with the status line that
             nothing was run, and its answer, when it comes, runs nothing and replies nothing. */

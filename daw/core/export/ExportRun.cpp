@@ -184,6 +184,8 @@ void ExportRun::postAnswer (const juce::var& reply)
         {
             self->session.host().exportAnswered (reply);
 
+            self->answerWaitingRequest = -1;
+
             if (auto waiting = std::exchange (self->answerWaiting, nullptr))
                 waiting (reply);
         }

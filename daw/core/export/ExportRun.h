@@ -62,6 +62,10 @@ namespace dawcore
             (the session window keeps its own): called once with the run's reply, after the
             host's exportAnswered. Message thread. */
         std::function<void (const juce::var&)> answerWaiting;
+        /** The number of the brain's request `answerWaiting` answers (-1: none or unnumbered):
+            when the brain gives up on it, the run is cancelled and answers nobody
+            (brainentry::abandon). */
+        int answerWaitingRequest = -1;
 
         /** Test hook: called on the run's thread right after a measure cut the master chain. */
         std::function<void()> afterMeasureCutForTest;
