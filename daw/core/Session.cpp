@@ -22,6 +22,7 @@
 #include "daw/core/project/Opening.h"
 #include "daw/core/project/SessionClock.h"
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/RackPresets.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawClipOrder.h"
@@ -371,6 +372,9 @@ juce::var Session::snapshot()
     // The sample packs the assistant may pick from are the program's, whatever shows the session.
     if (auto* out = snapshot.getDynamicObject())
         out->setProperty ("sample_packs", samplepacks::snapshotVar());
+
+    // The rack presets saved on this computer, which rack.preset_load takes.
+    snapshotparts::appendRackPresets (snapshot, dawrack::presetNames());
 
     // A MIDI learn that waits is the session's, not a view's.
     if (const auto learn = learnWait.listening(); learn.isObject() && snapshot.isObject())

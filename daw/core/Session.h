@@ -23,6 +23,7 @@
 #include "daw/core/MacroArm.h"
 #include "daw/core/MidiLearn.h"
 #include "daw/core/PluginPedal.h"
+#include "daw/core/PluginFilesWatch.h"
 #include "daw/core/MixSum.h"
 #include "daw/core/RecordArms.h"
 #include "daw/core/RemoteMcp.h"
@@ -298,7 +299,8 @@ namespace dawcore
         /** One look at the audio files the engine can no longer read: a file there again is
             mapped afresh; files newly lost are said once by name (the edit's own renders
             nobody plays never), files read cut short are said cut short, and files whole
-            again are said back, each as a host notice with a snapshot owed. */
+            again are said back, each as a host notice with a snapshot owed; then the hosted
+            plug-ins that lost files they were reading (PluginFilesWatch::look). */
         void watchLostAudio();
         /** One look at the samplers with a missing sample: when a drive appeared since the last
             look, the program came to the front (`inFront` now, not at the last look) or a retry
@@ -550,11 +552,18 @@ namespace dawcore
         };
         bool joinsOpenStep() const noexcept                     { return openStepJoins > 0; }
 
+        //==============================================================================
+        // The hosted plug-ins that lost a file they were reading (daw/core/PluginFilesWatch.h):
+        // looked at with the audio files (watchLostAudio). Message thread.
+        PluginFilesWatch& pluginFilesWatch() noexcept           { return pluginFilesWatchState; }
+
     private:
         int openStepJoins = 0;
         // The watch of the audio device.
         AudioWatchState audioWatchState;
         void reopenStalledAudio();
+
+        PluginFilesWatch pluginFilesWatchState { *this };
 
         std::map<int, AskedRequest> askedRequestState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);

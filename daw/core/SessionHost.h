@@ -1157,6 +1157,11 @@ namespace dawcore
         /** The watch closed the audio inputs to keep the output: opening the devices again
             opens outputs only until a track arms an input. */
         virtual void inputsDropped() {}
+
+        // The plug-in crash guard's watch of lost files (daw/core/PluginFilesWatch.h).
+        /** A notice that a hosted plug-in lost a file it was reading (said once per text in
+            30 s): where the host has one, its notice band and the Engineer's feed show it. */
+        virtual void pluginFilesNotice (const juce::String& text) { watchNotice (text); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -180,6 +180,9 @@ void Session::watchLostAudio()
         if (! newly.isEmpty() || ! newlyCut.isEmpty() || ! back.isEmpty())
             hostRef.snapshotOwed (false);
     }
+
+    // Plug-ins that read a file whose data went away.
+    pluginFilesWatchState.look();
 }
 
 void Session::watchMissingSamples (bool inFront)

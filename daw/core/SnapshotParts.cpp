@@ -1,5 +1,5 @@
 // The session's parts of the edit snapshot: the build's stamp, the mix sum, the deck's wait,
-// the chat sessions and the project's key.
+// the chat sessions, the project's key and the saved rack presets.
 #include "daw/core/SnapshotParts.h"
 
 #include "daw/agent/ChatSessions.h"
@@ -124,6 +124,24 @@ void appendKey (Session& session, juce::var& snapshot)
         return;
 
     obj->setProperty ("key", keyVar (projectKeyText (*edit), session.mixResults().readoutKeyText));
+}
+
+void appendRackPresets (juce::var& snapshot, const juce::StringArray& names)
+{
+    auto* obj = snapshot.getDynamicObject();
+
+    if (obj == nullptr || names.isEmpty())
+        return;
+
+    juce::Array<juce::var> listed;
+
+    for (int i = 0; i < juce::jmin (rackPresetsListed, names.size()); ++i)
+        listed.add (names[i]);
+
+    obj->setProperty ("rack_presets", listed);
+
+    if (names.size() > rackPresetsListed)
+        obj->setProperty ("rack_presets_total", names.size());
 }
 }
 }

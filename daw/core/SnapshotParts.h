@@ -37,5 +37,11 @@ namespace dawcore
         juce::var keyVar (const juce::String& setKey, const juce::String& detected);
         /** The snapshot's "key" from the edit and the brain's readout (`mixResults`). */
         void appendKey (Session&, juce::var& snapshot);
+
+        /** How many saved rack presets the snapshot names. */
+        constexpr int rackPresetsListed = 64;
+        /** The saved rack presets' names (`names`, the first `rackPresetsListed`) as
+            "rack_presets", and "rack_presets_total" when there are more; nothing for none. */
+        void appendRackPresets (juce::var& snapshot, const juce::StringArray& names);
     }
 }

@@ -15,15 +15,16 @@ namespace juce
 class AudioPluginInstance;
 }
 
-/** What hosted plug-ins lost: per session window and plug-in instance, the files a plug-in
-    was reading from a file map when its file went away. The edit snapshot reports them. */
+/** What hosted plug-ins lost: per session and plug-in instance, the files a plug-in was
+    reading from a file map when its file went away (daw/core/PluginFilesWatch.h). The edit
+    snapshot reports them. */
 namespace dawguard
 {
-    /** One plug-in instance of one window that lost mapped files. The owner, the plug-in and
+    /** One plug-in instance of one session that lost mapped files. The owner, the plug-in and
         its instance are kept only for comparison, never followed. */
     struct PluginFilesLost
     {
-        const void* owner = nullptr;                               // the session window
+        const void* owner = nullptr;                               // the session (dawcore::Session)
         const tracktion::engine::Plugin* plugin = nullptr;
         const juce::AudioPluginInstance* instance = nullptr;       // its live instance when recorded
         juce::StringArray lost;                                    // short texts: file names, drives

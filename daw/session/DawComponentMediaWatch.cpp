@@ -1,16 +1,11 @@
-// The session timer's watchers of the media a session plays: after the session's look at the
-// audio files that can no longer be read (daw/core/SessionMediaWatch.cpp), plug-ins that lost
-// their own files are named; the samplers' look at their missing samples is the session's
-// (watchMissingSamples). The watch of the audio device is the session's too
-// (daw/core/SessionAudioWatch.cpp).
+// The session timer's watchers of the media a session plays: the look at the audio files that
+// can no longer be read and at the plug-ins that lost their own files is the session's
+// (daw/core/SessionMediaWatch.cpp, daw/core/PluginFilesWatch.cpp); the samplers' look at their
+// missing samples is the session's (watchMissingSamples). The watch of the audio device is the
+// session's too (daw/core/SessionAudioWatch.cpp).
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
-#include "daw/app/CrashReporter.h"
-#include "daw/app/LostFileMapGuard.h"
-#include "daw/plugins/PluginFilesLost.h"
-#include "daw/plugins/PluginGuard.h"
-#include "daw/plugins/PluginLostFiles.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawSessionDevices.h"
 
@@ -39,74 +34,6 @@ void DawComponent::showWatchNotice (const juce::String& text)
 void DawComponent::watchLostAudio()
 {
     session->watchLostAudio();
-
-    // Plug-ins that read a file whose data went away.
-    const auto count = dawguard::g_foreignLostMapReads.load (std::memory_order_relaxed);
-
-    if (count != lostReadsSeen)
-    {
-        lostReadsSeen = count;
-        dawsession::drainLostMapReads();
-        const auto active = tracktion::engine::textFromOutsideUtf8 (crashreport::g_activePlugins, ::strnlen (crashreport::g_activePlugins, sizeof (crashreport::g_activePlugins)));
-        bool handled = false;
-
-        for (const auto& seen : dawsession::g_lostMapReadsSeen)
-        {
-            if (seen.seq <= lostReadSeqHandled)
-                continue;
-
-            lostReadSeqHandled = seen.seq;
-            handled = true;
-
-            if (edit == nullptr)
-                continue;
-
-            const auto who = dawsession::whoLostFiles (*edit, seen);
-
-            if (who.elsewhere)
-                continue;
-
-            const auto lost = dawsession::lostFilesText (seen, who);
-
-            for (auto& found : who.plugins)
-                dawguard::noteFilesLost (this, found.plugin, found.plugin->getAudioPluginInstance(), lost, ! who.identified,
-                                         found.plugin->getInstanceSerial());
-
-            showNotice (dawsession::lostFilesNotice (seen, who, active));
-        }
-
-        if (! handled)
-            showNotice (dawsession::lostFilesNotice ({}, {}, active));
-
-        markSnapshotOwed (false);
-    }
-
-    if (dawguard::g_pluginFilesLost.empty())
-        return;
-
-    // A record lives while its plug-in instance stays in this window's edit.
-    std::vector<dawsession::HostedExternal> hosted;
-    if (edit != nullptr)
-        hosted = dawsession::hostedExternals (*edit);
-
-    auto& records = dawguard::g_pluginFilesLost;
-    const auto before = records.size();
-
-    records.erase (std::remove_if (records.begin(), records.end(), [&] (const dawguard::PluginFilesLost& r)
-    {
-        if (r.owner != this)
-            return false;
-
-        for (auto& h : hosted)
-            if (h.plugin == r.plugin && h.plugin->getAudioPluginInstance() == r.instance
-                 && (r.instanceSerial == 0 || h.plugin->getInstanceSerial() == r.instanceSerial))
-                return false;
-
-        return true;
-    }), records.end());
-
-    if (records.size() != before)
-        markSnapshotOwed (false);
 }
 
 //==============================================================================

@@ -20,7 +20,6 @@
 namespace dawcomponent_view_state_detail
 {
     constexpr int synthPresetsListed = 96;
-    constexpr int rackPresetsListed = 64;
 
     juce::var stringList (const juce::StringArray& items, int limit)
     {
@@ -170,10 +169,8 @@ juce::var DawComponent::viewChoices() const
     if (! rackPresetNames.has_value())
         rackPresetNames = dawrack::presetNames();
 
-    if (! rackPresetNames->isEmpty())
-        obj->setProperty ("rack_presets", stringList (*rackPresetNames, rackPresetsListed));
-    if (rackPresetNames->size() > rackPresetsListed)
-        obj->setProperty ("rack_presets_total", rackPresetNames->size());
+    auto withPresets = choices;
+    dawcore::snapshotparts::appendRackPresets (withPresets, *rackPresetNames);
 
     if (! foldedGroups.isEmpty())
     {

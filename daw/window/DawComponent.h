@@ -1235,11 +1235,15 @@ public:
     /** The rack chains' nodes follow the edit (syncRackChainNodes) and the session's entry in
         the crash guard's list names the edit's live hosted plug-ins (dawcore::PluginPedal::refresh). */
     void refreshPluginPedal();
-    /** The session timer's lost-file poll: drains the lost-map reads, pins each new one on
-        this edit's plug-ins, words the notice and keeps the records in line with the edit. */
+    /** The session timer's lost-file poll: the session's (Session::watchLostAudio), which
+        pins each new lost read on this edit's plug-ins, words the notice and keeps the
+        records in line with the edit (daw/core/PluginFilesWatch.h). */
     void watchLostAudio();
-    /** Shows a notice in the window's notice line and the engineer panel's turn. */
+    /** Shows a notice in the window's notice line and the engineer panel's turn, once per
+        text in 30 s (PluginFilesWatch::notice). */
     void showNotice (const juce::String& text);
+    /** SessionHost: the notice line and the engineer panel's turn show the text. */
+    void pluginFilesNotice (const juce::String& text) override;
     /** The window's leaving: its lost-file records and its registry entry go, the pedal and
         the active plug-ins follow. */
     void leavePluginGuard();

@@ -7,7 +7,6 @@
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <map>
 
 namespace dawwindow
 {
@@ -56,11 +55,6 @@ namespace dawwindow
         /** The scripted runs the constructor armed (names of their variables). */
         juce::StringArray scriptedRunsArmed;
 
-        /** The lost-file poll state: the counter value and record number last handled, and
-            when each notice text was last shown (millisecond counter). */
-        unsigned int lostReadsSeen = 0;
-        long long lostReadSeqHandled = 0;
-        std::map<juce::String, juce::uint32> lostNoticeShownAt;
         /** The notice line, painted in the top 38 pixels, and when it was set. */
         juce::String noticeText;
         juce::uint32 noticeAt = 0;

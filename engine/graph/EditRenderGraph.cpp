@@ -1241,18 +1241,24 @@ float EditRenderGraph::Automation::valueAt (double x) const noexcept
 {
     if (points.empty())
         return param->getCurrentBaseValue();
+
+    // A point outside the parameter's range (a hand-edited or older file) moves the value
+    // only to the range's end, as the message thread's pass (updateToFollowCurve) holds it.
+    const auto range = param->getValueRange();
+    const auto inRange = [range] (float v) { return range.clipValue (v); };
+
     if (x <= points.front().time.inSeconds())
-        return points.front().value;
+        return inRange (points.front().value);
     if (x >= points.back().time.inSeconds() || points.size() == 1)
-        return points.back().value;
+        return inRange (points.back().value);
 
     auto next = std::lower_bound (points.begin() + 1, points.end(), x,
                                   [] (const AutomationCurve::Point& p, double t) { return p.time.inSeconds() < t; });
     if (next == points.end())
-        return points.back().value;
+        return inRange (points.back().value);
 
     auto& p = *std::prev (next);
-    return curvelaw::segmentValue (x, p.time.inSeconds(), p.value, p.curve, next->time.inSeconds(), next->value);
+    return inRange (curvelaw::segmentValue (x, p.time.inSeconds(), p.value, p.curve, next->time.inSeconds(), next->value));
 }
 
 void EditRenderGraph::touchSources (juce::int64 graphStart, int numSamples) const noexcept

@@ -1,14 +1,12 @@
-// The drum kit editor's live pad write: a cell drag writes the pad, of a drum rack and of a
-// kit held in the engine's sampler alike, outside the undo history, so that the command the
-// release sends records the whole change as one step of its own.
+// The drum kit's pad editor in the session window: it opens from the kit (a kit held in the
+// engine's sampler promoted first) or says why not. (The live pad write a cell drag makes is
+// tests/core/CoreDrumCommandsTests.cpp.)
 #include "tests/app/AppNoteEditorWindowFixture.h"
 #include "tests/support/AudioGen.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/instruments/SamplerOperations.h"
-#include "daw/instruments/drumedit/DrumPadLiveSet.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
-#include "daw/snapshot/SnapshotPads.h"
 
 namespace te = tracktion::engine;
 
@@ -25,57 +23,7 @@ protected:
                                              juce::JSON::parse (R"({"track": "Keys", "note": 38, "path": ")" + snare.getFullPathName() + R"("})"));
         ASSERT_TRUE ((bool) reply["ok"]) << errorOf (reply);
     }
-
-    /** The pad at the note as the kit reports it: gain, pan, tune, choke. */
-    std::array<double, 4> pad (int note)
-    {
-        for (auto& row : dawsession::drumPads (*keys))
-            if ((int) row["note"] == note)
-                return { (double) row["gain_db"], (double) row["pan"], (double) row["tune"], (double) row["choke"] };
-        ADD_FAILURE() << "no pad at " << note;
-        return {};
-    }
 };
-
-TEST_F (AppDrumRackEditorLive, ALiveWriteStaysOutOfTheUndoHistoryForBothKitForms)
-{
-    for (const bool promoted : { false, true })
-    {
-        if (promoted)
-            ASSERT_TRUE ((bool) run ("drum_rack.promote", R"({"track": "Keys"})")["ok"]);
-
-        SCOPED_TRACE (promoted ? "drum rack" : "engine sampler kit");
-        ASSERT_TRUE ((bool) run ("sampler.set_sound", R"({"track": "Keys", "note": 38, "gain_db": -3})")["ok"]);
-        const auto before = pad (38);
-        const auto stepBefore = edit().getUndoManager().getUndoDescription();
-        const auto storedBefore = edit().getUndoManager().getNumberOfUnitsTakenUpByStoredCommands();
-
-        // The drag: live writes only.
-        for (double g : { -6.0, -9.0, -12.5 })
-            dawsession::drumPadLiveSet (*keys, 38, g, -0.5, 2.0, 1);
-        const auto live = pad (38);
-        EXPECT_NEAR (live[0], -12.5, 0.05);
-        EXPECT_NEAR (live[1], -0.5, 1e-3);
-        EXPECT_NEAR (live[2], 2.0, 1e-3);
-        EXPECT_EQ (live[3], 1.0);
-        EXPECT_EQ (edit().getUndoManager().getUndoDescription(), stepBefore) << "no step of its own";
-        EXPECT_EQ (edit().getUndoManager().getNumberOfUnitsTakenUpByStoredCommands(), storedBefore) << "nor a part of the last one";
-
-        // The release: the start put back without undo, then the command, one step.
-        dawsession::drumPadLiveSet (*keys, 38, before[0], before[1], before[2], (int) before[3]);
-        ASSERT_TRUE ((bool) run ("sampler.set_sound", R"({"track": "Keys", "note": 38, "gain_db": -12.5, "pan": -0.5, "choke": 1, "tune": 2})")["ok"]);
-        EXPECT_NEAR (pad (38)[0], -12.5, 0.05);
-        edit().getUndoManager().undo();
-        const auto undone = pad (38);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR (undone[(size_t) i], before[(size_t) i], 1e-3) << i;
-        EXPECT_EQ (edit().getUndoManager().getUndoDescription(), stepBefore) << "the step before is intact";
-
-        // No pad at the note: nothing, and nothing breaks.
-        dawsession::drumPadLiveSet (*keys, 90, 0.0, 0.0, 0.0, 0);
-        dawsession::drumPadLiveSet (*vox, 38, 0.0, 0.0, 0.0, 0);
-    }
-}
 
 TEST_F (AppDrumRackEditorLive, APadsEditorOpensFromTheKitOrSaysWhyNot)
 {

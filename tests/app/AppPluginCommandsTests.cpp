@@ -1,8 +1,8 @@
 // The hosted plug-in commands through the interpreter, on a session window whose engine
 // knows the built test plug-ins (QTestGain, an effect with a sidechain input and three
-// programs; QTestSynth, an instrument): what the window's crash-guard pedal, device dock and
-// brain queue show of them and the window's chain bookkeeping (what the commands do to the
-// edit is tests/core/CorePluginCommandsTests.cpp).
+// programs; QTestSynth, an instrument): a plug-in put on a return from every door of the
+// window (the device dock, its drops, the strip) and the window's own node map's bookkeeping
+// (what the commands do to the edit is tests/core/CorePluginCommandsTests.cpp).
 #include "tests/app/AppHostedPluginsWindow.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -45,36 +45,6 @@ namespace app_plugin_commands_tests
 }
 
 using namespace app_plugin_commands_tests;
-
-TEST_F (AppPluginCommands, AnEffectGoesAheadOfTheSendsAndFaderOrAtTheEnd)
-{
-    // A send right before the fader: the effect lands ahead of both.
-    const int fader = indexOfFirst (*bass, isFader);
-    ASSERT_GT (fader, 0) << "a blank track ends with its fader and meter";
-    insertBuiltIn (*bass, te::AuxSendPlugin::xmlTypeName, fader);
-    const int at = add ("Bass", "QTestGain");
-    juce::StringArray listed;
-    for (auto* p : bass->pluginList)
-        listed.add (p->getPluginType());
-    EXPECT_EQ (at, fader) << listed.joinIntoString (", ");
-    ASSERT_NE (hostedAt (*bass, at), nullptr);
-    EXPECT_EQ (hostedAt (*bass, at)->getName(), "QTestGain");
-    EXPECT_NE (dynamic_cast<te::AuxSendPlugin*> (bass->pluginList[at + 1]), nullptr);
-    EXPECT_EQ (undoName(), "add plugin QTestGain");
-    EXPECT_TRUE (plugin_guard_tests::pedalText().contains ("QTestGain")) << plugin_guard_tests::pedalText();
-
-    // Without fader and meter the list simply grows.
-    for (int i = bass->pluginList.size(); --i >= 0;)
-        if (isFader (bass->pluginList[i]) || dynamic_cast<te::AuxSendPlugin*> (bass->pluginList[i]) != nullptr)
-            bass->pluginList[i]->removeFromParent();
-    const int appended = add ("Bass", "QTestGain");
-    EXPECT_EQ (appended, bass->pluginList.size() - 1);
-
-    // One undo takes the plug-in away again.
-    const int before = bass->pluginList.size();
-    edit().getUndoManager().undo();
-    EXPECT_EQ (bass->pluginList.size(), before - 1);
-}
 
 TEST_F (AppPluginCommands, AHostedPlugInGoesOnAReturnFromEveryDoorAndIsHeardThere)
 {
@@ -150,64 +120,6 @@ TEST_F (AppPluginCommands, AHostedPlugInGoesOnAReturnFromEveryDoorAndIsHeardTher
     }
 }
 
-TEST_F (AppPluginCommands, ChainDevicesPlacedAfterAMovingPlugInFollowIt)
-{
-    auto* node = bass->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
-    ASSERT_NE (node, nullptr);
-    // Audio on the track: the brain has a stem of it to tell.
-    render_graph_test::addClip (*bass, render_graph_test::writeSource (home(), "bass", qtest::audio::sine (110.0, 0.25f, 1.0, render_graph_test::rate)), 0.0, 1.0);
-    const int a = add ("Bass", "QTestGain");
-    const int b = add ("Bass", "QTestGain");
-    auto* pa = bass->pluginList[a];
-    auto* pb = bass->pluginList[b];
-    EXPECT_EQ (bass->pluginList.indexOf (node), 0);
-
-    auto placedAfter = [&] (te::Plugin* p)
-    {
-        auto chain = juce::JSON::parse (R"({"entries":[{"type":"gain","gain_db":0},{"type":"eq"},{"type":"comp","after":")"
-                                        + p->itemID.toString() + R"("}]})");
-        node->setChain (chain);
-        w->syncChainTailsOn (*bass, false);
-    };
-
-    auto afterOfComp = [&]
-    {
-        const auto chain = node->getChainVar();
-        for (auto& e : *chain["entries"].getArray())
-            if (e["type"].toString() == "comp")
-                return e.getProperty ("after", "-").toString();
-        return juce::String ("?");
-    };
-
-    // [node, A, B]: what followed B now follows A; the brain hears the new order.
-    placedAfter (pb);
-    w->queuedCoedits();
-    EXPECT_TRUE (w->rehomeFollowersOf (bass->pluginList, *node, *pb));
-    EXPECT_EQ (afterOfComp(), pa->itemID.toString());
-
-    // With nothing to follow before it, the placement goes.
-    placedAfter (pb);
-    const te::Plugin::Ptr heldA (pa);
-    pa->removeFromParent();
-    EXPECT_TRUE (w->rehomeFollowersOf (bass->pluginList, *node, *pb));
-    EXPECT_EQ (afterOfComp(), "-");
-    EXPECT_FALSE (w->rehomeFollowersOf (bass->pluginList, *node, *pb)) << "nothing placed after it any more";
-
-    // Through the command, with an instrument between A and B (passed over): moving B in
-    // front of A re-points B's followers to A and tells the brain the new order.
-    bass->pluginList.insertPlugin (heldA, 1);
-    auto synth = hosted_test::describeTestPlugin (w->getEngine(), "QTestSynth");
-    ASSERT_TRUE (synth.has_value());
-    hosted_test::host (edit(), *bass, *synth, 2);
-    placedAfter (pb);
-    w->queuedCoedits();
-    auto reply = run ("plugin.move", R"({"track":"Bass","plugin":)" + juce::String (bass->pluginList.indexOf (pb)) + R"(,"to":0})");
-    EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
-    EXPECT_EQ (afterOfComp(), pa->itemID.toString());
-    const auto coedits = w->queuedCoedits().joinIntoString ("\n");
-    EXPECT_TRUE (coedits.contains ("/api/device_order?order=") && coedits.contains ("&stem=Bass")) << coedits;
-}
-
 TEST_F (AppPluginCommands, ChainBookkeepingPrunesClearsAndSkipsRackChains)
 {
     auto* bassNode = bass->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
@@ -245,36 +157,4 @@ TEST_F (AppPluginCommands, ChainBookkeepingPrunesClearsAndSkipsRackChains)
     const auto told = w->queuedCoedits();
     ASSERT_EQ (told.size(), 1) << told.joinIntoString ("\n");
     EXPECT_TRUE (told[0].startsWith ("/api/device_order?") && told[0].endsWith ("&stem=Bass")) << told[0];
-}
-
-TEST_F (AppPluginCommands, TheSafetyListChangesInAWindowWhoseFolderIsNoProjectYet)
-{
-    // A folder holding only a sound file opens as a scratch window: no project folder is
-    // set until something changes the edit. The safety list is the user's, not the
-    // project's: both commands change it there as in a project.
-    const auto folder = folderInHome ("Loose");
-    ASSERT_TRUE (qtest::audio::write (folder.getChildFile ("take.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
-    auto loose = plugin_guard_tests::openWindow (folder);
-    ASSERT_TRUE (loose->isScratch());
-    auto* hosted = plugin_guard_tests::hostTestPlugin (*loose->getEdit(), plugin_guard_tests::trackOf (*loose->getEdit(), 0, "Pad"),
-                                                       "QTestGain");
-    ASSERT_NE (hosted, nullptr);
-    const auto file = dawguard::quarantineFile (dawguard::defaultPaths());
-
-    auto runThere = [&loose] (const char* key, const char* args)
-    {
-        return errorOf (loose->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args)));
-    };
-
-    EXPECT_EQ (runThere ("plugin.quarantine", R"({"name":"QTESTGAIN"})"), "<ok>");
-    EXPECT_EQ (juce::JSON::parse (file), juce::JSON::parse (R"(["QTESTGAIN"])"));
-    EXPECT_FALSE (hosted->isEnabled());
-    EXPECT_EQ (loose->getEdit()->getUndoManager().getUndoDescription(), "quarantine plug-in");
-    EXPECT_EQ (errorOf (run ("plugin.add", R"({"track":"Bass","name":"QTestGain"})")), w->quarantinedRefusal ("QTestGain"))
-        << "every window reads the same list";
-
-    EXPECT_EQ (runThere ("plugin.trust", R"({"name":"qtestgain"})"), "<ok>");
-    EXPECT_EQ (juce::JSON::parse (file), juce::JSON::parse ("[]"));
-    EXPECT_TRUE (hosted->isEnabled());
-    EXPECT_EQ (errorOf (run ("plugin.add", R"({"track":"Bass","name":"QTestGain"})")), "<ok>");
 }

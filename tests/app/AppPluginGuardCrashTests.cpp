@@ -120,7 +120,7 @@ TEST (AppPluginGuardProbe, HostsAndRenders)
     if (! dawguard::g_pluginFilesLost.empty())
     {
         const auto& r = dawguard::g_pluginFilesLost.front();
-        say ("owner", r.owner == w.get() ? "window" : "other");
+        say ("owner", r.owner == &w->getSession() ? "session" : "other");
         say ("plugin", r.plugin == crash ? "QTestCrash" : "other");
         say ("instance", r.instance != nullptr && r.instance == crash->getAudioPluginInstance() ? "live" : "other");
         say ("lost", r.lost.joinIntoString ("|"));
@@ -180,7 +180,7 @@ TEST_F (AppPluginGuardCrash, APluginThatLosesItsFileIsNamedAndPlaysOn)
         "\xe2\x9a\xa0 QTestCrash on Keys lost a file it was reading (kick.wav) \xe2\x80\x94 a drive unplugged, or its samples moved. "
         "It plays silence in its place; reload the plug-in once the file is back"));
     EXPECT_EQ (probeValue (r.out, "records"), "1");
-    EXPECT_EQ (probeValue (r.out, "owner"), "window");
+    EXPECT_EQ (probeValue (r.out, "owner"), "session") << "the window's session holds the record";
     EXPECT_EQ (probeValue (r.out, "plugin"), "QTestCrash");
     EXPECT_EQ (probeValue (r.out, "instance"), "live");
     EXPECT_EQ (probeValue (r.out, "lost"), "kick.wav");

@@ -1,6 +1,8 @@
-// Rack, tempo, undo, delete and freeze commands sent through the brain's command entry one
-// after the other: the short sequences that once ended with the playback graph freeing a
-// rack's macros after the rack had gone.
+// Seeded series of rack, macro, modifier, freeze, tempo, undo and track commands sent through
+// the session window's brain entry one after the other, whose saved edits open again as they
+// were, as the engineer sees them with the window's playback graph following the automation.
+// (The short sequences that once ended with the playback graph freeing a rack's macros after
+// the rack had gone are tests/core/CoreRackSequenceTests.cpp.)
 #include "tests/app/AppClipFixture.h"
 
 #include "engine/playback/EditPlaybackContext.h"
@@ -41,63 +43,7 @@ protected:
         EXPECT_TRUE (qtest::pumpUntil ([answered] { return *answered; }, 20000)) << key << " " << args;
         return *answer;
     }
-
-    /** Lets the posted graph rebuilds run and the retired graphs go. */
-    void rackSeqSettle()
-    {
-        qtest::pumpFor (50);
-    }
 };
-
-TEST_F (AppRackSequence, ARackUndoneDeletedOrUngroupedBeforeTheNextTempoChangeLeavesThePlaybackRunning)
-{
-    struct Case { const char* name; RackSeqSteps steps; };
-    const Case cases[] = {
-        { "undo the tempo and the rack", { { "rack.create", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 130})" },
-                                           { "edit.undo", "{}" }, { "edit.undo", "{}" }, { "tempo.set", R"({"bpm": 100})" } } },
-        { "delete the rack's track", { { "rack.create", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 130})" },
-                                       { "track.delete", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 100})" } } },
-        { "ungroup the rack", { { "rack.create", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 130})" },
-                                { "rack.ungroup", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 100})" } } },
-        { "freeze another track", { { "rack.create", R"({"track": "Pad"})" }, { "tempo.set", R"({"bpm": 130})" },
-                                    { "track.delete", R"({"track": "Pad"})" }, { "track.freeze", R"({"track": "Keys", "on": true})" },
-                                    { "tempo.set", R"({"bpm": 100})" } } },
-        { "a macro mapped, then undo all", { { "rack.create", R"({"track": "Pad"})" }, { "rack.device_add", R"({"track": "Pad", "device": "eq"})" },
-                                             { "rack.macro_add", R"({"track": "Pad", "name": "Tone"})" }, { "tempo.set", R"({"bpm": 130})" },
-                                             { "edit.undo", "{}" }, { "edit.undo", "{}" }, { "edit.undo", "{}" }, { "edit.undo", "{}" },
-                                             { "tempo.set", R"({"bpm": 100})" } } },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        w.reset();
-        folderInHome ("Song").deleteRecursively();
-        w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);
-        ASSERT_NE (w->getEdit(), nullptr);
-        setTrackCount (2);
-        rackSeqKeysAndPad();
-        rackSeqSettle();
-
-        for (const auto& [key, args] : c.steps)
-        {
-            const auto reply = rackSeqSend (key, args);
-            ASSERT_TRUE (reply.isObject()) << key;
-            EXPECT_TRUE ((bool) reply["ok"]) << key << " " << args << ": " << juce::JSON::toString (reply, true);
-            rackSeqSettle();
-        }
-
-        // The playback keeps up with the edit: the last tempo is the one it plays.
-        EXPECT_TRUE (qtest::pumpUntil ([this]
-        {
-            auto* context = edit().getTransport().getCurrentPlaybackContext();
-            return context == nullptr || ! context->isRestartPending();
-        }, 5000));
-        EXPECT_DOUBLE_EQ (edit().tempoSequence.getTempo (0)->getBpm(), 100.0);
-        ASSERT_TRUE (w->saveSession());
-    }
-}
 
 namespace
 {

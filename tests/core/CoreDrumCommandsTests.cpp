@@ -1,12 +1,15 @@
 // Slicing, drum tracks, promotion and pad devices on a headless session: slice points and the
 // MIDI clip that replays them, new drum tracks, a kit promoted once, and devices and plug-ins
-// put on one pad's chain in one undo step.
+// put on one pad's chain in one undo step, and the kit editor's live pad write kept out of the
+// undo history.
 #include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
 #include "daw/instruments/SimplerPlugin.h"
+#include "daw/instruments/drumedit/DrumPadLiveSet.h"
+#include "daw/snapshot/SnapshotPads.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/plugins/SamplerPlugin.h"
 
@@ -238,5 +241,61 @@ namespace core_drum_commands_tests
         edit().getUndoManager().clearUndoHistory();
         EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "comp"})")), "the kit has no pads");
         EXPECT_EQ (dawsession::drumRackInstance (*keys), nullptr);
+    }
+
+    /** The pad at the note as the kit reports it: gain, pan, tune, choke. */
+    std::array<double, 4> padOf (te::AudioTrack& track, int note)
+    {
+        for (auto& row : dawsession::drumPads (track))
+            if ((int) row["note"] == note)
+                return { (double) row["gain_db"], (double) row["pan"], (double) row["tune"], (double) row["choke"] };
+        ADD_FAILURE() << "no pad at " << note;
+        return {};
+    }
+
+    // The drum kit editor's live pad write: a cell drag writes the pad, of a drum rack and of
+    // a kit held in the engine's sampler alike, outside the undo history, so that the command
+    // the release sends records the whole change as one step of its own.
+    TEST_F (CoreDrumCommands, ALiveWriteStaysOutOfTheUndoHistoryForBothKitForms)
+    {
+        runOk ("track.set_instrument", R"({"track": "Keys", "instrument": "drums", "kit": "empty"})");
+        runOk ("sampler.add_sound", "{\"track\": \"Keys\", \"note\": 38, \"path\": " + quoted (sineFile ("snare", 330.0, 0.3)) + "}");
+
+        for (const bool promoted : { false, true })
+        {
+            if (promoted)
+                runOk ("drum_rack.promote", R"({"track": "Keys"})");
+
+            SCOPED_TRACE (promoted ? "drum rack" : "engine sampler kit");
+            runOk ("sampler.set_sound", R"({"track": "Keys", "note": 38, "gain_db": -3})");
+            const auto before = padOf (*keys, 38);
+            const auto stepBefore = edit().getUndoManager().getUndoDescription();
+            const auto storedBefore = edit().getUndoManager().getNumberOfUnitsTakenUpByStoredCommands();
+
+            // The drag: live writes only.
+            for (double g : { -6.0, -9.0, -12.5 })
+                dawsession::drumPadLiveSet (*keys, 38, g, -0.5, 2.0, 1);
+            const auto live = padOf (*keys, 38);
+            EXPECT_NEAR (live[0], -12.5, 0.05);
+            EXPECT_NEAR (live[1], -0.5, 1e-3);
+            EXPECT_NEAR (live[2], 2.0, 1e-3);
+            EXPECT_EQ (live[3], 1.0);
+            EXPECT_EQ (edit().getUndoManager().getUndoDescription(), stepBefore) << "no step of its own";
+            EXPECT_EQ (edit().getUndoManager().getNumberOfUnitsTakenUpByStoredCommands(), storedBefore) << "nor a part of the last one";
+
+            // The release: the start put back without undo, then the command, one step.
+            dawsession::drumPadLiveSet (*keys, 38, before[0], before[1], before[2], (int) before[3]);
+            runOk ("sampler.set_sound", R"({"track": "Keys", "note": 38, "gain_db": -12.5, "pan": -0.5, "choke": 1, "tune": 2})");
+            EXPECT_NEAR (padOf (*keys, 38)[0], -12.5, 0.05);
+            edit().getUndoManager().undo();
+            const auto undone = padOf (*keys, 38);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR (undone[(size_t) i], before[(size_t) i], 1e-3) << i;
+            EXPECT_EQ (edit().getUndoManager().getUndoDescription(), stepBefore) << "the step before is intact";
+
+            // No pad at the note, or no kit on the track: nothing, and nothing breaks.
+            dawsession::drumPadLiveSet (*keys, 90, 0.0, 0.0, 0.0, 0);
+            dawsession::drumPadLiveSet (*bass, 38, 0.0, 0.0, 0.0, 0);
+        }
     }
 }

@@ -635,3 +635,32 @@ TEST_F (CoreExportRun, TheBrainsExportIsAnsweredOnceItsFileIsWritten)
     EXPECT_TRUE (answered.hasProperty ("snapshot_seq"));
     EXPECT_FALSE ((bool) session->exportRun().answerWaiting) << "answered once";
 }
+
+TEST_F (CoreExportRun, TheBrainGivingUpOnItsExportCancelsTheRunAndAnswersNobody)
+{
+    addWave (0, 0.0, 4.0);
+    const int before = runHost.answers.size();
+    juce::Array<juce::var> replies;
+
+    auto args = juce::JSON::parse (R"({"format":"wav","stems":false})");
+    args.getDynamicObject()->setProperty ("file", bounces().getChildFile ("given-up.wav").getFullPathName());
+    dawcore::brainentry::answer (*session, "session.export", args, 0, 7, [&replies] (const juce::var& reply) { replies.add (reply); });
+    ASSERT_TRUE ((bool) exportRun().answerWaiting);
+    EXPECT_EQ (exportRun().answerWaitingRequest, 7);
+
+    // Another request given up leaves the export waiting.
+    dawcore::brainentry::abandon (*session, 8);
+    EXPECT_TRUE ((bool) exportRun().answerWaiting);
+    EXPECT_FALSE (exportRun().cancel.load());
+
+    dawcore::brainentry::abandon (*session, 7);
+    EXPECT_FALSE ((bool) exportRun().answerWaiting);
+    EXPECT_EQ (exportRun().answerWaitingRequest, -1);
+    EXPECT_TRUE (exportRun().cancel.load());
+    EXPECT_TRUE (runHost.saw (juce::String::fromUTF8 ("the agent stopped waiting for its export \xe2\x80\x94 cancelled")))
+        << runHost.statusText();
+
+    // The run still answers its host, and the brain's request gets nothing.
+    answerAfter (before);
+    EXPECT_TRUE (replies.isEmpty()) << juce::JSON::toString (replies[0]);
+}

@@ -8,6 +8,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/clips/WaveAudioClip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/projects/ProjectManager.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/AudioGen.h"
@@ -742,6 +744,36 @@ TEST_F (CoreLibraryCommands, ADuplicateTakesItsSourcesFreezeRendersAndBrainState
     EXPECT_EQ (dawcore::editcopies::editBrainFolder (folder, nullptr), folder) << "the main edit's brain is the project's";
 }
 
+TEST_F (CoreLibraryCommands, ADuplicatesNameCannotLeaveTheFolderAndTheOpenEditsIsItsLiveState)
+{
+    const auto made = ok ("edit.new", obj ({ { "name", "B" } }));
+    const auto id = made["id"].toString();
+    auto& lib = library();
+
+    // A closed edit with a file: duplicate copies it, with a name that cannot leave the folder.
+    auto closed = lib.getProjectItemForID (te::ProjectItemID (id));
+    ASSERT_TRUE (closed->getSourceFile().replaceWithText ("<EDIT projectID=\"" + id + "\"/>"));
+    const auto above = folder.getParentDirectory();
+    const auto aboveBefore = above.findChildFiles (juce::File::findFilesAndDirectories, false).size();
+    const auto copy = ok ("edit.duplicate", obj ({ { "id", id }, { "name", "../x" } }));
+    EXPECT_EQ (copy["name"].toString(), "../x");
+    auto copyItem = lib.getProjectItemForID (te::ProjectItemID (copy["id"].toString()));
+    ASSERT_NE (copyItem, nullptr);
+    EXPECT_EQ (copyItem->getSourceFile().getParentDirectory(), lib.getDefaultDirectory());
+    EXPECT_TRUE (copyItem->getSourceFile().existsAsFile());
+    EXPECT_EQ (above.findChildFiles (juce::File::findFilesAndDirectories, false).size(), aboveBefore);
+
+    // The open edit's duplicate is its live state.
+    const auto openId = edit().getProjectItemID().toString();
+    edit().ensureNumberOfAudioTracks (3);
+    te::getAudioTracks (edit())[2]->setName ("Live only");
+    const auto live = ok ("edit.duplicate", obj ({ { "id", openId } }));
+    auto liveItem = lib.getProjectItemForID (te::ProjectItemID (live["id"].toString()));
+    ASSERT_NE (liveItem, nullptr);
+    EXPECT_TRUE (liveItem->getSourceFile().loadFileAsString().contains ("Live only"));
+    EXPECT_EQ (liveItem->getName(), lib.getProjectItemForID (te::ProjectItemID (openId))->getName() + " copy");
+}
+
 namespace core_library_tests
 {
     /** A host that keeps the stems it was asked to register ("path|stem|bus|source|optional|start"). */
@@ -825,5 +857,12 @@ TEST_F (CoreLibraryImport, ALibraryItemBecomesATrackOfItsOwnNamedAfterItsFile)
     EXPECT_EQ (refused ("library.import", obj ({ { "id", id }, { "track", "shaker" } })), either + "there is no scene");
     EXPECT_EQ (refused ("library.import", obj ({ { "id", id }, { "scene", 0 } })), either + "there is no track");
     EXPECT_EQ (refused ("library.import", obj ({ { "id", "7/9" } })), "no library item 7/9");
+    EXPECT_EQ (trackNames(), "shaker,shaker 2");
+
+    // With a track and a scene the item fills that pad of the launcher.
+    const auto padded = ok ("library.import", obj ({ { "id", id }, { "track", "shaker" }, { "scene", 1 } }));
+    auto* slot = trackNamed ("shaker")->getClipSlotList().getSlot (1);
+    ASSERT_NE (slot, nullptr);
+    ASSERT_NE (slot->getClip(), nullptr) << juce::JSON::toString (padded);
     EXPECT_EQ (trackNames(), "shaker,shaker 2");
 }

@@ -3,15 +3,21 @@
 // instrument of forty parameters and no named programs): what plugin.add refuses and
 // replaces, removing, powering and moving a plug-in, its parameters written and listed, its
 // programs, its sidechain key heard in a render, the quarantine's switches, the scan handed to
-// a host's scanner (the session's own scan: CorePluginScan), and the device order told when a
-// move's followers move.
+// a host's scanner (the session's own scan: CorePluginScan), the device order told when a
+// move's followers move, an effect's place ahead of the sends and fader, the chain's devices
+// placed after a moving plug-in following it, and the safety list changed from a scratch folder.
 #include "tests/core/CoreInstrumentSupport.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/DeviceOps.h"
 #include "daw/core/HostedPlugins.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "tests/support/HostedPluginLists.h"
+#include "tests/support/PluginGuardRing.h"
+#include "tests/engine/RenderGraphTestSupport.h"
+#include "tests/support/AudioGen.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawBlankTrack.h"
@@ -409,4 +415,127 @@ TEST_F (CorePluginCommands, AMoveTellsTheBrainTheOrderWhenItsFollowersMove)
 
     const auto coedits = host.coedits.joinIntoString ("\n");
     EXPECT_TRUE (coedits.contains ("/api/device_order?order=") && coedits.contains ("&stem=Bass")) << coedits;
+}
+
+TEST_F (CorePluginCommands, AnEffectGoesAheadOfTheSendsAndFaderOrAtTheEnd)
+{
+    // A send right before the fader: the effect lands ahead of both.
+    const int fader = indexOfFirst (*bass, isFader);
+    ASSERT_GT (fader, 0) << "a blank track ends with its fader and meter";
+    insertBuiltIn (*bass, te::AuxSendPlugin::xmlTypeName, fader);
+    const int at = add ("Bass", "QTestGain");
+    juce::StringArray listed;
+    for (auto* p : bass->pluginList)
+        listed.add (p->getPluginType());
+    EXPECT_EQ (at, fader) << listed.joinIntoString (", ");
+    ASSERT_NE (hostedAt (*bass, at), nullptr);
+    EXPECT_EQ (hostedAt (*bass, at)->getName(), "QTestGain");
+    EXPECT_NE (dynamic_cast<te::AuxSendPlugin*> (bass->pluginList[at + 1]), nullptr);
+    EXPECT_EQ (undoName(), "add plugin QTestGain");
+    EXPECT_TRUE (plugin_guard_tests::pedalText().contains ("QTestGain")) << plugin_guard_tests::pedalText();
+
+    // Without fader and meter the list simply grows.
+    for (int i = bass->pluginList.size(); --i >= 0;)
+        if (isFader (bass->pluginList[i]) || dynamic_cast<te::AuxSendPlugin*> (bass->pluginList[i]) != nullptr)
+            bass->pluginList[i]->removeFromParent();
+    const int appended = add ("Bass", "QTestGain");
+    EXPECT_EQ (appended, bass->pluginList.size() - 1);
+
+    // One undo takes the plug-in away again.
+    const int before = bass->pluginList.size();
+    edit().getUndoManager().undo();
+    EXPECT_EQ (bass->pluginList.size(), before - 1);
+}
+
+TEST_F (CorePluginCommands, ChainDevicesPlacedAfterAMovingPlugInFollowIt)
+{
+    auto* node = bass->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
+    ASSERT_NE (node, nullptr);
+    // Audio on the track: the brain has a stem of it to tell.
+    render_graph_test::addClip (*bass, render_graph_test::writeSource (home(), "bass", qtest::audio::sine (110.0, 0.25f, 1.0, render_graph_test::rate)), 0.0, 1.0);
+    const int a = add ("Bass", "QTestGain");
+    const int b = add ("Bass", "QTestGain");
+    auto* pa = bass->pluginList[a];
+    auto* pb = bass->pluginList[b];
+    EXPECT_EQ (bass->pluginList.indexOf (node), 0);
+
+    auto placedAfter = [&] (te::Plugin* p)
+    {
+        auto chain = juce::JSON::parse (R"({"entries":[{"type":"gain","gain_db":0},{"type":"eq"},{"type":"comp","after":")"
+                                        + p->itemID.toString() + R"("}]})");
+        node->setChain (chain);
+        dawcore::devices::syncChainTails (*bass, false, host);
+    };
+
+    auto afterOfComp = [&]
+    {
+        const auto chain = node->getChainVar();
+        for (auto& e : *chain["entries"].getArray())
+            if (e["type"].toString() == "comp")
+                return e.getProperty ("after", "-").toString();
+        return juce::String ("?");
+    };
+
+    // [node, A, B]: what followed B now follows A; the brain hears the new order.
+    placedAfter (pb);
+    host.coedits.clear();
+    EXPECT_TRUE (dawcore::devices::rehomeFollowers (bass->pluginList, *node, *pb));
+    EXPECT_EQ (afterOfComp(), pa->itemID.toString());
+
+    // With nothing to follow before it, the placement goes.
+    placedAfter (pb);
+    const te::Plugin::Ptr heldA (pa);
+    pa->removeFromParent();
+    EXPECT_TRUE (dawcore::devices::rehomeFollowers (bass->pluginList, *node, *pb));
+    EXPECT_EQ (afterOfComp(), "-");
+    EXPECT_FALSE (dawcore::devices::rehomeFollowers (bass->pluginList, *node, *pb)) << "nothing placed after it any more";
+
+    // Through the command, with an instrument between A and B (passed over): moving B in
+    // front of A re-points B's followers to A and tells the brain the new order.
+    bass->pluginList.insertPlugin (heldA, 1);
+    auto synth = hosted_test::describeTestPlugin (*engine, "QTestSynth");
+    ASSERT_TRUE (synth.has_value());
+    hosted_test::host (edit(), *bass, *synth, 2);
+    placedAfter (pb);
+    host.coedits.clear();
+    auto reply = run ("plugin.move", R"({"track":"Bass","plugin":)" + juce::String (bass->pluginList.indexOf (pb)) + R"(,"to":0})");
+    EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+    EXPECT_EQ (afterOfComp(), pa->itemID.toString());
+    const auto coedits = host.coedits.joinIntoString ("\n");
+    EXPECT_TRUE (coedits.contains ("/api/device_order?order=") && coedits.contains ("&stem=Bass")) << coedits;
+}
+
+TEST_F (CorePluginCommands, TheSafetyListChangesInASessionWhoseFolderIsNoProjectYet)
+{
+    // A folder holding only a sound file opens as a scratch folder: no project folder is set
+    // until something changes the edit. The safety list is the user's, not the project's:
+    // both commands change it there as in a project, and every session reads the same list.
+    const auto looseFolder = home().getChildFile ("Loose");
+    ASSERT_TRUE (looseFolder.createDirectory());
+    ASSERT_TRUE (qtest::audio::write (looseFolder.getChildFile ("take.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+    auto loose = dawcore::Session::open (*engine, looseFolder, host);
+    ASSERT_NE (loose, nullptr);
+    ASSERT_TRUE (loose->isScratch());
+    auto* hosted = plugin_guard_tests::hostTestPlugin (*loose->edit(), plugin_guard_tests::trackOf (*loose->edit(), 0, "Pad"),
+                                                       "QTestGain");
+    ASSERT_NE (hosted, nullptr);
+    const auto file = dawguard::quarantineFile (dawguard::defaultPaths());
+
+    auto runThere = [&loose] (const char* key, const char* args)
+    {
+        return errorOf (loose->run (key, juce::JSON::parse (args)));
+    };
+
+    EXPECT_EQ (runThere ("plugin.quarantine", R"({"name":"QTESTGAIN"})"), "<ok>");
+    EXPECT_EQ (juce::JSON::parse (file), juce::JSON::parse (R"(["QTESTGAIN"])"));
+    EXPECT_FALSE (hosted->isEnabled());
+    EXPECT_EQ (loose->edit()->getUndoManager().getUndoDescription(), "quarantine plug-in");
+    EXPECT_EQ (errorOf (run ("plugin.add", R"({"track":"Bass","name":"QTestGain"})")),
+               dawcore::hostedplugins::quarantinedRefusal ("QTestGain"))
+        << "every session reads the same list";
+
+    EXPECT_EQ (runThere ("plugin.trust", R"({"name":"qtestgain"})"), "<ok>");
+    EXPECT_EQ (juce::JSON::parse (file), juce::JSON::parse ("[]"));
+    EXPECT_TRUE (hosted->isEnabled());
+    EXPECT_EQ (errorOf (run ("plugin.add", R"({"track":"Bass","name":"QTestGain"})")), "<ok>");
 }

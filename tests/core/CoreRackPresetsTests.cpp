@@ -3,6 +3,8 @@
 // of both.
 #include "tests/core/CoreRackSupport.h"
 
+#include "daw/commands/checks/UserYes.h"
+
 namespace core_rack_presets_tests
 {
     using namespace core_rack_support;
@@ -164,4 +166,20 @@ TEST_F (CoreRackCommands, PresetLoadRefusals)
         bass->pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::VolumeAndPanPlugin::xmlTypeName, {}), 0);
     EXPECT_EQ (errorOf (run ("rack.preset_load", R"({"track":"Bass","name":"Fx"})")),
                dawcore::hostedplugins::deviceRoomRefusal (*bass));
+}
+
+TEST_F (CoreRackCommands, TheSnapshotListsSavedPresetsAndSavingOverOneAsksFirst)
+{
+    runOk ("rack.create", R"({"track":"Bass","name":"Glue"})");
+    EXPECT_FALSE (session->snapshot().hasProperty ("rack_presets"));
+    runOk ("rack.preset_save", R"({"rack":"Glue","name":"Wide"})");
+    EXPECT_EQ (juce::JSON::toString (session->snapshot()["rack_presets"], true), R"(["Wide"])");
+
+    const auto* row = dawcmd::specForId (dawcmd::idForKey ("rack.preset_save"));
+    ASSERT_NE (row, nullptr);
+    EXPECT_TRUE (dawcmd::needsUserYes (*row, "rack.preset_save", juce::JSON::parse (R"({"rack":"Glue","name":"Wide"})")));
+    EXPECT_FALSE (dawcmd::needsUserYes (*row, "rack.preset_save", juce::JSON::parse (R"({"rack":"Glue","name":"Narrow"})")));
+    EXPECT_TRUE (dawcmd::userYesQuestion (*row, "rack.preset_save", juce::JSON::parse (R"({"rack":"Glue","name":"Wide"})"),
+                                          session->library().get())
+                     .contains ("\n\nThis replaces the preset already saved under that name."));
 }

@@ -340,6 +340,48 @@ TEST_F (EngineRenderGraph, AutomationCurveSweepsTheVolume)
     EXPECT_FLOAT_EQ (t->getVolumePlugin()->getSliderPos(), 0.75f) << "the render leaves the fader where it was";
 }
 
+TEST_F (EngineRenderGraph, AutomationPointsOutsideTheRangeMoveTheValueOnlyToItsEnds)
+{
+    // A pan lane whose points lie outside -1..1 (a hand-edited or older file): while a render
+    // plays the lane, the live pan stays inside the range, as the message thread's pass holds it.
+    auto file = writeSource (home(), "dc", dc (0.5f, 48000));
+    auto edit = makeEdit (*engine, 1);
+    auto* t = track (*edit, 0);
+    addClip (*t, file, 0.0, 1.0);
+    auto& pan = *t->getVolumePlugin()->panParam;
+    pan.setParameter (0.25f, juce::dontSendNotification);
+    auto& curve = pan.getCurve();
+    curve.addPoint (te::TimePosition(), -7.291f, 0.0f);
+    curve.addPoint (te::TimePosition::fromSeconds (0.5), -7.291f, 0.0f);
+    curve.addPoint (te::TimePosition::fromSeconds (0.6), 3.5f, 0.0f);
+
+    struct Case { double seconds; float expected; };
+    const Case cases[] { { 0.1, -1.0f }, { 0.9, 1.0f } };
+
+    te::EditRenderGraph::Options o;
+    o.sampleRate = rate;
+    o.maxBlockSize = 480;
+    o.isRendering = true;
+    auto graph = te::EditRenderGraph::build (*edit, o);
+    juce::AudioBuffer<float> out (2, 480);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.seconds);
+        graph->process ((juce::int64) (c.seconds * rate), 480, out, 0);
+        EXPECT_FLOAT_EQ (pan.getCurrentValue(), c.expected) << "the render's pass";
+    }
+
+    graph.reset();
+    EXPECT_FLOAT_EQ (pan.getCurrentValue(), 0.25f) << "the render gives the value back";
+
+    for (const auto& c : cases)
+    {
+        pan.updateToFollowCurve (te::TimePosition::fromSeconds (c.seconds));
+        EXPECT_FLOAT_EQ (pan.getCurrentValue(), c.expected) << "the message thread's pass at " << c.seconds;
+    }
+}
+
 TEST_F (EngineRenderGraph, MidiClipsPlayTheTracksInstrument)
 {
     // At 120 bpm a beat is 24000 samples. Notes: beat 0.5 for 0.25 beats (vel 127), beat 1 for

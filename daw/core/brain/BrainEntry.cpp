@@ -297,13 +297,13 @@ namespace
         // An export answers once its files are written: the request waits for the run's reply.
         if (const auto deferred = result.getProperty ("deferred", {}); deferred.isBool() && (bool) deferred)
         {
-            session.exportRun().answerWaitingRequest = requestNumber;
             session.exportRun().answerWaiting = [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore,
                                                  coeditsAfter, reply] (const juce::var& outcome)
             {
                 if (auto* s = weak.get(); s != nullptr && reply != nullptr)
                     reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
             };
+            session.exportRun().answerWaitingRequest = requestNumber;
             return;
         }
 

@@ -1,6 +1,10 @@
-// Rack chains in the session window: the node map's rack entries follow the racks, the
-// node id of a native node, the plug-in a chain and slot address, and the saved edit.
+// Rack chains in a session with no window: the node map's rack entries follow the racks, the
+// node id of a native node, the plug-in a chain and slot address, and the saved edit, whose
+// reopening finds the rack chain's native node under its id again.
 #include "daw/app/StoredIds.h"
+#include "daw/core/DeviceOps.h"
+#include "daw/core/RackOps.h"
+#include "daw/core/project/ChainHarvest.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackModel.h"
 
@@ -10,27 +14,23 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/support/CoreSessionFixture.h"
 
-#include "tests/app/AppMidiWindowFixture.h"
-
-#include <gtest/gtest.h>
-
-namespace
+namespace core_rack_model_tests
 {
     namespace te = tracktion::engine;
 
-    class AppRackModelWindow : public AppMidiWindowTest
+    class CoreRackModel : public qtest::SessionTest
     {
     protected:
         void SetUp() override
         {
-            AppMidiWindowTest::SetUp();
-            w = std::make_unique<DawComponent> (folderInHome ("Song"));
-            qtest::pumpFor (30);
+            SessionTest::SetUp();
             edit().ensureNumberOfAudioTracks (1);
         }
 
         te::AudioTrack& firstTrack()   { return *te::getAudioTracks (edit())[0]; }
+        dawsession::TrackedNodes& nodes()   { return session->mixResults().chainNodes; }
 
         /** A rack named "Bus FX" on the first track: chain 0 with a device chain after a
             volume plug-in, chain 1 with a volume plug-in only. */
@@ -51,7 +51,7 @@ namespace
         juce::StringArray rackEntries()
         {
             juce::StringArray ids;
-            for (auto& [id, plugin] : w->trackedNodes)
+            for (auto& [id, plugin] : nodes())
                 if (id.startsWith ("rack:"))
                     ids.add (id);
             return ids;
@@ -61,39 +61,41 @@ namespace
     };
 }
 
-TEST_F (AppRackModelWindow, TheNodeMapHoldsEachRackChainsNativeNodeUnderItsId)
+using namespace core_rack_model_tests;
+
+TEST_F (CoreRackModel, TheNodeMapHoldsEachRackChainsNativeNodeUnderItsId)
 {
     auto rack = busRack();
     ASSERT_NE (node, nullptr);
     const auto id = "rack:Bus FX#" + node->itemID.toString();
-    w->trackedNodes["rack:Gone#5"] = node;   // an entry of a rack that no longer exists
+    nodes()["rack:Gone#5"] = node;   // an entry of a rack that no longer exists
 
-    w->harvestNodes();
+    dawcore::chainharvest::harvest (*session);
 
     EXPECT_EQ (rackEntries(), juce::StringArray (id));
-    EXPECT_EQ (w->trackedNodes[id], node);
+    EXPECT_EQ (nodes()[id], node);
 
     // The rack goes: so does its entry.
     firstTrack().pluginList[0]->removeFromParent();
     edit().getRackList().removeRackType (rack);
-    w->syncRackChainNodes();
+    dawcore::chainharvest::syncRackNodes (*session);
     EXPECT_TRUE (rackEntries().isEmpty());
 }
 
-TEST_F (AppRackModelWindow, ANativeNodeNamesItsChainAndNoneTheFirstChainWithout)
+TEST_F (CoreRackModel, ANativeNodeNamesItsChainAndNoneTheFirstChainWithout)
 {
     auto rack = busRack();
-    EXPECT_EQ (w->nodeIdForRackNode (*rack, node), "rack:Bus FX#" + node->itemID.toString());
-    EXPECT_EQ (w->nodeIdForRackNode (*rack, nullptr), "rack:Bus FX#i1");
+    EXPECT_EQ (dawcore::rackops::nodeIdForRackNode (*rack, node), "rack:Bus FX#" + node->itemID.toString());
+    EXPECT_EQ (dawcore::rackops::nodeIdForRackNode (*rack, nullptr), "rack:Bus FX#i1");
 
     auto other = edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
-    EXPECT_EQ (w->nodeIdForRackNode (*rack, dynamic_cast<te::DeviceChainPlugin*> (other.get())), "");
+    EXPECT_EQ (dawcore::rackops::nodeIdForRackNode (*rack, dynamic_cast<te::DeviceChainPlugin*> (other.get())), "");
 
     dawrack::ensureChainNativeNode (*rack, 1, 0);
-    EXPECT_EQ (w->nodeIdForRackNode (*rack, nullptr), "");
+    EXPECT_EQ (dawcore::rackops::nodeIdForRackNode (*rack, nullptr), "");
 }
 
-TEST_F (AppRackModelWindow, ADeviceIsAddressedByChainAndSlot)
+TEST_F (CoreRackModel, ADeviceIsAddressedByChainAndSlot)
 {
     auto rack = busRack();
     const auto chains = dawrack::deriveChains (*rack);
@@ -113,12 +115,12 @@ TEST_F (AppRackModelWindow, ADeviceIsAddressedByChainAndSlot)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (w->rackDeviceAt (*rack, juce::JSON::parse (c.args)), c.expected) << c.args;
+        EXPECT_EQ (dawcore::rackops::rackDeviceAt (*rack, juce::JSON::parse (c.args)), c.expected) << c.args;
 
     EXPECT_TRUE (rack->state.isEquivalentTo (state));
 }
 
-TEST_F (AppRackModelWindow, TheSavedSessionKeepsTailsAndChainMeta)
+TEST_F (CoreRackModel, TheSavedSessionKeepsTailsAndChainMeta)
 {
     auto rack = busRack();
     auto chains = dawrack::deriveChains (*rack);
@@ -127,7 +129,7 @@ TEST_F (AppRackModelWindow, TheSavedSessionKeepsTailsAndChainMeta)
     dawrack::chainMeta (*rack, 1, true).setProperty (storedids::chainMute, true, nullptr);
     dawrack::applyMuteSolo (*rack, chains);
 
-    ASSERT_TRUE (w->saveSession());
+    ASSERT_TRUE (session->save());
 
     ASSERT_TRUE (edit().editFileRetriever != nullptr);
     auto saved = juce::parseXML (edit().editFileRetriever());
@@ -161,13 +163,13 @@ TEST_F (AppRackModelWindow, TheSavedSessionKeepsTailsAndChainMeta)
     count (stored.getParent());
     EXPECT_EQ (tails, 2);
 
-    // Opening the saved song maps the rack chain's native node under its id again.
+    // The saved song opened again finds the rack chain's native node under its id (a session
+    // nothing shows reads its chains from the edit).
     const auto id = "rack:Bus FX#" + node->itemID.toString();
-    w.reset();
-    w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    qtest::pumpFor (30);
-    EXPECT_EQ (rackEntries(), juce::StringArray (id));
-    ASSERT_NE (w->trackedNodes[id], nullptr);
-    EXPECT_EQ (w->trackedNodes[id]->getPluginType(), juce::String (te::DeviceChainPlugin::xmlTypeName));
-    EXPECT_EQ (w->trackedNodes[id]->itemID, node->itemID);
+    const auto nodeId = node->itemID;
+    reopen (false);
+    auto* found = dawcore::devices::chainNode (session->tracks(), id);
+    ASSERT_NE (found, nullptr);
+    EXPECT_EQ (found->getPluginType(), juce::String (te::DeviceChainPlugin::xmlTypeName));
+    EXPECT_EQ (found->itemID, nodeId);
 }
