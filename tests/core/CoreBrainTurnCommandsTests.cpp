@@ -100,6 +100,8 @@ TEST_F (CoreBrainTurnCommands, TheAssistantWritesAPartInsideItsTurn)
 
 TEST_F (CoreBrainTurnCommands, AClipTheAssistantMovedIsSortedIntoPlaceWhenTheReplyArrives)
 {
+    namespace te = tracktion::engine;
+
     useScript (R"({"methods":{"chat":{"steps":[
         {"daw_request":"clip.move","args":{"track":"Audio 1","clip":1,"start_s":0.5},"turn":1}
     ]}}})");
