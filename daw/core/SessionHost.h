@@ -96,7 +96,8 @@ namespace dawcore
             juce::ignoreUnused (id, track);
         }
 
-        /** The track `id` left the edit: the views rebuild. */
+        /** The track `id` left the edit (a focus it had moved on to the lane that took its
+            place): the views rebuild. */
         virtual void trackRemoved (const juce::String& id)
         {
             juce::ignoreUnused (id);

@@ -4,134 +4,27 @@
 // to the brain under its own name, rebuilding a cut track beside a new one of its name, and
 // handing tracks to another project's import; and the clipboard commands of whole tracks.
 // Read from the edit, the status lines, the brain's queues and record, and the rendered sound.
-#include "daw/core/RoutingOps.h"
-#include "daw/core/TrackPaste.h"
-#include "daw/core/brain/ErrandQueues.h"
-#include "daw/devices/DeviceChainPlugin.h"
-#include "daw/session/DawBlankTrack.h"
-
-#include "engine/plugins/VolumeAndPanPlugin.h"
-
-#include "tests/engine/RenderGraphTestSupport.h"
-#include "tests/support/CoreSessionFixture.h"
-#include "tests/support/CoreStandInFixture.h"
-#include "tests/support/RoutingPlanSupport.h"
+#include "tests/core/CoreLaneVerbsFixture.h"
 
 namespace core_track_clipboard_detail
 {
     namespace te = tracktion::engine;
 
-    /** A host that shows a colour of its own for a track with none, and records the tracks a
-        paste rebuilt. */
-    struct PasteHost : qtest::KeepingHost
-    {
-        juce::uint32 shownTrackColour (const juce::String& id, juce::uint32 own) const override
-        {
-            juce::ignoreUnused (id);
-            return juce::Colour (own).isTransparent() ? shown.getARGB() : own;
-        }
-
-        void trackRestored (te::AudioTrack& track) override { restored.add (track.getName()); }
-
-        juce::Colour shown { 0xff336699 };
-        juce::StringArray restored;
-    };
-
-    /** The song beside the stand-in brain, whose "project_peek" holds the errand thread until
-        releaseErrands. */
-    class CoreTrackClipboard : public qtest::WithStandInBrain<qtest::SessionTestWith<PasteHost>>
+    class CoreTrackClipboard : public core_lane_verbs::LaneVerbsTest
     {
     protected:
-        void SetUp() override
+        /** Kick copied and cut (once the brain heard of it), then a new blank track takes its
+            name while the brain is taken to hold no stem of it. */
+        void cutKickAndTakeItsName()
         {
-            qtest::WithStandInBrain<qtest::SessionTestWith<PasteHost>>::SetUp();
-
-            if (HasFatalFailure())
-                return;
-
-            useScript (R"({"methods": {"project_peek": {"hold_until_file": ")" + releaseFile().getFullPathName() + R"("}}})");
-            const auto audio = home().getChildFile ("audio");
-            audio.createDirectory();
-            const std::pair<const char*, float> lanes[] { { "Kick", 0.5f }, { "Snare", 0.25f }, { "Vox", 0.125f } };
-
-            for (auto& [name, level] : lanes)
-            {
-                te::DeviceChainPlugin* chain = nullptr;
-                auto* t = dawsession::addBlankAudioTrack (edit(), name, &chain);
-                render_graph_test::addClip (*t, render_graph_test::writeSource (audio, name, render_graph_test::dc (level, 48000)), 0.0, 1.0);
-                render_graph_test::makeUnity (t->getVolumePlugin());
-                session->mixResults().chainNodes[name] = chain;
-            }
-
-            render_graph_test::makeUnity (edit().getMasterVolumePlugin());
-            edit().getUndoManager().clearUndoHistory();
-            dawcore::trackpaste::clearWithClips();
+            dawcore::trackpaste::copy (*session, { "Kick" });
+            session->deleteTrack ("Kick", true);
+            waitForErrands();
+            takenOut().clear();
+            te::DeviceChainPlugin* chain = nullptr;
+            dawsession::addBlankAudioTrack (edit(), "Kick", &chain);
+            session->mixResults().chainNodes["Kick"] = chain;
         }
-
-        void TearDown() override
-        {
-            releaseErrands();
-
-            if (session != nullptr)
-                qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 20000);
-
-            TrackClipboard::instance().clear();
-            qtest::WithStandInBrain<qtest::SessionTestWith<PasteHost>>::TearDown();
-        }
-
-        juce::File releaseFile() { return home().getChildFile ("hold").getChildFile ("release-errands"); }
-        void releaseErrands()     { releaseFile().create(); }
-
-        /** Keeps the errand thread on a brain request until releaseErrands: held once the
-            brain has the question (the errand caught the brain up first). */
-        void holdErrands()
-        {
-            releaseFile().deleteFile();
-            session->projectImports().peekDir = home().getChildFile ("elsewhere").getFullPathName();
-            const int asked = received ("project_peek").size();
-            ASSERT_TRUE (session->startErrand ("project_peek"));
-            ASSERT_TRUE (qtest::pumpUntil ([this, asked] { return received ("project_peek").size() > asked; }, 20000))
-                << "the held errand never reached the brain";
-        }
-
-        void waitForErrands()
-        {
-            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 20000));
-        }
-
-        /** The requests of that method the stand-in brain received, their params in order. */
-        juce::Array<juce::var> received (const juce::String& method)
-        {
-            juce::Array<juce::var> params;
-
-            for (const auto& line : qtest::standInReceived (recordFile))
-                if (line["method"].toString() == method)
-                    params.add (line["params"]);
-
-            return params;
-        }
-
-        /** The registrations waiting, one line each: path, stem, bus, source, optional. */
-        juce::StringArray waitingRegistrations()
-        {
-            auto& queues = session->errandQueues();
-            const juce::ScopedLock sl (queues.registerLock);
-            return queues.registerQueue;
-        }
-
-        /** The mean of the master's left channel over its second 50 ms. */
-        float masterLevel()
-        {
-            const auto out = render_graph_test::render (edit(), 4800);
-            double sum = 0;
-
-            for (int i = 2400; i < 4800; ++i)
-                sum += out.getSample (0, i);
-
-            return (float) (sum / 2400.0);
-        }
-
-        juce::StringArray& takenOut() { return session->mixResults().takenOutStems; }
     };
 }
 
@@ -213,16 +106,8 @@ TEST_F (CoreTrackClipboard, ACutStemComesBackToTheBrainUnderItsOwnName)
 
 TEST_F (CoreTrackClipboard, ATrackCutAndTakenMeanwhileComesBackNumberedAsANewStem)
 {
-    auto* s = session.get();
-    qtest::routing::realize (edit(), R"({"buses":{"Drums":["Kick"]}})", session->mixResults().chainNodes,
-                             [s] (te::AudioTrack& t) { return dawcore::routingops::sendsLiveInEditOnly (*s, t); });
-    dawcore::trackpaste::copy (*session, { "Kick" });
-    session->deleteTrack ("Kick", true);
-    waitForErrands();
-    takenOut().clear();
-    te::DeviceChainPlugin* chain = nullptr;
-    dawsession::addBlankAudioTrack (edit(), "Kick", &chain);
-    session->mixResults().chainNodes["Kick"] = chain;
+    realize (R"({"buses":{"Drums":["Kick"]}})");
+    cutKickAndTakeItsName();
 
     // The paste rebuilds the cut track beside the new track of its name (it does not copy the
     // new track): a new stem copied from the old.
@@ -328,13 +213,7 @@ TEST_F (CoreTrackClipboard, ADuplicateAndAPastedCutTrackAreRegisteredWhereTheirC
     waitForErrands();
 
     // Cut, a new track takes the name meanwhile, pasted back: a new stem copied from the old.
-    dawcore::trackpaste::copy (*session, { "Kick" });
-    session->deleteTrack ("Kick", true);
-    waitForErrands();
-    takenOut().clear();
-    te::DeviceChainPlugin* chain = nullptr;
-    dawsession::addBlankAudioTrack (edit(), "Kick", &chain);
-    session->mixResults().chainNodes["Kick"] = chain;
+    cutKickAndTakeItsName();
 
     holdErrands();
     const auto pasted = dawcore::trackpaste::paste (*session)["track"].toString();
