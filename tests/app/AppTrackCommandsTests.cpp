@@ -78,7 +78,7 @@ TEST_F (AppTrackCommands, AFoldToggleFoldsTheWindowsGroupsIntoTheSavedViewState)
 
     // The fold is part of the saved view state.
     EXPECT_EQ (fold (R"({"track":"bus:Drums"})"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the fold posted runs before the save";
     ASSERT_TRUE (window().saveSession());
     const auto saved = juce::parseXML (folderInHome ("Song").getChildFile ("session.tracktionedit"));
     ASSERT_NE (saved, nullptr);
