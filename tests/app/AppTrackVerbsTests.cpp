@@ -7,7 +7,6 @@
 #include "tests/support/FeedListing.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawTrackVerbs.h"
 
 
@@ -37,23 +36,13 @@ TEST_F (AppTrackVerbs, RenamingAReturnLaneRunsItsRenameCommand)
     EXPECT_EQ (juce::JSON::toString (params, true), R"({"return": "2", "new_name": "Verb"})") << record.loadFileAsString();
 }
 
-TEST_F (AppTrackVerbs, ARenameCarriesTheLanesStateOutsideTheEditAndADeleteForgetsItsFolds)
+TEST_F (AppTrackVerbs, ARenameCarriesTheLanesViewStateAndADeleteForgetsItsFolds)
 {
+    // The deck state and the snapshots a rename carries are the session's
+    // (tests/core/CoreLaneVerbsTests.cpp); the views' state follows here.
     auto& w = window();
-    auto& um = song.edit().getUndoManager();
     ASSERT_NE (w.deviceView, nullptr);
     ASSERT_NE (w.engineerPanel, nullptr);
-
-    // Deck snapshots name Kick by its id, by its name alone, and by the id of a track gone.
-    const auto kickId = song.track ("Kick")->itemID.toString();
-    dawsession::writeLauncherSnapshots (song.edit(), juce::JSON::parse (
-        R"([{"name": "A", "on": [{"track": "Kick", "track_id": ")" + kickId + R"(", "scene": 0},
-                                 {"track": "Snare", "track_id": "", "scene": 1}]},
-            {"name": "B", "on": [{"track": "Kick", "scene": 2}, {"track": "Kick", "track_id": "987654", "scene": 3}]}])"));
-    w.deckSources = { { "Kick", "/a/kick loop.wav" }, { "Kick In", "/a/stale.wav" }, { "Kicker", "/a/other.wav" } };
-    w.captureRuns[{ "Kick", 1 }] = { "Kick", 1, 4.0, 8.0 };
-    w.captureRuns[{ "Snare", 0 }] = { "Snare", 0, 0.0, 2.0 };
-    w.captureEvents = { { "Kick", 0, 0.0, 4.0 }, { "Vox", 0, 0.0, 4.0 } };
     w.deviceView->foldedDevices = { "Kick|comp#0", "Kicker|eq#0", "Snare|plugin:Verb#1" };
     w.deviceView->bankEnabled = { { "Kick|eq", { true, false } }, { "Snare|eq", { true } } };
     // The tokens name a device and a track this song does not hold: the window's resolver,
@@ -63,26 +52,9 @@ TEST_F (AppTrackVerbs, ARenameCarriesTheLanesStateOutsideTheEditAndADeleteForget
     w.engineerPanel->addToken ("track", "Kick", "Kick", {}, "also work on the track \"Kick\"");
     w.engineerPanel->addToken ("device", "Kick:comp", "comp", {}, {});
     w.engineerPanel->addToken ("track", "Kicker", "Kicker", {}, {});
-    um.clearUndoHistory();
 
     ASSERT_EQ (dawsession::renameTrack (w, "Kick", "Kick In", nullptr), "Kick In");
 
-    const auto snaps = dawsession::launcherSnapshots (song.edit());
-    EXPECT_EQ (snaps[0]["on"][0]["track"].toString(), "Kick In");
-    EXPECT_EQ (snaps[0]["on"][1]["track"].toString(), "Snare");
-    EXPECT_EQ (snaps[1]["on"][0]["track"].toString(), "Kick In");
-    EXPECT_EQ (snaps[1]["on"][1]["track"].toString(), "Kick") << "an entry held by a gone track's id stays missing";
-    EXPECT_EQ (dawsession::launcherSnapshotEntryTrack (song.edit(), snaps[0]["on"][0]), song.track ("Kick In"));
-
-    const std::map<juce::String, juce::String> sources { { "Kick In", "/a/kick loop.wav" }, { "Kicker", "/a/other.wav" } };
-    EXPECT_EQ (w.deckSources, sources);
-    ASSERT_EQ (w.captureRuns.size(), 2u);
-    ASSERT_EQ (w.captureRuns.count ({ "Kick In", 1 }), 1u);
-    EXPECT_EQ (w.captureRuns.at ({ "Kick In", 1 }).track, "Kick In");
-    EXPECT_DOUBLE_EQ (w.captureRuns.at ({ "Kick In", 1 }).start, 4.0);
-    EXPECT_EQ (w.captureRuns.at ({ "Snare", 0 }).track, "Snare");
-    EXPECT_EQ (w.captureEvents[0].track, "Kick In");
-    EXPECT_EQ (w.captureEvents[1].track, "Vox");
     EXPECT_EQ (w.deviceView->foldedDevices.joinIntoString (","), "Kick In|comp#0,Kicker|eq#0,Snare|plugin:Verb#1");
     EXPECT_EQ (w.deviceView->bankEnabled.count ("Kick In|eq"), 1u);
     EXPECT_EQ (w.deviceView->bankEnabled.count ("Kick|eq"), 0u);
@@ -91,11 +63,6 @@ TEST_F (AppTrackVerbs, ARenameCarriesTheLanesStateOutsideTheEditAndADeleteForget
     for (const auto& token : w.engineerPanel->getTokens())
         targets.add (token.kind + "=" + token.target);
     EXPECT_EQ (targets.joinIntoString (","), "track=Kick In,device=Kick In:comp,track=Kicker");
-
-    // The snapshots' rename is part of the rename's step.
-    EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "rename track");
-    um.undo();
-    EXPECT_EQ (dawsession::launcherSnapshots (song.edit())[0]["on"][0]["track"].toString(), "Kick");
 
     // A deleted lane's folds and bank memory go with it; another lane's that merely start
     // with its name stay.

@@ -15,6 +15,7 @@
 #include "daw/core/TrackSelection.h"
 #include "daw/core/LaneStems.h"
 #include "daw/devices/KeyFilterPlugin.h"
+#include "daw/session/DawLauncherSnapshots.h"
 
 #include "engine/model/PluginCache.h"
 #include "engine/model/TrackOutput.h"
@@ -325,4 +326,46 @@ TEST_F (CoreLaneVerbs, ADeckLaneWithADefaultNameTakesItsFilesNameLaterAndRegiste
     bool ran = false;
     juce::MessageManager::callAsync ([&ran] { ran = true; });
     ASSERT_TRUE (qtest::pumpUntil ([&ran] { return ran; }, 5000)) << "the posted rename ran first, on no session";
+}
+
+TEST_F (CoreLaneVerbs, ARenameCarriesTheLanesDeckStateAndItsSnapshotsInItsStep)
+{
+    auto& um = edit().getUndoManager();
+
+    // Deck snapshots name Kick by its id, by its name alone, and by the id of a track gone.
+    const auto kickId = trackNamed ("Kick")->itemID.toString();
+    dawsession::writeLauncherSnapshots (edit(), juce::JSON::parse (
+        R"([{"name": "A", "on": [{"track": "Kick", "track_id": ")" + kickId + R"(", "scene": 0},
+                                 {"track": "Snare", "track_id": "", "scene": 1}]},
+            {"name": "B", "on": [{"track": "Kick", "scene": 2}, {"track": "Kick", "track_id": "987654", "scene": 3}]}])"));
+    auto& deck = session->deck();
+    deck.playedSources = { { "Kick", "/a/kick loop.wav" }, { "Kick In", "/a/stale.wav" }, { "Kicker", "/a/other.wav" } };
+    deck.captureRuns[{ "Kick", 1 }] = { "Kick", 1, 4.0, 8.0 };
+    deck.captureRuns[{ "Snare", 0 }] = { "Snare", 0, 0.0, 2.0 };
+    deck.captureEvents = { { "Kick", 0, 0.0, 4.0 }, { "Vox", 0, 0.0, 4.0 } };
+    um.clearUndoHistory();
+
+    ASSERT_EQ (session->renameTrack ("Kick", "Kick In", nullptr), "Kick In");
+
+    const auto snaps = dawsession::launcherSnapshots (edit());
+    EXPECT_EQ (snaps[0]["on"][0]["track"].toString(), "Kick In");
+    EXPECT_EQ (snaps[0]["on"][1]["track"].toString(), "Snare");
+    EXPECT_EQ (snaps[1]["on"][0]["track"].toString(), "Kick In");
+    EXPECT_EQ (snaps[1]["on"][1]["track"].toString(), "Kick") << "an entry held by a gone track's id stays missing";
+    EXPECT_EQ (dawsession::launcherSnapshotEntryTrack (edit(), snaps[0]["on"][0]), trackNamed ("Kick In"));
+
+    const std::map<juce::String, juce::String> sources { { "Kick In", "/a/kick loop.wav" }, { "Kicker", "/a/other.wav" } };
+    EXPECT_EQ (deck.playedSources, sources);
+    ASSERT_EQ (deck.captureRuns.size(), 2u);
+    ASSERT_EQ (deck.captureRuns.count ({ "Kick In", 1 }), 1u);
+    EXPECT_EQ (deck.captureRuns.at ({ "Kick In", 1 }).track, "Kick In");
+    EXPECT_DOUBLE_EQ (deck.captureRuns.at ({ "Kick In", 1 }).start, 4.0);
+    EXPECT_EQ (deck.captureRuns.at ({ "Snare", 0 }).track, "Snare");
+    EXPECT_EQ (deck.captureEvents[0].track, "Kick In");
+    EXPECT_EQ (deck.captureEvents[1].track, "Vox");
+
+    // The snapshots' rename is part of the rename's step.
+    EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "rename track");
+    um.undo();
+    EXPECT_EQ (dawsession::launcherSnapshots (edit())[0]["on"][0]["track"].toString(), "Kick");
 }
