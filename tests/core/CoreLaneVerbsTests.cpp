@@ -1,8 +1,9 @@
 // The lane verbs on a session with no window, beside the stand-in brain: deleting lanes (alone,
 // the focused one, a mixed selection), duplicating them (the session's choice, its chain nodes
 // and live strips, the brain's plug-in id maps) and renaming them (what waits for the brain),
-// and adding a track from a file, read from the replies, the session, the undo history, the
-// brain's record and the sound.
+// adding a track from a file, a launcher lane named after its file, and the flush of what
+// waits for the brain (its order, its wait for the errand thread, the session's close), read
+// from the replies, the session, the undo history, the brain's record and the sound.
 #include "tests/core/CoreLaneVerbsFixture.h"
 
 #include "daw/app/StoredIds.h"
@@ -368,4 +369,42 @@ TEST_F (CoreLaneVerbs, ARenameCarriesTheLanesDeckStateAndItsSnapshotsInItsStep)
     EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "rename track");
     um.undo();
     EXPECT_EQ (dawsession::launcherSnapshots (edit())[0]["on"][0]["track"].toString(), "Kick");
+}
+
+TEST_F (CoreLaneVerbs, TheFlushSendsRenamesBeforeCoeditsAndWaitsForTheErrandThread)
+{
+    // The brain comes up through an errand.
+    ASSERT_TRUE (session->startErrand ("flush_coedits"));
+    waitForErrands();
+
+    const auto owe = [this] (const juce::String& track, const juce::String& newName)
+    {
+        dawcore::renamecarry::owed (*session, track, newName);
+        dawcore::coedits::user (*session, "/api/set_stem?stem=" + track + "&excluded=false");
+    };
+
+    holdErrands();
+    owe ("Kick", "Kick In");
+    recordFile.deleteFile();
+    dawcore::coedits::flushNow (*session, 1500);
+    EXPECT_TRUE (received ("rename_stem").isEmpty()) << "nothing is sent while the errand thread runs";
+    releaseErrands();
+    waitForErrands();
+
+    recordFile.deleteFile();
+    owe ("Snare", "Snare Top");
+    dawcore::coedits::flushNow (*session, 1500);
+    const auto heard = recordFile.loadFileAsString();
+    const int rename = heard.indexOf ("rename_stem"), coedit = heard.indexOf ("stem=Snare&excluded=false");
+    ASSERT_GE (rename, 0) << heard;
+    ASSERT_GE (coedit, 0) << heard;
+    EXPECT_LT (rename, coedit) << "the renames go first";
+
+    // Closing the session sends what still waits.
+    recordFile.deleteFile();
+    owe ("Vox", "Lead Vox");
+    session.reset();
+    const auto atClose = recordFile.loadFileAsString();
+    EXPECT_TRUE (atClose.contains ("rename_stem")) << atClose;
+    EXPECT_TRUE (atClose.contains ("stem=Vox&excluded=false")) << atClose;
 }
