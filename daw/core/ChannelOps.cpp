@@ -4,6 +4,7 @@
 #include "daw/core/AutomationOps.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawFreezeRefusal.h"
@@ -60,8 +61,9 @@ void syncReturnSolo (Session& session, bool graphHeld)
 
     dawsession::makeReturnsSoloSafe (*edit);
 
-    // A take, an export or a freeze keeps the graph it has.
-    if (graphHeld || edit->getTransport().isRecording())
+    // A take, an export or a freeze keeps the graph it has: the session's own export run and
+    // the host's freeze render hold it also where the host does not say so.
+    if (graphHeld || edit->getTransport().isRecording() || session.exportRun().running.load() || session.host().renderHeld())
         return;
 
     const auto signature = dawsession::returnSoloSignature (*edit);

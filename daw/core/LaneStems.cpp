@@ -8,7 +8,9 @@
 #include "daw/core/Session.h"
 #include "daw/core/TrackStructure.h"
 #include "daw/core/brain/CoeditQueue.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackVerbs.h"
 
 #include "engine/model/AudioTrack.h"
@@ -56,5 +58,35 @@ void takesStem (Session& session, te::AudioTrack& lane, const juce::String& newN
     dawsession::moveNamedEntry (session.mixResults().chainNodes, oldName, newName);
     noteTakenOut (session, lane);
     renamecarry::laneState (session, oldName, newName);
+}
+
+bool nameAfterFile (Session& session, const juce::String& lane, const juce::File& file)
+{
+    const auto name = dawsession::fitTrackName (file.getFileNameWithoutExtension(), {});
+
+    if (! dawsession::isDefaultLaneName (lane) || name.isEmpty() || name == lane)
+        return false;
+
+    juce::WeakReference<Session> self (&session);
+
+    juce::MessageManager::callAsync ([self, lane, name, file]
+    {
+        if (self == nullptr)
+            return;
+
+        const auto settled = self->renameTrack (lane, name, nullptr);
+        auto* renamed = self->tracks().trackById (settled);
+
+        if (renamed == nullptr)
+            return;
+
+        renamed->state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
+        self->host().stemSourceReplaced (*renamed, file, 0.0);
+
+        if (! self->isHeldByWindow())
+            stems::enqueueRegister (*self, file.getFullPathName(), settled, {}, {}, false, true, 0.0);
+    });
+
+    return true;
 }
 }

@@ -37,5 +37,14 @@ namespace dawcore
             `newName`: its chain node is mapped under the new name, its old stem is taken out,
             and the lane's own state follows the name (renamecarry::laneState). */
         void takesStem (Session&, tracktion::engine::AudioTrack& lane, const juce::String& newName);
+
+        /** A launcher lane with a default name ("Audio 2") that was given a file named
+            otherwise takes the file's name, one message-loop turn later (nothing when the
+            session is gone by then): renamed as the user's rename (Session::renameTrack), the
+            file becomes its source for the brain from 0 s (the host hears stemSourceReplaced;
+            a session no window holds queues the registration, replacing the earlier one,
+            itself). False, and nothing posted, for a lane not named by default or a file
+            whose name it already has. */
+        bool nameAfterFile (Session&, const juce::String& lane, const juce::File& file);
     }
 }

@@ -419,9 +419,10 @@ namespace dawcore
         /** Deletes one track ("master" is ignored): a group or return through its remove
             command; a plain track as the step "delete track" when `openTransaction` (else
             inside the caller's step), the tracks playing into it back on the default output,
-            its racks that nothing else holds and a null sink nothing uses gone; the host hears
-            trackRemoving, trackRemoved and the status line. Refused on the status line while a
-            take is being recorded. */
+            its racks that nothing else holds and a null sink nothing uses gone, the selection
+            let go of it and its focus moved to the lane that took its place (the master for a
+            group or return); the host hears trackRemoving, trackRemoved and the status line.
+            Refused on the status line while a take is being recorded. */
         void deleteTrack (const juce::String& id, bool openTransaction);
         /** Deletes the tracks a delete from `id` takes: the selected ones when `id` is among
             several selected, else `id` alone; plain tracks together as the step "delete track"

@@ -96,7 +96,8 @@ namespace dawcore
             juce::ignoreUnused (id, track);
         }
 
-        /** The track `id` left the edit: the views rebuild. */
+        /** The track `id` left the edit (a focus it had moved on to the lane that took its
+            place): the views rebuild. */
         virtual void trackRemoved (const juce::String& id)
         {
             juce::ignoreUnused (id);
@@ -1043,19 +1044,6 @@ namespace dawcore
             return std::nullopt;
         }
 
-        /** Copies the tracks onto the track clipboard as the host shows them (their colours,
-            the buses the brain has them on): how many it copied (0: none could be); none when
-            the host keeps no tracks. */
-        virtual std::optional<int> copyShownTracks (const juce::StringArray& names)
-        {
-            juce::ignoreUnused (names);
-            return std::nullopt;
-        }
-
-        /** Pastes the track clipboard as new tracks the host's way (another project's tracks
-            through the brain's import): the reply; none when the host has no way. */
-        virtual std::optional<juce::var> pasteTracks() { return std::nullopt; }
-
         // The arrangement's gestures and the clip and instrument editors
         // (daw/core/ArrangeGestures.h, daw/core/InstrumentOps.h).
         /** A track the user added for an instrument kind ("drums", "sampler", else a synth)
@@ -1162,6 +1150,11 @@ namespace dawcore
         /** A notice that a hosted plug-in lost a file it was reading (said once per text in
             30 s): where the host has one, its notice band and the Engineer's feed show it. */
         virtual void pluginFilesNotice (const juce::String& text) { watchNotice (text); }
+
+        // The track clipboard (daw/core/TrackPaste.h).
+        /** A paste rebuilt a track that was cut (its chain node mapped; the session chooses it
+            next): what the host keeps of the tracks takes it in and the views rebuild. */
+        virtual void trackRestored (tracktion::engine::AudioTrack& track) { trackAdded (track); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -6,11 +6,13 @@
 #include "daw/core/RenameCarry.h"
 #include "daw/core/Session.h"
 #include "daw/core/ShownRefusal.h"
+#include "daw/core/TrackSelection.h"
 #include "daw/core/TrackStructure.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawLauncherSnapshots.h"
+#include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTrackSnapshot.h"
@@ -19,6 +21,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
 #include "engine/model/racks/RackType.h"
 
 namespace te = tracktion::engine;
@@ -29,6 +32,19 @@ namespace session_track_verbs_detail
 
     /** The selection lets go of a track that left (a host that moved its focus on already
         did). */
+    /** The regular lanes in edit order (no routing lanes, no sink). */
+    juce::StringArray regularLaneNames (te::Edit& edit)
+    {
+        juce::StringArray names;
+
+        for (auto* track : te::getAudioTracks (edit))
+            if (const auto name = track->getName(); ! name.startsWith ("bus:") && ! name.startsWith ("return:")
+                                                    && ! dawsession::isSinkTrack (track))
+                names.add (name);
+
+        return names;
+    }
+
     void selectionForgets (dawcore::TrackSelection& selection, const juce::String& id)
     {
         selection.selected.removeString (id);
@@ -171,6 +187,14 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
 
     if (id.startsWith ("bus:") || id.startsWith ("return:"))
     {
+        // A focused routing lane hands the focus to the master.
+        if (trackSelection.focused == id)
+        {
+            trackSelection.selected = juce::StringArray ("master");
+            trackSelection.anchor = "master";
+            selectTrack (*this, "master");
+        }
+
         hostRef.trackRemoving (id, nullptr);
 
         // The routing commands own their undo steps and their messages.
@@ -204,14 +228,27 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
     releaseOutputsInto (*lane, undo);
     // The brain hears the stem is out of the mix, and the lane's node leaves the map.
     lanestems::leaving (*this, id, *lane);
+    const bool focused = trackSelection.focused == id;
+    const int position = regularLaneNames (*e).indexOf (id);
     hostRef.trackRemoving (id, lane);
 
     const auto racks = dawsession::racksOnTrack (*lane);
     e->deleteTrack (lane);
     dawsession::dropUnplacedRacks (*e, racks);
     dawsession::pruneNullSink (*e);
-    hostRef.trackRemoved (id);
     selectionForgets (trackSelection, id);
+
+    // The focus goes to the lane that took the deleted one's place (the last, the master when
+    // none is left), which joins the selection.
+    if (focused)
+    {
+        const auto left = regularLaneNames (*e);
+        const auto next = left.isEmpty() ? juce::String ("master") : left[juce::jmin (position, left.size() - 1)];
+        trackSelection.focused = next;
+        trackSelection.selected.addIfNotAlreadyThere (next);
+    }
+
+    hostRef.trackRemoved (id);
     hostRef.statusNow ("deleted " + id);
 }
 

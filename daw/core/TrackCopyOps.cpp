@@ -2,6 +2,7 @@
 // source's clips, devices and colour, and what the brain needs to hear of the copy.
 #include "daw/core/TrackCopyOps.h"
 #include "daw/core/TrackStructure.h"
+#include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/RegisterErrand.h"
 
 #include "daw/core/Session.h"
@@ -143,6 +144,12 @@ juce::String duplicateTrack (Session& session, const juce::String& id, bool open
     // The copy's chain node is mapped before the host takes it in; the copy is the chosen
     // track afterwards, as the views show it.
     trackstructure::registerChainNode (session, copy.track);
+
+    // The brain maps the source's plug-in ids to the copy's when the copy's registration goes
+    // (a batch hands the map to its caller instead).
+    if (! batch && ! copy.afterMap.isVoid())
+        session.errandQueues().pendingAfterMaps[copy.name] = copy.afterMap;
+
     host.trackCopied (copy, batch);
 
     // The window's trackCopied registers the copy's stem; a session no window holds does so

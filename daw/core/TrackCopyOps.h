@@ -33,8 +33,9 @@ namespace dawcore
     {
         /** Copies the plain track `id` right below it under a fresh name (its own step
             "duplicate track" when `openStep`, else inside the caller's), with the colour the
-            host shows for the source; the host hears trackCopied (the brain registers the
-            copy unless `batch`) and the status line "duplicated <id> -> <copy>". In batch mode
+            host shows for the source; unless `batch`, the copy's plug-in id map waits for its
+            registration (ErrandQueues::pendingAfterMaps); the host hears trackCopied (the brain
+            registers the copy unless `batch`) and the status line "duplicated <id> -> <copy>". In batch mode
             the copy's entry ({"track", "source", "path", "bus", "strip", "after_map"}) is
             appended to `batchOut` when given. Answers the copy's name, empty when nothing
             was copied. */

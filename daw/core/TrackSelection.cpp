@@ -31,6 +31,14 @@ void selectTrack (Session& session, const juce::String& id)
     selection.focused = id;
 }
 
+void showChosen (Session& session, const juce::String& id)
+{
+    session.host().trackShown (id, true);
+
+    if (session.selection().focused != id)
+        selectTrack (session, id);
+}
+
 void selectRows (Session& session, const juce::StringArray& ids)
 {
     if (ids.isEmpty())

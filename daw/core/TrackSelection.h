@@ -32,6 +32,10 @@ namespace dawcore
         the focus moves. */
     void selectTrack (Session&, const juce::String& id);
 
+    /** The host brings the track into sight chosen (SessionHost::trackShown); where the host
+        chose nothing (one that shows no views), the session chooses it itself (selectTrack). */
+    void showChosen (Session&, const juce::String& id);
+
     /** Selects the rows `ids` together (the clips' pick forgotten) with the anchor on the
         first; when the focus is not among them the host hears selectionChanged while the old
         focus still stands, then the focus moves to the first. Nothing for no ids. */

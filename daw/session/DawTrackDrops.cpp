@@ -2,8 +2,8 @@
 // file chooser, and a launcher lane that takes its first file's name.
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/LaneStems.h"
 #include "daw/core/project/AudioDrop.h"
-#include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackVerbs.h"
 
 #include "engine/model/AudioTrack.h"
@@ -46,23 +46,5 @@ void DawComponent::chooseAddTrack()
 
 bool dawsession::renameDeckLaneAfterFile (DawComponent& window, const juce::String& lane, const juce::File& file)
 {
-    const auto name = dawsession::fitTrackName (file.getFileNameWithoutExtension(), {});
-
-    if (! DawComponent::isDefaultLaneName (lane) || name.isEmpty() || name == lane)
-        return false;
-
-    juce::Component::SafePointer<DawComponent> self (&window);
-
-    juce::MessageManager::callAsync ([self, lane, name, file]
-    {
-        if (self == nullptr)
-            return;
-
-        const auto settled = dawsession::renameTrack (*self, lane, name, nullptr);
-
-        if (auto* renamed = self->trackById (settled))
-            self->registerDeckSource (*renamed, file, 0.0);
-    });
-
-    return true;
+    return dawcore::lanestems::nameAfterFile (window.getSession(), lane, file);
 }

@@ -25,26 +25,6 @@
 
 namespace te = tracktion::engine;
 
-namespace track_verbs_detail
-{
-    bool isRoutingLane (const juce::String& name)
-    {
-        return name.startsWith ("bus:") || name.startsWith ("return:");
-    }
-
-    /** The regular lanes in edit order (no routing lanes, no sink). */
-    juce::StringArray regularLaneNames (te::Edit& edit)
-    {
-        juce::StringArray names;
-
-        for (auto* track : te::getAudioTracks (edit))
-            if (! isRoutingLane (track->getName()) && ! dawsession::isSinkTrack (track))
-                names.add (track->getName());
-
-        return names;
-    }
-}
-
 bool dawsession::brainHoldsStemOf (DawComponent& window, te::AudioTrack& lane)
 {
     return dawcore::lanestems::brainHolds (window.getSession(), lane);
@@ -62,21 +42,12 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
 
 void DawComponent::trackRemoving (const juce::String& id, te::AudioTrack* lane)
 {
+    // A focused routing lane handed the focus to the master (Session::deleteTrack).
     if (lane == nullptr)
-    {
-        if (focusedNode == id)
-        {
-            selectedTrackNames = juce::StringArray ("master");
-            selectionAnchor = "master";
-            selectNode ("master");
-        }
-
         return;
-    }
 
     // The brain heard the stem is out and the node left the map (dawcore::lanestems::leaving).
     removedLaneFocused = focusedNode == id;
-    removedLanePosition = edit != nullptr ? track_verbs_detail::regularLaneNames (*edit).indexOf (id) : -1;
 
     // The lane's height goes with its key: the track's address must not lend it to a later one.
     if (const int key = laneLayout.laneTracks.indexOf (lane); key >= 0)
@@ -108,20 +79,16 @@ void DawComponent::trackRemoved (const juce::String& id)
     // The track's hosted plug-ins left with it.
     refreshPluginPedal();
 
-    if (removedLaneFocused && edit != nullptr)
+    // The session moved the focus to the lane that took the deleted one's place.
+    if (removedLaneFocused)
     {
-        const auto left = track_verbs_detail::regularLaneNames (*edit);
-        const auto next = left.isEmpty() ? juce::String ("master") : left[juce::jmin (removedLanePosition, left.size() - 1)];
-        focusedNode = next;
-        focusedTrackName = next;
-        selectedTrackNames.addIfNotAlreadyThere (next);
+        focusedTrackName = focusedNode;
 
         if (arrangeView != nullptr)
-            arrangeView->setSelectedTrack (next);
+            arrangeView->setSelectedTrack (focusedNode);
     }
 
     removedLaneFocused = false;
-    removedLanePosition = -1;
     buildTrackUI();
     editChangedMark = true;
     repaint();
@@ -140,9 +107,6 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
 void DawComponent::trackCopied (const dawcore::TrackCopy& copy, bool batch)
 {
     const auto& newName = copy.name;
-
-    if (! batch && ! copy.afterMap.isVoid())
-        pendingAfterMaps[newName] = copy.afterMap;
 
     if (copy.chain != nullptr)
         trackedNodes[newName] = copy.chain;

@@ -1,9 +1,8 @@
-// The track commands that add, select and fold tracks, through the interpreter: replies,
-// the edit, the window's selection, folds and track heads, and the stand-in brain's record.
-// What track.select refuses, the fold commands' refusals and counts, and what track.add
-// refuses of a file are tested headless (tests/core/CoreTrackSelectionTests.cpp,
-// CoreTrackFoldsTests.cpp, CoreProjectDropsTests.cpp); a file's registration reaching the
-// brain runs on the window's register errand and stays here.
+// The track commands that select and fold tracks through the window: its header rows, folds,
+// track heads and saved view state. What track.select refuses, the fold commands' refusals and
+// counts, and track.add of a file (its lane, its registration reaching the brain, what it
+// refuses) are tested headless (tests/core/CoreTrackSelectionTests.cpp, CoreTrackFoldsTests.cpp,
+// CoreLaneVerbsTests.cpp, CoreProjectDropsTests.cpp).
 #include "tests/app/AppTrackVerbsFixture.h"
 
 #include "daw/timeline/TrackHeadColumn.h"
@@ -12,42 +11,7 @@ namespace
 {
     using namespace app_routing;
 
-    class AppTrackCommands : public AppTrackVerbsTest
-    {
-    protected:
-        static juce::String pathArg (const juce::File& file)
-        {
-            return "{\"path\": " + juce::JSON::toString (file.getFullPathName()) + "}";
-        }
-    };
-}
-
-TEST_F (AppTrackCommands, AddImportsAFileAsANewLaneRegisteredWithTheBrain)
-{
-    const auto kick = render_graph_test::writeSource (folderInHome ("drops"), "Clap", render_graph_test::dc (0.5f, 96000));
-    const auto reply = song.run ("track.add", pathArg (kick));
-
-    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "track": "Clap", "stack": false, "registered": true})");
-    auto* lane = song.track ("Clap");
-    ASSERT_NE (lane, nullptr);
-    ASSERT_EQ (lane->getClips().size(), 1);
-    EXPECT_NEAR (lane->getClips()[0]->getPosition().getStart().inSeconds(), 0.0, 1.0e-9);
-    EXPECT_NEAR (lane->getClips()[0]->getPosition().getEnd().inSeconds(), 2.0, 1.0e-6);
-    EXPECT_EQ (window().focusedNode, "Clap");
-    EXPECT_EQ (window().statusText, "added Clap");
-
-    // The registration reaches the brain as an import of the file under the lane's name.
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000));
-    juce::var imported;
-    for (const auto& line : qtest::standInReceived (record))
-        if (line["method"].toString() == "import")
-            imported = line["params"];
-    EXPECT_EQ (imported["path"].toString(), kick.getFullPathName());
-    EXPECT_EQ (imported["stem_id"].toString(), "Clap");
-
-    // The project keeps the lane: it is in the saved edit.
-    ASSERT_TRUE (window().saveSession());
-    EXPECT_TRUE (folderInHome ("Song").getChildFile ("session.tracktionedit").loadFileAsString().contains ("name=\"Clap\""));
+    class AppTrackCommands : public AppTrackVerbsTest {};
 }
 
 TEST_F (AppTrackCommands, SelectAndSelectAllFollowTheHeaderRows)
@@ -114,7 +78,7 @@ TEST_F (AppTrackCommands, AFoldToggleFoldsTheWindowsGroupsIntoTheSavedViewState)
 
     // The fold is part of the saved view state.
     EXPECT_EQ (fold (R"({"track":"bus:Drums"})"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the fold posted runs before the save";
     ASSERT_TRUE (window().saveSession());
     const auto saved = juce::parseXML (folderInHome ("Song").getChildFile ("session.tracktionedit"));
     ASSERT_NE (saved, nullptr);

@@ -56,7 +56,7 @@ TEST_F (AppTrackCoreWindow, AnOpenedEditIsRoutedAsItsTracksStoreWithoutACommand)
 
     w.reset();
     w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the opening posted runs first";
     ASSERT_NE (w->getEdit(), nullptr);
 
     for (int i = 0; i < 15; ++i)

@@ -1,10 +1,8 @@
-// Dropping audio into the session window: the browser's recent files a drop feeds, the
-// window in front taking in what another window's browser noted, and a launcher lane that
-// takes its first file's name through the window (where a drop lands, what it registers and
-// how it sounds are the core's tests, tests/core/CoreProjectDropsTests.cpp).
+// Dropping audio into the session window: the browser's recent files a drop feeds, and the
+// window in front taking in what another window's browser noted (where a drop lands, what it
+// registers and how it sounds are the core's tests, tests/core/CoreProjectDropsTests.cpp; a
+// launcher lane that takes its first file's name, tests/core/CoreLaneVerbsTests.cpp).
 #include "tests/app/AppTrackVerbsFixture.h"
-
-#include "daw/session/DawTrackVerbs.h"
 
 namespace
 {
@@ -32,13 +30,6 @@ namespace
             juce::var reply;
             window().dropAudioClip (file, target, time, false, false, &reply);
             return reply;
-        }
-
-        void addBlankLane (const juce::String& name)
-        {
-            te::DeviceChainPlugin* chain = nullptr;
-            dawsession::addBlankAudioTrack (song.edit(), name, &chain);
-            window().trackedNodes[name] = chain;
         }
     };
 }
@@ -100,36 +91,4 @@ TEST_F (AppTrackVerbsDrops, TheWindowInFrontShowsWhatAnotherWindowsBrowserAdded)
     EXPECT_TRUE (window().browser->favorites.contains (loop));
     EXPECT_TRUE (qtest::pumpUntil ([&] { return ! window().browser->askBusy; }, 10000));
     EXPECT_TRUE (window().browser->favorites.contains (loop)) << "the disk's answer keeps it";
-}
-
-TEST_F (AppTrackVerbsDrops, ADeckLaneWithADefaultNameTakesItsFilesNameLaterAndRegistersIt)
-{
-    addBlankLane ("Audio 2");
-    addBlankLane ("Groove");
-    holdErrands (window());
-    const auto loop = wav ("Bass Loop", 0.5f, 0.5);
-
-    // Only a default-named lane given a file named otherwise is renamed.
-    EXPECT_FALSE (dawsession::renameDeckLaneAfterFile (window(), "Groove", loop));
-    EXPECT_FALSE (dawsession::renameDeckLaneAfterFile (window(), "Audio 2", wav ("Audio 2", 0.5f, 0.5)));
-    ASSERT_TRUE (dawsession::renameDeckLaneAfterFile (window(), "Audio 2", loop));
-    EXPECT_NE (song.track ("Audio 2"), nullptr) << "nothing happens before the posted call runs";
-
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return song.track ("Bass Loop") != nullptr; }, 5000)) << laneOrder().joinIntoString (",");
-    auto* lane = song.track ("Bass Loop");
-    EXPECT_EQ (lane->state.getProperty (storedids::brainSource).toString(), loop.getFullPathName());
-    const auto waiting = waitingRegistrations (window());
-    ASSERT_EQ (waiting.size(), 1);
-    const auto fields = juce::StringArray::fromLines (waiting[0]);
-    EXPECT_EQ (fields[0], loop.getFullPathName());
-    EXPECT_EQ (fields[1], "Bass Loop");
-    EXPECT_EQ (fields[6], "1") << "it replaces the lane's earlier source";
-
-    // A window gone before the call runs is left alone.
-    addBlankLane ("Audio 3");
-    ASSERT_TRUE (dawsession::renameDeckLaneAfterFile (window(), "Audio 3", wav ("Pad", 0.5f, 0.5)));
-    releaseErrands();
-    qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000);
-    song.w.reset();
-    qtest::pumpFor (50);
 }

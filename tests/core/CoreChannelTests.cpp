@@ -1,11 +1,16 @@
 // A channel's level, pan, width, mute, solo, delay and latency on a headless session: the
-// replies, the refusals, the co-edits the host hears for the brain and the rendered audio; and
+// replies, the refusals, the co-edits the host hears for the brain and the rendered audio, the
+// focused channel as a command's default, the restarts a return's solo makes; and
 // a channel's spectrum read from the history its chain's meters keep.
+#include "daw/core/ChannelOps.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/session/DawChannelDelays.h"
+#include "daw/session/DawEngineBehaviour.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "tests/core/CoreChannelFixture.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/LiveMeterFeed.h"
+#include "tests/support/ProgramEngine.h"
 
 namespace core_channel_tests
 {
@@ -319,4 +324,75 @@ TEST_F (CoreChannelChains, AHeadlessSessionGivesTheMasterAndANewTrackTheirDevice
     auto* chain = trackNamed ("Gtr")->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
     ASSERT_NE (chain, nullptr);
     EXPECT_FLOAT_EQ (chain->getStemGainDb(), -3.0f);
+}
+
+//==============================================================================
+namespace core_channel_tests
+{
+    /** The channel song on an engine with the program's hooks, which keep whether a soloed
+        return is heard. */
+    class CoreChannelReturnSolo : public core_channel::ChannelSessionTest
+    {
+    protected:
+        std::unique_ptr<te::Engine> makeEngine() override { return qtest::programEngine(); }
+
+        dawsession::DawEngineBehaviour& behaviour()
+        {
+            return dynamic_cast<dawsession::DawEngineBehaviour&> (engine->getEngineBehaviour());
+        }
+    };
+}
+
+TEST_F (CoreChannelCommands, TheUsersMovesWaitForTheBrainAndTheFocusedChannelIsTheDefault)
+{
+    const struct { const char* key; const char* args; const char* coedit; } moves[] {
+        { "track.set_pan",  R"({"track": "Vox", "pan": -0.5})",   "/api/set_stem?stem=Vox&pan=-0.500" },
+        { "track.set_gain", R"({"track": "Vox", "gain_db": -6})", "/api/set_stem?stem=Vox&gain_db=-6.00" },
+        { "track.set_mute", R"({"track": "Vox", "muted": true})", "/api/set_stem?stem=Vox&muted=true" },
+    };
+
+    for (const auto& move : moves)
+    {
+        expectOk (run (move.key, move.args));
+        EXPECT_TRUE (session->brain().queued().contains (move.coedit)) << move.coedit << " in "
+                                                                      << session->brain().queued().joinIntoString (" ");
+    }
+
+    session->selection().focused = "Kick";
+    EXPECT_EQ (juce::JSON::toString (run ("track.mute_toggle"), true), R"({"ok": true, "track": "Kick", "muted": true})");
+    EXPECT_TRUE (kick->isMuted (false));
+    session->selection().focused = {};
+    EXPECT_EQ (errorOf (run ("track.mute_toggle")), "no track selected");
+}
+
+TEST_F (CoreChannelReturnSolo, SoloingAReturnRestartsPlaybackOnceUnlessATakeOrExportRuns)
+{
+    int restarts = 0;
+    auto previous = edit().onRestartPlayback;
+    edit().onRestartPlayback = [&] { ++restarts; if (previous) previous(); };
+
+    expectOk (run ("track.solo", R"({"track": "return:A"})"));
+    EXPECT_TRUE (behaviour().returnSoloActive.load());
+    EXPECT_EQ (restarts, 1);
+    dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
+    EXPECT_EQ (restarts, 1) << "an unchanged signature changes nothing";
+
+    // During a take or the session's export the returns stay safe, and the graph is left alone.
+    for (int way = 0; way < 2; ++way)
+    {
+        SCOPED_TRACE (way == 0 ? "a take" : "an export");
+        ret->setSoloIsolate (false);
+        host.taking = way == 0;
+        session->exportRun().running = way == 1;
+        ret->setSolo (false);
+        dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
+        EXPECT_TRUE (ret->isSoloIsolate (false));
+        EXPECT_EQ (restarts, 1);
+        EXPECT_TRUE (behaviour().returnSoloActive.load());
+        ret->setSolo (true);
+    }
+
+    host.taking = false;
+    session->exportRun().running = false;
+    edit().onRestartPlayback = previous;
 }

@@ -144,10 +144,3 @@ TEST_F (CoreClipSelection, AHostThatShowsAnArrangementEditsItsOwnSelection)
     EXPECT_EQ (juce::JSON::toString (run ("clip.copy"), true), R"({"ok": true, "copied": "clip", "count": 2})");
 }
 
-TEST_F (CoreClipSelection, AWholeTrackNeedsAHostThatKeepsTracks)
-{
-    addWave (0, 1.0, 3.0);
-    EXPECT_EQ (errorOf (run ("clip.copy", R"({"track": "Audio 1"})")), "clip.copy of a whole track needs the session window");
-    EXPECT_EQ (errorOf (run ("clip.cut", R"({"track": "Audio 1"})")), "clip.cut of a whole track needs the session window");
-    EXPECT_EQ (trackNames(), "Audio 1,Audio 2") << "a refused cut keeps the track";
-}

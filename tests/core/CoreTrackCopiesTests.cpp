@@ -13,6 +13,7 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include "tests/engine/RenderGraphTestSupport.h"
+#include "tests/core/CoreLaneVerbsFixture.h"
 #include "tests/support/CoreSessionFixture.h"
 
 namespace core_track_copies_detail
@@ -84,17 +85,7 @@ namespace core_track_copies_detail
             return (bool) reply.getProperty ("ok", false) ? juce::String ("<ok>") : reply.getProperty ("error", {}).toString();
         }
 
-        /** The mean of the master's left channel over its second 50 ms. */
-        float masterLevel()
-        {
-            const auto out = render_graph_test::render (edit(), 4800);
-            double sum = 0;
-
-            for (int i = 2400; i < 4800; ++i)
-                sum += out.getSample (0, i);
-
-            return (float) (sum / 2400.0);
-        }
+        float masterLevel() { return core_lane_verbs::masterLevel (edit()); }
 
         juce::String undoSteps() { return edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"); }
     };

@@ -3,6 +3,7 @@
 // as a co-edit through the host, where the strips would; the level moves set the live value
 // without an undo step. A channel's recent spectrum is read from its chain's meters.
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/commands/core/TrackArgs.h"
 #include "daw/core/brain/CoeditQueue.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ChannelOps.h"
@@ -53,11 +54,11 @@ namespace channel_commands_detail
         return dawcore::channelops::chainOf (call.session, id);
     }
 
-    /** `track`, else the focused node. */
+    /** `track`, else the focused track (the host's, else the session's own). */
     juce::String targetOrFocus (const Call& call)
     {
         const auto target = call.strArg ("track");
-        return target.isNotEmpty() ? target : call.host.focusedTrack();
+        return target.isNotEmpty() ? target : trackargs::focusOf (call);
     }
 
     /** The channel of a solo or mute toggle; the refusal, empty when found. */

@@ -1,6 +1,6 @@
 // The clipboard commands on a session: copy, cut and paste of clips (named, or the
 // arrangement's selection: the host's where it shows one, else the session's), of whole
-// tracks (the host's track clipboard) and of the built-in devices the host's dock selected.
+// tracks (daw/core/TrackPaste.h) and of the built-in devices the host's dock selected.
 // Where a bare form finds nothing, the user gets a plain success and the assistant a refusal
 // that says what to name.
 #include "daw/commands/core/SessionClipOps.h"
@@ -8,6 +8,7 @@
 #include "daw/core/SelectionEdits.h"
 #include "daw/core/ClipClipboard.h"
 #include "daw/core/Session.h"
+#include "daw/core/TrackPaste.h"
 
 #include "daw/devices/DeviceClipboard.h"
 #include "daw/session/DawTrackClipboard.h"
@@ -39,15 +40,10 @@ namespace clipboard_session_commands_detail
         if (cut && call.host.takeInProgress())
             return Call::fail (recordingText);
 
-        std::optional<int> copied;
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
 
-        if (call.edit() != nullptr)
-            copied = call.host.copyShownTracks ({ track });
-
-        if (! copied.has_value())
-            return Call::fail (call.key + " of a whole track needs the session window");
-
-        if (*copied == 0)
+        if (dawcore::trackpaste::copy (call.session, { track }) == 0)
             return Call::fail (call.key + ": " + track + " is not a track that can be copied "
                                "(a regular track - not the master, a group, a return or a VCA)");
 
@@ -71,7 +67,7 @@ namespace clipboard_session_commands_detail
 
         const auto& selected = call.session.selection().selected;
         const auto names = selected.isEmpty() ? juce::StringArray (focused) : selected;
-        const int n = call.edit() != nullptr ? call.host.copyShownTracks (names).value_or (0) : 0;
+        const int n = call.edit() != nullptr ? dawcore::trackpaste::copy (call.session, names) : 0;
 
         if (n == 0)
             return call.agentTurn ? Call::fail (call.key + ": the selection holds no regular track to copy") : Call::ok();
@@ -164,17 +160,14 @@ namespace clipboard_session_commands_detail
             if (call.edit() == nullptr)
                 return Call::fail ("nothing pasted");
 
-            const auto pasted = call.host.pasteTracks();
+            const auto pasted = dawcore::trackpaste::paste (call.session);
 
-            if (! pasted.has_value())
-                return Call::fail (call.key + " of copied tracks needs the session window");
-
-            if (! (bool) pasted->getProperty ("ok", false) || ! pasted->hasProperty ("tracks"))
-                return *pasted;
+            if (! (bool) pasted.getProperty ("ok", false) || ! pasted.hasProperty ("tracks"))
+                return pasted;
 
             juce::StringArray names;
 
-            for (const auto& name : *(*pasted)["tracks"].getArray())
+            for (const auto& name : *pasted["tracks"].getArray())
                 names.add (name.toString());
 
             return clipargs::clipboardReply (call, "track", names.size(), names, "pasted");

@@ -312,7 +312,11 @@ juce::var trackargs::addMidiTrack (dawcmd::Call& call)
 
     call.host.trackMade (*track);
     call.host.tracksChanged();
-    call.host.trackShown (name, ! call.agentTurn);
+    if (call.agentTurn)
+        call.host.trackShown (name, false);
+    else
+        dawcore::showChosen (call.session, name);
+
     call.host.snapshotOwed (false);
 
     if (! call.agentTurn)

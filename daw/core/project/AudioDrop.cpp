@@ -7,6 +7,7 @@
 #include "daw/core/brain/CoeditQueue.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/TrackSelection.h"
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/StemRegistry.h"
@@ -153,7 +154,7 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
     host.tracksChanged();
     session.selection().selected = juce::StringArray (name);
     session.selection().anchor = name;
-    host.trackShown (name, true);
+    showChosen (session, name);
 
     auto status = (stack ? "added clip to " : "added ") + name;
 

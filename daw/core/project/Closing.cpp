@@ -39,7 +39,10 @@ void finish (Session& session, bool discard)
         return;
 
     if (! discard)
+    {
+        coedits::flushNow (session, 1500);
         parkUnheard (session);
+    }
     else if (! session.isScratch())
         dawsession::declineUnsavedSession (session.brainFolder());
 

@@ -28,8 +28,10 @@ namespace dawcore
         void settleExport (Session& session);
 
         /** The close of a session no window holds, its errands stopped: what the brain has not
-            heard parked, or, when the user's "Don't Save" still stands (`discard`), the brain's
-            unsaved chat declined instead; then the temporary version dropped. */
+            heard handed to it while it is connected (within 1.5 s, as the session window does as
+            it closes), the rest parked; or, when the user's "Don't Save" still stands
+            (`discard`), the brain's unsaved chat declined instead; then the temporary version
+            dropped. */
         void finish (Session& session, bool discard);
     }
 }

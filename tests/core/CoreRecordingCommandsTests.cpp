@@ -1,44 +1,48 @@
-// Arming, takes, count-in, punch, the retrospective capture and the click, through the
-// interpreter on the fake audio device (two stereo inputs, driven block by block). What the
-// take check says of the takes in the project's "recordings" folder is tested headless
-// (tests/core/CoreTakeCheckTests.cpp).
-#include "daw/commands/catalogue/CommandCatalogue.h"
+// Arming, takes, count-in, punch, the retrospective capture and the click, through the commands
+// of a headless session on the fake audio device (two stereo inputs, driven block by block):
+// the replies, the status lines the host is shown, the edit, the take files and what the
+// device plays out.
 #include "daw/devices/ClickPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawInputs.h"
 #include "daw/session/DawOpenReports.h"
-#include "daw/session/DawTurnState.h"
-#include "daw/window/DawComponent.h"
-#include "tests/support/StatusLines.h"
+#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/FakeAudioDevice.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/WaveInputDevice.h"
 #include "engine/inputs/EditInputDevices.h"
 #include "engine/inputs/InputDeviceInstance.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/EditTracks.h"
+#include "engine/io/AudioFormats.h"
 #include "engine/model/PropertyStorage.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/support/AudioGen.h"
-#include "tests/support/FakeAudioDevice.h"
-#include "tests/support/GtestFixtures.h"
-#include "tests/support/MessageLoop.h"
-#include "tests/support/StandInRecord.h"
-#include "engine/io/AudioFormats.h"
 
-namespace app_recording_commands_tests
+namespace core_recording_commands_tests
 {
     namespace te = tracktion::engine;
 
     constexpr double deviceRate = 48000.0;
     constexpr int deviceBlock = 480;
 
-    class AppRecordingCommands : public qtest::TempHomeTest
+    /** A host whose inputs are open as told, counting how often it was asked to open them. */
+    struct InputsHost : qtest::KeepingHost
+    {
+        std::optional<bool> openInputs() override
+        {
+            ++inputOpens;
+            return inputsOpen;
+        }
+
+        int inputOpens = 0;
+    };
+
+    /** "Vox" and "Bass" (audio) and "Keys" (MIDI) on a session playing through the fake device
+        with four input channels, the host's inputs open. */
+    class CoreRecordingCommands : public qtest::SessionTestWith<InputsHost>
     {
     protected:
-        std::unique_ptr<DawComponent> w;
         qtest::FakeAudioIODevice* fake = nullptr;
         te::AudioTrack* vox = nullptr;
         te::AudioTrack* bass = nullptr;
@@ -46,71 +50,44 @@ namespace app_recording_commands_tests
 
         void SetUp() override
         {
-            TempHomeTest::SetUp();
-            w = std::make_unique<DawComponent> (folderInHome ("Song"));
+            qtest::SessionTestWith<InputsHost>::SetUp();
+
+            if (HasFatalFailure())
+                return;
+
             qtest::FakeAudioDeviceOptions o;
             o.sampleRate = deviceRate;
             o.blockSize = deviceBlock;
             o.numInputChannels = 4;
             fake = qtest::openFakeAudioDevice (dm().deviceManager, o);
             ASSERT_NE (fake, nullptr);
-            qtest::pumpFor (20);    // the window's own line about the device that came
 
             auto& e = edit();
-            while (! te::getAudioTracks (e).isEmpty())
-                e.deleteTrack (te::getAudioTracks (e).getFirst());
-            w->pruneChainNodes();
-
             vox = dawsession::addBlankAudioTrack (e, "Vox", nullptr);
             bass = dawsession::addBlankAudioTrack (e, "Bass", nullptr);
             keys = dawsession::appendNamedTrack (e, "Keys", "midi");
             e.getTransport().ensureContextAllocated (true);
-            w->inputsOpened = true;
+            host.inputsOpen = true;
             e.getUndoManager().clearUndoHistory();
         }
 
         void TearDown() override
         {
-            dawsession::agentTurnActiveFlag() = false;
-            if (w != nullptr && w->getEdit() != nullptr)
-                edit().getTransport().stop (true, false);
-            w.reset();
-            TempHomeTest::TearDown();
+            if (session != nullptr && session->edit() != nullptr)
+            {
+                session->turns().active() = false;
+                transport().stop (true, false);
+            }
+
+            qtest::SessionTestWith<InputsHost>::TearDown();
         }
 
-        te::DeviceManager& dm() { return w->getEngine().getDeviceManager(); }
-        te::Edit& edit()        { return *w->getEdit(); }
+        te::DeviceManager& dm()           { return engine->getDeviceManager(); }
         te::TransportControl& transport() { return edit().getTransport(); }
-
-        juce::var run (const char* key, const juce::String& args = "{}")
-        {
-            const auto id = dawcmd::idForKey (key);
-            EXPECT_GT (id, 0) << key;
-            return w->invokeCommand (id, juce::JSON::parse (args));
-        }
 
         static juce::String errorOf (const juce::var& reply)
         {
             return (bool) reply["ok"] ? juce::String ("<ok>") : reply["error"].toString();
-        }
-
-        /** The status line once what the window posted has run. */
-        juce::String status()
-        {
-            qtest::pumpFor (30);
-            return w->statusText;
-        }
-
-        /** The status lines the window posts while `act` runs and for a moment after, in
-            order (an errand the act starts may post its own lines at any point meanwhile). */
-        juce::StringArray statusesDuring (std::function<void()> act)
-        {
-            juce::StringArray shown;
-            w->statusShownForTest = [&shown] (const juce::String& text) { shown.add (text); };
-            act();
-            qtest::pumpFor (100);
-            w->statusShownForTest = nullptr;
-            return shown;
         }
 
         bool recordsFor (te::AudioTrack& track)
@@ -123,8 +100,10 @@ namespace app_recording_commands_tests
         void feed (double seconds, float level)
         {
             auto& in = fake->getInputBuffer();
+
             for (int c = 0; c < in.getNumChannels(); ++c)
                 juce::FloatVectorOperations::fill (in.getWritePointer (c), level, in.getNumSamples());
+
             fake->processSamples ((int64_t) (seconds * deviceRate));
         }
 
@@ -132,11 +111,13 @@ namespace app_recording_commands_tests
         float loudestOut (double seconds)
         {
             float peak = 0.0f;
+
             for (int64_t done = 0; done < (int64_t) (seconds * deviceRate); done += deviceBlock)
             {
                 fake->processBlock (deviceBlock);
                 peak = std::max (peak, fake->getOutputBuffer().getMagnitude (0, 0, deviceBlock));
             }
+
             return peak;
         }
 
@@ -145,52 +126,55 @@ namespace app_recording_commands_tests
             for (auto* clip : track.getClips())
                 if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
                     return wave;
+
             return nullptr;
         }
     };
 }
 
-using namespace app_recording_commands_tests;
+using namespace core_recording_commands_tests;
 
-TEST_F (AppRecordingCommands, ArmTogglesTheFocusedTrackAndCountsArmedAudioTracks)
+TEST_F (CoreRecordingCommands, ArmTogglesTheFocusedTrackAndCountsArmedAudioTracks)
 {
-    w->focusedNode.clear();
+    session->selection().focused.clear();
     EXPECT_EQ (errorOf (run ("record.arm")), "no track selected");
 
-    w->focusedNode = "Vox";
-    w->statusText = "idle";
+    session->selection().focused = "Vox";
+    host.lines.clear();
     auto reply = run ("record.arm");
     EXPECT_EQ (reply["track"].toString(), "Vox");
     EXPECT_TRUE ((bool) reply["armed"]);
     EXPECT_TRUE (recordsFor (*vox));
-    EXPECT_EQ (status(), "idle") << "one armed track says nothing";
+    EXPECT_GT (host.inputOpens, 0) << "an arm opens the host's inputs";
+    EXPECT_TRUE (host.lines.isEmpty()) << "one armed track says nothing: " << host.statusText();
 
     reply = run ("record.arm", R"({"track":"Bass"})");
     EXPECT_TRUE ((bool) reply["armed"]);
-    EXPECT_EQ (status(), juce::String::fromUTF8 ("armed Bass \xe2\x80\x94 2 tracks are now armed"));
+    EXPECT_EQ (host.lines.joinIntoString (" | "), juce::String::fromUTF8 ("armed Bass \xe2\x80\x94 2 tracks are now armed"));
 
     reply = run ("record.arm");
     EXPECT_FALSE ((bool) reply["armed"]);
     EXPECT_FALSE (recordsFor (*vox));
 
     // A disarm never opens the audio inputs.
-    w->inputsOpened = false;
+    host.inputsOpen = false;
+    host.inputOpens = 0;
     reply = run ("record.arm", R"({"track":"Bass","on":false})");
     EXPECT_FALSE ((bool) reply["armed"]);
-    EXPECT_FALSE (w->inputsOpened);
+    EXPECT_EQ (host.inputOpens, 0);
     EXPECT_FALSE (recordsFor (*bass));
 }
 
-TEST_F (AppRecordingCommands, AMidiTrackArmsThroughItsMidiInputs)
+TEST_F (CoreRecordingCommands, AMidiTrackArmsThroughItsMidiInputs)
 {
     EXPECT_EQ (errorOf (run ("record.arm", R"({"track":"Keys"})")), "no MIDI input to arm (connect a MIDI device)");
 
     dm().createVirtualMidiDevice ("Keys A");
-    edit().getTransport().ensureContextAllocated (true);
-    w->implicitArmTrackName = "Keys";
+    transport().ensureContextAllocated (true);
+    session->recordArms().implicitArmTrack = "Keys";
     auto reply = run ("record.arm", R"({"track":"Keys"})");
     EXPECT_TRUE ((bool) reply["armed"]) << juce::JSON::toString (reply, true);
-    EXPECT_EQ (w->implicitArmTrackName, "") << "an explicit arm ends the follow-selection record";
+    EXPECT_EQ (session->recordArms().implicitArmTrack, "") << "an explicit arm ends the follow-selection record";
 
     reply = run ("transport.record");
     EXPECT_EQ ((int) reply["armed_tracks"], 1);
@@ -199,7 +183,7 @@ TEST_F (AppRecordingCommands, AMidiTrackArmsThroughItsMidiInputs)
     EXPECT_FALSE ((bool) reply["armed"]);
 }
 
-TEST_F (AppRecordingCommands, LoopTakesFromAStopAreCheckedFirst)
+TEST_F (CoreRecordingCommands, LoopTakesFromAStopAreCheckedFirst)
 {
     transport().looping = true;
     edit().setPunchEnabled (true);
@@ -207,10 +191,10 @@ TEST_F (AppRecordingCommands, LoopTakesFromAStopAreCheckedFirst)
 
     const auto stem = juce::String ("the take did not start: Loop and Punch are both on, and from a stop a take is one or the other - ");
     EXPECT_EQ (errorOf (run ("transport.record")), stem + "switch one off, or start playback and press Record while it plays");
-    dawsession::agentTurnActiveFlag() = true;
+    session->turns().active() = true;
     EXPECT_EQ (errorOf (run ("transport.record")),
                stem + "switch one off (record.punch {on: false}, or the loop), or start playback and press Record while it plays");
-    dawsession::agentTurnActiveFlag() = false;
+    session->turns().active() = false;
 
     // While playing, the same call starts the take.
     transport().play (false);
@@ -224,7 +208,7 @@ TEST_F (AppRecordingCommands, LoopTakesFromAStopAreCheckedFirst)
     EXPECT_EQ (errorOf (run ("transport.record")), "the take did not start: a loop take needs a loop longer than 2 seconds (this one is 1.50 s)");
 }
 
-TEST_F (AppRecordingCommands, ATakeHoldsTheInputAndTheCheckRunsAtTheStop)
+TEST_F (CoreRecordingCommands, ATakeHoldsTheInputAndTheCheckRunsAtTheStop)
 {
     // Nothing armed: it rolls all the same, and says so.
     auto reply = run ("transport.record");
@@ -243,13 +227,13 @@ TEST_F (AppRecordingCommands, ATakeHoldsTheInputAndTheCheckRunsAtTheStop)
     EXPECT_EQ ((int) reply["armed_tracks"], 1);
     EXPECT_EQ (reply["note"], juce::var());
     feed (1.0, 0.25f);
+    const int checks = host.takeChecks;
     reply = run ("transport.record");
     EXPECT_FALSE ((bool) reply["recording"]);
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return firstWave (*vox) != nullptr && host.takeChecks > checks; }, 5000))
+        << "the take lands and is checked";
 
-    auto* take = firstWave (*vox);
-    ASSERT_NE (take, nullptr);
-    const auto file = take->getOriginalFile();
+    const auto file = firstWave (*vox)->getOriginalFile();
     EXPECT_TRUE (file.getParentDirectory().getFileName() == "recordings" || file.getFullPathName().contains ("recordings"))
         << file.getFullPathName();
     juce::AudioFormatManager formats;
@@ -261,20 +245,20 @@ TEST_F (AppRecordingCommands, ATakeHoldsTheInputAndTheCheckRunsAtTheStop)
     reader->read (&audio, 0, 4800, reader->lengthInSamples / 2, true, true);
     EXPECT_NEAR (audio.getSample (0, 100), 0.25f, 1.0e-4f);
     EXPECT_NEAR (audio.getSample (0, 4000), 0.25f, 1.0e-4f);
-    EXPECT_TRUE (w->getSession().knownTakes().contains (file.getFullPathName())) << "the check noted the take";
+    EXPECT_TRUE (session->knownTakes().contains (file.getFullPathName())) << "the check noted the take";
 
     // A silent take is named once recording stops, also when the plain stop ends it.
-    // The take's registration with the brain may say its own line right after, so the line is
-    // looked for among those shown.
     transport().setPosition (te::TimePosition::fromSeconds (5.0));
     ASSERT_TRUE ((bool) run ("transport.record")["recording"]);
     feed (1.0, 0.0f);
-    qtest::StatusLines lines (*w);
     run ("transport.stop");
-    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Vox is SILENT (check the input + gain)")));
+    EXPECT_TRUE (qtest::pumpUntil ([this]
+    {
+        return host.saw (juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Vox is SILENT (check the input + gain)"));
+    }, 5000)) << host.statusText();
 }
 
-TEST_F (AppRecordingCommands, CountInAndPunchSwitches)
+TEST_F (CoreRecordingCommands, CountInAndPunchSwitches)
 {
     EXPECT_EQ (errorOf (run ("record.count_in")), "record.count_in needs bars: 0 | 1 | 2");
 
@@ -285,6 +269,7 @@ TEST_F (AppRecordingCommands, CountInAndPunchSwitches)
         { R"({"bars":1})", "<ok>", te::Edit::CountIn::oneBar },
         { R"({"bars":0})", "<ok>", te::Edit::CountIn::none },
     };
+
     for (auto& c : cases)
     {
         EXPECT_EQ (errorOf (run ("record.count_in", c.args)), c.error) << c.args;
@@ -298,9 +283,9 @@ TEST_F (AppRecordingCommands, CountInAndPunchSwitches)
     EXPECT_FALSE (edit().isPunchEnabled());
 }
 
-TEST_F (AppRecordingCommands, RetrospectiveTurnsWhatWasHeardIntoClips)
+TEST_F (CoreRecordingCommands, RetrospectiveTurnsWhatWasHeardIntoClips)
 {
-    auto& storage = w->getEngine().getPropertyStorage();
+    auto& storage = engine->getPropertyStorage();
     storage.setProperty (te::SettingID::retrospectiveRecord, 0);
     transport().freePlaybackContext();
     EXPECT_EQ (errorOf (run ("record.retrospective")), "retrospective record is off (Preferences > Recording > Retrospective buffer)");
@@ -313,26 +298,26 @@ TEST_F (AppRecordingCommands, RetrospectiveTurnsWhatWasHeardIntoClips)
 
     for (int i = 0; i < dm().getNumWaveInDevices(); ++i)
         dm().getWaveInDevice (i)->setRetrospectiveLength (10.0);
+
     ASSERT_TRUE (dawsession::ensureTrackHasWaveInput (edit(), *vox));
     transport().ensureContextAllocated (true);
     transport().play (false);
     feed (12.0, 0.25f);
 
-    // The capture tells the brain, whose start may post its own line meanwhile.
-    juce::var reply;
-    const auto shown = statusesDuring ([&] { reply = run ("record.retrospective"); });
+    host.lines.clear();
+    const auto reply = run ("record.retrospective");
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
     EXPECT_EQ ((int) reply["clips"], 1);
     EXPECT_EQ ((int) reply["seconds"], 10);
     EXPECT_EQ (juce::JSON::toString (reply["tracks"], true), R"(["Vox"])");
-    EXPECT_TRUE (shown.contains ("Captured the last 10 s onto Vox")) << shown.joinIntoString (" | ");
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return host.saw ("Captured the last 10 s onto Vox"); }, 5000)) << host.statusText();
     EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "retrospective record");
     auto* clip = firstWave (*vox);
     ASSERT_NE (clip, nullptr);
     EXPECT_NEAR (clip->getPosition().getLength().inSeconds(), 10.0, 0.05);
 }
 
-TEST_F (AppRecordingCommands, TheClickSwitchesAndItsSound)
+TEST_F (CoreRecordingCommands, TheClickSwitchesAndItsSound)
 {
     edit().clickTrackEnabled = false;
     edit().clickTrackRecordingOnly = true;
@@ -341,7 +326,7 @@ TEST_F (AppRecordingCommands, TheClickSwitchesAndItsSound)
     EXPECT_TRUE ((bool) reply["on"]);
     EXPECT_FALSE ((bool) reply["record_only"]) << "a toggled click is heard";
 
-    reply = run ("metronome.set_record_only", R"({"on":true})");
+    run ("metronome.set_record_only", R"({"on":true})");
     reply = run ("metronome.set", R"({"on":true})");
     EXPECT_TRUE ((bool) reply["record_only"]);
     EXPECT_EQ (reply["note"].toString(), "the click is on and set to sound only while recording: it is silent in plain playback "
