@@ -227,8 +227,15 @@ void run (Session& session, const juce::String& errand)
     if (! session.isHeldByWindow())
     {
         // An applied plan is spent, as the window lets go of it once it showed the outcome.
+        // It says what of it was skipped and what failed, as the window's feed shows it.
         if (errand == "apply_plan")
-            session.brain().later ([] (BrainLink& l) { l.owner().turnInputs().pendingPlan = juce::var(); });
+            session.brain().later ([end] (BrainLink& l)
+            {
+                for (const auto& line : turnlines::planOutcome (end))
+                    l.owner().host().feedStatusLine (line, false);
+
+                l.owner().turnInputs().pendingPlan = juce::var();
+            });
 
         if (const auto mix = mixOfEnd (errand, end); mix.applies)
         {
