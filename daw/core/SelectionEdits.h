@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/ArrangeSelection.h"
 #include "daw/core/ClipOps.h"
 
 namespace dawcore
@@ -32,5 +33,34 @@ namespace dawcore
         /** Copies the selected clip alone onto the clip clipboard, or with `cut` also deletes
             it ("cut clips"): how many clips it took (0: none selected). */
         int copy (Session&, bool cut);
+
+        // The edits inside the selected audio clips, run where no arrangement shows the
+        // session (the arrangement view runs the same edits of its lanes: fadeOver, cropOver).
+
+        /** Fades every audio clip the time selection (active, not only live) covers on its
+            lanes: a side the span reaches fades from the clip's edge to the span's, a side it
+            does not keeps its fade, at least 10 ms. With no time selection the selected clip's
+            fades become at least 10 ms. Opens no step. */
+        void fadeOver (const TimeSelection&, const juce::Array<tracktion::engine::AudioTrack*>& lanes,
+                       tracktion::engine::Clip* selected);
+        /** Cuts the clips of the time selection's lanes back to its span; false (nothing
+            changed) when it is not live. Opens no step and leaves the selection as it is. */
+        bool cropOver (const TimeSelection&, const juce::Array<tracktion::engine::AudioTrack*>& lanes);
+
+        /** Fades over the session's selection (fadeOver) in one step "create fades". */
+        void fade (Session&);
+        /** Flips the selected audio clip; false when none is selected. */
+        bool reverse (Session&);
+        /** Switches the selected clip's loop: its refusal, empty when it looped or unlooped;
+            `found` says whether a clip was selected. */
+        juce::String loop (Session&, bool& found);
+        /** Crops the lanes to the live time selection in one step "crop clips"; the time
+            selection goes. False when none is live. */
+        bool crop (Session&);
+        /** Consolidates the live time selection's span on each of its lanes in one step
+            "consolidate selection" (the time selection goes), else the selected audio clip
+            alone ("consolidate clips", the glued clip selected); what it did or why it could
+            not is said. False when nothing is selected. */
+        bool consolidate (Session&);
     }
 }

@@ -966,8 +966,9 @@ namespace dawcore
             the note's row. */
         virtual void noteSounded (const tracktion::engine::Track& track, int note) { juce::ignoreUnused (track, note); }
 
-        /** The take a track's clip plays changed (a take picked, a comp flattened): what the
-            brain keeps as the track's source follows the take it plays. */
+        /** The take a track's clip plays changed (a take picked, a comp flattened); what the
+            brain keeps as the track's source has already followed the take it plays
+            (takecheck::followChoice). */
         virtual void takeChanged (const juce::String& track) { juce::ignoreUnused (track); }
 
         /** The ids of the track rows the views show, in order (a folded group's members left
