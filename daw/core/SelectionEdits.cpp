@@ -4,10 +4,14 @@
 
 #include "daw/core/ClipClipboard.h"
 #include "daw/core/Session.h"
+#include "daw/session/DawAutomationRegions.h"
+#include "daw/session/DawClipOrder.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
+
+#include <algorithm>
 
 namespace te = tracktion::engine;
 
@@ -87,10 +91,100 @@ bool splitAtPlayhead (Session& session)
     return ops->splitClip (clip, t, true).isEmpty();
 }
 
+std::optional<int> duplicateSpanOver (te::Edit& edit, TimeSelection& time, const juce::Array<te::AudioTrack*>& lanes,
+                                      const timeops::TrackNamed& trackNamed, const std::function<void()>& openStep)
+{
+    if (! time.active)
+        return std::nullopt;
+
+    const double s = time.start, e = time.end;
+    const int lo = std::max (std::min (time.firstLane, time.lastLane), 0);
+    const int hi = std::min (std::max (time.firstLane, time.lastLane), lanes.size() - 1);
+
+    if (lo > hi)
+        return std::nullopt;
+
+    auto entries = timeops::collect (edit, lanes, s, e);
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (auto& entry) { return entry.lane < lo || entry.lane > hi; }),
+                   entries.end());
+    const double d = e - s;
+
+    if (openStep != nullptr)
+        openStep();
+
+    for (int lane = lo; lane <= hi; ++lane)
+    {
+        auto* track = lanes[lane];
+
+        if (track == nullptr)
+            continue;
+
+        dawsession::duplicateRegionInLanesOf (edit, *track, s, e);
+        std::vector<te::Clip*> moving;
+        const auto clips = track->getClips();
+
+        for (auto* clip : clips)
+        {
+            const auto range = clip->getPosition().time;
+
+            if (range.getStart().inSeconds() >= e - 0.001)
+            {
+                moving.push_back (clip);
+            }
+            else if (range.getEnd().inSeconds() > e + 0.001)
+            {
+                const double piece = dawsession::minimumPieceSeconds (edit, e);
+
+                if (e - range.getStart().inSeconds() >= piece && range.getEnd().inSeconds() - e >= piece)
+                    if (auto* right = track->splitClip (*clip, te::TimePosition::fromSeconds (e)))
+                        moving.push_back (right);
+            }
+        }
+
+        std::sort (moving.begin(), moving.end(), [] (te::Clip* a, te::Clip* b) { return a->getPosition().getStart() > b->getPosition().getStart(); });
+
+        for (auto* clip : moving)
+            clip->setStart (clip->getPosition().getStart() + te::TimeDuration::fromSeconds (d), false, true);
+    }
+
+    timeops::place (edit, entries, s, e, d, lanes, trackNamed);
+    time = { true, e, e + d, time.firstLane, time.lastLane };
+    return (int) entries.size();
+}
+
 bool duplicate (Session& session)
 {
     auto ops = clipOps (session);
-    auto* clip = ops ? session.arrangeSelection().clips.first (*session.edit()) : nullptr;
+
+    if (! ops)
+        return false;
+
+    auto& edit = *session.edit();
+    auto& selection = session.arrangeSelection();
+
+    if (selection.time.isLive())
+    {
+        auto& host = session.host();
+        const auto lanes = ClipClipboard::Lanes::ofEdit (edit, host.groupFolds()).tracks;
+        const auto trackNamed = [&ops] (const juce::String& name) { return ops->track (name); };
+        const auto openStep = [&session, &edit] { session.turns().openUserEditStep (edit.getUndoManager(), "duplicate selection"); };
+
+        if (const auto copied = duplicateSpanOver (edit, selection.time, lanes, trackNamed, openStep))
+        {
+            selection.clips.select (nullptr);
+            host.arrangeSelectionChanged();
+            ClipChange change;
+            change.rebuild = ClipChange::Rebuild::yes;
+            change.relayout = true;
+            host.clipsChanged (change);
+            host.statusNow (*copied == 0 ? juce::String ("duplicated the selection (empty span)")
+                                         : "duplicated " + juce::String (*copied) + (*copied == 1 ? " clip" : " clips")
+                                               + " after the selection");
+            return true;
+        }
+    }
+
+    auto* clip = selection.clips.first (edit);
     return clip != nullptr && ops->duplicateClip (clip) != nullptr;
 }
 

@@ -27,9 +27,19 @@ namespace dawcore
         /** Cuts the selected clip at the playhead (the host's, else the transport's); false
             when none is selected or it cannot be cut there (said). */
         bool splitAtPlayhead (Session&);
-        /** Places a copy of the selected clip right after it and selects the copy; false when
-            none is selected. */
+        /** With a live time selection, repeats its span right after itself (duplicateSpanOver,
+            one step "duplicate selection", said); else places a copy of the selected clip right
+            after it and selects the copy. False when neither is selected. */
         bool duplicate (Session&);
+        /** Repeats the active time selection's span on its lanes right after itself: the
+            lanes' automation over it, the clips it holds copied after it, the clips from its
+            end on moved later by its length and one across its end cut there first (where
+            both pieces keep the least piece); the selection moves onto the copy. `openStep` is
+            called once before the edit begins. How many clips were copied; none (nothing
+            changed, no step opened) when no selection is active or it spans no lane. */
+        std::optional<int> duplicateSpanOver (tracktion::engine::Edit&, TimeSelection&,
+                                              const juce::Array<tracktion::engine::AudioTrack*>& lanes,
+                                              const timeops::TrackNamed& trackNamed, const std::function<void()>& openStep);
         /** Copies the selected clip alone onto the clip clipboard, or with `cut` also deletes
             it ("cut clips"): how many clips it took (0: none selected). */
         int copy (Session&, bool cut);
