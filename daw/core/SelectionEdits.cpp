@@ -1,5 +1,6 @@
 // The bare clip commands' edits of the session's own arrangement selection: its time span
-// on its lanes, else its selected clip, found by id in the edit.
+// on its lanes, the lanes of two or more selected tracks together, else its selected clip,
+// found by id in the edit.
 #include "daw/core/SelectionEdits.h"
 
 #include "daw/core/ClipClipboard.h"
@@ -15,8 +16,45 @@
 
 namespace te = tracktion::engine;
 
+namespace selection_edits_detail
+{
+    /** The lanes (their indices among `lanes`) of the session's selected tracks while two or
+        more are selected: the group the bare clip edits act on together; none otherwise. */
+    std::vector<int> groupLanes (dawcore::Session& session, const juce::Array<te::AudioTrack*>& lanes)
+    {
+        const auto& selected = session.selection().selected;
+        std::vector<int> group;
+
+        if (selected.size() < 2)
+            return group;
+
+        for (int lane = 0; lane < lanes.size(); ++lane)
+            if (lanes[lane] != nullptr && selected.contains (lanes[lane]->getName()))
+                group.push_back (lane);
+
+        return group;
+    }
+
+    /** A cut of the clip at t leaves at least the minimum piece on both sides. */
+    bool cutAllowed (const te::Edit& edit, const te::Clip& clip, double t)
+    {
+        const double s = clip.getPosition().getStart().inSeconds(), e = clip.getPosition().getEnd().inSeconds();
+        const double piece = dawsession::minimumPieceSeconds (edit, t);
+        return t - s >= piece && e - t >= piece;
+    }
+
+    void rebuildShown (dawcore::Session& session)
+    {
+        dawcore::ClipChange change;
+        change.rebuild = dawcore::ClipChange::Rebuild::yes;
+        session.host().clipsChanged (change);
+    }
+}
+
 namespace dawcore::selectionedits
 {
+using namespace selection_edits_detail;
+
 std::optional<ClipOps> clipOps (Session& session)
 {
     auto* edit = session.edit();
@@ -74,6 +112,28 @@ bool remove (Session& session)
     if (clip == nullptr)
         return false;
 
+    // Two or more tracks selected: the clip's click takes every clip of their lanes.
+    const auto lanes = ClipClipboard::Lanes::ofEdit (edit, host.groupFolds()).tracks;
+    std::vector<te::Clip*> grouped;
+
+    for (const int lane : groupLanes (session, lanes))
+        for (auto* c : lanes[lane]->getClips())
+            grouped.push_back (c);
+
+    if (! grouped.empty())
+    {
+        session.turns().openUserEditStep (edit.getUndoManager(), "delete clips");
+
+        for (auto* c : grouped)
+            c->removeFromParent();
+
+        selection.clips.select (nullptr);
+        rebuildShown (session);
+        host.statusNow ("deleted " + juce::String ((int) grouped.size()) + " clips"
+                        + juce::String::fromUTF8 (" \xc2\xb7 Ctrl+Z to undo"));
+        return true;
+    }
+
     selection.clips.select (nullptr);
     ops->removeClip (clip);
     return true;
@@ -82,12 +142,55 @@ bool remove (Session& session)
 bool splitAtPlayhead (Session& session)
 {
     auto ops = clipOps (session);
-    auto* clip = ops ? session.arrangeSelection().clips.first (*session.edit()) : nullptr;
+
+    if (! ops)
+        return false;
+
+    auto& edit = *session.edit();
+    auto& host = session.host();
+    const double t = host.shownPlayhead().value_or (edit.getTransport().getPosition().inSeconds());
+
+    // Two or more tracks selected: every clip of their lanes under the playhead, in one step;
+    // the piece on the focused track's lane stays selected.
+    const auto lanes = ClipClipboard::Lanes::ofEdit (edit, host.groupFolds()).tracks;
+    std::vector<std::pair<te::AudioTrack*, te::Clip::Ptr>> collected;
+
+    for (const int lane : groupLanes (session, lanes))
+        for (auto* c : lanes[lane]->getClips())
+            if (cutAllowed (edit, *c, t))
+                collected.emplace_back (lanes[lane], c);
+
+    if (! collected.empty())
+    {
+        session.turns().openUserEditStep (edit.getUndoManager(), "split clips");
+        const auto& focused = session.selection().focused;
+        te::Clip* onFocusedLane = nullptr;
+        int count = 0;
+
+        for (auto& [track, c] : collected)
+        {
+            if (! cutAllowed (edit, *c, t) || track->splitClip (*c, te::TimePosition::fromSeconds (t)) == nullptr)
+                continue;
+
+            ++count;
+
+            if (onFocusedLane == nullptr && track->getName() == focused)
+                onFocusedLane = c.get();
+        }
+
+        ClipChange change;
+        change.rebuild = ClipChange::Rebuild::yes;
+        change.select = onFocusedLane != nullptr ? onFocusedLane : collected.front().second.get();
+        showChange (session, change);
+        host.statusNow ("split " + juce::String (count) + " clips at " + juce::String (t, 2) + "s");
+        return true;
+    }
+
+    auto* clip = session.arrangeSelection().clips.first (edit);
 
     if (clip == nullptr)
         return false;
 
-    const double t = session.host().shownPlayhead().value_or (session.edit()->getTransport().getPosition().inSeconds());
     return ops->splitClip (clip, t, true).isEmpty();
 }
 
@@ -194,10 +297,53 @@ int copy (Session& session, bool cut)
     auto& selection = session.arrangeSelection().clips;
     auto* clip = edit != nullptr ? selection.first (*edit) : nullptr;
 
-    if (clip == nullptr)
+    if (edit == nullptr)
         return 0;
 
     auto& host = session.host();
+
+    // Two or more tracks selected: every clip of their lanes, each from its lane; a cut needs
+    // a clip clicked as well.
+    const auto laneList = ClipClipboard::Lanes::ofEdit (*edit, host.groupFolds()).tracks;
+
+    if (const auto group = groupLanes (session, laneList); ! group.empty())
+    {
+        if (cut && clip == nullptr)
+        {
+            host.statusNow (juce::String::fromUTF8 ("several tracks are selected and no clip is \xe2\x80\x94 "
+                                                    "click a clip to cut the selected tracks' clips"));
+            return 0;
+        }
+
+        auto& clipboard = ClipClipboard::shared();
+        clipboard.clear();
+        const auto key = ClipClipboard::editKeyOf (*edit);
+        std::vector<te::Clip*> copied;
+
+        for (const int lane : group)
+            for (auto* c : laneList[lane]->getClips())
+            {
+                clipboard.entries.push_back (ClipClipboard::entryOf (*c, lane, laneList[lane]->getName(), key));
+                copied.push_back (c);
+            }
+
+        if (cut && ! copied.empty())
+        {
+            session.turns().openUserEditStep (edit->getUndoManager(), "cut clips");
+
+            for (auto* c : copied)
+                c->removeFromParent();
+
+            selection.select (nullptr);
+            rebuildShown (session);
+        }
+
+        return (int) copied.size();
+    }
+
+    if (clip == nullptr)
+        return 0;
+
     const auto name = clip->getTrack() != nullptr ? clip->getTrack()->getName() : juce::String();
     const auto lanes = ClipClipboard::Lanes::ofEdit (*edit, host.groupFolds());
     ClipClipboard::shared().copyClip (*clip, lanes.indexOf (name), name, ClipClipboard::editKeyOf (*edit));

@@ -21,11 +21,15 @@ namespace dawcore
         /** The clip a change names becomes the clip selection, then the host shows the change. */
         void showChange (Session&, const ClipChange&);
 
-        /** Deletes the time selection's span on its lanes ("delete time selection"), else the
-            selected clip; false when nothing is selected. */
+        /** Deletes the time selection's span on its lanes ("delete time selection"), else,
+            with a clip selected and two or more tracks selected (Session::selection), every
+            clip of their lanes ("delete clips"), else the selected clip; false when nothing is
+            selected. */
         bool remove (Session&);
-        /** Cuts the selected clip at the playhead (the host's, else the transport's); false
-            when none is selected or it cannot be cut there (said). */
+        /** With two or more tracks selected, cuts every clip of their lanes under the playhead
+            (the host's, else the transport's) in one step "split clips", the piece on the
+            focused track's lane selected; else cuts the selected clip there. False when
+            nothing is selected or it cannot be cut there (said). */
         bool splitAtPlayhead (Session&);
         /** With a live time selection, repeats its span right after itself (duplicateSpanOver,
             one step "duplicate selection", said); else places a copy of the selected clip right
@@ -40,8 +44,9 @@ namespace dawcore
         std::optional<int> duplicateSpanOver (tracktion::engine::Edit&, TimeSelection&,
                                               const juce::Array<tracktion::engine::AudioTrack*>& lanes,
                                               const timeops::TrackNamed& trackNamed, const std::function<void()>& openStep);
-        /** Copies the selected clip alone onto the clip clipboard, or with `cut` also deletes
-            it ("cut clips"): how many clips it took (0: none selected). */
+        /** Copies the selected clip alone onto the clip clipboard, or with two or more tracks
+            selected every clip of their lanes (a cut of those needs a clip selected as well);
+            with `cut` also deletes them ("cut clips"): how many clips it took (0: none). */
         int copy (Session&, bool cut);
 
         // The edits inside the selected audio clips, run where no arrangement shows the
