@@ -194,6 +194,54 @@ bool splitAtPlayhead (Session& session)
     return ops->splitClip (clip, t, true).isEmpty();
 }
 
+static void duplicateGroup (Session& session, const juce::Array<te::AudioTrack*>& lanes,
+                     const std::vector<std::pair<te::Clip*, int>>& records, te::Clip* anchor)
+{
+    auto& edit = *session.edit();
+    auto& host = session.host();
+    double first = 0.0, last = 0.0;
+
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const auto range = records[i].first->getPosition().time;
+        first = i == 0 ? range.getStart().inSeconds() : std::min (first, range.getStart().inSeconds());
+        last = i == 0 ? range.getEnd().inSeconds() : std::max (last, range.getEnd().inSeconds());
+    }
+
+    const double offset = std::max (last - first, 0.05);
+    session.turns().openUserEditStep (edit.getUndoManager(), "duplicate clips");
+    auto& selection = session.arrangeSelection().clips;
+    selection.lastGroupCopies.clear();
+    te::Clip* newAnchor = nullptr;
+
+    for (const auto& [clip, lane] : records)
+    {
+        if (lane < 0 || lane >= lanes.size() || lanes[lane] == nullptr)
+            continue;
+
+        auto& track = *lanes[lane];
+        const double start = clip->getPosition().getStart().inSeconds();
+
+        if (auto* copy = dawsession::cloneClipInto (track, *clip))
+        {
+            copy->setStart (te::TimePosition::fromSeconds (start + offset), false, true);
+            dawsession::clearClipOverlaps (track, copy);
+            selection.lastGroupCopies.emplace_back (copy->itemID, lane);
+
+            if (clip == anchor)
+                newAnchor = copy;
+        }
+    }
+
+    const auto made = (int) selection.lastGroupCopies.size();
+    ClipChange change;
+    change.rebuild = ClipChange::Rebuild::yes;
+    change.select = newAnchor;
+    change.reveal = newAnchor != nullptr;
+    showChange (session, change);
+    host.statusNow (made == 0 ? juce::String ("couldn't duplicate those clips") : "duplicated " + juce::String (made) + " clips");
+}
+
 std::optional<int> duplicateSpanOver (te::Edit& edit, TimeSelection& time, const juce::Array<te::AudioTrack*>& lanes,
                                       const timeops::TrackNamed& trackNamed, const std::function<void()>& openStep)
 {
@@ -288,7 +336,45 @@ bool duplicate (Session& session)
     }
 
     auto* clip = selection.clips.first (edit);
-    return clip != nullptr && ops->duplicateClip (clip) != nullptr;
+
+    if (clip == nullptr)
+        return false;
+
+    // Two or more tracks selected: the group of their lanes' clips (or the copies the last
+    // such duplicate made, while every one stands) repeats right after itself.
+    const auto lanes = ClipClipboard::Lanes::ofEdit (edit, session.host().groupFolds()).tracks;
+
+    if (const auto group = groupLanes (session, lanes); ! group.empty())
+    {
+        std::vector<std::pair<te::Clip*, int>> records;
+
+        for (const auto& [id, lane] : selection.clips.lastGroupCopies)
+        {
+            auto* copy = edit.findClipForID (id);
+
+            // A copy gone, or one of lanes no longer selected: the lanes' clips again.
+            if (copy == nullptr || std::find (group.begin(), group.end(), lane) == group.end())
+            {
+                records.clear();
+                break;
+            }
+
+            records.emplace_back (copy, lane);
+        }
+
+        if (records.empty())
+            for (const int lane : group)
+                for (auto* c : lanes[lane]->getClips())
+                    records.emplace_back (c, lane);
+
+        if (! records.empty())
+        {
+            duplicateGroup (session, lanes, records, clip);
+            return true;
+        }
+    }
+
+    return ops->duplicateClip (clip) != nullptr;
 }
 
 int copy (Session& session, bool cut)

@@ -32,8 +32,11 @@ namespace dawcore
             nothing is selected or it cannot be cut there (said). */
         bool splitAtPlayhead (Session&);
         /** With a live time selection, repeats its span right after itself (duplicateSpanOver,
-            one step "duplicate selection", said); else places a copy of the selected clip right
-            after it and selects the copy. False when neither is selected. */
+            one step "duplicate selection", said); else, with a clip selected and two or more
+            tracks selected, repeats their lanes' clips right after themselves, at least 50 ms
+            on ("duplicate clips"; a next duplicate steps the copies on,
+            ClipSelection::lastGroupCopies); else places a copy of the selected clip right
+            after it and selects the copy. False when nothing is selected. */
         bool duplicate (Session&);
         /** Repeats the active time selection's span on its lanes right after itself: the
             lanes' automation over it, the clips it holds copied after it, the clips from its

@@ -1,7 +1,8 @@
 // The clip commands on the window's own view: the arrangement a reopened window shows, the
-// view's lookup of a command's track through its lanes, and the view's own state. Split,
-// delete and the time selection on the session, the lanes of selected tracks and the edits
-// kept through a save are tested headless (tests/core/CoreClipCommandsSelectionTests.cpp,
+// view's lookup of a command's track through its lanes, the split and delete over the lanes
+// the view has selected (the view's own edits of its lanes), and the view's own state. Split,
+// delete and the time selection on the session, a headless session's selected tracks and the
+// edits kept through a save are tested headless (tests/core/CoreClipCommandsSelectionTests.cpp,
 // tests/core/CoreClipLaneGroupTests.cpp), as are trimming and moving a named clip
 // (tests/core/CoreClipTrimMoveTests.cpp).
 #include "tests/app/AppClipFixture.h"
@@ -64,6 +65,43 @@ TEST_F (AppClipCommands, TrackTextsResolveToLanesThenPlainTracksButNeverRoutingT
     ASSERT_EQ (view().laneIndexOf ("Later"), -1);
     expectOk (run ("clip.move", R"({"track":"Later","clip":1,"start_s":4})"));
     EXPECT_EQ (sortedSpans (track (3)), "0.000-4.000 4.000-6.000 6.000-10.000");
+}
+
+TEST_F (AppClipCommands, SelectedLanesSplitAndDeleteTogether)
+{
+    setBpm (120.0);
+    setTrackCount (3);
+    addWave (0, 0.0, 4.0);
+    addWave (1, 1.0, 3.0);
+    addWave (2, 3.0, 4.0);                      // not under the playhead
+    view().setFrozenPlayhead (2.0);
+    view().selectedTracks = { "Audio 1", "Audio 2", "Audio 3" };
+    view().selectedLane = 1;
+
+    view().splitSelectedAtPlayhead();
+    EXPECT_EQ (undoName(), "split clips");
+    EXPECT_EQ (w->statusText, "split 2 clips at 2.00s");
+    EXPECT_EQ (sortedSpans (track (0)), "0.000-2.000 2.000-4.000");
+    EXPECT_EQ (sortedSpans (track (1)), "1.000-2.000 2.000-3.000");
+    ASSERT_NE (view().selectedBox, nullptr);
+    EXPECT_EQ (view().selectedBox->lane, 1) << "the piece on the focused lane is selected";
+    edit().getUndoManager().undo();
+    EXPECT_EQ (sortedSpans (track (0)), "0.000-4.000") << "one step for all lanes";
+    EXPECT_EQ (sortedSpans (track (1)), "1.000-3.000");
+    view().resyncIfEditChanged();
+
+    // Two lanes with clips: the delete takes every clip of them.
+    view().selectedTracks = { "Audio 1", "Audio 2" };
+    view().reselect (track (0).getClips()[0]);
+    expectOk (run ("clip.delete"));
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("deleted 2 clips \xc2\xb7 Ctrl+Z to undo"));
+    EXPECT_EQ (spans (0) + "|" + spans (1) + "|" + spans (2), "||3.000-4.000");
+
+    // Two empty lanes selected with a clip elsewhere selected: that clip alone goes.
+    view().reselect (track (2).getClips()[0]);
+    expectOk (run ("clip.delete"));
+    EXPECT_EQ (spans (2), "");
+    EXPECT_EQ (undoName(), "delete clip");
 }
 
 TEST_F (AppClipCommands, ViewStateSettersAndTheAutomationSwitch)
