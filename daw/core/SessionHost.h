@@ -463,8 +463,8 @@ namespace dawcore
         }
 
         /** The automation mode of the track (empty: of every plain track) changed; with
-            `armed` false, the fader rides running there end. What shows the arm state
-            follows. */
+            `armed` false, the command has ended the rides running there. What shows the arm
+            state follows. */
         virtual void automationArmChanged (const juce::String& track, bool armed) { juce::ignoreUnused (track, armed); }
 
         /** The devices of a channel's chain changed (what is on it, their settings, their
