@@ -174,7 +174,7 @@ bool splitAtPlayhead (Session& session)
 
             ++count;
 
-            if (onFocusedLane == nullptr && track->getName() == focused)
+            if (track->getName() == focused)
                 onFocusedLane = c.get();
         }
 
