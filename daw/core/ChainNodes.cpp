@@ -142,8 +142,9 @@ void endAllRides (Session& session, double stoppedAtS)
     if (edit == nullptr)
         return;
 
+    // The window's chain map where a window shows the session, else the edit's chains.
     prune (session);
-    auto& nodes = session.mixResults().chainNodes;
+    const auto nodes = mixapply::chainNodes (session);
     juce::StringArray riding;
 
     for (auto& [id, node] : nodes)

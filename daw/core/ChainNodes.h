@@ -29,7 +29,8 @@ namespace dawcore
             the automation changed. Nothing when the channel's node rides no fader. */
         void endRide (Session&, const juce::String& channel, double stoppedAtS);
 
-        /** endRide for every channel of the map whose fader rides (after a prune); the rides
+        /** endRide for every channel whose fader rides (the window's chain map after a prune,
+            else the edit's chains on a session no window holds); the rides
             of the nodes' other lanes (a surface's, a command's) end at the same time, where the
             hand left them. */
         void endAllRides (Session&, double stoppedAtS);

@@ -2,6 +2,7 @@
 
 #include "engine/model/EditItemID.h"
 
+#include <utility>
 #include <vector>
 
 namespace tracktion::engine { class Clip; class Edit; }
@@ -20,6 +21,10 @@ namespace dawcore
         std::vector<tracktion::engine::EditItemID> clips;
         /** Every clip of the edit is selected (Select All): a duplicate repeats them all. */
         bool all = false;
+        /** The copies the last duplicate of the selected tracks' lanes made, each with its
+            lane: the next duplicate repeats them (the pattern steps on) while the edit still
+            holds every one on lanes still selected. */
+        std::vector<std::pair<tracktion::engine::EditItemID, int>> lastGroupCopies;
 
         /** Nothing is selected. */
         bool isEmpty() const noexcept   { return clips.empty() && ! all; }

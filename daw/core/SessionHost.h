@@ -464,8 +464,8 @@ namespace dawcore
         }
 
         /** The automation mode of the track (empty: of every plain track) changed; with
-            `armed` false, the fader rides running there end. What shows the arm state
-            follows. */
+            `armed` false, the command has ended the rides running there. What shows the arm
+            state follows. */
         virtual void automationArmChanged (const juce::String& track, bool armed) { juce::ignoreUnused (track, armed); }
 
         /** The devices of a channel's chain changed (what is on it, their settings, their
@@ -967,8 +967,9 @@ namespace dawcore
             the note's row. */
         virtual void noteSounded (const tracktion::engine::Track& track, int note) { juce::ignoreUnused (track, note); }
 
-        /** The take a track's clip plays changed (a take picked, a comp flattened): what the
-            brain keeps as the track's source follows the take it plays. */
+        /** The take a track's clip plays changed (a take picked, a comp flattened); what the
+            brain keeps as the track's source has already followed the take it plays
+            (takecheck::followChoice). */
         virtual void takeChanged (const juce::String& track) { juce::ignoreUnused (track); }
 
         /** The ids of the track rows the views show, in order (a folded group's members left

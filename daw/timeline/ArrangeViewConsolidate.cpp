@@ -4,6 +4,7 @@
 
 #include "daw/export/DawMissingMedia.h"
 #include "daw/session/DawConsolidate.h"
+#include "daw/core/SelectionEdits.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -185,13 +186,7 @@ void ArrangeView::cropToSelection()
         return;
 
     openStep ("crop clips");
-    const int first = std::max (std::min (timeSelection.firstLane, timeSelection.lastLane), 0);
-    const int last = std::max (timeSelection.firstLane, timeSelection.lastLane);
-
-    for (int lane = first; lane <= last && lane < laneTracks.size(); ++lane)
-        if (auto* track = laneTracks[lane])
-            cropTrackRange (*track, timeSelection.start, timeSelection.end);
-
+    dawcore::selectionedits::cropOver (timeSelection, laneTracks);
     timeSelection.active = false;
     rebuildClips();
 

@@ -3,6 +3,7 @@
 // everything after it later and carries its automation along.
 #include "daw/timeline/ArrangeView.h"
 
+#include "daw/core/SelectionEdits.h"
 #include "daw/session/DawAutomationRegions.h"
 #include "daw/session/DawClipOrder.h"
 
@@ -204,72 +205,26 @@ void ArrangeView::duplicateClips (const std::vector<GroupSib>& list)
 
 bool ArrangeView::duplicateSelectionSpan()
 {
-    if (! timeSelection.active)
+    const double e = timeSelection.end;
+    const auto copied = dawcore::selectionedits::duplicateSpanOver (edit, timeSelection, laneTracks,
+                                                                    [this] (const juce::String& name) { return commandTrack (name); },
+                                                                    [this] { openStep ("duplicate selection"); });
+
+    if (! copied)
         return false;
 
-    const double s = timeSelection.start, e = timeSelection.end;
-    const int lo = std::max (std::min (timeSelection.firstLane, timeSelection.lastLane), 0);
-    const int hi = std::min (std::max (timeSelection.firstLane, timeSelection.lastLane), laneTracks.size() - 1);
-
-    if (lo > hi)
-        return false;
-
-    auto entries = collectTimeEntries (s, e);
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (auto& entry) { return entry.lane < lo || entry.lane > hi; }),
-                   entries.end());
-
-    openStep ("duplicate selection");
-    const double d = e - s;
-
-    for (int lane = lo; lane <= hi; ++lane)
-    {
-        auto* track = laneTracks[lane];
-
-        if (track == nullptr)
-            continue;
-
-        dawsession::duplicateRegionInLanesOf (edit, *track, s, e);
-        std::vector<te::Clip*> moving;
-        const auto clips = track->getClips();
-
-        for (auto* clip : clips)
-        {
-            const auto range = clip->getPosition().time;
-
-            if (range.getStart().inSeconds() >= e - 0.001)
-            {
-                moving.push_back (clip);
-            }
-            else if (range.getEnd().inSeconds() > e + 0.001)
-            {
-                const double piece = dawsession::minimumPieceSeconds (edit, e);
-
-                if (e - range.getStart().inSeconds() >= piece && range.getEnd().inSeconds() - e >= piece)
-                    if (auto* right = track->splitClip (*clip, arrange_duplicate_detail::at (e)))
-                        moving.push_back (right);
-            }
-        }
-
-        std::sort (moving.begin(), moving.end(), [] (te::Clip* a, te::Clip* b) { return a->getPosition().getStart() > b->getPosition().getStart(); });
-
-        for (auto* clip : moving)
-            clip->setStart (clip->getPosition().getStart() + te::TimeDuration::fromSeconds (d), false, true);
-    }
-
-    placeTimeEntries (entries, s, e, d);
     dropSelectedBox();
     rebuildClips();
-    timeSelection = { true, e, e + d, timeSelection.firstLane, timeSelection.lastLane };
 
     if (onLanesChanged)
         onLanesChanged();
 
     revealTime (e);
 
-    if (entries.empty())
+    if (*copied == 0)
         say ("duplicated the selection (empty span)");
     else
-        say ("duplicated " + juce::String ((int) entries.size()) + (entries.size() == 1 ? " clip" : " clips") + " after the selection");
+        say ("duplicated " + juce::String (*copied) + (*copied == 1 ? " clip" : " clips") + " after the selection");
 
     return true;
 }

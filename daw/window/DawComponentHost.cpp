@@ -529,14 +529,8 @@ void DawComponent::automationChanged()
 
 void DawComponent::automationArmChanged (const juce::String& track, bool armed)
 {
-    if (! armed)
-    {
-        if (track.isEmpty())
-            endAllRides();
-        else
-            rideEnd (track);
-    }
-
+    // The command has ended the rides a disarm stops; the arm button follows.
+    juce::ignoreUnused (track, armed);
     refreshAutoArmButton();
     repaint();
 }

@@ -1,6 +1,7 @@
-// The clip menu's note and groove entries on a session window's own view: quantize with
-// swing and triplets, the velocity edits, the groove submenu's layout and ticks, grooves on
-// MIDI and audio clips, and the hand-over of groove extraction and note tuning.
+// The clip menu's note and groove entries on a session window's own view: the groove
+// submenu's layout and ticks and the names its choices take, and the hand-over of groove
+// extraction and note tuning. What quantize, velocity and the grooves do is tested headless
+// (tests/core/CoreClipMenuTests.cpp).
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/session/DawGrooveMidi.h"
@@ -88,85 +89,7 @@ protected:
     }
 
     juce::PopupMenu menuOf (te::Clip* c) { view().rebuildClips(); return view().buildClipMenu (c, laneOf (c)); }
-
-    static juce::String starts (te::MidiClip* clip)
-    {
-        juce::StringArray out;
-        for (auto* n : clip->getSequence().getNotes())
-            out.add (juce::String (n->getStartBeat().inBeats(), 3));
-        return out.joinIntoString (" ");
-    }
 };
-
-TEST_F (AppArrangeClipMenuNotes, QuantizeSwingsOddLinesAndLeavesHiddenNotes)
-{
-    setBpm (120.0);
-    auto* clip = keysClip (0.0, 8.0);
-    // The clip shows from its second beat: a note at 0.3 is hidden before it.
-    clip->setOffset (te::TimeDuration::fromSeconds (0.5));
-    auto& seq = clip->getSequence();
-    seq.addNote (60, te::BeatPosition::fromBeats (0.3), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
-    seq.addNote (62, te::BeatPosition::fromBeats (1.55), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
-    seq.addNote (64, te::BeatPosition::fromBeats (2.05), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
-
-    EXPECT_EQ (choose (clip, clipmenu::firstQuantize + 2), "quantized to 1/8 swing");
-    EXPECT_EQ (starts (clip), "0.300 1.600 2.000") << "odd eighth 1.5 swung by 0.1, even 2.0 kept";
-    EXPECT_EQ (undoName(), "quantize MIDI");
-
-    EXPECT_EQ (choose (clip, clipmenu::firstQuantize + 4), "quantized to 1/16 swing");
-
-    // A triplet eighth is two thirds of an eighth: 1/3 beat.
-    seq.addNote (65, te::BeatPosition::fromBeats (3.70), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
-    EXPECT_EQ (choose (clip, clipmenu::firstQuantize + 5), "quantized to 1/8T");
-    const auto* last = seq.getNotes().getLast();
-    EXPECT_NEAR (last->getStartBeat().inBeats(), 1.0 + 8.0 / 3.0, 1e-6) << "the line 8 thirds after the visible start";
-}
-
-TEST_F (AppArrangeClipMenuNotes, VelocityEditsCountTheNotesTheyChanged)
-{
-    auto* clip = keysClip (0.0, 8.0);
-    auto& seq = clip->getSequence();
-    struct Case { int id; std::vector<int> before, after; juce::String status; };
-    const std::vector<Case> cases {
-        { clipmenu::firstVelocity + 1, { 120, 127, 60 }, { 127, 127, 72 }, "2 notes accented +12" },
-        { clipmenu::firstVelocity + 2, { 5, 1, 100 }, { 1, 1, 88 }, "2 notes softened -12" },
-        { clipmenu::firstVelocity + 0, { 127, 3 }, { 127, 127 }, "1 note full velocity" },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.status.toStdString());
-        seq.clear (nullptr);
-        for (size_t i = 0; i < c.before.size(); ++i)
-            seq.addNote (60, te::BeatPosition::fromBeats ((double) i), te::BeatDuration::fromBeats (0.5), c.before[i], 0, nullptr);
-        EXPECT_EQ (choose (clip, c.id), c.status);
-        EXPECT_EQ (undoName(), "set MIDI velocity");
-        for (size_t i = 0; i < c.after.size(); ++i)
-            EXPECT_EQ (seq.getNotes()[(int) i]->getVelocity(), c.after[i]) << i;
-    }
-
-    seq.clear (nullptr);
-    for (int i = 0; i < 12; ++i)
-        seq.addNote (60, te::BeatPosition::fromBeats (i * 0.5), te::BeatDuration::fromBeats (0.25), 90, 0, nullptr);
-    EXPECT_EQ (choose (clip, clipmenu::firstVelocity + 1), "12 notes accented +12");
-
-    // Humanize draws from one seed: the same clip gets the same velocities each time.
-    const auto velocities = [&seq]
-    {
-        juce::StringArray v;
-        for (auto* n : seq.getNotes())
-            v.add (juce::String (n->getVelocity()));
-        return v.joinIntoString (" ");
-    };
-    const auto before = velocities();
-    choose (clip, clipmenu::firstVelocity + 3);
-    const auto once = velocities();
-    EXPECT_NE (once, before);
-    edit().getUndoManager().undo();
-    EXPECT_EQ (velocities(), before);
-    choose (clip, clipmenu::firstVelocity + 3);
-    EXPECT_EQ (velocities(), once);
-}
 
 TEST_F (AppArrangeClipMenuNotes, TheGrooveListGroupsStemsOnlyAboveSixteenNames)
 {
@@ -216,21 +139,6 @@ TEST_F (AppArrangeClipMenuNotes, TheGrooveListGroupsStemsOnlyAboveSixteenNames)
     menuOf (clip);
     setPool ({ "Other" });
     EXPECT_EQ (choose (clip, clipmenu::firstGroove + 3), "couldn't load the groove \"Swing 4\"") << "the list of the menu as it was built";
-}
-
-TEST_F (AppArrangeClipMenuNotes, AnAudioClipsGrooveRidesItsWarp)
-{
-    setPool ({ "Push" });
-    auto* clip = dynamic_cast<te::AudioClipBase*> (addWave (0, 0.0, 4.0));
-    menuOf (clip);
-
-    view().proxyWatchTicks = 0;
-    EXPECT_EQ (choose (clip, clipmenu::firstGroove), juce::String::fromUTF8 ("turn Warp on for this clip first \xe2\x80\x94 a groove rides its warp"));
-    EXPECT_TRUE (dawsession::audioClipGroove (*clip).isEmpty()) << "no change kept";
-    EXPECT_EQ (view().proxyWatchTicks, 1800);
-
-    EXPECT_EQ (choose (clip, clipmenu::firstGrooveAmount + 1), "no groove to scale");
-    EXPECT_EQ (choose (clip, clipmenu::grooveOff), "that clip had no groove");
 }
 
 TEST_F (AppArrangeClipMenuNotes, ExtractionAndTuningGoToTheWindowOnlyForTheClipsOwnLane)

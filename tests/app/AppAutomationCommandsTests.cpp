@@ -1,7 +1,7 @@
-// The automation commands in the session window: a disarm ends the fader ride that runs and
-// the arm button follows, and the arrangement showing the session's automation edit mode. The
-// commands' model behaviour, and the assistant writing lanes inside its turn, are tested
-// headless (tests/core/).
+// The automation commands in the session window: the arm button following the arm, and the
+// arrangement showing the session's automation edit mode. The commands' model behaviour (a
+// disarm ending the ride that runs among it), and the assistant writing lanes inside its
+// turn, are tested headless (tests/core/CoreAutomationTests.cpp and others).
 #include "tests/app/AppChannelFixture.h"
 
 #include "daw/timeline/ArrangeView.h"
@@ -18,26 +18,16 @@ namespace
     class AppAutomationCommands : public app_channel::ChannelTest
     {
     protected:
-        te::DeviceChainPlugin& voxChain()   { return s->chainOf ("Vox"); }
-
         static juce::String json (const juce::var& v)   { return juce::JSON::toString (v, true); }
     };
 }
 
-TEST_F (AppAutomationCommands, DisarmingEndsARunningRide)
+TEST_F (AppAutomationCommands, TheArmButtonFollowsTheCommand)
 {
     EXPECT_EQ (json (run ("automation.record")), R"({"ok": true, "armed": true, "mode": ")" + te::toString ((te::AutomationMode) w->prefAutomationMode()) + "\"}");
     EXPECT_TRUE (w->automationArmToggle.getToggleState()) << "the arm button follows";
-
-    // Disarming ends a ride that runs: its points stay in the lane and the hand lets go.
-    ASSERT_TRUE (voxChain().beginRide ("comp.ratio", 0.0, 2.0f, std::nullopt));
-    voxChain().ridePoint ("comp.ratio", 0.5, 3.0f);
     EXPECT_EQ (json (run ("automation.record", R"({"armed": false})")), R"({"ok": true, "armed": false, "mode": "read"})");
     EXPECT_FALSE (w->automationArmToggle.getToggleState());
-    EXPECT_FALSE (voxChain().lanePoints ("comp.ratio").empty());
-    voxChain().ridePoint ("comp.ratio", 5.0, 9.0f);
-    for (auto& p : voxChain().lanePoints ("comp.ratio"))
-        EXPECT_LT (p.time, 5.0) << "the ride has ended";
 }
 
 TEST_F (AppAutomationCommands, TheArrangementShowsTheSessionsEditModeAndTheToggleNamesItsKey)

@@ -1,5 +1,8 @@
-// The clip clipboard's commands on the window's selection: copy, cut and paste of the selected
-// clips and lanes, the bare paste's refusals, and whole tracks copied and pasted.
+// The clip clipboard's commands on the window's own view: copy, cut and paste of the clips of
+// the lanes the view has selected (the view's own edits of its lanes), and whole tracks copied
+// and pasted through the window's track clipboard. The same on a headless session's selected
+// tracks, a paste with nothing copied and the clipboard by address are tested headless
+// (tests/core/CoreClipLaneGroupTests.cpp, tests/core/CoreClipClipboardTests.cpp).
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/session/DawTrackClipboard.h"
@@ -35,11 +38,8 @@ TEST_F (AppClipClipboard, ClipsKeepTheirDistanceAndReturnToTheirTracks)
     EXPECT_EQ (spans (0), "10.000-11.000 12.000-13.000 30.000-31.000 32.000-33.000");
 }
 
-TEST_F (AppClipClipboard, PasteRefusals)
+TEST_F (AppClipClipboard, ClipsCopiedFromTwoLanesRefuseAPasteOntoOneTrack)
 {
-    EXPECT_EQ (errorOf (runAsAgent ("clip.paste")), "clip.paste: nothing has been copied or cut (clip.copy { track, clip } first)");
-    EXPECT_EQ (juce::JSON::toString (run ("clip.paste"), true), R"({"ok": true})");
-
     addWave (0, 1.0, 2.0);
     addWave (1, 1.0, 2.0);
     view().selectedTracks = { "Audio 1", "Audio 2" };

@@ -1,7 +1,10 @@
-// The clip commands on the window's selection and lanes (split, delete, the lane lookup and the
-// view's own state) run through the interpreter on a real edit with clips of a real WAV file;
-// each test reads the edit, the reply and the status line. Trimming and moving a named clip
-// are tested headless (tests/core/CoreClipTrimMoveTests.cpp).
+// The clip commands on the window's own view: the arrangement a reopened window shows, the
+// view's lookup of a command's track through its lanes, the split and delete over the lanes
+// the view has selected (the view's own edits of its lanes), and the view's own state. Split,
+// delete and the time selection on the session, a headless session's selected tracks and the
+// edits kept through a save are tested headless (tests/core/CoreClipCommandsSelectionTests.cpp,
+// tests/core/CoreClipLaneGroupTests.cpp), as are trimming and moving a named clip
+// (tests/core/CoreClipTrimMoveTests.cpp).
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/session/DawClipOrder.h"
@@ -11,140 +14,24 @@
 namespace clip_commands_tests_detail
 {
     juce::String sortedSpans (te::AudioTrack& track)  { return qtest::clipSpansByStart (track); }
-
-    const juce::String dash = juce::String::fromUTF8 ("\xe2\x80\x94");
 }
 
 using namespace clip_commands_tests_detail;
 
 class AppClipCommands : public AppClipFixture {};
 
-TEST_F (AppClipCommands, SplitRefusesPiecesBelowTheMinimumAndKeepsTheLeftPieceSelected)
-{
-    setBpm (120.0);
-    addWave (0, 2.0, 6.0);
-
-    auto error = errorOf (run ("clip.split", R"({"track":"Audio 1","clip":0,"at_s":2.03})"));
-    EXPECT_EQ (error, "clip.split: that split would leave a piece of 30.0 ms - too short to hear or grab; "
-                      "cut at least 50 ms from either edge");
-    EXPECT_EQ (w->statusText, "couldn't split " + dash + " " + error.fromFirstOccurrenceOf ("clip.split: ", false, false));
-
-    // The clip keeps its place in beats: at 60 BPM it starts at 4 s.
-    setBpm (60.0);
-    ASSERT_NEAR (track (0).getClips()[0]->getPosition().getStart().inSeconds(), 4.0, 1e-9);
-    error = errorOf (run ("clip.split", R"({"track":"Audio 1","clip":0,"at_s":4.03})"));
-    EXPECT_TRUE (error.endsWith ("cut at least 62.5 ms from either edge")) << error;
-
-    setBpm (120.0);
-    EXPECT_EQ (errorOf (run ("clip.split", R"({"track":"Audio 1","clip":0,"at_s":6})")),
-               "clip.split: the split point is outside that clip (it runs 2.000s to 6.000s)");
-    EXPECT_EQ (errorOf (run ("clip.split", R"({"track":"Audio 1","clip":1,"at_s":3})")), "clip.split: no clip 1 on Audio 1");
-    EXPECT_EQ (errorOf (run ("clip.split", R"({"track":"Audio 1","clip":0})")),
-               "clip.split: at_s is missing (seconds on the timeline)");
-    EXPECT_EQ (spans (0), "2.000-6.000") << "refusals change nothing";
-
-    auto* left = track (0).getClips()[0];
-    expectOk (run ("clip.split", R"({"track":"Audio 1","clip":0,"at_s":3})"));
-    EXPECT_EQ (spans (0), "2.000-3.000 3.000-6.000");
-    EXPECT_EQ (w->statusText, "split at 3.00s");
-    EXPECT_EQ (undoName(), "split clip");
-    ASSERT_NE (view().selectedBox, nullptr);
-    EXPECT_EQ (view().selectedBox->clip, left);
-
-    // The right piece plays on from where the cut was in the file.
-    EXPECT_NEAR (track (0).getClips()[1]->getPosition().getOffset().inSeconds(), 1.0, 1e-9);
-}
-
-TEST_F (AppClipCommands, TheBareSplitCutsTheSelectedClipAtTheFrozenPlayhead)
-{
-    setBpm (120.0);
-    addWave (0, 2.0, 6.0);
-    edit().getTransport().setPosition (te::TimePosition::fromSeconds (0.0));
-    view().reselect (track (0).getClips()[0]);
-
-    // The playhead outside the clip: the user gets a success, the assistant a refusal.
-    expectOk (run ("clip.split"));
-    EXPECT_EQ (errorOf (runAsAgent ("clip.split")),
-               "clip.split: nothing was split - no selected clip lies under the playhead; name the cut: { track, clip, at_s }");
-
-    view().setFrozenPlayhead (4.5);
-    EXPECT_DOUBLE_EQ (view().playheadSeconds(), 4.5);
-    expectOk (run ("clip.split"));
-    EXPECT_EQ (spans (0), "2.000-4.500 4.500-6.000");
-}
-
-TEST_F (AppClipCommands, DeleteNamesTheClipAndTheBareFormFollowsTheSelection)
-{
-    addWave (0, 0.0, 2.0, 0.0, "Kick");
-    expectOk (run ("clip.delete", R"({"track":"Audio 1","clip":0})"));
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("deleted Kick \xc2\xb7 Ctrl+Z to undo"));
-    EXPECT_EQ (undoName(), "delete clip");
-    EXPECT_EQ (errorOf (run ("clip.delete", R"({"track":"Audio 1","clip":0})")), "clip not found");
-    edit().getUndoManager().undo();
-    EXPECT_EQ (spans (0), "0.000-2.000");
-
-    // Nothing selected.
-    view().resyncIfEditChanged();
-    w->statusText = "before";
-    EXPECT_EQ (juce::JSON::toString (run ("clip.delete"), true), R"({"ok": true})");
-    EXPECT_EQ (w->statusText, "nothing selected to delete: click a clip, a device, or a track header first");
-    EXPECT_EQ (errorOf (runAsAgent ("clip.delete")), "clip.delete: nothing is selected - name the clip: { track, clip }");
-
-    // The selected clip.
-    view().reselect (track (0).getClips()[0]);
-    expectOk (run ("clip.delete"));
-    EXPECT_EQ (spans (0), "");
-    EXPECT_EQ (view().selectedBox, nullptr);
-}
-
-TEST_F (AppClipCommands, DeletingATimeSelectionCutsItsLaneRangeInOneStep)
-{
-    struct Case { int first, last; const char* expected[3]; };
-    const Case cases[] = {
-        { -3, 1, { "0.000-2.000 4.000-10.000", "0.000-2.000 4.000-10.000", "0.000-10.000" } },
-        { 1, 9,  { "0.000-10.000", "0.000-2.000 4.000-10.000", "0.000-2.000 4.000-10.000" } },
-    };
-
-    for (const auto& c : cases)
-    {
-        setTrackCount (0);
-        setTrackCount (3);
-
-        for (int t = 0; t < 3; ++t)
-            addWave (t, 0.0, 10.0);
-
-        view().timeSelection = { true, 2.0, 4.0, c.first, c.last };
-        expectOk (run ("clip.delete"));
-        EXPECT_EQ (undoName(), "delete time selection");
-        EXPECT_FALSE (view().timeSelection.active);
-
-        for (int t = 0; t < 3; ++t)
-            EXPECT_EQ (sortedSpans (track (t)), c.expected[t]) << "lanes " << c.first << ".." << c.last << ", track " << t;
-
-        // One step takes it all back.
-        edit().getUndoManager().undo();
-
-        for (int t = 0; t < 3; ++t)
-            EXPECT_EQ (sortedSpans (track (t)), "0.000-10.000");
-    }
-}
-
-TEST_F (AppClipCommands, ClipEditsSurviveASaveAndReload)
+TEST_F (AppClipCommands, AReopenedWindowShowsTheClipsItsEditKept)
 {
     setBpm (120.0);
     addWave (0, 0.0, 4.0);
     expectOk (run ("clip.split", R"({"track":"Audio 1","clip":0,"at_s":1.5})"));
-    expectOk (run ("clip.trim", R"({"track":"Audio 1","clip":1,"end_s":3.5})"));
-    expectOk (run ("clip.move", R"({"track":"Audio 1","clip":0,"start_s":6})"));
     ASSERT_TRUE (w->saveSession());
     w.reset();
 
     w = std::make_unique<DawComponent> (home().getChildFile ("Song"));
-    qtest::pumpFor (30);
-    EXPECT_EQ (sortedSpans (track (0)), "1.500-3.500 6.000-7.500");
-    EXPECT_NEAR (track (0).getClips()[1]->getPosition().getOffset().inSeconds(), 1.5, 1e-6) << "the right piece's offset was saved";
-    ASSERT_NE (w->arrangeView, nullptr);
-    EXPECT_EQ (view().clipBoxes.size(), 2);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->arrangeView != nullptr && view().clipBoxes.size() == 2; }, 5000))
+        << "the arrangement shows both pieces";
+    EXPECT_EQ (sortedSpans (track (0)), "0.000-1.500 1.500-4.000");
 }
 
 TEST_F (AppClipCommands, TrackTextsResolveToLanesThenPlainTracksButNeverRoutingTracks)

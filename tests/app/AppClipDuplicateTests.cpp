@@ -1,5 +1,6 @@
-// Duplicating the window's selection right after itself: a group on several lanes and a
-// selected span, through the bare clip.duplicate and the view's operations.
+// Duplicating a group of clips on the lanes the window's view has selected right after
+// itself, through the bare clip.duplicate: the shift and the pattern repeated presses step.
+// A selected span duplicated is tested headless (tests/core/CoreClipDuplicateTests.cpp).
 #include "tests/app/AppClipFixture.h"
 
 class AppClipDuplicate : public AppClipFixture
@@ -50,39 +51,4 @@ TEST_F (AppClipDuplicate, RepeatedPressesStepThePatternUntilACopyGoes)
     EXPECT_TRUE (view().liveLastDuplicated().empty());
     expectOk (run ("clip.duplicate"));
     EXPECT_TRUE (spans (0).contains ("16.000-20.000")) << spans (0);
-}
-
-TEST_F (AppClipDuplicate, ASpanDuplicateMovesLaterClipsAndCutsOnesAcrossItsEnd)
-{
-    setBpm (120.0);
-    addWave (0, 5.0, 6.0);
-    addWave (1, 3.0, 6.0);
-    view().timeSelection = { true, 2.0, 4.0, 0, 1 };
-    expectOk (run ("clip.duplicate"));
-    EXPECT_EQ (undoName(), "duplicate selection");
-    EXPECT_EQ (spans (0), "7.000-8.000");
-    EXPECT_EQ (sortedSpans (1), "3.000-4.000 5.000-6.000 6.000-8.000")
-        << "the left piece stays, the copy of 3..4 fills 5..6 and the right piece moves on";
-    EXPECT_NEAR (view().timeSelection.start, 4.0, 1e-9);
-    EXPECT_NEAR (view().timeSelection.end, 6.0, 1e-9);
-}
-
-TEST_F (AppClipDuplicate, AClipEndingJustAfterTheSpanIsNeitherCutNorMoved)
-{
-    setBpm (120.0);
-    addWave (0, 3.0, 4.04);
-    view().timeSelection = { true, 2.0, 4.0, 0, 0 };
-    EXPECT_TRUE (view().duplicateSelectionSpan());
-    EXPECT_TRUE (spans (0).startsWith ("3.000-4.040")) << spans (0);
-}
-
-TEST_F (AppClipDuplicate, EmptySpanAndNothingToDuplicate)
-{
-    view().timeSelection = { true, 2.0, 4.0, 0, 1 };
-    expectOk (run ("clip.duplicate"));
-    EXPECT_EQ (w->statusText, "duplicated the selection (empty span)");
-
-    view().timeSelection = {};
-    EXPECT_EQ (juce::JSON::toString (run ("clip.duplicate"), true), R"({"ok": true})");
-    EXPECT_EQ (w->statusText, "nothing to duplicate: select a clip or a track header");
 }

@@ -1,7 +1,7 @@
 // The edits inside one audio clip on a headless session: gain, normalise, warp markers and the
-// warp-map text, the loop switch and clip effects. What is heard is checked on rendered
-// samples of the track. The edits of the arrangement's selection (fades, crop, the bare
-// reverse) are the window's tests (tests/app/AppAudioClipEditsTests.cpp).
+// warp-map text, the loop switch and clip effects, and the edits of the session's arrangement
+// selection (fades on a time selection, the crop to it and the bare reverse of the selected
+// clip). What is heard is checked on rendered samples of the track.
 #include "tests/support/CoreClipFixture.h"
 
 #include "daw/app/StoredIds.h"
@@ -333,3 +333,76 @@ TEST_F (CoreAudioClipEdits, ClipEffectsAreAddedByTypeWordAndTheLastOneSwitchesEf
     EXPECT_TRUE (clip.canHaveEffects());
 }
 
+//==============================================================================
+// The bare forms on the session's own selection, where no arrangement shows it.
+
+TEST_F (CoreAudioClipEdits, FadesOnTheSelectionRunFromEachClipsEdgesToTheSelections)
+{
+    addWave (0, 0.0, 4.0);
+    addWave (1, 1.5, 2.5);
+    session->arrangeSelection().time = { true, 1.0, 3.0, 0, 1 };
+    expectOk (run ("clip.fade"));
+
+    auto& outer = audioClip (0, 0);
+    EXPECT_NEAR (outer.getFadeIn().inSeconds(), 1.0, 1e-9);
+    EXPECT_NEAR (outer.getFadeOut().inSeconds(), 1.0, 1e-9);
+
+    // The selection covers both sides of the inner clip: they keep 10 ms.
+    auto& inner = audioClip (1, 0);
+    EXPECT_NEAR (inner.getFadeIn().inSeconds(), 0.01, 1e-9);
+    EXPECT_NEAR (inner.getFadeOut().inSeconds(), 0.01, 1e-9);
+    EXPECT_EQ (undoName(), "create fades");
+
+    // With no time selection the selected clip's fades become at least 10 ms; nothing
+    // selected, the assistant is told how to name the clip.
+    session->arrangeSelection().time = {};
+    EXPECT_EQ (errorOf (runAsAgent ("clip.fade")), "clip.fade: nothing is selected to fade - name the clip: { track, clip, fade_in_s?, fade_out_s? }");
+    outer.setFadeIn (te::TimeDuration());
+    session->arrangeSelection().clips.select (&outer);
+    expectOk (run ("clip.fade"));
+    EXPECT_NEAR (outer.getFadeIn().inSeconds(), 0.01, 1e-9);
+    EXPECT_NEAR (outer.getFadeOut().inSeconds(), 1.0, 1e-9) << "a longer fade stays";
+}
+
+TEST_F (CoreAudioClipEdits, CropCutsClipsBackToTheRange)
+{
+    addWave (0, 0.0, 3.0);
+    addWave (0, 2.0, 5.0);
+    addWave (0, 7.0, 11.0);
+
+    EXPECT_EQ (errorOf (run ("clip.crop", R"({"track":"Audio 1","start_s":8,"end_s":4})")), "clip.crop: end_s must be after start_s");
+    EXPECT_EQ (errorOf (run ("clip.crop", R"({"track":"Audio 1","start_s":20,"end_s":30})")), "no clip in that range");
+    EXPECT_EQ (errorOf (run ("clip.crop", R"({"track":"Nowhere","start_s":1,"end_s":2})")), "no such track: Nowhere");
+    EXPECT_EQ (errorOf (run ("clip.crop", R"({"track":"Audio 1","start_s":1})")), "clip.crop: end_s is missing (seconds on the timeline)");
+
+    expectOk (run ("clip.crop", R"({"track":"Audio 1","start_s":4,"end_s":8})"));
+    EXPECT_EQ (spans (0), "0.000-3.000 4.000-5.000 7.000-8.000");
+    EXPECT_EQ (undoName(), "crop clips");
+    EXPECT_NEAR (track (0).getClips()[1]->getOffset().inSeconds(), 2.0, 1e-9) << "the cropped clip plays on from where it was";
+
+    // The bare form crops to the selection; with nothing selected the assistant is told how to name it.
+    EXPECT_EQ (errorOf (runAsAgent ("clip.crop")), "clip.crop: nothing is highlighted to crop to - name it: { track, start_s, end_s }");
+    session->arrangeSelection().time = { true, 0.5, 2.5, 0, 0 };
+    expectOk (run ("clip.crop"));
+    EXPECT_EQ (spans (0), "0.500-2.500 4.000-5.000 7.000-8.000");
+    EXPECT_FALSE (session->arrangeSelection().time.active) << "the crop used the selection up";
+}
+
+TEST_F (CoreAudioClipEdits, TheBareReverseFlipsTheSelectedClipAndTakesItsGrooveOff)
+{
+    addWave (0, 0.0, 4.0);
+    EXPECT_EQ (errorOf (runAsAgent ("clip.reverse")), "clip.reverse: no audio clip is selected - name it: { track, clip, reversed? }");
+
+    auto* clip = &audioClip (0, 0);
+    clip->state.setProperty (dawsession::kGrooveNameProp, "Swing", nullptr);
+    clip->state.setProperty (dawsession::kGrooveBaseProp, "", nullptr);
+    session->arrangeSelection().clips.select (clip);
+    expectOk (run ("clip.reverse"));
+    EXPECT_TRUE (clip->isReversed.get());
+    EXPECT_FALSE (clip->state.hasProperty (dawsession::kGrooveNameProp));
+    EXPECT_EQ (lastStatus(), "groove off (a reversed clip renders instead of warping)");
+    EXPECT_EQ (session->arrangeSelection().clips.first (edit()), clip) << "the clip stays selected";
+
+    expectOk (run ("clip.reverse"));
+    EXPECT_FALSE (clip->isReversed.get());
+}

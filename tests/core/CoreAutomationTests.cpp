@@ -266,9 +266,27 @@ TEST_F (CoreAutomationCommands, RecordArmsThePlainTracksInThePreferredMode)
     EXPECT_EQ (json (run ("automation.record", R"({"armed": false})")), R"({"ok": true, "armed": false, "mode": "read"})");
     EXPECT_EQ (modes(), "read read read read");
 
-    // The host hears each change of mode; a disarm is where the rides end (the window's own test).
+    // The host hears each change of mode (a disarm ending the rides is DisarmingEndsARunningRide).
     EXPECT_EQ (host.automationArms.joinIntoString (" | "), "* armed | Kick armed | Kick disarmed | * disarmed");
     EXPECT_EQ (json (run ("automation.record", R"({"mode": "off"})")), R"({"ok": true, "armed": false, "mode": "read"})");
+}
+
+TEST_F (CoreAutomationCommands, DisarmingEndsARunningRide)
+{
+    const auto preferred = te::toString (dawcore::preferredAutomationMode());
+    EXPECT_EQ (json (run ("automation.record")), R"({"ok": true, "armed": true, "mode": ")" + preferred + "\"}");
+
+    // Disarming ends a ride that runs: its points stay in the lane and the hand lets go.
+    ASSERT_TRUE (voxChain().beginRide ("comp.ratio", 0.0, 2.0f, std::nullopt));
+    voxChain().ridePoint ("comp.ratio", 0.5, 3.0f);
+    EXPECT_EQ (json (run ("automation.record", R"({"armed": false})")), R"({"ok": true, "armed": false, "mode": "read"})");
+    EXPECT_FALSE (voxChain().lanePoints ("comp.ratio").empty());
+    voxChain().ridePoint ("comp.ratio", 5.0, 9.0f);
+
+    for (auto& p : voxChain().lanePoints ("comp.ratio"))
+        EXPECT_LT (p.time, 5.0) << "the ride has ended";
+
+    EXPECT_EQ (host.automationArms.joinIntoString (" | "), "* armed | * disarmed") << "the arm state shown follows";
 }
 
 TEST_F (CoreAutomationCommands, ReenableHandsHeldTargetsBackToTheirLanes)

@@ -150,3 +150,12 @@ TEST_F (CoreClipClipboard, ForeignAudioIsCopiedIntoTheTargetProject)
     expectOk (runIn (target, "clip.paste", R"({"at_s": 4})"));
     EXPECT_EQ (otherStatus(), "pasted, but its audio is missing: kick.wav");
 }
+
+TEST_F (CoreClipClipboard, APasteWithNothingCopiedIsTheAssistantsRefusalAndTheUsersNoOp)
+{
+    addWave (0, 1.0, 2.0);
+    EXPECT_EQ (errorOf (runAsAgent ("clip.paste")), "clip.paste: nothing has been copied or cut (clip.copy { track, clip } first)");
+    EXPECT_EQ (juce::JSON::toString (run ("clip.paste"), true), R"({"ok": true})");
+    EXPECT_EQ (spans (0), "1.000-2.000");
+    EXPECT_EQ (spans (1), "");
+}

@@ -125,15 +125,23 @@ TEST_F (CoreClipCommands, TheBareFormsEditTheHostsSelectionAndTellTheAssistantHo
     for (auto& b : bare)
     {
         SCOPED_TRACE (b.key);
+        // Nothing shows a selection: the session edits its own, which holds nothing.
         host.arrangementShown = false;
         host.selectionEdits.clear();
-        EXPECT_EQ (errorOf (run (b.key)), "no arrange view") << "nothing shows a selection";
+        expectOk (run (b.key));
+        EXPECT_EQ (errorOf (runAsAgent (b.key)), b.agentRefusal) << "the session's selection held nothing";
 
         host.arrangementShown = true;
         expectOk (run (b.key));
         EXPECT_EQ (errorOf (runAsAgent (b.key)), b.agentRefusal) << "the selection held nothing, so nothing changed";
-        EXPECT_EQ (host.selectionEdits, (juce::Array<int> { (int) b.edit, (int) b.edit, (int) b.edit }));
+        EXPECT_EQ (host.selectionEdits, (juce::Array<int> { (int) b.edit, (int) b.edit, (int) b.edit, (int) b.edit }))
+            << "the host is asked first every time";
     }
+
+    // Nothing shown and nothing selected: the loop's bare form says what it needs.
+    host.arrangementShown = false;
+    EXPECT_EQ (errorOf (run ("clip.loop")), "select a clip to loop first");
+    host.arrangementShown = true;
 
     // The loop's bare form is the user's alone, and needs a selected clip.
     host.selectionEdits.clear();

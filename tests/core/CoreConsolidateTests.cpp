@@ -4,6 +4,8 @@
 #include "tests/support/CoreClipFixture.h"
 #include "tests/support/TakeClips.h"
 
+#include "daw/app/StoredIds.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/export/DawRenderToFile.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -231,4 +233,72 @@ TEST_F (CoreConsolidate, TheCompRendersInTheBackgroundAndAFlattenWaitsForIt)
     // The section edges land on the sample.
     EXPECT_NEAR (comp.getSample (0, (int) (10.0 * rate) - 1), 0.25f, 1.0e-4f);
     EXPECT_NEAR (comp.getSample (0, (int) (10.0 * rate)), 0.5f, 1.0e-4f);
+}
+
+TEST_F (CoreConsolidate, TheSelectionGluesEveryLaneAndASelectedClipIsGluedAlone)
+{
+    addWave (0, 0.0, 4.0);
+    addWave (0, 4.0, 8.0);
+    addWave (1, 1.0, 3.0);
+
+    // The assistant's bare call with nothing selected is told how to name it.
+    EXPECT_EQ (errorOf (runAsAgent ("clip.consolidate")),
+               "clip.consolidate: nothing is selected to consolidate - name it: { track, start_s?, end_s? }");
+
+    auto& selection = session->arrangeSelection();
+    selection.time = { true, 2.0, 6.0, 0, 1 };
+    expectOk (run ("clip.consolidate"));
+    EXPECT_EQ (spans (0), "0.000-2.000 2.000-6.000 6.000-8.000");
+    EXPECT_EQ (spans (1), "1.000-2.000 2.000-3.000");
+    EXPECT_EQ (track (0).getClips()[1]->getName(), "Audio 1 glued");
+    EXPECT_EQ (track (1).getClips()[1]->getName(), "Audio 2 glued");
+    EXPECT_FALSE (selection.time.active);
+    EXPECT_EQ (undoName(), "consolidate selection");
+
+    // No time selection: the selected clip is glued alone, said, and the glued clip selected.
+    selection.clips.select (track (0).getClips()[2]);
+    expectOk (run ("clip.consolidate"));
+    EXPECT_TRUE (host.saw ("consolidated 1 clip")) << host.statusText();
+    EXPECT_EQ (undoName(), "consolidate clips");
+    ASSERT_EQ (track (0).getClips().size(), 3);
+    auto* glued = selection.clips.first (edit());
+    ASSERT_NE (glued, nullptr);
+    EXPECT_EQ (glued->getName(), "Audio 1 glued");
+    EXPECT_NEAR (glued->getPosition().getStart().inSeconds(), 6.0, 1e-9);
+}
+
+TEST_F (CoreConsolidate, TheAssistantsSourceFollowsTheChosenTakeOnlyWhenItWasATake)
+{
+    juce::Array<juce::File> files;
+    const auto recordings = folder.getChildFile ("recordings");
+    ASSERT_TRUE (recordings.createDirectory());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        files.add (recordings.getChildFile ("Audio 1 take " + juce::String (i + 1) + ".wav"));
+        ASSERT_TRUE (qtest::audio::write (files[i], constantLevel (0.25f * (float) (i + 1), 2.0, 44100.0), 44100.0, 16));
+    }
+
+    clipWithTakes (0, files, 2.0);
+    auto& lane = track (0);
+    const auto sourceOf = [&] { return lane.state[storedids::brainSource].toString(); };
+
+    // The source is the first take: choosing the second makes the second the source.
+    lane.state.setProperty (storedids::brainSource, files[0].getFullPathName(), nullptr);
+    expectOk (run ("take.select", R"({"track":"Audio 1","clip":0,"take":1})"));
+    EXPECT_EQ (sourceOf(), files[1].getFullPathName());
+
+    // An imported (not recorded) source stays as it is.
+    const auto imported = home().getChildFile ("mix.wav");
+    ASSERT_TRUE (qtest::audio::write (imported, constantLevel (0.1f, 2.0, 44100.0), 44100.0, 16));
+    lane.state.setProperty (storedids::brainSource, imported.getFullPathName(), nullptr);
+    expectOk (run ("take.select", R"({"track":"Audio 1","clip":0,"take":0})"));
+    EXPECT_EQ (sourceOf(), imported.getFullPathName());
+
+    // A take source that a clip still plays stays too, and a track no id names is left alone.
+    lane.state.setProperty (storedids::brainSource, files[0].getFullPathName(), nullptr);
+    dawcore::takecheck::followChoice (*session, host, "Audio 1");
+    EXPECT_EQ (sourceOf(), files[0].getFullPathName());
+    dawcore::takecheck::followChoice (*session, host, "No Such Track");
+    EXPECT_EQ (sourceOf(), files[0].getFullPathName());
 }

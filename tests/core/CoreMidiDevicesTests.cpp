@@ -1,7 +1,9 @@
-// The MIDI hardware commands on a headless session: one input's settings, a track's MIDI
-// output and clock / timecode / MMC and a control surface bound to the ports, on the fake
-// audio device with two virtual MIDI inputs ("QIn 1", "QIn 2") and two virtual MIDI outputs
-// ("QOut 1", "QOut 2").
+// The MIDI hardware and remote-control commands on a headless session: arming a MIDI track's
+// inputs, one input's settings, a track's MIDI output and clock / timecode / MMC, a control
+// surface bound to the ports, and the OSC remote's port (on the loopback, kept when the new
+// one is taken, listened on by the project on screen in a background project's place), on
+// the fake audio device with two virtual MIDI inputs ("QIn 1", "QIn 2") and two virtual MIDI
+// outputs ("QOut 1", "QOut 2").
 #include "tests/support/CoreSessionFixture.h"
 
 #include "daw/app/Prefs.h"
@@ -16,6 +18,12 @@
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/OscRemote.h"
+
+#include "daw/remote/OscBridge.h"
+#include "daw/session/DawSessionDevices.h"
+#include "engine/inputs/InputDeviceInstance.h"
+#include "engine/playback/EditPlaybackContext.h"
 
 namespace core_midi_devices_tests_detail
 {
@@ -194,4 +202,127 @@ TEST_F (CoreMidiDevices, AControlSurfaceIsBoundToAConnectedInputAndAttachedAgain
     EXPECT_EQ (status(), "Control surface: " + name + " unbound");
     EXPECT_FALSE (surface->isEnabled());
     EXPECT_EQ (surface->getMidiInputDevice (0), "") << "switching off unbinds its input too";
+}
+
+//==============================================================================
+namespace core_midi_devices_tests_detail
+{
+    /** The MIDI inputs recording into the track. */
+    juce::StringArray recordingInto (te::Edit& edit, te::AudioTrack& track)
+    {
+        juce::StringArray names;
+
+        for (auto* input : edit.getTransport().getCurrentPlaybackContext()->getAllInputs())
+            if (input->isMidi() && input->hasTarget (track.itemID) && input->isRecordingEnabled (track.itemID))
+                names.add (input->owner.getName());
+
+        return names;
+    }
+
+    bool listensOn (dawcore::Session& session, int port)
+    {
+        return session.oscBridge() != nullptr && session.oscBridge()->isListening() && session.oscBridge()->getPort() == port;
+    }
+}
+
+TEST_F (CoreMidiDevices, ArmingAMidiTrackRoutesAndRecordsEveryInputAndForgetsTheFollowRecord)
+{
+    const auto off = run ("midi_input.arm", R"({"track":"Keys","on":false})");
+    EXPECT_EQ (errorOf (off), "<ok>");
+    EXPECT_EQ (off["armed"], juce::var (false));
+
+    auto& arms = session->recordArms();
+    arms.implicitArmTrack = "Keys";
+    arms.midiFollowPending = "Keys";
+    const auto on = run ("midi_input.arm", R"({"track":"Keys"})");
+    EXPECT_EQ (juce::JSON::toString (on, true), R"({"ok": true, "armed": true})");
+    EXPECT_EQ (recordingInto (edit(), *keys).joinIntoString (","), "QIn 1,QIn 2");
+    EXPECT_EQ (in (0).getMonitorMode(), dawsession::preferredMonitorMode());
+    EXPECT_EQ (in (1).getMonitorMode(), dawsession::preferredMonitorMode());
+    EXPECT_EQ (arms.implicitArmTrack, "") << "armed by the user now";
+    EXPECT_EQ (arms.midiFollowPending, "");
+    EXPECT_EQ (edit().getUndoManager().getNumActionsInCurrentTransaction(), 0) << "arming is no edit step";
+
+    // Disarming forgets only the could-not-arm half.
+    arms.implicitArmTrack = "Keys";
+    arms.midiFollowPending = "Keys";
+    EXPECT_EQ (run ("midi_input.arm", R"({"track":"Keys","on":false})")["armed"], juce::var (false));
+    EXPECT_TRUE (recordingInto (edit(), *keys).isEmpty());
+    EXPECT_EQ (arms.implicitArmTrack, "Keys");
+    EXPECT_EQ (arms.midiFollowPending, "");
+
+    EXPECT_EQ (errorOf (run ("midi_input.arm", R"({"track":"Vox"})")), "Vox is an audio track " + emDash + " MIDI input arms a MIDI track (track.add_midi)");
+    EXPECT_EQ (errorOf (run ("midi_input.arm", R"({"track":"Nope"})")), "no track Nope");
+}
+
+TEST_F (CoreMidiDevices, OscListensOnTheLoopbackAndKeepsItsPortWhenTheNewOneIsTaken)
+{
+    EXPECT_EQ (errorOf (run ("osc.set", R"({"port":80})")), "osc.set: port must be 1024-65535");
+
+    const int first = qtest::freeUdpPort();
+    ASSERT_GT (first, 0);
+    EXPECT_EQ (errorOf (run ("osc.set", R"({"enabled":true,"port":)" + juce::String (first) + "}")), "<ok>");
+    EXPECT_EQ (status(), "OSC remote: on, port " + juce::String (first));
+    EXPECT_EQ (dawsession::getOscConfig (*engine), std::make_pair (true, first));
+    EXPECT_TRUE (listensOn (*session, first));
+
+    // The bridge is reachable on 127.0.0.1 at that port: another socket cannot take it.
+    juce::DatagramSocket rival (false);
+    rival.setEnablePortReuse (false);
+    EXPECT_FALSE (rival.bindToPort (first, "127.0.0.1"));
+
+    juce::DatagramSocket holder (false);
+    ASSERT_TRUE (holder.bindToPort (0, "127.0.0.1"));
+    const auto held = juce::String (holder.getBoundPort());
+    const auto keptText = "OSC remote: could not listen on 127.0.0.1:" + held + " (the port is in use) - still listening on port " + juce::String (first);
+    EXPECT_EQ (errorOf (run ("osc.set", R"({"enabled":true,"port":)" + held + "}")), "osc.set: " + keptText);
+    EXPECT_EQ (status(), keptText);
+    EXPECT_EQ (dawsession::getOscConfig (*engine), std::make_pair (true, first));
+    EXPECT_TRUE (listensOn (*session, first));
+
+    EXPECT_EQ (errorOf (run ("osc.set", R"({"enabled":false})")), "<ok>");
+    EXPECT_EQ (status(), "OSC remote: off");
+    EXPECT_FALSE (session->oscBridge() != nullptr && session->oscBridge()->isListening());
+
+    EXPECT_EQ (errorOf (run ("osc.set", R"({"enabled":true,"port":)" + held + "}")),
+               "osc.set: OSC remote: could not listen on 127.0.0.1:" + held + " (the port is in use) - it stays off");
+    EXPECT_EQ (dawsession::getOscConfig (*engine), std::make_pair (false, first));
+}
+
+namespace core_midi_devices_tests_detail
+{
+    /** A host whose project is behind another: that one's remote listens in its place. */
+    struct BehindHost : qtest::KeepingHost
+    {
+        dawcore::Session* remoteOwner() override { return front; }
+
+        dawcore::Session* front = nullptr;
+    };
+
+    class CoreMidiDevicesBehind : public CoreMidiDevices
+    {
+    protected:
+        dawcore::SessionHost& hostForSession() override { return behind; }
+
+        BehindHost behind;
+    };
+}
+
+TEST_F (CoreMidiDevicesBehind, OscSetInABackgroundProjectHasTheProjectOnScreenListen)
+{
+    qtest::KeepingHost frontHost;
+    auto front = dawcore::Session::open (*engine, home().getChildFile ("Front"), frontHost);
+    ASSERT_NE (front, nullptr);
+    behind.front = front.get();
+
+    const int port = qtest::freeUdpPort();
+    const auto reply = run ("osc.set", R"({"enabled":true,"port":)" + juce::String (port) + "}");
+    EXPECT_EQ (errorOf (reply), "<ok>");
+    EXPECT_EQ (reply["note"].toString(), "this project is in the background: the project on screen is the one that listens");
+    EXPECT_EQ (dawsession::getOscConfig (*engine), std::make_pair (true, port));
+    EXPECT_TRUE (listensOn (*front, port));
+    EXPECT_FALSE (session->oscBridge() != nullptr && session->oscBridge()->isListening()) << "the background project never listens";
+
+    behind.front = nullptr;
+    front.reset();
 }

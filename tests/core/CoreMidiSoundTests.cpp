@@ -1,9 +1,12 @@
 // What the MIDI commands write is what plays: notes and an arpeggio written by command on a
-// headless session onto a track with the four-oscillator synth, rendered offline and timed on
-// the samples.
+// headless session onto a track with the four-oscillator synth, and a tempo change placed at
+// the playhead's bar, rendered offline and timed on the samples.
 #include "tests/support/CoreClipFixture.h"
 
+#include "daw/core/TempoGesture.h"
 #include "daw/export/DawRenderToFile.h"
+
+#include "engine/playback/TransportControl.h"
 
 namespace core_midi_sound_tests_detail
 {
@@ -85,4 +88,76 @@ TEST_F (CoreMidiSound, AnArpeggioPlaysOneNoteEveryStep)
     }
 
     EXPECT_LT (rmsBetween (out, 1.4, 2.0), 0.01f) << "nothing after the arpeggio's two beats but the release";
+}
+
+namespace core_midi_sound_tests_detail
+{
+    /** The sample of each onset: the first sample above the threshold after 20 ms under it. */
+    std::vector<int> tempoHereOnsets (const juce::AudioBuffer<float>& b, float threshold)
+    {
+        std::vector<int> onsets;
+        int quiet = 960;
+
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            if (std::abs (b.getSample (0, i)) > threshold)
+            {
+                if (quiet >= 960)
+                    onsets.push_back (i);
+
+                quiet = 0;
+            }
+            else
+            {
+                ++quiet;
+            }
+        }
+
+        return onsets;
+    }
+}
+
+TEST_F (CoreMidiSound, AChangeHereAtBarNineKeepsTheBarsBeforeItAndPlaysTheNewTempoFromIt)
+{
+    expectOk (run ("tempo.set", R"({"bpm": 120})"));
+    expectOk (run ("track.add_midi", R"({"name": "Keys", "instrument": "synth"})"));
+    expectOk (run ("instrument.set_param", R"({"track": "Keys", "param": "ampRelease", "value": 0.005})"));
+    expectOk (run ("midi.add_clip", R"({"track": "Keys", "start_s": 0, "length_s": 24})"));
+
+    juce::String notes;
+    for (int beat = 0; beat < 44; ++beat)
+        notes << (beat > 0 ? "," : "") << R"({"pitch": 72, "start_beat": )" << beat << R"(, "length_beats": 0.1, "velocity": 100})";
+    expectOk (run ("midi.add_notes", R"({"track": "Keys", "clip": 0, "notes": [)" + notes + "]}"));
+
+    // The playhead at bar 9 (16 s at 120 BPM in 4/4), the change given there.
+    edit().getTransport().setPosition (tracktion::engine::TimePosition::fromSeconds (16.0));
+    EXPECT_EQ (dawcore::tempoops::hereText (*session), "bar 9");
+    EXPECT_TRUE ((bool) dawcore::tempoops::changeHere (*session, 90.0)["ok"]);
+    EXPECT_TRUE (host.saw ("tempo 90 BPM from bar 9")) << host.statusText();
+
+    auto& sequence = edit().tempoSequence;
+    ASSERT_EQ (sequence.getNumTempos(), 2);
+    EXPECT_NEAR (sequence.getTempo (0)->getBpm(), 120.0, 1.0e-9) << "the song's tempo stays";
+    EXPECT_NEAR (sequence.getTempo (1)->getStartTime().inSeconds(), 16.0, 1.0e-6);
+    EXPECT_NEAR (sequence.getTempo (1)->getBpm(), 90.0, 1.0e-9);
+
+    // Rendered: beats 0..31 every 0.5 s, beats 32.. every 2/3 s from 16 s on.
+    const auto rendered = render (24.0);
+    const auto onsets = tempoHereOnsets (rendered, qtest::audio::peak (rendered) * 0.05f);
+    ASSERT_GE (onsets.size(), 40u);
+
+    int checked = 0;
+    for (size_t beat = 0; beat < onsets.size() && beat < 44; ++beat)
+    {
+        const double expected = beat < 32 ? (double) beat * 0.5 : 16.0 + (double) (beat - 32) * 60.0 / 90.0;
+        EXPECT_NEAR ((double) onsets[beat] / renderRate, expected, 0.003) << "beat " << beat;
+        ++checked;
+    }
+    EXPECT_GE (checked, 40);
+
+    // A bar with a change moves that change.
+    edit().getTransport().setPosition (tracktion::engine::TimePosition::fromSeconds (16.2));
+    EXPECT_TRUE ((bool) dawcore::tempoops::changeHere (*session, 100.0)["ok"]);
+    ASSERT_EQ (sequence.getNumTempos(), 2);
+    EXPECT_NEAR (sequence.getTempo (1)->getBpm(), 100.0, 1.0e-9);
 }

@@ -1,10 +1,11 @@
-// Empty MIDI clips over the session's time selection (midi.insert_at_selection) on a headless
-// session: one clip on each lane the selection spans as one step, else one at the playhead on
-// the focused track.
+// Empty MIDI clips on a headless session: one the user makes on a lane (MIDI tracks only), and
+// over the session's time selection (midi.insert_at_selection) one clip on each lane the
+// selection spans as one step, else one at the playhead on the focused track.
 #include "tests/support/CoreClipFixture.h"
 
 #include "daw/core/ArrangeSelection.h"
 #include "daw/core/ClipClipboard.h"
+#include "daw/core/EmptyMidiClips.h"
 
 #include "engine/playback/TransportControl.h"
 
@@ -81,4 +82,25 @@ TEST_F (CoreSelectionMidi, WithoutASelectionTheFocusedMidiTrackGetsABarAtThePlay
     EXPECT_NEAR (named (a).getClips()[0]->getPosition().getStart().inSeconds(), 5.0, 1e-9);
     EXPECT_NEAR (named (a).getClips()[0]->getPosition().getLength().inSeconds(), 2.0, 1e-9) << "one bar of four beats at 120 BPM";
     EXPECT_EQ (undoName(), "insert MIDI clip");
+}
+
+TEST_F (CoreSelectionMidi, ALaneMakesClipsOnMidiTracksOnlyAndSaysWhenNothingSoundsThem)
+{
+    setBpm (120.0);
+    const auto a = addMidiTrack();
+    const auto b = addMidiTrack (R"({"instrument":"none"})");
+
+    EXPECT_TRUE (dawcore::emptymidi::makeAt (*session, a, 1.0, 0.0, false));
+    ASSERT_EQ (named (a).getClips().size(), 1);
+    EXPECT_NEAR (named (a).getClips()[0]->getPosition().getLength().inSeconds(), 2.0, 1e-9) << "one bar of four beats at 120 BPM";
+    EXPECT_EQ (session->selection().focused, a);
+    EXPECT_EQ (host.madeClips.size(), 1) << "the clip is shown for its notes";
+
+    EXPECT_FALSE (dawcore::emptymidi::makeAt (*session, "Audio 1", 0.0, 0.0, false));
+    EXPECT_TRUE (track (0).getClips().isEmpty());
+
+    EXPECT_TRUE (dawcore::emptymidi::makeAt (*session, b, 0.0, 1.0, false));
+    EXPECT_TRUE (host.saw (b + ": the clip is made " + juce::String::fromUTF8 ("\xe2\x80\x94")
+                           + " its notes play nothing until an instrument is on the track (drop one on it, or the dock's +)"))
+        << host.statusText();
 }

@@ -8,6 +8,8 @@
 // refusal that says how to name the target).
 #include "daw/commands/core/SessionClipOps.h"
 #include "daw/core/Recovery.h"
+#include "daw/core/SelectionEdits.h"
+#include "daw/core/TakeCheck.h"
 #include "daw/core/Session.h"
 
 #include "daw/core/FreezeOps.h"
@@ -43,15 +45,30 @@ namespace audio_clip_session_commands_detail
 
     using SelectionEdit = dawcore::SessionHost::SelectionEdit;
 
-    /** A bare form: the host's arrangement edits its selection. Without an arrangement the
-        command says so; the assistant is refused (`agentRefusal`) when the edit did not
-        change, the user always gets a success. */
+    /** The session's own edit of its selection, where no arrangement shows it. */
+    void ownSelectionEdit (dawcore::Session& session, SelectionEdit what)
+    {
+        namespace edits = dawcore::selectionedits;
+
+        switch (what)
+        {
+            case SelectionEdit::fade:        edits::fade (session); break;
+            case SelectionEdit::reverse:     edits::reverse (session); break;
+            case SelectionEdit::crop:        edits::crop (session); break;
+            case SelectionEdit::consolidate: edits::consolidate (session); break;
+            default:                         break;
+        }
+    }
+
+    /** A bare form: the host's arrangement edits its selection, else the session edits its
+        own; the assistant is refused (`agentRefusal`) when the edit did not change, the user
+        always gets a success. */
     juce::var bareForm (Call& call, SelectionEdit what, const juce::String& agentRefusal)
     {
         const auto before = dawcore::recovery::editVersion (call.session);
 
         if (! call.host.editSelection (what).has_value())
-            return Call::fail (noView);
+            ownSelectionEdit (call.session, what);
 
         if (call.agentTurn && dawcore::recovery::editVersion (call.session) == before)
             return Call::fail (agentRefusal);
@@ -98,10 +115,13 @@ namespace audio_clip_session_commands_detail
         if (call.agentTurn)
             return Call::fail ("clip.loop: name the clip - { track, clip, on? }");
 
-        const auto edited = call.host.editSelection (SelectionEdit::loop);
+        auto edited = call.host.editSelection (SelectionEdit::loop);
 
         if (! edited.has_value())
-            return Call::fail (noView);
+        {
+            edited.emplace();
+            edited->refusal = dawcore::selectionedits::loop (call.session, edited->found);
+        }
 
         if (! edited->found)
             return Call::fail ("select a clip to loop first");
@@ -473,11 +493,15 @@ namespace audio_clip_session_commands_detail
     }
 
 
-    /** After a take or comp change: the track's assistant source follows the take it plays. */
+    /** After a take or comp change: the track's assistant source follows the take it plays,
+        then the host hears of it. */
     void followTakeOf (Call& call, const dawcore::ClipOps& ops, const juce::String& track)
     {
         if (auto* t = ops.track (track))
+        {
+            dawcore::takecheck::followChoice (call.session, call.host, t->getName());
             call.host.takeChanged (t->getName());
+        }
     }
 
     /** A take command's edit of { track, clip } (`edit` answers whether it applied, with

@@ -7,6 +7,7 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/AutomationOps.h"
+#include "daw/core/ChainNodes.h"
 #include "daw/core/Session.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
@@ -17,6 +18,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/EngineConstants.h"
 #include "engine/model/automation/AutomationCurve.h"
+#include "engine/playback/TransportControl.h"
 
 #include <cmath>
 
@@ -326,6 +328,13 @@ namespace automation_session_commands_detail
     }
 
     //==============================================================================
+    /** Where a disarm ends the rides that run: where the host last saw the transport play,
+        else where it stands. */
+    double playedSeconds (Call& call)
+    {
+        return call.host.lastPlayedSeconds().value_or (call.edit()->getTransport().getPosition().inSeconds());
+    }
+
     juce::var automationRecord (Call& call)
     {
         using Mode = te::AutomationMode;
@@ -365,6 +374,10 @@ namespace automation_session_commands_detail
                 return Call::fail ("no track " + id);
 
             track->setAutomationMode (mode);
+
+            if (! armed)
+                dawcore::chainnodes::endRide (call.session, track->getName(), playedSeconds (call));
+
             call.host.automationArmChanged (track->getName(), armed);
         }
         else
@@ -372,6 +385,9 @@ namespace automation_session_commands_detail
             for (auto* track : te::getAudioTracks (*call.edit()))
                 if (! dawsession::isAgentTrack (track))
                     track->setAutomationMode (mode);
+
+            if (! armed)
+                dawcore::chainnodes::endAllRides (call.session, playedSeconds (call));
 
             call.host.automationArmChanged ({}, armed);
         }
