@@ -7,8 +7,10 @@
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/GainRide.h"
 #include "daw/core/LostFreezes.h"
 #include "daw/core/RackMacroMap.h"
+#include "daw/core/TurnLines.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Observations.h"
 #include "daw/content/FileBrowserPanel.h"
@@ -196,39 +198,13 @@ void DawComponent::pollRackMacroMap()
 //==============================================================================
 void DawComponent::beginWriteRides()
 {
-    if (edit == nullptr)
-        return;
-
-    const double pos = edit->getTransport().getPosition().inSeconds();
-
-    for (const auto& [id, chain] : trackedNodes)
-    {
-        if (chain == nullptr || id == "master" || rideModeFor (id) != (int) te::AutomationMode::write)
-            continue;
-
-        const float value = chain->getStemGainDb();
-
-        if (chain->beginRide ("gain.gain_db", pos, value, value))
-            chain->ridePoint ("gain.gain_db", pos, value);
-    }
+    dawcore::gainride::beginWriteRides (*session);
 }
 
 //==============================================================================
 juce::String DawComponent::workingLineText() const
 {
-    if (workingPhase.isEmpty())
-        return statusText;
-
-    if (workingDetail.isNotEmpty())
-        return workingDetail;
-
-    if (statusAt != 0 && nowMs() - statusAt < 5000)
-        return statusText;
-
-    if (statusText.startsWith (workingPhase))
-        return statusText;
-
-    return workingPhase;
+    return dawcore::turnlines::workingLine (workingPhase, workingDetail, statusText, statusAt, nowMs());
 }
 
 //==============================================================================

@@ -1,5 +1,8 @@
-// The session timer's watchers of the assistant's work: observation cards, the working line,
-// re-freezing renders lost at load, rack macro mapping and the asynchronous chats.
+// The session timer's watchers of the assistant's work as the window runs them: re-freezing
+// renders lost at load, rack macro mapping and the asynchronous chats. The observation cards,
+// the working line, the stems no track plays and the write rides are the core's tests
+// (tests/core/CoreObservationsTests.cpp, CoreTurnLinesTests.cpp, CoreStemRegistryTests.cpp,
+// CoreGainRideTests.cpp).
 #include "tests/app/AppClipFixture.h"
 #include "tests/support/FeedListing.h"
 #include "tests/app/AppSessionTimerClock.h"
@@ -7,26 +10,12 @@
 
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/devices/RackGrouping.h"
-#include "daw/session/DawAutomationHold.h"
-#include "daw/session/DawBlankTrack.h"
 #include "engine/model/PluginCache.h"
-#include "engine/playback/TransportControl.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "engine/playback/TransportControl.h"
 #include "tests/support/StandInRecord.h"
-#include "tests/support/AudioGen.h"
-#include "tests/support/LiveMeterFeed.h"
-#include "tests/support/ObservationCards.h"
-
-namespace timer_watch_tests
-{
-    using namespace qtest::observationcards;
-}
-
-using namespace timer_watch_tests;
 
 class AppTimerWatch : public AppClipFixture
 {
@@ -38,143 +27,7 @@ protected:
         AppClipFixture::SetUp();
         w->stopSessionTimer();      // the test calls the watchers itself
     }
-
-    /** A readout of the master: loudness, true peak and tilt (unknown when not finite). */
-    void readout (float lufs, float peak, double tilt)
-    {
-        w->readoutLufsKnown = std::isfinite (lufs);
-        w->readoutLufsI = lufs;
-        w->readoutPeakKnown = std::isfinite (peak);
-        w->readoutTruePeakDbtp = peak;
-        w->readoutTiltKnown = std::isfinite (tilt);
-        w->readoutTiltDbPerOct = tilt;
-    }
-
-    /** The track's chain meters as sounding, with about that level in its 60-150 Hz band:
-        a 100 Hz sine, whose band sum reads 7.78 dB above its peak level. */
-    void lowMidAt (const juce::String& name, float db)
-    {
-        auto* chain = w->nodeForTrack (name);
-        ASSERT_NE (chain, nullptr);
-        chain->feed.drain->remove (&chain->feed);
-        chain->feed.meters.prepare (48000.0, 2);
-        juce::int64 fed = 0;
-        qtest::meters::feed (chain->feed.meters, qtest::audio::sine (100.0, std::pow (10.0f, (db - 7.78f) / 20.0f), 0.3, 48000.0), fed);
-        chain->meterSnapshotMs = 0;
-        const auto rows = chain->readBandHistory (0, 1);
-        ASSERT_EQ (rows.size(), 1u);
-        EXPECT_NEAR (rows.back().bands[1], db, 0.2);
-    }
 };
-
-TEST_F (AppTimerWatch, TheWindowsOwnCardsFollowTheReadout)
-{
-    const float none = std::numeric_limits<float>::quiet_NaN();
-    const double noTilt = std::numeric_limits<double>::quiet_NaN();
-
-    struct Case { float lufs, peak; double tilt; const char* expected; };
-    const Case cases[] = {
-        { -14.0f, none, noTilt, "About 3 dB of headroom against a streaming target" },
-        { -13.5f, none, noTilt, "About 3 dB of headroom against a streaming target" },     // 2.5 rounds away from zero
-        { -30.0f, none, noTilt, "About 19 dB of headroom against a streaming target" },
-        { -13.0f, none, noTilt, "" },
-        { -10.0f, none, noTilt, "" },
-        { -60.0f, none, noTilt, "" },
-        { -80.0f, none, noTilt, "" },
-        { none, -0.1f, noTilt, "True peak is touching the ceiling" },
-        { none, -0.2f, noTilt, "" },
-        { none, none, -8.0, "The top end reads dark for a modern master" },
-        { none, none, -7.5, "" },
-        { none, none, -0.4, "The balance tilts bright" },
-        { none, none, -0.5, "" },
-    };
-
-    for (const auto& c : cases)
-    {
-        readout (c.lufs, c.peak, c.tilt);
-        const auto shown = headlines (w->computeObservations (false, -1.0f));
-        const auto expected = juce::String (c.expected).isEmpty() ? juce::StringArray() : juce::StringArray (juce::String (c.expected) + dash);
-        EXPECT_EQ (shown, expected) << c.lufs << " LUFS, " << c.peak << " dBTP, tilt " << c.tilt;
-    }
-
-    // The cards carry their verbs and briefs; the window's cards follow the brain's.
-    readout (-14.0f, -0.1f, noTilt);
-    w->brainObservations = { { "the vocal is buried" + dash, "lift", "bring the vocal up" } };
-    const auto cards = w->computeObservations (false, -1.0f);
-    ASSERT_EQ (cards.size(), 3u);
-    EXPECT_EQ (cards[0].verb, "lift");
-    EXPECT_EQ (cards[1].verb, "raise it");
-    EXPECT_EQ (cards[1].brief, "Bring the master up toward -11 LUFS integrated, keeping the true peak at or below -1.0 dBTP.");
-    EXPECT_EQ (cards[2].verb, "tame it");
-}
-
-TEST_F (AppTimerWatch, ThreeObservationsOfTheBrainLeaveNoRoom)
-{
-    readout (-14.0f, -0.1f, -9.0);
-    w->brainObservations = { { "a" + dash, "x", "y" }, { "b" + dash, "x", "y" }, { "c" + dash, "x", "y" } };
-    EXPECT_EQ (headlines (w->computeObservations (true, 0.01f)), juce::StringArray ("a" + dash, "b" + dash, "c" + dash));
-}
-
-TEST_F (AppTimerWatch, LowMidsStackingAndANearlyMonoMixNeedALiveMaster)
-{
-    w->knownTracks.clear();
-
-    for (auto* name : { "Bass", "Kick" })
-    {
-        te::DeviceChainPlugin* chain = nullptr;
-        dawsession::addBlankAudioTrack (edit(), name, &chain);
-        w->trackedNodes[name] = chain;
-        w->knownTracks.add ({ name, juce::Colours::red });
-    }
-
-    lowMidAt ("Bass", -20.0f);
-    lowMidAt ("Kick", -12.0f);
-
-    const auto stacking = "Bass and Kick are stacking up between 60 and 150 Hz" + dash;
-    const auto mono = "The mix is nearly mono" + dash;
-
-    EXPECT_EQ (headlines (w->computeObservations (true, 0.5f)), juce::StringArray (stacking));
-    EXPECT_EQ (headlines (w->computeObservations (false, 0.5f)), juce::StringArray()) << "no live master, no masking card";
-
-    struct Case { float width; bool monoCard; };
-    for (const auto& c : { Case { 0.05f, true }, Case { 0.0f, true }, Case { 0.06f, false }, Case { -1.0f, false } })
-        EXPECT_EQ (headlines (w->computeObservations (false, c.width)).contains (mono), c.monoCard) << c.width;
-
-    // A quiet low-mid band on one of them makes no pair.
-    lowMidAt ("Kick", -25.0f);
-    EXPECT_EQ (headlines (w->computeObservations (true, 0.5f)), juce::StringArray());
-
-    // One known track is not a mix.
-    w->knownTracks.removeLast();
-    EXPECT_EQ (headlines (w->computeObservations (false, 0.01f)), juce::StringArray());
-}
-
-TEST_F (AppTimerWatch, TheWorkingLinePrefersTheDetailThenAFreshStatus)
-{
-    struct Case { const char* phase; const char* detail; const char* status; int ageMs; const char* expected; };
-    const Case cases[] = {
-        { "", "detail", "the status", 10000, "the status" },
-        { "Mixing", "bus 2 of 4", "the status", 100, "bus 2 of 4" },
-        { "Mixing", "", "the status", 4999, "the status" },
-        { "Mixing", "", "the status", 5000, "Mixing" },
-        { "Mixing", "", "Mixing the drums", 9000, "Mixing the drums" },
-    };
-
-    for (const auto& c : cases)
-    {
-        w->workingPhase = c.phase;
-        w->workingDetail = c.detail;
-        w->statusText = c.status;
-        w->statusAt = clock.nowMs() - (juce::uint32) c.ageMs;
-        EXPECT_EQ (w->workingLineText(), juce::String (c.expected)) << c.phase << "/" << c.detail << "/" << c.ageMs;
-    }
-
-    w->workingPhase = "Mixing";
-    w->workingDetail.clear();
-    w->statusText = "older";
-    w->statusAt = 0;
-    EXPECT_EQ (w->workingLineText(), "Mixing") << "a status without a time is not fresh";
-}
 
 //==============================================================================
 TEST_F (AppTimerWatch, AFreezeLostAtLoadIsMadeAgainWithoutLookingLikeAnEdit)
@@ -275,79 +128,6 @@ TEST_F (AppTimerWatch, AnArmedMacroMappingTakesOnlyAControlOfItsRackAndGivesUpAf
     EXPECT_EQ (w->macroArmIndex, -1);
     // The map command's success names the control.
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Macro 2 \xe2\x86\x92 ") + param->getParameterName());
-}
-
-//==============================================================================
-TEST_F (AppTimerWatch, AStemNoTrackPlaysLeavesTheMixAfterTenCalmSeconds)
-{
-    w->brainChainsSeen = true;
-    w->brainStems = { "Gone", "bus:Drums", "MASTER", "Excluded", "Unknown", "Audio 1" };
-    for (auto* stem : { "Gone", "bus:Drums", "MASTER", "Audio 1" })
-        w->brainStrips[stem] = {};
-    w->brainStrips["Excluded"].excluded = true;
-
-    w->watchStemsNoTrackPlays();
-    ASSERT_EQ (w->stemDwell.size(), 1u) << "only a plain stem with a strip the brain still mixes counts";
-    EXPECT_EQ (w->stemDwell.count ("Gone"), 1u);
-
-    clock.advance (9999.0);
-    w->watchStemsNoTrackPlays();
-    EXPECT_TRUE (w->brainStems.contains ("Gone"));
-
-    // Busy meanwhile: the calm starts over.
-    w->afterTurnJobs.push_back ({ 1, {}, true });
-    w->watchStemsNoTrackPlays();
-    EXPECT_TRUE (w->stemDwell.empty());
-    w->afterTurnJobs.clear();
-
-    w->watchStemsNoTrackPlays();
-    clock.advance (9999.0);
-    w->watchStemsNoTrackPlays();
-    EXPECT_TRUE (w->brainStems.contains ("Gone"));
-    clock.advance (1.0);
-    w->watchStemsNoTrackPlays();
-    EXPECT_FALSE (w->brainStems.contains ("Gone"));
-    EXPECT_TRUE (w->takenOutStems.contains ("Gone"));
-    EXPECT_TRUE (w->brainStrips["Gone"].excluded);
-    EXPECT_TRUE (w->brainStems.contains ("bus:Drums"));
-    EXPECT_TRUE (w->brainStems.contains ("MASTER"));
-    EXPECT_TRUE (w->brainStems.contains ("Audio 1"));
-    EXPECT_TRUE (w->stemDwell.empty());
-}
-
-TEST_F (AppTimerWatch, PlaybackStartsAGainRideOnEveryTrackInWriteMode)
-{
-    te::DeviceChainPlugin* writing = nullptr;
-    te::DeviceChainPlugin* reading = nullptr;
-    auto* writer = dawsession::addBlankAudioTrack (edit(), "Writer", &writing);
-    dawsession::addBlankAudioTrack (edit(), "Reader", &reading);
-    ASSERT_NE (writing, nullptr);
-    ASSERT_NE (reading, nullptr);
-    w->trackedNodes["Writer"] = writing;
-    w->trackedNodes["Reader"] = reading;
-    writer->setAutomationMode (te::AutomationMode::write);
-    writing->setStemGainDb (-7.5f);
-
-    edit().getTransport().setPosition (te::TimePosition::fromSeconds (2.0));
-    w->beginWriteRides();
-    edit().getTransport().setPosition (te::TimePosition::fromSeconds (3.0));
-    dawsession::endAllRides (*w);
-
-    const auto pointsOf = [] (te::DeviceChainPlugin& chain)
-    {
-        for (const auto& lane : chain.getLanes())
-            if (lane.param == "gain.gain_db")
-                return lane.points;
-
-        return std::vector<te::DeviceChainPlugin::Point>();
-    };
-
-    // The ride starts at the playhead with the fader's level.
-    const auto written = pointsOf (*writing);
-    const auto atStart = std::find_if (written.begin(), written.end(), [] (const auto& p) { return std::abs (p.time - 2.0) < 1.0e-9; });
-    ASSERT_NE (atStart, written.end());
-    EXPECT_NEAR (atStart->value, -7.5f, 1.0e-4f);
-    EXPECT_TRUE (pointsOf (*reading).empty()) << "a track that reads its automation is not ridden";
 }
 
 //==============================================================================
