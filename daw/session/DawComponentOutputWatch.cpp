@@ -1,123 +1,67 @@
-// The session timer's watch on the audio output going away under the window: a device whose
-// server or driver stopped (a JACK server that died closes its device without a word) stops
-// the transport and is said in the status line, the transport's readout and the engineer's
-// feed; the window then looks for it again every second and says so when it is back.
+// The session timer's watch on the audio output going away under the window: the watch is
+// the session's (daw/core/project/AudioWatch.cpp); the window shows what it finds (the
+// status line, the transport's readout and the engineer's feed) through its host.
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
-#include "daw/transport/NoOutputNotice.h"
+#include "daw/core/project/AudioWatch.h"
 #include "daw/transport/TransportBar.h"
-
-#include "engine/devices/DeviceManager.h"
-#include "engine/playback/TransportControl.h"
-
-namespace output_watch_detail
-{
-    /** How often a lost output is looked for again. */
-    constexpr juce::uint32 lookAgainMs = 1000;
-}
 
 void DawComponent::watchAudioOutput()
 {
-    using namespace output_watch_detail;
-
-    // A window behind another, or one whose devices are being opened for the front again,
-    // leaves the device to the window in front.
-    if (devicesClosedForBackground || backgrounded)
-        return;
-
-    auto& devices = engine.getDeviceManager();
-
-    if (! outputLost)
-    {
-        if (devices.hasLostAudioDevice())
-            audioOutputLost();
-
-        return;
-    }
-
-    const auto now = nowMs();
-
-    if (lostOutputTriedAt != 0 && now - lostOutputTriedAt < lookAgainMs)
-        return;
-
-    lostOutputTriedAt = juce::jmax ((juce::uint32) 1, now);
-    reconnectLostOutput();
+    dawcore::audiowatch::watchOutput (*session, nowMs());
 }
 
 void DawComponent::audioOutputLost()
 {
-    auto& devices = engine.getDeviceManager();
-    auto* device = devices.getCurrentAudioDevice();
-    const auto name = device != nullptr ? device->getName() : audioDeviceName;
-
-    devices.releaseLostAudioDevice();
-    audioDeviceSig = currentAudioDevSig();
-    audioDeviceName.clear();
-    noteOutputLost (name);
+    dawcore::audiowatch::outputLost (*session, nowMs());
 }
 
 void DawComponent::noteOutputLost (const juce::String& name)
 {
-    lostOutputName = name;
-    outputLost = true;
-    lostOutputTriedAt = nowMs();
-    streamTime = -1;
-    stallChecks = 0;
-
-    // The play head stands where the sound stopped; a take keeps what reached the disk and
-    // is checked as after any stop.
-    if (edit != nullptr && (edit->getTransport().isPlaying() || edit->getTransport().isRecording()))
-    {
-        const bool wasRecording = edit->getTransport().isRecording();
-        edit->getTransport().stop (false, false);
-
-        if (wasRecording)
-            afterRecordingStopped();
-    }
-
-    if (transportBar != nullptr)
-        transportBar->showNotice (dawtransport::outputStoppedReadout());
-
-    const auto text = dawtransport::outputStoppedNotice (lostOutputName);
-    sayStatus (text);
-
-    if (engineerPanel != nullptr)
-        engineerPanel->append (text);
-
-    repaint();
+    dawcore::audiowatch::noteOutputLost (*session, name, nowMs());
 }
 
 bool DawComponent::reconnectLostOutput()
 {
-    auto& devices = engine.getDeviceManager();
+    return dawcore::audiowatch::reconnect (*session);
+}
 
-    if (! devices.reopenLostAudioDevice())
-        return false;
+//==============================================================================
+// What the window shows of the watch (dawcore::SessionHost).
+bool DawComponent::audioWatchHeld() const
+{
+    return devicesClosedForBackground || backgrounded;
+}
 
-    outputLost = false;
-    lostOutputTriedAt = 0;
-    reopenTries = 0;
-    stallReported = false;
+juce::String DawComponent::audioDeviceShown() const
+{
+    return audioDeviceName;
+}
+
+void DawComponent::audioDeviceTaken (const juce::String& name)
+{
     audioDeviceSig = currentAudioDevSig();
+    audioDeviceName = name;
+}
 
-    auto* device = devices.getCurrentAudioDevice();
-    audioDeviceName = device != nullptr ? device->getName() : lostOutputName;
+void DawComponent::audioInputsClosed()
+{
+    inputsOpened = false;
+}
 
-    if (edit != nullptr && edit->getNumRendersInProgress() <= 0)
-        edit->getTransport().ensureContextAllocated (true);
-
-    const auto text = juce::String::fromUTF8 ("audio output is back: ") + audioDeviceName
-                    + (device != nullptr ? " @ " + juce::String (device->getCurrentSampleRate() / 1000.0, 1) + " kHz" : juce::String())
-                    + juce::String::fromUTF8 (" \xe2\x80\x94 Quorvel reconnected; press Play to go on");
-    sayStatus (text);
-
+void DawComponent::outputNotice (const juce::String& readout)
+{
     if (transportBar != nullptr)
-        transportBar->showNotice ({});
+        transportBar->showNotice (readout);
+}
+
+void DawComponent::audioWatchSaid (const juce::String& text)
+{
+    sayStatus (text);
 
     if (engineerPanel != nullptr)
         engineerPanel->append (text);
 
     repaint();
-    return true;
 }
