@@ -27,7 +27,6 @@ namespace te = tracktion::engine;
 
 namespace agent_watch_detail
 {
-    constexpr int freezeSettleMs = 450, freezeStemsWaitMs = 20000;
     constexpr juce::uint32 drainGapMs = 500;
     constexpr double macroMapSeconds = 600.0;
 
@@ -40,49 +39,12 @@ namespace agent_watch_detail
 //==============================================================================
 void DawComponent::watchFreezesOwed()
 {
-    using namespace agent_watch_detail;
-
-    if (freezesLost.empty() || freezesSaid || ! armed)
-        return;
-
-    const auto waited = (int) (nowMs() - freezesArrivedAt);
-
-    if (waited < freezeSettleMs || runThread.isThreadRunning() || freezeRendering || exportRunning.load()
-         || exportThread.isThreadRunning())
-        return;
-
-    // The brain may hold the frozen tracks as stems: its chains say so first, or 20 s pass.
-    if (! trackedNodes.empty() && ! isScratch() && ! autobrainOff() && waited < freezeStemsWaitMs && ! brainChainsSeen)
-        return;
-
-    freezesSaid = true;
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this)]
-    {
-        if (auto* w = weak.get())
-            w->refreezeLostAtLoad();
-    });
+    dawcore::lostfreezes::watch (*session, nowMs(), armed);
 }
 
 void DawComponent::refreezeLostAtLoad()
 {
-    if (freezesLost.empty() || edit == nullptr)
-        return;
-
-    if (freezeRendering || exportRunning.load() || edit->getTransport().isRecording())
-    {
-        sayStatus (dawcore::lostfreezes::notNowLine (std::exchange (freezesLost, {})));
-        return;
-    }
-
-    const auto message = dawcore::lostfreezes::refreeze (*session, std::exchange (freezesLost, {}));
-
-    if (message.isEmpty())
-        return;
-
-    sayStatus (message);
-
-    if (engineerPanel != nullptr)
-        engineerPanel->statusLine (message);
+    dawcore::lostfreezes::refreezeOwed (*session);
 }
 
 //==============================================================================

@@ -5,6 +5,8 @@
 // here too.
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/LostFreezes.h"
+
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
@@ -157,11 +159,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     session->declinedSave() = {};
     freezesLost = std::move (freezes);
 
-    if (! freezesLost.empty())
-    {
-        freezesArrivedAt = nowMs();
-        freezesSaid = false;
-    }
+    dawcore::lostfreezes::owe (*session, nowMs());
 
     knownTakes.clear();
     noteKnownTakes();

@@ -1,7 +1,8 @@
 // The session timer's watchers of the assistant's work as the window runs them: re-freezing
-// renders lost at load, rack macro mapping and the asynchronous chats. The observation cards,
-// the working line, the stems no track plays and the write rides are the core's tests
-// (tests/core/CoreObservationsTests.cpp, CoreTurnLinesTests.cpp, CoreStemRegistryTests.cpp,
+// renders lost at load (the window's status line), rack macro mapping and the asynchronous
+// chats. The freezes' watch, the observation cards, the working line, the stems no track
+// plays and the write rides are the core's tests (tests/core/CoreLostFreezesTests.cpp,
+// CoreObservationsTests.cpp, CoreTurnLinesTests.cpp, CoreStemRegistryTests.cpp,
 // CoreGainRideTests.cpp).
 #include "tests/app/AppClipFixture.h"
 #include "tests/support/FeedListing.h"
@@ -43,47 +44,6 @@ TEST_F (AppTimerWatch, AFreezeLostAtLoadIsMadeAgainWithoutLookingLikeAnEdit)
     EXPECT_TRUE (track (0).isFrozen (te::FreezeType::individualFreeze));
     EXPECT_FALSE (edit().hasChangedSinceSaved());
     EXPECT_FALSE (edit().getUndoManager().canUndo());
-    EXPECT_TRUE (w->freezesLost.empty());
-}
-
-TEST_F (AppTimerWatch, AFreezeThatCannotBeMadeSaysSoAndPlaysLive)
-{
-    w->freezesLost = { { "Audio 1", false }, { "Gone", false } };
-    w->freezeRendering = true;
-    w->refreezeLostAtLoad();
-    w->freezeRendering = false;
-
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Audio 1, Gone were frozen when this project was saved and the render is gone "
-                                                      "\xe2\x80\x94 playing live; freeze again when you are ready"));
-    EXPECT_TRUE (w->freezesLost.empty());
-
-    // Tried and failed: the first error is said.
-    w->freezesLost = { { "Gone", false } };
-    w->refreezeLostAtLoad();
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Gone was frozen when this project was saved, the render is gone and could "
-                                                      "not be made again (no track Gone) \xe2\x80\x94 playing live"));
-}
-
-TEST_F (AppTimerWatch, TheRefreezeWaitsForTheLoadToSettleThenRunsOnce)
-{
-    qtest::ScopedEnv noBrain ("PELVARON_DAW_NO_AUTOBRAIN", "1");
-    addWave (0, 0.0, 1.0);
-    w->freezesLost = { { "Audio 1", false } };
-    w->freezesSaid = false;
-    w->freezesArrivedAt = clock.nowMs() - 449;
-
-    w->watchFreezesOwed();
-    EXPECT_FALSE (w->freezesSaid) << "the load is still settling";
-
-    w->freezeRendering = true;
-    clock.advance (1);
-    w->watchFreezesOwed();
-    EXPECT_FALSE (w->freezesSaid) << "not while something renders";
-    w->freezeRendering = false;
-
-    w->watchFreezesOwed();
-    EXPECT_TRUE (w->freezesSaid);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return track (0).isFrozen (te::FreezeType::individualFreeze); }, 10000));
     EXPECT_TRUE (w->freezesLost.empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/LostFreezes.h"
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
 #include "daw/instruments/StockDrumKit.h"
@@ -206,6 +207,9 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     const auto brainFolderLeft = brainFolder();
     replaceOwnEdit (std::move (next));
     editswitch::takeOver (*ownEdit, *item);
+    // The new edit's freezes whose renders did not survive are made again once it settled.
+    lostFreezesState.lost = std::move (freezes);
+    lostfreezes::owe (*this, juce::Time::getMillisecondCounter());
     // As Session::open opens one: no deck owns playback, the edit's own click as it is.
     dawsession::backToArrangement (*ownEdit, nullptr);
     dawsession::applyUndoPrefs (*ownEdit);

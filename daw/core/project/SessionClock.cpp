@@ -3,6 +3,7 @@
 // snapshot.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/project/AudioWatch.h"
+#include "daw/core/LostFreezes.h"
 #include "daw/core/brain/AfterTurn.h"
 
 #include "daw/core/Session.h"
@@ -25,6 +26,7 @@ void SessionClock::tick()
     // An output its server closed is let go, said and looked for again. (The stall watch is
     // the host's to tick: a device a test drives block by block never advances on its own.)
     audiowatch::watchOutput (session, juce::Time::getMillisecondCounter());
+    lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
     takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
     session.exportRun().tickSettle();
