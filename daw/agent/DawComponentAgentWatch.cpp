@@ -9,6 +9,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/GainRide.h"
 #include "daw/core/LostFreezes.h"
+#include "daw/core/MacroArm.h"
 #include "daw/core/RackMacroMap.h"
 #include "daw/core/TurnLines.h"
 #include "daw/core/brain/ChatSend.h"
@@ -28,7 +29,6 @@ namespace te = tracktion::engine;
 namespace agent_watch_detail
 {
     constexpr juce::uint32 drainGapMs = 500;
-    constexpr double macroMapSeconds = 600.0;
 
     bool autobrainOff()
     {
@@ -118,43 +118,7 @@ void DawComponent::pumpAsyncChats()
 //==============================================================================
 void DawComponent::pollRackMacroMap()
 {
-    if (macroArmIndex < 0 || edit == nullptr)
-        return;
-
-    if (nowHiResMs() * 0.001 > macroArm.deadline)
-    {
-        armRackMacroMap (-1, -1);
-        sayStatus ("Macro mapping cancelled (nothing touched)");
-        return;
-    }
-
-    te::RackType* rack = macroArmedRack();
-
-    if (rack == nullptr)
-        return;
-
-    const auto touched = edit->getParameterControlMappings().takePendingLearnParameter();
-
-    if (touched == nullptr)
-        return;
-
-    const int macro = macroArmIndex;
-    const auto args = dawcore::rackmacromap::argsFor (*rack, *touched, macro);
-
-    if (args.isObject())
-    {
-        armRackMacroMap (-1, -1);
-        const auto reply = invokeCommand (dawcmd::idForKey ("rack.macro_map"), args);
-
-        if ((bool) reply.getProperty ("ok", true))
-            sayStatus ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + touched->getParameterName());
-        else
-            sayStatus (reply.getProperty ("error", "Could not map that control").toString());
-
-        return;
-    }
-
-    sayStatus (juce::String::fromUTF8 ("That control isn't in this rack \xe2\x80\x94 touch one of its plug-ins"));
+    dawcore::macroarm::poll (*session, nowHiResMs() * 0.001);
 }
 
 //==============================================================================

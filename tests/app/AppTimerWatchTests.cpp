@@ -1,7 +1,8 @@
 // The session timer's watchers of the assistant's work as the window runs them: re-freezing
-// renders lost at load (the window's status line), rack macro mapping and the asynchronous
-// chats. The freezes' watch, the observation cards, the working line, the stems no track
-// plays and the write rides are the core's tests (tests/core/CoreLostFreezesTests.cpp,
+// renders lost at load (the window's status line) and the asynchronous chats, whose drain is
+// an errand of the window's. The freezes' watch, the rack macro mapped by touch, the
+// observation cards, the working line, the stems no track plays and the write rides are the
+// core's tests (tests/core/CoreLostFreezesTests.cpp, CoreRackMacrosTests.cpp,
 // CoreObservationsTests.cpp, CoreTurnLinesTests.cpp, CoreStemRegistryTests.cpp,
 // CoreGainRideTests.cpp).
 #include "tests/app/AppClipFixture.h"
@@ -10,12 +11,7 @@
 #include "tests/app/AppStandInBrainFixture.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
-#include "daw/devices/RackGrouping.h"
-#include "engine/model/PluginCache.h"
-#include "engine/model/racks/RackType.h"
-#include "engine/model/racks/RackTypeList.h"
 #include "engine/playback/TransportControl.h"
-#include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/StandInRecord.h"
 
 class AppTimerWatch : public AppClipFixture
@@ -45,49 +41,6 @@ TEST_F (AppTimerWatch, AFreezeLostAtLoadIsMadeAgainWithoutLookingLikeAnEdit)
     EXPECT_FALSE (edit().hasChangedSinceSaved());
     EXPECT_FALSE (edit().getUndoManager().canUndo());
     EXPECT_TRUE (w->freezesLost.empty());
-}
-
-//==============================================================================
-TEST_F (AppTimerWatch, AnArmedMacroMappingTakesOnlyAControlOfItsRackAndGivesUpAfter600s)
-{
-    auto rack = edit().getRackList().addNewRackType();
-    rack->setName ("Keys");
-    auto inside = edit().getPluginCache().createNewPlugin (juce::Identifier (te::VolumeAndPanPlugin::xmlTypeName), {});
-    ASSERT_TRUE (rack->addPlugin (inside, { 0.5f, 0.5f }, false));
-    auto placed = dawsession::placeRackInstance (track (0), *rack, 0);
-    ASSERT_NE (placed, nullptr);
-    const int slot = track (0).pluginList.indexOf (placed.get());
-    w->focusedNode = track (0).getName();
-
-    w->armRackMacroMap (slot, 0);
-    ASSERT_EQ (w->macroArmIndex, 0);
-
-    w->pollRackMacroMap();
-    EXPECT_EQ (w->macroArmIndex, 0) << "nothing touched yet";
-
-    // A control outside the rack is refused; the mapping stays armed.
-    auto& outside = *track (0).getVolumePlugin()->volParam;
-    outside.setParameter (outside.getCurrentValue(), juce::sendNotification);
-    w->pollRackMacroMap();
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("That control isn't in this rack \xe2\x80\x94 touch one of its plug-ins"));
-    EXPECT_EQ (w->macroArmIndex, 0);
-
-    // 600 s later it gives up.
-    clock.advance (600.0 * 1000.0 + 1.0);
-    w->pollRackMacroMap();
-    EXPECT_EQ (w->statusText, "Macro mapping cancelled (nothing touched)");
-    EXPECT_EQ (w->macroArmIndex, -1);
-    EXPECT_FALSE (w->getEngine().getMidiLearnState().isActive());
-
-    // A control inside the rack ends the mapping with the map command's answer.
-    w->armRackMacroMap (slot, 1);
-    auto* param = inside->getAutomatableParameter (0).get();
-    ASSERT_NE (param, nullptr);
-    param->setParameter (param->getCurrentValue(), juce::sendNotification);
-    w->pollRackMacroMap();
-    EXPECT_EQ (w->macroArmIndex, -1);
-    // The map command's success names the control.
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Macro 2 \xe2\x86\x92 ") + param->getParameterName());
 }
 
 //==============================================================================
