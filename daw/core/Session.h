@@ -39,7 +39,6 @@
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/LostFreezes.h"
-#include "daw/core/project/AudioWatch.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
@@ -509,15 +508,10 @@ namespace dawcore
         std::map<int, AskedRequest>& askedRequests() noexcept   { return askedRequestState; }
 
         //==============================================================================
-        // The watch of the audio device (daw/core/project/AudioWatch.h); message thread.
-        /** What the watch last saw of the stream and the output. */
-        AudioWatchState& audioWatch() noexcept                  { return audioWatchState; }
-
         // The freezes the opening or an edit switch found lost (daw/core/LostFreezes.h).
         LostFreezesOwed& lostFreezes() noexcept                 { return lostFreezesState; }
 
     private:
-        AudioWatchState audioWatchState;
         LostFreezesOwed lostFreezesState;
         std::map<int, AskedRequest> askedRequestState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);

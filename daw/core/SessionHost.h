@@ -1144,23 +1144,6 @@ namespace dawcore
         /** The brain gave up on the request whose question `ask` put to the user: the host
             takes the question down if it still shows it; its answer then runs nothing. */
         virtual void questionWithdrawn (const juce::String& question) { juce::ignoreUnused (question); }
-
-        //==============================================================================
-        // The watch of the audio device (daw/core/project/AudioWatch.h).
-        /** The device is not the host's to watch now (a window behind another, or one whose
-            devices are being opened for the front again): the watch looks at nothing. */
-        virtual bool audioWatchHeld() const { return false; }
-        /** The name of the audio device the host last showed; empty when none. */
-        virtual juce::String audioDeviceShown() const { return {}; }
-        /** The watch opened the device named again, or let it go (an empty name): what shows
-            the session takes it as the device it knows. */
-        virtual void audioDeviceTaken (const juce::String& name) { juce::ignoreUnused (name); }
-        /** The watch closed the audio inputs (an input that stopped delivering was dropped). */
-        virtual void audioInputsClosed() {}
-        /** The transport's notice of an output that went away; empty: the notice goes. */
-        virtual void outputNotice (const juce::String& readout) { juce::ignoreUnused (readout); }
-        /** A line of the watch (a device reopened, not responding, gone or back). */
-        virtual void audioWatchSaid (const juce::String& text) { status (text); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

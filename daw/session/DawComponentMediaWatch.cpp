@@ -1,42 +1,151 @@
-// The session timer's watchers of the audio device and the media a session plays: the watch
-// of a device whose stream stopped advancing is the session's (daw/core/project/AudioWatch.cpp);
-// after the session's look at the audio files that can no longer be read
-// (daw/core/SessionMediaWatch.cpp), plug-ins that lost their own files are named; the
-// samplers' look at their missing samples is the session's (watchMissingSamples).
+// The session timer's watchers of the audio device and the media a session plays: a device
+// whose stream stopped advancing is reopened (its dead input dropped first) and, when that
+// does not help, reported once; after the session's look at the audio files that can no
+// longer be read (daw/core/SessionMediaWatch.cpp), plug-ins that lost their own files are
+// named; the samplers' look at their missing samples is the session's (watchMissingSamples).
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/LostFileMapGuard.h"
-#include "daw/core/project/AudioWatch.h"
 #include "daw/plugins/PluginFilesLost.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/plugins/PluginLostFiles.h"
 #include "daw/session/DawHealing.h"
+#include "daw/session/DawSessionDevices.h"
+#include "daw/window/WindowTexts.h"
 
+#include "engine/devices/DeviceManager.h"
 #include "engine/io/OutsideText.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/playback/TransportControl.h"
 
 #include <cstring>
 
 namespace te = tracktion::engine;
 
+namespace media_watch_detail
+{
+    constexpr int stallChecksBeforeReopen = 2, mostReopens = 3;
+    constexpr juce::uint32 flowRearmsMs = 10000;
+}
+
 //==============================================================================
 void DawComponent::watchAudioStream()
 {
-    dawcore::audiowatch::watchStream (*session, nowMs());
+    using namespace media_watch_detail;
+    auto& devices = engine.getDeviceManager();
+    auto* device = devices.getCurrentAudioDevice();
+
+    if (devicesClosedForBackground || backgrounded || exportRunning.load() || device == nullptr || ! device->isOpen()
+         || edit == nullptr || edit->getTransport().getCurrentPlaybackContext() == nullptr)
+    {
+        stallChecks = 0;
+        streamTime = -1;
+        return;
+    }
+
+    // The audio callback advances its count with every block it is called for.
+    const juce::int64 t = devices.getNumCallbacks();
+    const auto now = nowMs();
+
+    if (t == streamTime)
+    {
+        flowingSince = 0;
+
+        if (stallChecks++ < stallChecksBeforeReopen)
+            return;
+
+        stallChecks = 0;
+
+        if (reopenTries < mostReopens)
+        {
+            ++reopenTries;
+            reopenStalledAudio();
+        }
+        else if (! stallReported)
+        {
+            stallReported = true;
+            reportAudioDeviceStalled();
+        }
+
+        return;
+    }
+
+    streamTime = t;
+    stallChecks = 0;
+
+    if (flowingSince == 0)
+    {
+        flowingSince = juce::jmax ((juce::uint32) 1, now);
+    }
+    else if (now - flowingSince > flowRearmsMs)
+    {
+        reopenTries = 0;
+        stallReported = false;
+    }
 }
 
 void DawComponent::reopenStalledAudio()
 {
-    dawcore::audiowatch::reopenStalled (*session, nowMs());
+    auto& manager = engine.getDeviceManager().deviceManager;
+    const auto setup = manager.getAudioDeviceSetup();
+    const auto input = setup.inputDeviceName;
+    juce::String message;
+
+    if (input.isNotEmpty())
+    {
+        // Playback goes on without the input; the user's choice of it is kept for later.
+        // The inputs are closed now: a window coming back to the front opens outputs only,
+        // and arming a track opens the inputs again.
+        dawsession::keepOutputOnly (engine);
+        inputsOpened = false;
+        message = juce::String::fromUTF8 ("\xe2\x9a\xa0 playback stopped because the audio input (") + input
+                + juce::String::fromUTF8 (") stopped delivering sound \xe2\x80\x94 Quorvel now plays without it. "
+                                          "If it is a microphone, allow Quorvel in ")
+                + windowtexts::microphoneSettings() + "; arming an audio track opens it again";
+    }
+    else
+    {
+        manager.closeAudioDevice();
+        manager.restartLastAudioDevice();
+        message = juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio device (") + setup.outputDeviceName
+                + juce::String::fromUTF8 (") stopped responding \xe2\x80\x94 it was reopened and playback goes on");
+    }
+
+    audioDeviceSig = currentAudioDevSig();
+
+    if (auto* device = manager.getCurrentAudioDevice())
+    {
+        audioDeviceName = device->getName();
+
+        if (edit != nullptr && edit->getTransport().getCurrentPlaybackContext() == nullptr)
+            edit->getTransport().ensureContextAllocated (true);
+
+        sayStatus (message);
+
+        if (engineerPanel != nullptr)
+            engineerPanel->append (message);
+    }
+    else
+    {
+        // Gone: the transport stops, and the output watch looks for the device until it is back.
+        audioDeviceName.clear();
+        noteOutputLost (setup.outputDeviceName);
+    }
 }
 
 void DawComponent::reportAudioDeviceStalled()
 {
-    audioWatchSaid (dawcore::audiowatch::stalledText());
+    const auto text = juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio device is not responding \xe2\x80\x94 playback is silent. "
+                                              "Unplug and reconnect it, or pick a device in ")
+                    + windowtexts::preferences() + juce::String::fromUTF8 (" \xe2\x96\xb8 Audio");
+    sayStatus (text);
+
+    if (engineerPanel != nullptr)
+        engineerPanel->append (text);
 }
 
 //==============================================================================

@@ -1,7 +1,5 @@
 #include "daw/transport/NoOutputNotice.h"
 
-#include "daw/core/project/AudioWatch.h"
-
 #include "daw/transport/TransportBar.h"
 #include "daw/window/DawComponent.h"
 #include "daw/window/WindowTexts.h"
@@ -18,12 +16,14 @@ juce::String noOutputNotice()
 
 juce::String outputStoppedNotice (const juce::String& deviceName)
 {
-    return dawcore::audiowatch::outputStoppedNotice (deviceName);
+    return juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output stopped")
+         + (deviceName.isNotEmpty() ? " (" + deviceName + " went away)" : juce::String())
+         + juce::String::fromUTF8 (" \xe2\x80\x94 playback stopped; Quorvel reconnects by itself when it is back");
 }
 
 juce::String outputStoppedReadout()
 {
-    return dawcore::audiowatch::outputStoppedReadout();
+    return juce::String::fromUTF8 ("audio output stopped \xe2\x80\x94 reconnecting");
 }
 
 bool outputOpen (DawComponent& window)

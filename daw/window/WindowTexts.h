@@ -1,7 +1,6 @@
 #pragma once
 
 #include "daw/core/brain/HousekeepingErrands.h"
-#include "daw/core/project/AudioWatch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,9 +9,9 @@
 namespace windowtexts
 {
     /** Where the audio and MIDI devices are picked. */
-    inline juce::String preferences()         { return dawcore::audiowatch::preferencesPlace(); }
+    inline juce::String preferences()         { return "Preferences (Ctrl+,)"; }
     /** Where the desktop's settings give a program the microphone. */
-    inline juce::String microphoneSettings()  { return dawcore::audiowatch::microphoneSettingsPlace(); }
+    inline juce::String microphoneSettings()  { return juce::String::fromUTF8 ("Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 Microphone"); }
     /** The model key's words when the key's own file holds it. */
     inline juce::String apiKeyStored()         { return juce::String::fromUTF8 ("Set \xe2\x80\x94 kept in a file only you can read"); }
     /** The Agent page's key field tooltip and its remove button's. */

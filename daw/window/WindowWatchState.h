@@ -21,10 +21,22 @@ namespace dawwindow
 
         //==============================================================================
         // The audio device's stream
-        // (The stream's progress, the reopens and a lost output are the session's:
-        // daw/core/project/AudioWatch.h.)
+        /** The stream time at the last check; -1 while not watching. */
+        juce::int64 streamTime = -1;
+        /** Checks in a row without progress, and reopens since the stream last flowed 10 s. */
+        int stallChecks = 0, reopenTries = 0;
+        /** When the stream began to flow again (millisecond counter); 0 while stalled. */
+        juce::uint32 flowingSince = 0;
+        /** The not-responding warning was shown. */
+        bool stallReported = false;
         /** The window closed its audio devices for another project window in front. */
         bool devicesClosedForBackground = false;
+        /** The audio output went away under the window (its server or device stopped) and
+            is being looked for again; the name it had, and when it was last looked for
+            (millisecond counter). */
+        bool outputLost = false;
+        juce::String lostOutputName;
+        juce::uint32 lostOutputTriedAt = 0;
 
         //==============================================================================
         // Lost and returning media

@@ -1,14 +1,16 @@
-// The session window's side of the audio device's watch (the watch itself is the core's
-// tests: tests/core/CoreAudioWatchTests.cpp): a window behind another or during an export
-// counts no stall, and a device closed under the window (as a dying audio server closes its
-// device) is said in the window's status line, its transport's readout and the feed, a Play
-// meanwhile refused with the same words, until the watch opens it again by itself.
+// The audio stream watch on a fake device whose stream time only moves when the test runs a
+// block: reopening a stalled device, dropping a dead input, the one-time warning and the
+// re-arming after ten seconds of flowing audio. The output watch beside it: a device closed
+// under the window (as a dying audio server closes its device) or gone after a reopen stops
+// the transport, is said in the status line, the transport and the feed, and is opened again
+// by itself once it can, saying so.
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/transport/TransportBar.h"
 #include "tests/support/FeedListing.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppSessionTimerClock.h"
+#include "daw/window/WindowTexts.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/playback/TransportControl.h"
@@ -21,10 +23,19 @@
 
 namespace device_watch_tests
 {
+    const juce::String stalled = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 the audio device is not responding \xe2\x80\x94 playback is silent. Unplug and reconnect it, "
+        "or pick a device in Preferences (Ctrl+,) \xe2\x96\xb8 Audio");
+    const juce::String reopened = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 the audio device (Fake Device) stopped responding \xe2\x80\x94 it was reopened and playback goes on");
     const juce::String outputStopped = juce::String::fromUTF8 (
         "\xe2\x9a\xa0 the audio output stopped (Fake Device went away) \xe2\x80\x94 playback stopped; Quorvel reconnects by "
         "itself when it is back");
     const juce::String outputStoppedReadout = juce::String::fromUTF8 ("audio output stopped \xe2\x80\x94 reconnecting");
+    const juce::String inputDropped = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 playback stopped because the audio input (Fake Device) stopped delivering sound \xe2\x80\x94 "
+        "Quorvel now plays without it. If it is a microphone, allow Quorvel in Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 "
+        "Microphone; arming an audio track opens it again");
 }
 
 using namespace device_watch_tests;
@@ -98,6 +109,77 @@ protected:
         return qtest::timesSaid (*w->engineerPanel, text);
     }
 };
+
+TEST_F (AppDeviceWatch, TheTextsNameThisSystemsPlaces)
+{
+    EXPECT_EQ (windowtexts::preferences(), "Preferences (Ctrl+,)");
+    EXPECT_EQ (windowtexts::microphoneSettings(), juce::String::fromUTF8 ("Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 Microphone"));
+}
+
+TEST_F (AppDeviceWatch, AStalledDeviceIsReopenedThreeTimesThenReportedOnce)
+{
+    openFake (0);
+    ASSERT_NE (w->engineerPanel, nullptr);
+    check (true);               // the stream flows: the watch knows where it is
+
+    for (int reopen = 1; reopen <= 3; ++reopen)
+    {
+        check (false);
+        check (false);
+        EXPECT_EQ (w->reopenTries, reopen - 1) << "two checks without progress are not yet a stall";
+        check (false);
+        EXPECT_EQ (w->reopenTries, reopen) << "the third check without progress reopens";
+        EXPECT_EQ (w->statusText, reopened);
+        ASSERT_NE (fake(), nullptr) << "the device is open again";
+        EXPECT_TRUE (fake()->isPlaying());
+    }
+
+    EXPECT_EQ (feedCount (reopened), 3);
+
+    // The fourth stall warns once, and the next ones say nothing more.
+    for (int i = 0; i < 9; ++i)
+        check (false);
+
+    EXPECT_EQ (w->statusText, stalled);
+    EXPECT_EQ (feedCount (stalled), 1);
+    EXPECT_EQ (w->reopenTries, 3);
+
+    // Flowing again: ten seconds re-arm three reopens and the warning.
+    check (true);
+    EXPECT_EQ (w->reopenTries, 3);
+    clock.advance (9000);
+    check (true);
+    EXPECT_EQ (w->reopenTries, 3) << "not yet ten seconds";
+    clock.advance (1000);
+    check (true);
+    EXPECT_EQ (w->reopenTries, 0);
+    EXPECT_FALSE (w->stallReported);
+}
+
+TEST_F (AppDeviceWatch, ADeadInputIsDroppedAndPlaybackGoesOn)
+{
+    openFake (2);
+    ASSERT_TRUE (w->getEngine().getDeviceManager().deviceManager.getAudioDeviceSetup().inputDeviceName.isNotEmpty());
+    w->inputsOpened = true;     // as a recording opens them
+    check (true);
+
+    for (int i = 0; i < 3; ++i)
+        check (false);
+
+    EXPECT_EQ (w->statusText, inputDropped);
+    EXPECT_EQ (feedCount (inputDropped), 1);
+    const auto setup = w->getEngine().getDeviceManager().deviceManager.getAudioDeviceSetup();
+    EXPECT_TRUE (setup.inputDeviceName.isEmpty());
+    EXPECT_TRUE (setup.inputChannels.isZero());
+    EXPECT_FALSE (w->inputsOpened) << "the inputs are no longer open: the front opens outputs only, arming opens them again";
+    ASSERT_NE (fake(), nullptr);
+
+    // The next stall has no input left: the output device is reopened.
+    for (int i = 0; i < 3; ++i)
+        check (false);
+
+    EXPECT_EQ (w->statusText, reopened);
+}
 
 TEST_F (AppDeviceWatch, InTheBackgroundOrDuringAnExportNothingCountsAsAStall)
 {
@@ -181,4 +263,35 @@ TEST_F (AppDeviceWatch, ADeviceClosedUnderTheWindowStopsTheTransportAndIsOpenedA
     const auto before = w->getEdit()->getTransport().getPosition().inSeconds();
     playSomeBlocks();
     EXPECT_GT (w->getEdit()->getTransport().getPosition().inSeconds(), before);
+}
+
+TEST_F (AppDeviceWatch, AStalledDeviceThatCannotBeReopenedIsSaidStoppedAndLookedForUntilItIsBack)
+{
+    openFake (0);
+    qtest::StatusLines lines (*w);
+    playSomeBlocks();
+    check (true);
+    fakeType()->refuseDevices = true;
+
+    // Three checks without a block: the reopen finds no device.
+    for (int i = 0; i < 3; ++i)
+        check (false);
+
+    EXPECT_EQ (w->getEngine().getDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE (w->getEdit()->getTransport().isPlaying()) << "the transport stops";
+    EXPECT_EQ (w->statusText, outputStopped) << lines.all();
+    EXPECT_EQ (w->transportBar->notice, outputStoppedReadout);
+    EXPECT_EQ (feedCount (outputStopped), 1);
+
+    // With no device open the stream watch rests while the output watch looks.
+    check (false);
+    EXPECT_EQ (w->streamTime, -1);
+    EXPECT_EQ (w->stallChecks, 0);
+
+    fakeType()->refuseDevices = false;
+    check (false);
+    check (false);
+    ASSERT_NE (fake(), nullptr);
+    EXPECT_TRUE (fake()->isOpen());
+    EXPECT_TRUE (w->statusText.startsWith ("audio output is back: Fake Device @ ")) << lines.all();
 }

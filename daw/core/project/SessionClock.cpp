@@ -1,8 +1,6 @@
-// The clock of a session no window holds: the autosave's ticks, the media watch, the audio
-// output's watch, the commands put off until the errand thread is idle and the brain's
-// snapshot.
+// The clock of a session no window holds: the autosave's ticks, the media watch, the
+// commands put off until the errand thread is idle and the brain's snapshot.
 #include "daw/core/project/SessionClock.h"
-#include "daw/core/project/AudioWatch.h"
 #include "daw/core/LostFreezes.h"
 #include "daw/core/brain/AfterTurn.h"
 
@@ -23,9 +21,6 @@ void SessionClock::tick()
     recovery::noteUnsavedEditsBit (session);
     autosave::tick (session, session.editFile(), tickSpan);
     session.watchLostAudio();
-    // An output its server closed is let go, said and looked for again. (The stall watch is
-    // the host's to tick: a device a test drives block by block never advances on its own.)
-    audiowatch::watchOutput (session, juce::Time::getMillisecondCounter());
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
     takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);

@@ -9,9 +9,7 @@ namespace dawcore
     /** The clock of a session no window holds: every tick the crash reporter's unsaved bit
         follows the edit, the autosave counts towards its period (writing the edit's temporary
         version when one has passed), the watch looks at the audio files the session plays,
-        the audio output's watch looks for an output its server closed
-        (daw/core/project/AudioWatch.h), the freezes lost at opening are made again once it
-        settled (daw/core/LostFreezes.h) and
+        the freezes lost at opening are made again once it settled (daw/core/LostFreezes.h) and
         the snapshot the brain holds follows the edit. The session window ticks the same work from its
         own timer, so a session it holds starts none. Its own timer, not the host's: a
         headless host (NullHost, a test's host, a remote's) has no clock of its own to lend,
