@@ -7,8 +7,11 @@
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/GainRide.h"
 #include "daw/core/LostFreezes.h"
+#include "daw/core/MacroArm.h"
 #include "daw/core/RackMacroMap.h"
+#include "daw/core/TurnLines.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Observations.h"
 #include "daw/content/FileBrowserPanel.h"
@@ -25,8 +28,6 @@ namespace te = tracktion::engine;
 
 namespace agent_watch_detail
 {
-    constexpr int freezeSettleMs = 450, freezeStemsWaitMs = 20000;
-    constexpr double macroMapSeconds = 600.0;
 
     bool autobrainOff()
     {
@@ -37,49 +38,12 @@ namespace agent_watch_detail
 //==============================================================================
 void DawComponent::watchFreezesOwed()
 {
-    using namespace agent_watch_detail;
-
-    if (freezesLost.empty() || freezesSaid || ! armed)
-        return;
-
-    const auto waited = (int) (nowMs() - freezesArrivedAt);
-
-    if (waited < freezeSettleMs || runThread.isThreadRunning() || freezeRendering || exportRunning.load()
-         || exportThread.isThreadRunning())
-        return;
-
-    // The brain may hold the frozen tracks as stems: its chains say so first, or 20 s pass.
-    if (! trackedNodes.empty() && ! isScratch() && ! autobrainOff() && waited < freezeStemsWaitMs && ! brainChainsSeen)
-        return;
-
-    freezesSaid = true;
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this)]
-    {
-        if (auto* w = weak.get())
-            w->refreezeLostAtLoad();
-    });
+    dawcore::lostfreezes::watch (*session, nowMs(), armed);
 }
 
 void DawComponent::refreezeLostAtLoad()
 {
-    if (freezesLost.empty() || edit == nullptr)
-        return;
-
-    if (freezeRendering || exportRunning.load() || edit->getTransport().isRecording())
-    {
-        sayStatus (dawcore::lostfreezes::notNowLine (std::exchange (freezesLost, {})));
-        return;
-    }
-
-    const auto message = dawcore::lostfreezes::refreeze (*session, std::exchange (freezesLost, {}));
-
-    if (message.isEmpty())
-        return;
-
-    sayStatus (message);
-
-    if (engineerPanel != nullptr)
-        engineerPanel->statusLine (message);
+    dawcore::lostfreezes::refreezeOwed (*session);
 }
 
 //==============================================================================
@@ -139,81 +103,19 @@ void DawComponent::pumpAsyncChats()
 //==============================================================================
 void DawComponent::pollRackMacroMap()
 {
-    if (macroArmIndex < 0 || edit == nullptr)
-        return;
-
-    if (nowHiResMs() * 0.001 > macroArm.deadline)
-    {
-        armRackMacroMap (-1, -1);
-        sayStatus ("Macro mapping cancelled (nothing touched)");
-        return;
-    }
-
-    te::RackType* rack = macroArmedRack();
-
-    if (rack == nullptr)
-        return;
-
-    const auto touched = edit->getParameterControlMappings().takePendingLearnParameter();
-
-    if (touched == nullptr)
-        return;
-
-    const int macro = macroArmIndex;
-    const auto args = dawcore::rackmacromap::argsFor (*rack, *touched, macro);
-
-    if (args.isObject())
-    {
-        armRackMacroMap (-1, -1);
-        const auto reply = invokeCommand (dawcmd::idForKey ("rack.macro_map"), args);
-
-        if ((bool) reply.getProperty ("ok", true))
-            sayStatus ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + touched->getParameterName());
-        else
-            sayStatus (reply.getProperty ("error", "Could not map that control").toString());
-
-        return;
-    }
-
-    sayStatus (juce::String::fromUTF8 ("That control isn't in this rack \xe2\x80\x94 touch one of its plug-ins"));
+    dawcore::macroarm::poll (*session, nowHiResMs() * 0.001);
 }
 
 //==============================================================================
 void DawComponent::beginWriteRides()
 {
-    if (edit == nullptr)
-        return;
-
-    const double pos = edit->getTransport().getPosition().inSeconds();
-
-    for (const auto& [id, chain] : trackedNodes)
-    {
-        if (chain == nullptr || id == "master" || rideModeFor (id) != (int) te::AutomationMode::write)
-            continue;
-
-        const float value = chain->getStemGainDb();
-
-        if (chain->beginRide ("gain.gain_db", pos, value, value))
-            chain->ridePoint ("gain.gain_db", pos, value);
-    }
+    dawcore::gainride::beginWriteRides (*session);
 }
 
 //==============================================================================
 juce::String DawComponent::workingLineText() const
 {
-    if (workingPhase.isEmpty())
-        return statusText;
-
-    if (workingDetail.isNotEmpty())
-        return workingDetail;
-
-    if (statusAt != 0 && nowMs() - statusAt < 5000)
-        return statusText;
-
-    if (statusText.startsWith (workingPhase))
-        return statusText;
-
-    return workingPhase;
+    return dawcore::turnlines::workingLine (workingPhase, workingDetail, statusText, statusAt, nowMs());
 }
 
 //==============================================================================

@@ -127,4 +127,25 @@ void surfaceRelease (Session& session, const juce::String& channel)
 
     session.host().surfaceRideReleased (channel);
 }
+
+void beginWriteRides (Session& session)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    const double pos = edit->getTransport().getPosition().inSeconds();
+
+    for (const auto& [id, chain] : session.mixResults().chainNodes)
+    {
+        if (chain == nullptr || id == "master" || channelreads::rideModeFor (session, id) != (int) te::AutomationMode::write)
+            continue;
+
+        const float value = chain->getStemGainDb();
+
+        if (chain->beginRide (laneName(), pos, value, value))
+            chain->ridePoint (laneName(), pos, value);
+    }
+}
 }

@@ -65,5 +65,10 @@ namespace dawcore
         /** The group drag ends: the followers' rides, open while the group moved, end with the
             hand's, unless they ride in latch. */
         void endGroupDrag (Session&, const juce::StringArray& followers, double stoppedAtS);
+
+        /** Playback starts: every channel that rides in write mode (the master aside) begins
+            a ride at the playhead with its fader's level. The session timer calls it when the
+            transport starts. */
+        void beginWriteRides (Session&);
     }
 }

@@ -4,6 +4,10 @@
 #include "daw/core/LostFreezes.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
+
+#include "engine/io/OutsideText.h"
+#include "engine/playback/TransportControl.h"
 
 #include "engine/model/Edit.h"
 
@@ -91,5 +95,71 @@ namespace dawcore::lostfreezes
                     << juce::String::fromUTF8 (" \xe2\x80\x94 playing live");
 
         return message;
+    }
+
+    void owe (Session& session, juce::uint32 nowMs)
+    {
+        auto& owed = session.lostFreezes();
+
+        if (owed.lost.empty())
+            return;
+
+        owed.arrivedAt = nowMs;
+        owed.said = false;
+    }
+
+    void watch (Session& session, juce::uint32 nowMs, bool settled)
+    {
+        constexpr int settleMs = 450, stemsWaitMs = 20000;
+        auto& owed = session.lostFreezes();
+
+        if (owed.lost.empty() || owed.said || ! settled)
+            return;
+
+        auto& host = session.host();
+        const auto waited = (int) (nowMs - owed.arrivedAt);
+
+        if (waited < settleMs || session.errands().isRunning() || host.renderHeld() || host.exportRendering()
+             || session.exportRun().inProgress())
+            return;
+
+        // The brain may hold the frozen tracks as stems: its chains say so first, or 20 s pass.
+        const bool autobrainOff = tracktion::engine::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty();
+
+        if (! session.mixResults().chainNodes.empty() && ! session.isScratch() && ! autobrainOff && waited < stemsWaitMs
+             && ! session.mixResults().brainChainsSeen)
+            return;
+
+        owed.said = true;
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session)]
+        {
+            if (auto* s = weak.get())
+                refreezeOwed (*s);
+        });
+    }
+
+    void refreezeOwed (Session& session)
+    {
+        auto& owed = session.lostFreezes();
+        auto* edit = session.edit();
+
+        if (owed.lost.empty() || edit == nullptr)
+            return;
+
+        auto& host = session.host();
+
+        if (host.renderHeld() || host.exportRendering() || session.exportRun().inProgress() || edit->getTransport().isRecording())
+        {
+            host.statusNow (notNowLine (std::exchange (owed.lost, {})));
+            return;
+        }
+
+        const auto message = refreeze (session, std::exchange (owed.lost, {}));
+
+        if (message.isEmpty())
+            return;
+
+        host.statusNow (message);
+        host.feedStatusLine (message, false);
     }
 }

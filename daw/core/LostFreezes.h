@@ -10,6 +10,16 @@ namespace dawcore
 {
     class Session;
 
+    /** The freezes an opening or an edit switch found lost, owed to be made again once the
+        project has settled (Session::lostFreezes()): the tracks, when they arrived (millisecond
+        counter) and whether their repair was started. Message thread. */
+    struct LostFreezesOwed
+    {
+        std::vector<dawsession::FreezeSaid> lost;
+        juce::uint32 arrivedAt = 0;
+        bool said = true;
+    };
+
     /** The freezes a project lost at its opening (saved frozen, their renders gone), made
         again once the project has settled (daw/core/LostFreezes.cpp). */
     namespace lostfreezes
@@ -23,5 +33,19 @@ namespace dawcore
             the line that says what was made again and what could not be (empty when the list
             is empty). Message thread. */
         juce::String refreeze (Session& session, const std::vector<dawsession::FreezeSaid>& lost);
+        /** The freezes lost are owed from `nowMs` on (a later look of `watch` makes them). */
+        void owe (Session& session, juce::uint32 nowMs);
+
+        /** One look of the timer at the freezes owed: once the load has settled (`settled`, and
+            450 ms after they arrived), nothing renders or exports, no errand runs, and the
+            brain's chains have arrived (they may hold the frozen tracks as stems) or 20 s have
+            passed or nothing waits for the brain (no chain nodes, a scratch folder, no brain
+            started by itself), their repair is posted once (`refreezeOwed`). */
+        void watch (Session& session, juce::uint32 nowMs, bool settled);
+
+        /** Makes the freezes owed again (`refreeze`; while a render, an export or a recording
+            holds the edit, `notNowLine` instead) and says the line at once on the host's
+            status line and in the feed. The list is then empty. */
+        void refreezeOwed (Session& session);
     }
 }

@@ -1,6 +1,7 @@
 // A rack macro armed to be mapped onto the next control touched, and the rack it points at.
 #include "daw/core/MacroArm.h"
 #include "daw/core/ChainHooks.h"
+#include "daw/core/RackMacroMap.h"
 #include "daw/core/RackOps.h"
 #include "daw/core/Session.h"
 
@@ -137,5 +138,50 @@ void catchTouched (Session& session, const juce::String& chainKey, const juce::S
         host.status ("Could not map that control");
 
     host.pluginsChanged();
+}
+
+void poll (Session& session, double nowSeconds)
+{
+    auto& armed = session.macroArm();
+    auto* edit = session.edit();
+
+    if (armed.macro < 0 || edit == nullptr)
+        return;
+
+    auto& host = session.host();
+
+    if (nowSeconds > armed.deadline)
+    {
+        arm (session, -1, -1, nowSeconds);
+        host.statusNow ("Macro mapping cancelled (nothing touched)");
+        return;
+    }
+
+    auto* rack = armedRack (session);
+
+    if (rack == nullptr)
+        return;
+
+    const auto touched = edit->getParameterControlMappings().takePendingLearnParameter();
+
+    if (touched == nullptr)
+        return;
+
+    const int macro = armed.macro;
+    const auto args = rackmacromap::argsFor (*rack, *touched, macro);
+
+    if (! args.isObject())
+    {
+        host.statusNow (juce::String::fromUTF8 ("That control isn't in this rack \xe2\x80\x94 touch one of its plug-ins"));
+        return;
+    }
+
+    arm (session, -1, -1, nowSeconds);
+    const auto reply = session.run ("rack.macro_map", args);
+
+    if ((bool) reply.getProperty ("ok", true))
+        host.statusNow ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + touched->getParameterName());
+    else
+        host.statusNow (reply.getProperty ("error", "Could not map that control").toString());
 }
 }

@@ -52,5 +52,12 @@ namespace dawcore
             is refused on the status line, once for the same target in a row, and the arm
             stays. Nothing while no macro is armed, without an edit, or for an unknown chain. */
         void catchTouched (Session&, const juce::String& chainKey, const juce::String& target, double nowSeconds);
+        /** One look of the timer while a macro is armed: past its deadline the arm gives up
+            ("Macro mapping cancelled (nothing touched)"); a control of a hosted plug-in of the
+            armed rack touched since (the learn state's pending parameter) is mapped onto the
+            macro through rack.macro_map, the line naming it ("Macro <n> → <name>") or the
+            command's refusal; a control outside the rack is refused and the arm stays. The
+            lines are said at once. Nothing while no macro is armed or without an edit. */
+        void poll (Session&, double nowSeconds);
     }
 }

@@ -13,5 +13,8 @@ namespace dawcore
         juce::String implicitArmTrack;
         /** The focused track following could not arm (the armed one is implicitArmTrack). */
         juce::String midiFollowPending;
+        /** Following gave the armed track its MIDI input (it had none): disarming takes it
+            away again. */
+        bool assignedInput = false;
     };
 }

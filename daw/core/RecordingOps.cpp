@@ -258,4 +258,75 @@ juce::var clickReply (te::Edit* edit)
 
     return juce::var (reply);
 }
+
+void followFocus (Session& session, const juce::String& id)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    auto* track = session.tracks().trackById (id);
+
+    if (track == nullptr || ! dawsession::isMidiTrack (*track))
+        return;
+
+    auto& arms = session.recordArms();
+
+    if (arms.implicitArmTrack.isNotEmpty() && arms.implicitArmTrack != id)
+        if (auto* before = session.tracks().trackById (arms.implicitArmTrack))
+            dawsession::armTrackForMidi (*edit, *before, false, arms.assignedInput, false);
+
+    const bool hadInputs = ! dawsession::trackMidiInputNames (*edit, *track).isEmpty();
+
+    if (dawsession::armTrackForMidi (*edit, *track, true, false, false))
+    {
+        arms.implicitArmTrack = id;
+        arms.assignedInput = ! hadInputs;
+        arms.midiFollowPending.clear();
+    }
+    else
+    {
+        // The input watch tries again when the MIDI devices change.
+        arms.midiFollowPending = id;
+    }
+}
+
+bool followInputs (Session& session, const juce::String& focused)
+{
+    auto* edit = session.edit();
+    auto& arms = session.recordArms();
+
+    if (edit == nullptr || edit->getTransport().isRecording())
+        return false;
+
+    const bool following = arms.implicitArmTrack.isNotEmpty() && arms.implicitArmTrack == focused;
+    const bool pending = arms.midiFollowPending.isNotEmpty() && arms.midiFollowPending == focused;
+
+    if (! following && ! pending)
+        return false;
+
+    auto* track = session.tracks().trackById (focused);
+
+    if (track == nullptr || ! dawsession::isMidiTrack (*track))
+        return false;
+
+    const bool hadInputs = ! dawsession::trackMidiInputNames (*edit, *track).isEmpty();
+
+    if (pending)
+    {
+        if (! dawsession::armTrackForMidi (*edit, *track, true, false, true))
+            return false;
+
+        arms.assignedInput = ! hadInputs;
+    }
+    else if (! dawsession::armTrackForMidi (*edit, *track, true, false, arms.assignedInput))
+    {
+        return false;
+    }
+
+    arms.implicitArmTrack = focused;
+    arms.midiFollowPending.clear();
+    return true;
+}
 }

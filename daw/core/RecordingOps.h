@@ -41,6 +41,16 @@ namespace dawcore
             armed only when `arming` or `always`. */
         void userArmed (Session&, const juce::String& trackName, bool arming, bool always);
 
+        /** The focus moved to `id`: a MIDI track there is armed in place of the one following
+            armed before (disarmed, its input taken away again when following gave it one);
+            one that cannot be armed yet (no MIDI input here) waits for the inputs
+            (`RecordArms::midiFollowPending`, `followInputs`). Nothing for other tracks. */
+        void followFocus (Session&, const juce::String& id);
+
+        /** The MIDI inputs changed: the focused track `focused` that following armed, or that
+            waits to be, is armed on them. True when it is. */
+        bool followInputs (Session&, const juce::String& focused);
+
         /** Why a take cannot start from a stop with the edit's loop and punch as they are;
             empty when it can. */
         juce::String takeStartRefusal (tracktion::engine::Edit&, bool agentTurn);

@@ -20,6 +20,7 @@
 #include "daw/core/project/ImportReport.h"
 #include "daw/core/project/LoadSettle.h"
 #include "daw/core/project/Opening.h"
+#include "daw/core/LostFreezes.h"
 #include "daw/core/project/SessionClock.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackPresets.h"
@@ -84,6 +85,8 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     auto loadPedal = std::make_unique<PluginPedal>();
     opening::OpenHooks hooks;
     hooks.beforeEditFile = [&engine, pedal = loadPedal.get()] (const juce::File& file) { pedal->stampBeforeLoad (engine, file, {}); };
+    std::vector<dawsession::FreezeSaid> freezesLost;
+    hooks.freezesLost = &freezesLost;
     auto loaded = opening::openFolder (engine, projectFolder, editFile, opened, hooks);
     auto edit = std::move (loaded.edit);
 
@@ -129,6 +132,10 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
         session->errandQueueState.pendingRenames = dawsession::takePendingRenames (projectFolder);
     }
     session->pedal.refresh (session->edit());
+    // The freezes whose renders did not survive are made again once the project settled, as
+    // the session window's timer makes them.
+    session->lostFreezesState.lost = std::move (freezesLost);
+    lostfreezes::owe (*session, juce::Time::getMillisecondCounter());
     loadPedal.reset();
 
     // The master carries its metronome from the open on, as the session window gives it one

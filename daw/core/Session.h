@@ -40,6 +40,7 @@
 #include "daw/core/project/ProjectImport.h"
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
+#include "daw/core/LostFreezes.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
@@ -558,6 +559,10 @@ namespace dawcore
         // looked at with the audio files (watchLostAudio). Message thread.
         PluginFilesWatch& pluginFilesWatch() noexcept           { return pluginFilesWatchState; }
 
+        //==============================================================================
+        // The freezes the opening or an edit switch found lost (daw/core/LostFreezes.h).
+        LostFreezesOwed& lostFreezes() noexcept                 { return lostFreezesState; }
+
     private:
         int openStepJoins = 0;
         // The watch of the audio device.
@@ -566,6 +571,7 @@ namespace dawcore
 
         PluginFilesWatch pluginFilesWatchState { *this };
 
+        LostFreezesOwed lostFreezesState;
         std::map<int, AskedRequest> askedRequestState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 

@@ -77,4 +77,24 @@ juce::StringArray planOutcome (const juce::var& end)
 
     return lines;
 }
+
+juce::String workingLine (const juce::String& phase, const juce::String& detail, const juce::String& status,
+                          juce::uint32 statusAt, juce::uint32 nowMs)
+{
+    constexpr juce::uint32 freshMs = 5000;
+
+    if (phase.isEmpty())
+        return status;
+
+    if (detail.isNotEmpty())
+        return detail;
+
+    if (statusAt != 0 && nowMs - statusAt < freshMs)
+        return status;
+
+    if (status.startsWith (phase))
+        return status;
+
+    return phase;
+}
 }

@@ -23,5 +23,12 @@ namespace dawcore
             less "stale") with the first reason its results give (a violation's message, else
             the error); none when every step was applied. */
         juce::StringArray planOutcome (const juce::var& end);
+
+        /** The working line the status bar shows while the assistant works: the status line
+            when no phase runs, else the phase's detail, else a status line said in the last
+            5 s (`statusAt`, millisecond counter, 0 for a line with no time) or one that
+            names the phase itself, else the phase. */
+        juce::String workingLine (const juce::String& phase, const juce::String& detail, const juce::String& status,
+                                  juce::uint32 statusAt, juce::uint32 nowMs);
     }
 }

@@ -5,6 +5,8 @@
 // here too.
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/LostFreezes.h"
+
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
@@ -157,11 +159,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     session->declinedSave() = {};
     freezesLost = std::move (freezes);
 
-    if (! freezesLost.empty())
-    {
-        freezesArrivedAt = nowMs();
-        freezesSaid = false;
-    }
+    dawcore::lostfreezes::owe (*session, nowMs());
 
     knownTakes.clear();
     noteKnownTakes();
@@ -211,19 +209,14 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     makeReferenceCard();
     selectNode ("master");
 
-    // The renames owed to the brain stay with the folder of the edit they were made in.
+    // The brain's folder is the new edit's; the renames owed to the brain stay with the
+    // folder of the edit they were made in.
     {
         const juce::ScopedLock sl (renameLock);
-
-        if (! pendingRenames.isEmpty() && ! isScratch())
-            dawsession::parkPendingRenames (oldBrainDir, pendingRenames);
-
         projectDir = editBrainDir (item);
-        pendingRenames = dawsession::takePendingRenames (projectDir);
     }
 
-    if (! isScratch())
-        projectDir.createDirectory();
+    dawcore::editswitch::moveBrainFolder (*session, oldBrainDir, projectDir);
 
     // The chat of the edit now open.
     pendingFeedCalls.clear();
@@ -237,17 +230,9 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
         pushSessions();
     }
 
-    if (brain.isConnected())
-    {
-        auto* params = new juce::DynamicObject();
-        params->setProperty ("dir", projectDir.getFullPathName());
-
-        // A line the brain did not take is said again by the session timer.
-        if (! brain.notify ("open_edit", juce::var (params), BrainClient::Push::reliable))
-            openEditRetryDir = projectDir.getFullPathName();
-
-        chainsStale = true;
-    }
+    // A line the brain did not take is said again by the session timer.
+    if (! dawcore::editswitch::tellBrain (*session, projectDir))
+        openEditRetryDir = projectDir.getFullPathName();
 
     refreshEditPicker();
     refreshLibraryBrowser();
@@ -273,32 +258,12 @@ void DawComponent::clearPerEditAgentCaches()
     if (engineerPanel != nullptr)
         engineerPanel->setTracks ({});
 
-    brainStrips.clear();
-    stemRoles.clear();
-    brainFacts.clear();
-    brainTempoFact.clear();
-    brainTempoFactKnown = false;
-    brainChainsSeen = false;
-    brainChains = brainRouting = brainTempoMap = juce::var();
-    brainStems.clear();
-    registeredStems.clear();
-    stemExcluded.clear();
-    takenOutStems.clear();
-    stemDwell.clear();
-    pendingAfterMaps.clear();
-    lastMixResult = juce::var();
     heldChatReply.clear();
-    routingUndoSignature.clear();
     beforeRunChains.clear();
     observationCard.clear();
     brainObservations.clear();
-    readoutSeen = readoutTiltKnown = readoutLufsKnown = readoutPeakKnown = false;
-    // The reference track is the edit's own (read again from the new edit's state).
-    referencePath.clear();
     referenceListening = false;
-    gridTempoSettled = gridKeySettled = false;
-    stemFactsReported = false;
-    agentMixMarks.clear();
+    dawcore::editswitch::forgetBrainOfEdit (*session);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "DawLibrary.h"
 
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/core/LibraryLists.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/snapshot/SnapshotDevices.h"
@@ -25,14 +26,10 @@ juce::File DawComponent::editBrainDir (const te::ProjectItem::Ptr& editItem) con
 //==============================================================================
 // The project lists the window's panels show: the edit picker, the browser's library and
 // plug-ins, and the engineer panel's chat sessions.
-namespace dawcomponentlibrary_lists_detail
-{
-    juce::String openEditId (te::Edit* edit)
-    {
-        return edit != nullptr ? edit->getProjectItemID().toString() : juce::String();
-    }
-}
-
+//==============================================================================
+// The project lists the window's panels show: the edit picker and the browser's library
+// (read from the session, daw/core/LibraryLists.h), the browser's plug-ins, and the
+// engineer panel's chat sessions.
 void DawComponent::refreshEditPicker()
 {
     editPicker.clear (juce::dontSendNotification);
@@ -41,65 +38,39 @@ void DawComponent::refreshEditPicker()
     if (library == nullptr || edit == nullptr)
         return;
 
-    const auto current = dawcomponentlibrary_lists_detail::openEditId (edit.get());
-    int selected = 0;
+    const auto edits = dawcore::librarylists::edits (*session);
 
-    for (auto& item : library->getAllProjectItems())
+    for (const auto& entry : edits)
     {
-        if (! item->isEdit())
-            continue;
-
-        const int id = editPickerIds.size() + 1;
-        const auto itemId = item->getID().toString();
-        editPicker.addItem (item->getName(), id);
-        editPickerIds.add (itemId);
-
-        if (itemId == current)
-            selected = id;
+        editPickerIds.add (entry.id);
+        editPicker.addItem (entry.name, editPickerIds.size());
     }
 
     editPicker.addSeparator();
     editPicker.addItem (juce::String::fromUTF8 ("+ New Edit\xe2\x80\xa6"), 9999);
-    editPicker.setSelectedId (selected, juce::dontSendNotification);
+    editPicker.setSelectedId (dawcore::librarylists::openEditIndex (*session, edits) + 1, juce::dontSendNotification);
 }
 
 void DawComponent::refreshLibraryBrowser()
 {
-    using namespace dawcomponentlibrary_lists_detail;
-
     if (browser == nullptr)
         return;
 
     std::vector<FileBrowserPanel::LibraryEdit> edits;
     std::vector<FileBrowserPanel::LibraryItem> items;
 
-    if (library != nullptr)
-    {
-        for (auto& item : library->getAllProjectItems())
-        {
-            if (item->isEdit())
-                edits.push_back ({ item->getID().toString(), item->getName(), item->getDescription() });
-            else
-            {
-                FileBrowserPanel::LibraryItem entry;
-                entry.id = item->getID().toString();
-                entry.name = item->getName();
-                entry.type = item->getType();
-                entry.category = dawsession::libraryCategoryWord (item->getCategory());
-                entry.description = item->getDescription();
-                entry.length = item->getLength();
-                entry.file = item->getSourceFile();
-                items.push_back (std::move (entry));
-            }
-        }
-    }
+    for (auto& entry : dawcore::librarylists::edits (*session))
+        edits.push_back ({ entry.id, entry.name, entry.description });
+
+    for (auto& entry : dawcore::librarylists::items (*session))
+        items.push_back ({ entry.id, entry.name, entry.type, entry.category, entry.description, entry.length, entry.file });
 
     browser->libraryItems = std::move (items);
 
     if (browser->tab == 3)
         browser->refresh();
 
-    browser->setLibraryEdits (std::move (edits), library != nullptr ? openEditId (edit.get()) : juce::String());
+    browser->setLibraryEdits (std::move (edits), dawcore::librarylists::openEditId (*session));
 }
 
 std::vector<FileBrowserPanel::PluginInfo> DawComponent::availablePluginInfos() const

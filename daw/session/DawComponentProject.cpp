@@ -1,5 +1,7 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
+
+#include "daw/core/LostFreezes.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/project/ChainHarvest.h"
 #include "daw/core/project/LoadSettle.h"
@@ -110,11 +112,7 @@ void DawComponent::settleLoad()
     armed = true;
 
     // The freezes the load found missing are spoken later by the session timer.
-    if (! freezesLost.empty())
-    {
-        freezesArrivedAt = nowMs();
-        freezesSaid = false;
-    }
+    dawcore::lostfreezes::owe (*session, nowMs());
 
     sayRidesDroppedAtLoad();
 }

@@ -4,9 +4,10 @@
 // Vuva show the selection.
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/RecordingOps.h"
+
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
@@ -173,31 +174,7 @@ void DawComponent::applyFocus (const juce::String& id)
 
 void DawComponent::followSelectionWithMidiArm (const juce::String& id)
 {
-    if (edit == nullptr)
-        return;
-
-    auto* track = trackById (id);
-
-    if (track == nullptr || ! dawsession::isMidiTrack (*track))
-        return;
-
-    if (implicitArmTrackName.isNotEmpty() && implicitArmTrackName != id)
-        if (auto* before = trackById (implicitArmTrackName))
-            dawsession::armTrackForMidi (*edit, *before, false, midiFollowAssignedInput, false);
-
-    const bool hadInputs = ! dawsession::trackMidiInputNames (*edit, *track).isEmpty();
-
-    if (dawsession::armTrackForMidi (*edit, *track, true, false, false))
-    {
-        implicitArmTrackName = id;
-        midiFollowAssignedInput = ! hadInputs;
-        midiFollowPending.clear();
-    }
-    else
-    {
-        // The input watch tries again when the MIDI devices change.
-        midiFollowPending = id;
-    }
+    dawcore::recordingops::followFocus (*session, id);
 }
 
 void DawComponent::closeDeviceZoom()

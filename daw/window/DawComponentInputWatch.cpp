@@ -6,7 +6,7 @@
 #include "daw/core/AudioWatch.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
-#include "daw/session/DawTrackKinds.h"
+#include "daw/core/RecordingOps.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/transport/NoOutputNotice.h"
@@ -26,38 +26,11 @@ juce::String DawComponent::currentAudioDevSig() const
 
 void DawComponent::midiArmFollowsInputs()
 {
-    if (edit == nullptr || backgrounded || edit->getTransport().isRecording())
+    // Behind another window the inputs are the front window's.
+    if (backgrounded)
         return;
 
-    const bool following = implicitArmTrackName.isNotEmpty() && implicitArmTrackName == focusedNode;
-    const bool pending = midiFollowPending.isNotEmpty() && midiFollowPending == focusedNode;
-
-    if (! following && ! pending)
-        return;
-
-    auto* track = trackById (focusedNode);
-
-    if (track == nullptr || ! dawsession::isMidiTrack (*track))
-        return;
-
-    const bool hadInputs = ! dawsession::trackMidiInputNames (*edit, *track).isEmpty();
-
-    if (pending)
-    {
-        if (! dawsession::armTrackForMidi (*edit, *track, true, false, true))
-            return;
-
-        midiFollowAssignedInput = ! hadInputs;
-    }
-    else if (! dawsession::armTrackForMidi (*edit, *track, true, false, midiFollowAssignedInput))
-    {
-        return;
-    }
-
-    implicitArmTrackName = focusedNode;
-    midiFollowPending.clear();
-
-    if (arrangeView != nullptr)
+    if (dawcore::recordingops::followInputs (*session, focusedNode) && arrangeView != nullptr)
         arrangeView->repaint();
 }
 

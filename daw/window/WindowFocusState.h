@@ -15,7 +15,7 @@ namespace dawwindow
 
         /** The follow routed the MIDI inputs to the armed track itself; a focus change came
             while recording (the session timer follows once the recording is over). */
-        bool midiFollowAssignedInput = false, midiFollowOwed = false;
+        bool midiFollowOwed = false;
         /** The node the zoomed device is pinned to (empty: it follows the focus); what it
             shows is `expandedDeviceType` and `expandedDeviceOccurrence`. */
         juce::String dockOverlayNode;

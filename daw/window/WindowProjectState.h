@@ -16,11 +16,8 @@ namespace dawwindow
     {
         /** The plain track names (the chain nodes are the session's). */
         juce::StringArray trackNames;
-        /** Frozen tracks whose renders did not survive the load. */
-        std::vector<dawsession::FreezeSaid> freezesLost;
-        /** When the load's freeze notices arrived (millisecond counter) and whether they were said. */
-        juce::uint32 freezesArrivedAt = 0;
-        bool freezesSaid = true;
+        // (The frozen tracks whose renders did not survive the load, when they arrived and
+        // whether their repair started are the session's: daw/core/LostFreezes.h.)
 
         /** The tracks were made from the folder's audio (told to the brain once). */
         bool stemsFromFolder = false;

@@ -1,6 +1,7 @@
 // The clean edit an export hands back to the session window, which stays clean only while
-// nothing changed it. The autosave of the temporary version is the core's tests
-// (tests/core/CoreAutosaveTests.cpp).
+// nothing changed it, on the window's own timer. The hand-back's settling itself (its late
+// updates settled away, a user step ending it) and the autosave of the temporary version are
+// the core's tests (tests/core/CoreExportRunTests.cpp, CoreAutosaveTests.cpp).
 
 #include "tests/app/AppSessionTimerClock.h"
 
@@ -82,23 +83,4 @@ TEST_F (AppAutosave, AnEditTheExportHandedBackStaysChangedWhenSomethingChangedIt
         EXPECT_EQ (edit().hasChangedSinceSaved(), c.changedAtTheEnd) << c.changeMeanwhile;
         EXPECT_EQ (w->exportSettleUntilMs, 0u) << "the settling is over";
     }
-}
-
-TEST_F (AppAutosave, TheHandBacksOwnLateUpdatesAreSettledAway)
-{
-    w->takeExportBorrow();
-    w->putBackExportBorrow();
-
-    // A change-flag raise without a tree change (posted updates of the hand-back) is no edit.
-    edit().markAsChanged();
-    tick (15);
-    EXPECT_FALSE (edit().hasChangedSinceSaved());
-    EXPECT_GT (w->exportSettleUntilMs, 0u);
-
-    // A user step ends the settling at once and stays.
-    ++dawsession::userEditCount();
-    edit().markAsChanged();
-    tick (15);
-    EXPECT_TRUE (edit().hasChangedSinceSaved());
-    EXPECT_EQ (w->exportSettleUntilMs, 0u);
 }

@@ -1,7 +1,8 @@
 // Switching a session window to another edit of its project: what the brain hears, what
-// the window takes from the new edit, the window's refusals that keep the open edit, the
-// relink offer, and the edit commands that reach the switch through the window's errands
-// (the switch on the session alone is tests/core/CoreProjectEditSwitchTests.cpp).
+// the window takes from the new edit (its chat, its grid, its chain nodes), the window's
+// refusals that keep the open edit and the relink offer (the switch on the session alone, the
+// brain's hand-over and a hostile item id are tests/core/CoreProjectEditSwitchTests.cpp; an
+// edit.open that waits for an errand is tests/core/CoreAgentTurnCommandsTests.cpp).
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/FeedListing.h"
 
@@ -23,13 +24,6 @@ namespace te = tracktion::engine;
 
 namespace edit_switch_tests
 {
-    juce::var argsWithId (const juce::String& id)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("id", id);
-        return juce::var (o);
-    }
-
     juce::StringArray trackNamesOf (te::Edit& edit)
     {
         juce::StringArray names;
@@ -273,66 +267,4 @@ TEST_F (AppEditSwitch, MissingMediaIsOfferedForRelinkOncePerSwitchUnlessAChooser
     qtest::pumpFor (50);
     EXPECT_EQ (relinkOffers, 1);
     EXPECT_EQ (w->missingMediaAtSwitch, 1);
-}
-
-//==============================================================================
-// The edit and project commands while an errand runs
-
-TEST_F (AppEditSwitch, EditOpenWhileAnErrandRunsOpensTheLastAskedEditOnTheThirdIdleTick)
-{
-    auto b = newEdit ("B");
-    auto c = newEdit ("C");
-    auto* before = w->getEdit();
-    ASSERT_TRUE (w->startAction ("console_park"));
-
-    const auto queued = run ("edit.open", edit_switch_tests::argsWithId (b->getID().toString()));
-    EXPECT_TRUE ((bool) queued["ok"]);
-    EXPECT_TRUE ((bool) queued["queued"]);
-    EXPECT_EQ (queued["note"].toString(),
-               juce::String::fromUTF8 ("opens \xe2\x80\x9c" "B" "\xe2\x80\x9d in a moment: ") + DawComponent::errandWords ("console_park")
-                   + juce::String::fromUTF8 (" \xe2\x80\x94 the edit on screen stays the current one until then"));
-    EXPECT_TRUE ((bool) run ("edit.open", edit_switch_tests::argsWithId (c->getID().toString()))["queued"]);
-    ASSERT_EQ (w->afterTurnJobs.size(), 1u) << "the later open replaced the first";
-
-    // While the errand runs, the ticks leave the job waiting.
-    for (int i = 0; i < 5; ++i)
-        w->tickAfterTurnJobs();
-    EXPECT_EQ (w->getEdit(), before);
-
-    w->parkEvent.signal();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 10000));
-    w->tickAfterTurnJobs();
-    w->tickAfterTurnJobs();
-    EXPECT_EQ (w->getEdit()->getProjectItemID(), before->getProjectItemID()) << "not before the third idle tick";
-    w->tickAfterTurnJobs();
-    EXPECT_TRUE (w->afterTurnJobs.empty());
-    EXPECT_EQ (w->getEdit()->getProjectItemID(), c->getID());
-}
-
-TEST_F (AppEditSwitch, AHostileItemIdInTheLibraryFileKeepsTheBrainFolderInsideTheEdits)
-{
-    auto b = newEdit ("Hostile");
-    const auto idText = juce::String ((int) b->getID().getItemID());
-    const auto libraryFile = w->getProjectFolder().getChildFile ("library.tracktion");
-    w.reset();
-
-    // The item's id attribute rewritten to climb out of the project.
-    auto text = libraryFile.loadFileAsString();
-    const auto before = "id=\"" + idText + "\"";
-    ASSERT_TRUE (text.contains (before)) << text;
-    ASSERT_TRUE (libraryFile.replaceWithText (text.replace (before, "id=\"../../../evil\"")));
-
-    open();
-    te::ProjectItem::Ptr hostile;
-    for (int i = 0; i < w->library->getNumProjectItems(); ++i)
-        if (auto item = w->library->getProjectItemAt (i); item != nullptr && item->getName() == "Hostile")
-            hostile = item;
-    ASSERT_NE (hostile, nullptr);
-
-    const auto edits = w->getProjectFolder().getChildFile (".edits");
-    EXPECT_TRUE (w->editBrainDir (hostile).isAChildOf (edits));
-    ASSERT_TRUE ((bool) openItem (hostile)["ok"]);
-    EXPECT_EQ (w->getBrainFolder().getParentDirectory(), edits);
-    EXPECT_FALSE (home().getParentDirectory().getChildFile ("evil").exists());
-    EXPECT_FALSE (w->getProjectFolder().getParentDirectory().getChildFile ("evil").exists());
 }

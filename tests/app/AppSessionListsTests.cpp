@@ -1,6 +1,7 @@
 // The project lists the window fills (edit picker, browser library, chat sessions), the
-// tracks offered to the chat, the fold signature and the selection kept over a rebuild (the
-// rule of what a kept selection holds is tested headless: tests/core/CoreKeptSelectionTests.cpp).
+// tracks offered to the chat, the fold signature and the selection kept over a rebuild. What
+// the library's lists hold is tested headless (tests/core/CoreLibraryTests.cpp), and so is the
+// rule of what a kept selection holds (tests/core/CoreKeptSelectionTests.cpp).
 #include "daw/agent/ChatSessions.h"
 #include "tests/support/FeedListing.h"
 #include "daw/devices/chainview/DeviceChainView.h"

@@ -1,6 +1,7 @@
 // Focus and selection of the session window by node id: the selection kept or replaced,
 // the engine's selection following plain tracks only, the dock pointed at the node's chain,
-// the MIDI track that follows the focus, and the edit watcher's reports.
+// the MIDI track that follows the focus, and the edit watcher's reports. Which ids name a
+// track or a channel is the track index's (tests/core/CoreTrackIndexTests.cpp).
 #include "daw/app/StoredIds.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
@@ -116,17 +117,6 @@ TEST_F (AppWindowFocus, TheArrangementShowsTheWholeSelectionWithTheFocusedLane)
     w->focusNode ("master");
     EXPECT_EQ (view.selectedTracks, juce::StringArray ("master"));
     EXPECT_EQ (view.selectedLane, -1);
-}
-
-TEST_F (AppWindowFocus, ATrackNamedLikeABusIsNeverATrack)
-{
-    open ({ "Vox", "bus:3", "return:1" });
-
-    for (auto* id : { "bus:3", "return:1", "sink:null", "vox", "" })
-        EXPECT_EQ (w->trackById (id), nullptr) << id;
-
-    EXPECT_EQ (w->trackById ("Vox"), named ("Vox"));
-    EXPECT_EQ (w->channelById ("bus:3"), named ("bus:3")) << "channels resolve buses";
 }
 
 TEST_F (AppWindowFocus, AMidiTrackWithoutInputsWaitsToBeArmed)

@@ -298,15 +298,20 @@ TEST_F (CoreAgentTurnCommands, AnOpenAskedForDuringAnErrandOpensTheEditWhenItEnd
     // An errand of the session's own holds the errand thread until it is let go.
     ASSERT_TRUE (session->startErrand ("console_park"));
 
-    const auto reply = run ("edit.open", "{\"id\": \"" + other + "\"}");
+    const auto third = run ("edit.new", R"({"name": "Third"})")["id"].toString();
+    ASSERT_TRUE (third.isNotEmpty());
+    const auto reply = run ("edit.open", "{\"id\": \"" + third + "\"}");
     EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply);
+    EXPECT_EQ (reply["note"].toString(),
+               juce::String::fromUTF8 ("opens \xe2\x80\x9c" "Third" "\xe2\x80\x9d in a moment: ") + dawcore::Errands::words ("console_park")
+                   + juce::String::fromUTF8 (" \xe2\x80\x94 the edit on screen stays the current one until then"));
     ASSERT_EQ (jobs().size(), 1u);
     EXPECT_TRUE (jobs().front().userWords);
     EXPECT_EQ (edit().getProjectItemID(), current) << "the edit stays until the errand ends";
 
-    // A later open replaces the one waiting.
+    // A later open replaces the one waiting: the last asked edit opens.
     EXPECT_TRUE ((bool) run ("edit.open", "{\"id\": \"" + other + "\"}")["queued"]);
-    EXPECT_EQ (jobs().size(), 1u);
+    EXPECT_EQ (jobs().size(), 1u) << "the later open replaced the first";
 
     // Nothing runs while the errand holds the thread, however many ticks pass.
     for (int i = 0; i < 5; ++i)

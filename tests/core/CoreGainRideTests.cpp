@@ -4,6 +4,7 @@
 // the hand taking the fader from its lane.
 #include "daw/core/ChainNodes.h"
 #include "daw/core/GainRide.h"
+#include "daw/session/DawBlankTrack.h"
 #include "tests/core/CoreDeviceFixture.h"
 #include "tests/support/GainRideCases.h"
 
@@ -170,4 +171,41 @@ TEST_F (CoreGainRide, ASurfaceFaderMoveRidesUntilItsHoldEnds)
 
     setPlaying (false);
     EXPECT_GT (lanePoints ("Vox"), 0u);
+}
+
+TEST_F (CoreGainRide, PlaybackStartsARideOnEveryTrackInWriteMode)
+{
+    te::DeviceChainPlugin* writing = nullptr;
+    te::DeviceChainPlugin* reading = nullptr;
+    auto* writer = dawsession::addBlankAudioTrack (edit(), "Writer", &writing);
+    dawsession::addBlankAudioTrack (edit(), "Reader", &reading);
+    ASSERT_NE (writing, nullptr);
+    ASSERT_NE (reading, nullptr);
+    session->mixResults().chainNodes["Writer"] = writing;
+    session->mixResults().chainNodes["Reader"] = reading;
+    writer->setAutomationMode (te::AutomationMode::write);
+    writing->setStemGainDb (-7.5f);
+
+    edit().getTransport().setPosition (te::TimePosition::fromSeconds (2.0));
+    dawcore::gainride::beginWriteRides (*session);
+    EXPECT_TRUE (writing->isRiding (dawcore::gainride::laneName()));
+    EXPECT_FALSE (reading->isRiding (dawcore::gainride::laneName())) << "a track that reads its automation is not ridden";
+    edit().getTransport().setPosition (te::TimePosition::fromSeconds (3.0));
+    dawcore::chainnodes::endAllRides (*session, 3.0);
+
+    const auto pointsOf = [] (te::DeviceChainPlugin& chain)
+    {
+        for (const auto& lane : chain.getLanes())
+            if (lane.param == dawcore::gainride::laneName())
+                return lane.points;
+
+        return std::vector<te::DeviceChainPlugin::Point>();
+    };
+
+    // The ride starts at the playhead with the fader's level.
+    const auto written = pointsOf (*writing);
+    const auto atStart = std::find_if (written.begin(), written.end(), [] (const auto& p) { return std::abs (p.time - 2.0) < 1.0e-9; });
+    ASSERT_NE (atStart, written.end());
+    EXPECT_NEAR (atStart->value, -7.5f, 1.0e-4f);
+    EXPECT_TRUE (pointsOf (*reading).empty()) << "a track that reads its automation is not ridden";
 }

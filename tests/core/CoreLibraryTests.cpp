@@ -2,6 +2,7 @@
 // copied and re-keyed), adding, searching and removing items, the saved-edit index, the
 // library a session opens with its main edit and stems, and the library and edit commands
 // a session runs on its own.
+#include "daw/core/LibraryLists.h"
 #include "daw/core/Session.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/session/DawLibrary.h"
@@ -630,6 +631,59 @@ protected:
         return juce::JSON::toString (juce::var (o), true);
     }
 };
+
+TEST_F (CoreLibraryCommands, TheListsNameTheLibrarysEditsTheOpenOneAndItsItemsWithTheirCategoryWords)
+{
+    EXPECT_TRUE (dawcore::librarylists::edits (*session).empty()) << "no library before its first use";
+    EXPECT_TRUE (dawcore::librarylists::items (*session).empty());
+    EXPECT_TRUE (dawcore::librarylists::openEditId (*session).isEmpty());
+    ASSERT_NE (session->libraryForCommands(), nullptr);
+
+    while (dawcore::librarylists::edits (*session).size() < 3)
+        ASSERT_NE (library().createNewEdit(), nullptr);
+
+    const auto edits = dawcore::librarylists::edits (*session);
+    ASSERT_EQ (edits.size(), 3u);
+    const auto open = edit().getProjectItemID().toString();
+    EXPECT_EQ (dawcore::librarylists::openEditId (*session), open);
+    const int at = dawcore::librarylists::openEditIndex (*session, edits);
+    ASSERT_GE (at, 0) << "the open edit is one of the listed ones";
+    EXPECT_EQ (edits[(size_t) at].id, open);
+
+    for (const auto& entry : edits)
+    {
+        auto item = library().getProjectItemForID (te::ProjectItemID (entry.id));
+        ASSERT_NE (item, nullptr) << entry.id;
+        EXPECT_TRUE (item->isEdit());
+        EXPECT_EQ (entry.name, item->getName());
+    }
+
+    // The other items, each with its category's word and its file; no edit among them.
+    struct Case { const char* file; te::ProjectItem::Category category; const char* word; };
+    const Case cases[] = { { "imported.wav", te::ProjectItem::Category::imported, "imported" },
+                           { "plain.wav", te::ProjectItem::Category::none, "none" },
+                           { "bounce.wav", te::ProjectItem::Category::rendered, "rendered" } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (qtest::audio::write (folder.getChildFile (c.file), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+        auto item = dawsession::libraryAddItem (library(), folder.getChildFile (c.file), c.file, "d");
+        ASSERT_NE (item, nullptr);
+        item->setCategory (c.category);
+    }
+
+    const auto items = dawcore::librarylists::items (*session);
+    EXPECT_EQ (items.size(), std::size (cases));
+
+    for (const auto& c : cases)
+    {
+        const auto found = std::find_if (items.begin(), items.end(), [&] (const auto& item) { return item.name == c.file; });
+        ASSERT_NE (found, items.end()) << c.file;
+        EXPECT_EQ (found->category, c.word);
+        EXPECT_EQ (found->file, folder.getChildFile (c.file));
+        EXPECT_EQ (found->description, "d");
+    }
+}
 
 TEST_F (CoreLibraryCommands, ItemsAreAddedFoundAndRemovedOnTheSessionsOwnLibrary)
 {

@@ -1,14 +1,17 @@
 // Switching a session with no window to another edit of its project: the open edit answers
 // at once and other items are no edits, an empty edit file opens as a new edit without tracks,
 // the edit commands' refusals, what keeps the open edit (the host's holds, a render, a save
-// that fails), and coming back to an edit loads what its switch saved.
+// that fails), coming back to an edit loads what its switch saved, and the brain following
+// the switch to the new edit's folder.
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/project/EditDuplicate.h"
 #include "daw/session/DawLibrary.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/projects/Project.h"
 #include "engine/model/projects/ProjectItem.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/CoreBrainFixture.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/EditSwitchHolds.h"
 
@@ -201,4 +204,120 @@ TEST_F (CoreProjectEditSwitch, EachEditBringsItsOwnChatSessionsInItsBrainFolder)
     EXPECT_EQ (session->turnInputs().chatSessionId, mainChat);
     ASSERT_EQ (session->chatRail().sessions.size(), 1);
     EXPECT_EQ (session->chatRail().sessions[0].id, mainChat);
+}
+
+TEST_F (CoreProjectEditSwitch, AHostileItemIdInTheLibraryFileKeepsTheBrainFolderInsideTheEdits)
+{
+    auto b = newEdit ("Hostile");
+    ASSERT_NE (b, nullptr);
+    const auto idText = juce::String ((int) b->getID().getItemID());
+    const auto libraryFile = folder.getChildFile ("library.tracktion");
+    ASSERT_TRUE (session->save());
+    session.reset();
+
+    // The item's id attribute rewritten to climb out of the project.
+    auto text = libraryFile.loadFileAsString();
+    const auto before = "id=\"" + idText + "\"";
+    ASSERT_TRUE (text.contains (before)) << text;
+    ASSERT_TRUE (libraryFile.replaceWithText (text.replace (before, "id=\"../../../evil\"")));
+
+    session = dawcore::Session::open (*engine, folder, switchHost);
+    ASSERT_NE (session, nullptr);
+    te::ProjectItem::Ptr hostile;
+    for (int i = 0; i < library().getNumProjectItems(); ++i)
+        if (auto item = library().getProjectItemAt (i); item != nullptr && item->getName() == "Hostile")
+            hostile = item;
+    ASSERT_NE (hostile, nullptr);
+
+    const auto edits = folder.getChildFile (".edits");
+    EXPECT_TRUE (dawcore::editcopies::editBrainFolder (folder, hostile).isAChildOf (edits));
+    ASSERT_TRUE ((bool) session->openEditItem (hostile)["ok"]);
+    EXPECT_EQ (session->brainFolder().getParentDirectory(), edits);
+    EXPECT_TRUE (session->brainFolder().isDirectory()) << "the switch made the edit's brain folder";
+    EXPECT_FALSE (home().getParentDirectory().getChildFile ("evil").exists());
+    EXPECT_FALSE (folder.getParentDirectory().getChildFile ("evil").exists());
+}
+
+//==============================================================================
+// The brain follows the switch
+
+namespace core_project_edit_switch_tests
+{
+    class CoreProjectEditSwitchBrain : public qtest::StandInBrainTest<qtest::SessionTest>
+    {
+    protected:
+        te::ProjectItem::Ptr newEdit (const juce::String& name)
+        {
+            const auto made = ok ("edit.new", "{\"name\": " + juce::JSON::toString (name) + "}");
+            auto* lib = session->libraryForCommands();
+            EXPECT_NE (lib, nullptr);
+            return lib != nullptr ? lib->getProjectItemForID (te::ProjectItemID (made["id"].toString())) : nullptr;
+        }
+
+        te::ProjectItem::Ptr mainEdit()
+        {
+            return session->libraryForCommands()->getProjectItemForFile (folder.getChildFile ("session.tracktionedit"));
+        }
+    };
+}
+
+TEST_F (CoreProjectEditSwitchBrain, TheBrainItsFolderAndItsRenamesFollowTheEditOpened)
+{
+    ASSERT_TRUE (link().ensure()) << host.statusText();
+    auto b = newEdit ("B");
+    ASSERT_NE (b, nullptr);
+    const auto bBrain = folder.getChildFile (".edits").getChildFile (b->getID().toStringSuitableForFilename());
+
+    // What the session knows of the brain's view of the main edit, and a rename owed to it.
+    auto& mix = session->mixResults();
+    mix.brainStems = { "Vox" };
+    mix.brainStrips["Vox"] = {};
+    mix.brainChainsSeen = true;
+    mix.readoutLufsKnown = true;
+    session->brainLink().registeredStems["Vox"] = "vox.wav";
+    session->turnInputs().referencePath = "/somewhere/ref.wav";
+    {
+        const juce::ScopedLock sl (session->errandQueues().renameLock);
+        session->errandQueues().pendingRenames = { "Vox\nLead" };
+    }
+
+    // B's own brain folder already holds a rename owed there.
+    ASSERT_TRUE (bBrain.createDirectory());
+    ASSERT_TRUE (bBrain.getChildFile ("pending-renames.json").replaceWithText (R"([["Kick","Kick 2"]])"));
+
+    ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
+    EXPECT_EQ (session->brainFolder(), bBrain);
+
+    auto opens = requestsOf ("open_edit");
+    ASSERT_EQ (opens.size(), 1);
+    EXPECT_EQ (opens[0]["params"]["dir"].toString(), bBrain.getFullPathName());
+    EXPECT_TRUE (mix.chainsStale.load()) << "the brain's chains are read again";
+
+    // The main edit's knowledge went with it.
+    EXPECT_TRUE (mix.brainStems.isEmpty());
+    EXPECT_TRUE (mix.brainStrips.empty());
+    EXPECT_FALSE (mix.brainChainsSeen);
+    EXPECT_FALSE (mix.readoutLufsKnown);
+    EXPECT_TRUE (session->brainLink().registeredStems.empty());
+    EXPECT_TRUE (session->turnInputs().referencePath.isEmpty());
+
+    // The renames stay with the folders of the edits they were made in.
+    {
+        const juce::ScopedLock sl (session->errandQueues().renameLock);
+        EXPECT_EQ (session->errandQueues().pendingRenames, juce::StringArray ("Kick\nKick 2"));
+    }
+    EXPECT_FALSE (bBrain.getChildFile ("pending-renames.json").exists()) << "taken up";
+    EXPECT_EQ (folder.getChildFile ("pending-renames.json").loadFileAsString(), R"([["Vox", "Lead"]])");
+
+    // Back to the main edit: the brain hears its folder.
+    ASSERT_TRUE ((bool) session->openEditItem (mainEdit())["ok"]);
+    EXPECT_EQ (session->brainFolder(), folder);
+    opens = requestsOf ("open_edit", 2);
+    ASSERT_EQ (opens.size(), 2);
+    EXPECT_EQ (opens[1]["params"]["dir"].toString(), folder.getFullPathName());
+    {
+        const juce::ScopedLock sl (session->errandQueues().renameLock);
+        EXPECT_EQ (session->errandQueues().pendingRenames, juce::StringArray ("Vox\nLead"));
+    }
+    EXPECT_EQ (bBrain.getChildFile ("pending-renames.json").loadFileAsString(), R"([["Kick", "Kick 2"]])");
 }

@@ -1,11 +1,16 @@
 // Rack macros mapped onto the knobs inside a rack on a headless session: a hosted plug-in's
 // parameter and a built-in device's knob on a chain's device-chain plug-in (heard in the
 // rendered sound as the macro moves), taking mappings off, the target texts that name a
-// rack's macro, and arming a macro to be mapped by touch on the focused channel.
+// rack's macro, arming a macro to be mapped by touch on the focused channel, and the timer's
+// look that maps it onto the control touched next or gives up after 600 s.
 #include "tests/core/CoreRackSupport.h"
 
 #include "daw/core/MacroArm.h"
 #include "daw/core/RackOps.h"
+#include "daw/devices/RackGrouping.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/racks/RackTypeList.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace core_rack_macros_tests
 {
@@ -297,4 +302,46 @@ TEST_F (CoreRackCommands, ArmingMapByTouchOnTheShownChannel)
     EXPECT_EQ (session->macroArm().macro, -1);
     EXPECT_EQ (session->macroArm().slot, -1);
     EXPECT_EQ (session->macroArm().deadline, 0.0);
+}
+
+TEST_F (CoreRackCommands, AnArmedMacroMappingTakesOnlyAControlOfItsRackAndGivesUpAfter600s)
+{
+    auto rack = edit().getRackList().addNewRackType();
+    rack->setName ("Keys");
+    auto inside = edit().getPluginCache().createNewPlugin (juce::Identifier (te::VolumeAndPanPlugin::xmlTypeName), {});
+    ASSERT_TRUE (rack->addPlugin (inside, { 0.5f, 0.5f }, false));
+    auto placed = dawsession::placeRackInstance (*bass, *rack, 0);
+    ASSERT_NE (placed, nullptr);
+    const int slot = bass->pluginList.indexOf (placed.get());
+    session->selection().focused = "Bass";
+    const double start = 1000.0;
+
+    dawcore::macroarm::arm (*session, slot, 0, start);
+    ASSERT_EQ (session->macroArm().macro, 0);
+
+    dawcore::macroarm::poll (*session, start + 1.0);
+    EXPECT_EQ (session->macroArm().macro, 0) << "nothing touched yet";
+
+    // A control outside the rack is refused; the mapping stays armed.
+    auto& outside = *bass->getVolumePlugin()->volParam;
+    outside.setParameter (outside.getCurrentValue(), juce::sendNotification);
+    dawcore::macroarm::poll (*session, start + 2.0);
+    EXPECT_EQ (status(), juce::String::fromUTF8 ("That control isn't in this rack \xe2\x80\x94 touch one of its plug-ins"));
+    EXPECT_EQ (session->macroArm().macro, 0);
+
+    // 600 s later it gives up.
+    dawcore::macroarm::poll (*session, start + 600.0 + 0.001);
+    EXPECT_EQ (status(), "Macro mapping cancelled (nothing touched)");
+    EXPECT_EQ (session->macroArm().macro, -1);
+    EXPECT_FALSE (engine->getMidiLearnState().isActive());
+
+    // A control inside the rack ends the mapping with the map command's answer, naming the control.
+    dawcore::macroarm::arm (*session, slot, 1, start + 700.0);
+    auto* param = inside->getAutomatableParameter (0).get();
+    ASSERT_NE (param, nullptr);
+    param->setParameter (param->getCurrentValue(), juce::sendNotification);
+    dawcore::macroarm::poll (*session, start + 701.0);
+    EXPECT_EQ (session->macroArm().macro, -1);
+    EXPECT_EQ (status(), juce::String::fromUTF8 ("Macro 2 \xe2\x86\x92 ") + param->getParameterName());
+    EXPECT_EQ (dawrack::macroTargets (*rack, 1).size(), 1u) << "the macro drives the touched control";
 }

@@ -12,6 +12,7 @@
 #include "engine/io/GuardedAudioReader.h"
 
 #include "daw/core/RecordingOps.h"
+#include "daw/snapshot/TrackQueries.h"
 #include "daw/session/DawBlankTrack.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -382,4 +383,39 @@ TEST_F (CoreRecording, AHeadlessSessionChecksItsTakeAfterEachStop)
         ASSERT_EQ (host.replacedSources.size(), 1) << "the new take is the track's source for the brain";
         EXPECT_TRUE (host.replacedSources[0].startsWith ("Audio 1 " + file.getFileName() + " ")) << host.replacedSources[0];
     }
+}
+
+TEST_F (CoreRecording, TheMidiArmFollowsTheFocusAndAWaitingTrackIsArmedOnceAnInputAppears)
+{
+    auto* keys = dawsession::appendNamedTrack (edit(), "Keys", "midi");
+    auto* vox = dawsession::appendNamedTrack (edit(), "Vox", "audio");
+    auto* pads = dawsession::appendNamedTrack (edit(), "Pads", "midi");
+    ASSERT_NE (keys, nullptr);
+    ASSERT_NE (vox, nullptr);
+    ASSERT_NE (pads, nullptr);
+    auto& arms = session->recordArms();
+
+    dawcore::recordingops::followFocus (*session, "Vox");
+    EXPECT_TRUE (arms.midiFollowPending.isEmpty()) << "an audio track is not followed";
+
+    // No MIDI input exists here: the track waits for the input watch.
+    dawcore::recordingops::followFocus (*session, "Keys");
+    EXPECT_EQ (arms.midiFollowPending, "Keys");
+    EXPECT_TRUE (arms.implicitArmTrack.isEmpty());
+    EXPECT_FALSE (dawcore::recordingops::followInputs (*session, "Keys")) << "still no input";
+
+    // An input appears: the waiting track is armed on it, given the input.
+    engine->getDeviceManager().createVirtualMidiDevice ("Keys In");
+    EXPECT_FALSE (dawcore::recordingops::followInputs (*session, "Vox")) << "only the focused track that waits";
+    ASSERT_TRUE (dawcore::recordingops::followInputs (*session, "Keys"));
+    EXPECT_EQ (arms.implicitArmTrack, "Keys");
+    EXPECT_TRUE (arms.midiFollowPending.isEmpty());
+    EXPECT_TRUE (arms.assignedInput) << "following gave it the input it lacked";
+    EXPECT_TRUE (dawsession::isTrackMidiArmed (edit(), *keys));
+
+    // The focus moves on to another MIDI track: it takes the arm over.
+    dawcore::recordingops::followFocus (*session, "Pads");
+    EXPECT_EQ (arms.implicitArmTrack, "Pads");
+    EXPECT_TRUE (dawsession::isTrackMidiArmed (edit(), *pads));
+    EXPECT_FALSE (dawsession::isTrackMidiArmed (edit(), *keys)) << "the track following armed before is let go";
 }

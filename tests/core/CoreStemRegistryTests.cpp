@@ -144,8 +144,9 @@ TEST_F (CoreStemRegistry, AStemNoTrackPlaysLeavesTheMixAfterItsDwellWhileNothing
 {
     openWith ({ "a" });
     auto& s = session->mixResults();
-    s.brainStems = { "a", "gone", "bus:x", "out" };
-    s.brainStrips["gone"] = {};
+    s.brainStems = { "a", "gone", "bus:x", "MASTER", "out", "unknown" };
+    for (auto* stem : { "a", "gone", "bus:x", "MASTER" })
+        s.brainStrips[stem] = {};
     s.brainStrips["out"] = { 0.0, false, true };
     const double dwellMs = dawsession::g_stemNoTrackDwellSeconds * 1000.0;
 
@@ -166,9 +167,22 @@ TEST_F (CoreStemRegistry, AStemNoTrackPlaysLeavesTheMixAfterItsDwellWhileNothing
     {
         dawcore::stems::watchNoTrackPlays (*session, busy, at);
         EXPECT_EQ (host.coedits.contains ("/api/set_stem?stem=gone&excluded=true"), out) << busy << " at " << at;
+
+        if (! busy && ! out)
+        {
+            EXPECT_EQ (s.stemDwell.size(), 1u) << "only a plain stem with a strip the brain still mixes counts, at " << at;
+            EXPECT_EQ (s.stemDwell.count ("gone"), 1u);
+        }
+        else if (busy)
+        {
+            EXPECT_TRUE (s.stemDwell.empty()) << "the calm starts over";
+        }
     }
 
-    EXPECT_EQ (host.coedits.joinIntoString ("|"), "/api/set_stem?stem=gone&excluded=true") << "a, the bus and the excluded stem stay";
+    EXPECT_EQ (host.coedits.joinIntoString ("|"), "/api/set_stem?stem=gone&excluded=true")
+        << "a, the bus, the master, the excluded stem and the one without a strip stay";
+    for (auto* kept : { "a", "bus:x", "MASTER", "out", "unknown" })
+        EXPECT_TRUE (s.brainStems.contains (kept)) << kept;
     EXPECT_FALSE (s.brainStems.contains ("gone"));
     EXPECT_TRUE (s.brainStrips["gone"].excluded);
     EXPECT_TRUE (s.takenOutStems.contains ("gone"));

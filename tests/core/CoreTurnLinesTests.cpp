@@ -35,3 +35,21 @@ TEST (CoreTurnLines, WorkingAndSummaryLines)
     for (const auto& c : mixes)
         EXPECT_EQ (dawcore::turnlines::autoMixSummary (juce::JSON::parse (c.end)), u8t (c.summary)) << c.end;
 }
+
+TEST (CoreTurnLines, TheWorkingLinePrefersTheDetailThenAFreshStatus)
+{
+    const juce::uint32 now = 100000;
+    const struct { const char* phase; const char* detail; const char* status; int ageMs; const char* expected; } cases[] = {
+        { "", "detail", "the status", 10000, "the status" },
+        { "Mixing", "bus 2 of 4", "the status", 100, "bus 2 of 4" },
+        { "Mixing", "", "the status", 4999, "the status" },
+        { "Mixing", "", "the status", 5000, "Mixing" },
+        { "Mixing", "", "Mixing the drums", 9000, "Mixing the drums" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (dawcore::turnlines::workingLine (c.phase, c.detail, c.status, now - (juce::uint32) c.ageMs, now), juce::String (c.expected))
+            << c.phase << "/" << c.detail << "/" << c.ageMs;
+
+    EXPECT_EQ (dawcore::turnlines::workingLine ("Mixing", {}, "older", 0, now), "Mixing") << "a status without a time is not fresh";
+}

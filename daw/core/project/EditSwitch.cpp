@@ -4,12 +4,14 @@
 
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/LostFreezes.h"
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawOpenReports.h"
+#include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawSlotRecording.h"
 
@@ -99,6 +101,66 @@ juce::var loadFailed (const juce::File& file)
     return dawcmd::failReply ("could not load the edit (" + file.getFileName() + ")" + edit_switch_core_detail::dash()
                               + "the current edit is untouched");
 }
+void forgetBrainOfEdit (Session& session)
+{
+    auto& mix = session.mixResults();
+    mix.brainStrips.clear();
+    mix.stemRoles.clear();
+    mix.brainFacts.clear();
+    mix.brainTempoFact.clear();
+    mix.brainTempoFactKnown = false;
+    mix.brainChainsSeen = false;
+    mix.brainChains = mix.brainRouting = mix.brainTempoMap = juce::var();
+    mix.brainStems.clear();
+    mix.stemExcluded.clear();
+    mix.takenOutStems.clear();
+    mix.stemDwell.clear();
+    mix.lastMixResult = juce::var();
+    mix.routingUndoSignature.clear();
+    mix.readoutSeen = mix.readoutTiltKnown = mix.readoutLufsKnown = mix.readoutPeakKnown = false;
+    mix.gridTempoSettled = mix.gridKeySettled = false;
+
+    auto& link = session.brainLink();
+    link.registeredStems.clear();
+    link.stemFactsReported = false;
+
+    session.errandQueues().pendingAfterMaps.clear();
+    // The reference track is the edit's own (read again from the new edit's state).
+    session.turnInputs().referencePath.clear();
+    session.turns().runMarks.clear();
+}
+
+void moveBrainFolder (Session& session, const juce::File& from, const juce::File& to)
+{
+    const bool scratch = session.isScratch();
+    auto& queues = session.errandQueues();
+
+    {
+        const juce::ScopedLock sl (queues.renameLock);
+
+        if (! queues.pendingRenames.isEmpty() && ! scratch)
+            dawsession::parkPendingRenames (from, queues.pendingRenames);
+
+        queues.pendingRenames = dawsession::takePendingRenames (to);
+    }
+
+    if (! scratch)
+        to.createDirectory();
+}
+
+bool tellBrain (Session& session, const juce::File& to)
+{
+    auto& client = session.brain().client();
+
+    if (! client.isConnected())
+        return true;
+
+    auto* params = new juce::DynamicObject();
+    params->setProperty ("dir", to.getFullPathName());
+    const bool taken = client.notify ("open_edit", juce::var (params), BrainClient::Push::reliable);
+    session.mixResults().chainsStale = true;
+    return taken;
+}
 }
 
 //==============================================================================
@@ -142,8 +204,12 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
         dawsession::insertTrackedNodes (*next, {});
     }
 
+    const auto brainFolderLeft = brainFolder();
     replaceOwnEdit (std::move (next));
     editswitch::takeOver (*ownEdit, *item);
+    // The new edit's freezes whose renders did not survive are made again once it settled.
+    lostFreezesState.lost = std::move (freezes);
+    lostfreezes::owe (*this, juce::Time::getMillisecondCounter());
     // As Session::open opens one: no deck owns playback, the edit's own click as it is.
     dawsession::backToArrangement (*ownEdit, nullptr);
     dawsession::applyUndoPrefs (*ownEdit);
@@ -152,6 +218,10 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     takecheck::noteKnown (*this);
     // The chat is the new edit's, in its brain folder.
     chatrail::load (*this, brainFolder());
+    // The brain follows to the new edit's folder, as it does in the session window.
+    editswitch::forgetBrainOfEdit (*this);
+    editswitch::moveBrainFolder (*this, brainFolderLeft, brainFolder());
+    editswitch::tellBrain (*this, brainFolder());
 
     hostRef.tracksChanged();
     hostRef.snapshotOwed (true);

@@ -43,5 +43,21 @@ namespace dawcore
         juce::var saveFailed (const juce::String& why);
         /** The failure of a switch whose edit file could not be loaded. */
         juce::var loadFailed (const juce::File& file);
+        /** What the session knew of the brain's view of the edit it leaves goes with it: the
+            brain's strips, stems, roles, facts, chains, routing and tempo map, the stems
+            registered, excluded and taken out, the maps owed after a turn, the last mix
+            result, the readout, the reference track, the grid's settling and the turns' mix
+            marks. */
+        void forgetBrainOfEdit (Session&);
+
+        /** The brain's folder follows the switch from `from` to `to`: the renames still owed to
+            the brain stay with the folder of the edit they were made in (parked there) and
+            those owed in `to` are taken up; `to` is made (a scratch folder writes nothing). */
+        void moveBrainFolder (Session&, const juce::File& from, const juce::File& to);
+
+        /** The brain, when connected, hears the edit opened ("open_edit" with its folder `to`)
+            and its chains are read again. False when it is connected and did not take the
+            line (the host says it again later). */
+        bool tellBrain (Session&, const juce::File& to);
     }
 }

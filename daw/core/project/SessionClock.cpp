@@ -2,6 +2,7 @@
 // commands put off until the errand thread is idle, the asides' answers, the brain's snapshot
 // and its flush.
 #include "daw/core/project/SessionClock.h"
+#include "daw/core/LostFreezes.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/CoeditQueue.h"
@@ -23,6 +24,7 @@ void SessionClock::tick()
     recovery::noteUnsavedEditsBit (session);
     autosave::tick (session, session.editFile(), tickSpan);
     session.watchLostAudio();
+    lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
     takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
     session.exportRun().tickSettle();

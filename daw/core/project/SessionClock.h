@@ -8,8 +8,10 @@ namespace dawcore
 
     /** The clock of a session no window holds: every tick the crash reporter's unsaved bit
         follows the edit, the autosave counts towards its period (writing the edit's temporary
-        version when one has passed), the watch looks at the audio files the session plays, the snapshot the brain holds follows the edit
-        and the asides that wait have their answers read between errands (chatsend::pumpAsides). The session window ticks the same work from its
+        version when one has passed), the watch looks at the audio files the session plays,
+        the freezes lost at opening are made again once it settled (daw/core/LostFreezes.h), the
+        snapshot the brain holds follows the edit and the asides that wait have their answers
+        read between errands (chatsend::pumpAsides). The session window ticks the same work from its
         own timer, so a session it holds starts none. Its own timer, not the host's: a
         headless host (NullHost, a test's host, a remote's) has no clock of its own to lend,
         and the work must run wherever the session runs. Message thread. */
