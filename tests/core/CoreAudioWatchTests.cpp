@@ -279,6 +279,20 @@ TEST_F (CoreAudioWatch, ADeviceClosedUnderTheSessionStopsTheTransportAndIsOpened
     EXPECT_GT (edit().getTransport().getPosition().inSeconds(), before);
 }
 
+TEST_F (CoreAudioWatch, TheClockOfASessionNoWindowHoldsWatchesTheOutputByItself)
+{
+    openFake (0);
+    playSomeBlocks();
+    fakeType()->refuseDevices = true;
+    fake()->close();
+
+    // Nobody calls the watch: the session's own clock finds the lost output.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return timesSaid (outputStopped) == 1; }, 5000)) << host.statusText();
+    EXPECT_FALSE (edit().getTransport().isPlaying());
+    EXPECT_EQ (host.readout, outputStoppedReadout);
+    EXPECT_EQ (devices().getCurrentAudioDevice(), nullptr) << "the dead device is let go";
+}
+
 TEST_F (CoreAudioWatch, AStalledDeviceThatCannotBeReopenedIsSaidStoppedAndLookedForUntilItIsBack)
 {
     openFake (0);

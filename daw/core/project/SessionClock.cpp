@@ -1,6 +1,6 @@
-// The clock of a session no window holds: the autosave's ticks, the media watch, the
-// commands put off until the errand thread is idle, the asides' answers, the brain's snapshot
-// and its flush.
+// The clock of a session no window holds: the autosave's ticks, the media watch, the audio
+// output's watch, the freezes lost at opening, the commands put off until the errand thread is
+// idle, the asides' answers, the brain's snapshot and its flush.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/LostFreezes.h"
 #include "daw/core/brain/AfterTurn.h"
@@ -24,6 +24,9 @@ void SessionClock::tick()
     recovery::noteUnsavedEditsBit (session);
     autosave::tick (session, session.editFile(), tickSpan);
     session.watchLostAudio();
+    // An output its server closed is let go, said and looked for again. (The stall watch is
+    // the host's to tick: a device a test drives block by block never advances on its own.)
+    session.watchAudioOutput();
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
     takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
