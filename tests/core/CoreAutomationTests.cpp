@@ -162,6 +162,13 @@ TEST_F (CoreAutomationCommands, PostVolumeWritesTheEngineCurveInFaderPositions)
     EXPECT_EQ (pan.getNumPoints(), 0);
     ASSERT_TRUE (undo().undo());
     EXPECT_EQ (pan.getNumPoints(), 2) << "the clear is its own step";
+
+    // Values beyond the parameter's range stop at its ends: a pan of -7 is hard left.
+    expectOk (run ("automation.write", R"({"track": "Kick", "param": "pan", "replace": true, "points": [{"t_s": 0, "value": -7}, {"t_s": 1, "value": 3}, {"t_s": 2, "value": 0.25}]})"));
+    ASSERT_EQ (pan.getNumPoints(), 3);
+    EXPECT_FLOAT_EQ (pan.getPointValue (0), -1.0f);
+    EXPECT_FLOAT_EQ (pan.getPointValue (1), 1.0f);
+    EXPECT_FLOAT_EQ (pan.getPointValue (2), 0.25f);
 }
 
 TEST_F (CoreAutomationCommands, RefusalsNameWhatIsWrong)

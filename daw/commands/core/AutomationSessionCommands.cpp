@@ -215,10 +215,14 @@ namespace automation_session_commands_detail
             }
         }
 
+        // A point holds a value the parameter can take: one beyond its range (a pan of -7) is
+        // taken to the range's end, as a knob turned past it stops there.
+        const auto range = parameter->getValueRange();
+
         for (auto& r : read)
         {
             const double value = decibels ? te::decibelsToVolumeFaderPosition (r.value) : r.value;
-            curve.addPoint (te::TimePosition::fromSeconds (std::max (r.t, 0.0)), (float) value, (float) r.curve, undo);
+            curve.addPoint (te::TimePosition::fromSeconds (std::max (r.t, 0.0)), range.clipValue ((float) value), (float) r.curve, undo);
         }
 
         repaintArrangement (call);
