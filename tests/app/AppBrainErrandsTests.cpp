@@ -3,7 +3,8 @@
 // that does not wind down after a cancel, the drain of asynchronous chats, and remote tool
 // calls whose answers the window applies. (One errand at a time, a scratch folder made a
 // project by an errand and a clip job dropped when the brain cannot be reached are the
-// session's: tests/core/CoreBrainErrandsTests.cpp.)
+// session's: tests/core/CoreBrainErrandsTests.cpp; what an errand's start does first and the
+// standing copy: tests/core/CoreErrandStartTests.cpp.)
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -402,41 +403,6 @@ TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesW
     const auto held = juce::Time::getMillisecondCounter() - started;
     EXPECT_GE (held, 1900u);
     EXPECT_LT (held, 10000u);
-}
-
-//==============================================================================
-TEST_F (AppBrainErrands, TheStandingCopyFollowsUnsavedChangesAfterAQuietSpell)
-{
-    auto w = open ("Song");
-    ASSERT_TRUE (w->saveSession());
-    auto& edit = *w->getEdit();
-    const juce::Identifier mark ("qorTestMark");
-
-    edit.state.setProperty (mark, 1, nullptr);
-    edit.markAsChanged();
-    w->refreshStandingCopy (true);
-    ASSERT_EQ (w->standingCopyState.copiesMade, 1);
-    EXPECT_TRUE (w->getStandingCopy().tree.isValid());
-    EXPECT_EQ ((int) w->getStandingCopy().tree[mark], 1);
-
-    // Unforced refreshes wait for 300 ms of quiet after a change.
-    edit.state.setProperty (mark, 2, nullptr);
-    w->refreshStandingCopy (false);
-    w->refreshStandingCopy (false);
-    EXPECT_EQ (w->standingCopyState.copiesMade, 1);
-
-    juce::Thread::sleep (DawComponent::standingCopyQuietMs + 50);
-    w->standingCopyState.nextAllowed = 0;
-    w->refreshStandingCopy (false);
-    EXPECT_EQ (w->standingCopyState.copiesMade, 2);
-    EXPECT_EQ ((int) w->getStandingCopy().tree[mark], 2);
-
-    // Nothing new: no copy. Saved: the copy is dropped.
-    w->refreshStandingCopy (false);
-    EXPECT_EQ (w->standingCopyState.copiesMade, 2);
-    ASSERT_TRUE (w->saveSession());
-    w->refreshStandingCopy (false);
-    EXPECT_FALSE (w->getStandingCopy().tree.isValid());
 }
 
 //==============================================================================

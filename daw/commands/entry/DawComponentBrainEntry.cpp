@@ -167,17 +167,8 @@ void DawComponent::abandonBrainRequest (int requestNumber)
 
 void DawComponent::forgetBrainRequest (int requestNumber)
 {
-    if (exportReplyRequest == requestNumber && requestNumber >= 0)
-    {
-        exportReply = nullptr;
-        exportReplyRequest = -1;
-        exportCancel = true;
-        sayStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
-        return;
-    }
-
-    // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
-    if (getSession().soundTickets().forgetRequest (requestNumber))
+    // An export's answer is dropped and the export cancelled, or a sound's waiter goes uncalled.
+    if (dawcore::brainentry::forgetDeferred (*session, requestNumber))
         return;
 
     if (const auto open = openConfirmations.find (requestNumber); open != openConfirmations.end())
@@ -422,20 +413,8 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
             // An export or a sound finishes later: its outcome settles the ticket then.
             const auto deferred = reply.getProperty ("deferred", {});
 
-            if (deferred.isString() && deferred.toString() == "sound")
-            {
-                w->soundWaiters[tracktion::engine::checked::toInt (reply.getProperty ("ticket", 0))] = settle;
-            }
-            else if (deferred.isBool() && (bool) deferred)
-            {
-                w->exportReply = settle;
-                w->exportReplyRequest = -1;
+            if (dawcore::brainentry::answerWhenDone (w->getSession(), reply, -1, settle) && deferred.isBool())
                 w->setStatus (label + " - running, as " + asker + " asked");
-            }
-            else
-            {
-                settle (reply);
-            }
 
             return;
         }
@@ -516,30 +495,14 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
 
     session->turns().active() = false;
 
-    const auto deferred = reply.getProperty ("deferred", {});
-    juce::WeakReference<DawComponent> weak (this);
-
-    const auto finish = [weak, request, line, before, coeditsBefore, coeditsAfter, glow] (const juce::var& finalReply)
+    // A sound or an export answers once it has ended.
+    dawcore::brainentry::answerWhenDone (*session, reply, request.number,
+                                         [weak = juce::WeakReference<DawComponent> (this), request, line, before, coeditsBefore,
+                                          coeditsAfter, glow] (const juce::var& finalReply)
     {
         if (auto* w = weak.get())
             w->finishBrainCommand (request, finalReply, line, before, coeditsBefore, coeditsAfter, glow);
-    };
-
-    if (deferred.isString() && deferred.toString() == "sound")
-    {
-        const int ticket = tracktion::engine::checked::toInt (reply.getProperty ("ticket", 0));
-        soundWaiters[ticket] = finish;
-        soundRequests[request.number] = ticket;
-    }
-    else if (deferred.isBool() && (bool) deferred)
-    {
-        exportReply = finish;
-        exportReplyRequest = request.number;
-    }
-    else
-    {
-        finish (reply);
-    }
+    });
 }
 
 void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,

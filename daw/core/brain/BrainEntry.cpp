@@ -24,6 +24,7 @@
 #include "daw/session/DawSaving.h"
 #include "daw/snapshot/ReplyPicture.h"
 
+#include "engine/io/CheckedNumbers.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
@@ -268,7 +269,7 @@ juce::var completeReply (Session& session, const juce::String& key, const juce::
 namespace
 {
     /** Runs the command inside the turn's undo step and answers it completed. */
-    void perform (Session& session, const juce::String& key, const juce::var& args, int turn, const Reply& reply)
+    void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, const Reply& reply)
     {
         auto& turnsOf = session.turns();
         const int coeditsBefore = queuedCoeditCount (session);
@@ -294,20 +295,13 @@ namespace
 
         turnsOf.active() = false;
 
-        // An export answers once its files are written: the request waits for the run's reply.
-        if (const auto deferred = result.getProperty ("deferred", {}); deferred.isBool() && (bool) deferred)
+        // An export answers once its files are written, a sound once it is rendered.
+        answerWhenDone (session, result, requestNumber,
+                        [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore, coeditsAfter, reply] (const juce::var& outcome)
         {
-            session.exportRun().answerWaiting = [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore,
-                                                 coeditsAfter, reply] (const juce::var& outcome)
-            {
-                if (auto* s = weak.get(); s != nullptr && reply != nullptr)
-                    reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
-            };
-            return;
-        }
-
-        if (reply != nullptr)
-            reply (completeReply (session, key, args, result, coeditsBefore, coeditsAfter));
+            if (auto* s = weak.get(); s != nullptr && reply != nullptr)
+                reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
+        });
     }
 
     void refuse (const Reply& reply, const juce::String& text)
@@ -383,7 +377,7 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (! admitted.ask)
     {
-        perform (session, key, args, turn, reply);
+        perform (session, key, args, turn, requestNumber, reply);
         return;
     }
 
@@ -444,14 +438,58 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
         if (auto* e = s->edit(); e != nullptr && turn != 0)
             s->turns().gate.begin (e->getUndoManager(), turn, key);
 
-        perform (*s, key, args, turn, reply);
+        perform (*s, key, args, turn, requestNumber, reply);
     });
+}
+
+bool answerWhenDone (Session& session, const juce::var& commandReply, int requestNumber, Reply finish)
+{
+    const auto deferred = commandReply.getProperty ("deferred", {});
+
+    if (deferred.isString() && deferred.toString() == "sound")
+    {
+        auto& tickets = session.soundTickets();
+        const int ticket = tracktion::engine::checked::toInt (commandReply.getProperty ("ticket", 0));
+        tickets.waiters[ticket] = std::move (finish);
+
+        if (requestNumber >= 0)
+            tickets.requests[requestNumber] = ticket;
+
+        return true;
+    }
+
+    if (deferred.isBool() && (bool) deferred)
+    {
+        auto& run = session.exportRun();
+        run.answerWaiting = std::move (finish);
+        run.answerRequest = requestNumber;
+        return true;
+    }
+
+    if (finish != nullptr)
+        finish (commandReply);
+
+    return false;
+}
+
+bool forgetDeferred (Session& session, int requestNumber)
+{
+    if (auto& run = session.exportRun(); run.answerRequest == requestNumber && requestNumber >= 0)
+    {
+        run.answerWaiting = nullptr;
+        run.answerRequest = -1;
+        run.cancel = true;
+        session.host().statusNow (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
+        return true;
+    }
+
+    // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
+    return session.soundTickets().forgetRequest (requestNumber);
 }
 
 void abandon (Session& session, int requestNumber)
 {
-    // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
-    if (session.soundTickets().forgetRequest (requestNumber))
+    if (forgetDeferred (session, requestNumber))
         return;
 
     auto& asked = session.askedRequests();

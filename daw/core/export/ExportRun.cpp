@@ -185,7 +185,10 @@ void ExportRun::postAnswer (const juce::var& reply)
             self->session.host().exportAnswered (reply);
 
             if (auto waiting = std::exchange (self->answerWaiting, nullptr))
+            {
+                self->answerRequest = -1;
                 waiting (reply);
+            }
         }
     });
 }

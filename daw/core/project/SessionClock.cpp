@@ -2,6 +2,7 @@
 // commands put off until the errand thread is idle and the brain's snapshot.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/brain/AfterTurn.h"
+#include "daw/core/brain/ErrandStart.h"
 
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
@@ -23,6 +24,9 @@ void SessionClock::tick()
     takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
     session.exportRun().tickSettle();
+
+    // The stem's errand, the groove extraction or the tuning that waits starts once no errand runs.
+    errandstart::tickStarts (session);
 
     // The brain's snapshot follows the edit once it has been still for a moment.
     snapshotpush::tick (session, [this] (bool) { return snapshotpush::sessionBuild (session); },

@@ -23,7 +23,8 @@ namespace dawcore
         /** Stops ticking (a test that ticks the work itself). */
         void stop() { stopTimer(); }
 
-        /** One tick: the unsaved bit, the autosave's count, the media watch's look and the
+        /** One tick: the unsaved bit, the autosave's count, the media watch's look, the
+            errand waiting to start (daw/core/brain/ErrandStart.h, `tickStarts`) and the
             brain's snapshot once the edit is still (daw/core/SnapshotPush.h). */
         void tick();
 
