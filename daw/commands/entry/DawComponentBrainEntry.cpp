@@ -6,7 +6,6 @@
 #include "daw/core/RenameCarry.h"
 #include "daw/core/brain/BrainEntry.h"
 #include "daw/core/brain/MixApply.h"
-#include "daw/agent/AgentLiveSteps.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/CommandChecks.h"
@@ -472,28 +471,10 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
     const auto before = readCommandValue (request.key, request.args);
     const int line = toolCallFor (request.key, request.args, before);
 
-    const auto queueLength = [this] { return dawcore::brainentry::queuedCoeditCount (*session); };
-
-    const int coeditsBefore = queueLength();
-    std::optional<agentsteps::Before> live;
-
-    // A chat turn's (and an approved plan's) live moves become steps of its transaction; an
-    // Auto Mix or mix run keeps its levels out of the history and is taken back as a run.
-    if (auto* e = getEdit(); e != nullptr && request.turn != 0 && (currentErrand == "chat" || currentErrand == "apply_plan"))
-        live = agentsteps::take (*e);
-
-    const auto reply = invokeCommand (request.id, request.args);
-    const int coeditsAfter = queueLength();
-
-    if (auto* e = getEdit(); e != nullptr && live.has_value())
-        agentsteps::joinTurn (*e, *live);
-
-    // Record the turn's transaction now: a user edit before the turn's next command
-    // starts a new transaction, and this one must still count as the turn's.
-    if (auto* e = getEdit(); e != nullptr && request.turn != 0)
-        turnGate.note (e->getUndoManager());
-
-    session->turns().active() = false;
+    // Run inside the turn's undo step, as the session runs the brain's commands.
+    const auto ran = dawcore::brainentry::runInTurn (*session, request.turn, [this, &request] { return invokeCommand (request.id, request.args); });
+    const auto& reply = ran.reply;
+    const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
 
     // A sound or an export answers once it has ended.
     dawcore::brainentry::answerWhenDone (*session, reply, request.number,

@@ -271,32 +271,11 @@ namespace
     /** Runs the command inside the turn's undo step and answers it completed. */
     void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, const Reply& reply)
     {
-        auto& turnsOf = session.turns();
-        const int coeditsBefore = queuedCoeditCount (session);
-        std::optional<agentsteps::Before> live;
-
-        // A chat turn's (and an approved plan's) live moves become steps of its transaction; an
-        // Auto Mix or mix run keeps its levels out of the history and is taken back as a run.
-        const auto& errand = session.errands().current;
-
-        if (auto* e = session.edit(); e != nullptr && turn != 0 && (errand == "chat" || errand == "apply_plan"))
-            live = agentsteps::take (*e);
-
-        const auto result = session.run (key, args);
-        const int coeditsAfter = queuedCoeditCount (session);
-
-        if (auto* e = session.edit(); e != nullptr && live.has_value())
-            agentsteps::joinTurn (*e, *live);
-
-        // The turn's transaction is recorded now: a user edit before the turn's next command
-        // starts a new transaction, and this one must still count as the turn's.
-        if (auto* e = session.edit(); e != nullptr && turn != 0)
-            turnsOf.gate.note (e->getUndoManager());
-
-        turnsOf.active() = false;
+        const auto ran = runInTurn (session, turn, [&session, &key, &args] { return session.run (key, args); });
+        const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
 
         // An export answers once its files are written, a sound once it is rendered.
-        answerWhenDone (session, result, requestNumber,
+        answerWhenDone (session, ran.reply, requestNumber,
                         [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore, coeditsAfter, reply] (const juce::var& outcome)
         {
             if (auto* s = weak.get(); s != nullptr && reply != nullptr)
@@ -440,6 +419,35 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
         perform (*s, key, args, turn, requestNumber, reply);
     });
+}
+
+TurnRun runInTurn (Session& session, int turn, const std::function<juce::var()>& run)
+{
+    auto& turnsOf = session.turns();
+    TurnRun ran;
+    ran.coeditsBefore = queuedCoeditCount (session);
+    std::optional<agentsteps::Before> live;
+
+    // A chat turn's (and an approved plan's) live moves become steps of its transaction; an
+    // Auto Mix or mix run keeps its levels out of the history and is taken back as a run.
+    const auto& errand = session.errands().current;
+
+    if (auto* e = session.edit(); e != nullptr && turn != 0 && (errand == "chat" || errand == "apply_plan"))
+        live = agentsteps::take (*e);
+
+    ran.reply = run();
+    ran.coeditsAfter = queuedCoeditCount (session);
+
+    if (auto* e = session.edit(); e != nullptr && live.has_value())
+        agentsteps::joinTurn (*e, *live);
+
+    // The turn's transaction is recorded now: a user edit before the turn's next command
+    // starts a new transaction, and this one must still count as the turn's.
+    if (auto* e = session.edit(); e != nullptr && turn != 0)
+        turnsOf.gate.note (e->getUndoManager());
+
+    turnsOf.active() = false;
+    return ran;
 }
 
 bool answerWhenDone (Session& session, const juce::var& commandReply, int requestNumber, Reply finish)

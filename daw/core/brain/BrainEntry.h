@@ -75,6 +75,21 @@ namespace dawcore
         juce::var completeReply (Session&, const juce::String& key, const juce::var& args, const juce::var& commandReply,
                                  int coeditsBefore, int coeditsAfter);
 
+        /** What a command the brain asked for answered, and the co-edit queue's lengths before
+            and after it ran (`completeReply` names the command's own co-edits from them). */
+        struct TurnRun
+        {
+            juce::var reply;
+            int coeditsBefore = 0, coeditsAfter = 0;
+        };
+
+        /** Runs a command the brain asked for (`run`) as part of its turn `turn` (0: none): a
+            chat turn's (and an approved plan's) live moves become steps of the turn's undo
+            transaction (an Auto Mix or mix run keeps its levels out of the history and is taken
+            back as a run), the transaction is noted as the turn's, and the session's turn flag
+            is lowered. The session window runs its own invocation through it. */
+        TurnRun runInTurn (Session&, int turn, const std::function<juce::var()>& run);
+
         /** Hands the command's reply to `finish`: at once, or, when the command deferred it,
             once what it waits for has ended: a sound's render or a pack's archive ("deferred":
             "sound") under its ticket (SoundTickets::waiters, the request `requestNumber`, when
