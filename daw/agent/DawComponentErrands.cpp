@@ -4,10 +4,9 @@
 #include "daw/agent/AgentModels.h"
 #include "daw/agent/ErrandNames.h"
 #include "daw/agent/SharedBrain.h"
-#include "daw/app/CrashReporter.h"
-#include "daw/app/RescueSave.h"
 #include "daw/core/brain/BrainResync.h"
 #include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/ErrandStart.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/StemRegistry.h"
@@ -95,26 +94,15 @@ bool DawComponent::startAction (const juce::String& name)
         llmFast = engineerPanel->fastOutput && agentmodels::hasFast (llmModel);
     }
 
-    if (agentTurn && onMessage)
+    // The fresh snapshot and chain copies of a turn, the standing copy and the snapshot a
+    // routing errand or an import reads: the session's, built with the window's views.
+    if (onMessage)
     {
-        if (getEdit() != nullptr)
-        {
-            storeEditSnapshot (buildFreshEditSnapshot());
-            freshSnapshotOwed = false;
-        }
+        dawcore::errandstart::prepare (*session, name, editFile, [this] (bool fresh) { return buildEditSnapshot (fresh); });
 
-        liveChainCopies = snapshotLiveChains();
+        if (agentTurn)
+            liveChainCopies = session->turnStartChains();
     }
-
-    if (! actionIsBrainOnly (name) && onMessage)
-        refreshStandingCopy (true);
-
-    // The brain plans routing from the snapshot it holds: it must show the edit as it is
-    // now (a send set a moment ago included), or the plan it answers would undo that. An
-    // import names the tracks a chain may be keyed by or go onto: a track dragged in a
-    // moment ago is among them.
-    if ((errandnames::isRoutingErrand (name) || name.startsWith ("project_import")) && onMessage && getEdit() != nullptr)
-        refreshStoredSnapshotIfBehind();
 
     return session->errands().start (name);
 }
@@ -310,120 +298,14 @@ void DawComponent::enqueueRegister (const juce::String& path, const juce::String
 //==============================================================================
 void DawComponent::refreshStandingCopy (bool forced)
 {
-    if (edit == nullptr || editFile == juce::File())
-        return;
-
-    // A copy is never taken under an errand that may change the project, nor while a
-    // render reads the edit on another thread.
-    if ((runThread.isThreadRunning() && ! actionIsBrainOnly (currentErrand))
-         || exportRunning.load() || exportThread.isThreadRunning())
-        return;
-
-    if (forced)
-        edit->getUndoManager().dispatchPendingMessages();
-
-    if (! edit->hasChangedSinceSaved())
-    {
-        dropStandingCopy();
-        return;
-    }
-
-    const auto now = juce::Time::getMillisecondCounter();
-    const auto version = editVersion();
-
-    if (version != standingCopyState.seenVersion)
-    {
-        standingCopyState.seenVersion = version;
-        standingCopyState.seenAt = now;
-    }
-
-    bool changedAgain = true;
-
-    if (! forced)
-    {
-        if (now - standingCopyState.seenAt < (juce::uint32) standingCopyQuietMs)
-            return;
-
-        const auto due = standingCopyState.hostedCheckDue;
-        changedAgain = edit->getChangeCount() != standingCopyState.changeCountAtHostedFlush
-                        || (due != 0 && now >= due);
-    }
-
-    const bool copyIsCurrent = standingCopy.tree.isValid() && standingCopy.version == version;
-
-    if (copyIsCurrent && ! changedAgain)
-        return;
-
-    if (! forced && standingCopyState.nextAllowed != 0 && now < standingCopyState.nextAllowed)
-        return;
-
-    if (changedAgain)
-    {
-        // Hosted plug-ins keep their state in their own code: those that are due write it
-        // into the edit here, at most as often as their measured cost allows.
-        const bool flushed = flushChangedHostedStates();
-        standingCopyState.changeCountAtHostedFlush = edit->getChangeCount();
-        standingCopyState.hostedCheckDue = earliestHostedFlush();
-
-        if (copyIsCurrent && ! flushed)
-            return;
-    }
-
-    const auto startedMs = juce::Time::getMillisecondCounterHiRes();
-    rescuesave::Copy copy;
-    fillRescueCopy (copy, true);
-    copy.standing = true;
-    standingCopy = copy;
-    rescuesave::setStanding (this, copy);
-    ++standingCopyState.copiesMade;
-
-    if (forced)
-    {
-        const bool unsaved = edit->hasChangedSinceSaved() && version != versionOnDisk->load();
-
-        if (const auto slot = rescuesave::slotOf (this); slot >= 0)
-        {
-            const auto bit = 1u << (slot % 32);
-            const bool set = (crashreport::g_unsavedEdits.load() & bit) != 0;
-
-            if (unsaved && ! set)
-                crashreport::g_unsavedEdits.fetch_or (bit);
-            else if (! unsaved && set)
-                crashreport::g_unsavedEdits.fetch_and (~bit);
-        }
-    }
-
-    // The next unforced copy waits 50 times as long as this one took, at most 2 s.
-    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - startedMs;
-
-    if (tookMs <= 0.0)
-    {
-        standingCopyState.nextAllowed = 0;
-    }
-    else
-    {
-        auto next = now + (juce::uint32) std::min (2000.0, 50.0 * tookMs);
-        standingCopyState.nextAllowed = next < 2 ? 1 : next;
-    }
+    dawcore::errandstart::refreshStandingCopy (*session, editFile, forced);
 }
 
 //==============================================================================
 void DawComponent::tickErrandStarts()
 {
-    if (runThread.isThreadRunning())
-        return;
-
-    auto waiting = [] (juce::CriticalSection& lock, const auto& queue)
-    {
-        const juce::ScopedLock sl (lock);
-        return ! queue.empty();
-    };
-
-    // One errand at a time: once one has started, the later starts are refused. A stem's
-    // errand first (dawcore::stems::startWaiting), then the clip analyses.
-    if (dawcore::stems::startWaiting (*session))                return;
-    if (waiting (grooveLock, extractGrooveJobs))                startAction ("extract_clip_groove");
-    else if (waiting (tuneLock, pitchCorrectJobs))              startAction ("tune_clip_notes");
+    // A stem's errand first, then the groove extraction, else the tuning (through startAction).
+    dawcore::errandstart::tickStarts (*session);
 }
 
 void DawComponent::exitUnderStuckWorker (const char* workerName)

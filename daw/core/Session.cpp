@@ -11,8 +11,10 @@
 #include "daw/core/PluginScan.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/SnapshotParts.h"
+#include "daw/core/SnapshotPush.h"
 #include "daw/core/TakeCheck.h"
 #include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/ErrandStart.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
@@ -273,9 +275,11 @@ bool Session::startErrand (const juce::String& name)
     turnState.turnErrandRuns = turns::isTurn (name);
 
     // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
-    if (! isHeldByWindow() && ownEdit != nullptr)
+    // A turn's own is the fresh one its start stores.
+    if (! isHeldByWindow() && ownEdit != nullptr && ! Errands::isAgentTurn (name))
         brainLinkObject.storeSnapshot (snapshot());
 
+    errandstart::prepare (*this, name, editFile(), [this] (bool) { return snapshotpush::sessionBuild (*this); });
     return errandsObject.start (name);
 }
 

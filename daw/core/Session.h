@@ -161,8 +161,10 @@ namespace dawcore
         ChatRail& chatRail() noexcept                           { return chatRailState; }
         /** Starts the named errand: the host's way when it has one (SessionHost::startErrand),
             else Errands::start, a scratch folder first made a project unless the errand leaves
-            the folder alone, and a session that holds its own edit storing its snapshot for the
-            brain. False while an errand runs. Message thread. */
+            the folder alone, what the start does before it (errandstart::prepare: an
+            assistant's turn's fresh snapshot and chain copies, the standing copy, a routing
+            errand's or an import's snapshot) done, and a session that holds its own edit
+            storing its snapshot for the brain. False while an errand runs. Message thread. */
         bool startErrand (const juce::String& name);
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }
@@ -563,6 +565,11 @@ namespace dawcore
         // The freezes the opening or an edit switch found lost (daw/core/LostFreezes.h).
         LostFreezesOwed& lostFreezes() noexcept                 { return lostFreezesState; }
 
+        //==============================================================================
+        // What an errand's start keeps (daw/core/brain/ErrandStart.h): the channels' chains as
+        // the last assistant's turn found them when it started, by channel name. Message thread.
+        std::map<juce::String, juce::var>& turnStartChains() noexcept { return turnStartChainState; }
+
     private:
         int openStepJoins = 0;
         // The watch of the audio device.
@@ -573,6 +580,7 @@ namespace dawcore
 
         LostFreezesOwed lostFreezesState;
         std::map<int, AskedRequest> askedRequestState;
+        std::map<juce::String, juce::var> turnStartChainState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);

@@ -4,6 +4,7 @@
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/core/SnapshotParts.h"
+#include "daw/core/brain/ErrandStart.h"
 #include "daw/core/SnapshotPush.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/timeline/ArrangeView.h"
@@ -195,13 +196,5 @@ bool DawComponent::clipAddress (tracktion::engine::Clip* clip, juce::String& tra
 
 std::map<juce::String, juce::var> DawComponent::snapshotLiveChains()
 {
-    // Deep copies (getChainVar hands one out): the errand thread keeps them while the message
-    // thread changes the chains.
-    std::map<juce::String, juce::var> chains;
-
-    for (const auto& entry : trackedNodes)
-        if (entry.second != nullptr)
-            chains[entry.first] = entry.second->getChainVar();
-
-    return chains;
+    return dawcore::errandstart::liveChains (*session);
 }

@@ -646,7 +646,9 @@ public:
     // Errands: the launcher, the worker and the dispatcher of the window's errands
     // (daw/agent/DawComponentErrands.cpp, ErrandDispatcher.cpp); the housekeeping errands are
     // the session's (daw/core/brain/Errands.h)
-    /** Starts the named errand on the errand thread; false, changing nothing, while one runs. */
+    /** Starts the named errand on the errand thread; false, changing nothing, while one runs.
+        What the start does first is the session's (dawcore::errandstart::prepare, with the
+        window's snapshot build); the engineer panel's model choice goes with the turn. */
     bool startAction (const juce::String& name);
     bool startRun()                                          { return startAction ("run"); }
     /** Errands that never turn a scratch folder into a project. */
@@ -668,7 +670,7 @@ public:
     void performAction();
     /** The session timer's queued errands: the first of "register", "restore_stem",
         "extract_clip_groove" and "tune_clip_notes" whose queue holds jobs, while the errand
-        thread is idle. */
+        thread is idle (dawcore::errandstart::tickStarts). */
     void tickErrandStarts();
     /** While something the assistant touched still glows here: prunes the registry and
         repaints the views whose keys glow. */
@@ -698,7 +700,8 @@ public:
     void drainAsyncChats();
     /** Forgets every asynchronous chat still awaited, saying so in the feed. */
     void dropSideAnswers (const juce::String& note) override;
-    /** Refreshes the standing rescue copy of the edit (forced: now, without throttling). */
+    /** Refreshes the standing rescue copy of the edit (forced: now, without throttling;
+        dawcore::errandstart::refreshStandingCopy). */
     void refreshStandingCopy (bool forced);
 
     /** One queued registration as its line: path, stem, bus, copy source, optional,
@@ -750,7 +753,7 @@ public:
     void fetchReadout();
     /** A fresh edit snapshot (as the agent sees the window), built on the message thread. */
     juce::var buildFreshEditSnapshot();
-    /** Every track's live chain, by track key. */
+    /** Every track's live chain, by track key (dawcore::errandstart::liveChains). */
     std::map<juce::String, juce::var> snapshotLiveChains();
     /** The export errand: the session's export run on the errand thread. */
     void doExport();

@@ -23,10 +23,6 @@ namespace dawwindow
         /** The open confirmation windows by request number, and the ones the brain gave up on. */
         std::map<int, juce::Component::SafePointer<juce::AlertWindow>> openConfirmations;
         std::set<int> abandonedConfirmations;
-        /** The held final reply of an export (sound work waits in the command state's
-            soundWaiters). */
-        BrainReply exportReply;
-        int exportReplyRequest = -1;
         /** How many of the brain's commands the entry took in (each shown as a tool line). */
         int commandsRun = 0;
 

@@ -1,11 +1,12 @@
 // Errands of a session window against the real stand-in brain: the join at close and a
 // stuck worker, the dispatcher's order as the brain receives it, the session timer's queued
-// jobs and the standing copy. (One errand at a time, a scratch folder made a
+// jobs. (One errand at a time, a scratch folder made a
 // project by an errand and a clip job dropped when the brain cannot be reached are the
 // session's: tests/core/CoreBrainErrandsTests.cpp; a flush that reads stale chains back and
 // the remote tool calls: CoreBrainHousekeepingTests.cpp; the forced stop of a brain that does
 // not wind down after a cancel: CoreBrainLinkTests.cpp; the drain of the asides' answers:
-// CoreBrainHousekeepingTests.cpp.)
+// CoreBrainHousekeepingTests.cpp; what an errand's start does first and the standing copy:
+// CoreErrandStartTests.cpp.)
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
@@ -289,37 +290,3 @@ TEST_F (AppBrainErrands, TheSessionTimerStartsQueuedJobsOneAtATime)
     EXPECT_TRUE (w->routingJobs.empty());
 }
 
-//==============================================================================
-TEST_F (AppBrainErrands, TheStandingCopyFollowsUnsavedChangesAfterAQuietSpell)
-{
-    auto w = open ("Song");
-    ASSERT_TRUE (w->saveSession());
-    auto& edit = *w->getEdit();
-    const juce::Identifier mark ("qorTestMark");
-
-    edit.state.setProperty (mark, 1, nullptr);
-    edit.markAsChanged();
-    w->refreshStandingCopy (true);
-    ASSERT_EQ (w->standingCopyState.copiesMade, 1);
-    EXPECT_TRUE (w->getStandingCopy().tree.isValid());
-    EXPECT_EQ ((int) w->getStandingCopy().tree[mark], 1);
-
-    // Unforced refreshes wait for 300 ms of quiet after a change.
-    edit.state.setProperty (mark, 2, nullptr);
-    w->refreshStandingCopy (false);
-    w->refreshStandingCopy (false);
-    EXPECT_EQ (w->standingCopyState.copiesMade, 1);
-
-    juce::Thread::sleep (DawComponent::standingCopyQuietMs + 50);
-    w->standingCopyState.nextAllowed = 0;
-    w->refreshStandingCopy (false);
-    EXPECT_EQ (w->standingCopyState.copiesMade, 2);
-    EXPECT_EQ ((int) w->getStandingCopy().tree[mark], 2);
-
-    // Nothing new: no copy. Saved: the copy is dropped.
-    w->refreshStandingCopy (false);
-    EXPECT_EQ (w->standingCopyState.copiesMade, 2);
-    ASSERT_TRUE (w->saveSession());
-    w->refreshStandingCopy (false);
-    EXPECT_FALSE (w->getStandingCopy().tree.isValid());
-}

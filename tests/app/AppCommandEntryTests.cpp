@@ -1,8 +1,8 @@
 // The brain's command entry against the real stand-in brain over real sockets: the
 // stand-in sends daw_request lines during a turn, the window guards, asks, runs and
 // answers them, and the stand-in's record of received lines shows the replies (the
-// session's own entry and the reply's renames and co-edits are tested headless:
-// tests/core/CoreBrainEntryTests.cpp).
+// session's own entry, the reply's renames and co-edits and a request the brain client cannot
+// read are tested headless: tests/core/CoreBrainEntryTests.cpp).
 #include "daw/agent/SharedBrain.h"
 #include "tests/support/FeedListing.h"
 #include "daw/session/DawTurnState.h"
@@ -102,51 +102,6 @@ TEST_F (AppCommandEntry, RefusalsAndServiceRequestsAreAnsweredByTheirRequestId)
     for (const auto* line : qtest::blocksOf (*w->engineerPanel, EngineerPanel::FeedView::tool))
         refusedLines += line->pendingCall == 0 && line->failed && line->toolNow == "refused" ? 1 : 0;
     EXPECT_EQ (refusedLines, 3);
-}
-
-TEST_F (AppCommandEntry, ARequestThatCannotBeReadIsAnsweredByItsIdAndChangesNothing)
-{
-    // 1: a NUL escape in an argument; 50: a raw NUL byte inside the line; 2: the next request,
-    // read in step after both. The first is awaited for at most a second.
-    script_ (R"({"methods":{"chat":{"steps":[
-        {"daw_request":"track.rename","args":{"track":"Audio 1","name":"Lead\u0000x"},"timeout_ms":1000},
-        {"raw":"{\"daw_request\":50,\"command\":\"track.rename\",\"args\":{\"track\":\"Audio 1\",\"name\":\"B\u0000\"}}\n"},
-        {"daw_request":"nope.x","args":{}}
-    ]}}})");
-
-    openWindow();
-    auto& edit = *w->getEdit();
-    edit.ensureNumberOfAudioTracks (1);
-    te::getAudioTracks (edit)[0]->setName ("Audio 1");
-    const auto undoBefore = edit.getUndoManager().getUndoDescription();
-    runTurn ("chat");
-
-    for (const int id : { 1, 50 })
-    {
-        SCOPED_TRACE (id);
-        const auto reply = entryReplyLine (record, id);
-        ASSERT_TRUE (reply.isObject()) << "no reply";
-        EXPECT_EQ (entryText (reply["result"]),
-                   R"({"ok": false, "error": "the request holds the character U+0000, which the DAW cannot read - send the text without it"})");
-        EXPECT_FALSE (reply.hasProperty ("app_ms"));
-    }
-
-    // The first was answered while the brain still waited for it, before it sent the next.
-    int firstAt = -1, nextAt = -1, at = 0;
-    for (const auto& line : entryReceived (record))
-    {
-        if (line.hasProperty ("daw_reply") && (int) line["daw_reply"] == 1 && firstAt < 0) firstAt = at;
-        if (line.hasProperty ("daw_reply") && (int) line["daw_reply"] == 2 && nextAt < 0) nextAt = at;
-        ++at;
-    }
-    EXPECT_GE (firstAt, 0);
-    EXPECT_LT (firstAt, nextAt);
-    EXPECT_EQ (entryText (resultOf (2)), R"({"ok": false, "error": "unknown command: nope.x"})");
-
-    // Nothing of either ran.
-    EXPECT_EQ (te::getAudioTracks (edit)[0]->getName(), "Audio 1");
-    EXPECT_EQ (edit.getUndoManager().getUndoDescription(), undoBefore);
-    EXPECT_EQ (w->brain.unreadableLines, 0);
 }
 
 TEST_F (AppCommandEntry, ARoutingPayloadKeepsTheUsersLimiterTailAndIsAnsweredAfterASnapshot)

@@ -75,11 +75,53 @@ TEST_F (CoreBrainEntry, RefusalsAndServiceRequestsAreAnsweredByTheirRequestId)
     ASSERT_GE (stale, 0);
     EXPECT_EQ (text (received()[stale]["result"]),
                R"({"ok": false, "error": "the DAW stopped waiting for that run; the command was not run"})");
+    // A command that ran says how long it took; the stale request ran nothing.
+    EXPECT_FALSE (received()[stale].hasProperty ("app_ms"));
+    EXPECT_TRUE (received()[qtest::standInReplyLine (received(), 5)].hasProperty ("app_ms"));
 
     // Nothing refused changed the master or the history.
     EXPECT_EQ (master->getChainVar()["entries"].size(), 3);
     EXPECT_EQ (edit().getUndoManager().getUndoDescription(), undoBefore);
     EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+}
+
+TEST_F (CoreBrainEntry, ARequestThatCannotBeReadIsAnsweredByItsIdAndChangesNothing)
+{
+    // 1: a NUL escape in an argument; 50: a raw NUL byte inside the line; 2: the next request,
+    // read in step after both. The first is awaited for at most a second.
+    useScript (R"({"methods":{"chat":{"steps":[
+        {"daw_request":"track.rename","args":{"track":"Audio 1","name":"Lead\u0000x"},"timeout_ms":1000},
+        {"raw":"{\"daw_request\":50,\"command\":\"track.rename\",\"args\":{\"track\":\"Audio 1\",\"name\":\"B\u0000\"}}\n"},
+        {"daw_request":"nope.x","args":{}}
+    ]}}})");
+
+    edit().ensureNumberOfAudioTracks (1);
+    te::getAudioTracks (edit())[0]->setName ("Audio 1");
+    const auto undoBefore = edit().getUndoManager().getUndoDescription();
+    runErrandToEnd ("chat");
+
+    const auto lines = received();
+
+    for (const int id : { 1, 50 })
+    {
+        SCOPED_TRACE (id);
+        const int at = qtest::standInReplyLine (lines, id);
+        ASSERT_GE (at, 0) << "no reply";
+        EXPECT_EQ (text (lines[at]["result"]),
+                   R"({"ok": false, "error": "the request holds the character U+0000, which the DAW cannot read - send the text without it"})");
+        EXPECT_FALSE (lines[at].hasProperty ("app_ms"));
+    }
+
+    // The first was answered while the brain still waited for it, before it sent the next.
+    const int firstAt = qtest::standInReplyLine (lines, 1), nextAt = qtest::standInReplyLine (lines, 2);
+    EXPECT_GE (firstAt, 0);
+    EXPECT_LT (firstAt, nextAt);
+    EXPECT_EQ (text (replyTo (2)), R"({"ok": false, "error": "unknown command: nope.x"})");
+
+    // Nothing of either ran.
+    EXPECT_EQ (te::getAudioTracks (edit())[0]->getName(), "Audio 1");
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), undoBefore);
+    EXPECT_EQ (session->brain().client().unreadableLines, 0);
 }
 
 TEST_F (CoreBrainEntry, ATakeInProgressRefusesWhatMovesThePlayhead)

@@ -6,7 +6,6 @@
 #include "daw/core/RenameCarry.h"
 #include "daw/core/brain/BrainEntry.h"
 #include "daw/core/brain/MixApply.h"
-#include "daw/agent/AgentLiveSteps.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/CommandChecks.h"
@@ -167,17 +166,8 @@ void DawComponent::abandonBrainRequest (int requestNumber)
 
 void DawComponent::forgetBrainRequest (int requestNumber)
 {
-    if (exportReplyRequest == requestNumber && requestNumber >= 0)
-    {
-        exportReply = nullptr;
-        exportReplyRequest = -1;
-        exportCancel = true;
-        sayStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
-        return;
-    }
-
-    // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
-    if (getSession().soundTickets().forgetRequest (requestNumber))
+    // An export's answer is dropped and the export cancelled, or a sound's waiter goes uncalled.
+    if (dawcore::brainentry::forgetDeferred (*session, requestNumber))
         return;
 
     if (const auto open = openConfirmations.find (requestNumber); open != openConfirmations.end())
@@ -422,20 +412,8 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
             // An export or a sound finishes later: its outcome settles the ticket then.
             const auto deferred = reply.getProperty ("deferred", {});
 
-            if (deferred.isString() && deferred.toString() == "sound")
-            {
-                w->soundWaiters[tracktion::engine::checked::toInt (reply.getProperty ("ticket", 0))] = settle;
-            }
-            else if (deferred.isBool() && (bool) deferred)
-            {
-                w->exportReply = settle;
-                w->exportReplyRequest = -1;
+            if (dawcore::brainentry::answerWhenDone (w->getSession(), reply, -1, settle) && deferred.isBool())
                 w->setStatus (label + " - running, as " + asker + " asked");
-            }
-            else
-            {
-                settle (reply);
-            }
 
             return;
         }
@@ -493,53 +471,19 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
     const auto before = readCommandValue (request.key, request.args);
     const int line = toolCallFor (request.key, request.args, before);
 
-    const auto queueLength = [this] { return dawcore::brainentry::queuedCoeditCount (*session); };
+    // Run inside the turn's undo step, as the session runs the brain's commands.
+    const auto ran = dawcore::brainentry::runInTurn (*session, request.turn, [this, &request] { return invokeCommand (request.id, request.args); });
+    const auto& reply = ran.reply;
+    const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
 
-    const int coeditsBefore = queueLength();
-    std::optional<agentsteps::Before> live;
-
-    // A chat turn's (and an approved plan's) live moves become steps of its transaction; an
-    // Auto Mix or mix run keeps its levels out of the history and is taken back as a run.
-    if (auto* e = getEdit(); e != nullptr && request.turn != 0 && (currentErrand == "chat" || currentErrand == "apply_plan"))
-        live = agentsteps::take (*e);
-
-    const auto reply = invokeCommand (request.id, request.args);
-    const int coeditsAfter = queueLength();
-
-    if (auto* e = getEdit(); e != nullptr && live.has_value())
-        agentsteps::joinTurn (*e, *live);
-
-    // Record the turn's transaction now: a user edit before the turn's next command
-    // starts a new transaction, and this one must still count as the turn's.
-    if (auto* e = getEdit(); e != nullptr && request.turn != 0)
-        turnGate.note (e->getUndoManager());
-
-    session->turns().active() = false;
-
-    const auto deferred = reply.getProperty ("deferred", {});
-    juce::WeakReference<DawComponent> weak (this);
-
-    const auto finish = [weak, request, line, before, coeditsBefore, coeditsAfter, glow] (const juce::var& finalReply)
+    // A sound or an export answers once it has ended.
+    dawcore::brainentry::answerWhenDone (*session, reply, request.number,
+                                         [weak = juce::WeakReference<DawComponent> (this), request, line, before, coeditsBefore,
+                                          coeditsAfter, glow] (const juce::var& finalReply)
     {
         if (auto* w = weak.get())
             w->finishBrainCommand (request, finalReply, line, before, coeditsBefore, coeditsAfter, glow);
-    };
-
-    if (deferred.isString() && deferred.toString() == "sound")
-    {
-        const int ticket = tracktion::engine::checked::toInt (reply.getProperty ("ticket", 0));
-        soundWaiters[ticket] = finish;
-        soundRequests[request.number] = ticket;
-    }
-    else if (deferred.isBool() && (bool) deferred)
-    {
-        exportReply = finish;
-        exportReplyRequest = request.number;
-    }
-    else
-    {
-        finish (reply);
-    }
+    });
 }
 
 void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,

@@ -24,6 +24,7 @@
 #include "daw/session/DawSaving.h"
 #include "daw/snapshot/ReplyPicture.h"
 
+#include "engine/io/CheckedNumbers.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
@@ -270,45 +271,16 @@ namespace
     /** Runs the command inside the turn's undo step and answers it completed. */
     void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, const Reply& reply)
     {
-        auto& turnsOf = session.turns();
-        const int coeditsBefore = queuedCoeditCount (session);
-        std::optional<agentsteps::Before> live;
+        const auto ran = runInTurn (session, turn, [&session, &key, &args] { return session.run (key, args); });
+        const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
 
-        // A chat turn's (and an approved plan's) live moves become steps of its transaction; an
-        // Auto Mix or mix run keeps its levels out of the history and is taken back as a run.
-        const auto& errand = session.errands().current;
-
-        if (auto* e = session.edit(); e != nullptr && turn != 0 && (errand == "chat" || errand == "apply_plan"))
-            live = agentsteps::take (*e);
-
-        const auto result = session.run (key, args);
-        const int coeditsAfter = queuedCoeditCount (session);
-
-        if (auto* e = session.edit(); e != nullptr && live.has_value())
-            agentsteps::joinTurn (*e, *live);
-
-        // The turn's transaction is recorded now: a user edit before the turn's next command
-        // starts a new transaction, and this one must still count as the turn's.
-        if (auto* e = session.edit(); e != nullptr && turn != 0)
-            turnsOf.gate.note (e->getUndoManager());
-
-        turnsOf.active() = false;
-
-        // An export answers once its files are written: the request waits for the run's reply.
-        if (const auto deferred = result.getProperty ("deferred", {}); deferred.isBool() && (bool) deferred)
+        // An export answers once its files are written, a sound once it is rendered.
+        answerWhenDone (session, ran.reply, requestNumber,
+                        [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore, coeditsAfter, reply] (const juce::var& outcome)
         {
-            session.exportRun().answerWaiting = [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore,
-                                                 coeditsAfter, reply] (const juce::var& outcome)
-            {
-                if (auto* s = weak.get(); s != nullptr && reply != nullptr)
-                    reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
-            };
-            session.exportRun().answerWaitingRequest = requestNumber;
-            return;
-        }
-
-        if (reply != nullptr)
-            reply (completeReply (session, key, args, result, coeditsBefore, coeditsAfter));
+            if (auto* s = weak.get(); s != nullptr && reply != nullptr)
+                reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
+        });
     }
 
     void refuse (const Reply& reply, const juce::String& text)
@@ -449,20 +421,83 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
     });
 }
 
-void abandon (Session& session, int requestNumber)
+TurnRun runInTurn (Session& session, int turn, const std::function<juce::var()>& run)
 {
-    // An export whose answer the brain waited for: the answer goes uncalled and the run stops.
-    if (auto& run = session.exportRun(); requestNumber >= 0 && run.answerWaitingRequest == requestNumber && run.answerWaiting != nullptr)
+    auto& turnsOf = session.turns();
+    TurnRun ran;
+    ran.coeditsBefore = queuedCoeditCount (session);
+    std::optional<agentsteps::Before> live;
+
+    // A chat turn's (and an approved plan's) live moves become steps of its transaction; an
+    // Auto Mix or mix run keeps its levels out of the history and is taken back as a run.
+    const auto& errand = session.errands().current;
+
+    if (auto* e = session.edit(); e != nullptr && turn != 0 && (errand == "chat" || errand == "apply_plan"))
+        live = agentsteps::take (*e);
+
+    ran.reply = run();
+    ran.coeditsAfter = queuedCoeditCount (session);
+
+    if (auto* e = session.edit(); e != nullptr && live.has_value())
+        agentsteps::joinTurn (*e, *live);
+
+    // The turn's transaction is recorded now: a user edit before the turn's next command
+    // starts a new transaction, and this one must still count as the turn's.
+    if (auto* e = session.edit(); e != nullptr && turn != 0)
+        turnsOf.gate.note (e->getUndoManager());
+
+    turnsOf.active() = false;
+    return ran;
+}
+
+bool answerWhenDone (Session& session, const juce::var& commandReply, int requestNumber, Reply finish)
+{
+    const auto deferred = commandReply.getProperty ("deferred", {});
+
+    if (deferred.isString() && deferred.toString() == "sound")
+    {
+        auto& tickets = session.soundTickets();
+        const int ticket = tracktion::engine::checked::toInt (commandReply.getProperty ("ticket", 0));
+        tickets.waiters[ticket] = std::move (finish);
+
+        if (requestNumber >= 0)
+            tickets.requests[requestNumber] = ticket;
+
+        return true;
+    }
+
+    if (deferred.isBool() && (bool) deferred)
+    {
+        auto& run = session.exportRun();
+        run.answerWaiting = std::move (finish);
+        run.answerWaitingRequest = requestNumber;
+        return true;
+    }
+
+    if (finish != nullptr)
+        finish (commandReply);
+
+    return false;
+}
+
+bool forgetDeferred (Session& session, int requestNumber)
+{
+    if (auto& run = session.exportRun(); run.answerWaitingRequest == requestNumber && requestNumber >= 0)
     {
         run.answerWaiting = nullptr;
         run.answerWaitingRequest = -1;
         run.cancel = true;
-        session.host().status (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
-        return;
+        session.host().statusNow (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
+        return true;
     }
 
     // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job.
-    if (session.soundTickets().forgetRequest (requestNumber))
+    return session.soundTickets().forgetRequest (requestNumber);
+}
+
+void abandon (Session& session, int requestNumber)
+{
+    if (forgetDeferred (session, requestNumber))
         return;
 
     auto& asked = session.askedRequests();

@@ -75,11 +75,37 @@ namespace dawcore
         juce::var completeReply (Session&, const juce::String& key, const juce::var& args, const juce::var& commandReply,
                                  int coeditsBefore, int coeditsAfter);
 
-        /** The brain gave up on its request: an export whose answer it waited for goes
-            unanswered and is cancelled, saying so on the status line (as the session window's
-            entry does); a render it waited for is forgotten
-            (SoundTickets::forgetRequest); else a question still put to the user for it is
-            withdrawn from the host (SessionHost::questionWithdrawn) with the status line that
+        /** What a command the brain asked for answered, and the co-edit queue's lengths before
+            and after it ran (`completeReply` names the command's own co-edits from them). */
+        struct TurnRun
+        {
+            juce::var reply;
+            int coeditsBefore = 0, coeditsAfter = 0;
+        };
+
+        /** Runs a command the brain asked for (`run`) as part of its turn `turn` (0: none): a
+            chat turn's (and an approved plan's) live moves become steps of the turn's undo
+            transaction (an Auto Mix or mix run keeps its levels out of the history and is taken
+            back as a run), the transaction is noted as the turn's, and the session's turn flag
+            is lowered. The session window runs its own invocation through it. */
+        TurnRun runInTurn (Session&, int turn, const std::function<juce::var()>& run);
+
+        /** Hands the command's reply to `finish`: at once, or, when the command deferred it,
+            once what it waits for has ended: a sound's render or a pack's archive ("deferred":
+            "sound") under its ticket (SoundTickets::waiters, the request `requestNumber`, when
+            not below 0, noted as waiting for it), an export or a measure ("deferred": true)
+            once its files are written (ExportRun::answerWaiting, `requestNumber` noted as
+            ExportRun::answerWaitingRequest). Answers whether the reply waits. */
+        bool answerWhenDone (Session&, const juce::var& commandReply, int requestNumber, Reply finish);
+
+        /** The brain stopped waiting for its request's deferred reply: an export's answer is
+            dropped and the export cancelled (the status line says so), or a render it waited
+            for is forgotten (SoundTickets::forgetRequest). False when the request waited for
+            neither. */
+        bool forgetDeferred (Session&, int requestNumber);
+
+        /** The brain gave up on its request: its deferred reply is forgotten (`forgetDeferred`),
+            else a question still put to the user for it is withdrawn from the host (SessionHost::questionWithdrawn) with the status line that
             nothing was run, and its answer, when it comes, runs nothing and replies nothing. */
         void abandon (Session&, int requestNumber);
 
@@ -92,8 +118,8 @@ namespace dawcore
             other key guarded (`refusal`), then joining the turn's undo step, then, when it
             needs the user's yes, put to the host (`SessionHost::asksTheUser`, else refused as
             having no window to ask in; "confirm_only" answers the yes alone), run by key (a
-            chat turn's live moves joining its step) and answered with `completeReply`, an
-            export once its files are written (ExportRun::answerWaiting). `requestNumber` is
+            chat turn's live moves joining its step) and answered with `completeReply`, a
+            deferred reply once what it waits for has ended (`answerWhenDone`). `requestNumber` is
             the daw_request's id, which a question acknowledges first. Message thread. */
         void answer (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
     }

@@ -58,12 +58,12 @@ namespace dawcore
         bool cleanAtStart = false;
         int userEditsAtStart = 0;
 
-        /** The brain's request that waits for this run's answer, on a session no window holds
-            (the session window keeps its own): called once with the run's reply, after the
-            host's exportAnswered. Message thread. */
+        /** The brain's request that waits for this run's answer (daw/core/brain/BrainEntry.h,
+            `answerWhenDone`): called once with the run's reply, after the host's
+            exportAnswered, unless the host took it there. Message thread. */
         std::function<void (const juce::var&)> answerWaiting;
-        /** The number of the brain's request whose answer waits (-1: none, or not known), so
-            that the brain giving up on it cancels the run (brainentry::abandon). */
+        /** The number of the brain's request whose answer waits (-1: none, or a caller that has
+            none), so that the brain giving up on it cancels the run (brainentry::abandon). */
         int answerWaitingRequest = -1;
 
         /** Test hook: called on the run's thread right after a measure cut the master chain. */

@@ -6,6 +6,7 @@
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/CoeditQueue.h"
+#include "daw/core/brain/ErrandStart.h"
 
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
@@ -33,6 +34,9 @@ void SessionClock::tick()
     session.exportRun().tickSettle();
     // Between errands nothing else reads the brain's answers to the asides that wait.
     chatsend::pumpAsides (session, juce::Time::getMillisecondCounter(), session.chatWaits().lastDrainAt);
+
+    // The stem's errand, the groove extraction or the tuning that waits starts once no errand runs.
+    errandstart::tickStarts (session);
 
     // The brain's snapshot follows the edit once it has been still for a moment.
     snapshotpush::tick (session, [this] (bool) { return snapshotpush::sessionBuild (session); },

@@ -27,8 +27,9 @@ namespace dawcore
         void stop() { stopTimer(); }
 
         /** One tick: the unsaved bit, the autosave's count, the media watch's look, the
-            brain's snapshot once the edit is still (daw/core/SnapshotPush.h) and the flush of
-            what the brain is owed (tickFlush). */
+            errand waiting to start (daw/core/brain/ErrandStart.h, `tickStarts`), the brain's
+            snapshot once the edit is still (daw/core/SnapshotPush.h) and the flush of what the
+            brain is owed (tickFlush). */
         void tick();
 
         /** The flush the brain is owed (coedits::flushWanted) started once it has been owed
