@@ -6,6 +6,7 @@
 
 #include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
+#include "daw/core/brain/ErrandStart.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -417,32 +418,8 @@ bool DawComponent::coeditFlushWanted()
 
 void DawComponent::tickFollowUpErrands()
 {
-    const bool flushWanted = coeditFlushWanted();
-
-    if (! flushWanted)
-        coeditFlushTicks = 0;
-
-    if (runThread.isThreadRunning())
-        return;
-
-    auto waiting = [] (juce::CriticalSection& lock, const auto& queue)
-    {
-        const juce::ScopedLock sl (lock);
-        return ! queue.empty();
-    };
-
-    // startAction refuses while an errand runs: at most one of these starts.
-    if (waiting (matchKeyLock, matchKeyJobs))
-        startAction ("match_clip_key");
-
-    if (waiting (grooveLock, extractGrooveJobs))
-        startAction ("extract_clip_groove");
-
-    if (flushWanted && countTicksTo (coeditFlushTicks, coeditFlushAfterTicks - 1))
-        startAction ("flush_coedits");
-
-    if (waiting (routingLock, routingJobs))
-        startAction ("routing_job");
+    // The key match, the groove extraction, the flush and the routing that wait: the session's.
+    dawcore::errandstart::tickFollowUps (*session, coeditFlushWanted(), coeditFlushTicks, tickSpan);
 }
 
 //==============================================================================

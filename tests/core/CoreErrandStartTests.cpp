@@ -228,3 +228,72 @@ TEST_F (CoreErrandStart, TheClockStartsTheGrooveOrTheTuningThatWaits)
     session->clock()->tick();
     EXPECT_TRUE (session->errands().current.isEmpty());
 }
+
+TEST_F (CoreErrandStart, TheClockStartsTheKeyMatchOrTheRoutingThatWaitsAsTheWindowsTimerDoes)
+{
+    useScript (R"({"methods": {"match_clip_key": {"result": {"ok": false, "reason": "no key"}}}})");
+
+    // The clock is ticked by hand here.
+    ASSERT_NE (session->clock(), nullptr);
+    session->clock()->stop();
+    auto& jobs = session->clipAnalysis();
+    auto& queues = session->errandQueues();
+
+    auto routingWaits = [&]
+    {
+        const juce::ScopedLock sl (queues.routingLock);
+        return ! queues.routingJobs.empty();
+    };
+
+    const struct { const char* first; bool keyMatch; bool routing; } cases[] = {
+        { "match_clip_key", true, false },
+        { "routing_job", false, true },
+        { "match_clip_key", true, true },   // the key match first, the routing at a later tick
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.first);
+        session->errands().current.clear();
+
+        // A key match of no clip drops its job; a routing job of no known kind is refused.
+        if (c.keyMatch)
+        {
+            const juce::ScopedLock sl (jobs.matchKeyLock);
+            jobs.matchKeyJobs.push_back ({});
+        }
+
+        if (c.routing)
+        {
+            const juce::ScopedLock sl (queues.routingLock);
+            queues.routingJobs.push_back ({ "frobnicate", juce::var (new juce::DynamicObject()) });
+        }
+
+        // One errand starts at the tick: the key match before the routing.
+        session->clock()->tick();
+        EXPECT_EQ (session->errands().current, c.first);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 60000));
+
+        if (c.keyMatch)
+            EXPECT_FALSE (jobs.waiting ("match_clip_key")) << "the errand took its job";
+
+        // The routing that waits starts at a later tick (or at the key match's end).
+        if (c.routing)
+        {
+            ASSERT_TRUE (qtest::pumpUntil ([&]
+            {
+                if (! session->errands().isRunning() && routingWaits())
+                    session->clock()->tick();
+
+                return ! session->errands().isRunning() && ! routingWaits();
+            }, 60000));
+            EXPECT_TRUE (qtest::pumpUntil ([&] { return host.saw ("unknown queued routing job: frobnicate"); }, 5000))
+                << host.statusText();
+        }
+    }
+
+    // Nothing waits: a tick starts nothing.
+    session->errands().current.clear();
+    session->clock()->tick();
+    EXPECT_TRUE (session->errands().current.isEmpty());
+}

@@ -6,7 +6,9 @@
 #include "daw/app/RescueSave.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/Session.h"
+#include "daw/core/BrainLinkState.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
+#include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/MixApply.h"
@@ -181,5 +183,46 @@ void tickStarts (Session& session)
         session.startErrand ("extract_clip_groove");
     else if (jobs.waiting ("tune_clip_notes"))
         session.startErrand ("tune_clip_notes");
+}
+
+void tickFollowUps (Session& session, bool flushWanted, int& flushTicks, int tickSpan)
+{
+    if (! flushWanted)
+        flushTicks = 0;
+
+    if (session.errands().isRunning())
+        return;
+
+    auto& jobs = session.clipAnalysis();
+
+    // Session::startErrand refuses while an errand runs: at most one of these starts.
+    if (jobs.waiting ("match_clip_key"))
+        session.startErrand ("match_clip_key");
+
+    if (jobs.waiting ("extract_clip_groove"))
+        session.startErrand ("extract_clip_groove");
+
+    if (flushWanted)
+    {
+        if (flushTicks + tickSpan >= BrainLinkState::coeditFlushAfterTicks)
+        {
+            flushTicks = 0;
+            session.startErrand ("flush_coedits");
+        }
+        else
+        {
+            flushTicks += tickSpan;
+        }
+    }
+
+    bool routingWaits = false;
+    {
+        auto& queues = session.errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        routingWaits = ! queues.routingJobs.empty();
+    }
+
+    if (routingWaits)
+        session.startErrand ("routing_job");
 }
 }

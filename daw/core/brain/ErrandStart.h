@@ -44,5 +44,14 @@ namespace dawcore
             groove extraction waiting, else the tuning. At most one starts (the session window's
             timer and the session's own clock, daw/core/project/SessionClock.h, tick it). */
         void tickStarts (Session&);
+
+        /** One tick of the follow-up errands, once no errand runs: a key match waiting, a
+            groove extraction waiting, the flush of what the brain is owed (when `flushWanted`,
+            once it has been wanted for BrainLinkState::coeditFlushAfterTicks thirtieths of a
+            second, counted in `flushTicks` by `tickSpan` a tick; not wanted puts the count back
+            to 0), and the routing queued behind a turn (ErrandQueues::routingJobs). Starting
+            is refused while an errand runs: at most one of them starts. The session window's
+            timer and the session's own clock tick it. */
+        void tickFollowUps (Session&, bool flushWanted, int& flushTicks, int tickSpan);
     }
 }

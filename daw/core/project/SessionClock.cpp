@@ -43,21 +43,15 @@ void SessionClock::tick()
                         juce::Time::getMillisecondCounter());
 
     // What the brain is owed goes out once it has been owed for the flush's wait and no errand
-    // runs, as the window's timer sends it for a session it holds.
+    // runs, and the key match and the routing that wait start, as the window's timer starts
+    // them for a session it holds.
     tickFlush();
 }
 
 void SessionClock::tickFlush()
 {
-    if (! coedits::flushWanted (session))
-    {
-        flushOwedTicks = 0;
-        return;
-    }
-
-    flushOwedTicks += tickSpan;
-
-    if (flushOwedTicks >= BrainLinkState::coeditFlushAfterTicks && ! session.errands().isRunning() && session.startErrand ("flush_coedits"))
-        flushOwedTicks = 0;
+    // The key match, the groove extraction, the flush and the routing that wait start as the
+    // window's timer starts them for a session it holds.
+    errandstart::tickFollowUps (session, coedits::flushWanted (session), flushOwedTicks, tickSpan);
 }
 }

@@ -32,8 +32,10 @@ namespace dawcore
             brain is owed (tickFlush). */
         void tick();
 
-        /** The flush the brain is owed (coedits::flushWanted) started once it has been owed
-            for BrainLinkState::coeditFlushAfterTicks and no errand runs. Part of tick. */
+        /** The follow-up errands (errandstart::tickFollowUps): the key match and groove
+            extraction waiting, the flush the brain is owed (coedits::flushWanted) once it has
+            been owed for BrainLinkState::coeditFlushAfterTicks, and the routing queued behind
+            a turn, while no errand runs. Part of tick. */
         void tickFlush();
 
         /** The thirtieths of a second one tick counts for the autosave. */
