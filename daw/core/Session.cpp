@@ -379,6 +379,7 @@ juce::var Session::snapshot()
     snapshotparts::appendDeckWait (*this, snapshot);
     snapshotparts::appendMixSum (*this, snapshot);
     snapshotparts::appendKey (*this, snapshot);
+    snapshotparts::appendOscListening (*this, snapshot);
 
     // The sample packs the assistant may pick from are the program's, whatever shows the session.
     if (auto* out = snapshot.getDynamicObject())

@@ -4,6 +4,7 @@
 
 #include "daw/agent/ChatSessions.h"
 #include "daw/core/Session.h"
+#include "daw/remote/OscBridge.h"
 #include "daw/session/DawUndoSteps.h"
 #include "daw/snapshot/EditSnapshot.h"
 
@@ -142,6 +143,16 @@ void appendRackPresets (juce::var& snapshot, const juce::StringArray& names)
 
     if (names.size() > rackPresetsListed)
         obj->setProperty ("rack_presets_total", names.size());
+}
+
+void appendOscListening (Session& session, juce::var& snapshot)
+{
+    // Listening: the session's bridge is bound to a port.
+    if (auto* oscState = snapshot["osc"].getDynamicObject())
+    {
+        const auto& bridge = session.oscBridge();
+        oscState->setProperty ("listening", bridge != nullptr && bridge->getPort() > 0);
+    }
 }
 }
 }

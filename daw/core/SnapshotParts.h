@@ -43,5 +43,10 @@ namespace dawcore
         /** The saved rack presets' names (`names`, the first `rackPresetsListed`) as
             "rack_presets", and "rack_presets_total" when there are more; nothing for none. */
         void appendRackPresets (juce::var& snapshot, const juce::StringArray& names);
+
+        /** The "osc" part's "listening": whether the session's OSC bridge
+            (Session::oscBridge, one per session) is bound to a port. Nothing when the
+            snapshot has no "osc" part. */
+        void appendOscListening (Session&, juce::var& snapshot);
     }
 }

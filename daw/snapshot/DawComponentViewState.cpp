@@ -2,7 +2,6 @@
 // assistant may pick from, and the key the window shows.
 
 #include "daw/window/DawComponent.h"
-#include "daw/remote/OscBridge.h"
 #include "daw/core/SnapshotParts.h"
 
 #include "daw/app/Prefs.h"
@@ -73,9 +72,8 @@ void DawComponent::appendViewState (juce::var& snapshot)
     if (obj == nullptr)
         return;
 
-    // Listening: this window's bridge is bound to a port.
-    if (auto* oscState = snapshot["osc"].getDynamicObject())
-        oscState->setProperty ("listening", osc != nullptr && osc->getPort() > 0);
+    // Listening: the session's bridge is bound to a port.
+    dawcore::snapshotparts::appendOscListening (*session, snapshot);
 
     const auto choices = viewChoices();
 

@@ -392,3 +392,37 @@ TEST_F (CoreOscRemote, OscListensOnLoopbackOnlyAndRestartsOnTheSameBridge)
     EXPECT_FALSE (session->oscBridge()->isListening());
     EXPECT_TRUE (udpAddressesOn (port).isEmpty());
 }
+
+TEST_F (CoreOscRemote, TheSnapshotSaysWhetherTheSessionsBridgeListens)
+{
+    const int port = qtest::freeUdpPort();
+    ASSERT_GT (port, 0);
+
+    auto listening = [this]
+    {
+        const auto osc = session->snapshot()["osc"];
+        EXPECT_TRUE (osc.isObject());
+        EXPECT_TRUE (osc.hasProperty ("listening"));
+        return (bool) osc["listening"];
+    };
+
+    // No bridge yet, then bound, then held off by the host.
+    EXPECT_FALSE (listening());
+
+    const struct { bool enabled; bool heldOff; bool listens; } cases[] = {
+        { false, false, false },
+        { true, false, true },
+        { true, true, false },
+        { true, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.enabled ? "on" : "off") + (c.heldOff ? ", held off" : ""));
+        host.heldOff = c.heldOff;
+        setOsc (c.enabled, port);
+        ASSERT_TRUE (session->applyOsc());
+        EXPECT_EQ (listening(), c.listens);
+        EXPECT_EQ ((int) session->snapshot()["osc"]["port"], port);
+    }
+}
