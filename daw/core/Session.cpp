@@ -43,12 +43,14 @@
 #include "daw/snapshot/SnapshotRecordCache.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/AutomatableParameter.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/SelectionManager.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
 
 namespace te = tracktion::engine;
 
@@ -65,6 +67,25 @@ namespace session_detail
 
         if (auto* arranger = edit.getArrangerTrack())
             dawsession::sortClipsNow (*arranger);
+    }
+
+    /** Every automated parameter of the edit's tracks takes its curve's value at the play
+        head, as a playback graph sets it while the transport stands: a session with no graph
+        (or one the audio device does not run) reads what a shown session's does. Left to the
+        graph while the transport plays. */
+    void followAutomationAtPlayhead (te::Edit& edit)
+    {
+        auto& transport = edit.getTransport();
+
+        if (transport.isPlaying() || transport.isRecording())
+            return;
+
+        const auto at = transport.getPosition();
+
+        for (auto* track : te::getAllTracks (edit))
+            for (auto* param : track->getAllAutomatableParams())
+                if (param->hasAutomationPoints())
+                    param->updateToFollowCurve (at);
     }
 }
 
@@ -179,6 +200,11 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     turns::answerBrainRequests (*session);
     // Its asides' answers and its turns' spend come back to it.
     chatsend::listen (*session);
+
+    // The clips are read by index in time order, and the automated parameters hold their
+    // curves' values at the play head, as the session window shows them once opened.
+    session_detail::sortEveryTracksClips (*session->edit());
+    session_detail::followAutomationAtPlayhead (*session->edit());
 
     // What loading and healing stamped into the edit is no change of the user's and no step
     // of theirs to undo, and the automation the re-fitted devices left out is said, as the
@@ -315,7 +341,10 @@ juce::var Session::run (const juce::String& commandKey, const juce::var& args)
     auto reply = windowRunner != nullptr ? windowRunner (id, args) : runHere (id, args);
 
     if (auto* e = edit())
+    {
         session_detail::sortEveryTracksClips (*e);
+        session_detail::followAutomationAtPlayhead (*e);
+    }
 
     return reply;
 }
