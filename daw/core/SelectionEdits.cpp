@@ -10,6 +10,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
 #include "engine/playback/TransportControl.h"
 
 #include <algorithm>
@@ -114,23 +115,13 @@ bool remove (Session& session)
 
     // Two or more tracks selected: the clip's click takes every clip of their lanes.
     const auto lanes = ClipClipboard::Lanes::ofEdit (edit, host.groupFolds()).tracks;
-    std::vector<te::Clip*> grouped;
 
-    for (const int lane : groupLanes (session, lanes))
-        for (auto* c : lanes[lane]->getClips())
-            grouped.push_back (c);
-
-    if (! grouped.empty())
+    if (const int count = removeOver (lanes, groupLanes (session, lanes), [&] { session.turns().openUserEditStep (edit.getUndoManager(), "delete clips"); });
+        count > 0)
     {
-        session.turns().openUserEditStep (edit.getUndoManager(), "delete clips");
-
-        for (auto* c : grouped)
-            c->removeFromParent();
-
         selection.clips.select (nullptr);
         rebuildShown (session);
-        host.statusNow ("deleted " + juce::String ((int) grouped.size()) + " clips"
-                        + juce::String::fromUTF8 (" \xc2\xb7 Ctrl+Z to undo"));
+        host.statusNow ("deleted " + juce::String (count) + " clips" + juce::String::fromUTF8 (" \xc2\xb7 Ctrl+Z to undo"));
         return true;
     }
 
@@ -153,36 +144,21 @@ bool splitAtPlayhead (Session& session)
     // Two or more tracks selected: every clip of their lanes under the playhead, in one step;
     // the piece on the focused track's lane stays selected.
     const auto lanes = ClipClipboard::Lanes::ofEdit (edit, host.groupFolds()).tracks;
-    std::vector<std::pair<te::AudioTrack*, te::Clip::Ptr>> collected;
+    const auto& focused = session.selection().focused;
+    int focusedLane = -1;
 
-    for (const int lane : groupLanes (session, lanes))
-        for (auto* c : lanes[lane]->getClips())
-            if (cutAllowed (edit, *c, t))
-                collected.emplace_back (lanes[lane], c);
+    for (int lane = 0; lane < lanes.size(); ++lane)
+        if (lanes[lane] != nullptr && lanes[lane]->getName() == focused)
+            focusedLane = lane;
 
-    if (! collected.empty())
+    if (const auto cut = splitOver (edit, lanes, groupLanes (session, lanes), focusedLane, t,
+                                    [&] { session.turns().openUserEditStep (edit.getUndoManager(), "split clips"); }))
     {
-        session.turns().openUserEditStep (edit.getUndoManager(), "split clips");
-        const auto& focused = session.selection().focused;
-        te::Clip* onFocusedLane = nullptr;
-        int count = 0;
-
-        for (auto& [track, c] : collected)
-        {
-            if (! cutAllowed (edit, *c, t) || track->splitClip (*c, te::TimePosition::fromSeconds (t)) == nullptr)
-                continue;
-
-            ++count;
-
-            if (track->getName() == focused)
-                onFocusedLane = c.get();
-        }
-
         ClipChange change;
         change.rebuild = ClipChange::Rebuild::yes;
-        change.select = onFocusedLane != nullptr ? onFocusedLane : collected.front().second.get();
+        change.select = cut->select;
         showChange (session, change);
-        host.statusNow ("split " + juce::String (count) + " clips at " + juce::String (t, 2) + "s");
+        host.statusNow ("split " + juce::String (cut->count) + " clips at " + juce::String (t, 2) + "s");
         return true;
     }
 
@@ -195,10 +171,115 @@ bool splitAtPlayhead (Session& session)
 }
 
 static void duplicateGroup (Session& session, const juce::Array<te::AudioTrack*>& lanes,
-                     const std::vector<std::pair<te::Clip*, int>>& records, te::Clip* anchor)
+                            const std::vector<std::pair<te::Clip*, int>>& records, te::Clip* anchor)
 {
     auto& edit = *session.edit();
-    auto& host = session.host();
+    auto& selection = session.arrangeSelection().clips;
+    const auto made = duplicateGroupOver (lanes, records, anchor,
+                                          [&] { session.turns().openUserEditStep (edit.getUndoManager(), "duplicate clips"); });
+    selection.lastGroupCopies.clear();
+
+    for (const auto& [copy, lane] : made.copies)
+        selection.lastGroupCopies.emplace_back (copy->itemID, lane);
+
+    ClipChange change;
+    change.rebuild = ClipChange::Rebuild::yes;
+    change.select = made.anchor;
+    change.reveal = made.anchor != nullptr;
+    showChange (session, change);
+    const auto count = (int) made.copies.size();
+    session.host().statusNow (count == 0 ? juce::String ("couldn't duplicate those clips") : "duplicated " + juce::String (count) + " clips");
+}
+
+int removeOver (const juce::Array<te::AudioTrack*>& lanes, const std::vector<int>& group, const std::function<void()>& openStep)
+{
+    std::vector<te::Clip*> grouped;
+
+    for (const int lane : group)
+        if (lane >= 0 && lane < lanes.size() && lanes[lane] != nullptr)
+            for (auto* c : lanes[lane]->getClips())
+                grouped.push_back (c);
+
+    if (grouped.empty())
+        return 0;
+
+    openStep();
+
+    for (auto* c : grouped)
+        c->removeFromParent();
+
+    return (int) grouped.size();
+}
+
+std::optional<GroupSplit> splitOver (te::Edit& edit, const juce::Array<te::AudioTrack*>& lanes, const std::vector<int>& group,
+                                     int focusedLane, double t, const std::function<void()>& openStep)
+{
+    std::vector<std::pair<int, te::Clip::Ptr>> collected;
+
+    for (const int lane : group)
+        if (lane >= 0 && lane < lanes.size() && lanes[lane] != nullptr)
+            for (auto* c : lanes[lane]->getClips())
+                if (cutAllowed (edit, *c, t))
+                    collected.emplace_back (lane, c);
+
+    if (collected.empty())
+        return std::nullopt;
+
+    openStep();
+    GroupSplit result;
+    te::Clip* onFocusedLane = nullptr;
+
+    for (auto& [lane, c] : collected)
+    {
+        if (! cutAllowed (edit, *c, t) || lanes[lane]->splitClip (*c, te::TimePosition::fromSeconds (t)) == nullptr)
+            continue;
+
+        ++result.count;
+
+        if (lane == focusedLane)
+            onFocusedLane = c.get();
+    }
+
+    result.select = onFocusedLane != nullptr ? onFocusedLane : collected.front().second.get();
+    return result;
+}
+
+int copyOver (te::Edit& edit, const juce::Array<te::AudioTrack*>& lanes, const juce::StringArray& names,
+              const std::vector<int>& group, bool cut, const std::function<void()>& openStep)
+{
+    auto& clipboard = ClipClipboard::shared();
+    clipboard.clear();
+    const auto key = ClipClipboard::editKeyOf (edit);
+    std::vector<te::Clip*> copied;
+
+    for (const int lane : group)
+        if (lane >= 0 && lane < lanes.size() && lanes[lane] != nullptr)
+            for (auto* c : lanes[lane]->getClips())
+            {
+                clipboard.entries.push_back (ClipClipboard::entryOf (*c, lane, names[lane], key));
+                copied.push_back (c);
+            }
+
+    if (cut && ! copied.empty())
+    {
+        openStep();
+
+        for (auto* c : copied)
+            c->removeFromParent();
+    }
+
+    return (int) copied.size();
+}
+
+juce::String cutNeedsClip()
+{
+    return juce::String::fromUTF8 ("several tracks are selected and no clip is \xe2\x80\x94 "
+                                   "click a clip to cut the selected tracks' clips");
+}
+
+GroupCopies duplicateGroupOver (const juce::Array<te::AudioTrack*>& lanes, const std::vector<std::pair<te::Clip*, int>>& records,
+                                const te::Clip* anchor, const std::function<void()>& openStep)
+{
     double first = 0.0, last = 0.0;
 
     for (size_t i = 0; i < records.size(); ++i)
@@ -209,14 +290,13 @@ static void duplicateGroup (Session& session, const juce::Array<te::AudioTrack*>
     }
 
     const double offset = std::max (last - first, 0.05);
-    session.turns().openUserEditStep (edit.getUndoManager(), "duplicate clips");
-    auto& selection = session.arrangeSelection().clips;
-    selection.lastGroupCopies.clear();
-    te::Clip* newAnchor = nullptr;
+    openStep();
+    GroupCopies made;
+    made.firstCopyAt = first + offset;
 
     for (const auto& [clip, lane] : records)
     {
-        if (lane < 0 || lane >= lanes.size() || lanes[lane] == nullptr)
+        if (clip == nullptr || lane < 0 || lane >= lanes.size() || lanes[lane] == nullptr)
             continue;
 
         auto& track = *lanes[lane];
@@ -226,20 +306,50 @@ static void duplicateGroup (Session& session, const juce::Array<te::AudioTrack*>
         {
             copy->setStart (te::TimePosition::fromSeconds (start + offset), false, true);
             dawsession::clearClipOverlaps (track, copy);
-            selection.lastGroupCopies.emplace_back (copy->itemID, lane);
+            made.copies.emplace_back (copy, lane);
 
             if (clip == anchor)
-                newAnchor = copy;
+                made.anchor = copy;
         }
     }
 
-    const auto made = (int) selection.lastGroupCopies.size();
-    ClipChange change;
-    change.rebuild = ClipChange::Rebuild::yes;
-    change.select = newAnchor;
-    change.reveal = newAnchor != nullptr;
-    showChange (session, change);
-    host.statusNow (made == 0 ? juce::String ("couldn't duplicate those clips") : "duplicated " + juce::String (made) + " clips");
+    return made;
+}
+
+std::optional<std::pair<int, double>> duplicateAllOver (te::Edit& edit, const std::function<void()>& openStep)
+{
+    juce::Array<te::AudioTrack*> tracks;
+    std::vector<std::pair<te::Clip*, int>> all;
+
+    for (auto* track : te::getAudioTracks (edit))
+    {
+        for (auto* clip : track->getClips())
+            all.emplace_back (clip, tracks.size());
+
+        tracks.add (track);
+    }
+
+    if (all.empty())
+        return std::nullopt;
+
+    const auto made = duplicateGroupOver (tracks, all, nullptr, openStep);
+    return std::pair<int, double> ((int) made.copies.size(), made.firstCopyAt);
+}
+
+int selectAll (Session& session)
+{
+    auto* edit = session.edit();
+    auto& selection = session.arrangeSelection().clips;
+    int count = 0;
+
+    if (edit != nullptr)
+        for (auto* track : te::getAudioTracks (*edit))
+            count += track->getClips().size();
+
+    selection.clear();
+    selection.lastGroupCopies.clear();
+    selection.all = count > 0;
+    return count;
 }
 
 std::optional<int> duplicateSpanOver (te::Edit& edit, TimeSelection& time, const juce::Array<te::AudioTrack*>& lanes,
@@ -335,6 +445,24 @@ bool duplicate (Session& session)
         }
     }
 
+    // Select All: every clip of the edit repeats right after the whole of them.
+    if (selection.clips.all)
+    {
+        auto& host = session.host();
+        const auto made = duplicateAllOver (edit, [&session, &edit] { session.turns().openUserEditStep (edit.getUndoManager(), "duplicate clips"); });
+        selection.clips.all = false;
+
+        if (! made)
+        {
+            host.statusNow ("nothing to duplicate: there are no clips");
+            return true;
+        }
+
+        rebuildShown (session);
+        host.statusNow ("duplicated " + juce::String (made->first) + (made->first == 1 ? " clip" : " clips"));
+        return true;
+    }
+
     auto* clip = selection.clips.first (edit);
 
     if (clip == nullptr)
@@ -396,35 +524,25 @@ int copy (Session& session, bool cut)
     {
         if (cut && clip == nullptr)
         {
-            host.statusNow (juce::String::fromUTF8 ("several tracks are selected and no clip is \xe2\x80\x94 "
-                                                    "click a clip to cut the selected tracks' clips"));
+            host.statusNow (cutNeedsClip());
             return 0;
         }
 
-        auto& clipboard = ClipClipboard::shared();
-        clipboard.clear();
-        const auto key = ClipClipboard::editKeyOf (*edit);
-        std::vector<te::Clip*> copied;
+        juce::StringArray names;
 
-        for (const int lane : group)
-            for (auto* c : laneList[lane]->getClips())
-            {
-                clipboard.entries.push_back (ClipClipboard::entryOf (*c, lane, laneList[lane]->getName(), key));
-                copied.push_back (c);
-            }
+        for (auto* track : laneList)
+            names.add (track != nullptr ? track->getName() : juce::String());
 
-        if (cut && ! copied.empty())
+        const int copied = copyOver (*edit, laneList, names, group, cut,
+                                     [&] { session.turns().openUserEditStep (edit->getUndoManager(), "cut clips"); });
+
+        if (cut && copied > 0)
         {
-            session.turns().openUserEditStep (edit->getUndoManager(), "cut clips");
-
-            for (auto* c : copied)
-                c->removeFromParent();
-
             selection.select (nullptr);
             rebuildShown (session);
         }
 
-        return (int) copied.size();
+        return copied;
     }
 
     if (clip == nullptr)

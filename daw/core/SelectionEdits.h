@@ -52,6 +52,49 @@ namespace dawcore
             with `cut` also deletes them ("cut clips"): how many clips it took (0: none). */
         int copy (Session&, bool cut);
 
+        // The lane-group edits on lanes given by their indices, shared by the session's
+        // edits above and the arrangement view's (each passes the lanes of its own selection).
+
+        /** Deletes every clip of the lanes `group` names (indices into `lanes`) in one step
+            opened by `openStep`: how many went; none (no step opened) when they hold none. */
+        int removeOver (const juce::Array<tracktion::engine::AudioTrack*>& lanes, const std::vector<int>& group,
+                        const std::function<void()>& openStep);
+        /** Every clip of the group's lanes under `t` (each keeping at least the least piece on
+            both sides) cut there in one step "split clips" opened by `openStep`: how many were
+            cut and the piece to select (the one on `focusedLane`, else the first); none (no
+            step opened) when no clip can be cut there. */
+        struct GroupSplit { int count = 0; tracktion::engine::Clip* select = nullptr; };
+        std::optional<GroupSplit> splitOver (tracktion::engine::Edit&, const juce::Array<tracktion::engine::AudioTrack*>& lanes,
+                                             const std::vector<int>& group, int focusedLane, double t,
+                                             const std::function<void()>& openStep);
+        /** Puts every clip of the group's lanes onto the clip clipboard (cleared first), each
+            under its lane's name in `names`; with `cut` deletes them too, in one step opened by
+            `openStep` (none when there were none): how many it took. */
+        int copyOver (tracktion::engine::Edit&, const juce::Array<tracktion::engine::AudioTrack*>& lanes,
+                      const juce::StringArray& names, const std::vector<int>& group, bool cut,
+                      const std::function<void()>& openStep);
+        /** The refusal a cut of several selected tracks' clips says while no clip is picked. */
+        juce::String cutNeedsClip();
+        /** Copies of clips (each with its lane) placed right after the whole group of them, at
+            least 50 ms on, in one step opened by `openStep`: the copies with their lanes, the
+            copy of `anchor` and where the copies begin. */
+        struct GroupCopies
+        {
+            std::vector<std::pair<tracktion::engine::Clip*, int>> copies;
+            tracktion::engine::Clip* anchor = nullptr;
+            double firstCopyAt = 0.0;
+        };
+        GroupCopies duplicateGroupOver (const juce::Array<tracktion::engine::AudioTrack*>& lanes,
+                                        const std::vector<std::pair<tracktion::engine::Clip*, int>>& clips,
+                                        const tracktion::engine::Clip* anchor, const std::function<void()>& openStep);
+        /** Every clip of the edit's audio tracks repeated after the whole of them ("duplicate
+            clips", one step opened by `openStep`): how many copies and where they begin; none
+            (no step opened) when the edit holds no clip. */
+        std::optional<std::pair<int, double>> duplicateAllOver (tracktion::engine::Edit&, const std::function<void()>& openStep);
+        /** Select All on the session's clip selection: every clip of the edit (ClipSelection::all);
+            how many there are (none: nothing selected). */
+        int selectAll (Session&);
+
         // The edits inside the selected audio clips, run where no arrangement shows the
         // session (the arrangement view runs the same edits of its lanes: fadeOver, cropOver).
 

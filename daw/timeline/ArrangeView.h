@@ -307,6 +307,8 @@ public:
         clip it names, nothing when its clip went. */
     void showClipSelection();
     std::vector<GroupSib> selectedLaneClips() const;
+    /** The lanes (their indices) of the selected tracks, the group the lane-group edits act on. */
+    std::vector<int> selectedGroupLanes() const;
     bool clipSetChanged() const;
     void toggleAutomationEdit();
     /** Shows a change of the editing modes made outside the view (automation.edit_toggle):

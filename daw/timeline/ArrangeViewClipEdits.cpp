@@ -2,6 +2,7 @@
 // clip operations (dawcore::ClipOps) and showing what they change, deleting the selection,
 // the selection queries and the frozen-track refusals.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/core/SelectionEdits.h"
 
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
@@ -186,19 +187,9 @@ bool ArrangeView::deleteSelectionOrClip()
 
     if (selectedTracks.size() >= 2 && clipSelected)
     {
-        const auto clips = selectedLaneClips();
-
-        if (! clips.empty())
+        if (const int count = dawcore::selectionedits::removeOver (laneTracks, selectedGroupLanes(), [this] { openStep ("delete clips"); });
+            count > 0)
         {
-            openStep ("delete clips");
-            int count = 0;
-
-            for (const auto& sibling : clips)
-            {
-                sibling.clip->removeFromParent();
-                ++count;
-            }
-
             selectClipBox (nullptr);
             rebuildClips();
             say ("deleted " + juce::String (count) + " clips" + arrange_edits_detail::undoHint());
@@ -278,6 +269,17 @@ void ArrangeView::clearClipSelection()
         selectClipBox (nullptr);
         repaint();
     }
+}
+
+std::vector<int> ArrangeView::selectedGroupLanes() const
+{
+    std::vector<int> group;
+
+    for (int lane = 0; lane < laneTracks.size(); ++lane)
+        if (laneTracks[lane] != nullptr && selectedTracks.contains (laneNames[lane]))
+            group.push_back (lane);
+
+    return group;
 }
 
 std::vector<ArrangeView::GroupSib> ArrangeView::selectedLaneClips() const

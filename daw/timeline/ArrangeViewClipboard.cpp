@@ -4,6 +4,7 @@
 #include "daw/timeline/ArrangeView.h"
 
 #include "daw/core/ClipClipboard.h"
+#include "daw/core/SelectionEdits.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -36,11 +37,7 @@ void ArrangeView::copySelectedClip()
 
     if (selectedTracks.size() >= 2)
     {
-        for (int lane = 0; lane < laneTracks.size(); ++lane)
-            if (laneTracks[lane] != nullptr && selectedTracks.contains (laneNames[lane]))
-                for (auto* clip : laneTracks[lane]->getClips())
-                    clipboard.push_back (dawcore::ClipClipboard::entryOf (*clip, lane, laneNames[lane], key));
-
+        dawcore::selectionedits::copyOver (edit, laneTracks, laneNames, selectedGroupLanes(), false, {});
         return;
     }
 
@@ -60,8 +57,21 @@ int ArrangeView::cutSelectedClip()
 
     if (selectedTracks.size() >= 2 && ! clipSelected)
     {
-        say (juce::String::fromUTF8 ("several tracks are selected and no clip is \xe2\x80\x94 click a clip to cut the selected tracks' clips"));
+        say (dawcore::selectionedits::cutNeedsClip());
         return 0;
+    }
+
+    if (selectedTracks.size() >= 2)
+    {
+        const int count = dawcore::selectionedits::copyOver (edit, laneTracks, laneNames, selectedGroupLanes(), true,
+                                                             [this] { openStep ("cut clips"); });
+
+        if (count == 0)
+            return 0;
+
+        selectClipBox (nullptr);
+        rebuildClips();
+        return count;
     }
 
     copySelectedClip();
@@ -72,33 +82,15 @@ int ArrangeView::cutSelectedClip()
 
     openStep ("cut clips");
 
-    if (selectedTracks.size() < 2)
+    if (selectedBox != nullptr && selectedBox->clip != nullptr)
     {
-        if (selectedBox != nullptr && selectedBox->clip != nullptr)
-        {
-            selectedBox->clip->removeFromParent();
-            dropSelectedBox();
-        }
-        else if (selectedNoteClip != nullptr)
-        {
-            selectedNoteClip->removeFromParent();
-            selectNoteClip (nullptr);
-        }
+        selectedBox->clip->removeFromParent();
+        dropSelectedBox();
     }
-    else
+    else if (selectedNoteClip != nullptr)
     {
-        for (int lane = laneTracks.size(); --lane >= 0;)
-        {
-            if (laneTracks[lane] == nullptr || ! selectedTracks.contains (laneNames[lane]))
-                continue;
-
-            const auto clips = laneTracks[lane]->getClips();
-
-            for (auto* clip : clips)
-                clip->removeFromParent();
-        }
-
-        selectClipBox (nullptr);
+        selectedNoteClip->removeFromParent();
+        selectNoteClip (nullptr);
     }
 
     rebuildClips();

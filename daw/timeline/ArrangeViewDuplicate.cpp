@@ -16,10 +16,6 @@
 
 namespace te = tracktion::engine;
 
-namespace arrange_duplicate_detail
-{
-    te::TimePosition at (double seconds)  { return te::TimePosition::fromSeconds (seconds); }
-}
 
 void ArrangeView::revealTime (double t)
 {
@@ -55,45 +51,19 @@ int ArrangeView::selectAllClips()
 
 int ArrangeView::duplicateAllClips()
 {
-    std::vector<std::pair<te::AudioTrack*, te::Clip*>> all;
-    double first = 0.0, last = 0.0;
+    const auto made = dawcore::selectionedits::duplicateAllOver (edit, [this] { openStep ("duplicate clips"); });
 
-    for (auto* track : te::getAudioTracks (edit))
-        for (auto* clip : track->getClips())
-        {
-            const auto range = clip->getPosition().time;
-            first = all.empty() ? range.getStart().inSeconds() : std::min (first, range.getStart().inSeconds());
-            last = all.empty() ? range.getEnd().inSeconds() : std::max (last, range.getEnd().inSeconds());
-            all.emplace_back (track, clip);
-        }
-
-    if (all.empty())
+    if (! made)
     {
         say ("nothing to duplicate: there are no clips");
         return 0;
     }
 
-    const double offset = std::max (last - first, 0.05);
-    openStep ("duplicate clips");
-    int made = 0;
-
-    for (auto& [track, clip] : all)
-    {
-        const double start = clip->getPosition().getStart().inSeconds();
-
-        if (auto* copy = dawsession::cloneClipInto (*track, *clip))
-        {
-            copy->setStart (arrange_duplicate_detail::at (start + offset), false, true);
-            dawsession::clearClipOverlaps (*track, copy);
-            ++made;
-        }
-    }
-
     rebuildClips();
     allClipsSelected = false;
-    revealTime (first + offset);
-    say ("duplicated " + juce::String (made) + (made == 1 ? " clip" : " clips"));
-    return made;
+    revealTime (made->second);
+    say ("duplicated " + juce::String (made->first) + (made->first == 1 ? " clip" : " clips"));
+    return made->first;
 }
 
 void ArrangeView::duplicateSelectedClip()
@@ -151,56 +121,30 @@ std::vector<ArrangeView::GroupSib> ArrangeView::liveLastDuplicated() const
 
 void ArrangeView::duplicateClips (const std::vector<GroupSib>& list)
 {
-    double first = 0.0, last = 0.0;
-
-    if (! list.empty())
-    {
-        first = list.front().start;
-        last = list.front().end;
-
-        for (auto& record : list)
-        {
-            first = std::min (first, record.start);
-            last = std::max (last, record.end);
-        }
-    }
-
-    const double offset = std::max (last - first, 0.05);
-    openStep ("duplicate clips");
-    te::Clip* anchor = selectedBox != nullptr ? selectedBox->clip.get() : selectedNoteClip.get();
-    te::Clip* newAnchor = nullptr;
-    std::vector<GroupSib> made;
+    std::vector<std::pair<te::Clip*, int>> records;
 
     for (auto& record : list)
-    {
-        if (record.clip == nullptr || record.lane < 0 || record.lane >= laneTracks.size())
-            continue;
+        if (record.clip != nullptr)
+            records.emplace_back (record.clip.get(), record.lane);
 
-        auto& track = *laneTracks[record.lane];
+    const te::Clip* anchor = selectedBox != nullptr ? selectedBox->clip.get() : selectedNoteClip.get();
+    const auto made = dawcore::selectionedits::duplicateGroupOver (laneTracks, records, anchor, [this] { openStep ("duplicate clips"); });
+    lastDuplicated.clear();
 
-        if (auto* copy = dawsession::cloneClipInto (track, *record.clip))
-        {
-            copy->setStart (arrange_duplicate_detail::at (record.start + offset), false, true);
-            dawsession::clearClipOverlaps (track, copy);
-            made.push_back ({ copy, record.start + offset, record.lane, record.end + offset });
+    for (const auto& [copy, lane] : made.copies)
+        lastDuplicated.push_back ({ copy, copy->getPosition().getStart().inSeconds(), lane, copy->getPosition().getEnd().inSeconds() });
 
-            if (record.clip.get() == anchor)
-                newAnchor = copy;
-        }
-    }
-
-    lastDuplicated = made;
     rebuildClips();
-    reselect (newAnchor);
+    reselect (made.anchor);
 
-    if (made.empty())
+    if (made.copies.empty())
     {
         say ("couldn't duplicate those clips");
         return;
     }
 
-    revealTime (first + offset);
-    say ("duplicated " + juce::String ((int) made.size()) + " clips");
+    revealTime (made.firstCopyAt);
+    say ("duplicated " + juce::String ((int) made.copies.size()) + " clips");
 }
 
 bool ArrangeView::duplicateSelectionSpan()

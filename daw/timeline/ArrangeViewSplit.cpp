@@ -1,6 +1,7 @@
 // Splitting the selected clips at the playhead (the cut itself is dawcore::ClipOps::splitClip).
 // No cut leaves a piece shorter than the minimum piece.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/core/SelectionEdits.h"
 
 #include "daw/session/DawClipOrder.h"
 
@@ -55,49 +56,12 @@ void ArrangeView::splitSelectedAtPlayhead()
 
     if (selectedTracks.size() >= 2)
     {
-        std::vector<std::pair<te::ClipTrack*, te::Clip::Ptr>> collected;
-        std::vector<int> lanesOf;
-
-        for (int lane = 0; lane < laneTracks.size(); ++lane)
+        if (const auto cut = dawcore::selectionedits::splitOver (edit, laneTracks, selectedGroupLanes(), selectedLane, t,
+                                                                 [this] { openStep ("split clips"); }))
         {
-            if (! selectedTracks.contains (laneNames[lane]) || laneTracks[lane] == nullptr)
-                continue;
-
-            for (auto* clip : laneTracks[lane]->getClips())
-            {
-                if (arrange_split_detail::cutAllowed (edit, *clip, t))
-                {
-                    collected.emplace_back (laneTracks[lane], clip);
-                    lanesOf.push_back (lane);
-                }
-            }
-        }
-
-        if (! collected.empty())
-        {
-            openStep ("split clips");
-            int count = 0;
-            te::Clip* onFocusedLane = nullptr;
-
-            for (size_t i = 0; i < collected.size(); ++i)
-            {
-                auto& [track, clip] = collected[i];
-
-                if (! arrange_split_detail::cutAllowed (track->edit, *clip, t))
-                    continue;
-
-                if (track->splitClip (*clip, te::TimePosition::fromSeconds (t)) != nullptr)
-                {
-                    ++count;
-
-                    if (lanesOf[i] == selectedLane)
-                        onFocusedLane = clip.get();
-                }
-            }
-
             rebuildClips();
-            reselect (onFocusedLane != nullptr ? onFocusedLane : collected.front().second.get());
-            say ("split " + juce::String (count) + " clips at " + juce::String (t, 2) + "s");
+            reselect (cut->select);
+            say ("split " + juce::String (cut->count) + " clips at " + juce::String (t, 2) + "s");
             return;
         }
     }

@@ -68,3 +68,31 @@ TEST_F (CoreClipDuplicateGroup, OtherLanesSelectedCopyTheirOwnClips)
     EXPECT_EQ (sortedSpans (1), "0.000-1.000 1.000-2.000") << "a lane no longer selected is left";
     EXPECT_EQ (sortedSpans (2), "0.000-2.000 2.000-4.000");
 }
+
+TEST_F (CoreClipDuplicateGroup, SelectAllThenDuplicateRepeatsEveryClipAfterTheWholeOfThem)
+{
+    addWave (0, 0.0, 1.0);
+    addWave (0, 2.0, 3.0);
+    addWave (1, 1.0, 4.0);
+
+    expectOk (run ("track.select_all"));
+    EXPECT_TRUE (session->arrangeSelection().clips.all);
+    EXPECT_TRUE (host.saw ("selected 2 tracks and 3 clips")) << host.statusText();
+
+    expectOk (run ("clip.duplicate"));
+    EXPECT_EQ (sortedSpans (0), "0.000-1.000 2.000-3.000 4.000-5.000 6.000-7.000") << "shifted by the whole span, 4 s";
+    EXPECT_EQ (sortedSpans (1), "1.000-4.000 5.000-8.000");
+    EXPECT_EQ (undoName(), "duplicate clips");
+    EXPECT_TRUE (host.saw ("duplicated 3 clips")) << host.statusText();
+    EXPECT_FALSE (session->arrangeSelection().clips.all) << "the duplicate ends Select All, as the view's does";
+
+    // With no clip in the edit Select All selects nothing, and a duplicate has nothing to repeat.
+    for (int t = 0; t < 2; ++t)
+        while (track (t).getClips().size() > 0)
+            track (t).getClips().getFirst()->removeFromParent();
+
+    expectOk (run ("track.select_all"));
+    EXPECT_FALSE (session->arrangeSelection().clips.all);
+    run ("clip.duplicate");
+    EXPECT_EQ (track (0).getClips().size() + track (1).getClips().size(), 0);
+}

@@ -5,6 +5,7 @@
 // follows through the host's track hooks.
 #include "daw/commands/core/MidiArgs.h"
 #include "daw/commands/core/TrackArgs.h"
+#include "daw/core/SelectionEdits.h"
 #include "daw/core/Session.h"
 #include "daw/core/TrackCopyOps.h"
 #include "daw/core/TrackSelection.h"
@@ -203,7 +204,14 @@ namespace track_session_commands_detail
 
         dawcore::selectRows (call.session, ids);
 
-        if (const int clips = call.host.selectEveryClip(); clips > 0)
+        // The host's view selects its own clips; where none shows the session, its own
+        // clip selection takes them all, so that a duplicate repeats them as the window's does.
+        int clips = call.host.selectEveryClip();
+
+        if (clips == 0)
+            clips = dawcore::selectionedits::selectAll (call.session);
+
+        if (clips > 0)
             call.host.status ("selected " + juce::String (ids.size()) + " tracks and " + juce::String (clips)
                               + (clips == 1 ? " clip" : " clips"));
 
