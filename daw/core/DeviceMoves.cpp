@@ -168,9 +168,11 @@ DeviceMoveResult moveDevice (Session& session, SessionHost& host, const DeviceMo
     auto destChain = destNode->getChainVar();
     const int before = chaininsert::countOfType (chaininsert::entriesOf (destChain), type);
 
-    // Placement after a hosted plug-in belongs to the channel the device came from; a key
-    // lands only through the key command below, so that one the destination refuses is
-    // neither stored nor told.
+    // Placement after a hosted plug-in belongs to the channel the device came from. A key the
+    // destination refuses (its key command below says why) is neither stored nor told.
+    const auto carriedKey = keyCommandFor (type) != nullptr ? captured.getReference (0)["key_stem_id"].toString() : juce::String();
+    const bool keyRefused = carriedKey.isNotEmpty()
+                         && triggerRefusal (tracks, *destNode, to, carriedKey, { {}, {}, label, type }).isNotEmpty();
     juce::Array<juce::var> copies;
 
     for (const auto& entry : captured)
@@ -181,7 +183,7 @@ DeviceMoveResult moveDevice (Session& session, SessionHost& host, const DeviceMo
         {
             o->removeProperty ("after");
 
-            if (keyCommandFor (type) != nullptr)
+            if (keyRefused)
                 o->removeProperty ("key_stem_id");
         }
 

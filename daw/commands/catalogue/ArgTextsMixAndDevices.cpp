@@ -45,8 +45,7 @@ const std::vector<Entry>& mixAndDevices()
           "every band (leave occ out; the reply says bands_moved), so never one call a band. A device you "
           "bring to the master lands in FRONT of its limiter: what sits after the master's limiter is the "
           "user's, and device.set / device.enable / automation.write / modifier.add are refused on a "
-          "device there. A moved duck or auto_filter keeps its key; when the destination cannot take "
-          "that key the device still moves and the reply's key_not_kept says why" },
+          "device there" },
         { "return.add",
           "{ kind?: \"blank\"|\"reverb\"|\"delay\"|\"convolution\" (default blank) } - adds an FX return, "
           "at most " JUCE_STRINGIFY (QUORVEL_MAX_RETURNS) " (one more is refused). The brain builds it: inside your turn the reply "
