@@ -6,7 +6,6 @@
 #include "daw/core/DeviceOps.h"
 #include "daw/core/DeviceRemoval.h"
 #include "daw/core/Session.h"
-#include "daw/core/ShownRefusal.h"
 #include "daw/core/TrackIndex.h"
 
 #include "daw/devices/ChainInsert.h"
@@ -169,7 +168,11 @@ DeviceMoveResult moveDevice (Session& session, SessionHost& host, const DeviceMo
     auto destChain = destNode->getChainVar();
     const int before = chaininsert::countOfType (chaininsert::entriesOf (destChain), type);
 
-    // Placement after a hosted plug-in belongs to the channel the device came from.
+    // Placement after a hosted plug-in belongs to the channel the device came from. A key the
+    // destination refuses (its key command below says why) is neither stored nor told.
+    const auto carriedKey = keyCommandFor (type) != nullptr ? captured.getReference (0)["key_stem_id"].toString() : juce::String();
+    const bool keyRefused = carriedKey.isNotEmpty()
+                         && triggerRefusal (tracks, *destNode, to, carriedKey, { {}, {}, label, type }).isNotEmpty();
     juce::Array<juce::var> copies;
 
     for (const auto& entry : captured)
@@ -177,7 +180,12 @@ DeviceMoveResult moveDevice (Session& session, SessionHost& host, const DeviceMo
         auto c = entry.clone();
 
         if (auto* o = c.getDynamicObject())
+        {
             o->removeProperty ("after");
+
+            if (keyRefused)
+                o->removeProperty ("key_stem_id");
+        }
 
         copies.add (c);
     }
@@ -217,13 +225,23 @@ DeviceMoveResult moveDevice (Session& session, SessionHost& host, const DeviceMo
 
             // The key goes with the device in the move's one undo step.
             const Session::JoinOpenStep join (session);
-            showRefusal (host, session.run (command, juce::var (args)));
+            const auto reply = session.run (command, juce::var (args));
+
+            // The device went without its key: the move's line and reply say so.
+            if (! (bool) reply.getProperty ("ok", false))
+            {
+                const auto error = reply.getProperty ("error", {}).toString();
+                result.keyRefusal = error.isNotEmpty() ? error : juce::String ("that didn't apply");
+            }
         }
 
     auto status = juce::String (move.copy ? "Copied " : "Moved ") + label + juce::String::fromUTF8 (" \xe2\x86\x92 ") + to;
 
     if (result.rides > 0)
         status << " (with " << result.rides << (result.rides == 1 ? " ride)" : " rides)");
+
+    if (result.keyRefusal.isNotEmpty())
+        status << ", without its key: " << result.keyRefusal;
 
     host.statusNow (status);
     return result;

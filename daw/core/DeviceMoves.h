@@ -43,6 +43,9 @@ namespace dawcore
             juce::String refusal;
             int rides = 0;
             int moved = 0;
+            /** The moved Duck's or Auto Filter's key command refused (the devices went, the
+                key stayed behind): its error; empty when the key went or there was none. */
+            juce::String keyRefusal;
         };
 
         /** Moves (or copies) the devices with no view in sight, as one undo step that
@@ -51,7 +54,8 @@ namespace dawcore
             devices come off the source with what drives them (lanes, modulators, controller
             mappings; a copy takes none), go on the destination without their placement after a
             hosted plug-in, and take their rides back; a moved Duck or Auto Filter keeps its
-            trigger through its key command. The host shows the source, then the destination,
+            trigger through its key command (a refused one is told in the status line and
+            `keyRefusal`). The host shows the source, then the destination,
             and gets the status line. */
         DeviceMoveResult moveDevice (Session&, SessionHost&, const DeviceMove&,
                                      const std::function<void (const juce::String& stepName)>& beginStep);

@@ -25,11 +25,10 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
     if (movedOut != nullptr)
         *movedOut = 0;
 
-    if (deviceView == nullptr)
-        return "no device dock";
-
-    // The dock's own edits go to the brain before the move's.
-    deviceView->flushPendingCoedits();
+    // The dock's own edits go to the brain before the move's; with no dock the session moves
+    // alone, as the headless command does (the dock only shows the chains).
+    if (deviceView != nullptr)
+        deviceView->flushPendingCoedits();
 
     dawcore::devices::DeviceMove move { type, occurrence, std::move (from), to, copy, session->turns().isActive() };
     const auto done = dawcore::devices::moveDevice (getSession(), *this, move, [this] (const juce::String& name)

@@ -543,8 +543,8 @@ public:
     // (daw/devices/DawComponentDeviceMoves.cpp); a touched parameter caught for an armed
     // rack macro and what follows a removed device (DawComponentRemovalFollowUp.cpp).
     /** Moves (or copies) the built-in devices of the type, one occurrence or all of it (-1),
-        from channel `from` (empty: the focused one) to channel `to` through the dock, with
-        their lanes, modulators and controller mappings, as one undo step. Answers the
+        from channel `from` (empty: the focused one) to channel `to` (the dock's pending edits sent
+        first when there is one; with none the session moves alone), with their lanes, modulators and controller mappings, as one undo step. Answers the
         refusal, empty on success (and when `from` is `to`); `ridesOut` gets the rides
         re-created, `movedOut` the devices moved (each may be null). */
     juce::String moveDeviceToTrack (const juce::String& type, int occurrence, juce::String from, const juce::String& to,

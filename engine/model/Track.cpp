@@ -79,7 +79,15 @@ bool Track::isMuted (bool includeMutingByDestination) const
     return (bool) state[IDs::mute] || (includeMutingByDestination && mutedIndirectly);
 }
 
-void Track::setMute (bool m)            { state.setProperty (IDs::mute, m, &edit.getUndoManager()); }
+void Track::setMute (bool m)
+{
+    // A track with no stored mute is unmuted already: storing false would change nothing
+    // audible yet make an undo step.
+    if (! m && ! state.hasProperty (IDs::mute))
+        return;
+
+    state.setProperty (IDs::mute, m, &edit.getUndoManager());
+}
 
 bool Track::isSolo (bool includeIndirectSolo) const
 {

@@ -222,6 +222,42 @@ TEST_F (CoreDeviceMoves, AMovedDuckerOrAutoFilterKeepsItsKeyAndOneWithoutAKeyRun
     EXPECT_EQ (qtest::chains::countContaining (host.coedits, "set_duck"), 0);
 }
 
+TEST_F (CoreDeviceMoves, AKeyTheDestinationRefusesIsToldByTheMovesLineAndReply)
+{
+    // Bass's Duck already listens to Kick: an Auto Filter keyed by Lead moves, its key cannot.
+    for (auto* name : { "Lead", "Pad" })
+        ASSERT_NE (dawsession::addBlankAudioTrack (edit(), name, nullptr), nullptr);
+
+    setChain ("Bass", R"({"entries": [{"type": "duck", "key_stem_id": "Kick"}]})");
+    setChain ("Kick", R"({"entries": [{"type": "auto_filter", "key_stem_id": "Lead"}, {"type": "auto_filter", "key_stem_id": "Lead"}]})");
+    um().clearUndoHistory();
+    host.coedits.clear();
+
+    const auto expected = dawcore::devices::triggerRefusal (session->tracks(), chain ("Bass"), "Bass", "Lead",
+                                                            { "auto_filter.set_key: ", "", "Auto Filter", "auto_filter" });
+    ASSERT_TRUE (expected.isNotEmpty());
+
+    const auto done = dawcore::devices::moveDevice (*session, host, { "auto_filter", 0, "Kick", "Bass" },
+                                                    [this] (const juce::String& name) { um().beginNewTransaction (name); });
+    EXPECT_EQ (done.refusal, "") << "the device itself went";
+    EXPECT_EQ (done.keyRefusal, expected);
+    EXPECT_EQ (devicesOf ("Bass"), "duck auto_filter");
+    EXPECT_EQ (chain ("Bass").getTriggerStemId(), "Kick") << "the Duck's key stays";
+    EXPECT_EQ (juce::JSON::toString (chain ("Bass").getChainVar(), true).indexOf ("Lead"), -1) << "the refused key is not stored";
+    EXPECT_EQ (qtest::chains::countContaining (host.coedits, "set_key"), 0) << host.coedits.joinIntoString ("\n");
+    EXPECT_EQ (lastStatus(), juce::String::fromUTF8 ("Moved Auto Filter \xe2\x86\x92 Bass, without its key: ") + expected);
+    EXPECT_EQ (um().getUndoDescriptions().joinIntoString ("|"), "move device");
+
+    // The command's reply says the same; a key that goes adds nothing to it.
+    const auto reply = ok ("device.move_to_track", R"({"type": "auto_filter", "occ": 0, "from": "Kick", "to": "Bass"})");
+    EXPECT_EQ (reply.getProperty ("key_not_kept", {}).toString(), expected);
+    EXPECT_EQ (devicesOf ("Bass"), "duck auto_filter auto_filter");
+
+    const auto keyed = ok ("device.move_to_track", R"({"type": "duck", "from": "Vox", "to": "Pad"})");
+    EXPECT_EQ (chain ("Pad").getTriggerStemId(), "Kick");
+    EXPECT_FALSE (keyed.hasProperty ("key_not_kept")) << juce::JSON::toString (keyed, true);
+}
+
 TEST_F (CoreDeviceMoves, OnTheMasterTheAssistantsMoveLandsBeforeTheLastLimiter)
 {
     EXPECT_EQ (move ("comp", 0, "Bass", "master", false, nullptr, nullptr, true), "");

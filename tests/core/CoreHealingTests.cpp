@@ -2,7 +2,6 @@
 // gives, on the edit alone: colour slots, kinds, agent pitch stamps, launcher recording
 // targets, kit samples found again, MIDI mappings into device chains, the metronome, and the
 // texts.
-#include "tests/app/AppDrumPads.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ClickPlugin.h"
 #include "daw/devices/DeviceChain.h"
@@ -10,6 +9,7 @@
 #include "daw/session/DawOpenReports.h"
 #include "daw/core/project/ChainHarvest.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/DrumRacks.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/HealedEdits.h"
 #include "tests/support/ProjectFolders.h"
@@ -309,7 +309,7 @@ TEST_F (CoreHealing, KitSamplesSavedElsewhereAreFoundInThisMachinesKit)
     auto sampler = core_healing_tests::track (*edit, 0).pluginList.insertPlugin (samplerState, 0);
     ASSERT_NE (sampler, nullptr);
 
-    auto* pad = app_drum_pads::addDrumRack (*edit, core_healing_tests::track (*edit, 0), { 38 })[0];
+    auto* pad = qtest::drums::addDrumRack (*edit, core_healing_tests::track (*edit, 0), { 38 })[0];
     pad->state.setProperty ("source", lost, nullptr);
     ASSERT_EQ (dawsession::drumRackPadSimplers (*edit).size(), 1u);
 

@@ -3,6 +3,7 @@
 // the brain at once with the next seq, and a rich edit's records reach it in their places.
 
 #include "tests/support/CoreBrainFixture.h"
+#include "tests/support/DrumRacks.h"
 
 #include "daw/core/Recovery.h"
 #include "daw/core/SnapshotPush.h"
@@ -15,7 +16,6 @@
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "tests/app/AppDrumPads.h"
 
 namespace core_snapshot_push_tests
 {
@@ -166,7 +166,7 @@ TEST_F (CoreSnapshotPushBrain, TheBrainReceivesTheRecordsOfARichEditInTheirPlace
     auto tracks = te::getAudioTracks (edit());
     auto& drums = *tracks[0];
     drums.setName ("Drums");
-    app_drum_pads::addDrumRack (edit(), drums, { 42, 36, 38, 36 });
+    qtest::drums::addDrumRack (edit(), drums, { 42, 36, 38, 36 });
     auto& fader = drums.getVolumePlugin()->volParam->getCurve();
     fader.addPoint (te::TimePosition::fromSeconds (1.0), (float) te::constants::faderUnityPosition, 0.0f, nullptr);
     drums.getClipSlotList().ensureNumberOfSlots (2);

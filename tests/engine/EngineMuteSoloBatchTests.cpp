@@ -92,3 +92,30 @@ TEST_F (EngineMuteSoloBatch, ABatchWithoutChangesOrOfAnotherEditChangesNothing)
     EXPECT_EQ (audible(), "111");
     other.reset();
 }
+
+TEST_F (EngineMuteSoloBatch, UnmutingATrackThatWasNeverMutedChangesNothingAndMakesNoUndoStep)
+{
+    auto& um = edit->getUndoManager();
+    auto& track = *tracks[1];
+    um.clearUndoHistory();
+    ASSERT_FALSE (track.state.hasProperty (te::IDs::mute));
+
+    um.beginNewTransaction ("unmute");
+    track.setMute (false);
+    EXPECT_FALSE (track.state.hasProperty (te::IDs::mute)) << "no mute was stored and none is";
+    EXPECT_FALSE (track.isMuted (false));
+    EXPECT_FALSE (um.canUndo()) << "a change that changes nothing is no undo step";
+
+    // A real mute and its unmute are a step each, and undo back through both.
+    um.beginNewTransaction ("mute");
+    track.setMute (true);
+    um.beginNewTransaction ("unmute");
+    track.setMute (false);
+    EXPECT_FALSE (track.isMuted (false));
+    EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "unmute|mute");
+    ASSERT_TRUE (um.undo());
+    EXPECT_TRUE (track.isMuted (false));
+    ASSERT_TRUE (um.undo());
+    EXPECT_FALSE (track.isMuted (false));
+    EXPECT_FALSE (um.canUndo());
+}

@@ -104,6 +104,9 @@ namespace device_move_session_commands_detail
 
         auto out = okReply ({ { "rides_moved", done.rides } });
 
+        if (done.keyRefusal.isNotEmpty())
+            out.getDynamicObject()->setProperty ("key_not_kept", done.keyRefusal);
+
         if (isBankType (move.type))
         {
             out.getDynamicObject()->setProperty ("bands_moved", done.moved);
