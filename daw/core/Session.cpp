@@ -58,17 +58,6 @@ namespace session_detail
 {
     const char* const editFileName = "session.tracktionedit";
 
-    /** The brain reads clips by index after a command: every track's clips (and the
-        arranger's sections) back in time order. */
-    void sortEveryTracksClips (te::Edit& edit)
-    {
-        for (auto* track : te::getAudioTracks (edit))
-            dawsession::sortClipsNow (*track);
-
-        if (auto* arranger = edit.getArrangerTrack())
-            dawsession::sortClipsNow (*arranger);
-    }
-
     /** Every automated parameter of the edit's tracks takes its curve's value at the play
         head, as a playback graph sets it while the transport stands: a session with no graph
         (or one the audio device does not run) reads what a shown session's does. Left to the
@@ -203,7 +192,7 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
     // The clips are read by index in time order, and the automated parameters hold their
     // curves' values at the play head, as the session window shows them once opened.
-    session_detail::sortEveryTracksClips (*session->edit());
+    dawsession::sortEveryTracksClips (*session->edit());
     session_detail::followAutomationAtPlayhead (*session->edit());
 
     // What loading and healing stamped into the edit is no change of the user's and no step
@@ -342,7 +331,7 @@ juce::var Session::run (const juce::String& commandKey, const juce::var& args)
 
     if (auto* e = edit())
     {
-        session_detail::sortEveryTracksClips (*e);
+        dawsession::sortEveryTracksClips (*e);
         session_detail::followAutomationAtPlayhead (*e);
     }
 

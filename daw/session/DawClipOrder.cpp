@@ -6,6 +6,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/EditTracksSpecial.h"
 #include "engine/model/PluginIdentifiers.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/ClipFactory.h"
@@ -132,6 +133,15 @@ void dawsession::sortClipsNow (te::ClipTrack& track)
 
     ByStart order;
     track.state.sort (order, &track.edit.getUndoManager(), true);
+}
+
+void dawsession::sortEveryTracksClips (te::Edit& edit)
+{
+    for (auto* track : te::getAudioTracks (edit))
+        sortClipsNow (*track);
+
+    if (auto* arranger = edit.getArrangerTrack())
+        sortClipsNow (*arranger);
 }
 
 void dawsession::clearClipOverlaps (te::ClipTrack& track, te::Clip* placed)

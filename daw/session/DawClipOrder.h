@@ -31,6 +31,10 @@ namespace dawsession
         when they already are in that order. */
     void sortClipsNow (tracktion::engine::ClipTrack&);
 
+    /** sortClipsNow on every audio track and the arranger's sections: what the brain reads by
+        index after a command stands in time order. */
+    void sortEveryTracksClips (tracktion::engine::Edit&);
+
     /** Cuts away every other clip of the track under `placed`: a clip that would keep a
         piece of at least the minimum piece on one side is trimmed (split in two when both
         sides stay), one that would keep none is removed. Clips that only touch it (within

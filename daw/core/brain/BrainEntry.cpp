@@ -214,13 +214,7 @@ juce::var completeReply (Session& session, const juce::String& key, const juce::
 {
     // The brain reads clips by index next: every track's clips go back into time order.
     if (auto* e = session.edit())
-    {
-        for (auto* track : tracktion::engine::getAudioTracks (*e))
-            dawsession::sortClipsNow (*track);
-
-        if (auto* arranger = e->getArrangerTrack())
-            dawsession::sortClipsNow (*arranger);
-    }
+        dawsession::sortEveryTracksClips (*e);
 
     // What the command changed of the engine's facts goes out with this reply.
     enginefacts::report (session);
