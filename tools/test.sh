@@ -134,10 +134,10 @@ run_core --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" || status=$?
 # port, 47615: they run one at a time.
 # The end-to-end test of the built program runs alone too: it plays its sound to a JACK server
 # of its own. The toolbar's tooltip test moves the display's own pointer, and it and the
-# transport key tests need the keyboard focus of the display, so they also wait for a display
-# nobody else uses; so do the chat apps' tests, whose clicks and keys go to the display's own
+# transport key tests and the Engineer panel's paste and dictation keys need the keyboard focus
+# of the display, so they also wait for a display nobody else uses; so do the chat apps' tests, whose clicks and keys go to the display's own
 # pointer and keyboard, where another test's window may lie over the question they answer.
-alone='Jack|AppMcpSwitch|AppRemoteProgram|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys'
+alone='Jack|AppMcpSwitch|AppRemoteProgram|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys|AppEngineerPanelFrame.PasteAndDictationKeys'
 # Many of the others spend their time waiting (on a child program, a display, a server): two
 # more of them than there are cores keep the cores busy meanwhile.
 run --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" -LE core || status=$?

@@ -74,8 +74,14 @@ namespace engineer_frame_tests
         {
             panel.addToDesktop (0);
             panel.setVisible (true);
-            panel.editor.grabKeyboardFocus();
-            qtest::pumpFor (20);
+            panel.toFront (true);
+            // The window manager hands the focus over once the window is mapped: ask again until it has.
+            qtest::pumpUntil ([this]
+            {
+                if (! panel.editor.hasKeyboardFocus (true))
+                    panel.editor.grabKeyboardFocus();
+                return panel.editor.hasKeyboardFocus (true);
+            }, 5000);
             return panel.getPeer();
         }
 
