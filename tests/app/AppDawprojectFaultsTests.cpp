@@ -5,7 +5,7 @@
 // 1e300, more notes than an edit holds and a zip entry whose header lies. Each arrives as
 // the file means it (heard in the new project's export where it is audible) or is refused
 // with a sentence the new project's window shows.
-#include "tests/app/AppDawprojectForm.h"
+#include "tests/support/DawprojectForm.h"
 #include "tests/app/AppDawprojectWindow.h"
 
 #include "daw/window/ImportReportCard.h"

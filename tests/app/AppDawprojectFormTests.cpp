@@ -1,7 +1,7 @@
 // Importing DAWproject files written with the format's own elements the way other programs
 // write them: each project description is checked against the format's schema first, then
 // imported into a new project folder whose saved edit is read back.
-#include "tests/app/AppDawprojectForm.h"
+#include "tests/support/DawprojectForm.h"
 #include "tests/support/LyingWav.h"
 #include "engine/graph/TrackFreeze.h"
 #include "engine/model/PluginManager.h"

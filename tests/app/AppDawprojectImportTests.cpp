@@ -6,7 +6,7 @@
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawprojectImport.h"
 #include "engine/model/AudioTrack.h"
-#include "tests/app/AppDawprojectFiles.h"
+#include "tests/support/DawprojectFiles.h"
 #include "tests/app/AppProjectFolders.h"
 
 namespace te = tracktion::engine;

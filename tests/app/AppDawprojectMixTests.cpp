@@ -3,7 +3,7 @@
 // faders, the track headers' level cells) read them. (The levels on the chains, the pan, the
 // snapshot, what an export hears, the routing and the mute automation of a file need no
 // window: tests/core/CoreDawprojectMixTests.cpp.)
-#include "tests/app/AppDawprojectForm.h"
+#include "tests/support/DawprojectForm.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 
 #include "daw/look/PelPalette.h"

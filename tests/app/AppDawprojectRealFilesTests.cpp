@@ -1,8 +1,8 @@
 // The real DAWproject files another workstation exported, imported into new projects and
 // compared element by element with their own project.xml: clips, automation and the
 // equaliser's bands.
-#include "tests/app/AppDawprojectFiles.h"
-#include "tests/app/AppDawprojectForm.h"
+#include "tests/support/DawprojectFiles.h"
+#include "tests/support/DawprojectForm.h"
 
 #include <cmath>
 

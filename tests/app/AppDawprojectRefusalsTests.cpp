@@ -3,7 +3,7 @@
 // a project holds, and archives of audio nobody names. Each goes through the window's own
 // import and is either refused with a sentence (nothing made) or imported with a sentence
 // for what was left out; afterwards the window answers and the project opens again.
-#include "tests/app/AppDawprojectForm.h"
+#include "tests/support/DawprojectForm.h"
 
 #include "tests/app/AppDawprojectWindow.h"
 #include "engine/model/MarkerManager.h"

@@ -4,7 +4,7 @@
 // runs (its command), the switch to the new project it posts, and the project's export read
 // back from its file.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "tests/app/AppDawprojectForm.h"
+#include "tests/support/DawprojectForm.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/AudioGen.h"

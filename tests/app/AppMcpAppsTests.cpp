@@ -1,6 +1,6 @@
 // Several chat apps on one window through the real server: OAuth sign-ins, the window's
 // tools and the checks every call goes through before anything runs.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 #include "AppMcpWindowFixture.h"
 #include "AppConfirmButtons.h"
 

@@ -1,7 +1,7 @@
 // The OAuth store and endpoints through real requests: registration, the authorize question,
 // the token endpoint with PKCE and refresh rotation, the file and its lifecycle rules, and
 // the digest and comparison functions.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 
 #include <sys/stat.h>
 

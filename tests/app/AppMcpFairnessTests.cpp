@@ -2,7 +2,7 @@
 // real server with OAuth and PKCE: one app's 256 slow authenticated connections, its
 // refreshes and a tokenless client's body of a million chunks while another app is served;
 // the asks a single process can raise; and the protocol's small cases.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 #include "bench/McpBenchHttp.h"
 
 #include <thread>

@@ -2,7 +2,7 @@
 // rewrite the Allow prompt, redirect addresses whose real host is elsewhere, Host headers that
 // try to move the advertised address, a replayed code, JSON-RPC without its version, ids
 // beyond a double, too many authorize requests, and the store file's mode.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 
 #include "daw/app/WholeFile.h"
 

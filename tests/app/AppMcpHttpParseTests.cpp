@@ -2,7 +2,7 @@
 // chunked bodies, forms and Basic credentials against the parser functions, each answered
 // with its refusal; then the inputs that once crashed the server sent over the wire, with
 // the server still serving after each.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 
 #include "daw/remote/McpHttp.h"
 #include "engine/io/OutsideText.h"

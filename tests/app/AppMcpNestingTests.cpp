@@ -1,6 +1,6 @@
 // Bodies nested far past any real request, sent to each route that reads JSON: each gets
 // the route's ordinary refusal, and the server goes on serving.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 
 using namespace mcptest;
 

@@ -1,6 +1,6 @@
 // The JSON-RPC layer of the MCP endpoint: version negotiation, batches, notifications, the
 // error codes, tool calls, and the NUL escapes the JSON reader refuses.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 
 using namespace mcptest;
 

@@ -1,7 +1,7 @@
 // The official MCP client (tests/app/mcp, installed by tools/setup.sh) against the server:
 // OAuth with dynamic registration, PKCE and the Allow answer given here, tool calls, a
 // refresh after the access token lapsed, the tunnel's address, and cancelled calls.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/StandInRecord.h"
 

@@ -1,7 +1,7 @@
 // The MCP server's HTTP layer over real loopback connections: discovery, headers, the base
 // address, the bearer challenge, routes and limits, and the bounds that keep slow or
 // cancelled clients from holding the workers.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 
 #include <fcntl.h>
 #include <map>

@@ -1,7 +1,7 @@
 // The MCP server under load from clients that never finish their requests, over real
 // loopback connections: slow sockets without a token beside a real client, and a burst of
 // connections that each get an HTTP answer.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 
 using namespace mcptest;
 

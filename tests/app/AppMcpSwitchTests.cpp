@@ -2,7 +2,7 @@
 // a chat application's authorize request opens, revoke, the port held by another program,
 // foreground changes and the window's end. These tests use the fixed port: they skip, saying
 // why, when another program holds it.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 #include "AppMcpWindowFixture.h"
 #include "tests/support/TestPaths.h"
 

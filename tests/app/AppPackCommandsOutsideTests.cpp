@@ -4,7 +4,7 @@
 // places.
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"

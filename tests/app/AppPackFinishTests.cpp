@@ -6,7 +6,7 @@
 #include "daw/content/SamplePacks.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 #include "tests/support/PackAudioFiles.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"

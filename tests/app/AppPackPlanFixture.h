@@ -12,7 +12,7 @@
 #include "daw/content/SamplePacks.h"
 #include "daw/content/SoundPlans.h"
 
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 
 #include <gtest/gtest.h>
 

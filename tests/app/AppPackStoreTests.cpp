@@ -4,7 +4,7 @@
 #include "daw/content/SampleFinish.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/platform/Trash.h"
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 #include "tests/support/GtestFixtures.h"
 
 #include <gtest/gtest.h>

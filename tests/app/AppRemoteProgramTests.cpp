@@ -4,7 +4,7 @@
 // saying why, when another program holds that port). The 5-byte request head goes to its MCP
 // port and the 4-byte datagram to its OSC port; it is still running after each, and still
 // answers an ordinary MCP request and an ordinary OSC message.
-#include "AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 #include "AppMcpWindowFixture.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"

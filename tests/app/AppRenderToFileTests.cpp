@@ -1,7 +1,7 @@
 // Render to file: refusals before rendering, disk space, formats and depths, range, tail
 // and trim, cancel, and an earlier destination that survives a failed final rename.
 #include "AppDrumPads.h"
-#include "AppRenderSupport.h"
+#include "tests/support/RenderSupport.h"
 
 #include "daw/export/DawMissingMedia.h"
 #include "daw/instruments/SimplerPlugin.h"

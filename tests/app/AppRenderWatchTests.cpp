@@ -1,6 +1,6 @@
 // The render's watch (a render that stops moving, source audio that can no longer be read)
 // and the detached-render frame with its latency rule.
-#include "AppRenderSupport.h"
+#include "tests/support/RenderSupport.h"
 
 #include "daw/export/DawDetachedRender.h"
 

@@ -1,6 +1,6 @@
 // Cropping the play region into a new WAV file: its name, format and content, the sampler
 // playing it afterwards, the refusals, and a failed write that leaves no file behind.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 #include "daw/instruments/SamplerOperations.h"
 #include "engine/io/AudioFormats.h"

@@ -3,7 +3,7 @@
 // with every callback captured, its timers driven by calling them, and mouse events from
 // the desktop's main mouse source.
 #include "tests/app/AppInstrumentEditorFixture.h"
-#include "tests/app/AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 

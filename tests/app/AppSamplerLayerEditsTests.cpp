@@ -1,6 +1,6 @@
 // Adding, changing and removing the sampler's layers: the refusals that change nothing, the
 // clamps, the report, the sound by velocity, and undo.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 namespace te = tracktion::engine;
 using namespace sampler_fixture;

@@ -3,7 +3,7 @@
 // points, loops, cuts, block sizes from one sample up, a filter switched on while a note
 // sounds) the blocks are played twice from a fresh start, and the samples must be the same
 // bit for bit.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 #include "engine/graph/LeanPaths.h"
 

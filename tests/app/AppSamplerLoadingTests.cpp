@@ -1,7 +1,7 @@
 // Getting samples into the sampler: new samples and relinks, loading into a track (and what
 // a track with a drum kit refuses), a failed load that keeps the track as it was, pads'
 // samplers, and a saved edit that plays its cropped, sliced region again.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 #include "AppDrumPads.h"
 
 #include "daw/instruments/ArpPlugin.h"

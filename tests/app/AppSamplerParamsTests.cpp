@@ -1,6 +1,6 @@
 // The sampler's name interface: the refusal texts of the check, the setters with their
 // clamps and side effects, the region and loop rules, and the sampler object.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 namespace te = tracktion::engine;
 using namespace sampler_fixture;

@@ -1,6 +1,6 @@
 // The sampler's slices: storing points, finding onsets in the play region, reporting them in
 // the sampler object and playing piece k on note 36 + k.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 namespace te = tracktion::engine;
 using namespace sampler_fixture;

@@ -1,5 +1,5 @@
 // The sampler's identity, parameters, stored properties, audio copies and life cycle.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 namespace te = tracktion::engine;
 using namespace sampler_fixture;

@@ -1,7 +1,7 @@
 // The sampler heard: pitch, onsets, envelopes, voice limits, modes, MIDI controllers, the
 // sample lock's hand-over, key and velocity layers, the warped sample and the synced LFO,
 // measured on rendered samples at 48 kHz.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 #include "engine/model/tempo/TempoSequence.h"
 #include "tests/support/AllocationCounter.h"

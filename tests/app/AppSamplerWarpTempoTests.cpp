@@ -1,7 +1,7 @@
 // The sampler's warp from outside: the source tempo's clamp, the ratio's limits, the rebuild
 // for a new song tempo on the worker thread (and the results it drops), the tempo guesses,
 // and the session timer's hand-off and retry of missing samples.
-#include "AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 #include "AppDrumPads.h"
 
 #include "daw/instruments/SamplerOperations.h"

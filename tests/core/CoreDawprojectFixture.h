@@ -3,7 +3,7 @@
 // DAWproject files on sessions with no window: the import the menu item runs (its command,
 // on a session of its own), the new project opened as a session as the host is asked to open
 // it, and that project's export read back from its file.
-#include "tests/app/AppDawprojectForm.h"
+#include "tests/support/DawprojectForm.h"
 #include "tests/core/CoreExportRunFixture.h"
 
 #include "daw/session/DawTurnState.h"

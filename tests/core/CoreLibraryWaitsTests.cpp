@@ -8,7 +8,7 @@
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/project/SessionClock.h"
-#include "tests/app/AppDawprojectFiles.h"
+#include "tests/support/DawprojectFiles.h"
 #include "tests/support/CoreSessionFixture.h"
 
 namespace core_library_waits_tests

@@ -1,7 +1,7 @@
 // A multisample instrument finished from notes the four-oscillator synth rendered: the zone
 // files, their common gain, the preset and the manifest row, and a sampler built from the
 // zones playing the right pitch at the right level on every key.
-#include "tests/app/AppSamplerFixture.h"
+#include "tests/support/SamplerFixture.h"
 
 #include "daw/core/SoundJobs.h"
 #include "daw/content/SampleMultisample.h"

@@ -2,7 +2,7 @@
 // finished into the pack (24-bit files with their tags and preset files beside them), the
 // reply counts what was added and why the rest was not, and the manifest records the
 // sounds, sending the files of replaced sounds to the Trash.
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 
 #include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePacks.h"

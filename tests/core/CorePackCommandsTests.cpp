@@ -1,7 +1,7 @@
 // The sample-pack commands on a session with no window, in and outside an agent turn:
 // refusals, listing with words, reading and removing, each through the pack store.
 #include "daw/content/SamplePacks.h"
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 #include "tests/support/CoreSessionFixture.h"
 
 #include <gtest/gtest.h>

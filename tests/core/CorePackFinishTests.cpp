@@ -7,7 +7,7 @@
 #include "daw/content/SamplePackFinish.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/session/DawTurnState.h"
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 #include "tests/support/PackAudioFiles.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/MessageLoop.h"

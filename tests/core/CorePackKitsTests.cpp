@@ -10,7 +10,7 @@
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 

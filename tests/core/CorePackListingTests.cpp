@@ -3,7 +3,7 @@
 // packs, and taking sounds and instruments out of them into the Trash.
 #include "daw/content/SamplePacks.h"
 #include "daw/platform/Trash.h"
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 

@@ -17,7 +17,7 @@
 
 #include "engine/model/EditTracks.h"
 
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // beside it, which the host is asked to open and which opens as a session with what the file
 // holds, and the refusals of a path, a file or a folder that cannot be imported leave nothing
 // behind.
-#include "tests/app/AppDawprojectFiles.h"
-#include "tests/app/AppDawprojectForm.h"
+#include "tests/support/DawprojectFiles.h"
+#include "tests/support/DawprojectForm.h"
 #include "tests/support/CoreSessionFixture.h"
 
 namespace core_project_import_tests

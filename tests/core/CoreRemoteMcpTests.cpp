@@ -4,7 +4,7 @@
 // through the host's yes or no and the answer reaches its own question, and revoke signs every
 // application out.
 #include "tests/support/CoreSessionFixture.h"
-#include "tests/app/AppMcpFixture.h"
+#include "tests/support/McpFixture.h"
 
 #include "daw/core/RemoteMcp.h"
 #include "daw/remote/McpAuthStore.h"

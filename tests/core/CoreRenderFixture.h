@@ -8,7 +8,7 @@
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/session/EngineSettings.h"
-#include "tests/app/AppRenderSupport.h"
+#include "tests/support/RenderSupport.h"
 #include "tests/core/CoreChannelFixture.h"
 #include "tests/support/AudioCompare.h"
 

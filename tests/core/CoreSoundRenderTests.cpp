@@ -3,7 +3,7 @@
 // silence, ranges of the song with its tempo map, track copies, failed sounds, the reply's
 // keys, and the renders folder pruned before a job writes.
 #include "tests/core/CoreSoundFactoryFixture.h"
-#include "tests/app/AppPackTestSupport.h"
+#include "tests/support/PackTestSupport.h"
 
 #include "daw/content/ScratchRender.h"
 #include "daw/content/SamplePacks.h"

@@ -562,3 +562,22 @@ TEST_F (CoreSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
                                << e.why << "): remove the exception";
     }
 }
+
+TEST_F (CoreSourceMap, TheCoresTestsAndTheirSupportIncludeNoWindowTestHeader)
+{
+    // A helper the core's tests share lives in tests/support; the window's tests' own headers
+    // (tests/app) are theirs alone.
+    const auto root = qtest::sourceDir();
+    int files = 0;
+
+    for (auto folder : { "tests/core", "tests/support", "tests/engine" })
+        for (auto& source : sourceMapSources (root, folder))
+        {
+            ++files;
+
+            for (auto& line : juce::StringArray::fromLines (root.getChildFile (source).loadFileAsString()))
+                EXPECT_FALSE (line.trimStart().startsWith ("#include \"tests/app/")) << source << ": " << line;
+        }
+
+    EXPECT_GT (files, 100);
+}

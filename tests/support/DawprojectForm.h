@@ -12,7 +12,7 @@
 #include "engine/model/automation/AutomationCurve.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "tests/app/AppProjectFolders.h"
+#include "tests/support/ProjectFolders.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/DawprojectSchema.h"
 
@@ -139,7 +139,7 @@ namespace dawproject_form_tests
     }
 }
 
-class AppDawprojectForm : public app_project_folders::EngineHomeTest
+class AppDawprojectForm : public qtest::projectfolders::EngineHomeTest
 {
 protected:
     /** Imports the file into a new folder beside it and opens the saved edit as a project
