@@ -113,11 +113,13 @@ run() {
   junit_next
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 --output-junit "${junits[-1]}" "$@"
 }
-# The core's tests need no display: they run with DISPLAY naming a server that is not there,
-# so that any of them that would make a window fails instead of passing on a display.
-run_core() {
+# The core's tests, the engine's and the brain's need no display: they run with DISPLAY naming
+# a server that is not there, so that any of them that would make a window fails instead of
+# passing on a display.
+headless='core|engine|brain'
+run_headless() {
   junit_next
-  env DISPLAY=127.0.0.1:999 ctest --output-on-failure --timeout 600 --output-junit "${junits[-1]}" -L core "$@"
+  env DISPLAY=127.0.0.1:999 ctest --output-on-failure --timeout 600 --output-junit "${junits[-1]}" -L "$headless" "$@"
 }
 status=0
 if (($# > 0)); then
@@ -125,9 +127,6 @@ if (($# > 0)); then
   report
   exit "$status"
 fi
-# A few of them wait on a thread rather than the cores (an idle worker's end, a stand-in
-# brain's answer): two more of them than there are cores keep the cores busy meanwhile.
-run_core --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" || status=$?
 # The JACK tests time audio between clients of a server that runs without real-time priority
 # here: they run alone, after the others, so that no other test takes the cores from it. The
 # remote-control switch tests and the program test of hostile bytes share the window's fixed MCP
@@ -135,12 +134,16 @@ run_core --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" || status=$?
 # The end-to-end test of the built program runs alone too: it plays its sound to a JACK server
 # of its own. The toolbar's tooltip test moves the display's own pointer, and it and the
 # transport key tests and the Engineer panel's paste and dictation keys need the keyboard focus
-# of the display, so they also wait for a display nobody else uses; so do the chat apps' tests, whose clicks and keys go to the display's own
-# pointer and keyboard, where another test's window may lie over the question they answer.
+# of the display, so they also wait for a display nobody else uses; so do the chat apps' tests,
+# whose clicks and keys go to the display's own pointer and keyboard, where another test's window
+# may lie over the question they answer.
 alone='Jack|AppMcpSwitch|AppRemoteProgram|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys|AppEngineerPanelFrame.PasteAndDictationKeys'
+# A few of the headless tests wait on a thread rather than the cores (an idle worker's end, a
+# stand-in brain's answer): two more of them than there are cores keep the cores busy meanwhile.
+run_headless --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" || status=$?
 # Many of the others spend their time waiting (on a child program, a display, a server): two
 # more of them than there are cores keep the cores busy meanwhile.
-run --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" -LE core || status=$?
+run --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" -LE "$headless" || status=$?
 clear_jack_db
 run --parallel 1 -R "$alone" || status=$?
 report
