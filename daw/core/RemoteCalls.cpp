@@ -65,6 +65,8 @@ namespace remote_calls_detail
         }
     }
 
+    std::atomic<int> seatedCalls { 0 };
+
     /** A place among the calls of one server run that wait on the session; none when full. */
     class WaitingSeat
     {
@@ -80,6 +82,7 @@ namespace remote_calls_detail
                 if (count->compare_exchange_weak (now, now + 1))
                 {
                     held = true;
+                    ++seatedCalls;
                     return;
                 }
         }
@@ -87,7 +90,10 @@ namespace remote_calls_detail
         ~WaitingSeat()
         {
             if (held)
+            {
+                --seatedCalls;
                 --(*count);
+            }
         }
 
         bool taken() const  { return count == nullptr || held; }
@@ -130,6 +136,11 @@ namespace remote_calls_detail
 
 namespace dawcore::remotetools
 {
+int seatedNow()
+{
+    return remote_calls_detail::seatedCalls.load();
+}
+
 mcpbridge::Handlers handlers (Session& session, OffFlag off)
 {
     using namespace remote_calls_detail;

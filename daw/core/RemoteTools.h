@@ -30,6 +30,10 @@ namespace dawcore
         inline int busyRetryMs = 60000, ownToolMs = 120000, listWaitMs = 30000;
         inline constexpr int maxWaiting = 3;
 
+        /** How many remote calls hold a place among their server run's waiting calls now,
+            over every run (any thread). */
+        int seatedNow();
+
         /** The tool record of one server run: names, instructions, and the list and call
             functions bound to the session (by a weak reference: a closed session answers so)
             and the run's switch-off flag. The functions run on the server's request threads. */

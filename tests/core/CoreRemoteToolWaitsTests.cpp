@@ -78,7 +78,9 @@ TEST_F (CoreRemoteToolWaits, WaitsEndWithTheSwitchABusyWorkerAndACancel)
         auto first = std::async (std::launch::async, [&] { return handlers.callTool ("analyze_session", {}, raisedLater()); });
         ASSERT_TRUE (qtest::pumpUntil ([&] { return received ("mcp_tool") == 1; }, 20000));
         auto second = std::async (std::launch::async, [&] { return handlers.callTool ("describe_region", {}, raisedLater()); });
-        // Nothing is awaited here: for half a second the second call must not reach the brain.
+        // Seated behind the first, for half a second the second call must not reach the brain:
+        // nothing is awaited there.
+        ASSERT_TRUE (qtest::pumpUntil ([] { return dawcore::remotetools::seatedNow() == 2; }, 5000));
         qtest::pumpFor (500);
         EXPECT_EQ (received ("mcp_tool"), 1) << "the second waits for the worker";
         ASSERT_TRUE (qtest::pumpUntil ([&] { return ready (second); }, 20000));
@@ -112,7 +114,7 @@ TEST_F (CoreRemoteToolWaits, WaitsEndWithTheSwitchABusyWorkerAndACancel)
         ASSERT_TRUE (qtest::pumpUntil ([&] { return received ("mcp_tool") == 4; }, 20000));
         auto waiting = std::async (std::launch::async, [&] { return handlers.callTool ("describe_region", {}, raisedLater()); });
         // The second call starts waiting behind the held one.
-        qtest::pumpFor (100);
+        ASSERT_TRUE (qtest::pumpUntil ([] { return dawcore::remotetools::seatedNow() == 2; }, 5000));
         const auto raisedAt = juce::Time::getMillisecondCounter();
         cancel->store (true);
         ASSERT_TRUE (qtest::pumpUntil ([&] { return ready (held); }, 2000));
@@ -139,7 +141,7 @@ TEST_F (CoreRemoteToolWaits, AFourthWaitingCallIsBusyAtOnce)
 
     ASSERT_TRUE (qtest::pumpUntil ([&] { return received ("mcp_tool") == 1; }, 20000));
     // The other two start waiting behind the first.
-    qtest::pumpFor (100);
+    ASSERT_TRUE (qtest::pumpUntil ([] { return dawcore::remotetools::seatedNow() == 3; }, 5000));
     const auto started = juce::Time::getMillisecondCounter();
     const auto fourth = onThread ([&] { return handlers.callTool ("get_project", {}, raisedLater()); });
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
