@@ -7,6 +7,7 @@
 #include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
 #include "daw/core/brain/ErrandStart.h"
+#include "daw/core/project/SessionTicks.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -300,37 +301,13 @@ void DawComponent::tickSlowBlock()
          || ! countTicksTo (slowTicks, slowTicksMark))
         return;
 
-    // 1. Track delays, when their signature moved.
-    if (auto signature = dawsession::trackDelaySignature (*edit); signature != session->channels().lastTrackDelaySignature)
-    {
-        session->channels().lastTrackDelaySignature = signature;
-        dawsession::applyTrackDelays (*edit);
-        dawsession::applyKeepLatency (*edit, {});
-    }
+    // The model's upkeep, the same as a headless session's clock runs, then the control
+    // surfaces, which follow the window in front.
+    const bool inFront = foregroundProcess != nullptr ? foregroundProcess() : juce::Process::isForegroundProcess();
+    dawcore::sessionticks::slowBlock (*session, { inFront, true, nowHiResMs() });
 
-    // 2. Solos, engine facts and the watchers.
-    syncReturnSolo();
-    noteEngineFacts();
-    followTakesPlayed();
-    watchStemsNoTrackPlays();
-    watchLostAudio();
-    watchAudioStream();
-    watchAudioOutput();
-    watchMissingSamples();
-
-    // 3. A clean edit the export gave back stays clean while nothing else changed it.
-    tickExportSettle();
-
-    // 4. Chain tails.
-    for (auto* track : te::getAudioTracks (*edit))
-        syncChainTailsOn (*track, false);
-
-    // 5. Control surfaces.
     if (! backgrounded)
         takeSurfacesBack();
-
-    // 6. Outputs.
-    dawsession::reconcileTrackOutputs (*edit);
 }
 
 void DawComponent::takeSurfacesBack()
@@ -428,7 +405,7 @@ void DawComponent::tickTempoFollow()
     if (edit == nullptr)
         return;
 
-    const auto bpm = edit->tempoSequence.getBpmAt (edit->getTransport().getPosition());
+    const auto bpm = dawcore::sessionticks::handTempo (*session, tempoHand, tickSpan);
 
     // The tempo cell shows the tempo at the playhead, unless the user is changing it.
     if (transportBar != nullptr)
@@ -437,29 +414,6 @@ void DawComponent::tickTempoFollow()
             cell.bpm = bpm;
             cell.repaint();
         }
-
-    const bool sameTempo = std::abs (bpm - lastTempo) <= 1.0e-9;
-
-    if (sameTempo && ! countTicksTo (tempoTicks, 9))
-        return;
-
-    // At rest, an edit that did not change since the tempo was handed on holds nothing new
-    // to hand it to.
-    const auto version = editVersion();
-
-    if (sameTempo && tickSpan > 1 && version == tempoHandedAtVersion)
-        return;
-
-    tempoHandedAtVersion = version;
-
-    // The chain nodes read the tempo at their playhead as they play; the arpeggiators and
-    // samplers are handed it, from one walk over the edit's plug-ins (handing a tempo adds
-    // and removes none).
-    lastTempo = bpm;
-    pruneChainNodes();
-    const auto plugins = edit->getAllPlugins();
-    dawsession::handTempoToArps (*edit, plugins);
-    dawsession::handTempoToSamplers (*edit, plugins);
 }
 
 void DawComponent::tickSlotRecordStop()

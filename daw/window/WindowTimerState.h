@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/project/SessionTicks.h"
 #include "daw/mixer/LiveMeters.h"
 #include "daw/session/DawSlotRecording.h"
 #include "daw/session/TempVersionWriter.h"
@@ -25,7 +26,7 @@ namespace dawwindow
         /** Tick counters. Each step takes the old value, raises the counter by the tick's
             span and acts when the raised value would pass its mark, putting the counter back
             to 0 (so the step acts every mark + 1 ticks of 30 Hz, at either pace). */
-        int slowTicks = 0, midiListTicks = 0, chatSaveTicks = 0, tempoTicks = 0, smokeTicks = 0;
+        int slowTicks = 0, midiListTicks = 0, chatSaveTicks = 0, smokeTicks = 0;
         static constexpr int slowTicksMark = 14, midiListTicksMark = 59, chatSaveTicksMark = 59, smokeTicksMark = 150;
 
         /** The counter rule: answers true (putting the counter back to 0) when the counter
@@ -56,8 +57,7 @@ namespace dawwindow
         /** The left-over slot-record inputs were deleted. */
         bool smokeDone = false;
         /** The tempo last handed to the tempo-following devices, and the edit's version then. */
-        double lastTempo = 0.0;
-        juce::int64 tempoHandedAtVersion = -1;
+        dawcore::sessionticks::TempoHand tempoHand;
         /** The launcher's slot states at the last tick (their signature). */
         juce::uint64 launchSig = 0;
         /** The transport played at the last tick. */

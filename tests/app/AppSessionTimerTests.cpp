@@ -6,6 +6,7 @@
 #include "tests/app/AppStandInBrainFixture.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/transport/TransportBar.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
 #include "engine/model/AudioTrack.h"
@@ -346,28 +347,19 @@ TEST_F (AppSessionTimer, LeftOverSlotRecordInputsGoAboutFiveSecondsIn)
     EXPECT_TRUE (has ("slotrec-8"));
 }
 
-TEST_F (AppSessionTimer, AHeldTempoReachesTheDevicesEveryTenthTickAndAChangeAtOnce)
+TEST_F (AppSessionTimer, AChangedTempoReachesTheDevicesAndTheTempoCellOnTheNextTick)
 {
+    // The tempo hand's own rule (every tenth look, the resting edit) is the core's
+    // (CoreSessionTicks); the window's timer runs it and shows the tempo in its cell.
     open();
     tick (3);
-    const double tempo = w->lastTempo;
-    EXPECT_GT (tempo, 0.0);
+    EXPECT_GT (w->tempoHand.lastTempo, 0.0);
 
-    // Held: handed on when the count reaches a multiple of ten.
-    w->lastTempo = -1.0;           // looks changed: handed on at the next tick
-    tick();
-    EXPECT_DOUBLE_EQ (w->lastTempo, tempo);
-    w->tempoTicks = 0;
-    w->lastTempo = tempo + 1.0e-12; // the same tempo within the tolerance
-    tick (9);
-    EXPECT_DOUBLE_EQ (w->lastTempo, tempo + 1.0e-12) << "not before the tenth tick";
-    tick();
-    EXPECT_DOUBLE_EQ (w->lastTempo, tempo);
-
-    // A change reaches them on the same tick.
     w->getEdit()->tempoSequence.getTempo (0)->setBpm (97.0);
     tick();
-    EXPECT_DOUBLE_EQ (w->lastTempo, 97.0);
+    EXPECT_DOUBLE_EQ (w->tempoHand.lastTempo, 97.0);
+    ASSERT_NE (w->transportBar, nullptr);
+    EXPECT_DOUBLE_EQ (w->transportBar->tempoCell.bpm, 97.0);
 }
 
 TEST_F (AppSessionTimer, TheTimerLeavesAStillEditUnchanged)

@@ -1,7 +1,8 @@
-// The clock of a session no window holds: the autosave's ticks, the media watch, the audio
-// output's watch, the freezes lost at opening, the commands put off until the errand thread is
+// The clock of a session no window holds: the autosave's ticks, the model's upkeep the window's
+// timer runs too (daw/core/project/SessionTicks.h), the freezes lost at opening, the commands put off until the errand thread is
 // idle, the asides' answers, the brain's snapshot and its flush.
 #include "daw/core/project/SessionClock.h"
+#include "daw/core/project/SessionTicks.h"
 #include "daw/core/LostFreezes.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
@@ -9,9 +10,7 @@
 #include "daw/core/brain/ErrandStart.h"
 
 #include "daw/core/Session.h"
-#include "daw/core/export/ExportRun.h"
 #include "daw/core/SnapshotPush.h"
-#include "daw/core/TakeCheck.h"
 
 namespace dawcore
 {
@@ -20,18 +19,20 @@ void SessionClock::tick()
     if (session.edit() == nullptr)
         return;
 
-    // The crash reporter's unsaved bit follows the edit, then the autosave counts its period,
-    // the watch looks at the audio files and the channels follow the takes they play.
+    // The crash reporter's unsaved bit follows the edit, then the autosave counts its period.
     recovery::noteUnsavedEditsBit (session);
     autosave::tick (session, session.editFile(), tickSpan);
-    session.watchLostAudio();
-    // An output its server closed is let go, said and looked for again. (The stall watch is
-    // the host's to tick: a device a test drives block by block never advances on its own.)
-    session.watchAudioOutput();
+
+    // The model's upkeep, as the window's timer runs it: the track delays, the solos, the
+    // engine facts, the takes played, the stems, the audio files, the lost output (the stall
+    // watch is the host's to tick: a device a test drives block by block never advances on its
+    // own), the samples back, the export's clean edit, the chain tails and the outputs; then
+    // the tempo handed to the devices that follow it.
+    sessionticks::slowBlock (session, { true, false, juce::Time::getMillisecondCounterHiRes() });
+    sessionticks::handTempo (session, tempoHand, tickSpan);
+
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
-    takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
-    session.exportRun().tickSettle();
     // Between errands nothing else reads the brain's answers to the asides that wait.
     chatsend::pumpAsides (session, juce::Time::getMillisecondCounter(), session.chatWaits().lastDrainAt);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/core/project/SessionTicks.h"
+
 #include <juce_events/juce_events.h>
 
 namespace dawcore
@@ -8,7 +10,9 @@ namespace dawcore
 
     /** The clock of a session no window holds: every tick the crash reporter's unsaved bit
         follows the edit, the autosave counts towards its period (writing the edit's temporary
-        version when one has passed), the watch looks at the audio files the session plays,
+        version when one has passed), the model's upkeep runs as the window's timer runs it
+        (daw/core/project/SessionTicks.h: the track delays, solos, watches, chain tails and
+        outputs, and the tempo handed to the devices that follow it),
         the freezes lost at opening are made again once it settled (daw/core/LostFreezes.h), the
         snapshot the brain holds follows the edit and the asides that wait have their answers
         read between errands (chatsend::pumpAsides). The session window ticks the same work from its
@@ -26,7 +30,7 @@ namespace dawcore
         /** Stops ticking (a test that ticks the work itself). */
         void stop() { stopTimer(); }
 
-        /** One tick: the unsaved bit, the autosave's count, the media watch's look, the
+        /** One tick: the unsaved bit, the autosave's count, the model's upkeep, the
             errand waiting to start (daw/core/brain/ErrandStart.h, `tickStarts`), the brain's
             snapshot once the edit is still (daw/core/SnapshotPush.h) and the flush of what the
             brain is owed (tickFlush). */
@@ -49,5 +53,6 @@ namespace dawcore
 
         Session& session;
         int flushOwedTicks = 0;
+        sessionticks::TempoHand tempoHand;
     };
 }
