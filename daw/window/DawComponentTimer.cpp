@@ -109,8 +109,7 @@ void DawComponent::timerCallback()
     drainPendingNoteOffs();                            // 26
     pollLauncherCapture();
 
-    tickSlotRecordStop();                              // 27
-    tickLauncherSteps();                               // 28
+    tickSlotRecordStop();                              // 27, 28
     tickSmokeCleanup();                                // 29
     tickViewToggles();                                 // 30
     tickFirstReadout();                                // 31
@@ -418,51 +417,16 @@ void DawComponent::tickTempoFollow()
 
 void DawComponent::tickSlotRecordStop()
 {
-    if (edit == nullptr)
-        return;
+    // A slot take stopped at its beat, the slot takes landed, the deck's tick, the slots'
+    // states owed to the brain's picture and the arrangement given its playback back: the
+    // session's, as its own clock looks at them.
+    dawcore::sessionticks::deckSteps (*session, deckLook, nowMs());
 
-    auto& transport = edit->getTransport();
+    if (deckLook.stoppedTake)
+        takesNoted = false;
 
-    if (! transport.isRecording())
-    {
-        // Stopped by other means: nothing is left to stop at its beat.
-        slotRecordStopBeat = -1.0;
-    }
-    else if (slotRecordStopBeat > 0.0 && ! pendingSlotTakes.empty())
-    {
-        const auto beat = edit->tempoSequence.toBeats (transport.getPosition()).inBeats();
-
-        if (beat >= slotRecordStopBeat)
-        {
-            slotRecordStopBeat = -1.0;
-            transport.stopRecording (false);
-            afterRecordingStopped();
-        }
-    }
-
-    // The slot takes land once no recording runs.
-    if (! pendingSlotTakes.empty() && ! transport.isRecording())
-        landPendingSlotTakes();
-}
-
-void DawComponent::tickLauncherSteps()
-{
-    // watchPendingSession(), then slot mode and the loop hold while the deck plays.
-    if (! exportRunning.load() && ! freezeRendering)
-        tickLauncherSession();
-
-    if (edit == nullptr)
-        return;
-
-    // A change of the slots' states alone is a change the brain's picture owes.
-    if (const auto signature = dawsession::launchStateSignature (*edit); signature != launchSig)
-    {
-        launchSig = signature;
-        markSnapshotOwed (true);
-    }
-
-    if (dawsession::shouldParkAfterLauncher (*edit))
-        exitSessionPlayback();
+    if (deckLook.snapshotOwed)
+        wakeSession();
 }
 
 void DawComponent::tickSmokeCleanup()

@@ -58,8 +58,8 @@ namespace dawwindow
         bool smokeDone = false;
         /** The tempo last handed to the tempo-following devices, and the edit's version then. */
         dawcore::sessionticks::TempoHand tempoHand;
-        /** The launcher's slot states at the last tick (their signature). */
-        juce::uint64 launchSig = 0;
+        /** The launcher deck's look (the slots' states at the last tick). */
+        dawcore::sessionticks::DeckLook deckLook;
         /** The transport played at the last tick. */
         bool wasPlaying = false;
 

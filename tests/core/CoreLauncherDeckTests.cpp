@@ -2,6 +2,7 @@
 // (at once, or when a quantised launch sounds), the session timer's step over it, and the loop
 // it holds and gives back.
 #include "daw/app/StoredIds.h"
+#include "daw/core/project/SessionClock.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 
@@ -112,6 +113,23 @@ TEST_F (CoreLauncherDeck, AQuantisedLaunchWaitsForTheDeckToSoundThenTakesOver)
     transport().setPosition (te::TimePosition::fromSeconds (6.0));
     session->exitDeckPlayback();
     EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 6.0) << "a second exit does nothing";
+}
+
+TEST_F (CoreLauncherDeck, TheSessionsOwnClockLetsALaunchTakeOverAndOwesTheSnapshotTheSlotsChanged)
+{
+    // A session no window holds looks at its deck from its own clock, as the window's timer
+    // does: the launch that sounded takes over, and the slots' new states owe the snapshot.
+    transport().play (false);
+    ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, te::MonotonicBeat { te::BeatPosition::fromBeats (8.0) }));
+    session->enterDeckPlayback (true);
+    ASSERT_TRUE (deck().pending);
+
+    soundFrom (*padHandle (0), 8.0);
+    session->owedSnapshot().fresh = false;
+    session->clock()->tick();
+    EXPECT_FALSE (deck().pending);
+    EXPECT_EQ (tracksInSlotMode(), 2);
+    EXPECT_TRUE (session->owedSnapshot().fresh.load()) << "the slots' states changed";
 }
 
 TEST_F (CoreLauncherDeck, ALaunchStoppedBeforeItsBarLeavesTheArrangementPlaying)

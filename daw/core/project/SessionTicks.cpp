@@ -9,11 +9,14 @@
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
 #include "daw/core/brain/EngineFacts.h"
+#include "daw/core/DeckPlay.h"
 #include "daw/core/brain/StemRegistry.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/session/DawArp.h"
 #include "daw/session/DawChannelDelays.h"
+#include "daw/session/DawLauncherModel.h"
+#include "daw/session/DawLauncherWatch.h"
 #include "daw/session/DawSamplerTimer.h"
 #include "daw/session/DawTrackRouting.h"
 
@@ -106,5 +109,52 @@ double handTempo (Session& session, TempoHand& hand, int tickSpan)
     dawsession::handTempoToArps (*edit, plugins);
     dawsession::handTempoToSamplers (*edit, plugins);
     return bpm;
+}
+
+void deckSteps (Session& session, DeckLook& look, juce::uint32 nowMs)
+{
+    look.stoppedTake = look.snapshotOwed = false;
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    auto& transport = edit->getTransport();
+    auto& deck = session.deck();
+
+    if (! transport.isRecording())
+    {
+        // Stopped by other means: nothing is left to stop at its beat.
+        deck.slotRecordStopBeat = -1.0;
+    }
+    else if (deck.slotRecordStopBeat > 0.0 && ! deck.pendingSlotTakes.empty())
+    {
+        if (edit->tempoSequence.toBeats (transport.getPosition()).inBeats() >= deck.slotRecordStopBeat)
+        {
+            deck.slotRecordStopBeat = -1.0;
+            transport.stopRecording (false);
+            takecheck::afterStop (session, session.host());
+            look.stoppedTake = true;
+        }
+    }
+
+    // The slot takes land once no recording runs.
+    if (! deck.pendingSlotTakes.empty() && ! transport.isRecording())
+        session.landPendingSlotTakes();
+
+    // The pending launch watched, then slot mode and the loop hold while the deck plays.
+    if (! session.exportRun().running.load() && ! session.host().renderHeld())
+        session.tickDeck();
+
+    // A change of the slots' states alone is a change the brain's picture owes.
+    if (const auto signature = dawsession::launchStateSignature (*edit); signature != look.launchSig)
+    {
+        look.launchSig = signature;
+        session.owedSnapshot().mark (true, nowMs);
+        look.snapshotOwed = true;
+    }
+
+    if (dawsession::shouldParkAfterLauncher (*edit))
+        session.exitDeckPlayback();
 }
 }

@@ -46,5 +46,23 @@ namespace dawcore
 
         /** One look of the tempo hand; answers the tempo at the play head. */
         double handTempo (Session&, TempoHand&, int tickSpan);
+
+        /** What the deck's look keeps between two looks, and what one look did. */
+        struct DeckLook
+        {
+            /** The launcher's slot states at the last look (their signature). */
+            juce::uint64 launchSig = 0;
+            /** This look stopped a slot take at its beat (and checked it). */
+            bool stoppedTake = false;
+            /** This look found the slots' states changed: the snapshot is owed (marked). */
+            bool snapshotOwed = false;
+        };
+
+        /** The launcher deck's look: a slot take stopped at its planned beat and checked, the
+            slot takes landed once no recording runs, the deck's own tick while no export or
+            freeze renders (Session::tickDeck), the snapshot owed when the slots' states
+            changed, and the arrangement given back its playback once the deck has nothing left
+            to play. */
+        void deckSteps (Session&, DeckLook&, juce::uint32 nowMs);
     }
 }
