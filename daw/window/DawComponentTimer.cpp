@@ -14,7 +14,6 @@
 #include "daw/look/ShowingCheck.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawArp.h"
-#include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawChannelDelays.h"
@@ -277,19 +276,8 @@ void DawComponent::tickRecordingAndPlayback()
         }
     }
 
-    if (transport.isPlaying())
-    {
-        lastPlayPositionSeconds = transport.getPosition().inSeconds();
-        if (! ridesWriting)
-            beginWriteRides();
-
-        ridesWriting = true;
-    }
-    else if (ridesWriting)
-    {
-        dawsession::endAllRides (*this);
-        ridesWriting = false;
-    }
+    // The rides of the tracks in write mode, while the transport plays.
+    dawcore::sessionticks::rideSteps (*session, rideLook);
 }
 
 //==============================================================================

@@ -44,10 +44,13 @@ namespace dawwindow
         }
 
         /** Recording and playback: the take files on disk were noted when this recording
-            began; the recording preferences changed and are owed to the engine; where the
-            transport was at the last playing tick; automation rides are being written. */
-        bool takesNoted = false, recordPrefsOwed = false, ridesWriting = false;
-        double lastPlayPositionSeconds = 0.0;
+            began; the recording preferences changed and are owed to the engine; the rides'
+            look (dawcore::sessionticks::rideSteps): automation rides are being written, and
+            where the transport was at the last playing tick. */
+        bool takesNoted = false, recordPrefsOwed = false;
+        dawcore::sessionticks::RideLook rideLook;
+        bool& ridesWriting = rideLook.writing;
+        double& lastPlayPositionSeconds = rideLook.lastPlayedSeconds;
 
         /** The MIDI inputs at the last look (identifiers, each followed by ";"), and whether
             the list changed and the devices are still to be re-read. */

@@ -4,6 +4,7 @@
 // the hand taking the fader from its lane.
 #include "daw/core/ChainNodes.h"
 #include "daw/core/GainRide.h"
+#include "daw/core/project/SessionClock.h"
 #include "daw/session/DawBlankTrack.h"
 #include "tests/core/CoreDeviceFixture.h"
 #include "tests/support/GainRideCases.h"
@@ -208,4 +209,16 @@ TEST_F (CoreGainRide, PlaybackStartsARideOnEveryTrackInWriteMode)
     ASSERT_NE (atStart, written.end());
     EXPECT_NEAR (atStart->value, -7.5f, 1.0e-4f);
     EXPECT_TRUE (pointsOf (*reading).empty()) << "a track that reads its automation is not ridden";
+
+    // A session no window holds starts and ends them from its own clock: the first tick that
+    // sees the transport play starts the ride, the first that sees it stopped ends it.
+    clearLane ("Writer");
+    setPlaying (true);
+    session->clock()->tick();
+    EXPECT_TRUE (writing->isRiding (dawcore::gainride::laneName()));
+    EXPECT_FALSE (reading->isRiding (dawcore::gainride::laneName()));
+    setPlaying (false);
+    session->clock()->tick();
+    EXPECT_FALSE (writing->isRiding (dawcore::gainride::laneName()));
+    EXPECT_FALSE (pointsOf (*writing).empty());
 }

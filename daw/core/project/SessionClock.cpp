@@ -27,10 +27,12 @@ void SessionClock::tick()
     // engine facts, the takes played, the stems, the audio files, the lost output (the stall
     // watch is the host's to tick: a device a test drives block by block never advances on its
     // own), the samples back, the export's clean edit, the chain tails and the outputs; then
-    // the tempo handed to the devices that follow it and the launcher deck's steps.
+    // the tempo handed to the devices that follow it, the launcher deck's steps and the rides
+    // written while the transport plays.
     sessionticks::slowBlock (session, { true, false, juce::Time::getMillisecondCounterHiRes() });
     sessionticks::handTempo (session, tempoHand, tickSpan);
     sessionticks::deckSteps (session, deckLook, juce::Time::getMillisecondCounter());
+    sessionticks::rideSteps (session, rideLook);
 
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
     afterturn::tick (session, tickSpan);

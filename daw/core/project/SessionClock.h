@@ -12,7 +12,8 @@ namespace dawcore
         follows the edit, the autosave counts towards its period (writing the edit's temporary
         version when one has passed), the model's upkeep runs as the window's timer runs it
         (daw/core/project/SessionTicks.h: the track delays, solos, watches, chain tails and
-        outputs, the tempo handed to the devices that follow it and the launcher deck's steps),
+        outputs, the tempo handed to the devices that follow it, the launcher deck's steps and the
+        rides written while the transport plays),
         the freezes lost at opening are made again once it settled (daw/core/LostFreezes.h), the
         snapshot the brain holds follows the edit and the asides that wait have their answers
         read between errands (chatsend::pumpAsides). The session window ticks the same work from its
@@ -55,5 +56,6 @@ namespace dawcore
         int flushOwedTicks = 0;
         sessionticks::TempoHand tempoHand;
         sessionticks::DeckLook deckLook;
+        sessionticks::RideLook rideLook;
     };
 }

@@ -5,6 +5,7 @@
 #include "daw/core/ChainNodes.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/DeviceOps.h"
+#include "daw/core/GainRide.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
@@ -156,5 +157,30 @@ void deckSteps (Session& session, DeckLook& look, juce::uint32 nowMs)
 
     if (dawsession::shouldParkAfterLauncher (*edit))
         session.exitDeckPlayback();
+}
+
+void rideSteps (Session& session, RideLook& look)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    auto& transport = edit->getTransport();
+
+    if (transport.isPlaying())
+    {
+        look.lastPlayedSeconds = transport.getPosition().inSeconds();
+
+        if (! look.writing)
+            gainride::beginWriteRides (session);
+
+        look.writing = true;
+    }
+    else if (look.writing)
+    {
+        look.writing = false;
+        chainnodes::endAllRides (session, look.lastPlayedSeconds);
+    }
 }
 }

@@ -64,5 +64,18 @@ namespace dawcore
             changed, and the arrangement given back its playback once the deck has nothing left
             to play. */
         void deckSteps (Session&, DeckLook&, juce::uint32 nowMs);
+
+        /** What the rides' look keeps: the rides of the tracks in write mode are being written,
+            and where the transport was at the last look that saw it play. */
+        struct RideLook
+        {
+            bool writing = false;
+            double lastPlayedSeconds = 0.0;
+        };
+
+        /** The rides while the transport plays: the first look that sees it play starts a ride
+            on every track in write mode (gainride::beginWriteRides), the first that sees it
+            stopped ends every ride where it last played (chainnodes::endAllRides). */
+        void rideSteps (Session&, RideLook&);
     }
 }
