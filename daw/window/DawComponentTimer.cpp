@@ -6,6 +6,7 @@
 
 #include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/core/brain/ErrandStart.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -300,16 +301,10 @@ void DawComponent::tickSlowBlock()
          || ! countTicksTo (slowTicks, slowTicksMark))
         return;
 
-    // 1. Track delays, when their signature moved.
-    if (auto signature = dawsession::trackDelaySignature (*edit); signature != session->channels().lastTrackDelaySignature)
-    {
-        session->channels().lastTrackDelaySignature = signature;
-        dawsession::applyTrackDelays (*edit);
-        dawsession::applyKeepLatency (*edit, {});
-    }
+    // 1. The channels' delays and the returns' solo (the session's, as a headless clock runs it).
+    dawcore::channelops::followChannels (*session, graphHeld());
 
-    // 2. Solos, engine facts and the watchers.
-    syncReturnSolo();
+    // 2. Engine facts and the watchers.
     noteEngineFacts();
     followTakesPlayed();
     watchStemsNoTrackPlays();

@@ -2,6 +2,7 @@
 // output's watch, the freezes lost at opening, the commands put off until the errand thread is
 // idle, the asides' answers, the brain's snapshot and its flush.
 #include "daw/core/project/SessionClock.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/core/LostFreezes.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
@@ -29,6 +30,13 @@ void SessionClock::tick()
     // the host's to tick: a device a test drives block by block never advances on its own.)
     session.watchAudioOutput();
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
+
+    // The channels' delays and the returns' solo follow what no command changed, as the
+    // window's timer keeps them for a session it holds; never while a render or the
+    // session's export borrows the tracks.
+    if (! session.exportRun().running.load() && ! session.host().renderHeld())
+        channelops::followChannels (session, session.host().graphHeld());
+
     takecheck::followPlayed (session, session.host());
     afterturn::tick (session, tickSpan);
     session.exportRun().tickSettle();
