@@ -8,6 +8,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/SurfaceWiring.h"
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
@@ -356,5 +357,52 @@ juce::String arm (Session& session, const juce::String& key)
     }
 
     return message;
+}
+}
+
+// The mixer strips' readings of their channel's delay, latency, freeze and letter, and the
+// co-edits a strip's controls send.
+namespace dawcore::channelreads
+{
+double delayMs (Session& session, const juce::String& key)
+{
+    const auto& nodes = session.mixResults().chainNodes;
+    const auto found = nodes.find (key);
+    return found != nodes.end() && found->second != nullptr ? found->second->getTrackDelayMs() : 0.0;
+}
+
+bool keepsLatency (Session& session, const juce::String& key)
+{
+    auto* track = session.tracks().trackByExactName (key);
+    return track == nullptr || dawsession::trackKeepsLatency (*track);
+}
+
+bool showsKeepLatency (Session& session, const juce::String& key)
+{
+    const bool plain = key != "master" && ! key.startsWith ("bus:") && ! key.startsWith ("return:") && ! key.startsWith ("vca:");
+    return plain && session.tracks().trackByExactName (key) != nullptr;
+}
+
+bool canFreeze (Session& session, const juce::String& key)
+{
+    return dawsession::canFreezeTrack (session.tracks().trackByExactName (key));
+}
+
+juce::String returnLetter (Session& session, const juce::String& returnId)
+{
+    const auto index = session.tracks().returnIds().indexOf (returnId);
+    return index >= 0 ? juce::String::charToString ((juce::juce_wchar) ('A' + index % 26)) : juce::String();
+}
+}
+
+namespace dawcore::channelflags
+{
+bool coedit (Session& session, const juce::String& key, const juce::String& url)
+{
+    if (key.startsWith ("return:") && ! (url.contains ("&pan=") || url.contains ("&muted=")))
+        return false;
+
+    coedits::user (session, url);
+    return true;
 }
 }

@@ -58,6 +58,22 @@ namespace dawcore::stripreads
         return list;
     }
 
+    std::vector<OutputChoice> masterOutputChoices (Session& session)
+    {
+        std::vector<OutputChoice> list;
+
+        for (const auto& out : dawsession::listAudioOutputs (session.engine()))
+            list.push_back ({ "ext:" + out.id, out.name, false });
+
+        return list;
+    }
+
+    juce::String masterOutputShown (Session& session)
+    {
+        const auto outputs = dawsession::listAudioOutputs (session.engine());
+        return outputs.empty() ? juce::String ("Main Out") : outputs.front().name;
+    }
+
     juce::String monitorShown (Session& session, const juce::String& name)
     {
         auto* edit = session.edit();

@@ -41,12 +41,12 @@ namespace
         return juce::var (object);
     }
 
-    /** The outputs a track strip offers (dawcore::stripreads::trackOutputChoices). */
-    std::vector<ChannelStrip::OutputTarget> trackOutputList (DawComponent& w, const juce::String& name)
+    /** The session's output choices as a strip's output targets. */
+    std::vector<ChannelStrip::OutputTarget> outputTargets (const std::vector<dawcore::stripreads::OutputChoice>& choices)
     {
         std::vector<ChannelStrip::OutputTarget> list;
 
-        for (const auto& choice : dawcore::stripreads::trackOutputChoices (w.getSession(), name))
+        for (const auto& choice : choices)
             list.push_back ({ choice.value, choice.label, choice.startsSection });
 
         return list;
@@ -134,21 +134,11 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
     if (key == "master")
     {
-        if (dawsession::listAudioOutputs (engine).empty())
+        if (dawcore::stripreads::masterOutputChoices (*session).empty())
             return;
 
-        strip.currentOutput = [self]
-        {
-            const auto outputs = dawsession::listAudioOutputs (self->engine);
-            return outputs.empty() ? juce::String ("Main Out") : outputs.front().name;
-        };
-        strip.outputTargets = [self]
-        {
-            std::vector<ChannelStrip::OutputTarget> list;
-            for (const auto& out : dawsession::listAudioOutputs (self->engine))
-                list.push_back ({ "ext:" + out.id, out.name, false });
-            return list;
-        };
+        strip.currentOutput = [self] { return dawcore::stripreads::masterOutputShown (*self->session); };
+        strip.outputTargets = [self] { return outputTargets (dawcore::stripreads::masterOutputChoices (*self->session)); };
         strip.onOutput = [self] (const juce::String& value)
         {
             self->invokeChecked (dawcmd::idForKey ("track.set_output"), routingArgs ({ { "track", "master" }, { "output", value } }));
@@ -186,7 +176,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     strip.currentOutput = [self, key] { return self->currentOutputOf (key); };
     strip.currentOutputValue = [self, key] { return self->currentOutputValueOf (key); };
     strip.routeTargets = [self] { return routingGroupNames (*self); };
-    strip.outputTargets = [self, key] { return trackOutputList (*self, key); };
+    strip.outputTargets = [self, key] { return outputTargets (dawcore::stripreads::trackOutputChoices (*self->session, key)); };
     strip.onOutput = [self, key] (const juce::String& value)
     {
         self->invokeChecked (dawcmd::idForKey ("track.set_output"), routingArgs ({ { "track", key }, { "output", value } }));

@@ -1,19 +1,17 @@
 // The session window's answers to its mixer strips: what each callback of a strip does, by
 // the strip's kind (track, group bus, FX return, VCA, master), and the node selection a strip
-// click makes (the session's, daw/core/SelectionClicks.h).
+// click makes (the session's, daw/core/SelectionClicks.h). What the strips read of their
+// channel and the co-edits they send are the session's (daw/core/ChannelReads.h).
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChannelReads.h"
 #include "daw/core/SelectionClicks.h"
-#include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/mixer/ChannelStrip.h"
-#include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
-#include "daw/snapshot/TrackQueries.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -182,20 +180,13 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
 
     strip.metersLive = [self, key] { return self->stripMetersLive (key); };
     strip.automationArmed = [self] { return self->arrangeView != nullptr && self->arrangeView->automationEdit; };
-    strip.canFreeze = [self, key] { return dawsession::canFreezeTrack (self->freezeTargetById (key)); };
+    strip.canFreeze = [self, key] { return dawcore::channelreads::canFreeze (*self->session, key); };
     strip.onOpenDevice = [self, key] (const juce::String& type) { self->openStripDevice (key, type); };
     strip.onContextMenu = [self, key] { self->showTrackMenu (key, true); };
 
     if (kind != StripKind::vca)
     {
-        strip.onCoedit = [self, kind] (const juce::String& text)
-        {
-            // A return's level goes through its own answer; only its pan and mute are co-edits.
-            if (kind == StripKind::ret && ! (text.contains ("&pan=") || text.contains ("&muted=")))
-                return;
-
-            self->queueCoedit (text, true);
-        };
+        strip.onCoedit = [self, key] (const juce::String& text) { dawcore::channelflags::coedit (*self->session, key, text); };
 
         strip.onAddDeviceAt = [self, s = &strip] (juce::Rectangle<int> slot) { self->showStripAddDeviceMenu (*s, slot); };
         strip.onDeviceDrop = [self, key] (const juce::String& description, bool altHeld)
@@ -207,22 +198,11 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
     // Track, bus, return and master: the channel's delay and latency.
     if (hasChainAnswers)
     {
-        strip.delayMs = [self, key]
-        {
-            const auto found = self->trackedNodes.find (key);
-            return found != self->trackedNodes.end() && found->second != nullptr ? found->second->getTrackDelayMs() : 0.0;
-        };
+        strip.delayMs = [self, key] { return dawcore::channelreads::delayMs (*self->session, key); };
         strip.onDelay = [command, key] (double ms) { command ("track.set_delay", stripArgs ({ { "track", key }, { "delay_ms", ms } }), false); };
-        strip.keepsLatency = [self, key]
-        {
-            auto* track = self->trackByExactName (key);
-            return track == nullptr || dawsession::trackKeepsLatency (*track);
-        };
+        strip.keepsLatency = [self, key] { return dawcore::channelreads::keepsLatency (*self->session, key); };
         strip.onKeepLatency = [command, key] (bool on) { command ("track.keep_latency", stripArgs ({ { "track", key }, { "on", on } }), false); };
-        strip.showsKeepLatency = [self, key, kind]
-        {
-            return kind == StripKind::track && self->trackByExactName (key) != nullptr;
-        };
+        strip.showsKeepLatency = [self, key] { return dawcore::channelreads::showsKeepLatency (*self->session, key); };
         strip.sampleRate = [self] { return self->engine.getDeviceManager().getSampleRate(); };
     }
 
@@ -272,8 +252,8 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
             };
             strip.returnIsPreFader = [self, name] { return self->returnIsPreFader (name); };
 
-            if (const auto index = editReturnIds().indexOf (name); index >= 0)
-                strip.letter = juce::String::charToString ((juce::juce_wchar) ('A' + index % 26));
+            if (const auto letter = dawcore::channelreads::returnLetter (*session, name); letter.isNotEmpty())
+                strip.letter = letter;
 
             strip.setReturnControls (name, returnIsPreFader (name));
             break;

@@ -1,7 +1,7 @@
 // The session window's answers to its mixer strips (the selection a click makes is
-// tests/core/CoreSelectionClicksTests.cpp): the meter rule, the device open, folding a bus,
-// the VCA gain, the commands the strips' edits run by kind and the co-edits a return strip
-// lets through.
+// tests/core/CoreSelectionClicksTests.cpp; what the strips read of their channel and the
+// co-edits a return strip lets through, tests/core/CoreStripAnswersTests.cpp): the meter rule,
+// the device open, folding a bus, the VCA gain and the commands the strips' edits run by kind.
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/timeline/ArrangeView.h"
@@ -246,25 +246,6 @@ TEST_F (AppMixerAnswers, EachKindGetsOnlyItsOwnAnswers)
     EXPECT_FALSE (strip ("bus:Drums").showsKeepLatency());
     EXPECT_FALSE (strip ("master").showsKeepLatency());
     EXPECT_EQ (strip ("vca:Lead").vcaGain(), 0.0f) << "no VCA folder named Lead";
-}
-
-TEST_F (AppMixerAnswers, AReturnStripQueuesOnlyItsPanAndMuteCoedits)
-{
-    struct Case { const char* key; const char* text; bool queued; };
-
-    const Case cases[] = {
-        { "return:A", "/api/set_stem?stem=return%3AA&gain_db=-3.0", false },
-        { "return:A", "/api/set_stem?stem=return%3AA&pan=0.2", true },
-        { "return:A", "/api/set_stem?stem=return%3AA&muted=1", true },
-        { "Kick", "/api/set_stem?stem=Kick&gain_db=-3.0", true },
-    };
-
-    for (const auto& c : cases)
-    {
-        const int before = dawsession::userEditCount().load();
-        strip (c.key).onCoedit (c.text);
-        EXPECT_EQ (dawsession::userEditCount().load() - before, c.queued ? 1 : 0) << c.text;
-    }
 }
 
 TEST_F (AppMixerAnswers, TheLevelHistorySwitchKeepsTheWindowsList)

@@ -1,0 +1,139 @@
+// The track menu of a mixer node as the session offers and runs it: by the node's kind and the
+// selection, read from the edit, the engine's audio inputs and the roles the brain knows.
+#include "daw/core/TrackMenuChoices.h"
+
+#include "daw/core/ChannelOps.h"
+#include "daw/core/Session.h"
+#include "daw/core/StemRoles.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/SessionDeviceLists.h"
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/plugins/VCAPlugin.h"
+
+namespace te = tracktion::engine;
+
+namespace dawcore::trackmenu
+{
+namespace
+{
+    juce::var menuCommandArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
+    {
+        auto* object = new juce::DynamicObject();
+        for (const auto& [name, value] : entries)
+            object->setProperty (name, value);
+        return juce::var (object);
+    }
+
+    stripinputs::Command menuCommand (const char* key, juce::var args, bool checked)
+    {
+        return { key, std::move (args), checked };
+    }
+}
+
+Kind kindOf (const juce::String& id)
+{
+    if (id == "master")
+        return Kind::master;
+    if (id.startsWith ("vca:"))
+        return Kind::vca;
+    if (id.startsWith ("bus:"))
+        return Kind::bus;
+    if (id.startsWith ("return:"))
+        return Kind::ret;
+    return Kind::track;
+}
+
+Offer offer (Session& session, const juce::String& id)
+{
+    Offer o;
+    o.kind = kindOf (id);
+    const auto& selected = session.selection().selected;
+
+    for (const auto& name : selected)
+        if (kindOf (name) == Kind::track)
+            o.plainSelected.add (name);
+
+    if (o.kind == Kind::vca || o.kind == Kind::ret)
+        return o;
+
+    o.targets = selected.size() > 1 && selected.contains (id) ? selected.size() : 1;
+
+    if (o.kind == Kind::master)
+        return o;
+
+    auto* edit = session.edit();
+    auto* track = edit != nullptr ? session.tracks().trackByExactName (id) : nullptr;
+    o.found = track != nullptr;
+    o.midi = track != nullptr && dawsession::isMidiTrack (*track);
+    o.midiArmed = o.midi && dawsession::isTrackMidiArmed (*edit, *track);
+    o.family = edit != nullptr ? channelops::groupFamilyNames (*edit, id).size() : 0;
+
+    if (o.kind != Kind::track)
+        return o;
+
+    if (track != nullptr && ! o.midi)
+    {
+        channelops::ensureInputs (session);
+
+        for (const auto& input : dawsession::listWaveInputs (session.engine()))
+            o.inputs.push_back ({ input.name, input.enabled });
+
+        o.currentInput = dawsession::trackInputName (*edit, *track);
+    }
+
+    if (track != nullptr)
+        if (auto* folder = dynamic_cast<te::FolderTrack*> (track->getParentTrack()); folder != nullptr && folder->getVCAPlugin() != nullptr)
+            o.vcaGroup = folder->getName();
+
+    o.role = stemroles::roleOf (session, id);
+    return o;
+}
+
+std::optional<stripinputs::Command> commandFor (int picked, const juce::String& id, const Offer& o)
+{
+    const auto name = id.fromFirstOccurrenceOf (":", false, false);
+
+    if (o.kind == Kind::vca)
+    {
+        if (picked == removeOrAddEmpty)
+            return menuCommand ("vca.remove", menuCommandArgs ({ { "name", name } }), false);
+
+        return std::nullopt;
+    }
+
+    if (picked == levels || picked == history)
+        return menuCommand ("view.meter_history", menuCommandArgs ({ { "track", id }, { "history", picked == history } }), false);
+
+    if (o.kind == Kind::ret)
+    {
+        if (picked == removeOrAddEmpty)
+            return menuCommand ("return.remove", menuCommandArgs ({ { "id", name } }), false);
+
+        return std::nullopt;
+    }
+
+    switch (picked)
+    {
+        case importAudio:   return menuCommand ("track.add", menuCommandArgs ({}), false);
+        case synthTrack:    return menuCommand ("track.add_midi", menuCommandArgs ({ { "instrument", "synth" } }), true);
+        case addReturn:     return menuCommand ("return.add", menuCommandArgs ({ { "track", id }, { "kind", "blank" } }), true);
+        case rename:        return menuCommand ("track.rename", menuCommandArgs ({ { "track", id } }), false);
+        case duplicate:     return menuCommand ("track.duplicate", o.targets > 1 ? menuCommandArgs ({}) : menuCommandArgs ({ { "track", id } }), false);
+        case separate:      return menuCommand ("track.separate", menuCommandArgs ({ { "track", id } }), true);
+        case midiArm:       return menuCommand ("midi_input.arm", menuCommandArgs ({ { "track", id }, { "on", ! o.midiArmed } }), false);
+        case createBus:     return menuCommand ("group.create", menuCommandArgs ({}), true);
+        case removeFromVca: return menuCommand ("vca.unassign", menuCommandArgs ({ { "track", id } }), false);
+        case noInput:       return menuCommand ("track.set_input", menuCommandArgs ({ { "track", id }, { "input", "" } }), false);
+        default: break;
+    }
+
+    if (picked >= firstInput && picked < firstInput + (int) o.inputs.size())
+        return menuCommand ("track.set_input", menuCommandArgs ({ { "track", id }, { "input", o.inputs[(size_t) (picked - firstInput)].name } }), false);
+
+    return std::nullopt;
+}
+}
