@@ -364,6 +364,19 @@ juce::String arm (Session& session, const juce::String& key)
 // co-edits a strip's controls send.
 namespace dawcore::channelreads
 {
+ChannelKind kindOf (const juce::String& key)
+{
+    if (key == "master")
+        return ChannelKind::master;
+    if (key.startsWith ("vca:"))
+        return ChannelKind::vca;
+    if (key.startsWith ("bus:"))
+        return ChannelKind::bus;
+    if (key.startsWith ("return:"))
+        return ChannelKind::ret;
+    return ChannelKind::track;
+}
+
 double delayMs (Session& session, const juce::String& key)
 {
     const auto& nodes = session.mixResults().chainNodes;
@@ -379,8 +392,7 @@ bool keepsLatency (Session& session, const juce::String& key)
 
 bool showsKeepLatency (Session& session, const juce::String& key)
 {
-    const bool plain = key != "master" && ! key.startsWith ("bus:") && ! key.startsWith ("return:") && ! key.startsWith ("vca:");
-    return plain && session.tracks().trackByExactName (key) != nullptr;
+    return kindOf (key) == ChannelKind::track && session.tracks().trackByExactName (key) != nullptr;
 }
 
 bool canFreeze (Session& session, const juce::String& key)

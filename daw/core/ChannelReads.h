@@ -13,6 +13,12 @@ namespace dawcore
         channels one of its keys acts on across the selection. Message thread. */
     namespace channelreads
     {
+        /** The kinds of mixer channel, by their keys. */
+        enum class ChannelKind { track, bus, ret, vca, master };
+
+        /** A channel's kind by its key: "master", "vca:…", "bus:…", "return:…", else a track. */
+        ChannelKind kindOf (const juce::String& key);
+
         /** The groups a group bus may play into: every other group bus of the edit whose own
             chain of outputs does not lead back to it. */
         juce::StringArray busRouteTargets (Session&, const juce::String& group);

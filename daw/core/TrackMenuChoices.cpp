@@ -18,6 +18,8 @@ namespace te = tracktion::engine;
 
 namespace dawcore::trackmenu
 {
+using channelreads::kindOf;
+
 namespace
 {
     juce::var menuCommandArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
@@ -32,19 +34,6 @@ namespace
     {
         return { key, std::move (args), checked };
     }
-}
-
-Kind kindOf (const juce::String& id)
-{
-    if (id == "master")
-        return Kind::master;
-    if (id.startsWith ("vca:"))
-        return Kind::vca;
-    if (id.startsWith ("bus:"))
-        return Kind::bus;
-    if (id.startsWith ("return:"))
-        return Kind::ret;
-    return Kind::track;
 }
 
 Offer offer (Session& session, const juce::String& id)

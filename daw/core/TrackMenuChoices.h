@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/ChannelReads.h"
 #include "daw/core/StripInputs.h"
 
 #include <juce_core/juce_core.h>
@@ -45,11 +46,8 @@ namespace dawcore
             noInput = 6999
         };
 
-        /** The kinds of mixer node the menu has a shape for. */
-        enum class Kind { track, bus, ret, vca, master };
-
-        /** A node's kind by its id: "master", "vca:…", "bus:…", "return:…", else a track. */
-        Kind kindOf (const juce::String& id);
+        /** The kinds of mixer node the menu has a shape for (channelreads::kindOf). */
+        using Kind = channelreads::ChannelKind;
 
         /** An audio input a track may listen to, and whether it is enabled. */
         struct Input

@@ -25,20 +25,7 @@ namespace
 {
     namespace te = tracktion::engine;
 
-    enum class StripKind { track, bus, ret, vca, master };
-
-    StripKind stripKindOf (const juce::String& key)
-    {
-        if (key == "master")
-            return StripKind::master;
-        if (key.startsWith ("vca:"))
-            return StripKind::vca;
-        if (key.startsWith ("bus:"))
-            return StripKind::bus;
-        if (key.startsWith ("return:"))
-            return StripKind::ret;
-        return StripKind::track;
-    }
+    using StripKind = dawcore::channelreads::ChannelKind;
 
     /** The name after the first ":" of a bus, return or VCA key. */
     juce::String afterColon (const juce::String& key)   { return key.fromFirstOccurrenceOf (":", false, false); }
@@ -129,7 +116,7 @@ float DawComponent::vcaGainOf (const juce::String& vcaName) const
 void DawComponent::installStripAnswers (ChannelStrip& strip)
 {
     const auto key = strip.key;
-    const auto kind = stripKindOf (key);
+    const auto kind = dawcore::channelreads::kindOf (key);
     const auto name = afterColon (key);
     const bool hasChainAnswers = kind != StripKind::vca;
     auto* self = this;
