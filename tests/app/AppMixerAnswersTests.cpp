@@ -42,7 +42,7 @@ TEST_F (AppMixerAnswers, ABodyClickTakesTheKeysFromATextFieldAndClearsTheArrange
     w->setBounds (0, 0, 1400, 900);
     w->addToDesktop (0);
     w->setVisible (true);
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->isShowing(); }, 5000));
     ASSERT_NE (w->arrangeView, nullptr);
 
     juce::TextEditor composer;
@@ -170,7 +170,7 @@ TEST_F (AppMixerAnswers, FoldingABusRebuildsAfterTheClickWithTheBusDrawnFolded)
     bus.onFoldToggle();
     EXPECT_TRUE (w->foldedGroups.contains ("Drums"));
     EXPECT_EQ (w->strips.size(), 8) << "the strip lives until the click has returned";
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the rebuild posted by the click has run";
 
     auto& again = addStrip ("bus:Drums");
     EXPECT_TRUE (again.folded);
@@ -318,8 +318,10 @@ TEST_F (AppMixerAnswers, AnEmptySlotsMenuAddsThePickedTypeAndADismissalNothing)
     auto* popup = openMenu();
     ASSERT_NE (popup, nullptr) << "the menu opens under the slot";
     takeCommands();
+    const juce::Component::SafePointer<juce::Component> shown (popup);
     juce::PopupMenu::dismissAllActiveMenus();
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&shown] { return shown == nullptr || ! shown->isVisible(); }, 5000));
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the dismissal posted has run";
     EXPECT_TRUE (takeCommands().isEmpty()) << "a dismissal adds nothing";
 
     popup = openMenu();
