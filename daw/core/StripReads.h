@@ -59,5 +59,14 @@ namespace dawcore
         /** The output the master's row shows: the first output device's name, "Main Out"
             without one. */
         juce::String masterOutputShown (Session&);
+
+        // A group bus's output row and the groups a track's row offers.
+        /** Where the group bus plays into as its row shows it: the group it feeds, else
+            "Master". */
+        juce::String busOutputShown (Session&, const juce::String& group);
+
+        /** The edit's group buses a track's row offers, by id, in track order; none without
+            an edit. */
+        juce::StringArray groupBuses (Session&);
     }
 }

@@ -26,13 +26,6 @@ namespace
 {
     namespace te = tracktion::engine;
 
-    /** The ids of the edit's group buses, in track order. */
-    juce::StringArray routingGroupNames (const DawComponent& w)
-    {
-        auto* edit = w.getEdit();
-        return edit != nullptr ? dawsession::editBusIds (*edit) : juce::StringArray();
-    }
-
     juce::var routingArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
     {
         auto* object = new juce::DynamicObject();
@@ -159,11 +152,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     if (key.startsWith ("bus:"))
     {
         const auto group = key.substring (4);
-        strip.currentOutput = [self, group]
-        {
-            const auto target = self->busCurrentTarget (group);
-            return target.isEmpty() ? juce::String ("Master") : target;
-        };
+        strip.currentOutput = [self, group] { return dawcore::stripreads::busOutputShown (*self->session, group); };
         strip.routeTargets = [self, group] { return self->busRouteTargets (group); };
         strip.onOutput = [self, group] (const juce::String& pick)
         {
@@ -175,7 +164,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     // Track strips.
     strip.currentOutput = [self, key] { return self->currentOutputOf (key); };
     strip.currentOutputValue = [self, key] { return self->currentOutputValueOf (key); };
-    strip.routeTargets = [self] { return routingGroupNames (*self); };
+    strip.routeTargets = [self] { return dawcore::stripreads::groupBuses (*self->session); };
     strip.outputTargets = [self, key] { return outputTargets (dawcore::stripreads::trackOutputChoices (*self->session, key)); };
     strip.onOutput = [self, key] (const juce::String& value)
     {

@@ -178,7 +178,7 @@ void DawComponent::installSoloAnswers (ChannelStrip& strip)
         self->beginStripGroupDrag (s, pan);
 
         if (! pan)
-            self->ridingTracks.addIfNotAlreadyThere (s->key);
+            dawcore::gainride::hold (*self->session, s->key);
     };
     strip.onGroupDrag = [self, s = &strip] (bool pan, double value) { self->applyStripGroupDrag (s, pan, value); };
     strip.onDragEnd = [self, key] (bool pan)

@@ -1,8 +1,9 @@
 // What a channel strip's routing rows show and offer, read from a headless session on the fake
 // audio device (four inputs, two outputs) and a virtual MIDI input: the outputs a track may
-// choose and the master's output row, a track's input source and channel as the rows name
-// them, and its monitor mode; and what a pick in its input rows runs: "Ext. In" gives a track the first enabled input, the refusals
-// say why, and a MIDI track's channel row sets the mask of the inputs it listens to.
+// choose, the master's and a group bus's output rows, a track's input source and channel as
+// the rows name them, and its monitor mode; and what a pick in its input rows runs: "Ext. In"
+// gives a track the first enabled input, the refusals say why, and a MIDI track's channel row
+// sets the mask of the inputs it listens to.
 #include "daw/core/ChannelOps.h"
 #include "daw/core/StripInputs.h"
 #include "daw/core/StripReads.h"
@@ -114,6 +115,18 @@ TEST_F (CoreStripReads, TheMastersOutputRowOffersTheOutputDevicesAndShowsTheFirs
     ASSERT_TRUE (dawsession::listAudioOutputs (*engine).empty());
     EXPECT_TRUE (reads::masterOutputChoices (*session).empty());
     EXPECT_EQ (reads::masterOutputShown (*session), "Main Out");
+}
+
+TEST_F (CoreStripReads, ABusRowShowsTheGroupItPlaysIntoElseTheMasterAndATrackRowOffersTheGroups)
+{
+    dawsession::addBlankAudioTrack (edit(), "bus:Perc", nullptr);
+    EXPECT_EQ (reads::groupBuses (*session).joinIntoString (","), "Drums,Perc");
+    EXPECT_EQ (reads::busOutputShown (*session, "Drums"), "Master");
+
+    trackNamed ("bus:Drums")->getOutput().setOutputToTrack (trackNamed ("bus:Perc"));
+    EXPECT_EQ (reads::busOutputShown (*session, "Drums"), "Perc");
+    EXPECT_EQ (reads::busOutputShown (*session, "Perc"), "Master");
+    EXPECT_EQ (reads::busOutputShown (*session, "Nobody"), "Master");
 }
 
 TEST_F (CoreStripReads, TheInputRowsNameTheSourceTheChannelAndTheMonitorMode)
