@@ -5,6 +5,7 @@
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/StemRoles.h"
+#include "daw/core/VarObjects.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -22,14 +23,6 @@ using channelreads::kindOf;
 
 namespace
 {
-    juce::var menuCommandArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* object = new juce::DynamicObject();
-        for (const auto& [name, value] : entries)
-            object->setProperty (name, value);
-        return juce::var (object);
-    }
-
     stripinputs::Command menuCommand (const char* key, juce::var args, bool checked)
     {
         return { key, std::move (args), checked };
@@ -89,39 +82,39 @@ std::optional<stripinputs::Command> commandFor (int picked, const juce::String& 
     if (o.kind == Kind::vca)
     {
         if (picked == removeOrAddEmpty)
-            return menuCommand ("vca.remove", menuCommandArgs ({ { "name", name } }), false);
+            return menuCommand ("vca.remove", objectOf ({ { "name", name } }), false);
 
         return std::nullopt;
     }
 
     if (picked == levels || picked == history)
-        return menuCommand ("view.meter_history", menuCommandArgs ({ { "track", id }, { "history", picked == history } }), false);
+        return menuCommand ("view.meter_history", objectOf ({ { "track", id }, { "history", picked == history } }), false);
 
     if (o.kind == Kind::ret)
     {
         if (picked == removeOrAddEmpty)
-            return menuCommand ("return.remove", menuCommandArgs ({ { "id", name } }), false);
+            return menuCommand ("return.remove", objectOf ({ { "id", name } }), false);
 
         return std::nullopt;
     }
 
     switch (picked)
     {
-        case importAudio:   return menuCommand ("track.add", menuCommandArgs ({}), false);
-        case synthTrack:    return menuCommand ("track.add_midi", menuCommandArgs ({ { "instrument", "synth" } }), true);
-        case addReturn:     return menuCommand ("return.add", menuCommandArgs ({ { "track", id }, { "kind", "blank" } }), true);
-        case rename:        return menuCommand ("track.rename", menuCommandArgs ({ { "track", id } }), false);
-        case duplicate:     return menuCommand ("track.duplicate", o.targets > 1 ? menuCommandArgs ({}) : menuCommandArgs ({ { "track", id } }), false);
-        case separate:      return menuCommand ("track.separate", menuCommandArgs ({ { "track", id } }), true);
-        case midiArm:       return menuCommand ("midi_input.arm", menuCommandArgs ({ { "track", id }, { "on", ! o.midiArmed } }), false);
-        case createBus:     return menuCommand ("group.create", menuCommandArgs ({}), true);
-        case removeFromVca: return menuCommand ("vca.unassign", menuCommandArgs ({ { "track", id } }), false);
-        case noInput:       return menuCommand ("track.set_input", menuCommandArgs ({ { "track", id }, { "input", "" } }), false);
+        case importAudio:   return menuCommand ("track.add", objectOf ({}), false);
+        case synthTrack:    return menuCommand ("track.add_midi", objectOf ({ { "instrument", "synth" } }), true);
+        case addReturn:     return menuCommand ("return.add", objectOf ({ { "track", id }, { "kind", "blank" } }), true);
+        case rename:        return menuCommand ("track.rename", objectOf ({ { "track", id } }), false);
+        case duplicate:     return menuCommand ("track.duplicate", o.targets > 1 ? objectOf ({}) : objectOf ({ { "track", id } }), false);
+        case separate:      return menuCommand ("track.separate", objectOf ({ { "track", id } }), true);
+        case midiArm:       return menuCommand ("midi_input.arm", objectOf ({ { "track", id }, { "on", ! o.midiArmed } }), false);
+        case createBus:     return menuCommand ("group.create", objectOf ({}), true);
+        case removeFromVca: return menuCommand ("vca.unassign", objectOf ({ { "track", id } }), false);
+        case noInput:       return menuCommand ("track.set_input", objectOf ({ { "track", id }, { "input", "" } }), false);
         default: break;
     }
 
     if (picked >= firstInput && picked < firstInput + (int) o.inputs.size())
-        return menuCommand ("track.set_input", menuCommandArgs ({ { "track", id }, { "input", o.inputs[(size_t) (picked - firstInput)].name } }), false);
+        return menuCommand ("track.set_input", objectOf ({ { "track", id }, { "input", o.inputs[(size_t) (picked - firstInput)].name } }), false);
 
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include "daw/core/ChannelReads.h"
 #include "daw/core/StripInputs.h"
 #include "daw/core/StripReads.h"
+#include "daw/core/VarObjects.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
@@ -25,14 +26,6 @@
 namespace
 {
     namespace te = tracktion::engine;
-
-    juce::var routingArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* object = new juce::DynamicObject();
-        for (const auto& [name, value] : entries)
-            object->setProperty (name, value);
-        return juce::var (object);
-    }
 
     /** The session's output choices as a strip's output targets. */
     std::vector<ChannelStrip::OutputTarget> outputTargets (const std::vector<dawcore::stripreads::OutputChoice>& choices)
@@ -134,7 +127,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
         strip.outputTargets = [self] { return outputTargets (dawcore::stripreads::masterOutputChoices (*self->session)); };
         strip.onOutput = [self] (const juce::String& value)
         {
-            self->invokeChecked (dawcmd::idForKey ("track.set_output"), routingArgs ({ { "track", "master" }, { "output", value } }));
+            self->invokeChecked (dawcmd::idForKey ("track.set_output"), dawcore::objectOf ({ { "track", "master" }, { "output", value } }));
         };
         return;
     }
@@ -156,7 +149,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
         strip.routeTargets = [self, group] { return self->busRouteTargets (group); };
         strip.onOutput = [self, group] (const juce::String& pick)
         {
-            self->invokeChecked (dawcmd::idForKey ("bus.route"), routingArgs ({ { "bus", group }, { "target", pick } }));
+            self->invokeChecked (dawcmd::idForKey ("bus.route"), dawcore::objectOf ({ { "bus", group }, { "target", pick } }));
         };
         return;
     }
@@ -168,7 +161,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     strip.outputTargets = [self, key] { return outputTargets (dawcore::stripreads::trackOutputChoices (*self->session, key)); };
     strip.onOutput = [self, key] (const juce::String& value)
     {
-        self->invokeChecked (dawcmd::idForKey ("track.set_output"), routingArgs ({ { "track", key }, { "output", value } }));
+        self->invokeChecked (dawcmd::idForKey ("track.set_output"), dawcore::objectOf ({ { "track", key }, { "output", value } }));
     };
 
     auto* track = trackByExactName (key);
@@ -184,7 +177,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
     strip.onMonitor = [self, key] (const juce::String& mode)
     {
-        self->invokeChecked (dawcmd::idForKey ("track.set_monitor"), routingArgs ({ { "track", key }, { "monitor", mode } }));
+        self->invokeChecked (dawcmd::idForKey ("track.set_monitor"), dawcore::objectOf ({ { "track", key }, { "monitor", mode } }));
     };
 
     if (! midi)

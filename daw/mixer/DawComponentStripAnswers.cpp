@@ -7,6 +7,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChannelReads.h"
 #include "daw/core/SelectionClicks.h"
+#include "daw/core/VarObjects.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/mixer/ChannelStrip.h"
@@ -29,14 +30,6 @@ namespace
 
     /** The name after the first ":" of a bus, return or VCA key. */
     juce::String afterColon (const juce::String& key)   { return key.fromFirstOccurrenceOf (":", false, false); }
-
-    juce::var stripArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* object = new juce::DynamicObject();
-        for (const auto& [name, value] : entries)
-            object->setProperty (name, value);
-        return juce::var (object);
-    }
 }
 
 //==============================================================================
@@ -103,7 +96,7 @@ void DawComponent::showStripAddDeviceMenu (ChannelStrip& strip, juce::Rectangle<
                                 return;
 
                             w->invokeChecked (dawcmd::idForKey ("device.add"),
-                                              stripArgs ({ { "track", key }, { "type", types[picked - 1] } }));
+                                              dawcore::objectOf ({ { "track", key }, { "type", types[picked - 1] } }));
                         });
 }
 
@@ -186,9 +179,9 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
     if (hasChainAnswers)
     {
         strip.delayMs = [self, key] { return dawcore::channelreads::delayMs (*self->session, key); };
-        strip.onDelay = [command, key] (double ms) { command ("track.set_delay", stripArgs ({ { "track", key }, { "delay_ms", ms } }), false); };
+        strip.onDelay = [command, key] (double ms) { command ("track.set_delay", dawcore::objectOf ({ { "track", key }, { "delay_ms", ms } }), false); };
         strip.keepsLatency = [self, key] { return dawcore::channelreads::keepsLatency (*self->session, key); };
-        strip.onKeepLatency = [command, key] (bool on) { command ("track.keep_latency", stripArgs ({ { "track", key }, { "on", on } }), false); };
+        strip.onKeepLatency = [command, key] (bool on) { command ("track.keep_latency", dawcore::objectOf ({ { "track", key }, { "on", on } }), false); };
         strip.showsKeepLatency = [self, key] { return dawcore::channelreads::showsKeepLatency (*self->session, key); };
         strip.sampleRate = [self] { return self->engine.getDeviceManager().getSampleRate(); };
     }
@@ -198,7 +191,7 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
         strip.onSendLevel = [self, key] (const juce::String& target, float db) { self->setSendLive (key, target, db); };
 
     if (kind == StripKind::track || kind == StripKind::bus)
-        strip.onFreeze = [command, key] (bool on) { command ("track.freeze", stripArgs ({ { "track", key }, { "on", on } }), true); };
+        strip.onFreeze = [command, key] (bool on) { command ("track.freeze", dawcore::objectOf ({ { "track", key }, { "on", on } }), true); };
 
     installRoutingAnswers (strip);
     installSoloAnswers (strip);
@@ -219,7 +212,7 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
             strip.renameText = name;
             strip.onRename = [command, name] (const juce::String& newName)
             {
-                command ("bus.rename", stripArgs ({ { "bus", name }, { "new_name", newName } }), true);
+                command ("bus.rename", dawcore::objectOf ({ { "bus", name }, { "new_name", newName } }), true);
             };
             strip.hasFoldButton = true;
             strip.folded = foldedGroups.contains (name);
@@ -230,12 +223,12 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
             strip.renameText = name;
             strip.onRename = [command, name] (const juce::String& newName)
             {
-                command ("return.rename", stripArgs ({ { "id", name }, { "new_name", newName } }), true);
+                command ("return.rename", dawcore::objectOf ({ { "id", name }, { "new_name", newName } }), true);
             };
             strip.onReturnLevel = [self, name] (float db) { self->setReturnLevelLive (name, db); };
             strip.onReturnTap = [command, name] (bool pre)
             {
-                command ("return.set_prefader", stripArgs ({ { "id", name }, { "pre_fader", pre } }), true);
+                command ("return.set_prefader", dawcore::objectOf ({ { "id", name }, { "pre_fader", pre } }), true);
             };
             strip.returnIsPreFader = [self, name] { return self->returnIsPreFader (name); };
 
@@ -249,10 +242,10 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
             strip.renameText = name;
             strip.onRename = [command, name] (const juce::String& newName)
             {
-                command ("vca.rename", stripArgs ({ { "name", name }, { "new_name", newName } }), false);
+                command ("vca.rename", dawcore::objectOf ({ { "name", name }, { "new_name", newName } }), false);
             };
             strip.setVcaControls ([self, name] { return self->vcaGainOf (name); },
-                                  [command, name] (float db) { command ("vca.set", stripArgs ({ { "name", name }, { "gain_db", db } }), false); });
+                                  [command, name] (float db) { command ("vca.set", dawcore::objectOf ({ { "name", name }, { "gain_db", db } }), false); });
             break;
 
         case StripKind::master:

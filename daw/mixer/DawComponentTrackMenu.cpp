@@ -9,6 +9,7 @@
 #include "daw/core/ChannelOps.h"
 #include "daw/core/StemRoles.h"
 #include "daw/core/TrackMenuChoices.h"
+#include "daw/core/VarObjects.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/mixer/PaletteMenuItem.h"
@@ -17,19 +18,6 @@
 #include "daw/window/KeyMappings.h"
 
 #include "engine/model/Edit.h"
-
-namespace
-{
-    namespace te = tracktion::engine;
-
-    juce::var menuArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* object = new juce::DynamicObject();
-        for (const auto& [name, value] : entries)
-            object->setProperty (name, value);
-        return juce::var (object);
-    }
-}
 
 juce::String DawComponent::trackDisplayName (const juce::String& id)
 {
@@ -202,10 +190,10 @@ juce::PopupMenu DawComponent::buildTrackMenu (const juce::String& id, bool fromS
             case tm::removeOrAddEmpty: w->addBlankTrack ({}, false); return;
             case tm::drumKitTrack:
             {
-                const auto reply = w->invokeChecked (dawcmd::idForKey ("track.add_midi"), menuArgs ({ { "instrument", "none" } }));
+                const auto reply = w->invokeChecked (dawcmd::idForKey ("track.add_midi"), dawcore::objectOf ({ { "instrument", "none" } }));
                 if (reply["track"].toString().isNotEmpty())
                     w->invokeChecked (dawcmd::idForKey ("track.set_instrument"),
-                                      menuArgs ({ { "track", reply["track"] }, { "instrument", "drums" } }));
+                                      dawcore::objectOf ({ { "track", reply["track"] }, { "instrument", "drums" } }));
                 return;
             }
             case tm::remove:       w->deleteTracksFrom (id); return;
