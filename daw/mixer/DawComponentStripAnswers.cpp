@@ -11,7 +11,6 @@
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/mixer/ChannelStrip.h"
-#include "daw/session/DawTrackVerbs.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -201,7 +200,7 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
     {
         case StripKind::track:
             strip.renameText = key;
-            strip.onRename = [self, key] (const juce::String& newName) { dawsession::renameTrack (*self, key, newName, nullptr); };
+            strip.onRename = [self, key] (const juce::String& newName) { self->session->renameTrack (key, newName, nullptr); };
             strip.receivesMidi = [self, key] { return self->implicitArmTrackName.isNotEmpty() && self->implicitArmTrackName == key; };
 
             if (const auto bus = busOfTrack (key); bus.isNotEmpty())

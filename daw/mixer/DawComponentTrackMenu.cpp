@@ -167,7 +167,7 @@ juce::PopupMenu DawComponent::buildTrackMenu (const juce::String& id, bool fromS
     menu.addCustomItem (-1, std::make_unique<PaletteMenuItem> (effectiveTrackColour (id), [weak, id] (juce::Colour colour)
     {
         if (auto* w = weak.get())
-            dawsession::recolourTrack (*w, id, colour, true);
+            dawcore::channelops::recolourTrack (*w->session, id, colour, true);
     }), nullptr, "Colour");
 
     if (offer.family > 1)
