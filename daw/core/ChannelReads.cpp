@@ -40,6 +40,12 @@ namespace
     /** The longest chain of bus outputs followed before a route counts as a loop. */
     constexpr int routeChainLimit = 64;
 
+    /** The letter of the return at `index` among the edit's returns: "A" … "Z", then again. */
+    juce::String returnLetterAt (int index)
+    {
+        return juce::String::charToString ((juce::juce_wchar) ('A' + index % 26));
+    }
+
     juce::String outputLabelOf (te::Engine& engine, const juce::String& id)
     {
         for (const auto& out : dawsession::listAudioOutputs (engine))
@@ -131,7 +137,7 @@ juce::StringArray sendLabels (Session& session, const juce::String& key)
     juce::StringArray labels;
 
     for (const auto& target : sendTargets (session, key))
-        labels.add (juce::String::charToString ((juce::juce_wchar) ('A' + all.indexOf (target) % 26)));
+        labels.add (returnLetterAt (all.indexOf (target)));
 
     return labels;
 }
@@ -403,7 +409,7 @@ bool canFreeze (Session& session, const juce::String& key)
 juce::String returnLetter (Session& session, const juce::String& returnId)
 {
     const auto index = session.tracks().returnIds().indexOf (returnId);
-    return index >= 0 ? juce::String::charToString ((juce::juce_wchar) ('A' + index % 26)) : juce::String();
+    return index >= 0 ? returnLetterAt (index) : juce::String();
 }
 }
 
