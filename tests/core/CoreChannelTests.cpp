@@ -1,6 +1,7 @@
 // A channel's level, pan, width, mute, solo, delay and latency on a headless session: the
 // replies, the refusals, the co-edits the host hears for the brain and the rendered audio, the
-// focused channel as a command's default, the restarts a return's solo makes, no undo step for
+// focused channel as a command's default, the restarts a return's solo makes, the returns' solo
+// safety kept past the undo history, no undo step for
 // a solo or mute switched off that was off, the clock's pass keeping the delays and the return
 // solo in step; and a channel's spectrum read from the history its chain's meters keep.
 #include "daw/core/ChannelOps.h"
@@ -237,6 +238,28 @@ TEST_F (CoreChannelCommands, SwitchingOffASoloOrMuteThatIsOffMakesNoUndoStep)
     EXPECT_TRUE (kick->isSolo (false));
     ASSERT_TRUE (edit().getUndoManager().undo());
     EXPECT_FALSE (kick->isSolo (false));
+}
+
+TEST_F (CoreChannelCommands, TheReturnsSoloSafetyIsNoStepOfTheUsersToUndoAndLeavesTheRedo)
+{
+    auto& um = edit().getUndoManager();
+    ASSERT_FALSE (ret->isSoloIsolate (false));
+    um.clearUndoHistory();
+
+    // The user's step, then the timer's pass while it is still the open one.
+    um.beginNewTransaction ("mute");
+    kick->setMute (true);
+    dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
+    ASSERT_TRUE (ret->isSoloIsolate (false));
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_FALSE (kick->isMuted (false));
+    EXPECT_TRUE (ret->isSoloIsolate (false)) << "undoing the user's step leaves the return safe";
+
+    dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
+    EXPECT_TRUE (um.canRedo()) << "the pass after an undo leaves the step to redo";
+    ASSERT_TRUE (um.redo());
+    EXPECT_TRUE (kick->isMuted (false));
 }
 
 TEST_F (CoreChannelCommands, DelaysCheckTheirTargetsAndMoveTheSoundInARender)
