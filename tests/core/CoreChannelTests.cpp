@@ -1,9 +1,9 @@
 // A channel's level, pan, width, mute, solo, delay and latency on a headless session: the
 // replies, the refusals, the co-edits the host hears for the brain and the rendered audio, the
 // focused channel as a command's default, the restarts a return's solo makes, the returns' solo
-// safety kept past the undo history, no undo step for
-// a solo or mute switched off that was off, the clock's pass keeping the delays and the return
-// solo in step; and a channel's spectrum read from the history its chain's meters keep.
+// safety kept past the undo history, no undo step for a solo or mute switched off that was
+// off, the clock's pass keeping the delays and the return solo in step; and a channel's
+// spectrum read from the history its chain's meters keep.
 #include "daw/core/ChannelOps.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/project/SessionClock.h"
