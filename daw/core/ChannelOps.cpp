@@ -6,6 +6,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/session/DawChannelDelays.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawSessionDevices.h"
@@ -78,6 +79,22 @@ void syncReturnSolo (Session& session, bool graphHeld)
         behaviour->returnSoloActive = signature.isNotEmpty();
 
     edit->restartPlayback();
+}
+
+void followChannels (Session& session, bool graphHeld)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    if (auto signature = dawsession::trackDelaySignature (*edit); signature != session.channels().lastTrackDelaySignature)
+    {
+        session.channels().lastTrackDelaySignature = signature;
+        dawsession::reconcileChannelDelays (*edit);
+    }
+
+    syncReturnSolo (session, graphHeld);
 }
 
 juce::StringArray groupFamilyNames (te::Edit& edit, const juce::String& name)

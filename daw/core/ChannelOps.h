@@ -69,5 +69,14 @@ namespace dawcore
 
         /** The refusal of what would throw away the take in progress. */
         extern const char* const stopRecordingFirst;
+
+        // The mixer's follow-up of changes no command made (an undo, a loaded edit, the brain's
+        // chains, a flag set on a track directly).
+        /** One pass of the session's timer over the channels: the delays and the latency bypass
+            worked out again when their signature moved since the last pass or command, then
+            the returns' solo state kept in step (syncReturnSolo). The window's timer and a
+            headless session's clock run it alike, neither while a render or an export borrows
+            the tracks. Nothing without an edit. */
+        void followChannels (Session&, bool graphHeld);
     }
 }

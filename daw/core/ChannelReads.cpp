@@ -8,6 +8,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/SurfaceWiring.h"
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
@@ -38,6 +39,12 @@ namespace
 {
     /** The longest chain of bus outputs followed before a route counts as a loop. */
     constexpr int routeChainLimit = 64;
+
+    /** The letter of the return at `index` among the edit's returns: "A" … "Z", then again. */
+    juce::String returnLetterAt (int index)
+    {
+        return juce::String::charToString ((juce::juce_wchar) ('A' + index % 26));
+    }
 
     juce::String outputLabelOf (te::Engine& engine, const juce::String& id)
     {
@@ -130,7 +137,7 @@ juce::StringArray sendLabels (Session& session, const juce::String& key)
     juce::StringArray labels;
 
     for (const auto& target : sendTargets (session, key))
-        labels.add (juce::String::charToString ((juce::juce_wchar) ('A' + all.indexOf (target) % 26)));
+        labels.add (returnLetterAt (all.indexOf (target)));
 
     return labels;
 }
@@ -356,5 +363,64 @@ juce::String arm (Session& session, const juce::String& key)
     }
 
     return message;
+}
+}
+
+// The mixer strips' readings of their channel's delay, latency, freeze and letter, and the
+// co-edits a strip's controls send.
+namespace dawcore::channelreads
+{
+ChannelKind kindOf (const juce::String& key)
+{
+    if (key == "master")
+        return ChannelKind::master;
+    if (key.startsWith ("vca:"))
+        return ChannelKind::vca;
+    if (key.startsWith ("bus:"))
+        return ChannelKind::bus;
+    if (key.startsWith ("return:"))
+        return ChannelKind::ret;
+    return ChannelKind::track;
+}
+
+double delayMs (Session& session, const juce::String& key)
+{
+    const auto& nodes = session.mixResults().chainNodes;
+    const auto found = nodes.find (key);
+    return found != nodes.end() && found->second != nullptr ? found->second->getTrackDelayMs() : 0.0;
+}
+
+bool keepsLatency (Session& session, const juce::String& key)
+{
+    auto* track = session.tracks().trackByExactName (key);
+    return track == nullptr || dawsession::trackKeepsLatency (*track);
+}
+
+bool showsKeepLatency (Session& session, const juce::String& key)
+{
+    return kindOf (key) == ChannelKind::track && session.tracks().trackByExactName (key) != nullptr;
+}
+
+bool canFreeze (Session& session, const juce::String& key)
+{
+    return dawsession::canFreezeTrack (session.tracks().trackByExactName (key));
+}
+
+juce::String returnLetter (Session& session, const juce::String& returnId)
+{
+    const auto index = session.tracks().returnIds().indexOf (returnId);
+    return index >= 0 ? returnLetterAt (index) : juce::String();
+}
+}
+
+namespace dawcore::channelflags
+{
+bool coedit (Session& session, const juce::String& key, const juce::String& url)
+{
+    if (key.startsWith ("return:") && ! (url.contains ("&pan=") || url.contains ("&muted=")))
+        return false;
+
+    coedits::user (session, url);
+    return true;
 }
 }

@@ -13,6 +13,12 @@ namespace dawcore
         channels one of its keys acts on across the selection. Message thread. */
     namespace channelreads
     {
+        /** The kinds of mixer channel, by their keys. */
+        enum class ChannelKind { track, bus, ret, vca, master };
+
+        /** A channel's kind by its key: "master", "vca:…", "bus:…", "return:…", else a track. */
+        ChannelKind kindOf (const juce::String& key);
+
         /** The groups a group bus may play into: every other group bus of the edit whose own
             chain of outputs does not lead back to it. */
         juce::StringArray busRouteTargets (Session&, const juce::String& group);
@@ -63,6 +69,25 @@ namespace dawcore
 
         /** The VCA group's fader level in dB; 0 for a name no VCA has. */
         float vcaGainDb (Session&, const juce::String& vcaName);
+
+        // The mixer strips' readings of their channel's delay, latency, freeze and letter.
+        /** The user delay of the channel's device chain in ms; 0 for a channel without one. */
+        double delayMs (Session&, const juce::String& key);
+
+        /** The track of that exact name keeps its latency (no bypass while it is armed); true
+            for a name no track has. */
+        bool keepsLatency (Session&, const juce::String& key);
+
+        /** The channel offers the keep-latency switch: a plain track the edit holds (no bus,
+            return, VCA or master). */
+        bool showsKeepLatency (Session&, const juce::String& key);
+
+        /** The track of that exact name can be frozen. */
+        bool canFreeze (Session&, const juce::String& key);
+
+        /** The letter a return's strip shows: its place among the edit's returns ("A", "B", …,
+            after "Z" again from "A"); empty for a name no return has. */
+        juce::String returnLetter (Session&, const juce::String& returnId);
     }
 
     /** A channel's mute and solo keys across the selection (daw/core/ChannelReads.cpp). */
@@ -84,5 +109,10 @@ namespace dawcore
             it for good). Answers the first refusal ("couldn't arm" when it says nothing);
             empty when every track took it. */
         juce::String arm (Session&, const juce::String& key);
+
+        /** A strip control's change told to the brain as the user's co-edit (a "/api/…" url):
+            a return's level goes through its own answer (routingops' return level), so of a
+            return only the pan and mute are co-edits. Answers whether it was queued. */
+        bool coedit (Session&, const juce::String& key, const juce::String& url);
     }
 }

@@ -58,6 +58,35 @@ namespace dawcore::stripreads
         return list;
     }
 
+    std::vector<OutputChoice> masterOutputChoices (Session& session)
+    {
+        std::vector<OutputChoice> list;
+
+        for (const auto& out : dawsession::listAudioOutputs (session.engine()))
+            list.push_back ({ "ext:" + out.id, out.name, false });
+
+        return list;
+    }
+
+    juce::String masterOutputShown (Session& session)
+    {
+        const auto outputs = dawsession::listAudioOutputs (session.engine());
+        return outputs.empty() ? juce::String ("Main Out") : outputs.front().name;
+    }
+
+    juce::String busOutputShown (Session& session, const juce::String& group)
+    {
+        auto* edit = session.edit();
+        const auto target = edit != nullptr ? dawsession::busOutputOf (*edit, group) : juce::String();
+        return target.isEmpty() ? juce::String ("Master") : target;
+    }
+
+    juce::StringArray groupBuses (Session& session)
+    {
+        auto* edit = session.edit();
+        return edit != nullptr ? dawsession::editBusIds (*edit) : juce::StringArray();
+    }
+
     juce::String monitorShown (Session& session, const juce::String& name)
     {
         auto* edit = session.edit();

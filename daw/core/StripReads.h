@@ -50,5 +50,23 @@ namespace dawcore
         /** The channels a track's input row offers: an audio track the enabled audio inputs; a
             MIDI track "All Channels" and "Ch. 1" to "Ch. 16". None for a name no track has. */
         juce::StringArray inputChannels (Session&, const juce::String& name);
+
+        // The master strip's output row.
+        /** The outputs the master may play into: the engine's audio output devices
+            ("ext:<id>"), none starting a section; none without an output device. */
+        std::vector<OutputChoice> masterOutputChoices (Session&);
+
+        /** The output the master's row shows: the first output device's name, "Main Out"
+            without one. */
+        juce::String masterOutputShown (Session&);
+
+        // A group bus's output row and the groups a track's row offers.
+        /** Where the group bus plays into as its row shows it: the group it feeds, else
+            "Master". */
+        juce::String busOutputShown (Session&, const juce::String& group);
+
+        /** The edit's group buses a track's row offers, by id, in track order; none without
+            an edit. */
+        juce::StringArray groupBuses (Session&);
     }
 }

@@ -3,6 +3,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/VarObjects.h"
 #include "daw/look/PelPalette.h"
 #include "daw/prefs/AudioInputConfigPanel.h"
 #include "daw/snapshot/SessionDeviceLists.h"
@@ -38,14 +39,6 @@ namespace
             });
         }
     };
-
-    juce::var audioInputArgs (int channel, const char* flag, bool value)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("channel", channel);
-        object->setProperty (flag, value);
-        return juce::var (object);
-    }
 }
 
 void DawComponent::showAudioInputConfig()
@@ -75,12 +68,12 @@ void DawComponent::showAudioInputConfig()
     panel->onStereo = [weak = weakSelf] (int channel, bool stereo)
     {
         if (auto* w = weak.get())
-            w->invokeCommand (dawcmd::idForKey ("audio_input.configure"), audioInputArgs (channel, "stereo", stereo));
+            w->invokeCommand (dawcmd::idForKey ("audio_input.configure"), dawcore::objectOf ({ { "channel", channel }, { "stereo", stereo } }));
     };
     panel->onEnabled = [weak = weakSelf] (int channel, bool enabled)
     {
         if (auto* w = weak.get())
-            w->invokeCommand (dawcmd::idForKey ("audio_input.configure"), audioInputArgs (channel, "enabled", enabled));
+            w->invokeCommand (dawcmd::idForKey ("audio_input.configure"), dawcore::objectOf ({ { "channel", channel }, { "enabled", enabled } }));
     };
     panel->refresh();
 

@@ -9,6 +9,7 @@
 #include "daw/core/ChannelReads.h"
 #include "daw/core/StripInputs.h"
 #include "daw/core/StripReads.h"
+#include "daw/core/VarObjects.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
@@ -26,27 +27,12 @@ namespace
 {
     namespace te = tracktion::engine;
 
-    /** The ids of the edit's group buses, in track order. */
-    juce::StringArray routingGroupNames (const DawComponent& w)
-    {
-        auto* edit = w.getEdit();
-        return edit != nullptr ? dawsession::editBusIds (*edit) : juce::StringArray();
-    }
-
-    juce::var routingArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* object = new juce::DynamicObject();
-        for (const auto& [name, value] : entries)
-            object->setProperty (name, value);
-        return juce::var (object);
-    }
-
-    /** The outputs a track strip offers (dawcore::stripreads::trackOutputChoices). */
-    std::vector<ChannelStrip::OutputTarget> trackOutputList (DawComponent& w, const juce::String& name)
+    /** The session's output choices as a strip's output targets. */
+    std::vector<ChannelStrip::OutputTarget> outputTargets (const std::vector<dawcore::stripreads::OutputChoice>& choices)
     {
         std::vector<ChannelStrip::OutputTarget> list;
 
-        for (const auto& choice : dawcore::stripreads::trackOutputChoices (w.getSession(), name))
+        for (const auto& choice : choices)
             list.push_back ({ choice.value, choice.label, choice.startsSection });
 
         return list;
@@ -134,24 +120,14 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
     if (key == "master")
     {
-        if (dawsession::listAudioOutputs (engine).empty())
+        if (dawcore::stripreads::masterOutputChoices (*session).empty())
             return;
 
-        strip.currentOutput = [self]
-        {
-            const auto outputs = dawsession::listAudioOutputs (self->engine);
-            return outputs.empty() ? juce::String ("Main Out") : outputs.front().name;
-        };
-        strip.outputTargets = [self]
-        {
-            std::vector<ChannelStrip::OutputTarget> list;
-            for (const auto& out : dawsession::listAudioOutputs (self->engine))
-                list.push_back ({ "ext:" + out.id, out.name, false });
-            return list;
-        };
+        strip.currentOutput = [self] { return dawcore::stripreads::masterOutputShown (*self->session); };
+        strip.outputTargets = [self] { return outputTargets (dawcore::stripreads::masterOutputChoices (*self->session)); };
         strip.onOutput = [self] (const juce::String& value)
         {
-            self->invokeChecked (dawcmd::idForKey ("track.set_output"), routingArgs ({ { "track", "master" }, { "output", value } }));
+            self->invokeChecked (dawcmd::idForKey ("track.set_output"), dawcore::objectOf ({ { "track", "master" }, { "output", value } }));
         };
         return;
     }
@@ -169,15 +145,11 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     if (key.startsWith ("bus:"))
     {
         const auto group = key.substring (4);
-        strip.currentOutput = [self, group]
-        {
-            const auto target = self->busCurrentTarget (group);
-            return target.isEmpty() ? juce::String ("Master") : target;
-        };
+        strip.currentOutput = [self, group] { return dawcore::stripreads::busOutputShown (*self->session, group); };
         strip.routeTargets = [self, group] { return self->busRouteTargets (group); };
         strip.onOutput = [self, group] (const juce::String& pick)
         {
-            self->invokeChecked (dawcmd::idForKey ("bus.route"), routingArgs ({ { "bus", group }, { "target", pick } }));
+            self->invokeChecked (dawcmd::idForKey ("bus.route"), dawcore::objectOf ({ { "bus", group }, { "target", pick } }));
         };
         return;
     }
@@ -185,11 +157,11 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
     // Track strips.
     strip.currentOutput = [self, key] { return self->currentOutputOf (key); };
     strip.currentOutputValue = [self, key] { return self->currentOutputValueOf (key); };
-    strip.routeTargets = [self] { return routingGroupNames (*self); };
-    strip.outputTargets = [self, key] { return trackOutputList (*self, key); };
+    strip.routeTargets = [self] { return dawcore::stripreads::groupBuses (*self->session); };
+    strip.outputTargets = [self, key] { return outputTargets (dawcore::stripreads::trackOutputChoices (*self->session, key)); };
     strip.onOutput = [self, key] (const juce::String& value)
     {
-        self->invokeChecked (dawcmd::idForKey ("track.set_output"), routingArgs ({ { "track", key }, { "output", value } }));
+        self->invokeChecked (dawcmd::idForKey ("track.set_output"), dawcore::objectOf ({ { "track", key }, { "output", value } }));
     };
 
     auto* track = trackByExactName (key);
@@ -205,7 +177,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
     strip.onMonitor = [self, key] (const juce::String& mode)
     {
-        self->invokeChecked (dawcmd::idForKey ("track.set_monitor"), routingArgs ({ { "track", key }, { "monitor", mode } }));
+        self->invokeChecked (dawcmd::idForKey ("track.set_monitor"), dawcore::objectOf ({ { "track", key }, { "monitor", mode } }));
     };
 
     if (! midi)

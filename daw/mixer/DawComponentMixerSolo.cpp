@@ -178,7 +178,7 @@ void DawComponent::installSoloAnswers (ChannelStrip& strip)
         self->beginStripGroupDrag (s, pan);
 
         if (! pan)
-            self->ridingTracks.addIfNotAlreadyThere (s->key);
+            dawcore::gainride::hold (*self->session, s->key);
     };
     strip.onGroupDrag = [self, s = &strip] (bool pan, double value) { self->applyStripGroupDrag (s, pan, value); };
     strip.onDragEnd = [self, key] (bool pan)
@@ -192,7 +192,7 @@ void DawComponent::installSoloAnswers (ChannelStrip& strip)
     strip.onRevealLane = [self, key] (const juce::String& param) { self->revealStripLane (key, param); };
     strip.volumeAutomated = [self, key] { return self->trackVolumeAutomated (key); };
 
-    if (! key.startsWith ("bus:") && ! key.startsWith ("return:") && key != "master" && ! key.startsWith ("vca:"))
+    if (dawcore::channelreads::kindOf (key) == dawcore::channelreads::ChannelKind::track)
     {
         strip.onArm = [self, key] { self->armTrackFromUi (key); };
         strip.isArmed = [self, key] { return self->isTrackArmed (key); };

@@ -1,19 +1,17 @@
 // The session window's answers to its mixer strips: what each callback of a strip does, by
 // the strip's kind (track, group bus, FX return, VCA, master), and the node selection a strip
-// click makes (the session's, daw/core/SelectionClicks.h).
+// click makes (the session's, daw/core/SelectionClicks.h). What the strips read of their
+// channel and the co-edits they send are the session's (daw/core/ChannelReads.h).
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChannelReads.h"
 #include "daw/core/SelectionClicks.h"
-#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/core/VarObjects.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/mixer/ChannelStrip.h"
-#include "daw/session/DawFreezeRefusal.h"
-#include "daw/session/DawTrackVerbs.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
-#include "daw/snapshot/TrackQueries.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -27,31 +25,10 @@ namespace
 {
     namespace te = tracktion::engine;
 
-    enum class StripKind { track, bus, ret, vca, master };
-
-    StripKind stripKindOf (const juce::String& key)
-    {
-        if (key == "master")
-            return StripKind::master;
-        if (key.startsWith ("vca:"))
-            return StripKind::vca;
-        if (key.startsWith ("bus:"))
-            return StripKind::bus;
-        if (key.startsWith ("return:"))
-            return StripKind::ret;
-        return StripKind::track;
-    }
+    using StripKind = dawcore::channelreads::ChannelKind;
 
     /** The name after the first ":" of a bus, return or VCA key. */
     juce::String afterColon (const juce::String& key)   { return key.fromFirstOccurrenceOf (":", false, false); }
-
-    juce::var stripArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* object = new juce::DynamicObject();
-        for (const auto& [name, value] : entries)
-            object->setProperty (name, value);
-        return juce::var (object);
-    }
 }
 
 //==============================================================================
@@ -118,7 +95,7 @@ void DawComponent::showStripAddDeviceMenu (ChannelStrip& strip, juce::Rectangle<
                                 return;
 
                             w->invokeChecked (dawcmd::idForKey ("device.add"),
-                                              stripArgs ({ { "track", key }, { "type", types[picked - 1] } }));
+                                              dawcore::objectOf ({ { "track", key }, { "type", types[picked - 1] } }));
                         });
 }
 
@@ -131,7 +108,7 @@ float DawComponent::vcaGainOf (const juce::String& vcaName) const
 void DawComponent::installStripAnswers (ChannelStrip& strip)
 {
     const auto key = strip.key;
-    const auto kind = stripKindOf (key);
+    const auto kind = dawcore::channelreads::kindOf (key);
     const auto name = afterColon (key);
     const bool hasChainAnswers = kind != StripKind::vca;
     auto* self = this;
@@ -182,20 +159,13 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
 
     strip.metersLive = [self, key] { return self->stripMetersLive (key); };
     strip.automationArmed = [self] { return self->arrangeView != nullptr && self->arrangeView->automationEdit; };
-    strip.canFreeze = [self, key] { return dawsession::canFreezeTrack (self->freezeTargetById (key)); };
+    strip.canFreeze = [self, key] { return dawcore::channelreads::canFreeze (*self->session, key); };
     strip.onOpenDevice = [self, key] (const juce::String& type) { self->openStripDevice (key, type); };
     strip.onContextMenu = [self, key] { self->showTrackMenu (key, true); };
 
     if (kind != StripKind::vca)
     {
-        strip.onCoedit = [self, kind] (const juce::String& text)
-        {
-            // A return's level goes through its own answer; only its pan and mute are co-edits.
-            if (kind == StripKind::ret && ! (text.contains ("&pan=") || text.contains ("&muted=")))
-                return;
-
-            self->queueCoedit (text, true);
-        };
+        strip.onCoedit = [self, key] (const juce::String& text) { dawcore::channelflags::coedit (*self->session, key, text); };
 
         strip.onAddDeviceAt = [self, s = &strip] (juce::Rectangle<int> slot) { self->showStripAddDeviceMenu (*s, slot); };
         strip.onDeviceDrop = [self, key] (const juce::String& description, bool altHeld)
@@ -207,22 +177,11 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
     // Track, bus, return and master: the channel's delay and latency.
     if (hasChainAnswers)
     {
-        strip.delayMs = [self, key]
-        {
-            const auto found = self->trackedNodes.find (key);
-            return found != self->trackedNodes.end() && found->second != nullptr ? found->second->getTrackDelayMs() : 0.0;
-        };
-        strip.onDelay = [command, key] (double ms) { command ("track.set_delay", stripArgs ({ { "track", key }, { "delay_ms", ms } }), false); };
-        strip.keepsLatency = [self, key]
-        {
-            auto* track = self->trackByExactName (key);
-            return track == nullptr || dawsession::trackKeepsLatency (*track);
-        };
-        strip.onKeepLatency = [command, key] (bool on) { command ("track.keep_latency", stripArgs ({ { "track", key }, { "on", on } }), false); };
-        strip.showsKeepLatency = [self, key, kind]
-        {
-            return kind == StripKind::track && self->trackByExactName (key) != nullptr;
-        };
+        strip.delayMs = [self, key] { return dawcore::channelreads::delayMs (*self->session, key); };
+        strip.onDelay = [command, key] (double ms) { command ("track.set_delay", dawcore::objectOf ({ { "track", key }, { "delay_ms", ms } }), false); };
+        strip.keepsLatency = [self, key] { return dawcore::channelreads::keepsLatency (*self->session, key); };
+        strip.onKeepLatency = [command, key] (bool on) { command ("track.keep_latency", dawcore::objectOf ({ { "track", key }, { "on", on } }), false); };
+        strip.showsKeepLatency = [self, key] { return dawcore::channelreads::showsKeepLatency (*self->session, key); };
         strip.sampleRate = [self] { return self->engine.getDeviceManager().getSampleRate(); };
     }
 
@@ -231,7 +190,7 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
         strip.onSendLevel = [self, key] (const juce::String& target, float db) { self->setSendLive (key, target, db); };
 
     if (kind == StripKind::track || kind == StripKind::bus)
-        strip.onFreeze = [command, key] (bool on) { command ("track.freeze", stripArgs ({ { "track", key }, { "on", on } }), true); };
+        strip.onFreeze = [command, key] (bool on) { command ("track.freeze", dawcore::objectOf ({ { "track", key }, { "on", on } }), true); };
 
     installRoutingAnswers (strip);
     installSoloAnswers (strip);
@@ -241,7 +200,7 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
     {
         case StripKind::track:
             strip.renameText = key;
-            strip.onRename = [self, key] (const juce::String& newName) { dawsession::renameTrack (*self, key, newName, nullptr); };
+            strip.onRename = [self, key] (const juce::String& newName) { self->session->renameTrack (key, newName, nullptr); };
             strip.receivesMidi = [self, key] { return self->implicitArmTrackName.isNotEmpty() && self->implicitArmTrackName == key; };
 
             if (const auto bus = busOfTrack (key); bus.isNotEmpty())
@@ -252,7 +211,7 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
             strip.renameText = name;
             strip.onRename = [command, name] (const juce::String& newName)
             {
-                command ("bus.rename", stripArgs ({ { "bus", name }, { "new_name", newName } }), true);
+                command ("bus.rename", dawcore::objectOf ({ { "bus", name }, { "new_name", newName } }), true);
             };
             strip.hasFoldButton = true;
             strip.folded = foldedGroups.contains (name);
@@ -263,17 +222,17 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
             strip.renameText = name;
             strip.onRename = [command, name] (const juce::String& newName)
             {
-                command ("return.rename", stripArgs ({ { "id", name }, { "new_name", newName } }), true);
+                command ("return.rename", dawcore::objectOf ({ { "id", name }, { "new_name", newName } }), true);
             };
             strip.onReturnLevel = [self, name] (float db) { self->setReturnLevelLive (name, db); };
             strip.onReturnTap = [command, name] (bool pre)
             {
-                command ("return.set_prefader", stripArgs ({ { "id", name }, { "pre_fader", pre } }), true);
+                command ("return.set_prefader", dawcore::objectOf ({ { "id", name }, { "pre_fader", pre } }), true);
             };
             strip.returnIsPreFader = [self, name] { return self->returnIsPreFader (name); };
 
-            if (const auto index = editReturnIds().indexOf (name); index >= 0)
-                strip.letter = juce::String::charToString ((juce::juce_wchar) ('A' + index % 26));
+            if (const auto letter = dawcore::channelreads::returnLetter (*session, name); letter.isNotEmpty())
+                strip.letter = letter;
 
             strip.setReturnControls (name, returnIsPreFader (name));
             break;
@@ -282,10 +241,10 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
             strip.renameText = name;
             strip.onRename = [command, name] (const juce::String& newName)
             {
-                command ("vca.rename", stripArgs ({ { "name", name }, { "new_name", newName } }), false);
+                command ("vca.rename", dawcore::objectOf ({ { "name", name }, { "new_name", newName } }), false);
             };
             strip.setVcaControls ([self, name] { return self->vcaGainOf (name); },
-                                  [command, name] (float db) { command ("vca.set", stripArgs ({ { "name", name }, { "gain_db", db } }), false); });
+                                  [command, name] (float db) { command ("vca.set", dawcore::objectOf ({ { "name", name }, { "gain_db", db } }), false); });
             break;
 
         case StripKind::master:

@@ -3,6 +3,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/VarObjects.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/mixer/ChannelStrip.h"
 
@@ -17,9 +18,7 @@ void DawComponent::promptCreateVca (const juce::StringArray& members)
     for (const auto& m : members)
         ids.add (m);
 
-    auto* args = new juce::DynamicObject();
-    args->setProperty ("members", juce::var (ids));
-    const auto reply = invokeCommand (dawcmd::idForKey ("vca.create"), juce::var (args));
+    const auto reply = invokeCommand (dawcmd::idForKey ("vca.create"), dawcore::objectOf ({ { "members", juce::var (ids) } }));
     const auto name = reply.getProperty ("name", {}).toString();
 
     if (name.isEmpty())

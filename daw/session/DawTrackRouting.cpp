@@ -212,7 +212,10 @@ void dawsession::makeReturnsSoloSafe (te::Edit& edit)
     {
         if (isReturnTrack (track) && ! track->isSoloIsolate (false))
         {
-            track->setSoloIsolate (true);
+            // Past the undo history: a return is always solo-safe, so this is no step of the
+            // user's. Made a step, it would join whatever step is open, be undone with it, and
+            // made again after an undo it would throw away the step to redo.
+            track->state.setProperty (te::IDs::soloIsolate, true, nullptr);
             changed = true;
         }
     }

@@ -5,6 +5,7 @@
 #include "daw/session/DawRoutingRead.h"
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/GainRide.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -183,7 +184,7 @@ void DawComponent::installHeadColumnWindowAnswers (TrackHeadColumn& column)
     column.onRideHold = [this] (const juce::String& id, bool down)
     {
         if (down)
-            ridingTracks.addIfNotAlreadyThere (id);
+            dawcore::gainride::hold (*session, id);
         else
             rideRelease (id);
     };

@@ -79,29 +79,34 @@ bool Track::isMuted (bool includeMutingByDestination) const
     return (bool) state[IDs::mute] || (includeMutingByDestination && mutedIndirectly);
 }
 
-void Track::setMute (bool m)
+namespace
 {
-    // A track with no stored mute is unmuted already: storing false would change nothing
-    // audible yet make an undo step.
-    if (! m && ! state.hasProperty (IDs::mute))
-        return;
+    /** Stores a track's mute, solo or solo-isolate flag. A track with none stored has the flag
+        off already: storing false would change nothing audible yet make an undo step. */
+    void setTrackFlag (juce::ValueTree& state, const juce::Identifier& flag, bool on, juce::UndoManager& um)
+    {
+        if (! on && ! state.hasProperty (flag))
+            return;
 
-    state.setProperty (IDs::mute, m, &edit.getUndoManager());
+        state.setProperty (flag, on, &um);
+    }
 }
+
+void Track::setMute (bool m)            { setTrackFlag (state, IDs::mute, m, edit.getUndoManager()); }
 
 bool Track::isSolo (bool includeIndirectSolo) const
 {
     return (bool) state[IDs::solo] || (includeIndirectSolo && soloedIndirectly);
 }
 
-void Track::setSolo (bool s)            { state.setProperty (IDs::solo, s, &edit.getUndoManager()); }
+void Track::setSolo (bool s)            { setTrackFlag (state, IDs::solo, s, edit.getUndoManager()); }
 
 bool Track::isSoloIsolate (bool includeIndirect) const
 {
     return (bool) state[IDs::soloIsolate] || (includeIndirect && isolatedIndirectly);
 }
 
-void Track::setSoloIsolate (bool s)     { state.setProperty (IDs::soloIsolate, s, &edit.getUndoManager()); }
+void Track::setSoloIsolate (bool s)     { setTrackFlag (state, IDs::soloIsolate, s, edit.getUndoManager()); }
 // The device chain reads whether its track is heard on the audio thread, block by block, while
 // a mute or solo change (the message thread, or an export under the message-manager lock)
 // writes it: the flag is read and written as an atomic.

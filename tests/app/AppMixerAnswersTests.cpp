@@ -1,7 +1,7 @@
 // The session window's answers to its mixer strips (the selection a click makes is
-// tests/core/CoreSelectionClicksTests.cpp): the meter rule, the device open, folding a bus,
-// the VCA gain, the commands the strips' edits run by kind and the co-edits a return strip
-// lets through.
+// tests/core/CoreSelectionClicksTests.cpp; what the strips read of their channel and the
+// co-edits a return strip lets through, tests/core/CoreStripAnswersTests.cpp): the meter rule,
+// the device open, folding a bus, the VCA gain and the commands the strips' edits run by kind.
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/timeline/ArrangeView.h"
@@ -42,7 +42,7 @@ TEST_F (AppMixerAnswers, ABodyClickTakesTheKeysFromATextFieldAndClearsTheArrange
     w->setBounds (0, 0, 1400, 900);
     w->addToDesktop (0);
     w->setVisible (true);
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->isShowing(); }, 5000));
     ASSERT_NE (w->arrangeView, nullptr);
 
     juce::TextEditor composer;
@@ -170,7 +170,7 @@ TEST_F (AppMixerAnswers, FoldingABusRebuildsAfterTheClickWithTheBusDrawnFolded)
     bus.onFoldToggle();
     EXPECT_TRUE (w->foldedGroups.contains ("Drums"));
     EXPECT_EQ (w->strips.size(), 8) << "the strip lives until the click has returned";
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the rebuild posted by the click has run";
 
     auto& again = addStrip ("bus:Drums");
     EXPECT_TRUE (again.folded);
@@ -248,25 +248,6 @@ TEST_F (AppMixerAnswers, EachKindGetsOnlyItsOwnAnswers)
     EXPECT_EQ (strip ("vca:Lead").vcaGain(), 0.0f) << "no VCA folder named Lead";
 }
 
-TEST_F (AppMixerAnswers, AReturnStripQueuesOnlyItsPanAndMuteCoedits)
-{
-    struct Case { const char* key; const char* text; bool queued; };
-
-    const Case cases[] = {
-        { "return:A", "/api/set_stem?stem=return%3AA&gain_db=-3.0", false },
-        { "return:A", "/api/set_stem?stem=return%3AA&pan=0.2", true },
-        { "return:A", "/api/set_stem?stem=return%3AA&muted=1", true },
-        { "Kick", "/api/set_stem?stem=Kick&gain_db=-3.0", true },
-    };
-
-    for (const auto& c : cases)
-    {
-        const int before = dawsession::userEditCount().load();
-        strip (c.key).onCoedit (c.text);
-        EXPECT_EQ (dawsession::userEditCount().load() - before, c.queued ? 1 : 0) << c.text;
-    }
-}
-
 TEST_F (AppMixerAnswers, TheLevelHistorySwitchKeepsTheWindowsList)
 {
     auto& kick = strip ("Kick");
@@ -337,8 +318,10 @@ TEST_F (AppMixerAnswers, AnEmptySlotsMenuAddsThePickedTypeAndADismissalNothing)
     auto* popup = openMenu();
     ASSERT_NE (popup, nullptr) << "the menu opens under the slot";
     takeCommands();
+    const juce::Component::SafePointer<juce::Component> shown (popup);
     juce::PopupMenu::dismissAllActiveMenus();
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&shown] { return shown == nullptr || ! shown->isVisible(); }, 5000));
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the dismissal posted has run";
     EXPECT_TRUE (takeCommands().isEmpty()) << "a dismissal adds nothing";
 
     popup = openMenu();

@@ -92,11 +92,10 @@ TEST_F (AppMixerRouting, TheGhostStripAddsATrackAfterTheClickUnlessTheWindowIsGo
     const auto before = te::getAudioTracks (*w->getEdit()).size();
     w->ghostStripClicked();
     EXPECT_EQ (te::getAudioTracks (*w->getEdit()).size(), before) << "nothing inside the click";
-    qtest::pumpFor (30);
-    EXPECT_EQ (te::getAudioTracks (*w->getEdit()).size(), before + 1);
+    EXPECT_TRUE (qtest::pumpUntil ([this, before] { return te::getAudioTracks (*w->getEdit()).size() == before + 1; }, 5000));
 
+    // The posted call runs before one posted after it, finds no window and does nothing.
     w->ghostStripClicked();
     w.reset();
-    qtest::pumpFor (30);   // the posted call finds no window and does nothing
-    SUCCEED();
+    EXPECT_TRUE (qtest::runOnMessageThread ([] {}));
 }

@@ -1,9 +1,12 @@
 // A channel's level, pan, width, mute, solo, delay and latency on a headless session: the
 // replies, the refusals, the co-edits the host hears for the brain and the rendered audio, the
-// focused channel as a command's default, the restarts a return's solo makes; and
-// a channel's spectrum read from the history its chain's meters keep.
+// focused channel as a command's default, the restarts a return's solo makes, the returns' solo
+// safety kept past the undo history, no undo step for a solo or mute switched off that was
+// off, the clock's pass keeping the delays and the return solo in step; and a channel's
+// spectrum read from the history its chain's meters keep.
 #include "daw/core/ChannelOps.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/project/SessionClock.h"
 #include "daw/session/DawChannelDelays.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -208,6 +211,57 @@ TEST_F (CoreChannelCommands, TheUsersSoloReplacesOthersAndKeepsTheReturnsHeard)
         << "the return adds the send's share of Vox";
 }
 
+TEST_F (CoreChannelCommands, SwitchingOffASoloOrMuteThatIsOffMakesNoUndoStep)
+{
+    const struct { const char* key; const char* args; } offs[] {
+        { "track.solo",        R"({"track": "Kick", "on": false})" },
+        { "track.set_mute",    R"({"track": "Kick", "muted": false})" },
+        { "track.mute_toggle", R"({"track": "Kick", "on": false})" },
+    };
+
+    // The returns are made solo-safe first: that is a change of its own.
+    dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
+
+    for (const auto& off : offs)
+    {
+        SCOPED_TRACE (off.key);
+        edit().getUndoManager().clearUndoHistory();
+        expectOk (run (off.key, off.args));
+        EXPECT_FALSE (kick->isSolo (false));
+        EXPECT_FALSE (kick->isMuted (false));
+        EXPECT_FALSE (edit().getUndoManager().canUndo()) << "nothing changed, so there is nothing to undo";
+    }
+
+    // Switched on, the solo is a step that undoes.
+    edit().getUndoManager().clearUndoHistory();
+    expectOk (run ("track.solo", R"({"track": "Kick", "on": true})"));
+    EXPECT_TRUE (kick->isSolo (false));
+    ASSERT_TRUE (edit().getUndoManager().undo());
+    EXPECT_FALSE (kick->isSolo (false));
+}
+
+TEST_F (CoreChannelCommands, TheReturnsSoloSafetyIsNoStepOfTheUsersToUndoAndLeavesTheRedo)
+{
+    auto& um = edit().getUndoManager();
+    ASSERT_FALSE (ret->isSoloIsolate (false));
+    um.clearUndoHistory();
+
+    // The user's step, then the timer's pass while it is still the open one.
+    um.beginNewTransaction ("mute");
+    kick->setMute (true);
+    dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
+    ASSERT_TRUE (ret->isSoloIsolate (false));
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_FALSE (kick->isMuted (false));
+    EXPECT_TRUE (ret->isSoloIsolate (false)) << "undoing the user's step leaves the return safe";
+
+    dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
+    EXPECT_TRUE (um.canRedo()) << "the pass after an undo leaves the step to redo";
+    ASSERT_TRUE (um.redo());
+    EXPECT_TRUE (kick->isMuted (false));
+}
+
 TEST_F (CoreChannelCommands, DelaysCheckTheirTargetsAndMoveTheSoundInARender)
 {
     const auto range = text ("delay out of range \xe2\x80\x94 delay_ms must be between -200 and +200 ms");
@@ -395,4 +449,40 @@ TEST_F (CoreChannelReturnSolo, SoloingAReturnRestartsPlaybackOnceUnlessATakeOrEx
     host.taking = false;
     session->exportRun().running = false;
     edit().onRestartPlayback = previous;
+}
+
+TEST_F (CoreChannelReturnSolo, TheClocksPassKeepsTheDelaysAndTheReturnSoloStateInStep)
+{
+    // The session's clock, ticked here by hand, follows what no command changed.
+    ASSERT_NE (session->clock(), nullptr);
+    session->clock()->stop();
+    ret->setSolo (true);
+    ret->setSoloIsolate (false);
+    session->clock()->tick();
+
+    EXPECT_TRUE (ret->isSoloIsolate (false));
+    EXPECT_TRUE (behaviour().returnSoloActive.load());
+    EXPECT_FALSE (session->channels().returnSoloSig.isEmpty());
+
+    ret->setSolo (false);
+    session->clock()->tick();
+    EXPECT_FALSE (behaviour().returnSoloActive.load());
+
+    // A delay set on the chain itself (as an undo or the brain's chains do) is applied at the
+    // next pass, and the pass remembers it.
+    const auto appliedBefore = chains["Kick"]->getAppliedDelayMs() - chains["Vox"]->getAppliedDelayMs();
+    chains["Kick"]->setTrackDelayMs (12.5, nullptr);
+    EXPECT_NEAR (chains["Kick"]->getAppliedDelayMs() - chains["Vox"]->getAppliedDelayMs(), appliedBefore, 1.0e-9) << "not until the pass";
+    session->clock()->tick();
+    EXPECT_NEAR (chains["Kick"]->getAppliedDelayMs() - chains["Vox"]->getAppliedDelayMs(), appliedBefore + 12.5, 1.0e-6);
+    EXPECT_EQ (session->channels().lastTrackDelaySignature, dawsession::trackDelaySignature (edit()));
+
+    // While the session's export borrows the tracks, the pass leaves them alone.
+    session->exportRun().running = true;
+    ret->setSolo (true);
+    session->clock()->tick();
+    EXPECT_FALSE (behaviour().returnSoloActive.load());
+    session->exportRun().running = false;
+    session->clock()->tick();
+    EXPECT_TRUE (behaviour().returnSoloActive.load());
 }

@@ -1,8 +1,12 @@
 // What a channel strip's keys and readings ask of a headless session: the arm key across a
 // selection that moves together (buses and returns left out, a refusal said once), whether a
 // fader is automated (its chain's fader lane or, without a chain, its track's volume curve),
-// a VCA strip's level, and when the meters move.
+// a VCA strip's level, when the meters move, a channel's delay, latency, freeze and return
+// letter as the strips show them, and the co-edits a strip sends (of a return only its pan and
+// mute).
 #include "daw/core/ChannelReads.h"
+#include "daw/export/DawDetachedRender.h"
+#include "daw/session/DawTurnState.h"
 #include "tests/core/CoreChannelFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/SteadyInput.h"
@@ -126,4 +130,57 @@ TEST_F (CoreStripAnswers, AVcaStripShowsItsFoldersLevelAndTheMetersMoveWhileTheE
     EXPECT_TRUE (dawcore::channelreads::metersLive (*session, "master")) << "the master's meter always moves while playing";
     session->deck().playback = false;
     transport.stop (false, false);
+}
+
+TEST_F (CoreStripAnswers, TheStripsReadTheirChannelsDelayLatencyFreezeAndReturnLetter)
+{
+    auto& nodes = session->mixResults().chainNodes;
+    nodes["Kick"] = &chainOf ("Kick");
+    chainOf ("Kick").setTrackDelayMs (4.5, nullptr);
+    dawsession::setTrackKeepsLatency (*vox, false, nullptr);
+    lane ("return:B");
+
+    struct Case { const char* key; double delay; bool keeps, shows, freezes; const char* letter; };
+
+    const Case cases[] = {
+        { "Kick",      4.5, true,  true,  true,  "" },
+        { "Vox",       0.0, false, true,  true,  "" },
+        { "bus:Drums", 0.0, true,  false, true,  "" },
+        { "return:A",  0.0, true,  false, true,  "A" },
+        { "return:B",  0.0, true,  false, true,  "B" },
+        { "master",    0.0, true,  false, false, "" },
+        { "Nobody",    0.0, true,  false, false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        const juce::String key (c.key);
+        EXPECT_DOUBLE_EQ (dawcore::channelreads::delayMs (*session, key), c.delay);
+        EXPECT_EQ (dawcore::channelreads::keepsLatency (*session, key), c.keeps);
+        EXPECT_EQ (dawcore::channelreads::showsKeepLatency (*session, key), c.shows);
+        EXPECT_EQ (dawcore::channelreads::canFreeze (*session, key), c.freezes);
+        EXPECT_EQ (dawcore::channelreads::returnLetter (*session, key.fromFirstOccurrenceOf ("return:", false, false)),
+                   juce::String (c.letter));
+    }
+}
+
+TEST_F (CoreStripAnswers, AReturnStripQueuesOnlyItsPanAndMuteCoedits)
+{
+    struct Case { const char* key; const char* text; bool queued; };
+
+    const Case cases[] = {
+        { "return:A", "/api/set_stem?stem=return%3AA&gain_db=-3.0", false },
+        { "return:A", "/api/set_stem?stem=return%3AA&pan=0.2", true },
+        { "return:A", "/api/set_stem?stem=return%3AA&muted=1", true },
+        { "Kick", "/api/set_stem?stem=Kick&gain_db=-3.0", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int before = dawsession::userEditCount().load();
+        EXPECT_EQ (dawcore::channelflags::coedit (*session, c.key, c.text), c.queued) << c.text;
+        EXPECT_EQ (dawsession::userEditCount().load() - before, c.queued ? 1 : 0) << c.text;
+        EXPECT_EQ (session->brain().queued().contains (c.text), c.queued) << c.text;
+    }
 }

@@ -1,8 +1,9 @@
 // What a channel strip's routing rows show and offer, read from a headless session on the fake
 // audio device (four inputs, two outputs) and a virtual MIDI input: the outputs a track may
-// choose, its input source and channel as the rows name them, and its monitor mode; and what
-// a pick in its input rows runs: "Ext. In" gives a track the first enabled input, the refusals
-// say why, and a MIDI track's channel row sets the mask of the inputs it listens to.
+// choose, the master's and a group bus's output rows, a track's input source and channel as
+// the rows name them, and its monitor mode; and what a pick in its input rows runs: "Ext. In"
+// gives a track the first enabled input, the refusals say why, and a MIDI track's channel row
+// sets the mask of the inputs it listens to.
 #include "daw/core/ChannelOps.h"
 #include "daw/core/StripInputs.h"
 #include "daw/core/StripReads.h"
@@ -90,6 +91,42 @@ TEST_F (CoreStripReads, ATrackMayPlayIntoTheMasterGroupsOtherTracksSendsOnlyAndD
 
     // A name no track has offers no tracks.
     EXPECT_EQ (choices ("Nobody"), "master=Master |Drums=DRUMS" + tail);
+}
+
+TEST_F (CoreStripReads, TheMastersOutputRowOffersTheOutputDevicesAndShowsTheFirst)
+{
+    const auto outputs = dawsession::listAudioOutputs (*engine);
+    ASSERT_FALSE (outputs.empty()) << "the fake device has outputs";
+    juce::StringArray expected, offered;
+
+    for (const auto& out : outputs)
+        expected.add ("ext:" + out.id + "=" + out.name);
+
+    for (const auto& c : reads::masterOutputChoices (*session))
+        offered.add ((c.startsSection ? "|" : "") + c.value + "=" + c.label);
+
+    EXPECT_EQ (offered, expected) << "no section of their own";
+    EXPECT_EQ (reads::masterOutputShown (*session), outputs.front().name);
+
+    // Without an output device the row offers nothing and shows the main out.
+    qtest::FakeAudioDeviceOptions none;
+    none.numOutputChannels = 0;
+    ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, none), nullptr);
+    ASSERT_TRUE (dawsession::listAudioOutputs (*engine).empty());
+    EXPECT_TRUE (reads::masterOutputChoices (*session).empty());
+    EXPECT_EQ (reads::masterOutputShown (*session), "Main Out");
+}
+
+TEST_F (CoreStripReads, ABusRowShowsTheGroupItPlaysIntoElseTheMasterAndATrackRowOffersTheGroups)
+{
+    dawsession::addBlankAudioTrack (edit(), "bus:Perc", nullptr);
+    EXPECT_EQ (reads::groupBuses (*session).joinIntoString (","), "Drums,Perc");
+    EXPECT_EQ (reads::busOutputShown (*session, "Drums"), "Master");
+
+    trackNamed ("bus:Drums")->getOutput().setOutputToTrack (trackNamed ("bus:Perc"));
+    EXPECT_EQ (reads::busOutputShown (*session, "Drums"), "Perc");
+    EXPECT_EQ (reads::busOutputShown (*session, "Perc"), "Master");
+    EXPECT_EQ (reads::busOutputShown (*session, "Nobody"), "Master");
 }
 
 TEST_F (CoreStripReads, TheInputRowsNameTheSourceTheChannelAndTheMonitorMode)

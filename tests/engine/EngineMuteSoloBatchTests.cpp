@@ -93,29 +93,51 @@ TEST_F (EngineMuteSoloBatch, ABatchWithoutChangesOrOfAnotherEditChangesNothing)
     other.reset();
 }
 
-TEST_F (EngineMuteSoloBatch, UnmutingATrackThatWasNeverMutedChangesNothingAndMakesNoUndoStep)
+TEST_F (EngineMuteSoloBatch, ClearingAFlagThatWasNeverSetChangesNothingAndMakesNoUndoStep)
 {
+    // Mute, solo and solo-isolate alike: a track with none stored has the flag off already.
+    struct Flag
+    {
+        const char* name;
+        juce::Identifier id;
+        std::function<void (te::Track&, bool)> set;
+        std::function<bool (te::Track&)> on;
+    };
+
+    const Flag flags[] = {
+        { "mute", te::IDs::mute, [] (te::Track& t, bool v) { t.setMute (v); }, [] (te::Track& t) { return t.isMuted (false); } },
+        { "solo", te::IDs::solo, [] (te::Track& t, bool v) { t.setSolo (v); }, [] (te::Track& t) { return t.isSolo (false); } },
+        { "soloIsolate", te::IDs::soloIsolate, [] (te::Track& t, bool v) { t.setSoloIsolate (v); },
+          [] (te::Track& t) { return t.isSoloIsolate (false); } },
+    };
+
     auto& um = edit->getUndoManager();
-    auto& track = *tracks[1];
-    um.clearUndoHistory();
-    ASSERT_FALSE (track.state.hasProperty (te::IDs::mute));
 
-    um.beginNewTransaction ("unmute");
-    track.setMute (false);
-    EXPECT_FALSE (track.state.hasProperty (te::IDs::mute)) << "no mute was stored and none is";
-    EXPECT_FALSE (track.isMuted (false));
-    EXPECT_FALSE (um.canUndo()) << "a change that changes nothing is no undo step";
+    for (const auto& flag : flags)
+    {
+        SCOPED_TRACE (flag.name);
+        auto& track = *tracks[1];
+        um.clearUndoHistory();
+        ASSERT_FALSE (track.state.hasProperty (flag.id));
 
-    // A real mute and its unmute are a step each, and undo back through both.
-    um.beginNewTransaction ("mute");
-    track.setMute (true);
-    um.beginNewTransaction ("unmute");
-    track.setMute (false);
-    EXPECT_FALSE (track.isMuted (false));
-    EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "unmute|mute");
-    ASSERT_TRUE (um.undo());
-    EXPECT_TRUE (track.isMuted (false));
-    ASSERT_TRUE (um.undo());
-    EXPECT_FALSE (track.isMuted (false));
-    EXPECT_FALSE (um.canUndo());
+        um.beginNewTransaction ("off");
+        flag.set (track, false);
+        EXPECT_FALSE (track.state.hasProperty (flag.id)) << "none was stored and none is";
+        EXPECT_FALSE (flag.on (track));
+        EXPECT_FALSE (um.canUndo()) << "a change that changes nothing is no undo step";
+
+        // A real change and its reverse are a step each, and undo back through both.
+        um.beginNewTransaction ("on");
+        flag.set (track, true);
+        um.beginNewTransaction ("off");
+        flag.set (track, false);
+        EXPECT_FALSE (flag.on (track));
+        EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "off|on");
+        ASSERT_TRUE (um.undo());
+        EXPECT_TRUE (flag.on (track));
+        ASSERT_TRUE (um.undo());
+        EXPECT_FALSE (flag.on (track));
+        EXPECT_FALSE (um.canUndo());
+        EXPECT_FALSE (track.state.hasProperty (flag.id)) << "undone to the track as it was";
+    }
 }

@@ -13,9 +13,7 @@
 #include "daw/core/DeckPlay.h"
 #include "daw/core/brain/StemRegistry.h"
 #include "daw/core/export/ExportRun.h"
-#include "daw/export/DawDetachedRender.h"
 #include "daw/session/DawArp.h"
-#include "daw/session/DawChannelDelays.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherWatch.h"
 #include "daw/session/DawSamplerTimer.h"
@@ -39,16 +37,9 @@ bool slowBlock (Session& session, const Look& look)
     if (edit == nullptr || host.renderHeld() || session.exportRun().borrow.held)
         return false;
 
-    // The track delays, when their signature moved.
-    if (auto signature = dawsession::trackDelaySignature (*edit); signature != session.channels().lastTrackDelaySignature)
-    {
-        session.channels().lastTrackDelaySignature = signature;
-        dawsession::applyTrackDelays (*edit);
-        dawsession::applyKeepLatency (*edit, {});
-    }
-
-    // The solos, the engine facts and the watchers.
-    channelops::syncReturnSolo (session, host.graphHeld());
+    // The channels' delays when their signature moved, and the returns' solo; the engine
+    // facts and the watchers.
+    channelops::followChannels (session, host.graphHeld());
     enginefacts::report (session);
     takecheck::followPlayed (session, host);
     stems::watch (session, look.nowHiResMs);
