@@ -4,6 +4,7 @@
 // overrides cleared on every mapped node after a prune.
 #include "daw/core/ChainHooks.h"
 #include "daw/core/ChainNodes.h"
+#include "daw/core/DeviceOps.h"
 #include "daw/core/TrackStructure.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -225,4 +226,20 @@ TEST_F (CoreChainNodes, ClearingOverridesPrunesTheMapAndClearsEveryMappedNode)
     EXPECT_EQ (nodes().count ("Lead"), 0u);
     EXPECT_EQ (nodes().count ("Bass"), 1u);
     EXPECT_TRUE (bass->overriddenTargets().isEmpty());
+}
+
+TEST_F (CoreChainNodes, ARackMadeOrUngroupedByACommandIsInTheMapAsTheWindowKeepsIt)
+{
+    openWith ({ "Kick" });
+    ok ("rack.create", R"({"track": "Kick", "name": "R"})");
+    const auto rackNode = ok ("rack.device_add", R"({"rack": "R", "device": "comp", "chain": 0})")["node"].toString();
+    ASSERT_TRUE (rackNode.startsWith ("rack:")) << rackNode;
+
+    // The rack's chain is mapped under its node id, as a change of hosted plug-ins maps it.
+    ASSERT_EQ (nodes().count (rackNode), 1u);
+    EXPECT_EQ (nodes().at (rackNode), dawcore::devices::chainNode (session->tracks(), rackNode));
+
+    // Ungrouped, the rack's chain leaves the map.
+    ok ("rack.ungroup", R"({"rack": "R"})");
+    EXPECT_EQ (nodes().count (rackNode), 0u);
 }
