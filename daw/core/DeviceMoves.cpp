@@ -169,10 +169,11 @@ DeviceMoveResult moveDevice (Session& session, SessionHost& host, const DeviceMo
     const int before = chaininsert::countOfType (chaininsert::entriesOf (destChain), type);
 
     // Placement after a hosted plug-in belongs to the channel the device came from. A key the
-    // destination refuses (its key command below says why) is neither stored nor told.
+    // destination refuses (its key command below says why) is neither stored nor told; the
+    // words only need to be there (the destination's own track as its key is refused too).
     const auto carriedKey = keyCommandFor (type) != nullptr ? captured.getReference (0)["key_stem_id"].toString() : juce::String();
     const bool keyRefused = carriedKey.isNotEmpty()
-                         && triggerRefusal (tracks, *destNode, to, carriedKey, { {}, {}, label, type }).isNotEmpty();
+                         && triggerRefusal (tracks, *destNode, to, carriedKey, { {}, "its own trigger", label, type }).isNotEmpty();
     juce::Array<juce::var> copies;
 
     for (const auto& entry : captured)

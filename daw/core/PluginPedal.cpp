@@ -1,6 +1,8 @@
 // The session's entry in the plug-in crash guard's pedal: stamped before a load with what the
 // file stores, refreshed after every change of hosted plug-ins, taken out when it leaves.
 #include "daw/core/PluginPedal.h"
+#include "daw/core/Session.h"
+#include "daw/core/project/ChainHarvest.h"
 
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawEngineBehaviour.h"
@@ -51,5 +53,11 @@ void PluginPedal::leave()
 {
     dawguard::g_livePluginRegistry.remove (entryKey);
     dawguard::setActivePlugins (dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths()));
+}
+
+void followHostedChange (Session& session)
+{
+    chainharvest::syncRackNodes (session);
+    session.pluginPedal().refresh (session.edit());
 }
 }

@@ -6,6 +6,8 @@ namespace tracktion::engine { class Edit; class Engine; }
 
 namespace dawcore
 {
+    class Session;
+
     /** One session's entry in the plug-in crash guard's list: the hosted plug-ins it has live,
         named in the process's pedal file under the session's own key, so that a crash inside
         one of them is pinned on it at the next start. Several sessions of the process share the
@@ -39,4 +41,9 @@ namespace dawcore
 
         JUCE_DECLARE_NON_COPYABLE (PluginPedal)
     };
+
+    /** What follows every change of the session's hosted plug-ins, in a window or none: the
+        racks' chains mapped afresh in the session's chain map (chainharvest::syncRackNodes)
+        and the session's pedal refreshed with what the edit hosts now. */
+    void followHostedChange (Session&);
 }

@@ -2,6 +2,7 @@
 // daw/core/DeviceMoves.h), and the dock's selection handed to the grouping command.
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/DeviceMoves.h"
+#include "daw/core/DockCommands.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/devices/DeviceLabels.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -59,11 +60,8 @@ juce::var DawComponent::groupSelectedDevices (DeviceChainView* view)
 
     auto reply = invokeCommand (dawcmd::idForKey ("rack.group"), chainView->selectionAsCommandArgs());
 
-    if (! (bool) reply.getProperty ("ok", false))
-    {
-        const auto error = reply.getProperty ("error", {}).toString();
-        sayStatus (error.isNotEmpty() ? error : juce::String ("could not group"));
-    }
+    if (const auto line = dawcore::dockcommands::failureLine (reply, "could not group"); line.isNotEmpty())
+        sayStatus (line);
 
     return reply;
 }

@@ -1,25 +1,21 @@
 // The callbacks only the dock's chain view gets: zooming and the device just added, hosted
 // plug-in editors, racks and their presets, the sampler, the arpeggiator and drum pads,
-// removing, wrapping, ungrouping and trusting plug-ins, programs and side-chains (what they
-// offer is the session's, daw/core/HostedChoices.h, as are the instruments' knobs,
-// daw/core/DockKnobs.h); and the window's answer to an added device and its rack names.
+// removing, wrapping, ungrouping and trusting plug-ins, programs and side-chains. The commands
+// the gestures run are the session's (daw/core/DockCommands.h, the instruments' knobs and the
+// rack gestures daw/core/DockKnobs.h), as is what they offer (daw/core/HostedChoices.h); the
+// window runs them on the focused channel and rebuilds the dock; and its answer to an added
+// device and its rack names.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/core/DockKnobs.h"
+#include "daw/core/DockCommands.h"
 #include "daw/core/HostedChoices.h"
-#include "daw/core/InstrumentOps.h"
-#include "daw/core/VarObjects.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackChains.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/session/DawTrackKinds.h"
 
-#include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
-#include "engine/model/PluginList.h"
-#include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/plugins/ExternalPlugin.h"
 
@@ -27,7 +23,7 @@ namespace te = tracktion::engine;
 
 namespace dock_callbacks_detail
 {
-    using dawcore::objectOf;
+    using Command = dawcore::dockcommands::Command;
 
     /** Runs the action with the window on a later turn of the message loop, and not at all
         once the window is gone. */
@@ -41,21 +37,23 @@ namespace dock_callbacks_detail
         });
     }
 
-    int commandId (const char* key)
+    /** Runs the gesture's command, if it has one, with a failure shown in the status line. */
+    void runChecked (DawComponent& w, const std::optional<Command>& command)
     {
-        return dawcmd::idForKey (key);
+        if (command.has_value())
+            w.invokeChecked (dawcmd::idForKey (command->key), command->args);
+    }
+
+    /** Runs the gesture's command, if it has one; its reply (void for none). */
+    juce::var run (DawComponent& w, const std::optional<Command>& command)
+    {
+        return command.has_value() ? w.invokeCommand (dawcmd::idForKey (command->key), command->args) : juce::var();
     }
 
     void rebuildDock (DawComponent& w)
     {
         if (w.deviceView != nullptr)
             w.deviceView->scheduleRebuild();
-    }
-
-    /** The focused track, only while an edit is open. */
-    te::AudioTrack* focusedTrackInEdit (const DawComponent& w)
-    {
-        return w.getEdit() != nullptr ? w.trackById (w.focusedNode) : nullptr;
     }
 }
 
@@ -120,8 +118,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     {
         postToWindow (weak, [index, key, args] (DawComponent& w)
         {
-            if (const auto command = dawcore::dockknobs::rackSurfaceCommand (w.getSession(), w.focusedNode, index, key, args))
-                w.invokeChecked (dawcmd::idForKey (command->key), command->args);
+            runChecked (w, dawcore::dockknobs::rackSurfaceCommand (w.getSession(), w.focusedNode, index, key, args));
         });
     };
 
@@ -134,11 +131,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     // A rack preset dropped on the strip, or an empty rack for no name.
     view.onDropRack = [weak] (const juce::String& name)
     {
-        postToWindow (weak, [name] (DawComponent& w)
-        {
-            const auto command = dawcore::dockknobs::rackDrop (w.focusedNode, name);
-            w.invokeChecked (dawcmd::idForKey (command.key), command.args);
-        });
+        postToWindow (weak, [name] (DawComponent& w) { runChecked (w, dawcore::dockknobs::rackDrop (w.focusedNode, name)); });
     };
 
     view.onOpenRackDevice = [weak] (int index, int chain, const juce::String& device, int occurrence)
@@ -181,26 +174,27 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
                                               : std::nullopt;
 
             if (command.has_value() && command->key.isNotEmpty())
-                w->invokeChecked (dawcmd::idForKey (command->key), command->args);
+                runChecked (*w, command);
         };
     }
 
     view.onLoadInstrumentSample = [weak] (const juce::String& path)
     {
         auto* w = weak.get();
-        auto* track = w != nullptr ? focusedTrackInEdit (*w) : nullptr;
+        const auto command = w != nullptr ? dawcore::dockcommands::loadInstrumentSample (w->getSession(), w->focusedNode, path)
+                                          : std::nullopt;
 
-        if (track == nullptr)
+        if (! command.has_value())
             return;
 
-        w->invokeChecked (commandId ("instrument.load_sample"), objectOf ({ { "track", track->getName() }, { "path", path } }));
+        runChecked (*w, command);
         w->buildTrackUI();
     };
 
     view.onChooseSample = [weak]
     {
-        if (auto* w = weak.get())
-            if (auto* track = focusedTrackInEdit (*w))
+        if (auto* w = weak.get(); w != nullptr && w->getEdit() != nullptr)
+            if (auto* track = w->trackById (w->focusedNode))
                 w->chooseSampleFor (track, -1);
     };
 
@@ -212,13 +206,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
 
         postToWindow (weak, [node = weak->focusedNode, note, path] (DawComponent& w)
         {
-            auto* track = w.getEdit() != nullptr ? w.trackById (node) : nullptr;
-
-            if (track == nullptr)
-                return;
-
-            w.invokeChecked (dawcmd::idForKey (dawcore::instrumentops::padLoadCommand (*track, note)),
-                             objectOf ({ { "track", track->getName() }, { "note", note }, { "path", path } }));
+            runChecked (w, dawcore::dockcommands::padSample (w.getSession(), node, note, path));
         });
     };
 
@@ -229,16 +217,14 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
 
         postToWindow (weak, [node = weak->focusedNode, note] (DawComponent& w)
         {
-            if (auto* track = w.trackById (node))
-                w.invokeChecked (commandId ("sampler.remove_sound"), objectOf ({ { "track", track->getName() }, { "note", note } }));
+            runChecked (w, dawcore::dockcommands::removePad (w.getSession(), node, note));
         });
     };
 
     view.onAuditionNote = [weak] (int note)
     {
         if (auto* w = weak.get())
-            if (auto* track = w->trackById (w->focusedNode))
-                w->invokeChecked (commandId ("note.audition"), objectOf ({ { "track", track->getName() }, { "note", note } }));
+            runChecked (*w, dawcore::dockcommands::auditionNote (w->getSession(), w->focusedNode, note));
     };
 
     // Of the MIDI devices only the arpeggiator is added from the dock.
@@ -249,7 +235,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
             if (type != "arp")
                 return;
 
-            w.invokeChecked (commandId ("track.set_arp"), objectOf ({ { "track", w.focusedNode }, { "on", true } }));
+            runChecked (w, dawcore::dockcommands::addMidiDevice (w.focusedNode, type));
             rebuildDock (w);
         });
     };
@@ -258,15 +244,12 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     {
         postToWindow (weak, [index, name] (DawComponent& w)
         {
-            if (w.focusedNode.isEmpty())
+            const auto command = dawcore::dockcommands::removePlugin (w.focusedNode, index, name);
+
+            if (! command.has_value())
                 return;
 
-            auto args = objectOf ({ { "track", w.focusedNode }, { "plugin", index } });
-
-            if (name.isNotEmpty())
-                args.getDynamicObject()->setProperty ("name", name);
-
-            w.invokeChecked (commandId ("plugin.remove"), args);
+            runChecked (w, command);
             rebuildDock (w);
         });
     };
@@ -275,9 +258,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     {
         postToWindow (weak, [parallel] (DawComponent& w)
         {
-            if (w.focusedNode.isNotEmpty())
-                w.invokeCommand (commandId ("rack.wrap"), objectOf ({ { "track", w.focusedNode }, { "parallel", parallel } }));
-
+            run (w, dawcore::dockcommands::wrapInRack (w.focusedNode, parallel));
             rebuildDock (w);
         });
     };
@@ -286,24 +267,21 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
     {
         postToWindow (weak, [index] (DawComponent& w)
         {
-            const auto reply = w.invokeCommand (commandId ("rack.ungroup"), objectOf ({ { "rack", w.rackNameAt (index) } }));
+            const auto reply = run (w, dawcore::dockcommands::ungroupRack (w.getSession(), w.focusedNode, index));
 
-            if (! (bool) reply.getProperty ("ok", false))
-            {
-                const auto error = reply.getProperty ("error", {}).toString();
-                w.sayStatus (error.isNotEmpty() ? error : juce::String ("could not ungroup"));
-            }
+            if (const auto line = dawcore::dockcommands::failureLine (reply, "could not ungroup"); line.isNotEmpty())
+                w.sayStatus (line);
         });
     };
 
-    for (auto [member, key] : { std::pair { &DeviceChainView::onTrustPlugin, "plugin.trust" },
-                                std::pair { &DeviceChainView::onQuarantinePlugin, "plugin.quarantine" } })
+    for (auto [member, quarantine] : { std::pair { &DeviceChainView::onTrustPlugin, false },
+                                       std::pair { &DeviceChainView::onQuarantinePlugin, true } })
     {
-        view.*member = [weak, key = key] (const juce::String& name)
+        view.*member = [weak, quarantine = quarantine] (const juce::String& name)
         {
-            postToWindow (weak, [key, name] (DawComponent& w)
+            postToWindow (weak, [quarantine, name] (DawComponent& w)
             {
-                w.invokeCommand (commandId (key), objectOf ({ { "name", name } }));
+                run (w, dawcore::dockcommands::trustPlugin (name, quarantine));
                 rebuildDock (w);
             });
         };
@@ -318,12 +296,7 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
 
     view.onSetPluginProgram = [weak] (int index, int program)
     {
-        postToWindow (weak, [index, program] (DawComponent& w)
-        {
-            if (w.focusedNode.isNotEmpty())
-                w.invokeCommand (commandId ("plugin.set_program"),
-                                 objectOf ({ { "track", w.focusedNode }, { "plugin", index }, { "program", program } }));
-        });
+        postToWindow (weak, [index, program] (DawComponent& w) { run (w, dawcore::dockcommands::setProgram (w.focusedNode, index, program)); });
     };
 
     view.pluginSidechain = [weak] (int index)
@@ -333,15 +306,8 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
                                                     w != nullptr ? w->focusedNode : juce::String(), index);
     };
 
-    // An empty source takes the key off.
     view.onSetPluginSidechain = [weak] (int index, const juce::String& source)
     {
-        postToWindow (weak, [index, source] (DawComponent& w)
-        {
-            if (w.focusedNode.isNotEmpty())
-                w.invokeCommand (commandId ("plugin.set_sidechain"),
-                                 objectOf ({ { "track", w.focusedNode }, { "plugin", index },
-                                             { "source", source.isNotEmpty() ? source : juce::String ("none") } }));
-        });
+        postToWindow (weak, [index, source] (DawComponent& w) { run (w, dawcore::dockcommands::setSidechain (w.focusedNode, index, source)); });
     };
 }

@@ -14,6 +14,12 @@ void DeviceClipboard::clear()
     fromCut = false;
 }
 
+void DeviceClipboard::fill (std::vector<Item> newItems, bool cut)
+{
+    items = std::move (newItems);
+    fromCut = cut;
+}
+
 juce::Array<juce::var> DeviceClipboard::entries() const
 {
     juce::Array<juce::var> list;

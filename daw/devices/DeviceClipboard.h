@@ -34,6 +34,9 @@ public:
     /** The content came from a cut: its controller mappings go with the devices once. */
     bool heldFromCut() const noexcept               { return fromCut; }
 
+    /** Replaces the content with these devices, as copied (`cut` false) or cut. */
+    void fill (std::vector<Item> newItems, bool cut);
+
     /** Replaces the content with the built-in devices selected in the view, each with what
         drives it on the chain the view shows. Controller mappings are taken only for a cut
         (a controller drives one parameter). Answers how many devices it holds now. */

@@ -1,6 +1,7 @@
 // The session window's side of the plug-in crash guard: the session's pedal stamped before a
-// load and refreshed after every change of hosted plug-ins (daw/core/PluginPedal.h), and the
-// notice band of plug-ins that lost a file they were reading (daw/core/PluginFilesWatch.h).
+// load and, with the racks' chains mapped afresh, refreshed after every change of hosted
+// plug-ins (daw/core/PluginPedal.h, `followHostedChange`), and the notice band of plug-ins
+// that lost a file they were reading (daw/core/PluginFilesWatch.h).
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
@@ -22,10 +23,7 @@ void DawComponent::stampPluginPedalBeforeLoad (const juce::File& editFile, juce:
 
 void DawComponent::refreshPluginPedal()
 {
-    syncRackChainNodes();
-    session->pluginPedal().refresh (edit.get());
-
-    // The plug-in boxes show their new state once the device-chain view exists to rebuild.
+    dawcore::followHostedChange (*session);
 }
 
 void DawComponent::leavePluginGuard()

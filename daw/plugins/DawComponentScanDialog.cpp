@@ -3,6 +3,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/DockCommands.h"
 #include "daw/core/PluginScan.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"
@@ -65,9 +66,8 @@ void DawComponent::openPluginScanDialog()
         if (window == nullptr)
             return;
 
-        auto args = std::make_unique<juce::DynamicObject>();
-        args->setProperty ("name", name);
-        window->invokeCommand (dawcmd::idForKey (quarantine ? "plugin.quarantine" : "plugin.trust"), juce::var (args.release()));
+        const auto command = dawcore::dockcommands::trustPlugin (name, quarantine);
+        window->invokeCommand (dawcmd::idForKey (command.key), command.args);
         window->refreshPluginBrowser();
 
         if (window->deviceView != nullptr)

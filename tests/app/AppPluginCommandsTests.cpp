@@ -1,8 +1,9 @@
 // The hosted plug-in commands through the interpreter, on a session window whose engine
 // knows the built test plug-ins (QTestGain, an effect with a sidechain input and three
 // programs; QTestSynth, an instrument): a plug-in put on a return from every door of the
-// window (the device dock, its drops, the strip) and the window's own node map's bookkeeping
-// (what the commands do to the edit is tests/core/CorePluginCommandsTests.cpp).
+// window (the device dock, its drops, the strip) and heard there (what the commands do to the
+// edit is tests/core/CorePluginCommandsTests.cpp; the chain-node map's bookkeeping is
+// tests/core/CoreChainNodesTests.cpp and tests/core/CoreDeviceChainTailsTests.cpp).
 #include "tests/app/AppHostedPluginsWindow.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -118,43 +119,4 @@ TEST_F (AppPluginCommands, AHostedPlugInGoesOnAReturnFromEveryDoorAndIsHeardTher
 
         hosted->removeFromParent();
     }
-}
-
-TEST_F (AppPluginCommands, ChainBookkeepingPrunesClearsAndSkipsRackChains)
-{
-    auto* bassNode = bass->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
-    auto& lead = *dawsession::addBlankAudioTrack (edit(), "Lead", nullptr);
-    w->registerTrackNode (&lead);
-    ASSERT_EQ (w->trackedNodes.count ("Lead"), 1u);
-
-    // Overrides cleared on every mapped node.
-    bassNode->setTargetOverridden ("eq.gain_db", true);
-    w->trackedNodes.at ("Lead")->setTargetOverridden ("comp.threshold_db", true);
-    w->clearAllOverrides();
-    EXPECT_TRUE (bassNode->overriddenTargets().isEmpty());
-    EXPECT_TRUE (w->trackedNodes.at ("Lead")->overriddenTargets().isEmpty());
-
-    // A deleted track's node leaves the map; the others stay.
-    edit().deleteTrack (&lead);
-    w->pruneChainNodes();
-    EXPECT_EQ (w->trackedNodes.count ("Lead"), 0u);
-    EXPECT_EQ (w->trackedNodes.count ("Bass"), 1u);
-
-    // A chain that is no track's own (as a rack chain's) tells the brain nothing, whatever
-    // it is mapped as; a track's chain tells its order under the track's name.
-    auto loose = edit().getPluginCache().createNewPlugin (te::DeviceChainPlugin::xmlTypeName, {});
-    auto* looseNode = dynamic_cast<te::DeviceChainPlugin*> (loose.get());
-    ASSERT_NE (looseNode, nullptr);
-    w->trackedNodes["rack:R"] = looseNode;
-    w->queuedCoedits();
-    w->tellBrainOrderOf (*looseNode);
-    EXPECT_TRUE (w->queuedCoedits().isEmpty());
-    w->trackedNodes.erase ("rack:R");
-
-    // Audio on the track: the brain has a stem of it to tell.
-    render_graph_test::addClip (*bass, render_graph_test::writeSource (home(), "bass", qtest::audio::sine (110.0, 0.25f, 1.0, render_graph_test::rate)), 0.0, 1.0);
-    w->tellBrainOrderOf (*bassNode);
-    const auto told = w->queuedCoedits();
-    ASSERT_EQ (told.size(), 1) << told.joinIntoString ("\n");
-    EXPECT_TRUE (told[0].startsWith ("/api/device_order?") && told[0].endsWith ("&stem=Bass")) << told[0];
 }

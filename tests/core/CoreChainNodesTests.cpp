@@ -1,8 +1,11 @@
 // A session's chain-node map: a prune drops exactly the nodes whose plug-in left the edit, also
 // when it finds the edit's tree as it last walked it; lookups are exact and wire a node once;
-// wired chains report their changes as co-edits; duck sidechains follow their triggers.
+// wired chains report their changes as co-edits; duck sidechains follow their triggers; the
+// overrides cleared on every mapped node after a prune.
 #include "daw/core/ChainHooks.h"
 #include "daw/core/ChainNodes.h"
+#include "daw/core/DeviceOps.h"
+#include "daw/core/TrackStructure.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
@@ -196,4 +199,47 @@ TEST_F (CoreChainNodes, DuckingChainsGetTheirTriggerTrackAsSidechain)
     EXPECT_EQ (nodes().count ("Vox"), 0u);
     EXPECT_EQ (nodeFor ("Vox"), nullptr);
     EXPECT_FALSE (nodes()["Bass"]->hasSidechainSource());
+}
+
+TEST_F (CoreChainNodes, ClearingOverridesPrunesTheMapAndClearsEveryMappedNode)
+{
+    openWith ({ "Bass" });
+    auto* lead = dawsession::addBlankAudioTrack (edit(), "Lead", nullptr);
+    ASSERT_NE (lead, nullptr);
+    ASSERT_TRUE (dawcore::trackstructure::registerChainNode (*session, lead));
+    ASSERT_EQ (nodes().count ("Lead"), 1u);
+    auto* bass = nodes().at ("Bass");
+
+    // Overrides cleared on every mapped node, and the automation is drawn again.
+    bass->setTargetOverridden ("eq.gain_db", true);
+    nodes().at ("Lead")->setTargetOverridden ("comp.threshold_db", true);
+    const int redraws = host.automationRedraws;
+    dawcore::chainnodes::clearOverrides (*session);
+    EXPECT_TRUE (bass->overriddenTargets().isEmpty());
+    EXPECT_TRUE (nodes().at ("Lead")->overriddenTargets().isEmpty());
+    EXPECT_GT (host.automationRedraws, redraws);
+
+    // A deleted track's node leaves the map before the clear touches it; the others stay.
+    bass->setTargetOverridden ("eq.gain_db", true);
+    edit().deleteTrack (lead);
+    dawcore::chainnodes::clearOverrides (*session);
+    EXPECT_EQ (nodes().count ("Lead"), 0u);
+    EXPECT_EQ (nodes().count ("Bass"), 1u);
+    EXPECT_TRUE (bass->overriddenTargets().isEmpty());
+}
+
+TEST_F (CoreChainNodes, ARackMadeOrUngroupedByACommandIsInTheMapAsTheWindowKeepsIt)
+{
+    openWith ({ "Kick" });
+    ok ("rack.create", R"({"track": "Kick", "name": "R"})");
+    const auto rackNode = ok ("rack.device_add", R"({"rack": "R", "device": "comp", "chain": 0})")["node"].toString();
+    ASSERT_TRUE (rackNode.startsWith ("rack:")) << rackNode;
+
+    // The rack's chain is mapped under its node id, as a change of hosted plug-ins maps it.
+    ASSERT_EQ (nodes().count (rackNode), 1u);
+    EXPECT_EQ (nodes().at (rackNode), dawcore::devices::chainNode (session->tracks(), rackNode));
+
+    // Ungrouped, the rack's chain leaves the map.
+    ok ("rack.ungroup", R"({"rack": "R"})");
+    EXPECT_EQ (nodes().count (rackNode), 0u);
 }

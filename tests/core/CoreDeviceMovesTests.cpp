@@ -258,6 +258,52 @@ TEST_F (CoreDeviceMoves, AKeyTheDestinationRefusesIsToldByTheMovesLineAndReply)
     EXPECT_FALSE (keyed.hasProperty ("key_not_kept")) << juce::JSON::toString (keyed, true);
 }
 
+TEST_F (CoreDeviceMoves, ADuckMovedWithoutItsKeyIsLeftAsAClearedKeyLeavesOne)
+{
+    // Bass's Duck listens to Kick (its trigger the track); moved onto Kick itself, the key
+    // cannot go with it (a track cannot trigger its own duck) and is not stored there.
+    ASSERT_NE (dawsession::addBlankAudioTrack (edit(), "Pad", nullptr), nullptr);
+    setChain ("Kick", R"({"entries": []})");
+    ok ("duck.set_key", R"({"stem": "Bass", "key": "Kick"})");
+    ASSERT_EQ (chain ("Bass").trackDuckTrigger(), "Kick");
+    um().clearUndoHistory();
+
+    const auto done = dawcore::devices::moveDevice (*session, host, { "duck", 0, "Bass", "Kick" },
+                                                    [this] (const juce::String& name) { um().beginNewTransaction (name); });
+    EXPECT_EQ (done.refusal, "");
+    EXPECT_TRUE (done.keyRefusal.isNotEmpty());
+    EXPECT_EQ (devicesOf ("Kick"), "duck");
+
+    // The reference: a Duck on Pad keyed by Kick, then its key cleared by the command.
+    ok ("duck.set_key", R"({"stem": "Pad", "key": "Kick"})");
+    ok ("duck.set_key", R"({"stem": "Pad", "key": "none"})");
+
+    // The moved Duck keeps the trigger it had, as a cleared key does: it points at no track,
+    // so nothing reads it as keyed (no trigger stem, no side-chain source, no track trigger)
+    // and the key detector hears nothing to duck under.
+    for (const auto* id : { "Kick", "Pad" })
+    {
+        SCOPED_TRACE (id);
+        const auto duck = findChainEntry (chain (id).getChainVar(), "duck", 0);
+        EXPECT_TRUE (te::DeviceChainPlugin::isTrackDuck (duck));
+        EXPECT_EQ (duck.getProperty ("key_stem_id", {}).toString(), "");
+        EXPECT_EQ (chain (id).getTriggerStemId(), "");
+        EXPECT_EQ (chain (id).trackDuckTrigger(), "");
+        EXPECT_FALSE (chain (id).hasSidechainSource());
+    }
+
+    // An Auto Filter moved onto the track that keys it leaves its key behind in the same way.
+    setChain ("Bass", R"({"entries": [{"type": "auto_filter", "key_stem_id": "Kick"}]})");
+    setChain ("Kick", R"({"entries": []})");
+    const auto filter = dawcore::devices::moveDevice (*session, host, { "auto_filter", 0, "Bass", "Kick" },
+                                                      [this] (const juce::String& name) { um().beginNewTransaction (name); });
+    EXPECT_EQ (filter.refusal, "");
+    EXPECT_TRUE (filter.keyRefusal.isNotEmpty());
+    EXPECT_EQ (devicesOf ("Kick"), "auto_filter");
+    EXPECT_EQ (findChainEntry (chain ("Kick").getChainVar(), "auto_filter", 0).getProperty ("key_stem_id", {}).toString(), "");
+    EXPECT_EQ (chain ("Kick").getTriggerStemId(), "");
+}
+
 TEST_F (CoreDeviceMoves, OnTheMasterTheAssistantsMoveLandsBeforeTheLastLimiter)
 {
     EXPECT_EQ (move ("comp", 0, "Bass", "master", false, nullptr, nullptr, true), "");

@@ -202,7 +202,7 @@ double dawcmd::Call::arrangementPlayhead() const
 
 void dawcmd::Call::pluginsChanged() const
 {
-    session.pluginPedal().refresh (edit());
+    dawcore::followHostedChange (session);
     host.pluginsChanged();
 }
 

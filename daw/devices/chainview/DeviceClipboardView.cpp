@@ -13,8 +13,7 @@ int DeviceClipboard::copyFrom (const DeviceChainView& view, bool cut)
     std::vector<int> occurrences;
     const auto copies = view.copySelectedDeviceEntries (&occurrences);
 
-    items.clear();
-    fromCut = cut;
+    std::vector<Item> copied;
 
     for (int i = 0; i < copies.size(); ++i)
     {
@@ -29,9 +28,10 @@ int DeviceClipboard::copyFrom (const DeviceChainView& view, bool cut)
                     rides->setProperty ("controllers", juce::Array<juce::var>());
         }
 
-        items.push_back (std::move (item));
+        copied.push_back (std::move (item));
     }
 
+    fill (std::move (copied), cut);
     return size();
 }
 
