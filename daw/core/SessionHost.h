@@ -701,9 +701,9 @@ namespace dawcore
             return nullptr;
         }
 
-        /** Renders a job planned on renderFactory's factory in the background; the host answers
-            it later under its ticket (the agent's waiting request, else the status line and the
-            user's own sound played). */
+        /** Renders a job planned on renderFactory's factory in the background, answered later
+            under its ticket (the agent's waiting request, else the status line and the user's
+            own sound played): the session window hands it to the session's BackgroundSounds. */
         virtual void renderSounds (SoundJob& job) { juce::ignoreUnused (job); }
 
         /** Starts a scan for plug-ins in the host's scanner (deep: every file read again, not
