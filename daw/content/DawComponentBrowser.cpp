@@ -79,12 +79,7 @@ double DawComponent::browserBpmForFile (const juce::File& file, double seconds) 
 
 FileBrowserPanel::KeyInfo DawComponent::browserSongKey() const
 {
-    auto text = projectKeyText();
-
-    if (text.isEmpty())
-        text = readoutKeyText;
-
-    return browserKeyInfo (dawsession::keyFromText (text));
+    return browserKeyInfo (dawsession::keyFromText (dawcore::browserops::songKeyText (*session)));
 }
 
 juce::StringArray DawComponent::browserRackPresetNames()

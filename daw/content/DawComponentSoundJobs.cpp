@@ -1,16 +1,9 @@
-// The window's side of a sound render or a pack job that ends later: the deferred command's
-// ticket leaves the session's tables, an agent request waiting for it gets the reply, and
-// otherwise the status line says what was rendered or added and the user's own sound plays.
+// The window's side of a sound render or a pack job that ends later: the session runs them
+// in the background and answers them (daw/core/BackgroundSounds.h); the window forwards to
+// it and plays a rendered sound through the browser's preview.
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/content/SamplePackFinish.h"
-#include "daw/content/SoundFactory.h"
-#include "daw/core/SoundJobs.h"
+#include "daw/core/BackgroundSounds.h"
 #include "daw/window/DawComponent.h"
-
-namespace sound_jobs_detail
-{
-    const juce::String soundWarning = juce::String::fromUTF8 ("\xe2\x9a\xa0 ");
-}
 
 soundfactory::Factory& DawComponent::soundFactoryForRenders()
 {
@@ -19,60 +12,22 @@ soundfactory::Factory& DawComponent::soundFactoryForRenders()
 
 soundfactory::Factory* DawComponent::renderFactory (int& ticket)
 {
-    ticket = getSession().soundTickets().next();
-    return &soundFactoryForRenders();
+    return getSession().backgroundSounds().factoryFor (ticket);
 }
 
 std::function<void (const juce::var&)> DawComponent::soundRenderCompletion (int ticket, bool play)
 {
-    return [weak = juce::WeakReference<DawComponent> (this), ticket, play] (const juce::var& result)
-    {
-        if (auto* w = weak.get())
-            w->soundRenderFinished (ticket, result, play);
-    };
+    return getSession().backgroundSounds().completion (ticket, play);
 }
 
 void DawComponent::renderSounds (dawcore::SoundJob& job)
 {
-    const int ticket = job.ticket;
-    soundfactory::Factory::Completion done;
-
-    // A pack job's renders go into the pack's manifest before the window hands the reply on.
-    if (job.merge != nullptr)
-        done = [weak = juce::WeakReference<DawComponent> (this), ticket, merge = job.merge] (const juce::var& reply)
-        {
-            if (auto* w = weak.get())
-                w->packJobFinished (ticket, reply, merge());
-        };
-    else
-        done = soundRenderCompletion (ticket, job.play);
-
-    soundJobs[ticket] = soundFactoryForRenders().submit (std::move (job.plans), std::move (done), std::move (job.buildReply));
+    getSession().backgroundSounds().render (job);
 }
 
 void DawComponent::soundRenderFinished (int ticket, const juce::var& reply, bool play)
 {
-    using namespace sound_jobs_detail;
-
-    if (auto answer = getSession().soundTickets().take (ticket))
-    {
-        answer (reply);
-        return;
-    }
-
-    if (! (bool) reply.getProperty ("ok", false))
-    {
-        setStatus (dawcore::soundjobs::renderedLine (reply));
-        return;
-    }
-
-    const auto& sounds = reply["sounds"];
-    const auto first = sounds.isArray() && sounds.size() > 0 ? sounds[0] : juce::var();
-    const auto file = first.getProperty ("file", juce::String()).toString();
-    sayStatus (dawcore::soundjobs::renderedLine (reply));
-
-    if (play && file.isNotEmpty())
-        playRenderedSound (file);
+    getSession().backgroundSounds().renderFinished (ticket, reply, play);
 }
 
 juce::String DawComponent::playRenderedSound (const juce::String& path)
@@ -95,58 +50,12 @@ juce::String DawComponent::playRenderedSound (const juce::String& path)
 
 void DawComponent::packJobFinished (int ticket, const juce::var& reply, const juce::String& mergeError)
 {
-    using namespace sound_jobs_detail;
-
-    // Sounds that could not be entered in the pack's manifest are no success.
-    dawcore::soundjobs::withMergeError (reply, mergeError);
-
-    markSnapshotOwed (true);
-
-    if (auto answer = getSession().soundTickets().take (ticket))
-    {
-        answer (reply);
-        return;
-    }
-
-    if ((bool) reply.getProperty ("ok", false))
-        sayStatus ("added to the sample pack " + reply.getProperty ("pack", juce::String()).toString());
-    else
-        setStatus (soundWarning + reply.getProperty ("error", "the pack was not changed").toString());
+    getSession().backgroundSounds().packJobFinished (ticket, reply, mergeError);
 }
 
 void DawComponent::writePackArchive (int ticket, const juce::File& packFolder, juce::var reply)
 {
-    using namespace sound_jobs_detail;
-
-    if (packArchives == nullptr)
-        packArchives = std::make_unique<samplepacks::ArchiveJobs>();
-
-    const auto name = packFolder.getFileName();
-    sayStatus (juce::String::fromUTF8 ("writing the archive of the sample pack ") + name + juce::String::fromUTF8 ("\xe2\x80\xa6"));
-
-    packArchives->write (packFolder,
-        [this, name] (int done, int total)
-        {
-            sayStatus ("writing the archive of the sample pack " + name + ": " + juce::String (done) + " of " + juce::String (total)
-                       + " files");
-        },
-        [this, ticket, packFolder, reply] (const juce::String& error)
-        {
-            const auto answered = dawcore::soundjobs::archiveAnswer ("pack.finish", packFolder, reply, error);
-            markSnapshotOwed (true);
-
-            if (auto answer = getSession().soundTickets().take (ticket))
-            {
-                answer (answered);
-                return;
-            }
-
-            if (error.isEmpty())
-                sayStatus ("finished the sample pack " + packFolder.getFileName() + ": " + samplepacks::archiveOf (packFolder).getFileName()
-                           + " is beside it");
-            else
-                setStatus (soundWarning + error);
-        });
+    getSession().backgroundSounds().writeArchive (ticket, packFolder, std::move (reply));
 }
 
 std::function<void (const juce::String&)> DawComponent::renderedSoundPlayer()

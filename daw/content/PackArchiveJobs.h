@@ -10,9 +10,10 @@
 
 namespace samplepacks
 {
-    /** The window's writer of pack archives: pack.finish checks and stamps the pack on the
-        message thread, and the archive, which reads and compresses every file of the pack, is
-        written here on a thread of its own, one archive at a time in the order asked. Its
+    /** The session's writer of pack archives (dawcore::BackgroundSounds): pack.finish checks
+        and stamps the pack on the message thread, and the archive, which reads and compresses
+        every file of the pack, is written here on a thread of its own, one archive at a time in
+        the order asked. Its
         progress and its end come back on the message thread; none comes after the writer is
         destroyed, which cancels what is running (the old archive then stays whole) and drops
         what waits. */

@@ -253,4 +253,29 @@ juce::var dropPlugin (Session& session, const juce::String& pluginName, const ju
     showRefusal (session.host(), reply);
     return reply;
 }
+
+juce::String deviceDropTrack (Session& session, const juce::String& type, const juce::String& track, bool& made)
+{
+    made = false;
+    auto name = track;
+
+    if (name.isEmpty() && session.edit() != nullptr)
+    {
+        name = type == "arp" ? addMidiTrack (session, false) : session.addBlankTrack ({}, false);
+        made = name.isNotEmpty();
+    }
+
+    if (name.isEmpty())
+        session.host().status ("Drop a device onto a track");
+
+    return name;
+}
+
+void deviceDropDone (Session& session, const juce::String& type, const juce::String& track, bool made)
+{
+    using namespace arrange_gestures_detail;
+
+    if (made && type == "arp")
+        session.host().status (track + ": Arpeggiator added " + emDash + " drop a Sampler, Synth or Drum Kit onto the track to give it a sound");
+}
 }

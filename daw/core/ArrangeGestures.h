@@ -59,5 +59,15 @@ namespace dawcore
             with plugin.add, its refusal said on the status line. The command's reply; void
             when no track could take it (said on the status line). */
         juce::var dropPlugin (Session&, const juce::String& pluginName, const juce::String& track);
+
+        /** The track a built-in device dropped from the browser goes on: `track`, else
+            (dropped below the lanes) a new one, a MIDI track for the arpeggiator ("arp") and
+            an audio track for the others, with `made` set; empty when there is none, said on
+            the status line. What shows the session then adds the device its way. */
+        juce::String deviceDropTrack (Session&, const juce::String& type, const juce::String& track, bool& made);
+
+        /** What the status line says once the device is on the track: on a track made for the
+            arpeggiator, that it needs an instrument to sound; nothing otherwise. */
+        void deviceDropDone (Session&, const juce::String& type, const juce::String& track, bool made);
     }
 }

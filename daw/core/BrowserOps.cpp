@@ -2,6 +2,7 @@
 #include "daw/core/BrowserOps.h"
 
 #include "daw/core/Session.h"
+#include "daw/core/SnapshotParts.h"
 #include "daw/core/SurfaceWiring.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TrackStructure.h"
@@ -154,5 +155,12 @@ bool setReference (Session& session, const juce::File& file)
     session.turnInputs().referencePath = file.getFullPathName();
     session.host().referenceDoor (false);
     return session.startErrand ("reference");
+}
+
+juce::String songKeyText (Session& session)
+{
+    auto* edit = session.edit();
+    const auto own = edit != nullptr ? snapshotparts::projectKeyText (*edit) : juce::String();
+    return own.isNotEmpty() ? own : session.mixResults().readoutKeyText;
 }
 }

@@ -49,4 +49,8 @@ namespace dawcore::browserops
         errand started. False for a file that is not there, or when the errand could not
         start. Message thread. */
     bool setReference (Session&, const juce::File& file);
+
+    /** The song's key the browser matches files against, as text ("A min"): the key the
+        project sets, else the one the brain's readout heard; empty when neither knows one. */
+    juce::String songKeyText (Session&);
 }

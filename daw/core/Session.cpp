@@ -7,6 +7,7 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/AutomationOps.h"
+#include "daw/core/BackgroundSounds.h"
 #include "daw/core/CommandFrame.h"
 #include "daw/core/PluginScan.h"
 #include "daw/core/ProjectOps.h"

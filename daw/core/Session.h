@@ -65,6 +65,7 @@ namespace snapshotcache { class RecordCache; }
 
 namespace dawcore
 {
+    class BackgroundSounds;
     class ExportRun;
     class PluginScan;
     class SessionClock;
@@ -570,6 +571,12 @@ namespace dawcore
         // the last assistant's turn found them when it started, by channel name. Message thread.
         std::map<juce::String, juce::var>& turnStartChains() noexcept { return turnStartChainState; }
 
+        //==============================================================================
+        // The clips, browser and sound jobs: the sound commands' renders and the packs'
+        // archives a host lets run in the background (daw/core/BackgroundSounds.h), made on
+        // first use. Message thread.
+        BackgroundSounds& backgroundSounds();
+
     private:
         int openStepJoins = 0;
         // The watch of the audio device.
@@ -651,6 +658,8 @@ namespace dawcore
         MediaWatchState mediaWatchState;
         std::unique_ptr<tracktion::engine::EditFileOperations> ownFileOperations;
         TempoGesture tempoGestureState;
+        /** After the sound tickets: the archive writer stops before the tables it answers go. */
+        std::unique_ptr<BackgroundSounds> backgroundSoundState;
         /** Before the export run: the server stops before the rest of the session goes. */
         std::unique_ptr<RemoteMcp> remoteMcpState;
         /** Last: a run still going stops before the rest of the session goes. */

@@ -701,9 +701,9 @@ namespace dawcore
             return nullptr;
         }
 
-        /** Renders a job planned on renderFactory's factory in the background; the host answers
-            it later under its ticket (the agent's waiting request, else the status line and the
-            user's own sound played). */
+        /** Renders a job planned on renderFactory's factory in the background, answered later
+            under its ticket (the agent's waiting request, else the status line and the user's
+            own sound played): the session window hands it to the session's BackgroundSounds. */
         virtual void renderSounds (SoundJob& job) { juce::ignoreUnused (job); }
 
         /** Starts a scan for plug-ins in the host's scanner (deep: every file read again, not
@@ -1156,6 +1156,15 @@ namespace dawcore
         /** A paste rebuilt a track that was cut (its chain node mapped; the session chooses it
             next): what the host keeps of the tracks takes it in and the views rebuild. */
         virtual void trackRestored (tracktion::engine::AudioTrack& track) { trackAdded (track); }
+
+        // The clips, the browser and the sound jobs (daw/core/BackgroundSounds.h).
+        /** Plays a rendered file (sound.render's for the user) through the host's preview, or
+            stops it when it is the file playing: empty when it did, else why not. */
+        virtual juce::String playRenderedSound (const juce::String& path)
+        {
+            juce::ignoreUnused (path);
+            return "nothing to play it on";
+        }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

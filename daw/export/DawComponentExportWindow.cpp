@@ -1,21 +1,17 @@
 // The session window's side of the export window: opening it with what the panel shows and
-// may ask for, the folder it offers and stores, and starting an export from its settings,
-// refused while another export or errand runs.
+// may ask for, the folder chooser, and starting an export from its settings, refused while
+// another export or errand runs, with the panel's stages. What the panel offers of the
+// session and the choices it keeps are the session's (daw/core/export/ExportChoices.h).
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/core/export/ExportChoices.h"
 #include "daw/core/export/ExportFolders.h"
 #include "daw/export/ExportPanel.h"
 #include "daw/look/Alerts.h"
 #include "daw/platform/SystemOpen.h"
 #include "daw/window/DialogLaunch.h"
 
-#include "engine/devices/DeviceManager.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/Track.h"
-#include "engine/playback/TransportControl.h"
-
-namespace te = tracktion::engine;
 
 namespace export_window_detail
 {
@@ -36,36 +32,29 @@ void DawComponent::showExportPanel()
         return;
     }
 
-    if (edit == nullptr)
+    const auto offer = dawcore::exportchoices::offer (*session);
+
+    if (! offer.has_value())
         return;
 
-    const auto& prefs = dawprefs::live();
     dawexport::PanelData d;
-    d.name = projectFolder.getFileName();
-    d.folder = dawexport::folderToOffer (projectFolder, prefs.exportFolder);
-    d.editLength = edit->getLength().inSeconds();
-
-    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
-    d.sessionRate = std::max (44100.0, device != nullptr ? device->getCurrentSampleRate() : 0.0);
+    d.name = offer->name;
+    d.folder = offer->folder;
+    d.editLength = offer->editLength;
+    d.sessionRate = offer->sessionRate;
     d.mp3Available = false;
-
-    const auto loop = edit->getTransport().getLoopRange();
-    d.loopStart = loop.getStart().inSeconds();
-    d.loopEnd = loop.getEnd().inSeconds();
-    d.hasLoop = d.loopEnd - d.loopStart > 0.01;
-
-    for (auto* track : te::getAudioTracks (*edit))
-        if (! track->getName().startsWith ("bus:") && ! track->getName().startsWith ("return:"))
-            ++d.trackCount;
-
-    d.format = prefs.exportFormat;
-    d.bitDepth = prefs.exportBitDepth;
-    d.sampleRate = prefs.exportSampleRate;
-    d.dither = prefs.exportDither;
-    d.normalise = prefs.exportNormalise;
-    d.normaliseDb = prefs.exportNormaliseDb;
-    d.trimSilence = prefs.exportTrimSilence;
-    d.stems = prefs.exportStems;
+    d.loopStart = offer->loopStart;
+    d.loopEnd = offer->loopEnd;
+    d.hasLoop = offer->hasLoop;
+    d.trackCount = offer->trackCount;
+    d.format = offer->last.format;
+    d.bitDepth = offer->last.bitDepth;
+    d.sampleRate = offer->last.sampleRate;
+    d.dither = offer->last.dither;
+    d.normalise = offer->last.normalise;
+    d.normaliseDb = offer->last.normaliseDb;
+    d.trimSilence = offer->last.trimSilence;
+    d.stems = offer->last.stems;
 
     juce::WeakReference<DawComponent> weak (this);
     dawexport::Callbacks c;
@@ -110,9 +99,7 @@ void DawComponent::chooseExportFolder()
                            if (w == nullptr || ! chosen.isDirectory())
                                return;
 
-                           dawprefs::live().exportFolder = dawexport::folderToStore (w->projectFolder, chosen);
-                           w->capturePrefsFromUi();
-                           w->applyAndSavePrefs();
+                           dawcore::exportchoices::keepFolder (w->getSession(), chosen);
 
                            if (auto* panel = w->openExportPanel())
                            {
@@ -152,30 +139,7 @@ void DawComponent::startExportFromPanel (const dawexport::Settings& s)
         return;
     }
 
-    auto& prefs = dawprefs::live();
-    prefs.exportFormat = s.format;
-    prefs.exportBitDepth = s.bitDepth;
-    prefs.exportSampleRate = s.sampleRate;
-    prefs.exportDither = s.dither;
-    prefs.exportNormalise = s.normalise;
-    prefs.exportNormaliseDb = s.normaliseDb;
-    prefs.exportTrimSilence = s.trimSilence;
-    prefs.exportStems = s.stems;
-    prefs.exportFolder = dawexport::folderToStore (projectFolder, juce::File (s.folder));
-    capturePrefsFromUi();
-    applyAndSavePrefs();
-
-    requestFormat = s.format;
-    requestStems = s.stems;
-    requestFile = juce::File (s.folder).getChildFile (s.fileName + "." + s.format).getFullPathName();
-    requestBitDepth = s.bitDepth;
-    requestSampleRate = (double) s.sampleRate;
-    requestDither = s.dither;
-    requestNormalise = s.normalise;
-    requestNormaliseDb = s.normaliseDb;
-    requestTrimSilence = s.trimSilence;
-    requestLoopOnly = s.loopOnly;
-    requestMeasure = false;
+    exportRun.request = dawcore::exportchoices::keep (*session, s);
 
     exportCancel = false;
     exportProgress = 0.0f;

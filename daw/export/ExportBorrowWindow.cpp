@@ -19,13 +19,7 @@ void DawComponent::tickExportSettle()
 
 void DawComponent::finishAgentExport (const juce::var& reply)
 {
-    if (exportReply == nullptr)
-        return;
-
-    auto handler = std::move (exportReply);
-    exportReply = nullptr;
-    exportReplyRequest = -1;
-    handler (reply);
+    exportRun.answer (reply);
 }
 
 juce::String DawComponent::brainExportPathRefusal (const juce::var& args) const

@@ -4,8 +4,6 @@
 #include "daw/timeline/ArrangeView.h"
 
 #include "daw/core/SelectionEdits.h"
-#include "daw/session/DawAutomationRegions.h"
-#include "daw/session/DawClipOrder.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"

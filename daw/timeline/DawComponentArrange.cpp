@@ -39,8 +39,6 @@ namespace dawcomponent_arrange_detail
                 work (*window);
         });
     }
-
-    const juce::String emDash = juce::String::fromUTF8 ("\xe2\x80\x94");
 }
 
 //==============================================================================
@@ -163,30 +161,22 @@ void DawComponent::installHeadColumnArrangeAnswers (TrackHeadColumn& column)
 //==============================================================================
 void DawComponent::arrangeDeviceDropped (const juce::String& type, const juce::String& track)
 {
-    using namespace dawcomponent_arrange_detail;
-    auto name = track;
-    const bool arp = type == "arp";
+    namespace gestures = dawcore::arrangegestures;
     bool made = false;
+    const auto name = gestures::deviceDropTrack (*session, type, track, made);
 
     if (name.isEmpty())
-    {
-        name = arp ? addBlankMidiTrack (false) : addBlankTrack ({}, false);
-        made = name.isNotEmpty();
-    }
-
-    if (name.isEmpty())
-    {
-        setStatus ("Drop a device onto a track");
         return;
-    }
+
+    if (made)
+        repaint();
 
     selectNode (name);
 
     if (deviceView != nullptr)
         deviceView->addDevice (type);
 
-    if (made && arp)
-        setStatus (name + ": Arpeggiator added " + emDash + " drop a Sampler, Synth or Drum Kit onto the track to give it a sound");
+    gestures::deviceDropDone (*session, type, name, made);
 }
 
 void DawComponent::arrangePluginDropped (const juce::String& pluginName, const juce::String& track)

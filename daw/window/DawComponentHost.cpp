@@ -2,6 +2,8 @@
 // rebuild, the clip and tempo changes the views follow and the view choices, as the commands
 // reach them.
 #include "daw/window/DawComponent.h"
+
+#include "daw/core/BackgroundSounds.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 
@@ -169,9 +171,7 @@ void DawComponent::libraryChanged (bool edits)
 
 int DawComponent::archivePack (const juce::File& packFolder, const juce::var& reply)
 {
-    const int ticket = ++soundTicket;
-    writePackArchive (ticket, packFolder, reply);
-    return ticket;
+    return getSession().backgroundSounds().archive (packFolder, reply);
 }
 
 void DawComponent::vcasChanged()

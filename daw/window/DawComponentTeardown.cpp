@@ -1,6 +1,7 @@
 // The window's end: the destructor's fixed order, the declined-to-save mark it honours and
 // the owned dialogs it closes.
 #include "DawComponent.h"
+#include "daw/core/BackgroundSounds.h"
 #include "daw/look/TimerPace.h"
 #include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
@@ -146,7 +147,7 @@ DawComponent::~DawComponent()
     soundRequests.clear();
     soundWaiters.clear();
     soundFactory.reset();
-    packArchives.reset();
+    getSession().backgroundSounds().stopArchives();
     brain.abortWaits.store (false, std::memory_order_release);
 
     // What the brain has not heard reaches it now or waits in the brain folder.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "daw/agent/AgentRecords.h"
-#include "daw/content/PackArchiveJobs.h"
 #include "daw/content/SoundFactory.h"
 #include "daw/window/WindowWatches.h"
 #include "engine/model/Selectable.h"
@@ -58,9 +57,8 @@ namespace dawwindow
         bool nestedGesture = false;
 
         // The deferred sound commands' tickets are the session's (dawcore::SoundTickets):
-        // soundJobs, soundRequests, soundWaiters, soundTicket and soundFactory.
-        /** Writes pack.finish's archives off the message thread, made by the first. */
-        std::unique_ptr<samplepacks::ArchiveJobs> packArchives;
+        // soundJobs, soundRequests, soundWaiters, soundTicket and soundFactory; so are their
+        // renders and the packs' archives (dawcore::BackgroundSounds).
         /** Plays a rendered file for the panels, showing why not in the status line. */
         std::function<void (const juce::String&)> playRenderedForPanels;
     };

@@ -1,7 +1,7 @@
 // What the arrangement's own gestures ask of a headless session: the MIDI and instrument
 // tracks its add buttons and drops make, clips released on new rows, the hint over an
-// instrument's drop, the clip menu's commands and a plug-in dropped below the lanes; each
-// read from the edit and from what the host was told.
+// instrument's drop, the clip menu's commands, and a plug-in and a device dropped below the
+// lanes; each read from the edit and from what the host was told.
 #include "daw/core/ArrangeGestures.h"
 #include "daw/core/InstrumentOps.h"
 #include "daw/core/brain/MixResultState.h"
@@ -267,4 +267,55 @@ TEST_F (CoreArrangeGestures, APlugInBelowTheLanesMakesItsOwnTrack)
     dawcore::arrangegestures::dropPlugin (*session, "Nowhere Verb", "Audio 1");
     EXPECT_EQ (te::getAudioTracks (edit()).size(), 3);
     EXPECT_TRUE (pluginArgs.contains ("\"track\": \"Audio 1\"")) << pluginArgs;
+}
+
+TEST_F (CoreArrangeGestures, ADeviceBelowTheLanesMakesItsTrackAndTheArpeggiatorsAsksForASound)
+{
+    using namespace dawcore::arrangegestures;
+
+    const struct
+    {
+        const char* type;
+        const char* target;
+        bool makes;
+        bool midi;
+        bool asksForSound;
+    } cases[] = {
+        { "arp", "", true, true, true },           // below the lanes: a MIDI track, then the line
+        { "eq", "", true, false, false },          // an audio track, nothing said
+        { "eq", "Audio 1", false, false, false },  // onto a track: that track
+        { "arp", "Audio 1", false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " on '" + c.target + "'");
+        gestures.lines.clear();
+        const int before = te::getAudioTracks (edit()).size();
+
+        bool made = ! c.makes;
+        const auto name = deviceDropTrack (*session, c.type, c.target, made);
+        EXPECT_EQ (made, c.makes);
+        ASSERT_EQ (te::getAudioTracks (edit()).size(), before + (c.makes ? 1 : 0));
+
+        if (c.makes)
+        {
+            auto* track = te::getAudioTracks (edit()).getLast();
+            EXPECT_EQ (name, track->getName());
+            EXPECT_EQ (dawsession::isMidiTrack (*track), c.midi);
+        }
+        else
+        {
+            EXPECT_EQ (name, juce::String (c.target));
+        }
+
+        gestures.lines.clear();
+        deviceDropDone (*session, c.type, name, made);
+
+        if (c.asksForSound)
+            EXPECT_EQ (gestures.statusText(), name + ": Arpeggiator added " + gestureDash
+                                                  + " drop a Sampler, Synth or Drum Kit onto the track to give it a sound");
+        else
+            EXPECT_TRUE (gestures.lines.isEmpty()) << gestures.statusText();
+    }
 }

@@ -1,12 +1,15 @@
 // The file browser's operations on a session with no window: a file's tempo against the
 // song's, a groove put on a MIDI clip as one undo step, a groove taken out of the pool only
-// once no clip uses it, a file made a sampler track, and a file made the reference.
+// once no clip uses it, a file made a sampler track, a file made the reference, and the
+// song's key the browser matches files against.
 #include "daw/core/BrowserOps.h"
 #include "daw/core/brain/TurnInputs.h"
 #include "tests/support/CoreClipFixture.h"
 
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/groove/GrooveTemplateManager.h"
+#include "engine/model/tempo/PitchSequence.h"
+#include "engine/model/tempo/PitchSetting.h"
 
 namespace core_browser_ops_tests
 {
@@ -152,4 +155,29 @@ TEST_F (CoreBrowserReference, AFileMadeTheReferenceIsShownLoadingAndProfiledByTh
     EXPECT_TRUE (session->turnInputs().referencePath.isEmpty());
     EXPECT_TRUE (host.doors.isEmpty());
     EXPECT_TRUE (host.errandsStarted.isEmpty());
+}
+
+TEST_F (CoreBrowserOps, TheSongsKeyIsTheProjectsElseTheOneTheReadoutHeard)
+{
+    const struct
+    {
+        int pitch;
+        te::Scale::ScaleType scale;
+        const char* readout;
+        const char* expected;
+    } cases[] = {
+        { 60, te::Scale::major, "", "" },             // C major, set by nobody: no key
+        { 60, te::Scale::major, "E min", "E min" },   // the readout's
+        { 57, te::Scale::minor, "E min", "A min" },   // the project's wins
+        { 57, te::Scale::minor, "", "A min" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pitch) + " " + c.readout);
+        edit().pitchSequence.getPitch (0)->setPitch (c.pitch);
+        edit().pitchSequence.getPitch (0)->setScaleID (c.scale);
+        session->mixResults().readoutKeyText = c.readout;
+        EXPECT_EQ (ops::songKeyText (*session), juce::String (c.expected));
+    }
 }

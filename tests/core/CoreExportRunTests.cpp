@@ -664,3 +664,21 @@ TEST_F (CoreExportRun, TheBrainGivingUpOnItsExportCancelsTheRunAndAnswersNobody)
     answerAfter (before);
     EXPECT_TRUE (replies.isEmpty()) << juce::JSON::toString (replies[0]);
 }
+
+TEST_F (CoreExportRun, TheRequestWaitingForTheRunIsAnsweredOnceThenNoneWaits)
+{
+    auto& run = session->exportRun();
+    juce::Array<juce::var> answered;
+    run.answerWaiting = [&answered] (const juce::var& reply) { answered.add (reply); };
+    run.answerWaitingRequest = 7;
+
+    run.answer (juce::JSON::parse (R"({"ok": true, "file": "a.wav"})"));
+    ASSERT_EQ (answered.size(), 1);
+    EXPECT_EQ (answered[0]["file"].toString(), "a.wav");
+    EXPECT_EQ (run.answerWaitingRequest, -1);
+    EXPECT_EQ (run.answerWaiting, nullptr);
+
+    // A second answer (the run's own end after the host's) reaches nobody.
+    run.answer (juce::JSON::parse (R"({"ok": true, "file": "b.wav"})"));
+    EXPECT_EQ (answered.size(), 1);
+}

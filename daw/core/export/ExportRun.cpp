@@ -183,13 +183,17 @@ void ExportRun::postAnswer (const juce::var& reply)
         if (auto* self = *alive)
         {
             self->session.host().exportAnswered (reply);
-
-            self->answerWaitingRequest = -1;
-
-            if (auto waiting = std::exchange (self->answerWaiting, nullptr))
-                waiting (reply);
+            self->answer (reply);
         }
     });
+}
+
+void ExportRun::answer (const juce::var& reply)
+{
+    answerWaitingRequest = -1;
+
+    if (auto waiting = std::exchange (answerWaiting, nullptr))
+        waiting (reply);
 }
 
 void ExportRun::postOutcome (bool ok, const juce::String& message, const juce::File& file)

@@ -65,6 +65,9 @@ namespace dawcore
         /** The number of the brain's request whose answer waits (-1: none, or a caller that has
             none), so that the brain giving up on it cancels the run (brainentry::abandon). */
         int answerWaitingRequest = -1;
+        /** The request waiting for this run's answer, if one does, gets the reply; then none
+            waits (what the host's exportAnswered and the run's own end both do). */
+        void answer (const juce::var& reply);
 
         /** Test hook: called on the run's thread right after a measure cut the master chain. */
         std::function<void()> afterMeasureCutForTest;
