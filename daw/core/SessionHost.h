@@ -218,9 +218,10 @@ namespace dawcore
             return {};
         }
 
-        /** Starts the routing errand on the request: the brain plans the returns and buses and
-            the edit takes its answer (what fails later is said on the status line). False when
-            the host has no link to the brain. */
+        /** Starts the routing errand on the request its own way: the brain plans the returns
+            and buses and the edit takes its answer (what fails later is said on the status
+            line). False leaves it to the session, which starts it itself
+            (routingerrands::start), as the window does. */
         virtual bool startRouting (const juce::String& errand, const RoutingRequest& request)
         {
             juce::ignoreUnused (errand, request);
