@@ -1157,6 +1157,14 @@ namespace dawcore
         /** A paste rebuilt a track that was cut (its chain node mapped; the session chooses it
             next): what the host keeps of the tracks takes it in and the views rebuild. */
         virtual void trackRestored (tracktion::engine::AudioTrack& track) { trackAdded (track); }
+
+        // The brain's errands as the window shows them (daw/core/brain/ReferenceErrands.h).
+        /** The project's reference is being loaded again (referenceerrands::loadOwed): where
+            the host shows the reference, it shows it loading. */
+        virtual void referenceLoading() {}
+        /** The asides' answers still to come were dropped (chatsend::dropAsides): where the
+            host shows the chat, it says `note` as the turn's status. */
+        virtual void asidesDropped (const juce::String& note) { juce::ignoreUnused (note); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -2,7 +2,9 @@
 // session's clock and the session window's timer both ask): never while the brain is down, where
 // the co-edits wait in the queue and no errand starts the brain for them, and on a brain that is
 // up for co-edits or a greeting in a project and for stale chains anywhere, the clock then
-// handing the co-edits to the stand-in brain.
+// handing the co-edits to the stand-in brain; and the clock's other follow-ups, queued jobs
+// started one at a time (a key match before the routing queued behind a turn), as the window's
+// timer starts them (tests/app/AppBrainErrandsTests.cpp).
 #include "daw/core/BrainLinkState.h"
 #include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/project/SessionClock.h"
@@ -122,4 +124,49 @@ TEST_F (CoreCoeditFlushUp, ABrainThatIsUpIsOwedAFlushAndTheClockHandsItTheWaitin
         return received();
     }, 20000)) << host.statusText();
     EXPECT_TRUE (qtest::pumpUntil ([&] { return session->brain().queued().isEmpty() && ! session->errands().isRunning(); }, 10000));
+}
+
+TEST_F (CoreCoeditFlushUp, TheClockStartsQueuedJobsOneAtATime)
+{
+    runErrandToEnd ("flush_coedits");
+    recordFile.deleteFile();
+
+    {
+        auto& jobs = session->clipAnalysis();
+        const juce::ScopedLock sl (jobs.matchKeyLock);
+        jobs.matchKeyJobs.push_back ({ 5, "/songs/bass.wav", "A", "minor" });
+    }
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ "add_return", juce::JSON::parse (R"({"kind": "reverb"})") });
+    }
+
+    const auto methods = [&]
+    {
+        juce::StringArray names;
+
+        for (const auto& line : qtest::standInReceived (recordFile))
+            if (line["method"].isString())
+                names.add (line["method"].toString());
+
+        return names;
+    };
+
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return methods().contains ("add_return") && ! session->errands().isRunning(); }, 20000))
+        << methods().joinIntoString (",");
+
+    const auto sent = methods();
+    EXPECT_LT (sent.indexOf ("match_clip_key"), sent.indexOf ("add_return")) << sent.joinIntoString (",");
+    const auto match = qtest::standInRequests (recordFile, "match_clip_key");
+    ASSERT_FALSE (match.isEmpty());
+    EXPECT_EQ (match[0]["path"].toString(), "/songs/bass.wav");
+    EXPECT_EQ (match[0]["target_tonic"].toString(), "A");
+    EXPECT_EQ (match[0]["target_mode"].toString(), "minor");
+    const auto added = qtest::standInRequests (recordFile, "add_return");
+    ASSERT_FALSE (added.isEmpty());
+    EXPECT_EQ (added[0]["kind"].toString(), "reverb");
+    EXPECT_FALSE (session->clipAnalysis().waiting ("match_clip_key"));
+    const juce::ScopedLock sl (session->errandQueues().routingLock);
+    EXPECT_TRUE (session->errandQueues().routingJobs.empty());
 }
