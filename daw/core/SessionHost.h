@@ -765,10 +765,6 @@ namespace dawcore
             return false;
         }
 
-        /** The project offered recovered state at its opening: the brain's first word about a
-            stem stands (its strip is taken as it says). */
-        virtual bool recoveredStateOffered() const { return false; }
-
         /** The brain is to hear of the file a track plays (from `startSeconds` on, routed to
             `bus`) as its stem: the errand that registers stems takes it. */
         virtual void stemToRegister (const juce::File& file, const juce::String& track, const juce::String& bus, double startSeconds)

@@ -8,6 +8,7 @@
 #include "daw/core/brain/ReferenceErrands.h"
 #include "daw/core/export/ExportRun.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/KeyLabelCases.h"
 #include "tests/support/StandInRecord.h"
 
 namespace core_brain_errand_start_tests
@@ -185,19 +186,9 @@ TEST_F (CoreBrainErrandStart, TheProjectsReferenceLoadsOnceSettledOrIsSaidToBeGo
 
 TEST_F (CoreBrainErrandStart, TheKeyLabelComesFromTheLastReadoutAndTheContextNamesTheTrackOrTheBusAlone)
 {
-    struct Case { bool seen; const char* key; double bpm; const char* label; };
-    const Case cases[] = {
-        { false, "A min", 120.0, "" },
-        { true, "", 120.5, "121 BPM" },
-        { true, "", 119.4, "119 BPM" },
-        { true, "A min", 0.0, "A min" },
-        { true, "A min", 92.0, "A min \xc2\xb7 92 BPM" },
-        { true, "", 0.0, "" },
-    };
-
     auto& results = session->mixResults();
 
-    for (const auto& c : cases)
+    for (const auto& c : qtest::keylabel::cases)
     {
         results.readoutSeen = c.seen;
         results.readoutKeyText = c.key;
