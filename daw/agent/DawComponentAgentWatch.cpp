@@ -14,6 +14,7 @@
 #include "daw/core/TurnLines.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Observations.h"
+#include "daw/core/brain/ReferenceErrands.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/window/DawComponent.h"
@@ -22,18 +23,8 @@
 #include "engine/model/ParameterControlMappings.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/playback/TransportControl.h"
-#include "engine/io/OutsideText.h"
 
 namespace te = tracktion::engine;
-
-namespace agent_watch_detail
-{
-
-    bool autobrainOff()
-    {
-        return tracktion::engine::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty();
-    }
-}
 
 //==============================================================================
 void DawComponent::watchFreezesOwed()
@@ -66,30 +57,13 @@ void DawComponent::watchReferenceListen()
 
 void DawComponent::watchReferenceOwed()
 {
-    if (! referenceOwed || ! armed || edit == nullptr || runThread.isThreadRunning() || exportRunning.load()
-         || freezeRendering || agent_watch_detail::autobrainOff())
-        return;
+    dawcore::referenceerrands::loadOwed (*session, referenceOwed, armed);
+}
 
-    referenceOwed = false;
-    const juce::File file (referencePath);
-
-    if (file.existsAsFile())
-    {
-        if (referenceCard != nullptr)
-            referenceCard->setLoading();
-
-        startAction ("reference");
-        return;
-    }
-
-    auto shown = file.getFullPathName();
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-
-    if (home.isNotEmpty() && (shown == home || shown.startsWith (home + "/")))
-        shown = "~" + shown.substring (home.length());
-
-    sayStatus ("the project's reference " + file.getFileName() + " is not where it was (" + shown
-               + ") - load it again with the reference window");
+void DawComponent::referenceLoading()
+{
+    if (referenceCard != nullptr)
+        referenceCard->setLoading();
 }
 
 //==============================================================================

@@ -1,5 +1,5 @@
-// The window's side of bringing the brain up: its greeting and what it shows of the link
-// (the session's brain link, daw/core/brain/BrainLink.h, does the work).
+// The window's side of bringing the brain up: what it shows of the link (the session's brain
+// link, daw/core/brain/BrainLink.h, does the work and greets the brain).
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/brain/HousekeepingErrands.h"
@@ -7,18 +7,6 @@
 juce::StringPairArray DawComponent::brainEnvironment()
 {
     return dawcore::BrainLink::environment (cloudEndpointSetting);
-}
-
-juce::var DawComponent::helloParams()
-{
-    const bool mainEdit = projectDir == projectFolder;
-    return dawcore::BrainLink::greeting (projectDir, stemsFromFolder && mainEdit, isScratch() && mainEdit);
-}
-
-void DawComponent::noteHelloHeard (const juce::var& sentParams)
-{
-    if (sentParams.hasProperty ("stems_from_folder"))
-        stemsFromFolder = false;
 }
 
 bool DawComponent::ensureBrain()

@@ -1,45 +1,20 @@
 // The engineer panel's mirror: the session timer pushes what the assistant is doing and
-// looking at into the panel on every tick, and saves the chat transcript once a while.
+// looking at into the panel on every tick, and saves the chat transcript once a while. (What it
+// reads of the session, the key label and the context's name: daw/core/brain/EngineerMirror.h.)
 
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/brain/EngineerMirror.h"
 #include "daw/timeline/ArrangeView.h"
-
-#include <cmath>
 
 juce::String DawComponent::engineerContextName (const juce::String& node) const
 {
-    const auto* track = trackById (node);
-    auto name = track != nullptr ? track->getName() : node;
-
-    for (const auto* prefix : { "bus:", "return:" })
-        if (name.startsWith (prefix))
-            return name.fromFirstOccurrenceOf (prefix, false, false);
-
-    return name;
+    return dawcore::engineermirror::contextName (*session, node);
 }
 
 juce::String DawComponent::engineerKeyLabel() const
 {
-    juce::String text;
-
-    if (! readoutSeen)
-        return text;
-
-    text = projectKeyText();
-
-    if (text.isEmpty())
-        text = readoutKeyText;
-
-    if (readoutTempoBpm > 0.0)
-    {
-        if (text.isNotEmpty())
-            text << juce::String::fromUTF8 (" \xc2\xb7 ");
-
-        text << juce::String ((juce::int64) std::llround (readoutTempoBpm)) << " BPM";
-    }
-
-    return text;
+    return dawcore::engineermirror::keyLabel (*session);
 }
 
 void DawComponent::mirrorEngineerBusyAndContext()

@@ -78,33 +78,16 @@ bool DawComponent::startAction (const juce::String& name)
 
     wakeSession();
 
-    const bool onMessage = juce::MessageManager::existsAndIsCurrentThread();
-    const bool agentTurn = actionIsAgentTurn (name);
-
-    if (isScratch() && ! actionLeavesFolderAlone (name))
-        becomeProject ("the errand " + name);
-
-    agentErrandRunning = agentTurn;
-
     // The engineer panel's model, effort and fast switch go with the turn.
-    if (engineerPanel != nullptr && (name == "chat" || onMessage))
+    if (engineerPanel != nullptr && (name == "chat" || juce::MessageManager::existsAndIsCurrentThread()))
     {
         llmModel = engineerPanel->modelId;
         llmEffort = engineerPanel->effort;
         llmFast = engineerPanel->fastOutput && agentmodels::hasFast (llmModel);
     }
 
-    // The fresh snapshot and chain copies of a turn, the standing copy and the snapshot a
-    // routing errand or an import reads: the session's, built with the window's views.
-    if (onMessage)
-    {
-        dawcore::errandstart::prepare (*session, name, editFile, [this] (bool fresh) { return buildEditSnapshot (fresh); });
-
-        if (agentTurn)
-            liveChainCopies = session->turnStartChains();
-    }
-
-    return session->errands().start (name);
+    // The session starts it; the snapshots it hands the brain are built with the window's views.
+    return dawcore::errandstart::start (*session, name, editFile, [this] (bool fresh) { return buildEditSnapshot (fresh); });
 }
 
 bool DawComponent::runErrand (const juce::String& name)
@@ -165,15 +148,13 @@ void DawComponent::drainAsyncChats()
 
 void DawComponent::dropSideAnswers (const juce::String& note)
 {
-    bool had = false;
-    {
-        const juce::ScopedLock sl (pendingChatLock);
-        had = ! pendingChats.empty();
-        pendingChats.clear();
-    }
+    dawcore::chatsend::dropAsides (*session, note);
+}
 
+void DawComponent::asidesDropped (const juce::String& note)
+{
     // The engineer panel shows the note as a mid-turn status.
-    if (had && note.isNotEmpty() && engineerPanel != nullptr)
+    if (engineerPanel != nullptr)
         engineerPanel->midTurnStatus (note);
 }
 

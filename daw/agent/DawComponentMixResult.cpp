@@ -136,11 +136,6 @@ bool DawComponent::chainsSet (bool rewrite)
     return true;
 }
 
-bool DawComponent::recoveredStateOffered() const
-{
-    return recoveryOffered;
-}
-
 void DawComponent::stemToRegister (const juce::File& file, const juce::String& track, const juce::String& bus, double startSeconds)
 {
     enqueueRegister (file.getFullPathName(), track, bus, {}, false, false, startSeconds);

@@ -281,22 +281,7 @@ bool Session::startErrand (const juce::String& name)
     if (auto started = hostRef.startErrand (name))
         return *started;
 
-    if (errandsObject.isRunning())
-        return false;
-
-    // An errand that may change the project makes a scratch folder a project first.
-    if (isScratch() && ! Errands::leavesFolderAlone (name))
-        becomeProject ("the errand " + name);
-
-    turnState.turnErrandRuns = turns::isTurn (name);
-
-    // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
-    // A turn's own is the fresh one its start stores.
-    if (! isHeldByWindow() && ownEdit != nullptr && ! Errands::isAgentTurn (name))
-        brainLinkObject.storeSnapshot (snapshot());
-
-    errandstart::prepare (*this, name, editFile(), [this] (bool) { return snapshotpush::sessionBuild (*this); });
-    return errandsObject.start (name);
+    return errandstart::start (*this, name, editFile(), [this] (bool) { return snapshotpush::sessionBuild (*this); });
 }
 
 te::Edit* Session::edit() const

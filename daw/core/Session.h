@@ -161,11 +161,11 @@ namespace dawcore
         /** The chat sessions of the open edit (daw/core/ChatRail.h). */
         ChatRail& chatRail() noexcept                           { return chatRailState; }
         /** Starts the named errand: the host's way when it has one (SessionHost::startErrand),
-            else Errands::start, a scratch folder first made a project unless the errand leaves
-            the folder alone, what the start does before it (errandstart::prepare: an
-            assistant's turn's fresh snapshot and chain copies, the standing copy, a routing
-            errand's or an import's snapshot) done, and a session that holds its own edit
-            storing its snapshot for the brain. False while an errand runs. Message thread. */
+            else errandstart::start (a scratch folder first made a project unless the errand
+            leaves the folder alone, the turn's flag, what the start does before it, as
+            errandstart::prepare: an assistant's turn's fresh snapshot and chain copies, the
+            standing copy, a routing errand's or an import's snapshot, and a session that holds
+            its own edit storing its snapshot for the brain). False while an errand runs. */
         bool startErrand (const juce::String& name);
         /** The fresh snapshot the brain is owed, and its quiet time. */
         SnapshotOwed& owedSnapshot() noexcept                   { return snapshotOwedState; }

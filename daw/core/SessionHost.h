@@ -218,9 +218,10 @@ namespace dawcore
             return {};
         }
 
-        /** Starts the routing errand on the request: the brain plans the returns and buses and
-            the edit takes its answer (what fails later is said on the status line). False when
-            the host has no link to the brain. */
+        /** Starts the routing errand on the request its own way: the brain plans the returns
+            and buses and the edit takes its answer (what fails later is said on the status
+            line). False leaves it to the session, which starts it itself
+            (routingerrands::start), as the window does. */
         virtual bool startRouting (const juce::String& errand, const RoutingRequest& request)
         {
             juce::ignoreUnused (errand, request);
@@ -764,10 +765,6 @@ namespace dawcore
             return false;
         }
 
-        /** The project offered recovered state at its opening: the brain's first word about a
-            stem stands (its strip is taken as it says). */
-        virtual bool recoveredStateOffered() const { return false; }
-
         /** The brain is to hear of the file a track plays (from `startSeconds` on, routed to
             `bus`) as its stem: the errand that registers stems takes it. */
         virtual void stemToRegister (const juce::File& file, const juce::String& track, const juce::String& bus, double startSeconds)
@@ -1165,6 +1162,14 @@ namespace dawcore
             juce::ignoreUnused (path);
             return "nothing to play it on";
         }
+
+        // The brain's errands as the window shows them (daw/core/brain/ReferenceErrands.h).
+        /** The project's reference is being loaded again (referenceerrands::loadOwed): where
+            the host shows the reference, it shows it loading. */
+        virtual void referenceLoading() {}
+        /** The asides' answers still to come were dropped (chatsend::dropAsides): where the
+            host shows the chat, it says `note` as the turn's status. */
+        virtual void asidesDropped (const juce::String& note) { juce::ignoreUnused (note); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -576,9 +576,6 @@ public:
     /** Makes the window's own connection usable: starts or finds the shared brain,
         connects, authenticates and greets. Errand thread only. */
     bool ensureBrain();
-    /** The greeting's parameters: role, project, and the first-greeting marks. */
-    juce::var helloParams();
-    void noteHelloHeard (const juce::var& sentParams);
     /** Shows the greeting's notices in the status line and the feed; any thread. */
     void sayBrainNotices (const juce::var& notices);
     /** The note shown beside the API key in the preferences; any thread. */
@@ -700,6 +697,7 @@ public:
     void drainAsyncChats();
     /** Forgets every asynchronous chat still awaited, saying so in the feed. */
     void dropSideAnswers (const juce::String& note) override;
+    void asidesDropped (const juce::String& note) override;
     /** Refreshes the standing rescue copy of the edit (forced: now, without throttling;
         dawcore::errandstart::refreshStandingCopy). */
     void refreshStandingCopy (bool forced);
@@ -1337,6 +1335,11 @@ public:
     juce::StringArray& coeditQueue = session->brain().coeditQueue;
     std::vector<dawsession::CoeditSent>& coeditSent = session->brain().coeditSent;
     std::atomic<bool>& helloOwed = session->brain().helloOwed;
+    /** Every track's live chain as the last of the assistant's turns found it when it started
+        (the session's, taken on the message thread by errandstart::prepare). */
+    std::map<juce::String, juce::var>& liveChainCopies = session->turnStartChains();
+    /** The tracks were made from the folder's audio (told to the brain once): the session's. */
+    std::atomic<bool>& stemsFromFolder = session->brainLink().stemsFromFolder;
     std::atomic<bool>& coeditFlushInFlight = session->brain().flushInFlight;
     std::atomic<bool>& checkpointOwed = session->brain().checkpointOwed;
     /** The counter every snapshot build draws its "seq" from: the session's. */

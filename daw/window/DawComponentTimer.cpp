@@ -6,6 +6,7 @@
 
 #include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
+#include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/brain/ErrandStart.h"
 #include "daw/core/project/SessionTicks.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
@@ -370,14 +371,9 @@ void DawComponent::tickMidiDevices()
 //==============================================================================
 bool DawComponent::coeditFlushWanted()
 {
-    bool queued = false;
-    {
-        const juce::ScopedLock sl (coeditLock);
-        queued = ! coeditQueue.isEmpty();
-    }
-
-    return (queued && ! isScratch()) || chainsStale.load (std::memory_order_acquire)
-            || (helloOwed.load (std::memory_order_acquire) && brainUp.load (std::memory_order_acquire) && ! isScratch());
+    // The session's rule: only a brain that is up is owed a flush (co-edits wait for the next
+    // link, whose catch-up hands them over).
+    return dawcore::coedits::flushWanted (*session);
 }
 
 void DawComponent::tickFollowUpErrands()

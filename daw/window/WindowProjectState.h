@@ -19,8 +19,6 @@ namespace dawwindow
         // (The frozen tracks whose renders did not survive the load, when they arrived and
         // whether their repair started are the session's: daw/core/LostFreezes.h.)
 
-        /** The tracks were made from the folder's audio (told to the brain once). */
-        bool stemsFromFolder = false;
         /** The settled load lets the session timer treat changes as the user's. */
         bool armed = false;
         bool keepEditChanged = false;

@@ -10,6 +10,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/KeyLabelCases.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 
@@ -213,16 +214,7 @@ TEST_F (AppTopBarValues, ALoadChangeTheMeterDoesNotDrawLeavesTheBandUnpainted)
 
 TEST_F (AppTopBarValues, TheKeyLabelComesFromTheLastReadout)
 {
-    struct Case { bool seen; const char* key; double bpm; const char* label; };
-    const Case cases[] = {
-        { false, "A min", 120.0, "" },
-        { true, "", 120.5, "121 BPM" },
-        { true, "", 119.4, "119 BPM" },
-        { true, "A min", 0.0, "A min" },
-        { true, "A min", 92.0, "A min \xc2\xb7 92 BPM" },
-        { true, "", 0.0, "" },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : qtest::keylabel::cases)
     {
         w->readoutSeen = c.seen;
         w->readoutKeyText = c.key;

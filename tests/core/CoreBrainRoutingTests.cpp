@@ -44,7 +44,6 @@ namespace core_brain_routing_tests
 
             session = dawcore::Session::open (*engine, folder, host);
             ASSERT_NE (session, nullptr);
-            host.owner = session.get();
             ASSERT_EQ (te::getAudioTracks (edit()).size(), stems.size());
         }
 

@@ -16,6 +16,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
 #include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace core_mix_result_apply
 {
@@ -343,4 +344,27 @@ TEST_F (CoreMixResultApply, OnePlainStemKeyMeansTheBrainHoldsStems)
     apply (parsed (R"({"chains": {"master": {}, "b": {}}})"), {}, false, true);
     EXPECT_FALSE (host.saw ("telling the engineer")) << host.statusText();
     EXPECT_TRUE (host.stemsTold.isEmpty());
+}
+
+TEST_F (CoreMixResultApply, AProjectThatOfferedItsRecoveredStateLetsTheBrainsFirstWordAboutAStemStand)
+{
+    // (recovered state offered at the opening, the pan the session keeps as the brain's word,
+    // the track's own pan sent back)
+    for (const auto& [offered, brainPan, sentBack] : { std::tuple { false, 0.3, true }, { true, -0.5, false } })
+    {
+        SCOPED_TRACE (offered);
+        openWith ({ "a" });
+        session->opening().recoveryOffered = offered;
+        auto* volume = track ("a").getVolumePlugin();
+        ASSERT_NE (volume, nullptr);
+        volume->setPan (0.3f);
+        host.coedits.clear();
+
+        apply (R"({"strip": {"a": {"pan": -0.5}}})");
+        EXPECT_FLOAT_EQ (volume->getPan(), 0.3f) << "a first word never moves the track";
+        const auto& strips = session->mixResults().brainStrips;
+        ASSERT_EQ (strips.count ("a"), 1u);
+        EXPECT_NEAR (strips.at ("a").pan, brainPan, 1.0e-3);
+        EXPECT_EQ (host.coedits.joinIntoString ("\n").contains ("/api/set_stem?stem=a&pan"), sentBack) << host.coedits.joinIntoString ("\n");
+    }
 }

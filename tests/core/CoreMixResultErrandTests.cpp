@@ -15,12 +15,6 @@ namespace core_mix_result_errand_detail
     class CoreMixResultErrand : public TakingSessionTest
     {
     protected:
-        void SetUp() override
-        {
-            TakingSessionTest::SetUp();
-            host.owner = session.get();
-        }
-
         juce::StringArray methods()
         {
             juce::StringArray found;

@@ -36,8 +36,6 @@ namespace core_routing_brain_commands
             if (HasFatalFailure())
                 return;
 
-            host.owner = session.get();
-
             while (! te::getAudioTracks (edit()).isEmpty())
                 edit().deleteTrack (te::getAudioTracks (edit()).getFirst());
 

@@ -1,10 +1,12 @@
 // The routing commands on a headless session: sends and return levels written at once, a
 // track's output set here or handed to route.stem, and the routing errands checked against the
-// edit and handed to the host (queued or refused as its brain answers), or refused with no
-// brain link at all.
+// edit and handed to the host (queued or refused as its brain answers), or started on a session
+// whose host leaves them to it, refused on the status line when no brain can be started.
 #include "tests/core/CoreRoutingFixture.h"
 
+#include "daw/agent/SharedBrain.h"
 #include "daw/core/RoutingJobs.h"
+#include "tests/support/StandInRecord.h"
 
 namespace core_routing_commands
 {
@@ -286,19 +288,28 @@ TEST_F (CoreRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelectio
     EXPECT_EQ (host.started[0].request.stems.joinIntoString (","), "Snare,Kick");
 }
 
-TEST_F (CoreRoutingCommands, WithNoBrainLinkARoutingErrandIsRefusedAndNothingChanges)
+TEST_F (CoreRoutingCommands, WithNoBrainToStartARoutingErrandIsTakenAndRefusedOnTheStatusLineAsTheWindowDoes)
 {
+    // A host that leaves the routing errands to the session, with no brain to start.
+    const qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
+    SharedBrain::instance().discard();
     qtest::KeepingHost plain;
     auto bare = dawcore::Session::open (*engine, home().getChildFile ("Bare"), plain);
     ASSERT_NE (bare, nullptr);
 
-    for (auto* key : { "return.add", "group.create" })
+    const struct { const char* key; const char* status; } cases[] {
+        { "return.add", "the return was not made: the engineer could not be started" },
+        { "group.create", "the bus was not made: the engineer could not be started" },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (key);
-        const auto reply = bare->run (key, juce::JSON::parse (R"({"stems":["Kick"]})"));
-        EXPECT_FALSE ((bool) reply["ok"]);
-        EXPECT_EQ (reply["error"].toString(),
-                   juce::String (key) + " needs the engineer: the brain plans the routing, and this session has no link to it");
+        SCOPED_TRACE (c.key);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! bare->errands().isRunning(); }, 30000));
+        const auto reply = bare->run (c.key, juce::JSON::parse (R"({"stems":["Kick"]})"));
+        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return ! bare->errands().isRunning() && plain.saw (c.status); }, 30000))
+            << plain.statusText();
     }
 
     EXPECT_TRUE (te::getAudioTracks (*bare->edit()).isEmpty());

@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         RoutingErrandsTest::SetUp();
-        host.owner = session.get();
         setTrackCount (2);
         tracktion::engine::getAudioTracks (edit())[0]->setName ("Kick");
         tracktion::engine::getAudioTracks (edit())[1]->setName ("Snare");
@@ -130,7 +129,6 @@ TEST_F (CoreRoutingErrands, ARoutingRequestWithNoBrainToStartIsRefusedSayingSo)
     qtest::ScopedEnv missing ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
     session = dawcore::Session::open (*engine, home().getChildFile ("Song down"), host);
     ASSERT_NE (session, nullptr);
-    host.owner = session.get();
 
     session->errandQueues().routing.stem = "Kick";
     session->errandQueues().routing.bus = "verb";

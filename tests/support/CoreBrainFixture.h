@@ -9,9 +9,8 @@
 
 namespace qtest
 {
-    /** A KeepingHost that also keeps what the session's errands hand it, and starts the
-        routing errands of the routing commands on the session it is given (`owner`), as the
-        session window does. */
+    /** A KeepingHost that also keeps what the session's errands hand it (the routing errands
+        of the routing commands the session starts itself, as the session window does). */
     struct ErrandHost : KeepingHost
     {
         void apiKeyChanged() override                { ++keyShows; }
@@ -50,16 +49,6 @@ namespace qtest
             const juce::ScopedLock sl (lock);
             routingEvents.add ("made " + id);
         }
-        bool startRouting (const juce::String& errand, const dawcore::RoutingRequest& request) override
-        {
-            if (owner == nullptr)
-                return false;
-
-            owner->errandQueues().routing = request;
-            return owner->startErrand (errand);
-        }
-
-        dawcore::Session* owner = nullptr;
         std::atomic<int> keyShows { 0 }, remoteTurnsEnded { 0 };
         juce::StringArray endedErrands, mixResults, rereads, routingEvents, warnings;
     };

@@ -5,6 +5,7 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/AfterTurn.h"
+#include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/RoutingErrands.h"
 
 #include "engine/model/Edit.h"
@@ -167,7 +168,7 @@ namespace agent_session_commands_detail
         chats' answers. */
     juce::var agentCancel (Call& call)
     {
-        call.host.dropSideAnswers (juce::String::fromUTF8 ("stopped \xe2\x80\x94 that answer won't come"));
+        dawcore::chatsend::dropAsides (call.session, juce::String::fromUTF8 ("stopped \xe2\x80\x94 that answer won't come"));
 
         auto& errands = call.session.errands();
 

@@ -1,7 +1,8 @@
 // Returns, sends, buses, groups and a track's output, on the session. The routing changes are
 // planned by the brain: the command checks its arguments against the edit and hands them to
 // the host's routing errand (which may queue it behind a running agent action or refuse it
-// while the brain is busy; a session with no brain link refuses it here). Send and return
+// while the brain is busy; a session no window holds starts the errand itself, as the window
+// does). Send and return
 // levels are written at once; a track's own output is set here, or handed to route.stem when
 // it names the master or a bus.
 #include "daw/commands/interpreter/Call.h"
@@ -51,11 +52,12 @@ namespace routing_commands_detail
         return dawcore::routingerrands::busy (call.session, errand, call.args, call.agentTurn);
     }
 
-    /** Hands the request to the host's routing errand; the refusal when it has no brain link. */
+    /** Hands the request to the host's routing errand, else starts it on the session (whose
+        errand links the brain first and says so when none can be started). */
     juce::var begin (Call& call, const char* errand, const dawcore::RoutingRequest& request)
     {
         if (! call.host.startRouting (errand, request))
-            return Call::fail (call.key + " needs the engineer: the brain plans the routing, and this session has no link to it");
+            dawcore::routingerrands::start (call.session, errand, request);
 
         return Call::ok();
     }

@@ -12,7 +12,6 @@ juce::var DawComponent::queueRoutingJob (const juce::String& errand, const juce:
 
 bool DawComponent::startRouting (const juce::String& errand, const dawcore::RoutingRequest& request)
 {
-    pendingRouting = request;
-    startAction (errand);
+    dawcore::routingerrands::start (*session, errand, request);
     return true;
 }

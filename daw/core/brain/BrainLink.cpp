@@ -74,7 +74,26 @@ juce::var BrainLink::helloParams()
     if (auto params = session.host().brainHelloParams(); params.isObject())
         return params;
 
-    return greeting (session.folder(), state().stemsFromFolder.load(), session.isScratch());
+    return ownGreeting();
+}
+
+juce::var BrainLink::ownGreeting()
+{
+    auto brainFolder = session.brainFolder();
+
+    if (brainFolder == juce::File())
+        brainFolder = session.folder();
+
+    const bool mainEdit = brainFolder == session.folder();
+    return greeting (brainFolder, state().stemsFromFolder.load() && mainEdit, session.isScratch() && mainEdit);
+}
+
+void BrainLink::helloHeard (const juce::var& sentParams)
+{
+    if (sentParams.hasProperty ("stems_from_folder"))
+        state().stemsFromFolder = false;
+
+    session.host().brainHelloHeard (sentParams);
 }
 
 juce::var BrainLink::greeting (const juce::File& project, bool stemsFromFolder, bool unwritten)
@@ -158,10 +177,7 @@ bool BrainLink::ensure()
         return false;
     }
 
-    host.brainHelloHeard (sent);
-
-    if (sent.hasProperty ("stems_from_folder"))
-        link.stemsFromFolder = false;
+    helloHeard (sent);
 
     if (! sent.hasProperty ("unwritten"))
         helloOwed = false;
@@ -229,11 +245,7 @@ void BrainLink::greetIfOwed()
     }
     else
     {
-        session.host().brainHelloHeard (params);
-
-        if (params.hasProperty ("stems_from_folder"))
-            state().stemsFromFolder = false;
-
+        helloHeard (params);
         sayNotices (reply.getProperty ("notices", {}));
     }
 

@@ -46,10 +46,16 @@ namespace dawcore
             that still works is kept. A reconnection first re-sends the co-edits. False, with
             the failure shown, when the brain could not be reached. The thread allowed to wait. */
         bool ensure();
-        /** The greeting's parameters: the host's, else the greeting of the session's folder
-            (`greeting`: its stems from the folder while BrainLinkState::stemsFromFolder, and
-            "unwritten" while it is a scratch folder). */
+        /** The greeting's parameters: the host's, else the session's own (`ownGreeting`). */
         juce::var helloParams();
+        /** The session's greeting (`greeting`) of the folder the brain works in for the edit
+            open (Session::brainFolder): for the project's main edit, its stems from the folder
+            while BrainLinkState::stemsFromFolder, and "unwritten" while it is a scratch folder;
+            another edit of the project names neither. */
+        juce::var ownGreeting();
+        /** A greeting was answered: the brain has heard the stems came from the folder (a
+            greeting that named them), so the next greeting names them no more. Any thread. */
+        void helloHeard (const juce::var& sentParams);
         /** A greeting: role "daw" and the project the brain works in, "stems_from_folder" when
             its tracks were made from the folder's audio, "unwritten" when nothing of it is
             written yet (a scratch folder). */

@@ -426,4 +426,20 @@ void chooseAgentMode (bool agentMode)
     dawprefs::live().agentMode = agentMode;
     chat_send_core_detail::saveChatPrefs();
 }
+
+bool dropAsides (Session& session, const juce::String& note)
+{
+    auto& waits = session.chatWaits();
+    bool had = false;
+    {
+        const juce::ScopedLock sl (waits.lock);
+        had = ! waits.pending.empty();
+        waits.pending.clear();
+    }
+
+    if (had && note.isNotEmpty())
+        session.host().asidesDropped (note);
+
+    return had;
+}
 }

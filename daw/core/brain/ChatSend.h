@@ -149,5 +149,11 @@ namespace dawcore
 
         /** The mode of the next message (agent, else ask), stored in the preferences and their file. */
         void chooseAgentMode (bool agentMode);
+
+        /** The asides' answers still to come are dropped (a cancel, another edit opened): none
+            waits any more, and when some did, the host says `note` where it shows the chat
+            (SessionHost::asidesDropped; nothing for an empty note). True when some waited.
+            The window's dropSideAnswers forwards here. Any thread. */
+        bool dropAsides (Session&, const juce::String& note);
     }
 }

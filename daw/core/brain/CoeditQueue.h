@@ -26,7 +26,11 @@ namespace dawcore
 
         /** Whether the brain is owed a flush ("flush_coedits"): co-edits or a greeting wait (in
             a project, not a scratch folder) or its chains are stale, on a brain that is up.
-            Message thread. */
+            A brain that is down is owed none: the flush would start it first (or, when it
+            cannot start, say so again every few seconds), and the co-edits lose nothing by
+            waiting in the queue, as the catch-up of the errand that next links the brain
+            hands them over and the close parks them. The session window's timer and the
+            session's clock both ask this. Message thread. */
         bool flushWanted (Session&);
 
         /** Writes what the brain has not heard yet into `brainFolder` for the next start: the

@@ -70,6 +70,33 @@ void prepare (Session& session, const juce::String& name, const juce::File& edit
         snapshotpush::refreshIfBehind (session, build);
 }
 
+bool start (Session& session, const juce::String& name, const juce::File& editFile, const snapshotpush::Build& build)
+{
+    auto& errands = session.errands();
+
+    if (errands.isRunning())
+        return false;
+
+    // An errand that may change the project makes a scratch folder a project first.
+    if (session.isScratch() && ! Errands::leavesFolderAlone (name))
+        session.becomeProject ("the errand " + name);
+
+    const bool agentTurn = Errands::isAgentTurn (name);
+    session.turns().turnErrandRuns = agentTurn;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
+        // A turn's own is the fresh one `prepare` stores.
+        if (! session.isHeldByWindow() && session.ownedEdit() != nullptr && ! agentTurn)
+            session.brain().storeSnapshot (session.snapshot());
+
+        prepare (session, name, editFile, build);
+    }
+
+    return errands.start (name);
+}
+
 void refreshStandingCopy (Session& session, const juce::File& editFile, bool forced)
 {
     auto* edit = session.edit();

@@ -28,6 +28,16 @@ namespace dawcore
             `editFile` is the file the edit is saved as. */
         void prepare (Session&, const juce::String& name, const juce::File& editFile, const snapshotpush::Build& build);
 
+        /** Starts the named errand, in a session a window holds or not (Session::startErrand and
+            the window's startAction start every errand so): refused while an errand runs; a
+            scratch folder first made a project unless the errand leaves the folder alone; the
+            turn's flag (TurnState::turnErrandRuns) set while one of the assistant's turns runs
+            (a remote tool's run among them); then, on the message thread, a session holding
+            its own edit stores its snapshot for the brain (the window's is its own) and what
+            the start does before it is done (`prepare`, the snapshots built by `build`); then
+            the errand thread. Any thread (off the message thread nothing is prepared). */
+        bool start (Session&, const juce::String& name, const juce::File& editFile, const snapshotpush::Build& build);
+
         /** Takes the standing rescue copy of the edit (RecoveryState::standingCopy), handed to
             the rescue save, while the edit holds unsaved changes; drops it once none are left.
             Never under an errand that may change the project nor while a render reads the

@@ -360,7 +360,8 @@ void apply (Session& session, const dawagent::MixResultTaken& t)
         state.tempoMapPending = true;
     }
 
-    mixresults::applyStrip (session, t.strip, mixresults::coeditsWaiting (session), host.recoveredStateOffered());
+    // A project that offered its recovered state takes the brain's first word about a stem.
+    mixresults::applyStrip (session, t.strip, mixresults::coeditsWaiting (session), session.opening().recoveryOffered);
 
     if (t.resync)
     {

@@ -8,6 +8,7 @@
 #include "daw/core/export/ExportRun.h"
 #include "daw/export/HeardMix.h"
 
+#include "engine/io/OutsideText.h"
 #include "engine/model/Edit.h"
 
 #include <juce_events/juce_events.h>
@@ -17,6 +18,39 @@ namespace dawcore::referenceerrands
 namespace
 {
     const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+}
+
+bool loadOwed (Session& session, bool& owed, bool settled)
+{
+    const bool autobrainOff = tracktion::engine::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty();
+
+    if (! owed || ! settled || session.edit() == nullptr || session.errands().isRunning() || session.exportRun().running.load()
+         || session.host().renderHeld() || autobrainOff)
+        return false;
+
+    owed = false;
+    const juce::File file (session.turnInputs().referencePath);
+
+    if (file.existsAsFile())
+    {
+        session.host().referenceLoading();
+        return session.startErrand ("reference");
+    }
+
+    session.host().statusNow (goneWords (file));
+    return false;
+}
+
+juce::String goneWords (const juce::File& file)
+{
+    auto shown = file.getFullPathName();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+
+    if (home.isNotEmpty() && (shown == home || shown.startsWith (home + "/")))
+        shown = "~" + shown.substring (home.length());
+
+    return "the project's reference " + file.getFileName() + " is not where it was (" + shown
+           + ") - load it again with the reference window";
 }
 
 void runReference (Session& session)

@@ -22,6 +22,17 @@ namespace dawcore
             taken out of it, so it is not tried again at every opening. Message thread. */
         void takeMatch (Session&, const juce::var& reply, const juce::String& error, const juce::String& path);
 
+        /** The reference the project keeps (TurnInputs::referencePath, read from the edit at
+            opening: `owed`), loaded again once the project has `settled`, when no errand,
+            export or render the host holds runs and the brain may start by itself (no
+            PELVARON_DAW_NO_AUTOBRAIN): a file still there starts "reference" (the host shows it
+            loading, SessionHost::referenceLoading), one gone is said on the status line with
+            where it was (the home folder written "~"). Either way it is owed no more. True when
+            the errand started. Message thread. */
+        bool loadOwed (Session&, bool& owed, bool settled);
+        /** The words for a reference no longer at `file`: its name and where it was. */
+        juce::String goneWords (const juce::File& file);
+
         /** Keeps the reference's path in the edit (relative inside the project folder) when it
             changed, marking the edit changed. */
         void rememberReference (Session&, const juce::String& path);

@@ -195,6 +195,12 @@ void renameTrackInPlace (Session& session, const juce::String& oldName, const ju
     }
 }
 
+void start (Session& session, const juce::String& errand, const RoutingRequest& request)
+{
+    session.errandQueues().routing = request;
+    session.startErrand (errand);
+}
+
 void refuse (Session& session, const juce::String& errand, const juce::String& why)
 {
     const auto text = juce::String (notMadeText (errand)) + ": " + why;

@@ -32,6 +32,13 @@ namespace dawcore
             mix engine is still working. The errand thread. */
         bool stillWorking (Session&, const juce::var& reply);
 
+        /** Starts the routing errand on the request, as the command hands it over: the request
+            waits in ErrandQueues::routing for the errand (Session::startErrand), which links
+            the brain first and, when no brain can be started, refuses saying so (`refuse`).
+            The command's reply is its "ok" either way, in a session a window holds or not.
+            Message thread. */
+        void start (Session&, const juce::String& errand, const RoutingRequest& request);
+
         /** A routing errand that could not run says so: "the return was not made: <why>" on
             the status line (a warning with a retry), and in the log. Any thread. */
         void refuse (Session&, const juce::String& errand, const juce::String& why);
