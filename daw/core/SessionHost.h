@@ -23,6 +23,7 @@ namespace dawcore
 {
     class Session;
     struct ClipChange;
+    struct SnapshotViews;
     struct SoundJob;
     struct RoutingRequest;
     namespace exportops { struct ExportRequest; }
@@ -1156,6 +1157,15 @@ namespace dawcore
         /** A paste rebuilt a track that was cut (its chain node mapped; the session chooses it
             next): what the host keeps of the tracks takes it in and the views rebuild. */
         virtual void trackRestored (tracktion::engine::AudioTrack& track) { trackAdded (track); }
+
+        // The edit snapshot's one builder (Session::snapshot, daw/core/SnapshotViews.h).
+        /** What the host's views add inside the edit's part of the snapshot (the command
+            list's states, the faces' views, the focus, the computer keyboard, the tempo lane,
+            the ruler); a host that shows nothing leaves the defaults. */
+        virtual void snapshotViews (SnapshotViews& views) { juce::ignoreUnused (views); }
+        /** The projects open in the program as the snapshot lists them ({"dir", "name",
+            "focused"} each); void: the session's own project alone, focused. */
+        virtual juce::var openProjects() const { return {}; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */
