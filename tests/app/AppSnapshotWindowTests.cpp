@@ -3,7 +3,8 @@
 // (only the view fields differ), the agent's view of the command list and the window queries
 // the snapshot shares. Tested headless: the exact track lookup (tests/core/CoreTrackIndexTests.cpp),
 // a clip's address, the chat sessions' listing and the key (CoreSnapshotPartsTests.cpp), the
-// "seq" counter and the clock's quiet time (CoreSnapshotPushTests.cpp).
+// "seq" counter and the clock's quiet time (CoreSnapshotPushTests.cpp), the one builder's model
+// parts and the synth presets' listing (CoreSessionSnapshotTests.cpp).
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/app/Prefs.h"
@@ -214,42 +215,6 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
     EXPECT_FALSE (again.hasProperty ("rack_presets_total"));
     EXPECT_EQ (again["rack_presets"].size(), 64);
     EXPECT_FALSE (again.hasProperty ("deck_selection"));
-}
-
-TEST_F (AppSnapshotWindow, SynthPresetsListTheUsersThenTheFactorysAtMost96)
-{
-    // The factory bank alone, then with as many of the user's presets beside it as make the
-    // whole 96 and 97: the user's come first, by category and name.
-    const auto factory = (int) vessompresets::factory().size();
-    ASSERT_GT (factory, 0);
-    ASSERT_LT (factory, 96);
-    const auto kept = vessompresets::cached().refs;
-
-    for (int whole : { factory, 96, 97 })
-    {
-        auto& refs = vessompresets::cached().refs;
-        refs.clear();
-
-        for (int i = 0; i < whole - factory; ++i)
-        {
-            vessompresets::Ref ref;
-            ref.user = true;
-            ref.category = "BASS";
-            ref.name = "p" + juce::String (i);
-            refs.add (ref);
-        }
-
-        const auto presets = window->buildEditSnapshot (true)["synth_presets"];
-        ASSERT_EQ (presets["list"].size(), std::min (whole, 96)) << whole;
-        EXPECT_EQ (presets["list"][0].toString(), whole > factory ? juce::String ("BASS/p0")
-                                                                  : juce::String (vessompresets::factory().front().name));
-        EXPECT_EQ (presets["list"][whole - factory].toString(), juce::String (vessompresets::factory().front().name)) << whole;
-        EXPECT_EQ (presets.hasProperty ("total"), whole == 97);
-        if (whole == 97)
-            EXPECT_EQ (presets["total"], juce::var (97));
-    }
-
-    vessompresets::cached().refs = kept;
 }
 
 TEST_F (AppSnapshotWindow, PanelsHiddenForSpaceAreNamedPlainOrSpoken)

@@ -1,12 +1,14 @@
 // The edit snapshot's one builder (Session::snapshot): what the session holds is in it whatever
 // shows the session (the deck's capture and playback, the selection and the focus's arm, the
 // projects, the chat sessions, the key and the lists the assistant may pick from), and a host
-// adds only its views (SessionHost::snapshotViews, openProjects, viewChoices). The window's
+// adds only its views (SessionHost::snapshotViews, openProjects, viewChoices); the synth presets'
+// listing (the user's first, at most 96). The window's
 // build is compared with a headless one in tests/app/AppSnapshotWindowTests.cpp.
 #include "daw/core/SessionHost.h"
 #include "daw/core/SnapshotParts.h"
 #include "daw/core/SnapshotPush.h"
 #include "daw/core/SnapshotViews.h"
+#include "daw/instruments/SynthPresets.h"
 #include "tests/support/CoreSessionFixture.h"
 
 #include "engine/model/launcher/SceneList.h"
@@ -181,4 +183,40 @@ TEST_F (CoreSessionSnapshot, TheRackPresetsAreReadOnceAndAgainAfterASave)
     const auto listed = session->snapshot()["rack_presets"];
     EXPECT_TRUE (juce::JSON::toString (listed).contains ("Kept Rack")) << juce::JSON::toString (listed);
     EXPECT_FALSE (juce::JSON::toString (listed).contains ("Only Cached"));
+}
+
+TEST_F (CoreSessionSnapshot, SynthPresetsListTheUsersThenTheFactorysAtMost96)
+{
+    // The factory bank alone, then with as many of the user's presets beside it as make the
+    // whole 96 and 97: the user's come first, by category and name.
+    const auto factory = (int) vessompresets::factory().size();
+    ASSERT_GT (factory, 0);
+    ASSERT_LT (factory, 96);
+    const auto kept = vessompresets::cached().refs;
+
+    for (int whole : { factory, 96, 97 })
+    {
+        auto& refs = vessompresets::cached().refs;
+        refs.clear();
+
+        for (int i = 0; i < whole - factory; ++i)
+        {
+            vessompresets::Ref ref;
+            ref.user = true;
+            ref.category = "BASS";
+            ref.name = "p" + juce::String (i);
+            refs.add (ref);
+        }
+
+        const auto presets = session->snapshot()["synth_presets"];
+        ASSERT_EQ (presets["list"].size(), std::min (whole, 96)) << whole;
+        EXPECT_EQ (presets["list"][0].toString(), whole > factory ? juce::String ("BASS/p0")
+                                                                  : juce::String (vessompresets::factory().front().name));
+        EXPECT_EQ (presets["list"][whole - factory].toString(), juce::String (vessompresets::factory().front().name)) << whole;
+        EXPECT_EQ (presets.hasProperty ("total"), whole == 97);
+        if (whole == 97)
+            EXPECT_EQ (presets["total"], juce::var (97));
+    }
+
+    vessompresets::cached().refs = kept;
 }
