@@ -4,7 +4,8 @@
 // the snapshot shares. Tested headless: the exact track lookup (tests/core/CoreTrackIndexTests.cpp),
 // a clip's address, the chat sessions' listing and the key (CoreSnapshotPartsTests.cpp), the
 // "seq" counter and the clock's quiet time (CoreSnapshotPushTests.cpp), the one builder's model
-// parts and the synth presets' listing (CoreSessionSnapshotTests.cpp).
+// parts, a fresh build's mix sum, the parts leaving a non-object alone and the synth presets'
+// listing (CoreSessionSnapshotTests.cpp).
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/app/Prefs.h"
@@ -254,25 +255,6 @@ TEST_F (AppSnapshotWindow, TheAgentsPictureShowsItsOwnCommandsDisabled)
     EXPECT_FALSE (window->buildingSnapshot);
 }
 
-TEST_F (AppSnapshotWindow, AMixSumReadingIsAddedToTheMasterOfAFreshSnapshot)
-{
-    window->mixSumValid = true;
-    window->mixSumDb = -2.95;   // -29.5 tenths rounds away from zero to -30: -3.0
-    window->mixSumCancel = true;
-    const auto fresh = window->buildEditSnapshot (true);
-    const auto timer = window->buildEditSnapshot (false);
-
-    if (! fresh["master"].isObject())
-        GTEST_SKIP() << "this window has no master chain";
-
-    EXPECT_EQ (fresh["master"]["tracks_sum_db"], juce::var (-3.0));
-    EXPECT_EQ (fresh["master"]["tracks_cancel"], juce::var (true));
-    EXPECT_FALSE (timer["master"].hasProperty ("tracks_sum_db"));
-
-    window->mixSumValid = false;
-    EXPECT_FALSE (window->buildEditSnapshot (true)["master"].hasProperty ("tracks_sum_db"));
-}
-
 TEST_F (AppSnapshotWindow, LiveChainCopiesAreDeepAndSkipMissingPlugins)
 {
     auto master = window->trackedNodes.find ("master");
@@ -292,20 +274,6 @@ TEST_F (AppSnapshotWindow, LiveChainCopiesAreDeepAndSkipMissingPlugins)
     master->second->setChain (juce::JSON::parse (R"({"entries":[{"type":"gain","gain_db":0}]})"));
     EXPECT_EQ ((int) copies["master"]["entries"][0]["gain_db"], -3);
     window->trackedNodes.erase ("Gone");
-}
-
-TEST_F (AppSnapshotWindow, AppendersLeaveANonObjectAlone)
-{
-    juce::var notAnObject ("x");
-    window->appendSessionWait (notAnObject);
-    window->appendOpenProjects (notAnObject);
-    window->appendSessions (notAnObject);
-    window->appendViewState (notAnObject);
-    window->appendMixSum (notAnObject);
-    const int before = window->snapshotSeq;
-    window->stampSnapshotSeq (notAnObject);
-    EXPECT_EQ (notAnObject.toString(), "x");
-    EXPECT_EQ (window->snapshotSeq, before);
 }
 
 TEST_F (AppSnapshotWindow, WindowPicturesNameWhatIsNotOnScreen)

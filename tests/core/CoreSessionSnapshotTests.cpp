@@ -155,17 +155,41 @@ TEST_F (CoreSessionSnapshot, TheMixSumGoesWithAFreshBuildAndTheStampWithEveryBui
 {
     auto& sum = session->mixSum();
     sum.valid = true;
-    sum.db = -3.04;
+    sum.db = -2.95;   // -29.5 tenths rounds away from zero to -30: -3.0
+    sum.loss = true;
 
     const auto fresh = dawcore::snapshotpush::sessionBuild (*session, true);
     const auto quiet = dawcore::snapshotpush::sessionBuild (*session, false);
 
-    EXPECT_NEAR ((double) fresh["master"]["tracks_sum_db"], -3.0, 1.0e-9);
+    ASSERT_TRUE (fresh["master"].isObject());
+    EXPECT_EQ (fresh["master"]["tracks_sum_db"], juce::var (-3.0));
+    EXPECT_EQ (fresh["master"]["tracks_cancel"], juce::var (true));
     EXPECT_FALSE (quiet["master"].hasProperty ("tracks_sum_db")) << "a clock's quiet-time build has no mix sum";
+
+    sum.valid = false;
+    EXPECT_FALSE (session->snapshot (true)["master"].hasProperty ("tracks_sum_db"));
 
     // Each build takes the next seq from the session's counter.
     EXPECT_EQ ((int) quiet["seq"], (int) fresh["seq"] + 1);
     EXPECT_EQ ((int) quiet["seq"], session->brainLink().snapshotSeq);
+}
+
+TEST_F (CoreSessionSnapshot, ThePartsLeaveANonObjectAlone)
+{
+    namespace parts = dawcore::snapshotparts;
+    juce::var notAnObject ("x");
+    session->deck().pending = true;
+    session->mixSum().valid = true;
+    parts::appendDeckWait (*session, notAnObject);
+    parts::appendOpenProjects (*session, notAnObject);
+    parts::appendChatSessions (*session, notAnObject);
+    parts::appendChoices (*session, notAnObject);
+    parts::appendMixSum (*session, notAnObject);
+    int seq = session->brainLink().snapshotSeq;
+    const int before = seq;
+    parts::stamp (*session, notAnObject, seq);
+    EXPECT_EQ (notAnObject.toString(), "x");
+    EXPECT_EQ (seq, before);
 }
 
 TEST_F (CoreSessionSnapshot, TheRackPresetsAreReadOnceAndAgainAfterASave)
