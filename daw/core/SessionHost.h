@@ -259,9 +259,9 @@ namespace dawcore
             found it there): the brain takes the track's stem from that file. */
         virtual void stemPlaysFrom (const juce::String& track, const juce::File& file) { juce::ignoreUnused (track, file); }
 
-        /** A dropped file's new stem is to be registered with the brain: its file, its track,
-            the bus it plays into, the stem it took over (`copySource`, with `optional` when that
-            lane held no clip) and where its clip starts. */
+        /** A dropped file's new stem is registered with the brain (the session queues its
+            registration): its file, its track, the bus it plays into, the stem it took over
+            (`copySource`, with `optional` when that lane held no clip) and where its clip starts. */
         virtual void registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus,
                                    const juce::String& copySource, bool optional, double startS)
         {
