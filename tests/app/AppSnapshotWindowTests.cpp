@@ -4,7 +4,7 @@
 // the snapshot shares. Tested headless: the exact track lookup (tests/core/CoreTrackIndexTests.cpp),
 // a clip's address, the chat sessions' listing and the key (CoreSnapshotPartsTests.cpp), the
 // "seq" counter and the clock's quiet time (CoreSnapshotPushTests.cpp), the one builder's model
-// parts, a fresh build's mix sum, the parts leaving a non-object alone and the synth presets'
+// fields, a fresh build's mix sum, the appenders leaving a non-object alone and the synth presets'
 // listing (CoreSessionSnapshotTests.cpp).
 
 #include "daw/devices/DeviceChainPlugin.h"

@@ -112,7 +112,7 @@ TEST_F (CoreSessionSnapshot, WhatTheSessionHoldsIsInItsOwnSnapshot)
 
 }
 
-TEST_F (CoreSessionSnapshot, AHostAddsOnlyItsViewsAndTheModelsPartsStayTheSame)
+TEST_F (CoreSessionSnapshot, AHostAddsOnlyItsViewsAndTheModelStaysTheSame)
 {
     session->selection().selected = juce::StringArray ("Audio 1");
     const auto alone = session->snapshot();
@@ -174,7 +174,7 @@ TEST_F (CoreSessionSnapshot, TheMixSumGoesWithAFreshBuildAndTheStampWithEveryBui
     EXPECT_EQ ((int) quiet["seq"], session->brainLink().snapshotSeq);
 }
 
-TEST_F (CoreSessionSnapshot, ThePartsLeaveANonObjectAlone)
+TEST_F (CoreSessionSnapshot, EachAppenderLeavesANonObjectAlone)
 {
     namespace parts = dawcore::snapshotparts;
     juce::var notAnObject ("x");
