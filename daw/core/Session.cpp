@@ -281,7 +281,7 @@ bool Session::startErrand (const juce::String& name)
     if (auto started = hostRef.startErrand (name))
         return *started;
 
-    return errandstart::start (*this, name, editFile(), [this] (bool) { return snapshotpush::sessionBuild (*this); });
+    return errandstart::start (*this, name, editFile(), [this] (bool fresh) { return snapshotpush::sessionBuild (*this, fresh); });
 }
 
 te::Edit* Session::edit() const
@@ -360,49 +360,5 @@ juce::var Session::runHere (int commandId, const juce::var& args)
 
     dawcmd::Call call (*this, hostRef, commandId, args, row, turnState.isActive());
     return sessionCase (call);
-}
-
-juce::var Session::snapshot()
-{
-    auto* e = edit();
-
-    if (e == nullptr)
-        return {};
-
-    // The channels' devices are read from their chains, as the brain reads a window's.
-    // The track records are kept from one build to the next, as the window's are.
-    if (snapshotRecordCache == nullptr)
-        snapshotRecordCache = std::make_shared<snapshotcache::RecordCache>();
-
-    auto snapshot = editsnapshot::snapshot (*e, nullptr, &mixapply::chainNodes (*this), libraryProject.get(), false, false, false, false,
-                                            {}, {}, false, false,
-                                            false, false, false, false, false, false, false, false, 0, 0, 1, false, false,
-                                            snapshotRecordCache.get());
-
-    // What the session holds beside the edit: a quantised launch that waits, the mix sum.
-    snapshotparts::appendDeckWait (*this, snapshot);
-    snapshotparts::appendMixSum (*this, snapshot);
-    snapshotparts::appendKey (*this, snapshot);
-    snapshotparts::appendOscListening (*this, snapshot);
-
-    // The sample packs the assistant may pick from are the program's, whatever shows the session.
-    if (auto* out = snapshot.getDynamicObject())
-        out->setProperty ("sample_packs", samplepacks::snapshotVar());
-
-    // The rack presets saved on this computer, which rack.preset_load takes.
-    snapshotparts::appendRackPresets (snapshot, dawrack::presetNames());
-
-    // A MIDI learn that waits is the session's, not a view's.
-    if (const auto learn = learnWait.listening(); learn.isObject() && snapshot.isObject())
-        snapshot.getDynamicObject()->setProperty ("midi_learn_listening", learn);
-
-    const auto choices = hostRef.viewChoices();
-
-    if (auto* out = snapshot.getDynamicObject())
-        if (auto* shown = choices.getDynamicObject())
-            for (const auto& property : shown->getProperties())
-                out->setProperty (property.name, property.value);
-
-    return snapshot;
 }
 }

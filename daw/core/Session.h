@@ -103,8 +103,13 @@ namespace dawcore
             holds, needs the session window. Afterwards every track's clips are in time order (the brain reads them by index). */
         juce::var run (const juce::String& commandKey, const juce::var& args);
 
-        /** The edit's snapshot as the brain reads it, with the view choices of the host. */
-        juce::var snapshot();
+        /** The edit's snapshot as the brain reads it: the one builder, for a session on its own
+            and for the session window alike (daw/core/SessionSnapshot.cpp). The edit's part
+            with what the host's views add (SessionHost::snapshotViews), what the session holds
+            beside the edit, the host's view choices; `fresh` (the brain's reply reads it, not a
+            clock's quiet-time build): the mix sum too. Not stamped (snapshotpush::sessionBuild
+            stamps). Void without an edit. */
+        juce::var snapshot (bool fresh = true);
 
         /** Saves the project (daw/core/project/Saving.cpp): the host's own way when it has one
             (SessionHost::saveProject), else a scratch folder made a project, the freeze renders
@@ -577,6 +582,12 @@ namespace dawcore
         // first use. Message thread.
         BackgroundSounds& backgroundSounds();
 
+        //==============================================================================
+        // The snapshot's one builder (daw/core/SessionSnapshot.cpp).
+        /** The rack presets saved on this computer, read by the first build that lists them and
+            kept until a preset is saved (reset: read again). */
+        std::optional<juce::StringArray>& rackPresetNames() noexcept { return rackPresetCache; }
+
     private:
         int openStepJoins = 0;
         // The watch of the audio device.
@@ -666,6 +677,7 @@ namespace dawcore
         std::unique_ptr<ExportRun> exportRunState;
         std::unique_ptr<PluginScan> pluginScanHeld;
         std::shared_ptr<snapshotcache::RecordCache> snapshotRecordCache;
+        std::optional<juce::StringArray> rackPresetCache;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (Session)
         JUCE_DECLARE_NON_COPYABLE (Session)

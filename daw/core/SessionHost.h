@@ -23,6 +23,7 @@ namespace dawcore
 {
     class Session;
     struct ClipChange;
+    struct SnapshotViews;
     struct SoundJob;
     struct RoutingRequest;
     namespace exportops { struct ExportRequest; }
@@ -259,9 +260,9 @@ namespace dawcore
             found it there): the brain takes the track's stem from that file. */
         virtual void stemPlaysFrom (const juce::String& track, const juce::File& file) { juce::ignoreUnused (track, file); }
 
-        /** A dropped file's new stem is to be registered with the brain: its file, its track,
-            the bus it plays into, the stem it took over (`copySource`, with `optional` when that
-            lane held no clip) and where its clip starts. */
+        /** A dropped file's new stem is registered with the brain (the session queues its
+            registration): its file, its track, the bus it plays into, the stem it took over
+            (`copySource`, with `optional` when that lane held no clip) and where its clip starts. */
         virtual void registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus,
                                    const juce::String& copySource, bool optional, double startS)
         {
@@ -1170,6 +1171,15 @@ namespace dawcore
         /** The asides' answers still to come were dropped (chatsend::dropAsides): where the
             host shows the chat, it says `note` as the turn's status. */
         virtual void asidesDropped (const juce::String& note) { juce::ignoreUnused (note); }
+
+        // The edit snapshot's one builder (Session::snapshot, daw/core/SnapshotViews.h).
+        /** What the host's views add inside the edit's part of the snapshot (the command
+            list's states, the faces' views, the focus, the computer keyboard, the tempo lane,
+            the ruler); a host that shows nothing leaves the defaults. */
+        virtual void snapshotViews (SnapshotViews& views) { juce::ignoreUnused (views); }
+        /** The projects open in the program as the snapshot lists them ({"dir", "name",
+            "focused"} each); void: the session's own project alone, focused. */
+        virtual juce::var openProjects() const { return {}; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

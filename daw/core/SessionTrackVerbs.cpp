@@ -157,16 +157,16 @@ juce::String Session::renameTrack (const juce::String& oldName, const juce::Stri
     chainnodes::followRename (*this, oldName, name);
     // What waits for the brain and the lane's state beside the edit follow, then the host's.
     renamecarry::outsideEdit (*this, oldName, name);
+    // The selection, its anchor and the focus follow before the host's views look again.
+    dawcore::followRename (trackSelection, oldName, name);
     hostRef.trackRenamed (*lane, oldName);
 
-    // The window's trackRenamed flushes the co-edits and the rename owed to the brain; a
-    // session no window holds does so itself once its brain link is up (until then they wait
-    // for the link's first flush).
-    if (! isHeldByWindow() && ! errands().isRunning() && brain().isUp())
+    // The co-edits and the rename owed to the brain are flushed: at once under a window (its
+    // errand tries the brain and keeps what none heard); a session no window holds waits for
+    // its brain link (until then they wait for the link's first flush).
+    if (! errands().isRunning() && (isHeldByWindow() || brain().isUp()))
         startErrand ("flush_coedits");
 
-    // (A host that keeps the selection has already carried it; nothing is left to change then.)
-    dawcore::followRename (trackSelection, oldName, name);
     hostRef.statusNow ("renamed to " + name);
     return name;
 }
@@ -230,6 +230,8 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
     lanestems::leaving (*this, id, *lane);
     const bool focused = trackSelection.focused == id;
     const int position = regularLaneNames (*e).indexOf (id);
+    // The lane leaves the selection before the host lets its views go (the focus follows below).
+    trackSelection.selected.removeString (id);
     hostRef.trackRemoving (id, lane);
 
     const auto racks = dawsession::racksOnTrack (*lane);

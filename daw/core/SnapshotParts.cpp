@@ -3,7 +3,12 @@
 #include "daw/core/SnapshotParts.h"
 
 #include "daw/agent/ChatSessions.h"
+#include "daw/content/SamplePacks.h"
+#include "daw/core/ChatRail.h"
 #include "daw/core/Session.h"
+#include "daw/core/SessionHost.h"
+#include "daw/devices/RackPresets.h"
+#include "daw/instruments/SynthPresets.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawUndoSteps.h"
 #include "daw/snapshot/EditSnapshot.h"
@@ -153,6 +158,91 @@ void appendOscListening (Session& session, juce::var& snapshot)
         const auto& bridge = session.oscBridge();
         oscState->setProperty ("listening", bridge != nullptr && bridge->getPort() > 0);
     }
+}
+
+void appendOpenProjects (Session& session, juce::var& snapshot)
+{
+    auto* obj = snapshot.getDynamicObject();
+
+    if (obj == nullptr)
+        return;
+
+    auto projects = session.host().openProjects();
+
+    // A host that lists no other project: the session knows only itself.
+    if (! projects.isArray())
+    {
+        const auto folder = session.folder();
+        auto* own = new juce::DynamicObject();
+        own->setProperty ("dir", folder.getFullPathName());
+        own->setProperty ("name", folder.getFileName());
+        own->setProperty ("focused", true);
+        projects = juce::Array<juce::var> { juce::var (own) };
+    }
+
+    obj->setProperty ("projects", projects);
+}
+
+void appendChatSessions (Session& session, juce::var& snapshot)
+{
+    if (auto* obj = snapshot.getDynamicObject())
+        obj->setProperty ("chat_sessions", chatSessions (chatrail::projectSessions (session), session.turnInputs().chatSessionId));
+}
+
+juce::var synthPresets()
+{
+    juce::StringArray ids;
+
+    for (const auto& ref : vessompresets::cached().refs)
+        ids.add (ref.id());
+
+    for (const auto& record : vessompresets::factory())
+        ids.add (record.name);
+
+    juce::Array<juce::var> list;
+
+    for (int i = 0; i < juce::jmin (synthPresetsListed, ids.size()); ++i)
+        list.add (ids[i]);
+
+    auto* presets = new juce::DynamicObject();
+    presets->setProperty ("list", list);
+
+    if (ids.size() > synthPresetsListed)
+        presets->setProperty ("total", ids.size());
+
+    return juce::var (presets);
+}
+
+void appendChoices (Session& session, juce::var& snapshot)
+{
+    auto* obj = snapshot.getDynamicObject();
+
+    if (obj == nullptr)
+        return;
+
+    appendOscListening (session, snapshot);
+    appendKey (session, snapshot);
+    obj->setProperty ("synth_presets", synthPresets());
+    // The sample packs the assistant may pick from are the program's, whatever shows the session.
+    obj->setProperty ("sample_packs", samplepacks::snapshotVar());
+
+    // A MIDI learn that waits is the session's, not a view's.
+    if (const auto learn = session.midiLearn().listening(); learn.isObject())
+        obj->setProperty ("midi_learn_listening", learn);
+
+    // The rack presets saved on this computer, which rack.preset_load takes.
+    auto& racks = session.rackPresetNames();
+
+    if (! racks.has_value())
+        racks = dawrack::presetNames();
+
+    appendRackPresets (snapshot, *racks);
+
+    const auto choices = session.host().viewChoices();
+
+    if (auto* shown = choices.getDynamicObject())
+        for (const auto& property : shown->getProperties())
+            obj->setProperty (property.name, property.value);
 }
 }
 }

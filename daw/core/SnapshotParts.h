@@ -48,5 +48,25 @@ namespace dawcore
             (Session::oscBridge, one per session) is bound to a port. Nothing when the
             snapshot has no "osc" part. */
         void appendOscListening (Session&, juce::var& snapshot);
+
+        /** The "projects" open in the program as the host lists them
+            (SessionHost::openProjects); a host that lists none: the session's own, focused. */
+        void appendOpenProjects (Session&, juce::var& snapshot);
+        /** The "chat_sessions" of the project (chatrail::projectSessions) with the active
+            one's id (the turn inputs' `chatSessionId`). */
+        void appendChatSessions (Session&, juce::var& snapshot);
+
+        /** How many synth presets the snapshot names. */
+        constexpr int synthPresetsListed = 96;
+        /** The synth's presets by id as "synth_presets": the user's first, then the factory
+            bank's, each in listing order, the first `synthPresetsListed` as "list" and the
+            "total" when there are more. */
+        juce::var synthPresets();
+
+        /** What the snapshot lists beside the edit and the views' choices: the OSC bridge's
+            listening, the project's key, the synth presets and sample packs the assistant may
+            pick from, a MIDI learn that waits, the saved rack presets (read once and kept:
+            `Session::rackPresetNames`), then the host's view choices (SessionHost::viewChoices). */
+        void appendChoices (Session&, juce::var& snapshot);
     }
 }

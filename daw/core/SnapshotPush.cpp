@@ -7,9 +7,9 @@
 
 namespace dawcore::snapshotpush
 {
-juce::var sessionBuild (Session& session)
+juce::var sessionBuild (Session& session, bool fresh)
 {
-    auto snapshot = session.snapshot();
+    auto snapshot = session.snapshot (fresh);
     snapshotparts::stamp (session, snapshot, session.brainLink().snapshotSeq);
     return snapshot;
 }

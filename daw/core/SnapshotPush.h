@@ -9,19 +9,19 @@ namespace dawcore
     class Session;
 
     /** The edit snapshots the brain is handed (daw/core/SnapshotPush.cpp): one built now for a
-        reply that names it, and the quiet-time builds of a clock's ticks. Whatever shows the
-        session builds them its own way (`Build`: the session window's with its views' choices);
-        a session on its own builds `Session::snapshot` stamped with the next "seq"
-        (`sessionBuild`). Message thread. */
+        reply that names it, and the quiet-time builds of a clock's ticks. Every build is
+        `Session::snapshot` stamped with the next "seq" (`sessionBuild`); the session window's
+        `Build` only reads its command list as the agent may use it around it. Message thread. */
     namespace snapshotpush
     {
         /** Builds one snapshot; `fresh`: read as the brain's reply sees it (the clock's own
             builds are not fresh). */
         using Build = std::function<juce::var (bool fresh)>;
 
-        /** The session's own build: `Session::snapshot` stamped from the session's counter
+        /** The build, for a session on its own and for the session window alike:
+            `Session::snapshot` (`fresh` as it says) stamped from the session's counter
             (`BrainLinkState::snapshotSeq`). */
-        juce::var sessionBuild (Session&);
+        juce::var sessionBuild (Session&, bool fresh = true);
 
         /** Builds a fresh snapshot, stores it for the brain, clears the fresh one owed and
             pushes it reliably when the link is connected (a reply naming its "seq" must not

@@ -152,9 +152,8 @@ juce::String duplicateTrack (Session& session, const juce::String& id, bool open
 
     host.trackCopied (copy, batch);
 
-    // The window's trackCopied registers the copy's stem; a session no window holds does so
-    // itself.
-    if (! batch && ! session.isHeldByWindow() && copy.file.isNotEmpty())
+    // The copy's stem is registered with the brain (a batch registers its copies itself).
+    if (! batch && copy.file.isNotEmpty())
         stems::enqueueRegister (session, copy.file, copy.name, copy.bus, copy.source, false, false, copy.startS);
 
     auto& selection = session.selection();

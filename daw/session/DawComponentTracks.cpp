@@ -53,9 +53,9 @@ juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckCh
 
 void DawComponent::trackAdded (te::AudioTrack& track)
 {
-    // The session mapped its chain node and chose it (Session::addBlankTrack).
+    // The session mapped its chain node and chose it: the selection, its anchor and the focus
+    // (Session::addBlankTrack); the views show it focused.
     const auto name = track.getName();
-    chainNodeCount = (int) trackedNodes.size();
     trackNames.addIfNotAlreadyThere (name);
 
     if (arrangeView != nullptr)
@@ -67,10 +67,6 @@ void DawComponent::trackAdded (te::AudioTrack& track)
     // The strips, rows and channels follow on a later turn (a view may have asked for it).
     postTrackUIRebuild();
 
-    selectedTrackNames.clearQuick();
-    selectedTrackNames.add (name);
-    selectionAnchor = name;
-    focusedNode = name;
     focusedTrackName = name;
     trackFocusFlag = true;
 

@@ -59,27 +59,18 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
 
 void DawComponent::trackRenamed (te::AudioTrack& lane, const juce::String& oldName)
 {
-    // The chain node and the devices keyed to the lane followed it in the session.
+    // The chain node, the devices keyed to the lane, the selection and the focus followed it in
+    // the session, and what waits for the brain (dawcore::renamecarry::outsideEdit); the session
+    // flushes the co-edits next (Session::renameTrack).
     const auto name = lane.getName();
 
     if (const int listed = trackNames.indexOf (oldName); listed >= 0)
         trackNames.set (listed, name);
 
-    if (focusedNode == oldName)
-        focusedNode = name;
-
     if (focusedTrackName == oldName)
         focusedTrackName = name;
 
-    if (const int selected = selectedTrackNames.indexOf (oldName); selected >= 0)
-        selectedTrackNames.set (selected, name);
-
-    // What waits for the brain followed in the session (dawcore::renamecarry::outsideEdit).
     dawsession::carryLaneViews (*this, oldName, name);
-
-    if (! runThread.isThreadRunning())
-        startAction ("flush_coedits");
-
     buildTrackUI();
 
     if (arrangeView != nullptr)

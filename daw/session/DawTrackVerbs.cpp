@@ -58,8 +58,8 @@ void DawComponent::trackRemoving (const juce::String& id, te::AudioTrack* lane)
             laneLayout.heights.erase (laneLayout.heights.begin() + key);
     }
 
+    // The session took the lane out of the selection (Session::deleteTrack).
     trackNames.removeString (id);
-    selectedTrackNames.removeString (id);
 
     if (deviceView != nullptr)
         deviceView->forgetFolds (id);
@@ -106,13 +106,11 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
 
 void DawComponent::trackCopied (const dawcore::TrackCopy& copy, bool batch)
 {
+    // The session mapped the copy's chain node and registers its stem with the brain
+    // (dawcore::trackcopies::duplicateTrack); the views take the copy in.
+    juce::ignoreUnused (batch);
     const auto& newName = copy.name;
-
-    if (copy.chain != nullptr)
-        trackedNodes[newName] = copy.chain;
-
     trackNames.addIfNotAlreadyThere (newName);
-    chainNodeCount = (int) trackedNodes.size();
 
     buildTrackUI();
     selectionAnchor = newName;
@@ -123,9 +121,6 @@ void DawComponent::trackCopied (const dawcore::TrackCopy& copy, bool batch)
 
     editChangedMark = true;
     repaint();
-
-    if (! batch && copy.file.isNotEmpty())
-        enqueueRegister (copy.file, newName, copy.bus, copy.source, false, false, copy.startS);
 }
 
 juce::uint32 DawComponent::shownTrackColour (const juce::String& id, juce::uint32 own) const

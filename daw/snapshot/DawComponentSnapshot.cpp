@@ -1,11 +1,13 @@
-// The session window's edit snapshot: building it with the window's appenders (the stamp and
-// the parts the session holds are the core's: daw/core/SnapshotParts.h; its store, the push
-// and the timer's quiet time are the core's too: daw/core/SnapshotPush.h).
+// The session window's edit snapshot: the session builds it (Session::snapshot, one builder for
+// a session on its own and the window alike; its parts: daw/core/SnapshotParts.h; its store,
+// the push and the timer's quiet time: daw/core/SnapshotPush.h); the window adds only what its
+// views know (snapshotViews, openProjects, viewChoices).
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/core/SnapshotParts.h"
 #include "daw/core/brain/ErrandStart.h"
 #include "daw/core/SnapshotPush.h"
+#include "daw/core/SnapshotViews.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
@@ -42,34 +44,24 @@ juce::var DawComponent::buildEditSnapshot (bool fresh)
     // the agent may use them, not as a running errand of its own would grey them out.
     dawcomponent_snapshot_detail::FlagRestore agentView (buildingSnapshot, fresh ? true : buildingSnapshot);
 
+    // The session's one build; the window's views come in through snapshotViews and viewChoices.
+    return dawcore::snapshotpush::sessionBuild (*session, fresh);
+}
+
+void DawComponent::snapshotViews (dawcore::SnapshotViews& views)
+{
     const auto selection = currentSelection();
-    const auto keyboard = computerKeyboardVar();
-    const auto& f = faceViews;
 
-    if (snapshotRecords == nullptr)
-        snapshotRecords = std::make_shared<snapshotcache::RecordCache>();
-
-    auto snapshot = editsnapshot::snapshot (*edit, &commandManager, &trackedNodes, library.get(),
-                                            launcherCapture, launcherPlayback, f.compScope,
-                                            arrangeView != nullptr && arrangeView->tempoLaneShown,
-                                            selection, keyboard,
-                                            f.gateTape, f.multibandTapes, f.saturationCards, f.ottTapes,
-                                            f.clipperScope, f.overdriveScope, f.saturationTape, f.delayTape,
-                                            f.reverbTape, f.irPrint, f.widthScope,
-                                            spectrogramPicture, spectrogramUnder, spectrogramFull,
-                                            arrangeView != nullptr && ! arrangeView->bottomRulerShown,
-                                            snapshotRecords.get());
-
-    appendSessionWait (snapshot);
-    appendOpenProjects (snapshot);
-    appendSessions (snapshot);
-    appendViewState (snapshot);
-
-    if (fresh)
-        appendMixSum (snapshot);
-
-    stampSnapshotSeq (snapshot);
-    return snapshot;
+    views.commands = &commandManager;
+    views.selection.focusedTrack = selection.focusedTrack;
+    views.selection.trackFocus = selection.trackFocus;
+    views.computerKeyboard = computerKeyboardVar();
+    views.tempoLaneOpen = arrangeView != nullptr && arrangeView->tempoLaneShown;
+    views.timeRulerHidden = arrangeView != nullptr && ! arrangeView->bottomRulerShown;
+    views.faces = faceViews;
+    views.spectrogramPicture = spectrogramPicture;
+    views.spectrogramUnder = spectrogramUnder;
+    views.spectrogramFull = spectrogramFull;
 }
 
 void DawComponent::pushFreshEditSnapshot()
@@ -121,11 +113,11 @@ void DawComponent::appendSessionWait (juce::var& snapshot)
 
 void DawComponent::appendOpenProjects (juce::var& snapshot)
 {
-    auto* obj = snapshot.getDynamicObject();
+    dawcore::snapshotparts::appendOpenProjects (*session, snapshot);
+}
 
-    if (obj == nullptr)
-        return;
-
+juce::var DawComponent::openProjects() const
+{
     juce::Array<juce::var> projects;
 
     auto add = [&projects] (const juce::String& dir, const juce::String& name, bool focused)
@@ -145,13 +137,12 @@ void DawComponent::appendOpenProjects (juce::var& snapshot)
         add (pickerPaths[i], i < pickerNames.size() ? pickerNames[i] : juce::File (pickerPaths[i]).getFileName(),
              i == pickerCurrent);
 
-    obj->setProperty ("projects", projects);
+    return projects;
 }
 
 void DawComponent::appendSessions (juce::var& snapshot)
 {
-    if (auto* obj = snapshot.getDynamicObject())
-        obj->setProperty ("chat_sessions", sessionsVar (chatSessionMetas(), chatSessionId));
+    dawcore::snapshotparts::appendChatSessions (*session, snapshot);
 }
 
 juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> DawComponent::chatSessionMetas() const

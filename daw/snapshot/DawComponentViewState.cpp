@@ -1,15 +1,13 @@
-// The view state the session window adds to its edit snapshot: panels, editors, lists the
-// assistant may pick from, and the key the window shows.
+// The view state the session window adds to its edit snapshot: panels, editors, the
+// arrangement's span, the window's folds (the key and the lists the assistant may pick from
+// are the session's: daw/core/SnapshotParts.h).
 
 #include "daw/window/DawComponent.h"
 #include "daw/core/SnapshotParts.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/content/SamplePacks.h"
-#include "daw/devices/RackPresets.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/instruments/SynthPresets.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -18,8 +16,6 @@
 
 namespace dawcomponent_view_state_detail
 {
-    constexpr int synthPresetsListed = 96;
-
     juce::var stringList (const juce::StringArray& items, int limit)
     {
         juce::Array<juce::var> list;
@@ -67,19 +63,8 @@ juce::String DawComponent::panelsHiddenForSpace (bool spoken) const
 
 void DawComponent::appendViewState (juce::var& snapshot)
 {
-    auto* obj = snapshot.getDynamicObject();
-
-    if (obj == nullptr)
-        return;
-
-    // Listening: the session's bridge is bound to a port.
-    dawcore::snapshotparts::appendOscListening (*session, snapshot);
-
-    const auto choices = viewChoices();
-
-    if (auto* choiceObject = choices.getDynamicObject())
-        for (const auto& property : choiceObject->getProperties())
-            obj->setProperty (property.name, property.value);
+    // The session's lists (the key, the presets, the packs) and then the view choices.
+    dawcore::snapshotparts::appendChoices (*session, snapshot);
 }
 
 juce::var DawComponent::viewChoices() const
@@ -88,7 +73,6 @@ juce::var DawComponent::viewChoices() const
     auto* obj = new juce::DynamicObject();
     const juce::var choices (obj);
 
-    obj->setProperty ("key", dawcore::snapshotparts::keyVar (projectKeyText(), readoutKeyText));
     obj->setProperty ("engineer_open", chatShown && ! chatHiddenForSpace);
     obj->setProperty ("launcher_open", launcherShown && ! launcherHiddenForSpace);
     obj->setProperty ("session_rail_open", sessionRailShown);
@@ -109,25 +93,6 @@ juce::var DawComponent::viewChoices() const
 
     if (arrangeView != nullptr)
         obj->setProperty ("arrange_view", arrangeViewVar());
-
-    // The synth's presets by id: the user's first, then the factory bank's, each in listing order.
-    juce::StringArray synthPresetIds;
-
-    for (const auto& ref : vessompresets::cached().refs)
-        synthPresetIds.add (ref.id());
-
-    for (const auto& record : vessompresets::factory())
-        synthPresetIds.add (record.name);
-
-    auto* presets = new juce::DynamicObject();
-    presets->setProperty ("list", stringList (synthPresetIds, synthPresetsListed));
-
-    if (synthPresetIds.size() > synthPresetsListed)
-        presets->setProperty ("total", synthPresetIds.size());
-
-    obj->setProperty ("synth_presets", juce::var (presets));
-
-    obj->setProperty ("sample_packs", samplepacks::snapshotVar());
 
     // The tracks whose four-oscillator synth has its editor window open, in window order.
     juce::Array<juce::var> synthEditors;
@@ -156,19 +121,10 @@ juce::var DawComponent::viewChoices() const
     if (! historyStrips.isEmpty())
         obj->setProperty ("meter_history", historyStrips);
 
-    if (const auto learn = session->midiLearn().listening(); learn.isObject())
-        obj->setProperty ("midi_learn_listening", learn);
-
     // Only while the browser previews a file.
     if (browser != nullptr)
         if (const auto auditioned = browser->auditioningFile(); auditioned != juce::File())
             obj->setProperty ("auditioning", auditioned.getFileName());
-
-    if (! rackPresetNames.has_value())
-        rackPresetNames = dawrack::presetNames();
-
-    auto withPresets = choices;
-    dawcore::snapshotparts::appendRackPresets (withPresets, *rackPresetNames);
 
     if (! foldedGroups.isEmpty())
     {

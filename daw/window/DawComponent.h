@@ -937,13 +937,16 @@ public:
 
     //==============================================================================
     // Edit snapshot (daw/snapshot/DawComponentSnapshot.cpp, DawComponentViewState.cpp)
-    /** The edit snapshot with the window's appenders. Fresh: read as the agent sees the
-        window (agent-view flag set) and with the mix-sum reading; the session timer's own
-        builds are not fresh. Every build takes the next "seq". Void without an edit. */
+    /** The edit snapshot: the session's one build (Session::snapshot, with the window's views
+        through snapshotViews and viewChoices). Fresh: read as the agent sees the window
+        (agent-view flag set) and with the mix-sum reading; the session timer's own builds are
+        not fresh. Every build takes the next "seq". Void without an edit. */
     juce::var buildEditSnapshot (bool fresh);
     /** The track records kept from one snapshot of the edit to the next: the session's
         (made by the first build). Replaced by an empty one, every record is built again. */
     std::shared_ptr<snapshotcache::RecordCache>& snapshotRecords = session->snapshotRecords();
+    /** Rack preset names, read from disk once and kept until a preset is saved: the session's. */
+    std::optional<juce::StringArray>& rackPresetNames = session->rackPresetNames();
     /** Builds a fresh snapshot, stores it under the snapshot lock, sends it to the brain as
         "edit_state" and clears freshSnapshotOwed. Does nothing without an edit. */
     void pushFreshEditSnapshot();

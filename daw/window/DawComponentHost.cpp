@@ -80,12 +80,6 @@ void DawComponent::stemPlaysFrom (const juce::String& track, const juce::File& f
     enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, 0.0);
 }
 
-void DawComponent::registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus,
-                                 const juce::String& copySource, bool optional, double startS)
-{
-    enqueueRegister (path, stem, bus, copySource, optional, false, startS);
-}
-
 void DawComponent::stemSourceReplaced (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS)
 {
     registerDeckSource (lane, file, startS);

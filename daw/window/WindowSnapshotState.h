@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/core/SnapshotPush.h"
+#include "daw/core/SnapshotViews.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,20 +26,14 @@ namespace dawwindow
         bool selectingByClips = false;
         juce::String focusedTrackName;
         bool trackFocusFlag = false;
-        /** The device faces' stored view choices. */
-        struct FaceViews
-        {
-            bool compScope = false, gateTape = false, multibandTapes = false, saturationCards = false, ottTapes = false,
-                 clipperScope = false, overdriveScope = false, saturationTape = false, delayTape = false, reverbTape = false,
-                 irPrint = false;
-            int widthScope = 0;
-        };
+        /** The device faces' stored view choices, as the snapshot reports them. */
+        using FaceViews = dawcore::FaceViews;
         FaceViews faceViews;
         /** The expanded device view: its device type (empty when closed) and occurrence. */
         juce::String expandedDeviceType;
         int expandedDeviceOccurrence = -1;
-        /** Rack preset names, read from disk once per window. */
-        mutable std::optional<juce::StringArray> rackPresetNames;
+        // The rack preset names read from disk are the session's (Session::rackPresetNames):
+        // the window reaches them as rackPresetNames.
         bool shortcutsOpen = false;
     };
 }

@@ -1,8 +1,11 @@
 // The session window's snapshot: the appenders after the edit's own keys, in order and
-// under their conditions, the agent's view of the command list and the window queries the
-// snapshot shares. Tested headless: the exact track lookup (tests/core/CoreTrackIndexTests.cpp),
+// under their conditions, the window's build against a headless session's of the same project
+// (only the view fields differ), the agent's view of the command list and the window queries
+// the snapshot shares. Tested headless: the exact track lookup (tests/core/CoreTrackIndexTests.cpp),
 // a clip's address, the chat sessions' listing and the key (CoreSnapshotPartsTests.cpp), the
-// "seq" counter and the clock's quiet time (CoreSnapshotPushTests.cpp).
+// "seq" counter and the clock's quiet time (CoreSnapshotPushTests.cpp), the one builder's model
+// fields, a fresh build's mix sum, the appenders leaving a non-object alone and the synth presets'
+// listing (CoreSessionSnapshotTests.cpp).
 
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/app/Prefs.h"
@@ -10,9 +13,11 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/instruments/SynthPresets.h"
+#include "daw/core/SnapshotPush.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/launcher/SceneList.h"
 #include "engine/model/tempo/PitchSequence.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/StandInRecord.h"
@@ -71,8 +76,8 @@ TEST_F (AppSnapshotWindow, ABareWindowAddsItsAlwaysKeysInOrder)
     ASSERT_TRUE (snapshot.isObject());
 
     EXPECT_EQ (keysAfterCommands (snapshot).joinIntoString (","),
-               "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,dock_open,"
-               "mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,tooltips,folded_devices,seq,undo_steps");
+               "projects,chat_sessions,key,synth_presets,sample_packs,engineer_open,launcher_open,session_rail_open,"
+               "browser_open,dock_open,mixer_open,mixer_width,arrange_view,tooltips,folded_devices,seq,undo_steps");
 
     EXPECT_EQ (juce::JSON::toString (snapshot["key"], true), R"({"shown": "-", "source": "none"})");
     // A new project has its first chat session.
@@ -94,6 +99,62 @@ TEST_F (AppSnapshotWindow, ABareWindowAddsItsAlwaysKeysInOrder)
     EXPECT_EQ (projects[0]["name"].toString(), "Song");
     EXPECT_FALSE (snapshot["transport"].hasProperty ("arrangement_plays_until_launch"));
     EXPECT_EQ (snapshot["osc"]["listening"], juce::var (false));
+}
+
+TEST_F (AppSnapshotWindow, TheWindowsSnapshotIsAHeadlessOnesWithOnlyTheViewsAdded)
+{
+    // The same project: what the window builds, and what a session no window holds builds of
+    // the project the window saved.
+    auto& w = *window;
+    w.getEdit()->ensureNumberOfAudioTracks (2);
+    w.getEdit()->getSceneList().ensureNumberOfScenes (2);
+    w.selectedTrackNames = juce::StringArray ("Audio 1");
+    w.launcherCapture = true;
+    ASSERT_TRUE (w.saveSession());
+    const auto shown = w.buildEditSnapshot (true);
+
+    dawcore::NullHost nobody;
+    auto headless = dawcore::Session::open (w.getEdit()->engine, folderInHome ("Song"), nobody);
+    ASSERT_NE (headless, nullptr);
+    ASSERT_NE (headless->edit(), nullptr);
+    // The window opens the project's library as it opens; a session on its own once a command
+    // needs it.
+    ASSERT_NE (headless->libraryForCommands(), nullptr);
+    headless->selection().selected = juce::StringArray ("Audio 1");
+    headless->deck().capture = true;
+    const auto alone = dawcore::snapshotpush::sessionBuild (*headless, true);
+
+    // The view fields: the window's choices, its command list's states, its focus and its
+    // picker's projects; the build's number and the undo history are each open session's own.
+    juce::StringArray viewKeys { "commands", "selection", "projects", "seq", "undo" };
+
+    const auto choices = w.viewChoices();
+    ASSERT_TRUE (choices.isObject());
+
+    for (const auto& property : choices.getDynamicObject()->getProperties())
+        viewKeys.add (property.name.toString());
+
+    juce::StringArray modelKeys;
+
+    for (const auto& property : shown.getDynamicObject()->getProperties())
+        if (! viewKeys.contains (property.name.toString()))
+            modelKeys.add (property.name.toString());
+
+    juce::StringArray aloneKeys;
+
+    for (const auto& property : alone.getDynamicObject()->getProperties())
+        if (! viewKeys.contains (property.name.toString()))
+            aloneKeys.add (property.name.toString());
+
+    EXPECT_EQ (modelKeys.joinIntoString (","), aloneKeys.joinIntoString (","));
+
+    for (const auto& key : modelKeys)
+        EXPECT_EQ (juce::JSON::toString (alone[juce::Identifier (key)]), juce::JSON::toString (shown[juce::Identifier (key)])) << key;
+
+    // The selection's tracks are the session's; the projects name the same folder.
+    EXPECT_EQ (juce::JSON::toString (alone["selection"]["tracks"]), juce::JSON::toString (shown["selection"]["tracks"]));
+    EXPECT_EQ (alone["projects"][0]["dir"].toString(), shown["projects"][0]["dir"].toString());
+    EXPECT_EQ (alone["launcher_capture"], juce::var (true));
 }
 
 TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
@@ -121,9 +182,9 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
 
     const auto snapshot = w.buildEditSnapshot (true);
     EXPECT_EQ (keysAfterCommands (snapshot).joinIntoString (","),
-               "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,"
-               "panels_hidden_for_space,dock_open,mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,"
-               "track_delay_shown,tooltips,rack_presets,rack_presets_total,folded_groups,deck_selection,"
+               "projects,chat_sessions,key,synth_presets,sample_packs,rack_presets,rack_presets_total,"
+               "engineer_open,launcher_open,session_rail_open,browser_open,panels_hidden_for_space,dock_open,"
+               "mixer_open,mixer_width,arrange_view,track_delay_shown,tooltips,folded_groups,deck_selection,"
                "command_palette_open,shortcuts_open,browser_search,device_zoom,folded_devices,seq,undo_steps");
 
     EXPECT_EQ (snapshot["browser_search"].toString(), "kick");
@@ -155,42 +216,6 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
     EXPECT_FALSE (again.hasProperty ("rack_presets_total"));
     EXPECT_EQ (again["rack_presets"].size(), 64);
     EXPECT_FALSE (again.hasProperty ("deck_selection"));
-}
-
-TEST_F (AppSnapshotWindow, SynthPresetsListTheUsersThenTheFactorysAtMost96)
-{
-    // The factory bank alone, then with as many of the user's presets beside it as make the
-    // whole 96 and 97: the user's come first, by category and name.
-    const auto factory = (int) vessompresets::factory().size();
-    ASSERT_GT (factory, 0);
-    ASSERT_LT (factory, 96);
-    const auto kept = vessompresets::cached().refs;
-
-    for (int whole : { factory, 96, 97 })
-    {
-        auto& refs = vessompresets::cached().refs;
-        refs.clear();
-
-        for (int i = 0; i < whole - factory; ++i)
-        {
-            vessompresets::Ref ref;
-            ref.user = true;
-            ref.category = "BASS";
-            ref.name = "p" + juce::String (i);
-            refs.add (ref);
-        }
-
-        const auto presets = window->buildEditSnapshot (true)["synth_presets"];
-        ASSERT_EQ (presets["list"].size(), std::min (whole, 96)) << whole;
-        EXPECT_EQ (presets["list"][0].toString(), whole > factory ? juce::String ("BASS/p0")
-                                                                  : juce::String (vessompresets::factory().front().name));
-        EXPECT_EQ (presets["list"][whole - factory].toString(), juce::String (vessompresets::factory().front().name)) << whole;
-        EXPECT_EQ (presets.hasProperty ("total"), whole == 97);
-        if (whole == 97)
-            EXPECT_EQ (presets["total"], juce::var (97));
-    }
-
-    vessompresets::cached().refs = kept;
 }
 
 TEST_F (AppSnapshotWindow, PanelsHiddenForSpaceAreNamedPlainOrSpoken)
@@ -230,25 +255,6 @@ TEST_F (AppSnapshotWindow, TheAgentsPictureShowsItsOwnCommandsDisabled)
     EXPECT_FALSE (window->buildingSnapshot);
 }
 
-TEST_F (AppSnapshotWindow, AMixSumReadingIsAddedToTheMasterOfAFreshSnapshot)
-{
-    window->mixSumValid = true;
-    window->mixSumDb = -2.95;   // -29.5 tenths rounds away from zero to -30: -3.0
-    window->mixSumCancel = true;
-    const auto fresh = window->buildEditSnapshot (true);
-    const auto timer = window->buildEditSnapshot (false);
-
-    if (! fresh["master"].isObject())
-        GTEST_SKIP() << "this window has no master chain";
-
-    EXPECT_EQ (fresh["master"]["tracks_sum_db"], juce::var (-3.0));
-    EXPECT_EQ (fresh["master"]["tracks_cancel"], juce::var (true));
-    EXPECT_FALSE (timer["master"].hasProperty ("tracks_sum_db"));
-
-    window->mixSumValid = false;
-    EXPECT_FALSE (window->buildEditSnapshot (true)["master"].hasProperty ("tracks_sum_db"));
-}
-
 TEST_F (AppSnapshotWindow, LiveChainCopiesAreDeepAndSkipMissingPlugins)
 {
     auto master = window->trackedNodes.find ("master");
@@ -268,20 +274,6 @@ TEST_F (AppSnapshotWindow, LiveChainCopiesAreDeepAndSkipMissingPlugins)
     master->second->setChain (juce::JSON::parse (R"({"entries":[{"type":"gain","gain_db":0}]})"));
     EXPECT_EQ ((int) copies["master"]["entries"][0]["gain_db"], -3);
     window->trackedNodes.erase ("Gone");
-}
-
-TEST_F (AppSnapshotWindow, AppendersLeaveANonObjectAlone)
-{
-    juce::var notAnObject ("x");
-    window->appendSessionWait (notAnObject);
-    window->appendOpenProjects (notAnObject);
-    window->appendSessions (notAnObject);
-    window->appendViewState (notAnObject);
-    window->appendMixSum (notAnObject);
-    const int before = window->snapshotSeq;
-    window->stampSnapshotSeq (notAnObject);
-    EXPECT_EQ (notAnObject.toString(), "x");
-    EXPECT_EQ (window->snapshotSeq, before);
 }
 
 TEST_F (AppSnapshotWindow, WindowPicturesNameWhatIsNotOnScreen)

@@ -94,12 +94,15 @@ protected:
 
         const auto after = reopened->snapshot();
         ASSERT_TRUE (before.isObject() && after.isObject());
+        // The selection is the open session's, not the edit's: a reopened one selects nothing.
         const auto& parts = before.getDynamicObject()->getProperties();
-        EXPECT_EQ (parts.size(), after.getDynamicObject()->getProperties().size());
+        const auto selected = [] (const juce::var& snapshot) { return snapshot.hasProperty ("selection") ? 1 : 0; };
+        EXPECT_EQ (parts.size() - selected (before), after.getDynamicObject()->getProperties().size() - selected (after));
         EXPECT_GT (parts.size(), 10);
+        EXPECT_FALSE (after.hasProperty ("selection"));
 
         for (const auto& part : parts)
-            if (part.name.toString() != "undo")
+            if (part.name.toString() != "undo" && part.name.toString() != "selection")
                 EXPECT_EQ (differenceOf (part.value, after[part.name], part.name.toString()), "");
 
         EXPECT_EQ (textOf (after["undo"]), R"({"can_undo": false, "can_redo": false, "depth": 0, "history": []})");
@@ -201,8 +204,9 @@ TEST_F (CoreSession, ACommandSeriesOnAFreshFolderIsSavedAndReopensToTheSameSnaps
     EXPECT_EQ (sessionTracksOf (*session->edit()), tracksBeforeSwitch);
     const auto afterSwitch = session->snapshot();
 
+    // (The selection is the session's, not the edit's: the switch let it go.)
     for (const auto& part : beforeSwitch.getDynamicObject()->getProperties())
-        if (part.name.toString() != "undo")
+        if (part.name.toString() != "undo" && part.name.toString() != "selection")
             EXPECT_EQ (differenceOf (part.value, afterSwitch[part.name], part.name.toString()), "");
 
     ok ("session.save", "{}");

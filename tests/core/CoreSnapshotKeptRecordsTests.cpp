@@ -177,8 +177,9 @@ TEST_F (CoreSnapshotKeptRecords, AfterEveryEditTheKeptRecordsMakeTheSnapshotBuil
         { "the newest step renamed", [this] { edit().getUndoManager().setCurrentTransactionName ("Renamed step"); },
           "\"next_undo\": \"Renamed step\"", false },
         { "the history cleared", [this] { edit().getUndoManager().clearUndoHistory(); } },
-        { "a selection", [this] { run ("track.select", { { "track", "Keys 3" } }); } },
-        { "every track selected", [this] { run ("track.select_all", {}); } },
+        // The session's selection is in the build (and the track it arms for MIDI by itself).
+        { "a selection", [this] { run ("track.select", { { "track", "Keys 3" } }); }, "\"selection\"" },
+        { "every track selected", [this] { run ("track.select_all", {}); }, "\"selection\"" },
         { "a rename", [this] { run ("track.rename", { { "track", "Keys 2" }, { "name", "Lead" } }); } },
         { "the tempo", [this] { run ("tempo.set", { { "bpm", 97.0 } }); } },
         { "the playhead moved", [this] { edit().getTransport().setPosition (te::TimePosition::fromSeconds (6.25)); } },

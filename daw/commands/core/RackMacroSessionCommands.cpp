@@ -205,8 +205,12 @@ namespace rack_macro_commands_detail
     {
         auto reply = rack_command_args::savePreset (call);
 
+        // The snapshot lists the saved presets again, with this one.
         if ((bool) reply["ok"])
+        {
+            call.session.rackPresetNames().reset();
             call.host.presetsChanged();
+        }
 
         return reply;
     }

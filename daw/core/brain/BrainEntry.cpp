@@ -199,7 +199,7 @@ void pushFreshSnapshot (Session& session)
     if (session.host().pushFreshSnapshot())
         return;
 
-    snapshotpush::pushFresh (session, [&session] (bool) { return snapshotpush::sessionBuild (session); });
+    snapshotpush::pushFresh (session, [&session] (bool fresh) { return snapshotpush::sessionBuild (session, fresh); });
 }
 
 int storedSnapshotSeq (Session& session)

@@ -168,13 +168,11 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
 
     if (! place.skipRegistration && ! stack && ! factsLane)
     {
-        // The session holds the stem as registered at once; the host sends the registration,
-        // and a session no window holds queues it itself, as the window does.
+        // The session holds the stem as registered at once and queues its registration,
+        // whatever shows it; the host hears of it.
         session.brainLink().registeredStems[name] = stems::registration (file.getFullPathName(), time);
         host.registerStem (file.getFullPathName(), name, bus, source, optional, time);
-
-        if (! session.isHeldByWindow())
-            stems::enqueueRegister (session, file.getFullPathName(), name, bus, source, optional, false, time);
+        stems::enqueueRegister (session, file.getFullPathName(), name, bus, source, optional, false, time);
     }
 
     auto* reply = new juce::DynamicObject();

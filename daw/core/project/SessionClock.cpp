@@ -43,7 +43,7 @@ void SessionClock::tick()
     errandstart::tickStarts (session);
 
     // The brain's snapshot follows the edit once it has been still for a moment.
-    snapshotpush::tick (session, [this] (bool) { return snapshotpush::sessionBuild (session); },
+    snapshotpush::tick (session, [this] (bool fresh) { return snapshotpush::sessionBuild (session, fresh); },
                         juce::Time::getMillisecondCounter());
 
     // What the brain is owed goes out once it has been owed for the flush's wait and no errand
