@@ -151,18 +151,14 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     const auto oldBrainDir = projectDir;
 
     edit = std::move (next);
-    dawcore::editswitch::takeOver (*edit, *item);
+    // The session takes the edit up as a headless switch does (the item's, read as the
+    // opening reads it, its lost freezes owed, its takes known, no deck on, the undo prefs).
+    dawcore::editswitch::takeUp (*session, *item, std::move (freezes), nowMs());
 
     editOpenedAt = nowMs();
     keepEditChanged = false;
     keepChangedTicks = 0;
     session->declinedSave() = {};
-    freezesLost = std::move (freezes);
-
-    dawcore::lostfreezes::owe (*session, nowMs());
-
-    knownTakes.clear();
-    noteKnownTakes();
 
     if (editWatcher != nullptr)
         editWatcher->watch (edit->state);
@@ -184,10 +180,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
 
     chainNodeCount = (int) trackedNodes.size();
     dawsession::ensureMetronome (*edit);
-    dawsession::backToArrangement (*edit, nullptr);
     installEngineHooks();
-
-    dawsession::applyUndoPrefs (*edit);
     clearPerEditAgentCaches();
 
     session->attachSurfaces (false);
@@ -231,8 +224,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     }
 
     // A line the brain did not take is said again by the session timer.
-    if (! dawcore::editswitch::tellBrain (*session, projectDir))
-        openEditRetryDir = projectDir.getFullPathName();
+    dawcore::editswitch::tellBrainOrOwe (*session, projectDir);
 
     refreshEditPicker();
     refreshLibraryBrowser();
