@@ -94,7 +94,6 @@ void DawComponent::leaveEditForSwitch()
         if (editWatcher != nullptr)
             editWatcher->watch ({});
 
-        dawsession::detachControlSurfaces (engine, edit.get());
         auto& transport = edit->getTransport();
         transport.stop (false, false, true);
 
@@ -125,15 +124,16 @@ void DawComponent::leaveEditForSwitch()
     selectionManager.deselectAll();
     dockHost.setNode (nullptr);
     zoomHost.setNode (nullptr);
-    trackedNodes.clear();
-    chainNodeCount = 0;
 
     // The strips hold the old edit's tracks and plug-ins.
     while (! strips.isEmpty())
         strips.removeLast();
 
-    // Into the old edit's brain folder, which projectDir still names.
-    parkUnheardCoedits();
+    // The session lets go of the edit as a headless switch does: what the brain has not
+    // heard parked in the old edit's brain folder (which projectDir still names), the
+    // surfaces detached, no chain of it mapped by node.
+    dawcore::editswitch::leave (*session);
+    chainNodeCount = 0;
 
     // The old edit's temporary version is finished (or dropped) before its file is left.
     settleTempVersion (10000, true);

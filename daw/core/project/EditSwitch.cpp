@@ -98,6 +98,13 @@ void takeOver (te::Edit& edit, const te::ProjectItem& item)
     edit.resetChangedStatus();
 }
 
+void leave (Session& session)
+{
+    closing::parkUnheard (session);
+    dawsession::detachControlSurfaces (session.engine(), session.edit());
+    session.mixResults().chainNodes.clear();
+}
+
 void takeUp (Session& session, const te::ProjectItem& item, std::vector<dawsession::FreezeSaid> freezes, juce::uint32 now)
 {
     auto* edit = session.edit();
@@ -258,14 +265,12 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     }
 
     // What the brain has not heard of the edit left waits in that edit's brain folder, as the
-    // window's switch parks it: the brain hears the next co-edits in the new edit's.
+    // window's switch parks it (the brain hears the next co-edits in the new edit's); the
+    // control surfaces that followed the edit left follow the new one, and nothing mapped by
+    // node outlives the chains of the edit left.
     const auto brainFolderLeft = brainFolder();
-    closing::parkUnheard (*this);
-    // The control surfaces that followed the edit left follow the new one, and nothing
-    // mapped by node outlives the chains of the edit left.
     const bool surfacesFollowed = engineRef.getExternalControllerManager().getCurrentEdit() == open;
-    dawsession::detachControlSurfaces (engineRef, open);
-    mixResultState.chainNodes.clear();
+    editswitch::leave (*this);
     replaceOwnEdit (std::move (next));
     // The master carries its metronome, and the hardware controls mapped to chain parameters
     // find them, as the opening and the window's switch give them; then the edit is taken up

@@ -39,6 +39,12 @@ namespace dawcore
             change of the user's nor a step of the history. */
         void takeOver (tracktion::engine::Edit& edit, const tracktion::engine::ProjectItem& item);
 
+        /** The session lets go of the edit a switch leaves, before the new one replaces it (the
+            session's own or the window's): what the brain has not heard of it parked in its
+            brain folder (closing::parkUnheard), the control surfaces detached from it, and no
+            chain of it mapped by node. */
+        void leave (Session&);
+
         /** The session takes up the edit a switch loaded, once it is the session's edit (the
             session's own or the window's): read as the opening reads it
             (editreading::settle), made the item's (takeOver), its freezes whose renders did
