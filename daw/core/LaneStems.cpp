@@ -60,13 +60,16 @@ void takesStem (Session& session, te::AudioTrack& lane, const juce::String& newN
     renamecarry::laneState (session, oldName, newName);
 }
 
-bool nameAfterFile (Session& session, const juce::String& lane, const juce::File& file)
+juce::String nameAfterFile (Session& session, const juce::String& lane, const juce::File& file)
 {
-    const auto name = dawsession::fitTrackName (file.getFileNameWithoutExtension(), {});
+    const auto fitted = dawsession::fitTrackName (file.getFileNameWithoutExtension(), {});
 
-    if (! dawsession::isDefaultLaneName (lane) || name.isEmpty() || name == lane)
-        return false;
+    if (! dawsession::isDefaultLaneName (lane) || fitted.isEmpty() || fitted == lane)
+        return {};
 
+    // Named as the rename below will name it: the host's names and the stems the brain keeps
+    // out of its mix are held too.
+    const auto name = session.uniqueTrackName (fitted, [&session] (const juce::String& held) { return nameHeld (session, held); });
     juce::WeakReference<Session> self (&session);
 
     juce::MessageManager::callAsync ([self, lane, name, file]
@@ -82,11 +85,9 @@ bool nameAfterFile (Session& session, const juce::String& lane, const juce::File
 
         renamed->state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
         self->host().stemSourceReplaced (*renamed, file, 0.0);
-
-        if (! self->isHeldByWindow())
-            stems::enqueueRegister (*self, file.getFullPathName(), settled, {}, {}, false, true, 0.0);
+        stems::registerWhenHeadless (*self, file, settled, true, 0.0);
     });
 
-    return true;
+    return name;
 }
 }

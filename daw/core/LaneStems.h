@@ -39,12 +39,13 @@ namespace dawcore
         void takesStem (Session&, tracktion::engine::AudioTrack& lane, const juce::String& newName);
 
         /** A launcher lane with a default name ("Audio 2") that was given a file named
-            otherwise takes the file's name, one message-loop turn later (nothing when the
-            session is gone by then): renamed as the user's rename (Session::renameTrack), the
-            file becomes its source for the brain from 0 s (the host hears stemSourceReplaced;
-            a session no window holds queues the registration, replacing the earlier one,
-            itself). False, and nothing posted, for a lane not named by default or a file
-            whose name it already has. */
-        bool nameAfterFile (Session&, const juce::String& lane, const juce::File& file);
+            otherwise (a pad load, slot.set_clip) takes the file's name, one message-loop turn
+            later (nothing when the session is gone by then): renamed as the user's rename
+            (Session::renameTrack), the file becomes its source for the brain from 0 s (the
+            host hears stemSourceReplaced; a session no window holds queues the registration,
+            replacing the earlier one, itself). Answers the name the lane will carry (unique,
+            past the names nameHeld holds); empty, and nothing posted, for a lane not named by
+            default or a file whose name it already has. */
+        juce::String nameAfterFile (Session&, const juce::String& lane, const juce::File& file);
     }
 }

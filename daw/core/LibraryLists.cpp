@@ -4,8 +4,11 @@
 
 #include "daw/core/Session.h"
 #include "daw/session/DawLibrary.h"
+#include "daw/snapshot/SnapshotDevices.h"
 
 #include "engine/model/Edit.h"
+#include "engine/model/Engine.h"
+#include "engine/model/PluginManager.h"
 #include "engine/model/projects/Project.h"
 #include "engine/model/projects/ProjectItem.h"
 
@@ -64,5 +67,29 @@ int openEditIndex (Session& session, const std::vector<Edit>& edits)
             return (int) i;
 
     return -1;
+}
+
+std::vector<Plugin> plugins (Session& session)
+{
+    std::vector<Plugin> out;
+    juce::StringArray seen;
+
+    if (session.edit() == nullptr)
+        return out;
+
+    auto& known = session.engine().getPluginManager().knownPluginList;
+
+    for (const auto& description : editsnapshot::hostablePluginTypes (known.getTypes()))
+    {
+        const auto key = description.name + "\n" + description.pluginFormatName;
+
+        if (seen.contains (key))
+            continue;
+
+        seen.add (key);
+        out.push_back ({ description.name, description.pluginFormatName, description.manufacturerName, description.isInstrument });
+    }
+
+    return out;
 }
 }

@@ -11,7 +11,7 @@ namespace dawcore
     /** The project's library as what shows the session lists it (daw/core/LibraryLists.cpp):
         the edit picker and the browser's library read these; the session window's
         `refreshEditPicker` and `refreshLibraryBrowser` fill their panels from them. Message
-        thread. */
+        thread. The browser's plug-ins read `plugins`. */
     namespace librarylists
     {
         /** One edit of the library, in the library's order. */
@@ -37,5 +37,17 @@ namespace dawcore
         juce::String openEditId (Session&);
         /** Where the open edit stands among `edits` (0 the first); -1 when it is none of them. */
         int openEditIndex (Session&, const std::vector<Edit>& edits);
+
+        /** One plug-in the session can host, as the browser lists it. */
+        struct Plugin
+        {
+            juce::String name, format, manufacturer;
+            bool isInstrument = false;
+        };
+
+        /** The plug-ins the engine knows that the session can host (as the snapshot names
+            them), once each by name and format, in the engine's order; none while there is no
+            edit. */
+        std::vector<Plugin> plugins (Session&);
     }
 }

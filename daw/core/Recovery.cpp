@@ -109,21 +109,25 @@ void fillRescueCopy (Session& session, const juce::File& editFile, rescuesave::C
 
 void registerForRescue (Session& session)
 {
+    // The rescue thread may call this while the message thread is held in a signal handler;
+    // the session withdraws its target before it goes.
+    registerForRescue (session, &session, [&session] (bool onMessageThread, rescuesave::Copy& copy)
+    {
+        return rescueCopy (session, session.editFile(), onMessageThread, false, copy);
+    });
+}
+
+void registerForRescue (Session& session, const void* owner, std::function<bool (bool, rescuesave::Copy&)> fill)
+{
     const bool known = std::any_of (rescuesave::g_targets.begin(), rescuesave::g_targets.end(),
-                                    [&session] (const rescuesave::Target& t) { return t.owner == &session; });
+                                    [owner] (const rescuesave::Target& t) { return t.owner == owner; });
     if (known)
         return;
 
     auto& state = session.recovery();
     std::tie (state.volumeUuid, state.folderPathOnVolume) = rescuesave::whereOnItsVolume (session.folder());
-    state.rescueOwner = &session;
-
-    // The rescue thread may call this while the message thread is held in a signal handler;
-    // the session withdraws its target before it goes.
-    rescuesave::add (&session, [&session] (bool onMessageThread, rescuesave::Copy& copy)
-    {
-        return rescueCopy (session, session.editFile(), onMessageThread, false, copy);
-    });
+    state.rescueOwner = owner;
+    rescuesave::add (owner, std::move (fill));
 }
 
 void noteUnsavedEditsBit (Session& session)

@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -94,6 +95,12 @@ namespace dawcore
         /** Registers the session as a target of the rescue save (once) with its own edit file,
             where its folder lies on its volume noted first. */
         void registerForRescue (Session& session);
+
+        /** The same for the target `owner` (the session window that holds the session) whose
+            copies `fill` makes: once per owner, the folder's place on its volume noted and the
+            owner kept as the session's rescue owner (noteUnsavedEditsBit follows its slot).
+            The owner withdraws its target before it goes. */
+        void registerForRescue (Session& session, const void* owner, std::function<bool (bool, rescuesave::Copy&)> fill);
 
         /** Sets the rescue target's bit in the crash reporter's unsaved-edits mask exactly
             while the edit holds changes that are neither saved nor on disk as a temporary

@@ -20,6 +20,7 @@
 #include "daw/core/brain/Turns.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/project/Closing.h"
+#include "daw/core/project/EditReading.h"
 #include "daw/core/project/ImportReport.h"
 #include "daw/core/project/LoadSettle.h"
 #include "daw/core/project/Opening.h"
@@ -29,7 +30,6 @@
 #include "daw/devices/RackPresets.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/remote/OscBridge.h"
-#include "daw/session/DawClipOrder.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawRecovery.h"
@@ -44,7 +44,6 @@
 #include "daw/snapshot/SnapshotRecordCache.h"
 
 #include "engine/model/AudioTrack.h"
-#include "engine/model/AutomatableParameter.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracks.h"
@@ -58,25 +57,6 @@ namespace te = tracktion::engine;
 namespace session_detail
 {
     const char* const editFileName = "session.tracktionedit";
-
-    /** Every automated parameter of the edit's tracks takes its curve's value at the play
-        head, as a playback graph sets it while the transport stands: a session with no graph
-        (or one the audio device does not run) reads what a shown session's does. Left to the
-        graph while the transport plays. */
-    void followAutomationAtPlayhead (te::Edit& edit)
-    {
-        auto& transport = edit.getTransport();
-
-        if (transport.isPlaying() || transport.isRecording())
-            return;
-
-        const auto at = transport.getPosition();
-
-        for (auto* track : te::getAllTracks (edit))
-            for (auto* param : track->getAllAutomatableParams())
-                if (param->hasAutomationPoints())
-                    param->updateToFollowCurve (at);
-    }
 }
 
 namespace dawcore
@@ -193,8 +173,7 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
 
     // The clips are read by index in time order, and the automated parameters hold their
     // curves' values at the play head, as the session window shows them once opened.
-    dawsession::sortEveryTracksClips (*session->edit());
-    session_detail::followAutomationAtPlayhead (*session->edit());
+    editreading::settle (*session->edit());
 
     // What loading and healing stamped into the edit is no change of the user's and no step
     // of theirs to undo, and the automation the re-fitted devices left out is said, as the
@@ -316,10 +295,7 @@ juce::var Session::run (const juce::String& commandKey, const juce::var& args)
     auto reply = windowRunner != nullptr ? windowRunner (id, args) : runHere (id, args);
 
     if (auto* e = edit())
-    {
-        dawsession::sortEveryTracksClips (*e);
-        session_detail::followAutomationAtPlayhead (*e);
-    }
+        editreading::settle (*e);
 
     return reply;
 }

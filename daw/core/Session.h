@@ -8,6 +8,7 @@
 #include "daw/core/AudioWatch.h"
 #include "daw/core/Autosave.h"
 #include "daw/core/BrainLinkState.h"
+#include "daw/core/project/OpenEditOwed.h"
 #include "daw/core/ChannelState.h"
 #include "daw/core/ChatRail.h"
 #include "daw/core/ChatWaits.h"
@@ -588,6 +589,11 @@ namespace dawcore
             kept until a preset is saved (reset: read again). */
         std::optional<juce::StringArray>& rackPresetNames() noexcept { return rackPresetCache; }
 
+        //==============================================================================
+        // The project's: the brain's "open_edit" an edit switch still owes it
+        // (daw/core/project/EditSwitch.h, editswitch::retryTell). Message thread.
+        OpenEditOwed& openEditOwed() noexcept                   { return openEditOwedState; }
+
     private:
         int openStepJoins = 0;
         // The watch of the audio device.
@@ -599,6 +605,8 @@ namespace dawcore
         LostFreezesOwed lostFreezesState;
         std::map<int, AskedRequest> askedRequestState;
         std::map<juce::String, juce::var> turnStartChainState;
+        // The project's.
+        OpenEditOwed openEditOwedState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);

@@ -94,7 +94,6 @@ void DawComponent::leaveEditForSwitch()
         if (editWatcher != nullptr)
             editWatcher->watch ({});
 
-        dawsession::detachControlSurfaces (engine, edit.get());
         auto& transport = edit->getTransport();
         transport.stop (false, false, true);
 
@@ -125,15 +124,16 @@ void DawComponent::leaveEditForSwitch()
     selectionManager.deselectAll();
     dockHost.setNode (nullptr);
     zoomHost.setNode (nullptr);
-    trackedNodes.clear();
-    chainNodeCount = 0;
 
     // The strips hold the old edit's tracks and plug-ins.
     while (! strips.isEmpty())
         strips.removeLast();
 
-    // Into the old edit's brain folder, which projectDir still names.
-    parkUnheardCoedits();
+    // The session lets go of the edit as a headless switch does: what the brain has not
+    // heard parked in the old edit's brain folder (which projectDir still names), the
+    // surfaces detached, no chain of it mapped by node.
+    dawcore::editswitch::leave (*session);
+    chainNodeCount = 0;
 
     // The old edit's temporary version is finished (or dropped) before its file is left.
     settleTempVersion (10000, true);
@@ -151,18 +151,14 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     const auto oldBrainDir = projectDir;
 
     edit = std::move (next);
-    dawcore::editswitch::takeOver (*edit, *item);
+    // The session takes the edit up as a headless switch does (the item's, read as the
+    // opening reads it, its lost freezes owed, its takes known, no deck on, the undo prefs).
+    dawcore::editswitch::takeUp (*session, *item, std::move (freezes), nowMs());
 
     editOpenedAt = nowMs();
     keepEditChanged = false;
     keepChangedTicks = 0;
     session->declinedSave() = {};
-    freezesLost = std::move (freezes);
-
-    dawcore::lostfreezes::owe (*session, nowMs());
-
-    knownTakes.clear();
-    noteKnownTakes();
 
     if (editWatcher != nullptr)
         editWatcher->watch (edit->state);
@@ -184,10 +180,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
 
     chainNodeCount = (int) trackedNodes.size();
     dawsession::ensureMetronome (*edit);
-    dawsession::backToArrangement (*edit, nullptr);
     installEngineHooks();
-
-    dawsession::applyUndoPrefs (*edit);
     clearPerEditAgentCaches();
 
     session->attachSurfaces (false);
@@ -231,8 +224,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     }
 
     // A line the brain did not take is said again by the session timer.
-    if (! dawcore::editswitch::tellBrain (*session, projectDir))
-        openEditRetryDir = projectDir.getFullPathName();
+    dawcore::editswitch::tellBrainOrOwe (*session, projectDir);
 
     refreshEditPicker();
     refreshLibraryBrowser();

@@ -9,44 +9,20 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/UiState.h"
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/core/project/Foreground.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
-#include "daw/plugins/PluginGuard.h"
 #include "daw/remote/OscBridge.h"
-#include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawSessionDevices.h"
-#include "daw/session/EngineSettings.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/playback/TransportControl.h"
 
-namespace foreground_detail
-{
-    dawsession::EngineSettings* settingsStoreOf (tracktion::engine::Engine& engine)
-    {
-        return dynamic_cast<dawsession::EngineSettings*> (&engine.getPropertyStorage());
-    }
-
-    /** The names of `from` that `other` lacks, compared without regard to case. */
-    juce::StringArray namesMissingFrom (const juce::StringArray& from, const juce::StringArray& other)
-    {
-        juce::StringArray missing;
-
-        for (const auto& name : from)
-            if (! other.contains (name, true))
-                missing.addIfNotAlreadyThere (name, true);
-
-        return missing;
-    }
-}
-
 //==============================================================================
 void DawComponent::leaveForeground()
 {
-    using namespace foreground_detail;
-
     // The choices that live in the preferences, and the notes the typing keys hold.
     // A running dictation stops: the microphone is not listened to behind another window.
     stopDictation();
@@ -58,9 +34,6 @@ void DawComponent::leaveForeground()
 
     if (frontProject == this)
         frontProject = nullptr;
-
-    if (auto* store = settingsStoreOf (engine))
-        store->inBackground.store (true);
 
     // The remote ports go free for the window in front.
     if (osc != nullptr)
@@ -80,37 +53,21 @@ void DawComponent::leaveForeground()
         }
     }
 
-    // Device notices are not this window's while it is behind; what the brain has
-    // not heard yet goes now.
+    // Device notices are not this window's while it is behind. The session gives up the
+    // engine settings, tells the brain what it is owed, stops the transport and closes the
+    // devices.
     devicesClosedForBackground = true;
-    kickCoeditFlush();
-
-    // Nothing plays behind: the transport stops (keeping any take) and the device closes.
-    if (edit != nullptr)
-    {
-        auto& transport = edit->getTransport();
-        transport.stop (false, false, true);
-        transport.freePlaybackContext();
-    }
-
-    engine.getDeviceManager().closeDevices();
+    dawcore::foreground::leave (*session);
 }
 
 void DawComponent::enterForeground()
 {
-    using namespace foreground_detail;
-
     // In front again.
     backgrounded = false;
     frontProject = this;
 
-    if (auto* store = settingsStoreOf (engine))
-        store->inBackground.store (false);
-
     // The audio device, the MIDI devices and what other windows stored in the engine settings.
     focusForForeground();
-    engine.getDeviceManager().rescanMidiDeviceList();
-    dawsession::rereadEngineSettings (engine);
 
     // Key mappings another window saved. Loading them is no change of this window's to
     // write back.
@@ -146,8 +103,7 @@ void DawComponent::enterForeground()
     }
 
     // Plug-ins quarantined (or trusted) meanwhile; samples whose drive came back.
-    syncQuarantineFromDisk();
-    session->mediaWatch().sampleRetryOwed = true;
+    dawcore::foreground::takeUpChanges (*session);
 
     // The remote ports, when another program has not taken them meanwhile.
     if (! applyOscConfig())
@@ -160,60 +116,23 @@ void DawComponent::enterForeground()
 
 void DawComponent::focusForForeground()
 {
-    auto& devices = engine.getDeviceManager();
-
-    // Inputs only when the window had opened them for recording.
-    devices.initialise (inputsOpened ? 64 : 0, 2);
-
-    if (! inputsOpened)
-        dawsession::keepOutputOnly (engine);
+    // The session opens the device (inputs only when the window had opened them for
+    // recording) and reads the MIDI devices and the engine settings again.
+    const auto opened = dawcore::foreground::enter (*session, inputsOpened);
 
     // The device opened here is no change to report: it is taken as the one known.
     devicesClosedForBackground = false;
     audioDeviceSig = currentAudioDevSig();
+    audioDeviceName = opened;
 
-    if (auto* device = devices.getCurrentAudioDevice())
-    {
-        audioDeviceName = device->getName();
-    }
-    else
-    {
-        audioDeviceName.clear();
+    if (opened.isEmpty())
         reportAudioDeviceDead();
-    }
-
-    // A new playback context on the device, unless a render (a freeze) holds the edit.
-    if (edit != nullptr && edit->getNumRendersInProgress() <= 0)
-        edit->getTransport().ensureContextAllocated (true);
 }
 
 //==============================================================================
 void DawComponent::syncQuarantineFromDisk()
 {
-    using namespace foreground_detail;
-    auto* behaviour = dynamic_cast<dawsession::DawEngineBehaviour*> (&engine.getEngineBehaviour());
-
-    if (behaviour == nullptr)
-        return;
-
-    const auto before = behaviour->quarantined;
-    behaviour->quarantined = dawguard::loadQuarantine (dawguard::defaultPaths());
-
-    const auto added = namesMissingFrom (behaviour->quarantined, before);
-    const auto lifted = namesMissingFrom (before, behaviour->quarantined);
-
-    // Marks made to follow another window are no step of this edit's undo history.
-    for (const auto& name : added)
-        quarantineInThisEdit (name, nullptr);
-
-    for (const auto& name : lifted)
-        trustInThisEdit (name, nullptr);
-
-    if (added.isEmpty() && lifted.isEmpty())
-        return;
-
-    refreshPluginPedal();
-    markSnapshotOwed (false);
+    dawcore::foreground::syncQuarantine (*session);
 }
 
 //==============================================================================

@@ -6,10 +6,8 @@
 #include "daw/core/LibraryLists.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/plugins/PluginGuard.h"
-#include "daw/snapshot/SnapshotDevices.h"
 
 #include "engine/model/AudioTrack.h"
-#include "engine/model/PluginManager.h"
 
 namespace te = tracktion::engine;
 
@@ -76,28 +74,9 @@ void DawComponent::refreshLibraryBrowser()
 std::vector<FileBrowserPanel::PluginInfo> DawComponent::availablePluginInfos() const
 {
     std::vector<FileBrowserPanel::PluginInfo> infos;
-    juce::StringArray seen;
 
-    if (edit == nullptr)
-        return infos;
-
-    auto& known = const_cast<te::Engine&> (engine).getPluginManager().knownPluginList;
-
-    for (const auto& description : editsnapshot::hostablePluginTypes (known.getTypes()))
-    {
-        const auto key = description.name + "\n" + description.pluginFormatName;
-
-        if (seen.contains (key))
-            continue;
-
-        seen.add (key);
-        FileBrowserPanel::PluginInfo info;
-        info.name = description.name;
-        info.format = description.pluginFormatName;
-        info.manufacturer = description.manufacturerName;
-        info.isInstrument = description.isInstrument;
-        infos.push_back (std::move (info));
-    }
+    for (auto& entry : dawcore::librarylists::plugins (*session))
+        infos.push_back ({ entry.name, entry.format, entry.manufacturer, entry.isInstrument });
 
     return infos;
 }

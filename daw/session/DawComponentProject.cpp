@@ -4,6 +4,7 @@
 #include "daw/core/LostFreezes.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/project/ChainHarvest.h"
+#include "daw/core/project/EditSwitch.h"
 #include "daw/core/project/LoadSettle.h"
 #include "daw/core/UndoFollowUp.h"
 #include "daw/core/project/Opening.h"
@@ -220,24 +221,7 @@ void DawComponent::recoveryCopyNotWritten (const juce::String& why)
 
 void DawComponent::retryOpenEdit()
 {
-    if (openEditRetryDir.isEmpty() || ! brainUp.load (std::memory_order_acquire))
-        return;
-
-    const auto now = nowMs();
-
-    if (now - openEditRetryAt < 3000)
-        return;
-
-    openEditRetryAt = now;
-    const auto dir = std::exchange (openEditRetryDir, {});
-
-    // The user may have moved on to another edit: a folder that no longer matches is dropped.
-    if (dir != projectDir.getFullPathName())
-        return;
-
-    auto* params = new juce::DynamicObject();
-    params->setProperty ("dir", dir);
-    brain.notify ("open_edit", juce::var (params), BrainClient::Push::reliable);
+    dawcore::editswitch::retryTell (*session, nowMs());
 }
 
 void DawComponent::releaseLock()

@@ -2,26 +2,15 @@
 
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
+#include "daw/core/Recovery.h"
 #include "daw/session/RescueState.h"
-
-#include <algorithm>
-#include <tuple>
 
 //==============================================================================
 void DawComponent::registerForRescue()
 {
-    const bool known = std::any_of (rescuesave::g_targets.begin(), rescuesave::g_targets.end(),
-                                    [this] (const rescuesave::Target& t) { return t.owner == this; });
-    if (known)
-        return;
-
-    auto& recovery = session->recovery();
-    std::tie (recovery.volumeUuid, recovery.folderPathOnVolume) = rescuesave::whereOnItsVolume (projectFolder);
-    recovery.rescueOwner = this;
-
-    // The rescue thread may call this while the message thread is held in a signal
-    // handler; the window outlives its target (the destructor removes it first).
-    rescuesave::add (this, [this] (bool onMessageThread, rescuesave::Copy& copy)
+    // The rescue thread may call this while the message thread is held in a signal handler;
+    // the window outlives its target (the destructor removes it first).
+    dawcore::recovery::registerForRescue (*session, this, [this] (bool onMessageThread, rescuesave::Copy& copy)
     {
         return rescueCopy (onMessageThread, copy);
     });

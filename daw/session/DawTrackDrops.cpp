@@ -2,7 +2,6 @@
 // file chooser, and a launcher lane that takes its first file's name.
 #include "daw/window/DawComponent.h"
 
-#include "daw/core/LaneStems.h"
 #include "daw/core/project/AudioDrop.h"
 #include "daw/session/DawTrackVerbs.h"
 
@@ -44,7 +43,3 @@ void DawComponent::chooseAddTrack()
                               });
 }
 
-bool dawsession::renameDeckLaneAfterFile (DawComponent& window, const juce::String& lane, const juce::File& file)
-{
-    return dawcore::lanestems::nameAfterFile (window.getSession(), lane, file);
-}

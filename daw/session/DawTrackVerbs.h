@@ -56,12 +56,6 @@ namespace dawsession
         chat's context tokens. */
     void carryLaneViews (DawComponent&, const juce::String& oldName, const juce::String& newName);
 
-    /** A launcher lane with a default name that was given a file named otherwise: on a
-        later message-thread turn (while the window lives) the lane takes the file's name
-        and the file is registered as its source for the brain. Answers whether that was
-        posted. */
-    bool renameDeckLaneAfterFile (DawComponent&, const juce::String& lane, const juce::File& file);
-
     /** Moves a map's entry from one lane name to another (replacing what the other held);
         nothing when the old name has none. */
     template <typename Map>

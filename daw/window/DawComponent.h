@@ -1347,6 +1347,10 @@ public:
     std::atomic<bool>& checkpointOwed = session->brain().checkpointOwed;
     /** The counter every snapshot build draws its "seq" from: the session's. */
     int& snapshotSeq = session->brainLink().snapshotSeq;
+    /** The "open_edit" an edit switch still owes the brain and when its retry last went, as
+        the session keeps them (daw/core/project/OpenEditOwed.h). */
+    juce::String& openEditRetryDir = session->openEditOwed().dir;
+    juce::uint32& openEditRetryAt = session->openEditOwed().lastTriedAt;
 
 private:
 

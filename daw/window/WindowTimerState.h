@@ -75,10 +75,6 @@ namespace dawwindow
         double masterMeterReadAt = -1.0;
         bool automationLampLit = false;
 
-        /** Open-edit retry: the folder the brain is still to be told of, and when the retry
-            last fired (millisecond counter). */
-        juce::String openEditRetryDir;
-        juce::uint32 openEditRetryAt = 0;
 
 
         /** The identifiers of the MIDI inputs the system offers (a test may answer for it). */

@@ -1,6 +1,7 @@
 // The session window's answers to its file browser: tempo, key, grooves and plug-ins, the
 // instrument, sampler, plug-in, groove and peek actions, the mixer wall's group callbacks, the
 // browser's preferences and snapshot key, and the launcher's prehear through the preview.
+// (The plug-ins the browser lists are the session's: tests/core/CoreLibraryTests.cpp.)
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/app/Prefs.h"
@@ -115,7 +116,7 @@ namespace browser_wiring_tests
 
 using namespace browser_wiring_tests;
 
-TEST_F (AppBrowserWiring, TempoKeyGrooveAndPluginAnswers)
+TEST_F (AppBrowserWiring, TempoKeyGrooveAndRackPresetAnswers)
 {
     struct Bpm { const char* name; double seconds, song, answer; };
     const Bpm bpms[] = {
@@ -168,27 +169,6 @@ TEST_F (AppBrowserWiring, TempoKeyGrooveAndPluginAnswers)
     EXPECT_EQ (b().grooveDetail ("No Such Groove"), juce::String());
     EXPECT_TRUE (b().grooveNames().contains ("Test Fives"));
 
-    // Plug-ins: one per name and format, never the workstation's own.
-    known().clear();
-    auto desc = [] (const char* name, const char* format, const char* maker, const char* id)
-    {
-        juce::PluginDescription d;
-        d.name = name;
-        d.pluginFormatName = format;
-        d.manufacturerName = maker;
-        d.fileOrIdentifier = id;
-        d.uniqueId = juce::String (id).hashCode();
-        return d;
-    };
-    known().addType (desc ("Verb", "VST3", "Acme", "/a/Verb.vst3"));
-    known().addType (desc ("Verb", "VST3", "Acme", "/b/Verb.vst3"));
-    known().addType (desc ("Verb", "LV2", "Acme", "urn:verb"));
-    known().addType (desc ("QUORVEL", "VST3", "QUORVEL", "/q/Quorvel.vst3"));
-    juce::StringArray listed;
-    for (const auto& info : w->availablePluginInfos())
-        listed.add (info.name + "/" + info.format + "/" + info.manufacturer);
-    listed.sort (false);   // the engine's list keeps its own order
-    EXPECT_EQ (listed.joinIntoString ("|"), "Verb/LV2/Acme|Verb/VST3/Acme");
     // Rack presets are read once per window.
     const auto first = b().rackPresetNames();
     ASSERT_TRUE (w->rackPresetNames.has_value());

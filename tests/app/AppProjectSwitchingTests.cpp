@@ -2,6 +2,8 @@
 // chat, gives up the audio device, the OSC port and the device set-up writes and plays
 // nothing; the window brought back takes them again and re-reads the key mappings, the
 // preferences, the theme and the plug-in quarantine that other windows changed meanwhile.
+// (What the session itself does behind and in front, and the quarantine's marks in the edit
+// both ways: tests/core/CoreProjectForegroundTests.cpp.)
 // Retirement: a window whose errand will not stop is set aside (hidden, its timer stopped,
 // said on standard error) and a quit then ends the process with code 0.
 #include "daw/agent/panel/EngineerPanel.h"
@@ -344,21 +346,13 @@ TEST_F (AppProjectSwitching, AQuarantineMadeBehindReachesTheEditOnReturnWithoutA
     EXPECT_TRUE ((bool) hosted->state.getProperty (DawComponent::kQuarantineOff, false));
     EXPECT_FALSE (edit->getUndoManager().canUndo()) << "no undo step";
 
-    // Trusted again on disk: the mark goes and the plug-in plays again, the brain's picture
-    // of the edit is owed; with nothing changed, nothing is marked and nothing owed.
+    // The window's own read of the quarantine is the session's: a plug-in trusted again
+    // plays again, owing the brain's picture of the edit.
     dawguard::quarantineRemove (dawguard::defaultPaths(), description->name);
     a->freshSnapshotOwed = false;
     a->syncQuarantineFromDisk();
-    EXPECT_FALSE (behaviour->quarantined.contains (description->name, true));
     EXPECT_TRUE (hosted->isEnabled());
-    EXPECT_FALSE (hosted->state.hasProperty (DawComponent::kQuarantineOff));
-    EXPECT_FALSE (edit->getUndoManager().canUndo());
     EXPECT_TRUE (a->freshSnapshotOwed.load());
-
-    a->freshSnapshotOwed = false;
-    a->syncQuarantineFromDisk();
-    EXPECT_FALSE (a->freshSnapshotOwed.load());
-    EXPECT_TRUE (hosted->isEnabled());
 }
 
 TEST_F (AppProjectSwitching, TheThemeSignatureWeighsAccentLcdAndLaneBackgroundWrapping)

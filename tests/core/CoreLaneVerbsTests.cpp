@@ -300,9 +300,9 @@ TEST_F (CoreLaneVerbs, ADeckLaneWithADefaultNameTakesItsFilesNameLaterAndRegiste
     const auto loop = wav ("Bass Loop");
 
     // Only a default-named lane given a file named otherwise is renamed.
-    EXPECT_FALSE (dawcore::lanestems::nameAfterFile (*session, "Groove", loop));
-    EXPECT_FALSE (dawcore::lanestems::nameAfterFile (*session, "Audio 2", wav ("Audio 2")));
-    ASSERT_TRUE (dawcore::lanestems::nameAfterFile (*session, "Audio 2", loop));
+    EXPECT_EQ (dawcore::lanestems::nameAfterFile (*session, "Groove", loop), "");
+    EXPECT_EQ (dawcore::lanestems::nameAfterFile (*session, "Audio 2", wav ("Audio 2")), "");
+    ASSERT_EQ (dawcore::lanestems::nameAfterFile (*session, "Audio 2", loop), "Bass Loop");
     EXPECT_NE (trackNamed ("Audio 2"), nullptr) << "nothing happens before the posted call runs";
 
     ASSERT_TRUE (qtest::pumpUntil ([this] { return trackNamed ("Bass Loop") != nullptr; }, 5000)) << trackNames();
@@ -318,7 +318,7 @@ TEST_F (CoreLaneVerbs, ADeckLaneWithADefaultNameTakesItsFilesNameLaterAndRegiste
 
     // A session gone before the call runs is left alone.
     addLane ("Audio 3");
-    ASSERT_TRUE (dawcore::lanestems::nameAfterFile (*session, "Audio 3", wav ("Pad")));
+    ASSERT_EQ (dawcore::lanestems::nameAfterFile (*session, "Audio 3", wav ("Pad")), "Pad");
     releaseErrands();
     waitForErrands();
     session->errands().stop (-1);

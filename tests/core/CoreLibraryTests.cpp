@@ -8,6 +8,7 @@
 #include "daw/session/DawLibrary.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/model/PluginManager.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
@@ -683,6 +684,35 @@ TEST_F (CoreLibraryCommands, TheListsNameTheLibrarysEditsTheOpenOneAndItsItemsWi
         EXPECT_EQ (found->file, folder.getChildFile (c.file));
         EXPECT_EQ (found->description, "d");
     }
+}
+
+TEST_F (CoreLibraryCommands, ThePluginsListedAreTheHostableOnesOncePerNameAndFormat)
+{
+    auto& known = engine->getPluginManager().knownPluginList;
+    known.clear();
+    auto desc = [] (const char* name, const char* format, const char* maker, const char* id, bool instrument)
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.pluginFormatName = format;
+        d.manufacturerName = maker;
+        d.fileOrIdentifier = id;
+        d.uniqueId = juce::String (id).hashCode();
+        d.isInstrument = instrument;
+        return d;
+    };
+    known.addType (desc ("Verb", "VST3", "Acme", "/a/Verb.vst3", false));
+    known.addType (desc ("Verb", "VST3", "Acme", "/b/Verb.vst3", false));
+    known.addType (desc ("Verb", "LV2", "Acme", "urn:verb", false));
+    known.addType (desc ("Keys", "VST3", "Acme", "/a/Keys.vst3", true));
+    known.addType (desc ("QUORVEL", "VST3", "QUORVEL", "/q/Quorvel.vst3", false));
+
+    // One per name and format, never the workstation's own; the engine's list keeps its order.
+    juce::StringArray listed;
+    for (const auto& plugin : dawcore::librarylists::plugins (*session))
+        listed.add (plugin.name + "/" + plugin.format + "/" + plugin.manufacturer + (plugin.isInstrument ? "/instrument" : ""));
+    listed.sort (false);
+    EXPECT_EQ (listed.joinIntoString ("|"), "Keys/VST3/Acme/instrument|Verb/LV2/Acme|Verb/VST3/Acme");
 }
 
 TEST_F (CoreLibraryCommands, ItemsAreAddedFoundAndRemovedOnTheSessionsOwnLibrary)

@@ -5,6 +5,8 @@
 // the switch to the new edit's folder.
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/project/EditDuplicate.h"
+#include "daw/core/project/EditSwitch.h"
+#include "daw/core/project/SessionClock.h"
 #include "daw/session/DawLibrary.h"
 
 #include "engine/model/Edit.h"
@@ -238,6 +240,24 @@ TEST_F (CoreProjectEditSwitch, AHostileItemIdInTheLibraryFileKeepsTheBrainFolder
     EXPECT_FALSE (folder.getParentDirectory().getChildFile ("evil").exists());
 }
 
+TEST_F (CoreProjectEditSwitch, WhatTheBrainHasNotHeardOfTheEditLeftWaitsInItsBrainFolder)
+{
+    auto b = newEdit ("B");
+    ASSERT_NE (b, nullptr);
+    const auto bBrain = folder.getChildFile (".edits").getChildFile (b->getID().toStringSuitableForFilename());
+
+    // The brain is away: a co-edit of the main edit waits in the session's queue.
+    session->brain().enqueue ("/api/mute?track=Vox");
+
+    ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
+    {
+        const juce::ScopedLock sl (session->brain().coeditLock);
+        EXPECT_TRUE (session->brain().coeditQueue.isEmpty()) << "nothing of the main edit goes to B's brain";
+    }
+    EXPECT_EQ (folder.getChildFile ("session.owed.coedits.json").loadFileAsString(), R"(["/api/mute?track=Vox"])");
+    EXPECT_FALSE (bBrain.getChildFile ("session.owed.coedits.json").exists());
+}
+
 //==============================================================================
 // The brain follows the switch
 
@@ -263,6 +283,10 @@ namespace core_project_edit_switch_tests
 
 TEST_F (CoreProjectEditSwitchBrain, TheBrainItsFolderAndItsRenamesFollowTheEditOpened)
 {
+    // The renames owed stay where the switches leave them: the session's clock, which would
+    // start the errand that tells the brain of them while the test waits for its lines, rests.
+    ASSERT_NE (session->clock(), nullptr);
+    session->clock()->stop();
     ASSERT_TRUE (link().ensure()) << host.statusText();
     auto b = newEdit ("B");
     ASSERT_NE (b, nullptr);
@@ -320,4 +344,60 @@ TEST_F (CoreProjectEditSwitchBrain, TheBrainItsFolderAndItsRenamesFollowTheEditO
         EXPECT_EQ (session->errandQueues().pendingRenames, juce::StringArray ("Vox\nLead"));
     }
     EXPECT_EQ (bBrain.getChildFile ("pending-renames.json").loadFileAsString(), R"([["Kick", "Kick 2"]])");
+}
+
+TEST_F (CoreProjectEditSwitchBrain, TheOpenEditOwedWaitsForTheBrainGoesAtMostEveryThreeSecondsAndDropsAFolderLeft)
+{
+    const auto dir = session->brainFolder().getFullPathName();
+    auto& owed = session->openEditOwed();
+    const auto gap = dawcore::OpenEditOwed::retryGapMs;
+    juce::uint32 now = 100000;
+
+    // The brain is not up: nothing goes, the line stays owed.
+    owed.dir = dir;
+    dawcore::editswitch::retryTell (*session, now);
+    EXPECT_EQ (owed.dir, dir);
+
+    ASSERT_TRUE (link().ensure()) << host.statusText();
+    dawcore::editswitch::retryTell (*session, now);
+    EXPECT_TRUE (owed.dir.isEmpty());
+    auto opens = requestsOf ("open_edit");
+    ASSERT_EQ (opens.size(), 1);
+    EXPECT_EQ (opens[0]["params"]["dir"].toString(), dir);
+
+    // Owed again at once: it waits until the gap has passed since the last one.
+    owed.dir = dir;
+    dawcore::editswitch::retryTell (*session, now + gap - 1);
+    EXPECT_EQ (owed.dir, dir);
+    now += gap;
+    dawcore::editswitch::retryTell (*session, now);
+    EXPECT_TRUE (owed.dir.isEmpty());
+    EXPECT_EQ (requestsOf ("open_edit", 2).size(), 2);
+
+    // A folder that is no longer the open edit's is dropped without a word: the next line
+    // the brain hears is the one owed after it.
+    owed.dir = home().getChildFile ("Elsewhere").getFullPathName();
+    now += gap;
+    dawcore::editswitch::retryTell (*session, now);
+    EXPECT_TRUE (owed.dir.isEmpty());
+    owed.dir = dir;
+    now += gap;
+    dawcore::editswitch::retryTell (*session, now);
+    opens = requestsOf ("open_edit", 3);
+    ASSERT_EQ (opens.size(), 3);
+    EXPECT_EQ (opens[2]["params"]["dir"].toString(), dir);
+}
+
+TEST_F (CoreProjectEditSwitchBrain, TheSessionsClockSaysTheOpenEditOwedOnceTheBrainIsUp)
+{
+    ASSERT_TRUE (link().ensure()) << host.statusText();
+    const auto dir = session->brainFolder().getFullPathName();
+    session->openEditOwed().lastTriedAt = juce::Time::getMillisecondCounter() - dawcore::OpenEditOwed::retryGapMs;
+    session->openEditOwed().dir = dir;
+
+    // A headless session's own clock says it, as the window's timer does for a session it holds.
+    const auto opens = requestsOf ("open_edit");
+    ASSERT_EQ (opens.size(), 1);
+    EXPECT_EQ (opens[0]["params"]["dir"].toString(), dir);
+    EXPECT_TRUE (session->openEditOwed().dir.isEmpty());
 }

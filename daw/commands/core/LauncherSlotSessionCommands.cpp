@@ -64,35 +64,12 @@ namespace launcher_slot_session_detail
              || ! track.getClips().isEmpty())
             return track.getName();
 
-        const auto oldName = track.getName();
-        const auto fitted = dawsession::fitTrackName (file.getFileNameWithoutExtension(), {});
+        // A default-named lane takes the file's name and source a moment later.
+        if (const auto newName = dawcore::lanestems::nameAfterFile (call.session, track.getName(), file); newName.isNotEmpty())
+            return newName;
 
-        if (! dawsession::isDefaultLaneName (oldName) || fitted.isEmpty() || fitted == oldName)
-        {
-            adoptSource (call.host, track, file);
-            return oldName;
-        }
-
-        // Named as the rename below will name it: the host's names and the stems the brain
-        // keeps out of its mix are held too.
-        auto& session = call.session;
-        const auto newName = session.uniqueTrackName (fitted, [&session] (const juce::String& name) { return dawcore::lanestems::nameHeld (session, name); });
-        juce::WeakReference<dawcore::Session> weak (&call.session);
-
-        juce::MessageManager::callAsync ([weak, oldName, newName, file]
-        {
-            auto* session = weak.get();
-
-            if (session == nullptr)
-                return;
-
-            const auto renamed = session->renameTrack (oldName, newName, nullptr);
-
-            if (auto* lane = session->tracks().trackById (renamed))
-                adoptSource (session->host(), *lane, file);
-        });
-
-        return newName;
+        adoptSource (call.host, track, file);
+        return track.getName();
     }
 
     juce::var setClip (Call& call)

@@ -7,18 +7,25 @@
 #include "daw/core/LostFreezes.h"
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
+#include "daw/core/brain/MixApply.h"
+#include "daw/core/project/Closing.h"
+#include "daw/core/project/EditReading.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
+#include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawSlotRecording.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/projects/ProjectItem.h"
+#include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
+
+#include <utility>
 
 namespace te = tracktion::engine;
 
@@ -91,6 +98,31 @@ void takeOver (te::Edit& edit, const te::ProjectItem& item)
     edit.resetChangedStatus();
 }
 
+void leave (Session& session)
+{
+    closing::parkUnheard (session);
+    dawsession::detachControlSurfaces (session.engine(), session.edit());
+    session.mixResults().chainNodes.clear();
+}
+
+void takeUp (Session& session, const te::ProjectItem& item, std::vector<dawsession::FreezeSaid> freezes, juce::uint32 now)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    editreading::settle (*edit);
+    takeOver (*edit, item);
+    session.lostFreezes().lost = std::move (freezes);
+    lostfreezes::owe (session, now);
+    session.knownTakes().clear();
+    takecheck::noteKnown (session);
+    // No deck owns playback, the edit's own click as it is, and the user's undo preferences.
+    dawsession::backToArrangement (*edit, nullptr);
+    dawsession::applyUndoPrefs (*edit);
+}
+
 juce::var saveFailed (const juce::String& why)
 {
     return dawcmd::failReply ("the current edit could not be saved, so it stays open" + edit_switch_core_detail::dash() + why);
@@ -161,6 +193,34 @@ bool tellBrain (Session& session, const juce::File& to)
     session.mixResults().chainsStale = true;
     return taken;
 }
+
+void tellBrainOrOwe (Session& session, const juce::File& to)
+{
+    if (! tellBrain (session, to))
+        session.openEditOwed().dir = to.getFullPathName();
+}
+
+void retryTell (Session& session, juce::uint32 now)
+{
+    auto& owed = session.openEditOwed();
+
+    if (owed.dir.isEmpty() || ! session.brainLink().brainUp.load (std::memory_order_acquire))
+        return;
+
+    if (now - owed.lastTriedAt < OpenEditOwed::retryGapMs)
+        return;
+
+    owed.lastTriedAt = now;
+    const auto dir = std::exchange (owed.dir, {});
+
+    // The user may have moved on to another edit: a folder that no longer matches is dropped.
+    if (dir != session.brainFolder().getFullPathName())
+        return;
+
+    auto* params = new juce::DynamicObject();
+    params->setProperty ("dir", dir);
+    session.brain().client().notify ("open_edit", juce::var (params), BrainClient::Push::reliable);
+}
 }
 
 //==============================================================================
@@ -204,24 +264,31 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
         dawsession::insertTrackedNodes (*next, {});
     }
 
+    // What the brain has not heard of the edit left waits in that edit's brain folder, as the
+    // window's switch parks it (the brain hears the next co-edits in the new edit's); the
+    // control surfaces that followed the edit left follow the new one, and nothing mapped by
+    // node outlives the chains of the edit left.
     const auto brainFolderLeft = brainFolder();
+    const bool surfacesFollowed = engineRef.getExternalControllerManager().getCurrentEdit() == open;
+    editswitch::leave (*this);
     replaceOwnEdit (std::move (next));
-    editswitch::takeOver (*ownEdit, *item);
-    // The new edit's freezes whose renders did not survive are made again once it settled.
-    lostFreezesState.lost = std::move (freezes);
-    lostfreezes::owe (*this, juce::Time::getMillisecondCounter());
-    // As Session::open opens one: no deck owns playback, the edit's own click as it is.
-    dawsession::backToArrangement (*ownEdit, nullptr);
-    dawsession::applyUndoPrefs (*ownEdit);
-    // The takes known are the new edit's, as at opening.
-    knownTakeFiles.clear();
-    takecheck::noteKnown (*this);
+    // The master carries its metronome, and the hardware controls mapped to chain parameters
+    // find them, as the opening and the window's switch give them; then the edit is taken up
+    // as the window's switch takes it up.
+    dawsession::ensureMetronome (*ownEdit);
+    dawsession::restoreMidiMappings (*ownEdit, mixapply::chainNodes (*this));
+    editswitch::takeUp (*this, *item, std::move (freezes), juce::Time::getMillisecondCounter());
+
+    if (surfacesFollowed)
+        attachSurfaces (false);
+
     // The chat is the new edit's, in its brain folder.
     chatrail::load (*this, brainFolder());
     // The brain follows to the new edit's folder, as it does in the session window.
     editswitch::forgetBrainOfEdit (*this);
     editswitch::moveBrainFolder (*this, brainFolderLeft, brainFolder());
-    editswitch::tellBrain (*this, brainFolder());
+    // A line the brain did not take is said again by the session's clock.
+    editswitch::tellBrainOrOwe (*this, brainFolder());
 
     hostRef.tracksChanged();
     hostRef.snapshotOwed (true);

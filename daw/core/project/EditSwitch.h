@@ -39,6 +39,22 @@ namespace dawcore
             change of the user's nor a step of the history. */
         void takeOver (tracktion::engine::Edit& edit, const tracktion::engine::ProjectItem& item);
 
+        /** The session lets go of the edit a switch leaves, before the new one replaces it (the
+            session's own or the window's): what the brain has not heard of it parked in its
+            brain folder (closing::parkUnheard), the control surfaces detached from it, and no
+            chain of it mapped by node. */
+        void leave (Session&);
+
+        /** The session takes up the edit a switch loaded, once it is the session's edit (the
+            session's own or the window's): read as the opening reads it
+            (editreading::settle), made the item's (takeOver), its freezes whose renders did
+            not survive owed (daw/core/LostFreezes.h, `now`: millisecond counter), the takes
+            it already plays known, no deck owning its playback and the user's undo
+            preferences applied. What changes the edit before it (its metronome, its chains'
+            mapped parameters) is no change of the user's either. */
+        void takeUp (Session&, const tracktion::engine::ProjectItem& item, std::vector<dawsession::FreezeSaid> freezes,
+                     juce::uint32 now);
+
         /** The failure of a switch whose save of the open edit failed (`why`: the save's line). */
         juce::var saveFailed (const juce::String& why);
         /** The failure of a switch whose edit file could not be loaded. */
@@ -59,5 +75,15 @@ namespace dawcore
             and its chains are read again. False when it is connected and did not take the
             line (the host says it again later). */
         bool tellBrain (Session&, const juce::File& to);
+
+        /** tellBrain, and when the brain did not take the line, the folder is owed to it
+            (Session::openEditOwed) for retryTell to say again. */
+        void tellBrainOrOwe (Session&, const juce::File& to);
+
+        /** One look at the "open_edit" owed: once the brain is up and OpenEditOwed::retryGapMs
+            have passed since the last retry (`now`: millisecond counter), the line goes again,
+            once; a folder that is no longer the session's brain folder (the user moved on to
+            another edit) is dropped unsaid. */
+        void retryTell (Session&, juce::uint32 now);
     }
 }

@@ -3,6 +3,7 @@
 // idle, the asides' answers, the brain's snapshot and its flush.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/project/SessionTicks.h"
+#include "daw/core/project/EditSwitch.h"
 #include "daw/core/LostFreezes.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
@@ -38,6 +39,8 @@ void SessionClock::tick()
     afterturn::tick (session, tickSpan);
     // Between errands nothing else reads the brain's answers to the asides that wait.
     chatsend::pumpAsides (session, juce::Time::getMillisecondCounter(), session.chatWaits().lastDrainAt);
+    // The "open_edit" a switch owes the brain goes again once the brain is up.
+    editswitch::retryTell (session, juce::Time::getMillisecondCounter());
 
     // The stem's errand, the groove extraction or the tuning that waits starts once no errand runs.
     errandstart::tickStarts (session);
