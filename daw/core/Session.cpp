@@ -346,6 +346,9 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     if (row == nullptr)
         return dawcmd::failReply ("unknown command: " + key);
 
+    // The crash report names the command that runs, as the window's frame leaves it.
+    commandframe::leaveBreadcrumb (row);
+
     if (row->user_only)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
 

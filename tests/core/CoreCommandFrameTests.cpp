@@ -2,6 +2,7 @@
 // reply builders and the refusal texts of single commands; and what the doors to the commands
 // (menus, shortcuts, the palette) ask around one: whether it may run now, the arguments a door
 // gives it, and the hint an undo owes the engineer's later moves.
+#include "daw/app/CrashReporter.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/core/LibraryArgs.h"
@@ -270,6 +271,27 @@ TEST_F (CoreCommandFrame, GenericChecksAnswerBeforeAnyCase)
         const auto id = idOf (key);
         EXPECT_EQ (dawcore::commandframe::gateRefusal (*session, id, juce::JSON::parse (args), dawcmd::specForId (id), {}), "")
             << key << " " << args;
+    }
+}
+
+TEST_F (CoreCommandFrame, ACommandRunByKeyLeavesItsBreadcrumbForTheCrashReport)
+{
+    // Whatever the command answers (run, refused by a gate, a view command no host shows),
+    // the crash report names it as the window's frame does; a key no row holds leaves it.
+    struct Case { const char* key; const char* args; const char* breadcrumb; };
+    const Case cases[] = {
+        { "marker.add",       R"({"position_s":1})",  "command: marker.add" },
+        { "clip.move",        R"({"track":"Audio 1"})", "command: clip.move" },
+        { "grid.toggle_snap", "{}",                   "command: grid.toggle_snap" },
+        { "nope.x",           "{}",                   "command: grid.toggle_snap" },
+    };
+
+    crashreport::copyBounded (crashreport::g_breadcrumb, "(marker)");
+
+    for (const auto& c : cases)
+    {
+        run (c.key, c.args);
+        EXPECT_STREQ (crashreport::g_breadcrumb, c.breadcrumb) << c.key;
     }
 }
 
