@@ -4,13 +4,12 @@
 // daw/core/brain/BrainEntry.h). Every step after the first runs on the message thread, in a
 // posted call that first checks that the window lives.
 #include "daw/core/RenameCarry.h"
+#include "daw/core/brain/AppQuestion.h"
 #include "daw/core/brain/BrainEntry.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/remote/McpAuthStore.h"
-#include "daw/remote/RemoteAnswers.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/window/DawComponent.h"
@@ -166,62 +165,50 @@ void DawComponent::abandonBrainRequest (int requestNumber)
 
 void DawComponent::forgetBrainRequest (int requestNumber)
 {
-    // An export's answer is dropped and the export cancelled, or a sound's waiter goes uncalled.
-    if (dawcore::brainentry::forgetDeferred (*session, requestNumber))
-        return;
+    // An export's answer is dropped and the export cancelled, or a sound's waiter goes
+    // uncalled; else a question still asked is withdrawn (questionWithdrawn) and its answer
+    // runs nothing.
+    dawcore::brainentry::abandon (*session, requestNumber);
+}
 
-    if (const auto open = openConfirmations.find (requestNumber); open != openConfirmations.end())
-    {
-        abandonedConfirmations.insert (requestNumber);
+void DawComponent::questionWithdrawn (const juce::String& question)
+{
+    // The dialogs of the requests the brain gave up on; closed once found, as closing one
+    // answers it.
+    juce::ignoreUnused (question);
+    const auto& asked = session->askedRequests();
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> withdrawn;
 
-        if (auto* alert = open->second.getComponent())
+    for (const auto& [number, alert] : openConfirmations)
+        if (const auto open = asked.find (number); open != asked.end() && open->second.abandoned && alert != nullptr)
+            withdrawn.add (alert);
+
+    for (auto& alert : withdrawn)
+        if (alert != nullptr)
             alert->exitModalState (0);
-
-        sayStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent's request expired before you answered \xe2\x80\x94 "
-                                           "nothing was run"));
-    }
 }
 
 //==============================================================================
 void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const BrainReply& reply)
 {
-    if (! args.isObject())
-    {
-        reply (dawcmd::failReply ("routing.apply: no payload"));
-        return;
-    }
-
-    const auto command = args.getProperty ("command", juce::String()).toString();
-    const auto status = args.getProperty ("status", "routing applied").toString();
-    const bool sync = args.hasProperty ("sync");
+    // The tool line and the glow of the command the payload came with; the payload taken and
+    // the answer are the session's.
+    const auto command = args.isObject() ? args.getProperty ("command", juce::String()).toString() : juce::String();
     int line = 0;
 
     if (command.isNotEmpty())
     {
         const auto asked = args.getProperty ("asked", {});
-        line = toolCallFor (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route", status);
+        line = toolCallFor (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route",
+                            args.getProperty ("status", "routing applied").toString());
         glowForAgentCommand (command, asked, juce::var(), {});
     }
 
-    // The payload is the brain's, but the master's limiter and what follows it stay the user's.
-    const auto payload = dawcmd::keepMasterLimiterTail (args, dawcore::brainentry::masterChain (*session));
-    applyChainsAndReadout (payload, command.isNotEmpty() || sync ? juce::String() : status, false, true, sync ? 0 : turn, command);
-
-    juce::WeakReference<DawComponent> weak (this);
-    juce::MessageManager::callAsync ([weak, line, reply]
+    dawcore::brainentry::applyRouting (*session, args, turn, [weak = juce::WeakReference<DawComponent> (this), line, reply] (const juce::var& answer)
     {
-        auto* w = weak.get();
+        if (auto* w = weak.get(); w != nullptr && line != 0 && w->engineerPanel != nullptr)
+            w->engineerPanel->toolDone (line, true, {}, "done", {});
 
-        if (w == nullptr)
-            return;
-
-        if (line != 0)
-            if (w->engineerPanel != nullptr)
-                w->engineerPanel->toolDone (line, true, {}, "done", {});
-
-        w->pushFreshEditSnapshot();
-        auto answer = BrainClient::object ({ { "ok", true } });
-        w->takeSendsNotPlacedInto (answer);
         reply (answer);
     });
 }
@@ -253,9 +240,7 @@ juce::StringArray DawComponent::takeRenamesAndCoeditsInto (juce::var& reply)
 
 void DawComponent::takeCoeditsRequest (const BrainReply& reply)
 {
-    auto answer = BrainClient::object ({ { "ok", true } });
-    takeRenamesAndCoeditsInto (answer);
-    reply (answer);
+    dawcore::brainentry::takeCoedits (*session, reply);
 }
 
 //==============================================================================
@@ -290,31 +275,20 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
         return;
     }
 
-    // Asked for a chat app: the app is answered at once with a ticket, so that its own time
-    // limit is never met and the remote session goes on; the user's click later does what it
-    // says, and the outcome is read later (get_project's "user_answers").
-    const bool forApp = remoteToolRunning.load() && ! confirmOnly;
-    auto app = forApp ? dawremote::runningApp() : dawremote::App();
-    const auto asker = app.name.isNotEmpty() ? juce::String::fromUTF8 ("\xe2\x80\x9c") + app.name + juce::String::fromUTF8 ("\xe2\x80\x9d")
-                                             : juce::String ("A chat app");
-    juce::String ticket;
+    // Asked for a chat app: the app is answered at once with a ticket and the user's click
+    // later does what it says (daw/core/brain/AppQuestion.h).
+    const bool forApp = dawcore::appquestion::isForApp (*session, confirmOnly);
+    dawcore::appquestion::Question app;
 
     if (forApp)
     {
-        // One question from the apps at a time: no app buries the window under Confirms.
-        if (const auto asking = dawremote::waitingApp(); asking.name.isNotEmpty())
+        app = dawcore::appquestion::open (key, request.reply);
+
+        if (app.refusal.isNotEmpty())
         {
-            refuseBrainCommand (request, juce::String::fromUTF8 ("the user is already being asked about a command of \xe2\x80\x9c") + asking.name
-                                             + juce::String::fromUTF8 ("\xe2\x80\x9d \xe2\x80\x94 ask again once that is answered (get_project's user_answers says when)"));
+            refuseBrainCommand (request, app.refusal);
             return;
         }
-
-        if (app.name.isEmpty())
-            app.name = "a chat app";
-
-        ticket = dawremote::openTicket (key, app);
-        request.reply (BrainClient::object ({ { "ok", true }, { "waiting_for_user", true }, { "ticket", ticket },
-                                              { "note", "the user is asked in Quorvel; get_project's user_answers gives the outcome under this ticket" } }));
     }
     else
     {
@@ -323,8 +297,10 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
 
     // The question names who asks: the app rather than "The agent".
     auto text = agentConfirmText (*row, key, args);
-    if (forApp && text.startsWith ("The agent "))
-        text = asker + text.substring (9);
+
+    if (forApp)
+        text = dawcore::appquestion::text (app, text);
+
     auto* alert = new juce::AlertWindow ("Confirm", text, juce::MessageBoxIconType::QuestionIcon);
     alert->setTitle ("Confirm");
     alert->setDescription (text);
@@ -338,9 +314,13 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     if (forApp)
         alert->addButton ("Turn remote MCP off", 2);
 
-    // A chat app's question is answered already: no later word of the brain closes it.
+    // A chat app's question is answered already: no later word of the brain closes it. The
+    // session keeps the others open by their request number until they are answered.
     if (! forApp)
+    {
         openConfirmations[request.number] = alert;
+        session->askedRequests()[request.number] = { text, false };
+    }
 
     auto holder = std::make_shared<brain_entry_detail::FocusHolder>();
     alert->addCustomComponent (holder.get());
@@ -354,67 +334,19 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
         }
 
     juce::WeakReference<DawComponent> weak (this);
-    alert->enterModalState (false, juce::ModalCallbackFunction::create ([weak, request, confirmOnly, holder, ticket, asker, appId = app.id] (int result)
+    alert->enterModalState (false, juce::ModalCallbackFunction::create ([weak, request, confirmOnly, holder, forApp, app] (int result)
     {
         auto* w = weak.get();
 
-        if (ticket.isNotEmpty())
+        if (forApp)
         {
-            // The app may have gone by now: the click still does what it says, and says so.
-            const auto label = juce::String::fromUTF8 ("Remote \xe2\x96\xb8 ") + request.key;
-
-            // Whether the app will read the outcome: one that has signed out, or whose access
-            // was revoked, reads nothing.
-            const auto readBy = [appId]
-            {
-                return juce::String (mcpauth::store().isConnected (appId) ? "; it reads the outcome when it asks"
-                                                                          : "; it is no longer connected and will not read this");
-            };
-
-            if (w == nullptr || result != 1)
-            {
-                dawremote::settleTicket (ticket, "declined", {});
-
-                if (w != nullptr && result == 2)
-                    w->setRemoteMcp (false);
-                else if (w != nullptr)
-                    w->setStatus (label + " - declined, as you chose; " + asker + " asked for it" + readBy());
-
-                return;
-            }
-
-            // The whole command is one undo step named after it, as a remote run_command is.
-            auto& turnActive = w->getSession().turns().active();
-            ++dawsession::userEditCount();
-            if (auto* e = w->getEdit())
-                e->getUndoManager().beginNewTransaction ("Remote: " + request.key);
-
-            turnActive = true;
-            const auto reply = w->invokeCommand (request.id, request.args);
-            turnActive = false;
-
-            if (auto* e = w->getEdit())
-            {
-                ++dawsession::userEditCount();
-                e->getUndoManager().beginNewTransaction();
-            }
-
-            const auto settle = [weak, ticket, asker, label, readBy] (const juce::var& outcome)
-            {
-                const bool ok = outcome.isObject() ? (bool) outcome.getProperty ("ok", true) : true;
-                dawremote::settleTicket (ticket, ok ? "done" : "refused",
-                                         dawremote::withoutInternalFields (outcome.isObject() ? outcome : juce::var (new juce::DynamicObject())));
-
-                if (auto* win = weak.get())
-                    win->setStatus (label + (ok ? " - done, as " : " - refused, as ") + asker + " asked" + readBy(), false, ! ok);
-            };
-
-            // An export or a sound finishes later: its outcome settles the ticket then.
-            const auto deferred = reply.getProperty ("deferred", {});
-
-            if (dawcore::brainentry::answerWhenDone (w->getSession(), reply, -1, settle) && deferred.isBool())
-                w->setStatus (label + " - running, as " + asker + " asked");
-
+            if (w == nullptr)
+                dawcore::appquestion::lapsed (app);
+            else
+                dawcore::appquestion::answer (w->getSession(), app, request.key, request.args,
+                                              result == 1 ? dawcore::appquestion::Answer::yes
+                                                          : result == 2 ? dawcore::appquestion::Answer::remoteOff
+                                                                        : dawcore::appquestion::Answer::declined);
             return;
         }
 
@@ -439,14 +371,21 @@ void DawComponent::refuseBrainCommand (const BrainRequest& request, const juce::
 
 void DawComponent::answerConfirmation (const BrainRequest& request, bool confirmOnly, int result)
 {
-    if (abandonedConfirmations.erase (request.number) > 0)
+    // The brain no longer waits for an answer it gave up on: nothing runs.
+    auto& asked = session->askedRequests();
+    const auto open = asked.find (request.number);
+    const bool abandoned = open != asked.end() && open->second.abandoned;
+
+    if (open != asked.end())
+        asked.erase (open);
+
+    openConfirmations.erase (request.number);
+
+    if (abandoned)
     {
-        openConfirmations.erase (request.number);
         session->turns().active() = false;
         return;
     }
-
-    openConfirmations.erase (request.number);
 
     if (result == 1 && ! confirmOnly)
     {
@@ -471,8 +410,8 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
     const auto before = readCommandValue (request.key, request.args);
     const int line = toolCallFor (request.key, request.args, before);
 
-    // Run inside the turn's undo step, as the session runs the brain's commands.
-    const auto ran = dawcore::brainentry::runInTurn (*session, request.turn, [this, &request] { return invokeCommand (request.id, request.args); });
+    // Run by key inside the turn's undo step, as the session runs the brain's commands.
+    const auto ran = dawcore::brainentry::runInTurn (*session, request.turn, [this, &request] { return session->run (request.key, request.args); });
     const auto& reply = ran.reply;
     const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
 

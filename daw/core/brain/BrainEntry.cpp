@@ -15,6 +15,7 @@
 #include "daw/core/RemoteGuards.h"
 #include "daw/core/Session.h"
 #include "daw/core/SnapshotPush.h"
+#include "daw/core/brain/AppQuestion.h"
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/MixApply.h"
@@ -282,40 +283,49 @@ namespace
         if (reply != nullptr)
             reply (dawcmd::failReply (text));
     }
+}
 
-    void applyRouting (Session& session, const juce::var& args, int turn, const Reply& reply)
+void applyRouting (Session& session, const juce::var& args, int turn, Reply reply)
+{
+    if (! args.isObject())
     {
-        if (! args.isObject())
-        {
-            refuse (reply, "routing.apply: no payload");
-            return;
-        }
-
-        const auto command = args.getProperty ("command", juce::String()).toString();
-        const auto status = args.getProperty ("status", "routing applied").toString();
-        const bool sync = args.hasProperty ("sync");
-
-        // The payload is the brain's, but the master's limiter and what follows it stay the user's.
-        const auto payload = dawcmd::keepMasterLimiterTail (args, masterChain (session));
-        mixapply::take (session, payload, command.isNotEmpty() || sync ? juce::String() : status, false, true,
-                        sync ? 0 : turn, command);
-
-        // The result is taken on the message thread first: the answer follows it.
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session), reply]
-        {
-            auto* s = weak.get();
-
-            if (s == nullptr)
-                return;
-
-            pushFreshSnapshot (*s);
-            auto answer = BrainClient::object ({ { "ok", true } });
-            mixresults::takeSendsNotPlacedInto (*s, answer);
-
-            if (reply != nullptr)
-                reply (answer);
-        });
+        refuse (reply, "routing.apply: no payload");
+        return;
     }
+
+    const auto command = args.getProperty ("command", juce::String()).toString();
+    const auto status = args.getProperty ("status", "routing applied").toString();
+    const bool sync = args.hasProperty ("sync");
+
+    // The payload is the brain's, but the master's limiter and what follows it stay the user's.
+    const auto payload = dawcmd::keepMasterLimiterTail (args, masterChain (session));
+    mixapply::take (session, payload, command.isNotEmpty() || sync ? juce::String() : status, false, true,
+                    sync ? 0 : turn, command);
+
+    // The result is taken on the message thread first: the answer follows it.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session), reply]
+    {
+        auto* s = weak.get();
+
+        if (s == nullptr)
+            return;
+
+        pushFreshSnapshot (*s);
+        auto answer = BrainClient::object ({ { "ok", true } });
+        mixresults::takeSendsNotPlacedInto (*s, answer);
+
+        if (reply != nullptr)
+            reply (answer);
+    });
+}
+
+void takeCoedits (Session& session, const Reply& reply)
+{
+    auto taken = BrainClient::object ({ { "ok", true } });
+    takeRenamesAndCoeditsInto (session, taken);
+
+    if (reply != nullptr)
+        reply (taken);
 }
 
 void answer (Session& session, const juce::String& key, const juce::var& rawArgs, int turn, int requestNumber, Reply reply)
@@ -328,12 +338,7 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (key == "coedits.take")
     {
-        auto taken = BrainClient::object ({ { "ok", true } });
-        takeRenamesAndCoeditsInto (session, taken);
-
-        if (reply != nullptr)
-            reply (taken);
-
+        takeCoedits (session, reply);
         return;
     }
 
@@ -362,12 +367,34 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
         return;
     }
 
+    const auto* row = dawcmd::specForId (id);
+    const auto question = dawcmd::userYesQuestion (*row, key, args, session.library().get());
+
+    // Asked for a chat app: the app is answered at once with a ticket and the user's answer
+    // later runs the command; no later word of the brain withdraws the question.
+    if (appquestion::isForApp (session, confirmOnly))
+    {
+        const auto asked = appquestion::open (key, reply);
+
+        if (asked.refusal.isNotEmpty())
+        {
+            refuse (reply, asked.refusal);
+            return;
+        }
+
+        host.ask (appquestion::text (asked, question), [weak = juce::WeakReference<Session> (&session), asked, key, args] (bool yes)
+        {
+            if (auto* s = weak.get())
+                appquestion::answer (*s, asked, key, args, yes ? appquestion::Answer::yes : appquestion::Answer::declined);
+            else
+                appquestion::lapsed (asked);
+        });
+        return;
+    }
+
     // The brain hears that the user is being asked, so that it waits for the answer.
     if (requestNumber >= 0)
         session.brain().client().writeAck (requestNumber);
-
-    const auto* row = dawcmd::specForId (id);
-    const auto question = dawcmd::userYesQuestion (*row, key, args, session.library().get());
 
     // The question stays open by the request's number until answered: the brain may give up
     // on it meanwhile (abandon).

@@ -87,7 +87,7 @@ namespace dawcore
             chat turn's (and an approved plan's) live moves become steps of the turn's undo
             transaction (an Auto Mix or mix run keeps its levels out of the history and is taken
             back as a run), the transaction is noted as the turn's, and the session's turn flag
-            is lowered. The session window runs its own invocation through it. */
+            is lowered. The session window runs its commands (Session::run) through it too. */
         TurnRun runInTurn (Session&, int turn, const std::function<juce::var()>& run);
 
         /** Hands the command's reply to `finish`: at once, or, when the command deferred it,
@@ -112,12 +112,24 @@ namespace dawcore
         /** A reply's "ok" read as a boolean: true when absent (a void reply is a success). */
         bool replyOk (const juce::var& reply);
 
+        /** The brain's routing.apply: its payload taken (mixapply::take) with the user's
+            limiter tail on the master kept, then, on the message thread, a fresh snapshot
+            pushed and `reply` answered {"ok": true} with the sends not placed; a payload that
+            is no object is refused. The session window shows a tool line around it. */
+        void applyRouting (Session&, const juce::var& args, int turn, Reply reply);
+
+        /** The brain's coedits.take: `reply` answered at once {"ok": true} with the renames and
+            the co-edits waiting (`takeRenamesAndCoeditsInto`). */
+        void takeCoedits (Session&, const Reply& reply);
+
         /** One request of the brain on a session no window holds, as the session window's
             entry answers it: routing.apply (the payload taken with the user's limiter tail
             kept, answered after a fresh snapshot) and coedits.take answered at once; any
             other key guarded (`refusal`), then joining the turn's undo step, then, when it
             needs the user's yes, put to the host (`SessionHost::asksTheUser`, else refused as
-            having no window to ask in; "confirm_only" answers the yes alone), run by key (a
+            having no window to ask in; "confirm_only" answers the yes alone; a chat app's
+            command is answered at once with a ticket and the yes runs it later, as
+            daw/core/brain/AppQuestion.h says), run by key (a
             chat turn's live moves joining its step) and answered with `completeReply`, a
             deferred reply once what it waits for has ended (`answerWhenDone`). `requestNumber` is
             the daw_request's id, which a question acknowledges first. Message thread. */
