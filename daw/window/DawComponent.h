@@ -1015,10 +1015,15 @@ public:
 
     void applyRoutingRequest (const juce::var& args, int turn, const BrainReply& reply);
     void takeCoeditsRequest (const BrainReply& reply);
+    /** The session's entry answers the request (dawcore::brainentry::answer); the window
+        shows it (asksTheUser, askForBrain, brainCommandRefused, brainCommandStarts). */
     void runBrainCommand (const BrainRequest& request);
-    void refuseBrainCommand (const BrainRequest& request, const juce::String& refusal);
+    /** Runs the request's command in its turn and answers it (dawcore::brainentry::perform). */
     void performBrainCommand (const BrainRequest& request);
-    void answerConfirmation (const BrainRequest& request, bool confirmOnly, int result);
+    /** The tool line, its media and the glow of a command the brain ran, once it has ended. */
+    void showBrainCommandEnded (const juce::String& key, const juce::var& args, const juce::var& commandReply, int toolLine,
+                                const juce::String& before, const agentglow::Before& glow);
+    /** showBrainCommandEnded, then the request answered with the session's completed reply. */
     void finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
                              const juce::String& before, int coeditsBefore, int coeditsAfter, const agentglow::Before& glow);
     void forgetBrainRequest (int requestNumber);

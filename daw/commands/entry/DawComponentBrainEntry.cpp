@@ -4,7 +4,6 @@
 // daw/core/brain/BrainEntry.h). Every step after the first runs on the message thread, in a
 // posted call that first checks that the window lives.
 #include "daw/core/RenameCarry.h"
-#include "daw/core/brain/AppQuestion.h"
 #include "daw/core/brain/BrainEntry.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -246,64 +245,23 @@ void DawComponent::takeCoeditsRequest (const BrainReply& reply)
 //==============================================================================
 void DawComponent::runBrainCommand (const BrainRequest& request)
 {
+    // The session answers it (the guards, the turn, the user's yes, the run, the answer); the
+    // window shows it through brainCommandRefused, askForBrain and brainCommandStarts.
     wakeSession();
-    const auto& key = request.key;
-    const auto& args = request.args;
-    const auto* row = dawcmd::specForId (request.id);
+    dawcore::brainentry::answer (*session, request.key, request.args, request.turn, request.number, request.reply);
+}
 
-    // The guards, the turn's undo step and the user's yes, as the session admits a request.
-    const auto admitted = dawcore::brainentry::admit (*session, request.id, key, args, request.turn);
-    const bool confirmOnly = admitted.confirmOnly;
-
-    if (admitted.refusal.isNotEmpty())
-    {
-        refuseBrainCommand (request, admitted.refusal);
-        return;
-    }
-
-    if (! admitted.ask)
-    {
-        performBrainCommand (request);
-        return;
-    }
-
+bool DawComponent::asksTheUser() const
+{
     auto* top = getTopLevelComponent();
+    return top != nullptr && top->isShowing();
+}
 
-    if (top == nullptr || ! top->isShowing())
-    {
-        refuseBrainCommand (request, "'" + key + "' needs the user to confirm it, and there is no window to ask in");
-        return;
-    }
-
-    // Asked for a chat app: the app is answered at once with a ticket and the user's click
-    // later does what it says (daw/core/brain/AppQuestion.h).
-    const bool forApp = dawcore::appquestion::isForApp (*session, confirmOnly);
-    dawcore::appquestion::Question app;
-
-    if (forApp)
-    {
-        app = dawcore::appquestion::open (key, request.reply);
-
-        if (app.refusal.isNotEmpty())
-        {
-            refuseBrainCommand (request, app.refusal);
-            return;
-        }
-    }
-    else
-    {
-        brain.writeAck (request.number);
-    }
-
-    // The question names who asks: the app rather than "The agent".
-    auto text = agentConfirmText (*row, key, args);
-
-    if (forApp)
-        text = dawcore::appquestion::text (app, text);
-
-    auto* alert = new juce::AlertWindow ("Confirm", text, juce::MessageBoxIconType::QuestionIcon);
+void DawComponent::askForBrain (int requestNumber, const juce::String& question, bool forApp, std::function<void (int)> answer)
+{
+    auto* alert = new juce::AlertWindow ("Confirm", question, juce::MessageBoxIconType::QuestionIcon);
     alert->setTitle ("Confirm");
-    alert->setDescription (text);
+    alert->setDescription (question);
     // A yes is a click: "Do it" is no default and does not hold the keyboard focus (a holder
     // of its own does, taking Return and Space to nothing), so only a click on it or Tab to
     // it on purpose runs the command; Escape cancels.
@@ -314,13 +272,9 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     if (forApp)
         alert->addButton ("Turn remote MCP off", 2);
 
-    // A chat app's question is answered already: no later word of the brain closes it. The
-    // session keeps the others open by their request number until they are answered.
+    // A chat app's question is answered already: no later word of the brain closes it.
     if (! forApp)
-    {
-        openConfirmations[request.number] = alert;
-        session->askedRequests()[request.number] = { text, false };
-    }
+        openConfirmations[requestNumber] = alert;
 
     auto holder = std::make_shared<brain_entry_detail::FocusHolder>();
     alert->addCustomComponent (holder.get());
@@ -334,106 +288,57 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
         }
 
     juce::WeakReference<DawComponent> weak (this);
-    alert->enterModalState (false, juce::ModalCallbackFunction::create ([weak, request, confirmOnly, holder, forApp, app] (int result)
+    alert->enterModalState (false, juce::ModalCallbackFunction::create ([weak, requestNumber, forApp, holder, answer] (int result)
     {
         auto* w = weak.get();
 
-        if (forApp)
-        {
-            if (w == nullptr)
-                dawcore::appquestion::lapsed (app);
-            else
-                dawcore::appquestion::answer (w->getSession(), app, request.key, request.args,
-                                              result == 1 ? dawcore::appquestion::Answer::yes
-                                                          : result == 2 ? dawcore::appquestion::Answer::remoteOff
-                                                                        : dawcore::appquestion::Answer::declined);
-            return;
-        }
+        if (w != nullptr && ! forApp)
+            w->openConfirmations.erase (requestNumber);
 
-        // A window that went took its session's turn with it.
-        if (w != nullptr)
-            w->answerConfirmation (request, confirmOnly, result);
+        // A window that went took its session's turn with it; a chat app's ticket is still
+        // settled.
+        if ((w != nullptr || forApp) && answer != nullptr)
+            answer (result);
     }), true);
     // It stays in front of the window: a click there cannot hide the question it waits on.
     alert->setAlwaysOnTop (true);
     alert->toFront (false);
 }
 
-void DawComponent::refuseBrainCommand (const BrainRequest& request, const juce::String& refusal)
+void DawComponent::brainCommandRefused (const juce::String& key, const juce::var& args, const juce::String& refusal)
 {
-    const int line = toolCallFor (request.key, request.args, {});
+    const int line = toolCallFor (key, args, {});
 
     if (engineerPanel != nullptr)
         engineerPanel->toolDone (line, false, {}, "refused", refusal);
-
-    request.reply (dawcmd::failReply (refusal));
 }
 
-void DawComponent::answerConfirmation (const BrainRequest& request, bool confirmOnly, int result)
+std::function<void (const juce::var&)> DawComponent::brainCommandStarts (const juce::String& key, const juce::var& args)
 {
-    // The brain no longer waits for an answer it gave up on: nothing runs.
-    auto& asked = session->askedRequests();
-    const auto open = asked.find (request.number);
-    const bool abandoned = open != asked.end() && open->second.abandoned;
+    const auto glow = glowBefore (key, args);
+    const auto before = readCommandValue (key, args);
+    const int line = toolCallFor (key, args, before);
 
-    if (open != asked.end())
-        asked.erase (open);
-
-    openConfirmations.erase (request.number);
-
-    if (abandoned)
+    return [weak = juce::WeakReference<DawComponent> (this), key, args, line, before, glow] (const juce::var& reply)
     {
-        session->turns().active() = false;
-        return;
-    }
-
-    if (result == 1 && ! confirmOnly)
-    {
-        if (auto* e = getEdit(); e != nullptr && request.turn != 0)
-            turnGate.begin (e->getUndoManager(), request.turn, request.key);
-
-        performBrainCommand (request);
-        return;
-    }
-
-    session->turns().active() = false;
-
-    if (result == 1)
-        request.reply (BrainClient::object ({ { "ok", true }, { "confirmed", true } }));
-    else
-        refuseBrainCommand (request, "the user declined");
+        if (auto* w = weak.get())
+            w->showBrainCommandEnded (key, args, reply, line, before, glow);
+    };
 }
 
 void DawComponent::performBrainCommand (const BrainRequest& request)
 {
-    const auto glow = glowBefore (request.key, request.args);
-    const auto before = readCommandValue (request.key, request.args);
-    const int line = toolCallFor (request.key, request.args, before);
-
-    // Run by key inside the turn's undo step, as the session runs the brain's commands.
-    const auto ran = dawcore::brainentry::runInTurn (*session, request.turn, [this, &request] { return session->run (request.key, request.args); });
-    const auto& reply = ran.reply;
-    const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
-
-    // A sound or an export answers once it has ended.
-    dawcore::brainentry::answerWhenDone (*session, reply, request.number,
-                                         [weak = juce::WeakReference<DawComponent> (this), request, line, before, coeditsBefore,
-                                          coeditsAfter, glow] (const juce::var& finalReply)
-    {
-        if (auto* w = weak.get())
-            w->finishBrainCommand (request, finalReply, line, before, coeditsBefore, coeditsAfter, glow);
-    });
+    dawcore::brainentry::perform (*session, request.key, request.args, request.turn, request.number, request.reply);
 }
 
-void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
-                                       const juce::String& before, int coeditsBefore, int coeditsAfter, const agentglow::Before& glow)
+void DawComponent::showBrainCommandEnded (const juce::String& key, const juce::var& args, const juce::var& commandReply, int toolLine,
+                                          const juce::String& before, const agentglow::Before& glow)
 {
-    const auto& key = request.key;
-    glowForAgentCommand (key, request.args, commandReply, glow);
+    glowForAgentCommand (key, args, commandReply, glow);
 
     const bool ok = dawcore::brainentry::replyOk (commandReply);
     const bool queued = ok && (bool) commandReply.getProperty ("queued", false);
-    auto after = readCommandValue (key, request.args);
+    auto after = readCommandValue (key, args);
 
     if (after.isEmpty())
         after = ok ? "done" : "failed";
@@ -447,9 +352,15 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
     if (engineerPanel != nullptr)
         engineerPanel->toolDone (toolLine, ok, queued ? juce::String() : before, after,
                                  commandReply.getProperty ("error", {}).toString());
+}
+
+void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
+                                       const juce::String& before, int coeditsBefore, int coeditsAfter, const agentglow::Before& glow)
+{
+    showBrainCommandEnded (request.key, request.args, commandReply, toolLine, before, glow);
 
     // The answer with what the command changed is the session's.
-    const auto reply = dawcore::brainentry::completeReply (*session, key, request.args, commandReply, coeditsBefore, coeditsAfter);
+    const auto reply = dawcore::brainentry::completeReply (*session, request.key, request.args, commandReply, coeditsBefore, coeditsAfter);
 
     if (request.reply != nullptr)
         request.reply (reply);

@@ -263,26 +263,42 @@ juce::var completeReply (Session& session, const juce::String& key, const juce::
 //==============================================================================
 namespace
 {
-    /** Runs the command inside the turn's undo step and answers it completed. */
-    void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, const Reply& reply)
-    {
-        const auto ran = runInTurn (session, turn, [&session, &key, &args] { return session.run (key, args); });
-        const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
-
-        // An export answers once its files are written, a sound once it is rendered.
-        answerWhenDone (session, ran.reply, requestNumber,
-                        [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore, coeditsAfter, reply] (const juce::var& outcome)
-        {
-            if (auto* s = weak.get(); s != nullptr && reply != nullptr)
-                reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
-        });
-    }
-
     void refuse (const Reply& reply, const juce::String& text)
     {
         if (reply != nullptr)
             reply (dawcmd::failReply (text));
     }
+
+    /** A command's refusal, shown by the host before it is answered. */
+    void refuseShown (Session& session, const juce::String& key, const juce::var& args, const Reply& reply, const juce::String& text)
+    {
+        session.host().brainCommandRefused (key, args, text);
+        refuse (reply, text);
+    }
+}
+
+void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply)
+{
+    // The host shows the command as it starts, and what became of it before it is answered.
+    auto shown = session.host().brainCommandStarts (key, args);
+    const auto ran = runInTurn (session, turn, [&session, &key, &args] { return session.run (key, args); });
+    const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
+
+    // An export answers once its files are written, a sound once it is rendered.
+    answerWhenDone (session, ran.reply, requestNumber,
+                    [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore, coeditsAfter, reply, shown] (const juce::var& outcome)
+    {
+        auto* s = weak.get();
+
+        if (s == nullptr)
+            return;
+
+        if (shown != nullptr)
+            shown (outcome);
+
+        if (reply != nullptr)
+            reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
+    });
 }
 
 void applyRouting (Session& session, const juce::var& args, int turn, Reply reply)
@@ -349,7 +365,7 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (admitted.refusal.isNotEmpty())
     {
-        refuse (reply, admitted.refusal);
+        refuseShown (session, key, args, reply, admitted.refusal);
         return;
     }
 
@@ -363,7 +379,7 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (! host.asksTheUser())
     {
-        refuse (reply, "'" + key + "' needs the user to confirm it, and there is no window to ask in");
+        refuseShown (session, key, args, reply, "'" + key + "' needs the user to confirm it, and there is no window to ask in");
         return;
     }
 
@@ -378,14 +394,17 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
         if (asked.refusal.isNotEmpty())
         {
-            refuse (reply, asked.refusal);
+            refuseShown (session, key, args, reply, asked.refusal);
             return;
         }
 
-        host.ask (appquestion::text (asked, question), [weak = juce::WeakReference<Session> (&session), asked, key, args] (bool yes)
+        host.askForBrain (requestNumber, appquestion::text (asked, question), true,
+                          [weak = juce::WeakReference<Session> (&session), asked, key, args] (int result)
         {
             if (auto* s = weak.get())
-                appquestion::answer (*s, asked, key, args, yes ? appquestion::Answer::yes : appquestion::Answer::declined);
+                appquestion::answer (*s, asked, key, args, result == 1 ? appquestion::Answer::yes
+                                                                       : result == 2 ? appquestion::Answer::remoteOff
+                                                                                     : appquestion::Answer::declined);
             else
                 appquestion::lapsed (asked);
         });
@@ -401,7 +420,8 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
     if (requestNumber >= 0)
         session.askedRequests()[requestNumber] = { question, false };
 
-    host.ask (question, [weak = juce::WeakReference<Session> (&session), key, args, turn, confirmOnly, reply, requestNumber] (bool yes)
+    host.askForBrain (requestNumber, question, false,
+                      [weak = juce::WeakReference<Session> (&session), key, args, turn, confirmOnly, reply, requestNumber] (int result)
     {
         auto* s = weak.get();
 
@@ -418,17 +438,23 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
             // The brain no longer waits for this answer: nothing runs.
             if (abandoned)
+            {
+                s->turns().active() = false;
                 return;
+            }
         }
 
-        if (! yes)
+        if (result != 1)
         {
-            refuse (reply, "the user declined");
+            s->turns().active() = false;
+            refuseShown (*s, key, args, reply, "the user declined");
             return;
         }
 
         if (confirmOnly)
         {
+            s->turns().active() = false;
+
             if (reply != nullptr)
                 reply (BrainClient::object ({ { "ok", true }, { "confirmed", true } }));
 
