@@ -87,6 +87,14 @@ const KeyFacts* leaveBreadcrumb (const dawcmd::Spec* row)
     return facts;
 }
 
+void becomeProjectFor (Session& session, const dawcmd::Spec* row)
+{
+    const auto* facts = factsFor (row);
+
+    if (facts != nullptr && ! facts->looksOnly && session.isScratch())
+        session.becomeProject ("the command " + juce::String (row->key));
+}
+
 bool movesPlayhead (int id)
 {
     return isOneOf (id, { 10754, 10755, 10810, 10923, 10924, 10925, 10926, 10963, 10964, 11104 });

@@ -34,6 +34,11 @@ namespace dawcore
             breadcrumb as it is, for an id no row holds). */
         const KeyFacts* leaveBreadcrumb (const dawcmd::Spec* row);
 
+        /** A command that changes the project (one with a row, not looks-only) makes a
+            scratch folder a project first ("the command <key>"), before its gates: even one
+            they refuse. Whoever runs it. */
+        void becomeProjectFor (Session&, const dawcmd::Spec* row);
+
         /** The command moves the playhead (a seek, a jump to a marker or an end). */
         bool movesPlayhead (int commandId);
         /** The command starts playback or recording. */

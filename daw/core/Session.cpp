@@ -353,8 +353,7 @@ juce::var Session::runHere (int commandId, const juce::var& args)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
 
     // A command that changes the project makes a scratch folder a project first.
-    if (! isHeldByWindow() && openingState.scratch && ! dawcmd::looksOnly (key))
-        becomeProject ("the command " + key);
+    commandframe::becomeProjectFor (*this, row);
 
     // The gates of the window's frame; a refusal that is said is shown at once. A take in
     // progress is left to the cases.

@@ -26,6 +26,7 @@
 #include "engine/model/PluginList.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "tests/engine/HostedPluginTestSupport.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/GateTexts.h"
 #include "tests/support/ReplyChecks.h"
@@ -293,6 +294,33 @@ TEST_F (CoreCommandFrame, ACommandRunByKeyLeavesItsBreadcrumbForTheCrashReport)
         run (c.key, c.args);
         EXPECT_STREQ (crashreport::g_breadcrumb, c.breadcrumb) << c.key;
     }
+}
+
+TEST_F (CoreCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
+{
+    // A folder of loose audio opens as a scratch folder: nothing is written into it yet.
+    session.reset();
+    const auto scratch = folderInHome ("Scratch");
+    ASSERT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+    session = dawcore::Session::open (*engine, scratch, host);
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->isScratch());
+    const auto lock = scratch.getChildFile (".quorvel.lock");
+
+    for (auto* key : { "grid.toggle_snap", "track.select", "transport.seek", "edit.undo", "nope.x" })
+    {
+        run (key, R"({"track":"nobody","position_s":-1e12})");
+        EXPECT_TRUE (session->isScratch()) << key;
+    }
+
+    EXPECT_FALSE (lock.exists()) << "looks-only commands write no lock";
+
+    // A changing command becomes a project before its gates, even when one refuses it.
+    EXPECT_EQ (errorOf (run ("clip.move", R"({"track":"song"})")),
+               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
+    EXPECT_FALSE (session->isScratch());
+    EXPECT_EQ (session->opening().becameProjectReason, "the command clip.move");
+    EXPECT_TRUE (lock.existsAsFile());
 }
 
 TEST_F (CoreCommandFrame, TheGatesRefuseTakesRendersFrozenTimeEditsAndPlaybackDuringAnExport)

@@ -61,9 +61,7 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
     const auto* facts = dawcore::commandframe::leaveBreadcrumb (row);
 
     const bool looksOnly = facts == nullptr || facts->looksOnly;
-
-    if (row != nullptr && ! looksOnly && isScratch())
-        becomeProject ("the command " + dawcmd::keyForId (commandId));
+    dawcore::commandframe::becomeProjectFor (*session, row);
 
     // 5: follow the edit, then the scope record.
     ResetWindowWatch watch;
