@@ -12,8 +12,6 @@
 
 namespace app_question_detail
 {
-    juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
-
     /** Whether the app will read the outcome: one that has signed out, or whose access was
         revoked, reads nothing. */
     juce::String readBy (const juce::String& appId)
@@ -36,13 +34,13 @@ Question open (const juce::String& key, const std::function<void (const juce::va
 {
     Question question;
     auto app = dawremote::runningApp();
-    question.asker = app.name.isNotEmpty() ? detail::u8 ("\xe2\x80\x9c") + app.name + detail::u8 ("\xe2\x80\x9d")
+    question.asker = app.name.isNotEmpty() ? juce::String::fromUTF8 ("\xe2\x80\x9c") + app.name + juce::String::fromUTF8 ("\xe2\x80\x9d")
                                            : juce::String ("A chat app");
 
     if (const auto asking = dawremote::waitingApp(); asking.name.isNotEmpty())
     {
-        question.refusal = detail::u8 ("the user is already being asked about a command of \xe2\x80\x9c") + asking.name
-                         + detail::u8 ("\xe2\x80\x9d \xe2\x80\x94 ask again once that is answered (get_project's user_answers says when)");
+        question.refusal = juce::String::fromUTF8 ("the user is already being asked about a command of \xe2\x80\x9c") + asking.name
+                         + juce::String::fromUTF8 ("\xe2\x80\x9d \xe2\x80\x94 ask again once that is answered (get_project's user_answers says when)");
         return question;
     }
 
@@ -67,7 +65,7 @@ juce::String text (const Question& question, const juce::String& words)
 void answer (Session& session, const Question& question, const juce::String& key, const juce::var& args, Answer answered)
 {
     // The app may have gone by now: the answer still does what it says, and says so.
-    const auto label = detail::u8 ("Remote \xe2\x96\xb8 ") + key;
+    const auto label = juce::String::fromUTF8 ("Remote \xe2\x96\xb8 ") + key;
     auto& host = session.host();
 
     if (answered != Answer::yes)

@@ -129,19 +129,18 @@ namespace dawcore
             the co-edits waiting (`takeRenamesAndCoeditsInto`). */
         void takeCoedits (Session&, const Reply& reply);
 
-        /** One request of the brain on a session: routing.apply (the payload taken with the user's limiter tail
-            kept, answered after a fresh snapshot) and coedits.take answered at once; any
-            other key guarded (`refusal`), then joining the turn's undo step, then, when it
-            needs the user's yes, put to the host (`SessionHost::asksTheUser`, then
-            `SessionHost::askForBrain`, else refused as
+        /** One request of the brain on a session: routing.apply (`applyRouting`) and
+            coedits.take (`takeCoedits`) answered at once; any other key guarded (`refusal`),
+            then joining the turn's undo step, then, when it needs the user's yes, put to the
+            host (`SessionHost::asksTheUser`, then `SessionHost::askForBrain`; else refused as
             having no window to ask in; "confirm_only" answers the yes alone; a chat app's
             command is answered at once with a ticket and the yes runs it later, as
-            daw/core/brain/AppQuestion.h says), run by key (a
-            chat turn's live moves joining its step) and answered with `completeReply`, a
-            deferred reply once what it waits for has ended (`answerWhenDone`). A refusal is shown
-            by the host first (SessionHost::brainCommandRefused). `requestNumber` is the
-            daw_request's id, which a question acknowledges first. The session window answers
-            its requests through it too, showing them by those virtuals. Message thread. */
+            daw/core/brain/AppQuestion.h says), run by key (`perform`: a chat turn's live moves
+            joining its step) and answered with `completeReply`, a deferred reply once what it
+            waits for has ended (`answerWhenDone`). A refusal is shown by the host first
+            (SessionHost::brainCommandRefused). `requestNumber` is the daw_request's id, which a
+            question acknowledges first. The session window answers its requests through it
+            too, showing them by those virtuals. Message thread. */
         void answer (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
     }
 }
