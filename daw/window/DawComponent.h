@@ -1334,6 +1334,8 @@ private:
     int pickerCurrent = 0;
 
 public:
+    /** The engine's audio inputs were opened for the session: the session's. */
+    bool& inputsOpened = session->inputsOpened();
     /** The session's connection to the brain (daw/core/brain/BrainLink.h). */
     BrainClient& brain = session->brain().client();
     /** The brain link's co-edit queue, its sent batches and its lock, the hello owed and
