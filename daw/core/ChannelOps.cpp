@@ -198,7 +198,21 @@ bool ensureInputs (Session& session)
     if (const auto opened = session.host().openInputs())
         return *opened;
 
-    return ! takeInProgress (session) && openEngineInputs (session.engine(), session.edit());
+    return openInputsOnce (session);
+}
+
+bool openInputsOnce (Session& session)
+{
+    auto& opened = session.inputsOpened();
+
+    if (opened)
+        return true;
+
+    if (takeInProgress (session) || ! openEngineInputs (session.engine(), session.edit()))
+        return false;
+
+    opened = true;
+    return true;
 }
 
 juce::String noInputsWhy (Session& session)

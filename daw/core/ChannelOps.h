@@ -54,10 +54,15 @@ namespace dawcore
         /** A take is being recorded: the host's own, or the edit's transport records. */
         bool takeInProgress (Session&);
 
-        /** Opens the audio inputs (the host's way, else the engine's devices with two outputs,
-            the playback context allocated and the recording preferences applied); false while
-            a take records or when the device has no inputs. */
+        /** Opens the audio inputs (the host's way, else `openInputsOnce`); false while a take
+            records or when the device has no inputs. */
         bool ensureInputs (Session&);
+
+        /** Opens the engine's devices with their inputs once for the session (`openEngineInputs`;
+            Session::inputsOpened, true again at once until the inputs are dropped): false,
+            opening nothing, while a take records (unless they are open already) or when the
+            device has no inputs. The session window's inputs open through it too. */
+        bool openInputsOnce (Session&);
 
         /** Opens the engine's audio devices with their inputs, allocates the edit's playback
             context (not while it renders) and applies the recording preferences; false when the

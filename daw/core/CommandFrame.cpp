@@ -1,6 +1,7 @@
 // The gates and the key facts of the frame every command runs in.
 #include "daw/core/CommandFrame.h"
 
+#include "daw/app/CrashReporter.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/FrozenGate.h"
@@ -74,6 +75,24 @@ const KeyFacts* factsFor (const dawcmd::Spec* row)
     }();
 
     return &table.facts[(size_t) (row->id - table.lowest)];
+}
+
+const KeyFacts* leaveBreadcrumb (const dawcmd::Spec* row)
+{
+    const auto* facts = factsFor (row);
+
+    if (facts != nullptr)
+        crashreport::copyBounded (crashreport::g_breadcrumb, facts->breadcrumb.c_str());
+
+    return facts;
+}
+
+void becomeProjectFor (Session& session, const dawcmd::Spec* row)
+{
+    const auto* facts = factsFor (row);
+
+    if (facts != nullptr && ! facts->looksOnly && session.isScratch())
+        session.becomeProject ("the command " + juce::String (row->key));
 }
 
 bool movesPlayhead (int id)

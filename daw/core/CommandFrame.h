@@ -29,6 +29,16 @@ namespace dawcore
         /** The facts of the row; null without a row. */
         const KeyFacts* factsFor (const dawcmd::Spec* row);
 
+        /** Leaves the command's breadcrumb ("command: <key>") for the crash report, as a
+            command begins to run, whoever runs it; the facts of its row (null, leaving the
+            breadcrumb as it is, for an id no row holds). */
+        const KeyFacts* leaveBreadcrumb (const dawcmd::Spec* row);
+
+        /** A command that changes the project (one with a row, not looks-only) makes a
+            scratch folder a project first ("the command <key>"), before its gates: even one
+            they refuse. Whoever runs it. */
+        void becomeProjectFor (Session&, const dawcmd::Spec* row);
+
         /** The command moves the playhead (a seek, a jump to a marker or an end). */
         bool movesPlayhead (int commandId);
         /** The command starts playback or recording. */

@@ -5,6 +5,7 @@
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/UserYes.h"
 #include "daw/core/AutomationOps.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
 #include "daw/devices/DeviceChainPlugin.h"
 
@@ -144,7 +145,6 @@ bool playheadKeySteersDeck (Session& session, int commandId)
 
 bool takeInProgress (Session& session)
 {
-    auto* edit = session.edit();
-    return session.host().takeInProgress() || (edit != nullptr && edit->getTransport().isRecording());
+    return channelops::takeInProgress (session);
 }
 }

@@ -36,7 +36,8 @@ namespace dawcore
             the deck with a pad selected. */
         bool playheadKeySteersDeck (Session&, int commandId);
 
-        /** A take is being recorded: the host's, or the transport records. */
+        /** A take is being recorded: the host's, or the transport records
+            (channelops::takeInProgress). */
         bool takeInProgress (Session&);
     }
 }

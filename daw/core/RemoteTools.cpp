@@ -150,24 +150,8 @@ namespace remote_tools_core_detail
             return mcpbridge::toolResult (refusal, true);
         }
 
-        auto& turnActive = session.turns().active();
-
         // The whole command is one undo step named after it.
-        ++dawsession::userEditCount();
-
-        if (auto* edit = session.edit(); edit != nullptr && ! turnActive.load())
-            edit->getUndoManager().beginNewTransaction ("Remote: " + key);
-
-        turnActive = true;
-        const auto reply = session.run (key, given);
-        turnActive = false;
-
-        if (auto* edit = session.edit())
-        {
-            ++dawsession::userEditCount();
-            edit->getUndoManager().beginNewTransaction();
-        }
-
+        const auto reply = dawcore::remotetools::runAsOneStep (session, key, given);
         const bool ok = reply.isObject() ? (bool) reply.getProperty ("ok", true) : true;
         const auto line = ok ? label : label + " - " + reply.getProperty ("error", "refused").toString();
 
@@ -189,6 +173,27 @@ namespace remote_tools_core_detail
 
 namespace dawcore::remotetools
 {
+juce::var runAsOneStep (Session& session, const juce::String& key, const juce::var& args)
+{
+    auto& turnActive = session.turns().active();
+    ++dawsession::userEditCount();
+
+    if (auto* edit = session.edit(); edit != nullptr && ! turnActive.load())
+        edit->getUndoManager().beginNewTransaction ("Remote: " + key);
+
+    turnActive = true;
+    const auto reply = session.run (key, args);
+    turnActive = false;
+
+    if (auto* edit = session.edit())
+    {
+        ++dawsession::userEditCount();
+        edit->getUndoManager().beginNewTransaction();
+    }
+
+    return reply;
+}
+
 juce::var toolDefs()
 {
     static const juce::var defs = te::safeParseJson (R"JSON([

@@ -64,5 +64,11 @@ namespace dawcore
         /** Why the arguments do not fit the command's schema, in the words a chat app reads;
             empty when they fit or the key names no command (the guards refuse that). */
         juce::String argumentsMismatch (const juce::String& key, const juce::var& given);
+
+        /** Runs the command by key (Session::run) for a chat app as one undo step named
+            "Remote: <key>" (unless an agent turn's step is open), the session's turn flag
+            raised while it runs and both ends counted as the user's edits; its reply. Both a
+            remote run_command and a chat app's command the user said yes to run so. */
+        juce::var runAsOneStep (Session&, const juce::String& key, const juce::var& args);
     }
 }

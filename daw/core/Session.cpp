@@ -308,12 +308,14 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     if (row == nullptr)
         return dawcmd::failReply ("unknown command: " + key);
 
+    // The crash report names the command that runs, as the window's frame leaves it.
+    commandframe::leaveBreadcrumb (row);
+
     if (row->user_only)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
 
     // A command that changes the project makes a scratch folder a project first.
-    if (! isHeldByWindow() && openingState.scratch && ! dawcmd::looksOnly (key))
-        becomeProject ("the command " + key);
+    commandframe::becomeProjectFor (*this, row);
 
     // The gates of the window's frame; a refusal that is said is shown at once. A take in
     // progress is left to the cases.

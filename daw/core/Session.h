@@ -594,7 +594,15 @@ namespace dawcore
         // (daw/core/project/EditSwitch.h, editswitch::retryTell). Message thread.
         OpenEditOwed& openEditOwed() noexcept                   { return openEditOwedState; }
 
+        //==============================================================================
+        // The engine's audio inputs as the commands open them (daw/core/ChannelOps.h,
+        // channelops::openInputsOnce). Message thread.
+        /** The inputs were opened for this session (a track armed, a take started) and not
+            dropped since (the audio watch drops them, then tells the host inputsDropped). */
+        bool& inputsOpened() noexcept                           { return inputsOpenedState; }
+
     private:
+        bool inputsOpenedState = false;
         int openStepJoins = 0;
         // The watch of the audio device.
         AudioWatchState audioWatchState;

@@ -129,6 +129,7 @@ void Session::reopenStalledAudio()
         // The inputs are closed now: the host opens outputs only when it opens the devices
         // again, and arming a track opens the inputs again.
         dawsession::keepOutputOnly (engineRef);
+        inputsOpenedState = false;
         hostRef.inputsDropped();
         message = juce::String::fromUTF8 ("\xe2\x9a\xa0 playback stopped because the audio input (") + input
                 + juce::String::fromUTF8 (") stopped delivering sound \xe2\x80\x94 Quorvel now plays without it. "

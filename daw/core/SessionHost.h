@@ -1180,6 +1180,31 @@ namespace dawcore
         /** The projects open in the program as the snapshot lists them ({"dir", "name",
             "focused"} each); void: the session's own project alone, focused. */
         virtual juce::var openProjects() const { return {}; }
+
+        // The brain's command requests as the host shows them (daw/core/brain/BrainEntry.h,
+        // `answer`): the session window's tool lines, glows and its Confirm dialog.
+        /** A command the brain asked for was refused (a guard, no one to ask, the user's no):
+            the host shows it. */
+        virtual void brainCommandRefused (const juce::String& key, const juce::var& args, const juce::String& refusal)
+        {
+            juce::ignoreUnused (key, args, refusal);
+        }
+        /** A command the brain asked for is about to run: the host shows it; what it answers
+            (may be null) is called with the command's reply once it has ended, before the reply
+            is completed and sent. */
+        virtual std::function<void (const juce::var& reply)> brainCommandStarts (const juce::String& key, const juce::var& args)
+        {
+            juce::ignoreUnused (key, args);
+            return {};
+        }
+        /** Puts the question of the brain's request `requestNumber` to the user (`asksTheUser`
+            said someone is there); `answer` is called once with 1 (yes), 0 (no) or, on a chat
+            app's question (`forApp`), 2 (no, and remote MCP off). By default the host's `ask`. */
+        virtual void askForBrain (int requestNumber, const juce::String& question, bool forApp, std::function<void (int result)> answer)
+        {
+            juce::ignoreUnused (requestNumber, forApp);
+            ask (question, [answer] (bool yes) { if (answer != nullptr) answer (yes ? 1 : 0); });
+        }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

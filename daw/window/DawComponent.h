@@ -1016,10 +1016,15 @@ public:
 
     void applyRoutingRequest (const juce::var& args, int turn, const BrainReply& reply);
     void takeCoeditsRequest (const BrainReply& reply);
+    /** The session's entry answers the request (dawcore::brainentry::answer); the window
+        shows it (asksTheUser, askForBrain, brainCommandRefused, brainCommandStarts). */
     void runBrainCommand (const BrainRequest& request);
-    void refuseBrainCommand (const BrainRequest& request, const juce::String& refusal);
+    /** Runs the request's command in its turn and answers it (dawcore::brainentry::perform). */
     void performBrainCommand (const BrainRequest& request);
-    void answerConfirmation (const BrainRequest& request, bool confirmOnly, int result);
+    /** The tool line, its media and the glow of a command the brain ran, once it has ended. */
+    void showBrainCommandEnded (const juce::String& key, const juce::var& args, const juce::var& commandReply, int toolLine,
+                                const juce::String& before, const agentglow::Before& glow);
+    /** showBrainCommandEnded, then the request answered with the session's completed reply. */
     void finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
                              const juce::String& before, int coeditsBefore, int coeditsAfter, const agentglow::Before& glow);
     void forgetBrainRequest (int requestNumber);
@@ -1330,6 +1335,8 @@ private:
     int pickerCurrent = 0;
 
 public:
+    /** The engine's audio inputs were opened for the session: the session's. */
+    bool& inputsOpened = session->inputsOpened();
     /** The session's connection to the brain (daw/core/brain/BrainLink.h). */
     BrainClient& brain = session->brain().client();
     /** The brain link's co-edit queue, its sent batches and its lock, the hello owed and

@@ -41,7 +41,7 @@ namespace dawwindow
         /** While set, opening the audio inputs waits; each request is counted. */
         bool holdInputs = false;
         int heldInputRequests = 0;
-        bool inputsOpened = false;
+        // Whether the inputs are open is the session's (Session::inputsOpened): inputsOpened.
         bool browserHiddenForSpace = false, chatHiddenForSpace = false;
         /** The session timer is building a snapshot. */
         bool buildingSnapshot = false;

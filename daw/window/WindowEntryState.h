@@ -8,7 +8,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,9 +19,9 @@ namespace dawwindow
     {
         using BrainReply = std::function<void (const juce::var&)>;
 
-        /** The open confirmation windows by request number, and the ones the brain gave up on. */
+        /** The open confirmation windows by request number (the session keeps which of them
+            the brain gave up on: Session::askedRequests). */
         std::map<int, juce::Component::SafePointer<juce::AlertWindow>> openConfirmations;
-        std::set<int> abandonedConfirmations;
         /** How many of the brain's commands the entry took in (each shown as a tool line). */
         int commandsRun = 0;
 

@@ -1,7 +1,8 @@
-// The window's frame of a command: lookup, scratch folder, the gates in their order with the
-// window's state, the dispatch, and the replies that read the window (the generic checks, the
-// call's own readers and refusals are the core's: tests/core/CoreCommandFrameTests.cpp; the
-// reference's reply: tests/core/CoreExportTests.cpp).
+// The window's frame of a command: lookup, the gates in their order with the window's state,
+// the dispatch, and the replies that read the window (the generic checks, the call's own
+// readers and refusals, the breadcrumb and the scratch folder a changing command makes a
+// project are the core's: tests/core/CoreCommandFrameTests.cpp; the reference's reply:
+// tests/core/CoreExportTests.cpp).
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/interpreter/Call.h"
@@ -179,32 +180,6 @@ TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
         EXPECT_EQ (error, c.error) << c.key << " " << c.args;
         EXPECT_EQ (w->statusText, c.status ? c.error : juce::String ("before")) << c.key << " " << c.args;
     }
-}
-
-TEST_F (AppCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
-{
-    auto f = folderInHome ("Scratch");
-    ASSERT_TRUE (qtest::audio::write (f.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
-    auto w = std::make_unique<DawComponent> (f);
-    ASSERT_TRUE (w->isScratch());
-    const auto lock = f.getChildFile (".quorvel.lock");
-
-    for (auto* key : { "grid.toggle_snap", "track.select", "transport.seek", "edit.undo" })
-    {
-        run (*w, key, R"({"track":"nobody","position_s":-1e12})");
-        EXPECT_TRUE (w->isScratch()) << key;
-    }
-
-    w->invokeCommand (10751, {});
-    EXPECT_TRUE (w->isScratch());
-    EXPECT_FALSE (lock.exists()) << "looks-only commands write no lock";
-
-    // A changing command becomes a project before its gates, even when one refuses it.
-    EXPECT_EQ (errorOf (run (*w, "clip.move", R"({"track":"song"})")),
-               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
-    EXPECT_FALSE (w->isScratch());
-    EXPECT_EQ (w->becameProjectReason, "the command clip.move");
-    EXPECT_TRUE (lock.existsAsFile());
 }
 
 TEST_F (AppCommandFrame, CommandsWithoutACaseCanOnlyGrowFewer)

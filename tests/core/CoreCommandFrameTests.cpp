@@ -2,6 +2,7 @@
 // reply builders and the refusal texts of single commands; and what the doors to the commands
 // (menus, shortcuts, the palette) ask around one: whether it may run now, the arguments a door
 // gives it, and the hint an undo owes the engineer's later moves.
+#include "daw/app/CrashReporter.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/core/LibraryArgs.h"
@@ -25,6 +26,7 @@
 #include "engine/model/PluginList.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "tests/engine/HostedPluginTestSupport.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/GateTexts.h"
 #include "tests/support/ReplyChecks.h"
@@ -271,6 +273,54 @@ TEST_F (CoreCommandFrame, GenericChecksAnswerBeforeAnyCase)
         EXPECT_EQ (dawcore::commandframe::gateRefusal (*session, id, juce::JSON::parse (args), dawcmd::specForId (id), {}), "")
             << key << " " << args;
     }
+}
+
+TEST_F (CoreCommandFrame, ACommandRunByKeyLeavesItsBreadcrumbForTheCrashReport)
+{
+    // Whatever the command answers (run, refused by a gate, a view command no host shows),
+    // the crash report names it as the window's frame does; a key no row holds leaves it.
+    struct Case { const char* key; const char* args; const char* breadcrumb; };
+    const Case cases[] = {
+        { "marker.add",       R"({"position_s":1})",  "command: marker.add" },
+        { "clip.move",        R"({"track":"Audio 1"})", "command: clip.move" },
+        { "grid.toggle_snap", "{}",                   "command: grid.toggle_snap" },
+        { "nope.x",           "{}",                   "command: grid.toggle_snap" },
+    };
+
+    crashreport::copyBounded (crashreport::g_breadcrumb, "(marker)");
+
+    for (const auto& c : cases)
+    {
+        run (c.key, c.args);
+        EXPECT_STREQ (crashreport::g_breadcrumb, c.breadcrumb) << c.key;
+    }
+}
+
+TEST_F (CoreCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
+{
+    // A folder of loose audio opens as a scratch folder: nothing is written into it yet.
+    session.reset();
+    const auto scratch = folderInHome ("Scratch");
+    ASSERT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+    session = dawcore::Session::open (*engine, scratch, host);
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->isScratch());
+    const auto lock = scratch.getChildFile (".quorvel.lock");
+
+    for (auto* key : { "grid.toggle_snap", "track.select", "transport.seek", "edit.undo", "nope.x" })
+    {
+        run (key, R"({"track":"nobody","position_s":-1e12})");
+        EXPECT_TRUE (session->isScratch()) << key;
+    }
+
+    EXPECT_FALSE (lock.exists()) << "looks-only commands write no lock";
+
+    // A changing command becomes a project before its gates, even when one refuses it.
+    EXPECT_EQ (errorOf (run ("clip.move", R"({"track":"song"})")),
+               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
+    EXPECT_FALSE (session->isScratch());
+    EXPECT_EQ (session->opening().becameProjectReason, "the command clip.move");
+    EXPECT_TRUE (lock.existsAsFile());
 }
 
 TEST_F (CoreCommandFrame, TheGatesRefuseTakesRendersFrozenTimeEditsAndPlaybackDuringAnExport)

@@ -124,3 +124,26 @@ TEST_F (CoreCommandRefusals, TheRenderDoorPrefersTheTakeOverTheExportAndTheInput
     EXPECT_EQ (dawcore::channelops::noInputsWhy (*session), "no audio input (grant mic permission)");
     EXPECT_EQ (dawcore::freezeops::renderDoorRefusal (*session), "");
 }
+
+TEST_F (CoreCommandRefusals, TheInputsOpenOnceForTheSessionAndATakeLeavesThemAlone)
+{
+    // While a take records, the inputs are left alone: nothing is opened and nothing is noted.
+    host.taking = true;
+    EXPECT_FALSE (dawcore::channelops::ensureInputs (*session));
+    EXPECT_FALSE (session->inputsOpened());
+
+    // Inputs the session opened before stay open: asked again, even during a take, they are
+    // not opened afresh.
+    session->inputsOpened() = true;
+    EXPECT_TRUE (dawcore::channelops::ensureInputs (*session));
+    host.taking = false;
+    EXPECT_TRUE (dawcore::channelops::openInputsOnce (*session));
+
+    // A host that opens the inputs its own way answers for them.
+    session->inputsOpened() = false;
+    host.inputsOpen = false;
+    EXPECT_FALSE (dawcore::channelops::ensureInputs (*session));
+    host.inputsOpen = true;
+    EXPECT_TRUE (dawcore::channelops::ensureInputs (*session));
+    EXPECT_FALSE (session->inputsOpened()) << "the host's inputs are the host's";
+}

@@ -584,7 +584,7 @@ namespace arg_json_schema_detail
                     Str one = trimmed (p);
                     const size_t nameEnd = (size_t) (std::find_if (one.begin(), one.end(), [] (char c) { return ! isIdentChar (c); }) - one.begin());
                     if (nameEnd < one.size() && one[nameEnd] != '?')
-                        one.insert (nameEnd, "?");
+                        one.insert (one.begin() + (std::ptrdiff_t) nameEnd, '?');
                     items.push_back (one);
                 }
             else

@@ -54,14 +54,7 @@ bool DawComponent::ensureInputs()
         return false;
     }
 
-    if (inputsOpened)
-        return true;
-
-    if (takeInProgress() || ! dawcore::channelops::openEngineInputs (engine, edit.get()))
-        return false;
-
-    inputsOpened = true;
-    return true;
+    return dawcore::channelops::openInputsOnce (*session);
 }
 
 juce::String DawComponent::noInputsWhy() const

@@ -9,8 +9,6 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/CommandChecks.h"
-#include "daw/remote/McpAuthStore.h"
-#include "daw/remote/RemoteAnswers.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/window/DawComponent.h"
@@ -166,62 +164,50 @@ void DawComponent::abandonBrainRequest (int requestNumber)
 
 void DawComponent::forgetBrainRequest (int requestNumber)
 {
-    // An export's answer is dropped and the export cancelled, or a sound's waiter goes uncalled.
-    if (dawcore::brainentry::forgetDeferred (*session, requestNumber))
-        return;
+    // An export's answer is dropped and the export cancelled, or a sound's waiter goes
+    // uncalled; else a question still asked is withdrawn (questionWithdrawn) and its answer
+    // runs nothing.
+    dawcore::brainentry::abandon (*session, requestNumber);
+}
 
-    if (const auto open = openConfirmations.find (requestNumber); open != openConfirmations.end())
-    {
-        abandonedConfirmations.insert (requestNumber);
+void DawComponent::questionWithdrawn (const juce::String& question)
+{
+    // The dialogs of the requests the brain gave up on; closed once found, as closing one
+    // answers it.
+    juce::ignoreUnused (question);
+    const auto& asked = session->askedRequests();
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> withdrawn;
 
-        if (auto* alert = open->second.getComponent())
+    for (const auto& [number, alert] : openConfirmations)
+        if (const auto open = asked.find (number); open != asked.end() && open->second.abandoned && alert != nullptr)
+            withdrawn.add (alert);
+
+    for (auto& alert : withdrawn)
+        if (alert != nullptr)
             alert->exitModalState (0);
-
-        sayStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent's request expired before you answered \xe2\x80\x94 "
-                                           "nothing was run"));
-    }
 }
 
 //==============================================================================
 void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const BrainReply& reply)
 {
-    if (! args.isObject())
-    {
-        reply (dawcmd::failReply ("routing.apply: no payload"));
-        return;
-    }
-
-    const auto command = args.getProperty ("command", juce::String()).toString();
-    const auto status = args.getProperty ("status", "routing applied").toString();
-    const bool sync = args.hasProperty ("sync");
+    // The tool line and the glow of the command the payload came with; the payload taken and
+    // the answer are the session's.
+    const auto command = args.isObject() ? args.getProperty ("command", juce::String()).toString() : juce::String();
     int line = 0;
 
     if (command.isNotEmpty())
     {
         const auto asked = args.getProperty ("asked", {});
-        line = toolCallFor (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route", status);
+        line = toolCallFor (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route",
+                            args.getProperty ("status", "routing applied").toString());
         glowForAgentCommand (command, asked, juce::var(), {});
     }
 
-    // The payload is the brain's, but the master's limiter and what follows it stay the user's.
-    const auto payload = dawcmd::keepMasterLimiterTail (args, dawcore::brainentry::masterChain (*session));
-    applyChainsAndReadout (payload, command.isNotEmpty() || sync ? juce::String() : status, false, true, sync ? 0 : turn, command);
-
-    juce::WeakReference<DawComponent> weak (this);
-    juce::MessageManager::callAsync ([weak, line, reply]
+    dawcore::brainentry::applyRouting (*session, args, turn, [weak = juce::WeakReference<DawComponent> (this), line, reply] (const juce::var& answer)
     {
-        auto* w = weak.get();
+        if (auto* w = weak.get(); w != nullptr && line != 0 && w->engineerPanel != nullptr)
+            w->engineerPanel->toolDone (line, true, {}, "done", {});
 
-        if (w == nullptr)
-            return;
-
-        if (line != 0)
-            if (w->engineerPanel != nullptr)
-                w->engineerPanel->toolDone (line, true, {}, "done", {});
-
-        w->pushFreshEditSnapshot();
-        auto answer = BrainClient::object ({ { "ok", true } });
-        w->takeSendsNotPlacedInto (answer);
         reply (answer);
     });
 }
@@ -253,81 +239,29 @@ juce::StringArray DawComponent::takeRenamesAndCoeditsInto (juce::var& reply)
 
 void DawComponent::takeCoeditsRequest (const BrainReply& reply)
 {
-    auto answer = BrainClient::object ({ { "ok", true } });
-    takeRenamesAndCoeditsInto (answer);
-    reply (answer);
+    dawcore::brainentry::takeCoedits (*session, reply);
 }
 
 //==============================================================================
 void DawComponent::runBrainCommand (const BrainRequest& request)
 {
+    // The session answers it (the guards, the turn, the user's yes, the run, the answer); the
+    // window shows it through brainCommandRefused, askForBrain and brainCommandStarts.
     wakeSession();
-    const auto& key = request.key;
-    const auto& args = request.args;
-    const auto* row = dawcmd::specForId (request.id);
+    dawcore::brainentry::answer (*session, request.key, request.args, request.turn, request.number, request.reply);
+}
 
-    // The guards, the turn's undo step and the user's yes, as the session admits a request.
-    const auto admitted = dawcore::brainentry::admit (*session, request.id, key, args, request.turn);
-    const bool confirmOnly = admitted.confirmOnly;
-
-    if (admitted.refusal.isNotEmpty())
-    {
-        refuseBrainCommand (request, admitted.refusal);
-        return;
-    }
-
-    if (! admitted.ask)
-    {
-        performBrainCommand (request);
-        return;
-    }
-
+bool DawComponent::asksTheUser() const
+{
     auto* top = getTopLevelComponent();
+    return top != nullptr && top->isShowing();
+}
 
-    if (top == nullptr || ! top->isShowing())
-    {
-        refuseBrainCommand (request, "'" + key + "' needs the user to confirm it, and there is no window to ask in");
-        return;
-    }
-
-    // Asked for a chat app: the app is answered at once with a ticket, so that its own time
-    // limit is never met and the remote session goes on; the user's click later does what it
-    // says, and the outcome is read later (get_project's "user_answers").
-    const bool forApp = remoteToolRunning.load() && ! confirmOnly;
-    auto app = forApp ? dawremote::runningApp() : dawremote::App();
-    const auto asker = app.name.isNotEmpty() ? juce::String::fromUTF8 ("\xe2\x80\x9c") + app.name + juce::String::fromUTF8 ("\xe2\x80\x9d")
-                                             : juce::String ("A chat app");
-    juce::String ticket;
-
-    if (forApp)
-    {
-        // One question from the apps at a time: no app buries the window under Confirms.
-        if (const auto asking = dawremote::waitingApp(); asking.name.isNotEmpty())
-        {
-            refuseBrainCommand (request, juce::String::fromUTF8 ("the user is already being asked about a command of \xe2\x80\x9c") + asking.name
-                                             + juce::String::fromUTF8 ("\xe2\x80\x9d \xe2\x80\x94 ask again once that is answered (get_project's user_answers says when)"));
-            return;
-        }
-
-        if (app.name.isEmpty())
-            app.name = "a chat app";
-
-        ticket = dawremote::openTicket (key, app);
-        request.reply (BrainClient::object ({ { "ok", true }, { "waiting_for_user", true }, { "ticket", ticket },
-                                              { "note", "the user is asked in Quorvel; get_project's user_answers gives the outcome under this ticket" } }));
-    }
-    else
-    {
-        brain.writeAck (request.number);
-    }
-
-    // The question names who asks: the app rather than "The agent".
-    auto text = agentConfirmText (*row, key, args);
-    if (forApp && text.startsWith ("The agent "))
-        text = asker + text.substring (9);
-    auto* alert = new juce::AlertWindow ("Confirm", text, juce::MessageBoxIconType::QuestionIcon);
+void DawComponent::askForBrain (int requestNumber, const juce::String& question, bool forApp, std::function<void (int)> answer)
+{
+    auto* alert = new juce::AlertWindow ("Confirm", question, juce::MessageBoxIconType::QuestionIcon);
     alert->setTitle ("Confirm");
-    alert->setDescription (text);
+    alert->setDescription (question);
     // A yes is a click: "Do it" is no default and does not hold the keyboard focus (a holder
     // of its own does, taking Return and Space to nothing), so only a click on it or Tab to
     // it on purpose runs the command; Escape cancels.
@@ -340,7 +274,7 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
 
     // A chat app's question is answered already: no later word of the brain closes it.
     if (! forApp)
-        openConfirmations[request.number] = alert;
+        openConfirmations[requestNumber] = alert;
 
     auto holder = std::make_shared<brain_entry_detail::FocusHolder>();
     alert->addCustomComponent (holder.get());
@@ -354,147 +288,57 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
         }
 
     juce::WeakReference<DawComponent> weak (this);
-    alert->enterModalState (false, juce::ModalCallbackFunction::create ([weak, request, confirmOnly, holder, ticket, asker, appId = app.id] (int result)
+    alert->enterModalState (false, juce::ModalCallbackFunction::create ([weak, requestNumber, forApp, holder, answer] (int result)
     {
         auto* w = weak.get();
 
-        if (ticket.isNotEmpty())
-        {
-            // The app may have gone by now: the click still does what it says, and says so.
-            const auto label = juce::String::fromUTF8 ("Remote \xe2\x96\xb8 ") + request.key;
+        if (w != nullptr && ! forApp)
+            w->openConfirmations.erase (requestNumber);
 
-            // Whether the app will read the outcome: one that has signed out, or whose access
-            // was revoked, reads nothing.
-            const auto readBy = [appId]
-            {
-                return juce::String (mcpauth::store().isConnected (appId) ? "; it reads the outcome when it asks"
-                                                                          : "; it is no longer connected and will not read this");
-            };
-
-            if (w == nullptr || result != 1)
-            {
-                dawremote::settleTicket (ticket, "declined", {});
-
-                if (w != nullptr && result == 2)
-                    w->setRemoteMcp (false);
-                else if (w != nullptr)
-                    w->setStatus (label + " - declined, as you chose; " + asker + " asked for it" + readBy());
-
-                return;
-            }
-
-            // The whole command is one undo step named after it, as a remote run_command is.
-            auto& turnActive = w->getSession().turns().active();
-            ++dawsession::userEditCount();
-            if (auto* e = w->getEdit())
-                e->getUndoManager().beginNewTransaction ("Remote: " + request.key);
-
-            turnActive = true;
-            const auto reply = w->invokeCommand (request.id, request.args);
-            turnActive = false;
-
-            if (auto* e = w->getEdit())
-            {
-                ++dawsession::userEditCount();
-                e->getUndoManager().beginNewTransaction();
-            }
-
-            const auto settle = [weak, ticket, asker, label, readBy] (const juce::var& outcome)
-            {
-                const bool ok = outcome.isObject() ? (bool) outcome.getProperty ("ok", true) : true;
-                dawremote::settleTicket (ticket, ok ? "done" : "refused",
-                                         dawremote::withoutInternalFields (outcome.isObject() ? outcome : juce::var (new juce::DynamicObject())));
-
-                if (auto* win = weak.get())
-                    win->setStatus (label + (ok ? " - done, as " : " - refused, as ") + asker + " asked" + readBy(), false, ! ok);
-            };
-
-            // An export or a sound finishes later: its outcome settles the ticket then.
-            const auto deferred = reply.getProperty ("deferred", {});
-
-            if (dawcore::brainentry::answerWhenDone (w->getSession(), reply, -1, settle) && deferred.isBool())
-                w->setStatus (label + " - running, as " + asker + " asked");
-
-            return;
-        }
-
-        // A window that went took its session's turn with it.
-        if (w != nullptr)
-            w->answerConfirmation (request, confirmOnly, result);
+        // A window that went took its session's turn with it; a chat app's ticket is still
+        // settled.
+        if ((w != nullptr || forApp) && answer != nullptr)
+            answer (result);
     }), true);
     // It stays in front of the window: a click there cannot hide the question it waits on.
     alert->setAlwaysOnTop (true);
     alert->toFront (false);
 }
 
-void DawComponent::refuseBrainCommand (const BrainRequest& request, const juce::String& refusal)
+void DawComponent::brainCommandRefused (const juce::String& key, const juce::var& args, const juce::String& refusal)
 {
-    const int line = toolCallFor (request.key, request.args, {});
+    const int line = toolCallFor (key, args, {});
 
     if (engineerPanel != nullptr)
         engineerPanel->toolDone (line, false, {}, "refused", refusal);
-
-    request.reply (dawcmd::failReply (refusal));
 }
 
-void DawComponent::answerConfirmation (const BrainRequest& request, bool confirmOnly, int result)
+std::function<void (const juce::var&)> DawComponent::brainCommandStarts (const juce::String& key, const juce::var& args)
 {
-    if (abandonedConfirmations.erase (request.number) > 0)
+    const auto glow = glowBefore (key, args);
+    const auto before = readCommandValue (key, args);
+    const int line = toolCallFor (key, args, before);
+
+    return [weak = juce::WeakReference<DawComponent> (this), key, args, line, before, glow] (const juce::var& reply)
     {
-        openConfirmations.erase (request.number);
-        session->turns().active() = false;
-        return;
-    }
-
-    openConfirmations.erase (request.number);
-
-    if (result == 1 && ! confirmOnly)
-    {
-        if (auto* e = getEdit(); e != nullptr && request.turn != 0)
-            turnGate.begin (e->getUndoManager(), request.turn, request.key);
-
-        performBrainCommand (request);
-        return;
-    }
-
-    session->turns().active() = false;
-
-    if (result == 1)
-        request.reply (BrainClient::object ({ { "ok", true }, { "confirmed", true } }));
-    else
-        refuseBrainCommand (request, "the user declined");
+        if (auto* w = weak.get())
+            w->showBrainCommandEnded (key, args, reply, line, before, glow);
+    };
 }
 
 void DawComponent::performBrainCommand (const BrainRequest& request)
 {
-    const auto glow = glowBefore (request.key, request.args);
-    const auto before = readCommandValue (request.key, request.args);
-    const int line = toolCallFor (request.key, request.args, before);
-
-    // Run inside the turn's undo step, as the session runs the brain's commands.
-    const auto ran = dawcore::brainentry::runInTurn (*session, request.turn, [this, &request] { return invokeCommand (request.id, request.args); });
-    const auto& reply = ran.reply;
-    const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
-
-    // A sound or an export answers once it has ended.
-    dawcore::brainentry::answerWhenDone (*session, reply, request.number,
-                                         [weak = juce::WeakReference<DawComponent> (this), request, line, before, coeditsBefore,
-                                          coeditsAfter, glow] (const juce::var& finalReply)
-    {
-        if (auto* w = weak.get())
-            w->finishBrainCommand (request, finalReply, line, before, coeditsBefore, coeditsAfter, glow);
-    });
+    dawcore::brainentry::perform (*session, request.key, request.args, request.turn, request.number, request.reply);
 }
 
-void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
-                                       const juce::String& before, int coeditsBefore, int coeditsAfter, const agentglow::Before& glow)
+void DawComponent::showBrainCommandEnded (const juce::String& key, const juce::var& args, const juce::var& commandReply, int toolLine,
+                                          const juce::String& before, const agentglow::Before& glow)
 {
-    const auto& key = request.key;
-    glowForAgentCommand (key, request.args, commandReply, glow);
+    glowForAgentCommand (key, args, commandReply, glow);
 
     const bool ok = dawcore::brainentry::replyOk (commandReply);
     const bool queued = ok && (bool) commandReply.getProperty ("queued", false);
-    auto after = readCommandValue (key, request.args);
+    auto after = readCommandValue (key, args);
 
     if (after.isEmpty())
         after = ok ? "done" : "failed";
@@ -508,9 +352,15 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
     if (engineerPanel != nullptr)
         engineerPanel->toolDone (toolLine, ok, queued ? juce::String() : before, after,
                                  commandReply.getProperty ("error", {}).toString());
+}
+
+void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
+                                       const juce::String& before, int coeditsBefore, int coeditsAfter, const agentglow::Before& glow)
+{
+    showBrainCommandEnded (request.key, request.args, commandReply, toolLine, before, glow);
 
     // The answer with what the command changed is the session's.
-    const auto reply = dawcore::brainentry::completeReply (*session, key, request.args, commandReply, coeditsBefore, coeditsAfter);
+    const auto reply = dawcore::brainentry::completeReply (*session, request.key, request.args, commandReply, coeditsBefore, coeditsAfter);
 
     if (request.reply != nullptr)
         request.reply (reply);

@@ -2,7 +2,6 @@
 // generic argument checks and the gates, then the command's case, then the scope record.
 #include "daw/window/DawComponent.h"
 #include "daw/commands/interpreter/Call.h"
-#include "daw/app/CrashReporter.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/CommandFrame.h"
 #include "daw/timeline/ArrangeView.h"
@@ -59,15 +58,10 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
 
     // 1-4: the row, the breadcrumb, the scratch folder, looks-only.
     const auto* row = dawcmd::specForId (commandId);
-    const auto* facts = dawcore::commandframe::factsFor (row);
-
-    if (facts != nullptr)
-        crashreport::copyBounded (crashreport::g_breadcrumb, facts->breadcrumb.c_str());
+    const auto* facts = dawcore::commandframe::leaveBreadcrumb (row);
 
     const bool looksOnly = facts == nullptr || facts->looksOnly;
-
-    if (row != nullptr && ! looksOnly && isScratch())
-        becomeProject ("the command " + dawcmd::keyForId (commandId));
+    dawcore::commandframe::becomeProjectFor (*session, row);
 
     // 5: follow the edit, then the scope record.
     ResetWindowWatch watch;

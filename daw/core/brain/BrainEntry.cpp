@@ -15,6 +15,7 @@
 #include "daw/core/RemoteGuards.h"
 #include "daw/core/Session.h"
 #include "daw/core/SnapshotPush.h"
+#include "daw/core/brain/AppQuestion.h"
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/MixApply.h"
@@ -262,60 +263,85 @@ juce::var completeReply (Session& session, const juce::String& key, const juce::
 //==============================================================================
 namespace
 {
-    /** Runs the command inside the turn's undo step and answers it completed. */
-    void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, const Reply& reply)
-    {
-        const auto ran = runInTurn (session, turn, [&session, &key, &args] { return session.run (key, args); });
-        const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
-
-        // An export answers once its files are written, a sound once it is rendered.
-        answerWhenDone (session, ran.reply, requestNumber,
-                        [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore, coeditsAfter, reply] (const juce::var& outcome)
-        {
-            if (auto* s = weak.get(); s != nullptr && reply != nullptr)
-                reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
-        });
-    }
-
     void refuse (const Reply& reply, const juce::String& text)
     {
         if (reply != nullptr)
             reply (dawcmd::failReply (text));
     }
 
-    void applyRouting (Session& session, const juce::var& args, int turn, const Reply& reply)
+    /** A command's refusal, shown by the host before it is answered. */
+    void refuseShown (Session& session, const juce::String& key, const juce::var& args, const Reply& reply, const juce::String& text)
     {
-        if (! args.isObject())
-        {
-            refuse (reply, "routing.apply: no payload");
-            return;
-        }
-
-        const auto command = args.getProperty ("command", juce::String()).toString();
-        const auto status = args.getProperty ("status", "routing applied").toString();
-        const bool sync = args.hasProperty ("sync");
-
-        // The payload is the brain's, but the master's limiter and what follows it stay the user's.
-        const auto payload = dawcmd::keepMasterLimiterTail (args, masterChain (session));
-        mixapply::take (session, payload, command.isNotEmpty() || sync ? juce::String() : status, false, true,
-                        sync ? 0 : turn, command);
-
-        // The result is taken on the message thread first: the answer follows it.
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session), reply]
-        {
-            auto* s = weak.get();
-
-            if (s == nullptr)
-                return;
-
-            pushFreshSnapshot (*s);
-            auto answer = BrainClient::object ({ { "ok", true } });
-            mixresults::takeSendsNotPlacedInto (*s, answer);
-
-            if (reply != nullptr)
-                reply (answer);
-        });
+        session.host().brainCommandRefused (key, args, text);
+        refuse (reply, text);
     }
+}
+
+void perform (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply)
+{
+    // The host shows the command as it starts, and what became of it before it is answered.
+    auto shown = session.host().brainCommandStarts (key, args);
+    const auto ran = runInTurn (session, turn, [&session, &key, &args] { return session.run (key, args); });
+    const int coeditsBefore = ran.coeditsBefore, coeditsAfter = ran.coeditsAfter;
+
+    // An export answers once its files are written, a sound once it is rendered.
+    answerWhenDone (session, ran.reply, requestNumber,
+                    [weak = juce::WeakReference<Session> (&session), key, args, coeditsBefore, coeditsAfter, reply, shown] (const juce::var& outcome)
+    {
+        auto* s = weak.get();
+
+        if (s == nullptr)
+            return;
+
+        if (shown != nullptr)
+            shown (outcome);
+
+        if (reply != nullptr)
+            reply (completeReply (*s, key, args, outcome, coeditsBefore, coeditsAfter));
+    });
+}
+
+void applyRouting (Session& session, const juce::var& args, int turn, Reply reply)
+{
+    if (! args.isObject())
+    {
+        refuse (reply, "routing.apply: no payload");
+        return;
+    }
+
+    const auto command = args.getProperty ("command", juce::String()).toString();
+    const auto status = args.getProperty ("status", "routing applied").toString();
+    const bool sync = args.hasProperty ("sync");
+
+    // The payload is the brain's, but the master's limiter and what follows it stay the user's.
+    const auto payload = dawcmd::keepMasterLimiterTail (args, masterChain (session));
+    mixapply::take (session, payload, command.isNotEmpty() || sync ? juce::String() : status, false, true,
+                    sync ? 0 : turn, command);
+
+    // The result is taken on the message thread first: the answer follows it.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session), reply]
+    {
+        auto* s = weak.get();
+
+        if (s == nullptr)
+            return;
+
+        pushFreshSnapshot (*s);
+        auto answer = BrainClient::object ({ { "ok", true } });
+        mixresults::takeSendsNotPlacedInto (*s, answer);
+
+        if (reply != nullptr)
+            reply (answer);
+    });
+}
+
+void takeCoedits (Session& session, const Reply& reply)
+{
+    auto taken = BrainClient::object ({ { "ok", true } });
+    takeRenamesAndCoeditsInto (session, taken);
+
+    if (reply != nullptr)
+        reply (taken);
 }
 
 void answer (Session& session, const juce::String& key, const juce::var& rawArgs, int turn, int requestNumber, Reply reply)
@@ -328,12 +354,7 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (key == "coedits.take")
     {
-        auto taken = BrainClient::object ({ { "ok", true } });
-        takeRenamesAndCoeditsInto (session, taken);
-
-        if (reply != nullptr)
-            reply (taken);
-
+        takeCoedits (session, reply);
         return;
     }
 
@@ -344,7 +365,7 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (admitted.refusal.isNotEmpty())
     {
-        refuse (reply, admitted.refusal);
+        refuseShown (session, key, args, reply, admitted.refusal);
         return;
     }
 
@@ -358,7 +379,35 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
     if (! host.asksTheUser())
     {
-        refuse (reply, "'" + key + "' needs the user to confirm it, and there is no window to ask in");
+        refuseShown (session, key, args, reply, "'" + key + "' needs the user to confirm it, and there is no window to ask in");
+        return;
+    }
+
+    const auto* row = dawcmd::specForId (id);
+    const auto question = dawcmd::userYesQuestion (*row, key, args, session.library().get());
+
+    // Asked for a chat app: the app is answered at once with a ticket and the user's answer
+    // later runs the command; no later word of the brain withdraws the question.
+    if (appquestion::isForApp (session, confirmOnly))
+    {
+        const auto asked = appquestion::open (key, reply);
+
+        if (asked.refusal.isNotEmpty())
+        {
+            refuseShown (session, key, args, reply, asked.refusal);
+            return;
+        }
+
+        host.askForBrain (requestNumber, appquestion::text (asked, question), true,
+                          [weak = juce::WeakReference<Session> (&session), asked, key, args] (int result)
+        {
+            if (auto* s = weak.get())
+                appquestion::answer (*s, asked, key, args, result == 1 ? appquestion::Answer::yes
+                                                                       : result == 2 ? appquestion::Answer::remoteOff
+                                                                                     : appquestion::Answer::declined);
+            else
+                appquestion::lapsed (asked);
+        });
         return;
     }
 
@@ -366,15 +415,13 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
     if (requestNumber >= 0)
         session.brain().client().writeAck (requestNumber);
 
-    const auto* row = dawcmd::specForId (id);
-    const auto question = dawcmd::userYesQuestion (*row, key, args, session.library().get());
-
     // The question stays open by the request's number until answered: the brain may give up
     // on it meanwhile (abandon).
     if (requestNumber >= 0)
         session.askedRequests()[requestNumber] = { question, false };
 
-    host.ask (question, [weak = juce::WeakReference<Session> (&session), key, args, turn, confirmOnly, reply, requestNumber] (bool yes)
+    host.askForBrain (requestNumber, question, false,
+                      [weak = juce::WeakReference<Session> (&session), key, args, turn, confirmOnly, reply, requestNumber] (int result)
     {
         auto* s = weak.get();
 
@@ -391,17 +438,23 @@ void answer (Session& session, const juce::String& key, const juce::var& rawArgs
 
             // The brain no longer waits for this answer: nothing runs.
             if (abandoned)
+            {
+                s->turns().active() = false;
                 return;
+            }
         }
 
-        if (! yes)
+        if (result != 1)
         {
-            refuse (reply, "the user declined");
+            s->turns().active() = false;
+            refuseShown (*s, key, args, reply, "the user declined");
             return;
         }
 
         if (confirmOnly)
         {
+            s->turns().active() = false;
+
             if (reply != nullptr)
                 reply (BrainClient::object ({ { "ok", true }, { "confirmed", true } }));
 

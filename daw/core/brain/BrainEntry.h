@@ -87,8 +87,15 @@ namespace dawcore
             chat turn's (and an approved plan's) live moves become steps of the turn's undo
             transaction (an Auto Mix or mix run keeps its levels out of the history and is taken
             back as a run), the transaction is noted as the turn's, and the session's turn flag
-            is lowered. The session window runs its own invocation through it. */
+            is lowered. The session window runs its commands (Session::run) through it too. */
         TurnRun runInTurn (Session&, int turn, const std::function<juce::var()>& run);
+
+        /** Runs a command the brain asked for, by key (Session::run), inside its turn's undo
+            step (`runInTurn`), shown by the host as it starts and ends
+            (SessionHost::brainCommandStarts), and answers `reply` with `completeReply`: at once,
+            or once what it waits for has ended (`answerWhenDone`, noted under `requestNumber`).
+            Nothing is answered once the session has gone. */
+        void perform (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
 
         /** Hands the command's reply to `finish`: at once, or, when the command deferred it,
             once what it waits for has ended: a sound's render or a pack's archive ("deferred":
@@ -112,15 +119,28 @@ namespace dawcore
         /** A reply's "ok" read as a boolean: true when absent (a void reply is a success). */
         bool replyOk (const juce::var& reply);
 
-        /** One request of the brain on a session no window holds, as the session window's
-            entry answers it: routing.apply (the payload taken with the user's limiter tail
-            kept, answered after a fresh snapshot) and coedits.take answered at once; any
-            other key guarded (`refusal`), then joining the turn's undo step, then, when it
-            needs the user's yes, put to the host (`SessionHost::asksTheUser`, else refused as
-            having no window to ask in; "confirm_only" answers the yes alone), run by key (a
-            chat turn's live moves joining its step) and answered with `completeReply`, a
-            deferred reply once what it waits for has ended (`answerWhenDone`). `requestNumber` is
-            the daw_request's id, which a question acknowledges first. Message thread. */
+        /** The brain's routing.apply: its payload taken (mixapply::take) with the user's
+            limiter tail on the master kept, then, on the message thread, a fresh snapshot
+            pushed and `reply` answered {"ok": true} with the sends not placed; a payload that
+            is no object is refused. The session window shows a tool line around it. */
+        void applyRouting (Session&, const juce::var& args, int turn, Reply reply);
+
+        /** The brain's coedits.take: `reply` answered at once {"ok": true} with the renames and
+            the co-edits waiting (`takeRenamesAndCoeditsInto`). */
+        void takeCoedits (Session&, const Reply& reply);
+
+        /** One request of the brain on a session: routing.apply (`applyRouting`) and
+            coedits.take (`takeCoedits`) answered at once; any other key guarded (`refusal`),
+            then joining the turn's undo step, then, when it needs the user's yes, put to the
+            host (`SessionHost::asksTheUser`, then `SessionHost::askForBrain`; else refused as
+            having no window to ask in; "confirm_only" answers the yes alone; a chat app's
+            command is answered at once with a ticket and the yes runs it later, as
+            daw/core/brain/AppQuestion.h says), run by key (`perform`: a chat turn's live moves
+            joining its step) and answered with `completeReply`, a deferred reply once what it
+            waits for has ended (`answerWhenDone`). A refusal is shown by the host first
+            (SessionHost::brainCommandRefused). `requestNumber` is the daw_request's id, which a
+            question acknowledges first. The session window answers its requests through it
+            too, showing them by those virtuals. Message thread. */
         void answer (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
     }
 }

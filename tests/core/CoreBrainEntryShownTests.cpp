@@ -1,0 +1,116 @@
+// What a host is shown of the brain's command requests on a session (the session window's tool
+// lines, glows and Confirm dialog hang on it): a refusal before it is answered, a command as it
+// starts and, with its reply, as it ends, and the question put by the request's number, a chat
+// app's with the third answer that turns remote MCP off.
+
+#include "tests/support/CoreSessionFixture.h"
+
+#include "daw/core/RemoteMcp.h"
+#include "daw/core/brain/BrainEntry.h"
+#include "daw/remote/RemoteAnswers.h"
+
+#include "engine/model/MarkerManager.h"
+
+namespace core_brain_entry_shown_tests
+{
+    /** Writes down what it is shown, in order, and keeps each question's answer. */
+    struct ShowingHost : qtest::KeepingHost
+    {
+        bool asksTheUser() const override { return true; }
+
+        void brainCommandRefused (const juce::String& key, const juce::var&, const juce::String& refusal) override
+        {
+            shown.add ("refused " + key + ": " + refusal);
+        }
+
+        std::function<void (const juce::var&)> brainCommandStarts (const juce::String& key, const juce::var&) override
+        {
+            shown.add ("starts " + key);
+            return [this, key] (const juce::var& reply) { shown.add ("ended " + key + " " + juce::JSON::toString (reply, true)); };
+        }
+
+        void askForBrain (int requestNumber, const juce::String& question, bool forApp, std::function<void (int)> answer) override
+        {
+            shown.add ("asked #" + juce::String (requestNumber) + (forApp ? " for an app: " : ": ") + question.upToFirstOccurrenceOf (" wants", false, false));
+            held.push_back (std::move (answer));
+        }
+
+        juce::StringArray shown;
+        std::vector<std::function<void (int)>> held;
+    };
+
+    class CoreBrainEntryShown : public qtest::SessionTestWith<ShowingHost>
+    {
+    protected:
+        void TearDown() override
+        {
+            session->errandQueues().remoteToolRunning = false;
+            dawremote::resetTickets();
+            SessionTestWith::TearDown();
+        }
+
+        /** The brain's request as the session answers it; the replies it got, as JSON text. */
+        juce::StringArray request (const juce::String& key, const char* args, int number)
+        {
+            juce::StringArray replies;
+            auto* out = &replies;
+            dawcore::brainentry::answer (*session, key, juce::JSON::parse (args), 0, number,
+                                         [out] (const juce::var& r) { out->add (juce::JSON::toString (r, true)); });
+            return replies;
+        }
+    };
+}
+
+using core_brain_entry_shown_tests::CoreBrainEntryShown;
+
+TEST_F (CoreBrainEntryShown, ARefusalAndARunAreShownBeforeTheyAreAnswered)
+{
+    const auto refused = request ("nope.x", "{}", 1);
+    EXPECT_EQ (host.shown, juce::StringArray ({ "refused nope.x: unknown command: nope.x" }));
+    EXPECT_EQ (refused, juce::StringArray ({ R"({"ok": false, "error": "unknown command: nope.x"})" }));
+
+    host.shown.clear();
+    const auto ran = request ("marker.add", R"({"position_s": 1, "name": "Verse"})", 2);
+    ASSERT_EQ (host.shown.size(), 2) << host.shown.joinIntoString (" | ");
+    EXPECT_EQ (host.shown[0], "starts marker.add");
+    EXPECT_TRUE (host.shown[1].startsWith ("ended marker.add {\"ok\": true")) << host.shown[1];
+    EXPECT_FALSE (host.shown[1].contains ("snapshot_seq")) << "the host sees the command's own reply";
+    EXPECT_EQ (edit().getMarkerManager().getMarkers().size(), 1);
+
+    // The answer is the completed one: it names the snapshot pushed after the command.
+    ASSERT_EQ (ran.size(), 1);
+    EXPECT_TRUE (juce::JSON::parse (ran[0]).hasProperty ("snapshot_seq")) << ran[0];
+}
+
+TEST_F (CoreBrainEntryShown, TheQuestionIsPutByTheRequestsNumberAndItsAnswerIsShown)
+{
+    // The brain's own question: the user's no is a refusal shown, and nothing runs.
+    EXPECT_TRUE (request ("return.remove", R"({"id": "verb"})", 5).isEmpty());
+    EXPECT_EQ (host.shown, juce::StringArray ({ "asked #5: The agent" }));
+    ASSERT_EQ (host.held.size(), 1u);
+    EXPECT_EQ (session->askedRequests().count (5), 1u) << "open until answered";
+
+    host.held[0] (0);
+    EXPECT_EQ (host.shown[1], "refused return.remove: the user declined");
+    EXPECT_EQ (session->askedRequests().count (5), 0u);
+    EXPECT_FALSE (session->turns().isActive());
+
+    // A chat app's: it names the app, and its third answer turns remote MCP off.
+    host.shown.clear();
+    host.held.clear();
+    session->errandQueues().remoteToolRunning = true;
+    dawremote::startCall (dawremote::namedCall (juce::var (new juce::DynamicObject()), { "app-1", "Mix Chat" }));
+    const auto waiting = request ("return.remove", R"({"id": "verb"})", 6);
+    ASSERT_EQ (waiting.size(), 1);
+    EXPECT_TRUE ((bool) juce::JSON::parse (waiting[0])["waiting_for_user"]) << waiting[0];
+    EXPECT_EQ (host.shown, juce::StringArray ({ juce::String::fromUTF8 ("asked #6 for an app: \xe2\x80\x9cMix Chat\xe2\x80\x9d") }));
+    EXPECT_EQ (session->askedRequests().count (6), 0u) << "no later word of the brain withdraws it";
+
+    dawcore::RemoteMcp::wanted = true;
+    ASSERT_EQ (host.held.size(), 1u);
+    host.held[0] (2);
+    EXPECT_FALSE (dawcore::RemoteMcp::wanted.load());
+    const auto tickets = dawremote::ticketsVar ("app-1");
+    ASSERT_EQ (tickets.size(), 1);
+    EXPECT_EQ (tickets[0]["state"].toString(), "declined");
+}
