@@ -1,7 +1,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/core/RemoteGuards.h"
 
-#include "daw/agent/AgentModels.h"
+#include "daw/core/brain/ModelChoice.h"
 #include "daw/agent/ErrandNames.h"
 #include "daw/agent/SharedBrain.h"
 #include "daw/core/brain/BrainResync.h"
@@ -86,23 +86,13 @@ bool DawComponent::startAction (const juce::String& name)
 
     agentErrandRunning = agentTurn;
 
-    // The engineer panel's model, effort and fast switch go with the turn.
-    if (engineerPanel != nullptr && (name == "chat" || onMessage))
-    {
-        llmModel = engineerPanel->modelId;
-        llmEffort = engineerPanel->effort;
-        llmFast = engineerPanel->fastOutput && agentmodels::hasFast (llmModel);
-    }
+    // The session's model choice (the composer shows it) goes with the turn.
+    dawcore::modelchoice::takeForErrand (*session, name);
 
     // The fresh snapshot and chain copies of a turn, the standing copy and the snapshot a
     // routing errand or an import reads: the session's, built with the window's views.
     if (onMessage)
-    {
         dawcore::errandstart::prepare (*session, name, editFile, [this] (bool fresh) { return buildEditSnapshot (fresh); });
-
-        if (agentTurn)
-            liveChainCopies = session->turnStartChains();
-    }
 
     return session->errands().start (name);
 }

@@ -288,6 +288,7 @@ bool Session::startErrand (const juce::String& name)
         becomeProject ("the errand " + name);
 
     turnState.turnErrandRuns = turns::isTurn (name);
+    modelchoice::takeForErrand (*this, name);
 
     // The brain reads the edit from the snapshot it holds: it shows the edit as it is now.
     // A turn's own is the fresh one its start stores.

@@ -26,6 +26,7 @@
 #include "daw/core/PluginFilesWatch.h"
 #include "daw/core/MixSum.h"
 #include "daw/core/RecordArms.h"
+#include "daw/core/ReferencePlay.h"
 #include "daw/core/RemoteMcp.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
@@ -47,6 +48,7 @@
 #include "daw/core/brain/MixResultState.h"
 #include "daw/core/brain/RoutingBeside.h"
 #include "daw/core/brain/TurnInputs.h"
+#include "daw/core/brain/ModelChoice.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -570,6 +572,17 @@ namespace dawcore
         // the last assistant's turn found them when it started, by channel name. Message thread.
         std::map<juce::String, juce::var>& turnStartChains() noexcept { return turnStartChainState; }
 
+        //==============================================================================
+        // The chat's (daw/core/brain/ModelChoice.h, daw/core/brain/TurnCompare.h): the model,
+        // effort, fast output and mode of the next message, the one-off choice of the next
+        // errand, and the chains the Engineer's "a/b" holds while the chains before the last
+        // turn play.
+        ModelChoice& modelChoice() noexcept                     { return modelChoiceState; }
+        std::optional<ModelChoice>& nextErrandChoice() noexcept { return nextErrandChoiceState; }
+        std::map<juce::String, juce::var>& comparedChains() noexcept { return comparedChainState; }
+        /** The reference played in place of the mix (daw/core/ReferencePlay.h). */
+        ReferencePlay& referencePlay() noexcept                 { return referencePlayState; }
+
     private:
         int openStepJoins = 0;
         // The watch of the audio device.
@@ -581,6 +594,11 @@ namespace dawcore
         LostFreezesOwed lostFreezesState;
         std::map<int, AskedRequest> askedRequestState;
         std::map<juce::String, juce::var> turnStartChainState;
+        // The chat's.
+        ModelChoice modelChoiceState = modelchoice::stored();
+        std::optional<ModelChoice> nextErrandChoiceState;
+        std::map<juce::String, juce::var> comparedChainState;
+        ReferencePlay referencePlayState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);

@@ -473,6 +473,11 @@ public:
     void switchToSession (const juce::String& id);
     void renameSession (const juce::String& id, const juce::String& title);
     void deleteSession (const juce::String& id);
+    /** The session's rail reaches the feed and the rail (SessionHost): saveChatHistory,
+        loadSessionIntoFeed, pushSessions. */
+    void chatTranscriptSave (bool force) override;
+    void chatSessionShown() override;
+    void chatSessionsChanged() override;
     /** [{"id", "snippet"}] for the sessions of the project whose transcript holds the query. */
     juce::var searchSessions (const juce::String& query);
     /** The open edit's sessions, then the listed sessions of the project's other edits. */
@@ -491,6 +496,8 @@ public:
     void chooseLlm (const juce::String& model, const juce::String& effort);
     void chooseFast (bool fast);
     void chooseAgentMode (bool agentMode);
+    /** The composer shows the session's model choice (Session::modelChoice). */
+    void showModelChoice();
     /** What the chat shows of a message's turn (SessionHost): a notice, a refusal, the
         working line, the pictures kept on the user line; the clock hurried for an aside; the
         brain folder's chats. */

@@ -47,9 +47,6 @@ namespace dawwindow
         static inline std::atomic<int>& deafParkSaw = dawcore::housekeeping::deafParkSaw;
 
         std::atomic<bool> drainingChats { false };
-        /** Every track's live chain, copied on the message thread when an agent errand starts
-            (the session's Session::turnStartChains, taken then). */
-        std::map<juce::String, juce::var> liveChainCopies;
 
 
         juce::String statusBarText, workingPhase, closingPhase;

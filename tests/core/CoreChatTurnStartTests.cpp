@@ -12,6 +12,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/core/ChatRail.h"
 #include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/ModelChoice.h"
 #include "daw/snapshot/AgentPictures.h"
 
 #include <functional>
@@ -126,10 +127,12 @@ using namespace core_chat_turn_start_detail;
 TEST_F (CoreChatTurnStart, AMessageARetryAndAnApprovedPlanStartTheirTurnsWithTheBrain)
 {
     auto& in = session->turnInputs();
+    // The stored choice, as the session reads it from the preferences.
     auto& prefs = dawprefs::live();
     prefs.agentModel = "claude-sonnet-5-5";
     prefs.agentEffort = "medium";
     prefs.agentFast = false;
+    dawcore::modelchoice::reload (*session);
     const send::Choice composer { "claude-haiku-5-5", "high", false };
 
     const auto kept = home().getChildFile ("kept.png");
