@@ -1,6 +1,7 @@
-// The reference card's window side: its callbacks, the match that becomes an agent run, the
-// bands for the EQ views, and listening to the reference in place of the mix through the
-// file browser's preview player (the song's side of it is the session's: daw/core/ReferencePlay.h).
+// The reference card's window side: its callbacks, the match that becomes an agent run (the
+// session's: daw/core/brain/ReferenceMatch.h), the bands for the EQ views, and listening to
+// the reference in place of the mix through the file browser's preview player (the song's
+// side of it is the session's: daw/core/ReferencePlay.h).
 
 #include "daw/window/DawComponent.h"
 
@@ -8,6 +9,7 @@
 #include "daw/app/AppBoundary.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ReferencePlay.h"
+#include "daw/core/brain/ReferenceMatch.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 
@@ -48,27 +50,8 @@ void DawComponent::wireReferenceCard()
 
 void DawComponent::matchReference (const juce::String& brief)
 {
-    if (engineerPanel == nullptr)
-        return;
-
-    if (runThread.isThreadRunning())
-    {
-        engineerPanel->statusLine (juce::String::fromUTF8 ("the engineer is still working \xe2\x80\x94 wait for it, or stop it, "
-                                                           "then match again"),
-                                   false);
-        return;
-    }
-
-    turnMessage = brief;
-    engineerPanel->userLine ("match reference");
-    engineerPanel->beginRun (juce::String::fromUTF8 ("working\xe2\x80\xa6"));
-    const auto reply = invokeCommand (dawcmd::idForKey ("agent.run"), juce::var (new juce::DynamicObject()));
-
-    if (! (reply.isObject() && (bool) reply.getProperty ("ok", false)))
-    {
-        const auto error = reply.getProperty ("error", juce::String()).toString();
-        engineerPanel->statusLine (error.isNotEmpty() ? error : juce::String ("could not start the match"), true);
-    }
+    if (engineerPanel != nullptr)
+        dawcore::referencematch::match (*session, brief);
 }
 
 void DawComponent::pushReferenceToEq()
