@@ -582,6 +582,9 @@ namespace dawcore
         std::map<juce::String, juce::var>& comparedChains() noexcept { return comparedChainState; }
         /** The reference played in place of the mix (daw/core/ReferencePlay.h). */
         ReferencePlay& referencePlay() noexcept                 { return referencePlayState; }
+        /** The folder of an edit the brain would not open while a run went on on the previous
+            one ("open_edit_refused", chatsend::heard); it follows once the run ends. */
+        juce::String& deferredEditDir() noexcept                { return deferredEditDirState; }
 
     private:
         int openStepJoins = 0;
@@ -599,6 +602,7 @@ namespace dawcore
         std::optional<ModelChoice> nextErrandChoiceState;
         std::map<juce::String, juce::var> comparedChainState;
         ReferencePlay referencePlayState;
+        juce::String deferredEditDirState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);

@@ -373,6 +373,12 @@ TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
         EXPECT_EQ (host.warnings.contains (utf8 (c.line)), c.warning) << c.event << ": " << host.warnings.joinIntoString ("|");
     }
 
+    // An edit the brain would not open while a run went on is kept and said on the status bar.
+    ASSERT_TRUE (send::heard (*session, juce::JSON::parse (R"({"event": "open_edit_refused", "dir": "/x"})")));
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return session->deferredEditDir() == "/x"; }, 5000));
+    EXPECT_TRUE (host.lines.contains (send::deferredEditText())) << host.statusText();
+    EXPECT_TRUE (send::deferredEditText().startsWith ("the engineer is finishing a run on the previous edit"));
+
     // An event the chat does not say is not heard.
     EXPECT_TRUE (send::eventLine (juce::JSON::parse (R"({"event": "turn_delta"})")).isEmpty());
     EXPECT_FALSE (send::heard (*session, juce::JSON::parse (R"({"event": "turn_delta"})")));

@@ -230,6 +230,16 @@ bool heard (Session& session, const juce::var& event)
         return true;
     }
 
+    if (name == "open_edit_refused")
+    {
+        session.brain().later ([dir = event.getProperty ("dir", {}).toString()] (BrainLink& link)
+        {
+            link.owner().deferredEditDir() = dir;
+            link.owner().host().statusBar (deferredEditText());
+        });
+        return true;
+    }
+
     if (const auto line = eventLine (event); line.isNotEmpty())
     {
         // What the brain could not save is a warning, said as the session window says it.
@@ -250,6 +260,12 @@ bool heard (Session& session, const juce::var& event)
     }
 
     return false;
+}
+
+juce::String deferredEditText()
+{
+    return juce::String::fromUTF8 ("the engineer is finishing a run on the previous edit \xe2\x80\x94 it follows you here when "
+                                   "that ends");
 }
 
 juce::String eventLine (const juce::var& event)

@@ -79,7 +79,9 @@ namespace dawcore
             (BrainLinkState's `apiKeySet` and `apiKeyRefused`, the host's `apiKeyChanged`).
             Both on the message thread, while the session lives; an event said as a line
             (`eventLine`) goes to the host's status line (`warningStatus` for a state the brain
-            could not save; the brain's state also to the log).
+            could not save; the brain's state also to the log); an edit the brain would not open
+            while a run went on ("open_edit_refused") is kept (Session::deferredEditDir) and
+            said on the host's status bar (`deferredEditText`).
             False for other events and for an answer dropped or never sent by this session. */
         bool heard (Session&, const juce::var& event);
 
@@ -123,6 +125,9 @@ namespace dawcore
             the stage and its detail), or the brain's own state ("brain_state": saved again, or
             what it could not save); empty for any other event. */
         juce::String eventLine (const juce::var& event);
+
+        /** The status bar's line of an edit the brain would not open while a run went on. */
+        juce::String deferredEditText();
 
         /** Books a turn's spend on the active chat session in the host's chat folder (else
             the project's), the host's `chatSpendBooked` told; false when nothing was booked. */
