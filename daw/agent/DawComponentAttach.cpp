@@ -5,6 +5,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/ReferenceDoors.h"
+#include "daw/core/ComposerContext.h"
 #include "daw/look/Alerts.h"
 #include "daw/look/Menus.h"
 #include "daw/platform/SystemOpen.h"
@@ -13,7 +14,6 @@
 namespace attach_detail
 {
     constexpr int selectionId = 1, referenceId = 2, imageId = 3, trackBase = 100, deviceBase = 200, areaBase = 300;
-    constexpr int mostDeviceTypes = 24;
 
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 }
@@ -56,16 +56,7 @@ juce::PopupMenu DawComponent::attachMenu (AttachMenuState& state) const
     // 2. The devices the brain last applied on the selected track (or the master).
     const auto selected = focusedNode.isNotEmpty() ? engineerContextName (focusedNode) : juce::String();
     state.deviceTrack = selected.isNotEmpty() ? selected : juce::String ("master");
-    state.deviceTypes.clear();
-
-    if (const auto* chain = brainChains[juce::Identifier (state.deviceTrack)].getArray())
-        for (const auto& entry : *chain)
-        {
-            const auto type = entry.getProperty ("type", juce::String()).toString();
-
-            if (type.isNotEmpty() && ! state.deviceTypes.contains (type) && state.deviceTypes.size() < mostDeviceTypes)
-                state.deviceTypes.add (type);
-        }
+    state.deviceTypes = dawcore::composer::appliedDeviceTypes (*session, state.deviceTrack);
 
     juce::PopupMenu devices;
 
@@ -256,11 +247,8 @@ bool DawComponent::attachPastedPictures()
 
 bool DawComponent::openPicture (const juce::File& file)
 {
-    // Picture names come from transcripts that other programs may write: only a picture
-    // the chat stored is opened, and never through a shell.
-    const auto attachments = projectDir.getChildFile ("chats").getChildFile ("attachments");
-
-    if (! file.isAChildOf (attachments))
+    // Only a picture the chat stored is opened, and never through a shell.
+    if (! dawcore::composer::isStoredPicture (*session, file))
         return false;
 
     return systemopen::open (file, systemopen::Kind::document, agentpictures::pictureExtensions());

@@ -92,20 +92,11 @@ void DawComponent::handleChatEvent (const juce::var& event)
                 w.engineerPanel->deltaLine (was, now);
         });
     }
-    else if (name == "automix_stage" || name == "separation_stage" || name == "brain_state")
+    else if (name == "automix_stage" || name == "separation_stage" || name == "brain_state" || name == "open_edit_refused")
     {
         // The session says them on the status line (what the brain could not save as a
-        // warning, and to the log).
+        // warning, and to the log) and keeps the edit the brain would not open yet.
         dawcore::chatsend::heard (*session, event);
-    }
-    else if (name == "open_edit_refused")
-    {
-        post (*this, [dir = text (event, "dir")] (DawComponent& w)
-        {
-            w.deferredEditDir = dir;
-            w.setStatusBar (juce::String::fromUTF8 ("the engineer is finishing a run on the previous edit \xe2\x80\x94 it "
-                                                    "follows you here when that ends"));
-        });
     }
     else if (name == "chat_done" || name == "run_done" || name == "run_failed")
     {

@@ -2,25 +2,22 @@
 // to the session with the composer's choice and pictures, what the chat shows of them (the
 // working line, a refusal, the pictures on the user line), the model, effort, fast-output and
 // mode choices shown, and the engineer panel's callbacks the window stores for the chat. What
-// goes to the brain and what is stored of it is the session's (daw/core/brain/ChatSend.h).
+// goes to the brain and the choice of how it goes are the session's (daw/core/brain/ChatSend.h,
+// daw/core/brain/ModelChoice.h).
 
 #include "daw/window/DawComponent.h"
 
-#include "daw/agent/AgentModels.h"
 #include "daw/agent/BrainParams.h"
 #include "daw/agent/ReferenceDoors.h"
-#include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/ChatRail.h"
 #include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/ModelChoice.h"
 #include "daw/snapshot/AgentPictures.h"
 
 namespace chat_send_detail
 {
     using dawagent::brainParams;
-
-    /** The composer's choice of model, effort and fast output. */
-    dawcore::chatsend::Choice choiceOf (const EngineerPanel& p)  { return { p.modelId, p.effort, p.fastOutput }; }
 
     /** The composer's pictures as the session takes them. */
     std::vector<agentpictures::Prepared> picturesOf (const EngineerPanel& p)
@@ -82,11 +79,14 @@ void DawComponent::installChatCallbacks()
     p.resolveToken = [this] (const juce::String& kind, const juce::String& target) { return resolveChatToken (kind, target); };
     p.onReference = [this] { dawagent::openReferenceWindow (*this); };
 
-    // The stored choices reach the panel.
-    const auto& prefs = dawprefs::live();
-    p.applyLlmPrefs (prefs.agentModel, prefs.agentEffort, prefs.agentMode);
-    p.fastOutput = prefs.agentFast;
-    p.refreshEffortLabel();
+    // The session's choice reaches the panel.
+    showModelChoice();
+}
+
+void DawComponent::showModelChoice()
+{
+    if (engineerPanel != nullptr)
+        engineerPanel->showChoice (session->modelChoice());
 }
 
 bool DawComponent::brainLinkUp() const
@@ -100,35 +100,24 @@ void DawComponent::sendChat (const juce::String& message, bool agentMode)
     // A send while dictating cancels the dictation: its text is what is sent.
     cancelDictation();
 
-    dawcore::chatsend::Message sent { message, agentMode, nullptr, {} };
-    dawcore::chatsend::Choice choice;
-
-    if (engineerPanel != nullptr)
-    {
-        choice = choiceOf (*engineerPanel);
-        sent.choice = &choice;
-        sent.pictures = picturesOf (*engineerPanel);
-    }
-
-    dawcore::chatsend::send (*session, sent);
+    // The session's choice goes with it: the composer shows it and forwards every pick.
+    dawcore::chatsend::send (*session, { message, agentMode, nullptr,
+                                         engineerPanel != nullptr ? picturesOf (*engineerPanel) : std::vector<agentpictures::Prepared>() });
 }
 
 void DawComponent::sendAsyncChat (const juce::String& message)
 {
-    const auto choice = engineerPanel != nullptr ? choiceOf (*engineerPanel) : dawcore::chatsend::Choice();
-    dawcore::chatsend::aside (*session, message, engineerPanel != nullptr ? &choice : nullptr);
+    dawcore::chatsend::aside (*session, message, nullptr);
 }
 
 bool DawComponent::retryChat (const juce::String& message, bool askMode)
 {
-    const auto choice = engineerPanel != nullptr ? choiceOf (*engineerPanel) : dawcore::chatsend::Choice();
-    return dawcore::chatsend::retry (*session, message, askMode, engineerPanel != nullptr ? &choice : nullptr);
+    return dawcore::chatsend::retry (*session, message, askMode, nullptr);
 }
 
 bool DawComponent::applyPlanFromFeed (const juce::var& plan, const juce::String& text)
 {
-    const auto choice = engineerPanel != nullptr ? choiceOf (*engineerPanel) : dawcore::chatsend::Choice();
-    return dawcore::chatsend::applyPlan (*session, plan, text, engineerPanel != nullptr ? &choice : nullptr);
+    return dawcore::chatsend::applyPlan (*session, plan, text, nullptr);
 }
 
 //==============================================================================
@@ -187,21 +176,21 @@ juce::File DawComponent::chatFolder() const
 //==============================================================================
 void DawComponent::chooseLlm (const juce::String& model, const juce::String& effort)
 {
-    dawcore::chatsend::chooseLlm (*session, model, effort);
+    if (dawcore::chatsend::chooseLlm (*session, model, effort))
+        setStatus (dawcore::modelchoice::pickedLine (model, effort), false, false);
 
-    const auto eff = agentmodels::effectiveEffort (model, effort);
-    const auto suffix = eff.isNotEmpty() ? juce::String::fromUTF8 (" \xc2\xb7 ") + agentmodels::effortLabel (eff) : juce::String();
-    setStatus ("engineer: " + EngineerPanel::modelLabel (model) + suffix + " from the next message", false, false);
+    showModelChoice();
 }
 
 void DawComponent::chooseFast (bool fast)
 {
-    setStatus (dawcore::chatsend::chooseFast (fast), false, false);
+    setStatus (dawcore::chatsend::chooseFast (*session, fast), false, false);
+    showModelChoice();
 }
 
 void DawComponent::chooseAgentMode (bool agentMode)
 {
-    dawcore::chatsend::chooseAgentMode (agentMode);
+    dawcore::chatsend::chooseAgentMode (*session, agentMode);
 }
 
 //==============================================================================

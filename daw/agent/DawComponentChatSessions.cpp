@@ -1,7 +1,7 @@
 // The chat sessions of the open edit on the window's side: writing the active transcript
-// from the feed and the session rail's actions (new, switch, also to a session of another
-// edit, rename, delete) with what the feed and the rail show of them; the list, its files,
-// when a transcript is due and the project's sessions are the session's (daw/core/ChatRail.h).
+// from the feed, loading one into it and showing the rail; the rail's actions (new, switch,
+// also to a session of another edit, rename, delete), the list, its files, when a transcript
+// is due and the project's sessions are the session's (daw/core/ChatRail.h).
 
 #include "daw/window/DawComponent.h"
 
@@ -9,17 +9,6 @@
 #include "engine/model/projects/Project.h"
 
 namespace te = tracktion::engine;
-
-namespace chat_sessions_window_detail
-{
-    juce::String sessionBusyText()
-    {
-        return juce::String::fromUTF8 ("the engineer is still answering in this session \xe2\x80\x94 wait for it, or stop it, "
-                                       "before switching");
-    }
-}
-
-using namespace chat_sessions_window_detail;
 
 //==============================================================================
 void DawComponent::saveChatHistory (bool force)
@@ -76,93 +65,38 @@ void DawComponent::loadSessionIntoFeed()
 //==============================================================================
 void DawComponent::startNewSession()
 {
-    if (engineerPanel == nullptr)
-        return;
-
-    if (agentTurnBusy())
-    {
-        engineerPanel->statusLine (sessionBusyText(), false);
-        return;
-    }
-
-    becomeProject ("a new conversation");
-    saveChatHistory (true);
-    dawcore::chatrail::startNew (*session, projectDir);
-    loadSessionIntoFeed();
-    dawcore::chatrail::saveList (*session, projectDir);
-    pushSessions();
+    if (engineerPanel != nullptr)
+        dawcore::chatrail::openNew (*session);
 }
 
 void DawComponent::switchToSession (const juce::String& id)
 {
-    if (engineerPanel == nullptr || id == chatSessionId)
-        return;
-
-    if (agentTurnBusy())
-    {
-        engineerPanel->statusLine (sessionBusyText(), false);
-        return;
-    }
-
-    if (dawcore::chatrail::sessionWithId (chatSessions, id) != nullptr)
-    {
-        saveChatHistory (true);
-    }
-    else
-    {
-        const auto [item, name] = foreignSession (id);
-
-        if (item == nullptr)
-            return;
-
-        saveChatHistory (true);
-        const auto reply = openEditItem (item);
-
-        if (! (bool) reply["ok"])
-        {
-            engineerPanel->statusLine (juce::String::fromUTF8 ("couldn't open that edit \xe2\x80\x94 ") + reply["error"].toString(),
-                                       false);
-            return;
-        }
-
-        // The edit opened with its own active session, which stays when it no longer lists this one.
-        if (engineerPanel == nullptr || dawcore::chatrail::sessionWithId (chatSessions, id) == nullptr)
-            return;
-    }
-
-    chatSessionId = id;
-    loadSessionIntoFeed();
-    dawcore::chatrail::saveList (*session, projectDir);
-    pushSessions();
+    if (engineerPanel != nullptr)
+        dawcore::chatrail::switchTo (*session, id);
 }
 
 void DawComponent::renameSession (const juce::String& id, const juce::String& title)
 {
-    if (! dawcore::chatrail::rename (*session, id, title))
-        return;
-
-    dawcore::chatrail::saveList (*session, projectDir);
-    pushSessions();
+    dawcore::chatrail::renameOne (*session, id, title);
 }
 
 void DawComponent::deleteSession (const juce::String& id)
 {
-    // The last session of an edit stays.
-    if (chatSessions.size() < 2)
-        return;
+    dawcore::chatrail::removeOne (*session, id);
+}
 
-    if (id == chatSessionId && agentTurnBusy())
-    {
-        if (engineerPanel != nullptr)
-            engineerPanel->statusLine (sessionBusyText(), false);
+void DawComponent::chatTranscriptSave (bool force)
+{
+    saveChatHistory (force);
+}
 
-        return;
-    }
+void DawComponent::chatSessionShown()
+{
+    loadSessionIntoFeed();
+}
 
-    if (dawcore::chatrail::remove (*session, id, projectDir))
-        loadSessionIntoFeed();
-
-    dawcore::chatrail::saveList (*session, projectDir);
+void DawComponent::chatSessionsChanged()
+{
     pushSessions();
 }
 

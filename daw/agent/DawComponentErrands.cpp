@@ -1,7 +1,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/core/RemoteGuards.h"
 
-#include "daw/agent/AgentModels.h"
+#include "daw/core/brain/ModelChoice.h"
 #include "daw/agent/ErrandNames.h"
 #include "daw/agent/SharedBrain.h"
 #include "daw/core/brain/BrainResync.h"
@@ -78,15 +78,8 @@ bool DawComponent::startAction (const juce::String& name)
 
     wakeSession();
 
-    // The engineer panel's model, effort and fast switch go with the turn.
-    if (engineerPanel != nullptr && (name == "chat" || juce::MessageManager::existsAndIsCurrentThread()))
-    {
-        llmModel = engineerPanel->modelId;
-        llmEffort = engineerPanel->effort;
-        llmFast = engineerPanel->fastOutput && agentmodels::hasFast (llmModel);
-    }
-
-    // The session starts it; the snapshots it hands the brain are built with the window's views.
+    // The session starts it with its model choice (the composer shows it); the snapshots it
+    // hands the brain are built with the window's views.
     return dawcore::errandstart::start (*session, name, editFile, [this] (bool fresh) { return buildEditSnapshot (fresh); });
 }
 

@@ -1,42 +1,22 @@
-// What the engineer panel does on the project: "a/b" against the chains before the run,
-// jumps to what a move touched, and the context tokens shown as the session resolves them
-// (daw/core/ChatTokens.h).
+// What the engineer panel does on the project: "a/b" against the chains before the run (the
+// session's: daw/core/brain/TurnCompare.h), jumps to what a move touched, and the context
+// tokens shown as the session resolves them (daw/core/ChatTokens.h).
 
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/ChatTokens.h"
-#include "daw/devices/DeviceChainPlugin.h"
+#include "daw/core/brain/TurnCompare.h"
 
 //==============================================================================
 void DawComponent::compareWithBeforeRun (bool before)
 {
-    if (before)
-    {
-        if (liveChainCopies.empty())
-            return;
-
-        // A second press keeps the chains before the run as what the release brings back.
-        chainsNow = snapshotLiveChains();
-        restoreChains (liveChainCopies);
-        sayStatus ("A (before the run)");
-    }
-    else
-    {
-        if (chainsNow.empty())
-            return;
-
-        restoreChains (std::exchange (chainsNow, {}));
-        sayStatus ("B (now)");
-    }
-
-    repaint();
+    if (dawcore::turncompare::press (*session, before).isNotEmpty())
+        repaint();
 }
 
 void DawComponent::restoreChains (const std::map<juce::String, juce::var>& chains)
 {
-    for (const auto& [trackId, chain] : chains)
-        if (const auto node = trackedNodes.find (trackId); node != trackedNodes.end() && node->second != nullptr && chain.isObject())
-            node->second->setChain (chain);
+    dawcore::turncompare::setChains (*session, chains);
 }
 
 void DawComponent::jumpFromFeed (const juce::String& target, const juce::String& deviceType)

@@ -1,16 +1,17 @@
-// The reference card's window side: its callbacks, the match that becomes an agent run, the
-// bands for the EQ views, and listening to the reference in place of the mix through the
-// file browser's preview player.
+// The reference card's window side: its callbacks, the match that becomes an agent run (the
+// session's: daw/core/brain/ReferenceMatch.h), the bands for the EQ views, and listening to
+// the reference in place of the mix through the file browser's preview player (the song's
+// side of it is the session's: daw/core/ReferencePlay.h).
 
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/AppBoundary.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/ReferencePlay.h"
+#include "daw/core/brain/ReferenceMatch.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "engine/playback/TransportControl.h"
-#include "engine/io/AudioFormats.h"
 
 namespace reference_detail
 {
@@ -49,27 +50,8 @@ void DawComponent::wireReferenceCard()
 
 void DawComponent::matchReference (const juce::String& brief)
 {
-    if (engineerPanel == nullptr)
-        return;
-
-    if (runThread.isThreadRunning())
-    {
-        engineerPanel->statusLine (juce::String::fromUTF8 ("the engineer is still working \xe2\x80\x94 wait for it, or stop it, "
-                                                           "then match again"),
-                                   false);
-        return;
-    }
-
-    turnMessage = brief;
-    engineerPanel->userLine ("match reference");
-    engineerPanel->beginRun (juce::String::fromUTF8 ("working\xe2\x80\xa6"));
-    const auto reply = invokeCommand (dawcmd::idForKey ("agent.run"), juce::var (new juce::DynamicObject()));
-
-    if (! (reply.isObject() && (bool) reply.getProperty ("ok", false)))
-    {
-        const auto error = reply.getProperty ("error", juce::String()).toString();
-        engineerPanel->statusLine (error.isNotEmpty() ? error : juce::String ("could not start the match"), true);
-    }
+    if (engineerPanel != nullptr)
+        dawcore::referencematch::match (*session, brief);
 }
 
 void DawComponent::pushReferenceToEq()
@@ -123,61 +105,34 @@ void DawComponent::startReferenceListen()
     if (edit == nullptr || referenceCard == nullptr || browser == nullptr)
         return;
 
-    auto& transport = edit->getTransport();
-    referenceWasPlaying = transport.isPlaying();
-    referencePlayheadS = transport.getPosition().inSeconds();
+    dawcore::referenceplay::begin (*session, juce::File (referenceCard->path), referenceCard->loudnessDelta);
+}
 
-    if (referenceWasPlaying)
-        transport.stop (false, false);
+void DawComponent::stopReferenceListen (bool returnToPlayhead)
+{
+    dawcore::referenceplay::end (*session, returnToPlayhead);
+}
 
-    const auto& delta = referenceCard->loudnessDelta;
-    referenceGainDb = juce::jlimit (-24.0, 12.0, delta.isVoid() ? 0.0 : -(double) delta);
-
-    const juce::File file (referenceCard->path);
-    double lengthS = 0.0;
-    {
-        juce::AudioFormatManager formats;
-        tracktion::engine::registerAudioFormats (formats);
-
-        if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file)); reader != nullptr && reader->sampleRate > 0)
-            lengthS = (double) reader->lengthInSamples / reader->sampleRate;
-    }
-
-    double fraction = 0.0;
-    referenceFromS = 0.0;
-
-    if (lengthS > 0.0)
-    {
-        referenceFromS = referencePlayheadS < lengthS ? referencePlayheadS : 0.0;
-        fraction = referenceFromS / lengthS;
-    }
+void DawComponent::playReference (const juce::File& file, float gain, double fraction)
+{
+    if (browser == nullptr)
+        return;
 
     if (browser->auditioningFile() == file)
         browser->stopPreview();
 
     browser->playPlainOnce();
-    browser->preview (file, true, 0.0, (float) std::pow (10.0, referenceGainDb / 20.0), fraction);
-    referenceListening = true;
-    referenceCard->listenButton.setToggleState (true, juce::dontSendNotification);
+    browser->preview (file, true, 0.0, gain, fraction);
+
+    if (referenceCard != nullptr)
+        referenceCard->listenButton.setToggleState (true, juce::dontSendNotification);
 }
 
-void DawComponent::stopReferenceListen (bool returnToPlayhead)
+void DawComponent::stopReference()
 {
-    if (! referenceListening)
-        return;
-
-    referenceListening = false;
-
     if (browser != nullptr)
         browser->stopPreview();
 
     if (referenceCard != nullptr)
         referenceCard->listenButton.setToggleState (false, juce::dontSendNotification);
-
-    if (returnToPlayhead && referenceWasPlaying && edit != nullptr && ! takeInProgress())
-    {
-        auto& transport = edit->getTransport();
-        transport.setPosition (tracktion::engine::TimePosition::fromSeconds (referencePlayheadS));
-        transport.play (false);
-    }
 }

@@ -5,6 +5,7 @@
 #include "daw/core/ChatRail.h"
 
 #include "daw/app/WholeFile.h"
+#include "daw/core/RemoteGuards.h"
 #include "daw/core/Session.h"
 #include "daw/core/project/EditDuplicate.h"
 
@@ -287,5 +288,115 @@ juce::StringArray picturesSentWith (Session& session, const juce::String& messag
                 still.add (path);
 
     return still;
+}
+
+//==============================================================================
+juce::String busyText()
+{
+    return juce::String::fromUTF8 ("the engineer is still answering in this session \xe2\x80\x94 wait for it, or stop it, "
+                                   "before switching");
+}
+
+juce::File chatFolder (Session& session)
+{
+    const auto shown = session.host().chatFolder();
+    return shown != juce::File() ? shown : session.folder();
+}
+
+/** Refused while the engineer works (said as the host's chat refusal). */
+static bool refusedWhileBusy (Session& session)
+{
+    if (! remoteguards::engineerAtWork (session))
+        return false;
+
+    session.host().chatRefused (busyText(), false, false);
+    return true;
+}
+
+/** The list written and shown again. */
+static void listChanged (Session& session)
+{
+    saveList (session, chatFolder (session));
+    session.host().chatSessionsChanged();
+}
+
+bool openNew (Session& session)
+{
+    if (refusedWhileBusy (session))
+        return false;
+
+    session.becomeProject ("a new conversation");
+    session.host().chatTranscriptSave (true);
+    startNew (session, chatFolder (session));
+    session.host().chatSessionShown();
+    listChanged (session);
+    return true;
+}
+
+bool switchTo (Session& session, const juce::String& id)
+{
+    auto& active = session.turnInputs().chatSessionId;
+
+    if (id == active)
+        return false;
+
+    if (refusedWhileBusy (session))
+        return false;
+
+    if (sessionWithId (session.chatRail().sessions, id) != nullptr)
+    {
+        session.host().chatTranscriptSave (true);
+    }
+    else
+    {
+        const auto [item, name] = foreignSession (session, id);
+
+        if (item == nullptr)
+            return false;
+
+        session.host().chatTranscriptSave (true);
+        const auto reply = session.openEditItem (item);
+
+        if (! (bool) reply["ok"])
+        {
+            session.host().chatRefused (juce::String::fromUTF8 ("couldn't open that edit \xe2\x80\x94 ") + reply["error"].toString(),
+                                        false, false);
+            return false;
+        }
+
+        // The edit opened with its own active session, which stays when it no longer lists this one.
+        if (sessionWithId (session.chatRail().sessions, id) == nullptr)
+            return false;
+    }
+
+    active = id;
+    session.host().chatSessionShown();
+    listChanged (session);
+    return true;
+}
+
+bool renameOne (Session& session, const juce::String& id, const juce::String& title)
+{
+    if (! rename (session, id, title))
+        return false;
+
+    listChanged (session);
+    return true;
+}
+
+bool removeOne (Session& session, const juce::String& id)
+{
+    // The last session of an edit stays.
+    if (session.chatRail().sessions.size() < 2)
+        return false;
+
+    if (id == session.turnInputs().chatSessionId && refusedWhileBusy (session))
+        return false;
+
+    if (remove (session, id, chatFolder (session)))
+        session.host().chatSessionShown();
+
+    listChanged (session);
+    return true;
 }
 }

@@ -125,5 +125,37 @@ namespace dawcore
 
         /** The pictures that went with the message that still exist. */
         juce::StringArray picturesSentWith (Session&, const juce::String& message);
+
+        // The rail's operations as the user asks them (the Engineer panel's session rail).
+        // What shows the chat writes its transcript (SessionHost::chatTranscriptSave), shows
+        // the active session's (chatSessionShown) and the list again (chatSessionsChanged).
+
+        /** The line of a switch, a new session or a deletion of the active one refused while
+            the engineer works (said as the host's chat refusal). */
+        juce::String busyText();
+
+        /** The folder the open edit's chats are in: the host's, else the project's. */
+        juce::File chatFolder (Session&);
+
+        /** A new conversation: refused while the engineer works; else a scratch folder
+            becomes a project, the shown transcript is written (forced), a new session becomes
+            the active one (`startNew`) and is shown, and the list is written and shown. */
+        bool openNew (Session&);
+
+        /** Makes the session of that id the active one: nothing for the active one; refused
+            while the engineer works; the shown transcript written (forced) first. A session
+            of another edit of the project opens that edit first (Session::openEditItem; its
+            refusal said as "couldn't open that edit — …"), and stays unswitched when that
+            edit no longer lists it. Then it is shown and the list written and shown. False
+            when nothing switched. */
+        bool switchTo (Session&, const juce::String& id);
+
+        /** Renames the session (`rename`) and writes and shows the list; false when none has that id. */
+        bool renameOne (Session&, const juce::String& id, const juce::String& title);
+
+        /** Deletes the session (`remove`): never the last one; the active one refused while the
+            engineer works; the next active one shown when the active one went; the list
+            written and shown. False when it was refused. */
+        bool removeOne (Session&, const juce::String& id);
     }
 }

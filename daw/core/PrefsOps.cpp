@@ -5,6 +5,7 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/ModelChoice.h"
 #include "daw/session/DawSessionDevices.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -39,6 +40,7 @@ bool applyToSession (Session& session)
             edit->getUndoManager().setMaxNumberOfStoredUnits (1, prefs.undoTransactions);
     }
 
+    modelchoice::reload (session);
     return recordNow;
 }
 

@@ -17,8 +17,8 @@ namespace dawcore
         void storeLive();
         /** Applies the live preferences to the session: the recording settings (false when a
             take runs: they wait for its end, and the caller applies them then with
-            applyRecordSettings) and the undo depth of its edit (0 keeps every step, n the
-            newest n transactions). */
+            applyRecordSettings), the undo depth of its edit (0 keeps every step, n the
+            newest n transactions) and the engineer's model choice (modelchoice::reload). */
         bool applyToSession (Session&);
         /** The recording settings of the live preferences, applied to the engine. */
         void applyRecordSettings (Session&);

@@ -27,6 +27,7 @@
 #include "daw/core/PluginFilesWatch.h"
 #include "daw/core/MixSum.h"
 #include "daw/core/RecordArms.h"
+#include "daw/core/ReferencePlay.h"
 #include "daw/core/RemoteMcp.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/SessionHost.h"
@@ -48,6 +49,7 @@
 #include "daw/core/brain/MixResultState.h"
 #include "daw/core/brain/RoutingBeside.h"
 #include "daw/core/brain/TurnInputs.h"
+#include "daw/core/brain/ModelChoice.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -601,6 +603,20 @@ namespace dawcore
             dropped since (the audio watch drops them, then tells the host inputsDropped). */
         bool& inputsOpened() noexcept                           { return inputsOpenedState; }
 
+        //==============================================================================
+        // The chat's (daw/core/brain/ModelChoice.h, daw/core/brain/TurnCompare.h): the model,
+        // effort, fast output and mode of the next message, the one-off choice of the next
+        // errand, and the chains the Engineer's "a/b" holds while the chains before the last
+        // turn play.
+        ModelChoice& modelChoice() noexcept                     { return modelChoiceState; }
+        std::optional<ModelChoice>& nextErrandChoice() noexcept { return nextErrandChoiceState; }
+        std::map<juce::String, juce::var>& comparedChains() noexcept { return comparedChainState; }
+        /** The reference played in place of the mix (daw/core/ReferencePlay.h). */
+        ReferencePlay& referencePlay() noexcept                 { return referencePlayState; }
+        /** The folder of an edit the brain would not open while a run went on on the previous
+            one ("open_edit_refused", chatsend::heard); it follows once the run ends. */
+        juce::String& deferredEditDir() noexcept                { return deferredEditDirState; }
+
     private:
         bool inputsOpenedState = false;
         int openStepJoins = 0;
@@ -615,6 +631,12 @@ namespace dawcore
         std::map<juce::String, juce::var> turnStartChainState;
         // The project's.
         OpenEditOwed openEditOwedState;
+        // The chat's.
+        ModelChoice modelChoiceState = modelchoice::stored();
+        std::optional<ModelChoice> nextErrandChoiceState;
+        std::map<juce::String, juce::var> comparedChainState;
+        ReferencePlay referencePlayState;
+        juce::String deferredEditDirState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);

@@ -1205,6 +1205,22 @@ namespace dawcore
             juce::ignoreUnused (requestNumber, forApp);
             ask (question, [answer] (bool yes) { if (answer != nullptr) answer (yes ? 1 : 0); });
         }
+
+        // The chat's: the reference played in place of the mix (daw/core/ReferencePlay.h).
+        /** The host's player plays the reference from that share of its length at that gain
+            (linear), and what shows it says it plays. */
+        virtual void playReference (const juce::File& file, float gain, double fraction) { juce::ignoreUnused (file, gain, fraction); }
+        /** The host's player stops the reference, and what shows it says it stopped. */
+        virtual void stopReference() {}
+
+        // The chat's: the chat sessions' rail (daw/core/ChatRail.h).
+        /** What shows the chat writes the active session's transcript as it shows it, when due
+            (forced: also one written since it was loaded). */
+        virtual void chatTranscriptSave (bool force) { juce::ignoreUnused (force); }
+        /** The active chat session changed: what shows the chat shows its transcript. */
+        virtual void chatSessionShown() {}
+        /** The chat sessions' list changed: what lists them shows it again. */
+        virtual void chatSessionsChanged() {}
     };
 
     /** The host of a session nothing shows: every question is answered no. */

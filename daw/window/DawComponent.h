@@ -473,6 +473,11 @@ public:
     void switchToSession (const juce::String& id);
     void renameSession (const juce::String& id, const juce::String& title);
     void deleteSession (const juce::String& id);
+    /** The session's rail reaches the feed and the rail (SessionHost): saveChatHistory,
+        loadSessionIntoFeed, pushSessions. */
+    void chatTranscriptSave (bool force) override;
+    void chatSessionShown() override;
+    void chatSessionsChanged() override;
     /** [{"id", "snippet"}] for the sessions of the project whose transcript holds the query. */
     juce::var searchSessions (const juce::String& query);
     /** The open edit's sessions, then the listed sessions of the project's other edits. */
@@ -491,6 +496,8 @@ public:
     void chooseLlm (const juce::String& model, const juce::String& effort);
     void chooseFast (bool fast);
     void chooseAgentMode (bool agentMode);
+    /** The composer shows the session's model choice (Session::modelChoice). */
+    void showModelChoice();
     /** What the chat shows of a message's turn (SessionHost): a notice, a refusal, the
         working line, the pictures kept on the user line; the clock hurried for an aside; the
         brain folder's chats. */
@@ -1345,9 +1352,6 @@ public:
     juce::StringArray& coeditQueue = session->brain().coeditQueue;
     std::vector<dawsession::CoeditSent>& coeditSent = session->brain().coeditSent;
     std::atomic<bool>& helloOwed = session->brain().helloOwed;
-    /** Every track's live chain as the last of the assistant's turns found it when it started
-        (the session's, taken on the message thread by errandstart::prepare). */
-    std::map<juce::String, juce::var>& liveChainCopies = session->turnStartChains();
     /** The tracks were made from the folder's audio (told to the brain once): the session's. */
     std::atomic<bool>& stemsFromFolder = session->brainLink().stemsFromFolder;
     std::atomic<bool>& coeditFlushInFlight = session->brain().flushInFlight;

@@ -3,6 +3,7 @@
 #include "daw/agent/BrainParams.h"
 #include "daw/app/Prefs.h"
 #include "daw/core/PrefsOps.h"
+#include "daw/core/brain/ModelChoice.h"
 #include "daw/look/TextScale.h"
 #include "daw/prefs/PrefsPanel.h"
 #include "daw/timeline/ArrangeView.h"
@@ -172,13 +173,8 @@ void DawComponent::capturePrefsFromUi()
         prefs.followEnabled = arrangeView->followPlayhead;
     }
 
-    if (engineerPanel != nullptr)
-    {
-        prefs.agentModel = engineerPanel->modelId;
-        prefs.agentEffort = engineerPanel->effort;
-        prefs.agentMode = engineerPanel->agentMode;
-        prefs.agentFast = engineerPanel->fastOutput;
-    }
+    // The engineer's model choice, the session's.
+    dawcore::modelchoice::intoPrefs (session->modelChoice(), prefs);
 
     // The browser's cue and RAW switches.
     if (browser != nullptr)
@@ -207,7 +203,7 @@ void DawComponent::applyLivePrefs()
     const auto& prefs = dawprefs::live();
 
     // 1-2. The session's part: the recording settings (waiting while a take runs; the session
-    // timer applies them after) and the undo depth.
+    // timer applies them after), the undo depth and the engineer's model choice.
     if (! dawcore::prefsops::applyToSession (*session))
         recordPrefsOwed = true;
 
@@ -222,13 +218,8 @@ void DawComponent::applyLivePrefs()
         browser->previewStrip.repaint();
     }
 
-    // 5. The engineer panel's composer.
-    if (engineerPanel != nullptr)
-    {
-        engineerPanel->applyLlmPrefs (prefs.agentModel, prefs.agentEffort, prefs.agentMode);
-        engineerPanel->fastOutput = prefs.agentFast;
-        engineerPanel->refreshEffortLabel();
-    }
+    // 5. The engineer panel's composer shows the session's choice.
+    showModelChoice();
 
     // 6. The brain, only while it is connected.
     if (brain.isConnected())

@@ -72,8 +72,6 @@ namespace dawwindow
         };
         /** By the brain's call id (message thread). */
         std::map<juce::String, AnnouncedCommand> announcedCommands;
-        /** The folder of an edit the brain would not open while a run went on. */
-        juce::String deferredEditDir;
 
 
     };

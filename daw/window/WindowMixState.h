@@ -25,8 +25,6 @@ namespace dawwindow
         // (daw/core/brain/TurnInputs.h, daw/core/project/ProjectImport.h,
         // daw/core/brain/ClipAnalysisJobs.h), and so are the pictures recent messages carried
         // (daw/core/ChatRail.h).
-        /** The chains live when "a/b" switched to the chains before the run; empty otherwise. */
-        std::map<juce::String, juce::var> chainsNow;
         /** The routing errands' inputs (the session keeps them: ErrandQueues::routing). */
         using PendingRouting = dawagent::PendingRouting;
 
@@ -50,10 +48,5 @@ namespace dawwindow
 
         using Observation = dawagent::Observation;
         std::vector<Observation> brainObservations, observationCard;
-
-        /** Reference listening: the reference plays in place of the mix, at this gain and
-            from this position in its file (seconds). */
-        bool referenceListening = false;
-        double referenceGainDb = 0.0, referenceFromS = 0.0;
     };
 }

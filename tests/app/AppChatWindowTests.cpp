@@ -96,7 +96,8 @@ protected:
         ASSERT_TRUE (e.isObject()) << json;
         std::thread reader ([this, e] { w->handleChatEvent (e); });
         reader.join();
-        qtest::pumpFor (30);
+        // What the handler posted runs before a call posted after it.
+        ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
     }
 };
 
@@ -171,8 +172,8 @@ TEST_F (AppChatSend, ChatsDuringAnAgentTurnGoAsynchronouslyAndTheirSpendIsBooked
 
     say ("also the snare");
     // Fast output goes only with a model that has it.
-    w->engineerPanel->fastOutput = true;
-    w->engineerPanel->modelId = "claude-sonnet-5-5";
+    w->engineerPanel->onFastChanged (true);
+    w->engineerPanel->pickModel ("claude-sonnet-5-5");
     say ("and the hats");
     EXPECT_EQ (w->engineerPanel->feed.blocks.size(), blocks + 2) << "the panel echoes the lines; no live row is added";
     {
@@ -209,14 +210,16 @@ TEST_F (AppChatSend, ChatsDuringAnAgentTurnGoAsynchronouslyAndTheirSpendIsBooked
     EXPECT_EQ (sent[1]["params"]["fast"], juce::var (false));
     EXPECT_EQ (sent[1]["params"]["model"].toString(), "claude-sonnet-5-5");
 
-    // A window without a panel sends only the id, the message and the session.
+    // A window without a panel sends the session's choice all the same.
     {
         auto held = std::move (w->engineerPanel);
         w->sendAsyncChat ("no panel");
         w->engineerPanel = std::move (held);
     }
     ASSERT_TRUE (qtest::sleepUntil ([this] { return cwt::linesWithMethod (record, "chat_async").size() == 3; }, 10000));
-    EXPECT_EQ (cwt::keysOf (cwt::linesWithMethod (record, "chat_async")[2]["params"]).joinIntoString (","), "chat_id,message,session_id");
+    const auto noPanel = cwt::linesWithMethod (record, "chat_async")[2]["params"];
+    EXPECT_EQ (cwt::keysOf (noPanel).joinIntoString (","), "chat_id,message,session_id,model,effort,fast");
+    EXPECT_EQ (noPanel["model"].toString(), "claude-sonnet-5-5");
 
     // With the link down nothing is sent and no id is used.
     w->brainUp = false;
@@ -303,8 +306,8 @@ TEST_F (AppChatSend, TheModelChoiceIsStoredToldToTheBrainAndSaid)
             w->engineerPanel->pickModel (c.model);
         else
             w->engineerPanel->onLlmChanged (c.model, c.effort);
-        qtest::pumpFor (30);
-        EXPECT_EQ (shown.joinIntoString ("|").contains (cwt::utf8 (c.status)), true) << shown.joinIntoString ("|");
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return shown.joinIntoString ("|").contains (cwt::utf8 (c.status)); }, 5000))
+            << shown.joinIntoString ("|");
         const auto prefs = juce::JSON::parse (dawprefs::defaultPrefsFile());
         EXPECT_EQ (prefs["agentModel"].toString(), c.model);
         EXPECT_EQ (prefs["agentEffort"].toString(), c.effort);
@@ -318,7 +321,7 @@ TEST_F (AppChatSend, TheModelChoiceIsStoredToldToTheBrainAndSaid)
 
     shown.clear();
     w->engineerPanel->onFastChanged (false);
-    qtest::pumpFor (30);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ! shown.isEmpty(); }, 5000));
     EXPECT_EQ (shown.joinIntoString ("|"), "engineer: Fast output off from the next message");
 
     w->engineerPanel->chooseMode (false);
@@ -536,31 +539,25 @@ TEST_F (AppPanelActions, PanelActionsOnTheProject)
     const auto chainA = juce::JSON::parse (R"({"entries":[{"type":"eq"}]})");
     const auto chainB = juce::JSON::parse (R"({"entries":[{"type":"comp"}]})");
 
-    // Before any agent errand "a/b" does nothing.
+    // "a/b" is the session's (tests/core/CoreTurnCompareTests.cpp): the panel's press and
+    // release reach it and the status line shows them.
     master->setChain (chainB);
-    panel.onCompare (true);
-    panel.onCompare (false);
-    EXPECT_EQ (master->getChainVar()["entries"][0]["type"].toString(), "comp");
-
     w->liveChainCopies = { { "master", chainA } };
-    const int undoSteps = w->undoDepth();
     panel.onCompare (true);
     EXPECT_EQ (master->getChainVar()["entries"][0]["type"].toString(), "eq");
     EXPECT_EQ (w->statusText, "A (before the run)");
-    panel.onCompare (true);
     panel.onCompare (false);
-    EXPECT_EQ (master->getChainVar()["entries"][0]["type"].toString(), "eq") << "two presses and one release bring back A";
-    panel.onCompare (true);
-    panel.onCompare (false);
+    EXPECT_EQ (master->getChainVar()["entries"][0]["type"].toString(), "comp");
     EXPECT_EQ (w->statusText, "B (now)");
-    EXPECT_EQ (w->undoDepth(), undoSteps) << "no undo step";
+    // The tokens below name the master's eq.
+    master->setChain (chainA);
 
     // Jumps.
     juce::StringArray zooms;
     w->deviceZoomAskedForTest = [&] (const juce::String& type, int n, const juce::String& track) { zooms.add (type + "|" + juce::String (n) + "|" + track); };
     panel.onJump ("Gone", "eq");
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->statusText, "can't jump: \"Gone\" is no longer in the project");
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "can't jump: \"Gone\" is no longer in the project"; }, 5000))
+        << w->statusText;
     EXPECT_TRUE (zooms.isEmpty());
     panel.onJump ("bus:Nowhere", "comp");
     panel.onJump ("master", "");

@@ -95,9 +95,9 @@ TEST_F (AppEngineerService, ATurnAtEveryEffortOnEveryModelIsAcceptedAndActs)
         {
             SCOPED_TRACE (model + " " + effort);
             resetTempo();
-            w->engineerPanel->modelId = model;
-            w->engineerPanel->effort = effort;
-            w->engineerPanel->fastOutput = true;
+            // The composer's picks, forwarded to the session as the menus forward them.
+            w->engineerPanel->onLlmChanged (model, effort);
+            w->engineerPanel->onFastChanged (true);
             say ("Set the tempo to 98");
             ASSERT_TRUE (finish());
             ++turns;

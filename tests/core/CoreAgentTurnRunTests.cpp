@@ -149,8 +149,9 @@ TEST_F (CoreAgentTurnRun, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesB
     auto& inputs = session->turnInputs();
     inputs.message = "lift the vocal";
     inputs.chatMode = "ask";
-    inputs.effort = "high";
-    inputs.model = "m1";
+    // The turn's model and effort: the session's choice, which the errand takes as it starts.
+    session->modelChoice().effort = "high";
+    session->modelChoice().model = "m1";
     inputs.chatSessionId = "s-7";
 
     runErrand ("chat");
@@ -318,7 +319,7 @@ TEST_F (CoreAgentTurnRun, TheTurnsAskForWhatTheirInputsSay)
         "apply_plan": {"end": {"event": "chat_done"}}}})");
     auto& inputs = session->turnInputs();
     inputs.message = "what would you change?";
-    inputs.model = "m2";
+    session->modelChoice().model = "m2";
 
     runErrand ("advise");
     EXPECT_EQ (paramsOf ("advise")["brief"].toString(), "what would you change?");

@@ -12,6 +12,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/core/ChatRail.h"
 #include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/ModelChoice.h"
 #include "daw/snapshot/AgentPictures.h"
 
 #include <functional>
@@ -126,10 +127,12 @@ using namespace core_chat_turn_start_detail;
 TEST_F (CoreChatTurnStart, AMessageARetryAndAnApprovedPlanStartTheirTurnsWithTheBrain)
 {
     auto& in = session->turnInputs();
+    // The stored choice, as the session reads it from the preferences.
     auto& prefs = dawprefs::live();
     prefs.agentModel = "claude-sonnet-5-5";
     prefs.agentEffort = "medium";
     prefs.agentFast = false;
+    dawcore::modelchoice::reload (*session);
     const send::Choice composer { "claude-haiku-5-5", "high", false };
 
     const auto kept = home().getChildFile ("kept.png");
@@ -369,6 +372,12 @@ TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
         EXPECT_TRUE (qtest::pumpUntil ([&] { return host.lines.contains (utf8 (c.line)); }, 5000)) << c.event << ": " << host.statusText();
         EXPECT_EQ (host.warnings.contains (utf8 (c.line)), c.warning) << c.event << ": " << host.warnings.joinIntoString ("|");
     }
+
+    // An edit the brain would not open while a run went on is kept and said on the status bar.
+    ASSERT_TRUE (send::heard (*session, juce::JSON::parse (R"({"event": "open_edit_refused", "dir": "/x"})")));
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return session->deferredEditDir() == "/x"; }, 5000));
+    EXPECT_TRUE (host.lines.contains (send::deferredEditText())) << host.statusText();
+    EXPECT_TRUE (send::deferredEditText().startsWith ("the engineer is finishing a run on the previous edit"));
 
     // An event the chat does not say is not heard.
     EXPECT_TRUE (send::eventLine (juce::JSON::parse (R"({"event": "turn_delta"})")).isEmpty());

@@ -8,6 +8,7 @@
 #include "daw/core/ChatRail.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/BrainLink.h"
+#include "daw/core/brain/ModelChoice.h"
 #include "daw/snapshot/AgentPictures.h"
 
 namespace chat_send_core_detail
@@ -16,13 +17,17 @@ namespace chat_send_core_detail
 
     juce::String dots()   { return juce::String::fromUTF8 ("\xe2\x80\xa6"); }
 
-    /** The turn's model, effort and fast output: the composer's choice, else the stored one. */
-    void takeChoice (dawcore::TurnInputs& in, const dawcore::chatsend::Choice* choice)
+    /** The composer's choice as the next errand's own; none: the session's choice. */
+    std::optional<dawcore::ModelChoice> ownChoice (dawcore::Session& session, const dawcore::chatsend::Choice* choice)
     {
-        const auto& prefs = dawprefs::live();
-        in.model = choice != nullptr ? choice->model : prefs.agentModel;
-        in.effort = choice != nullptr ? choice->effort : prefs.agentEffort;
-        in.fast = (choice != nullptr ? choice->fast : prefs.agentFast) && agentmodels::hasFast (in.model);
+        if (choice == nullptr)
+            return std::nullopt;
+
+        auto own = session.modelChoice();
+        own.model = choice->model;
+        own.effort = choice->effort;
+        own.fast = choice->fast;
+        return own;
     }
 
     /** The message becomes the turn's and the last one sent, in its mode. */
@@ -37,16 +42,12 @@ namespace chat_send_core_detail
     bool startTurn (dawcore::Session& session, const juce::String& errand, const juce::String& working,
                     const dawcore::chatsend::Choice* choice)
     {
-        takeChoice (session.turnInputs(), choice);
+        // The errand takes the composer's choice, else the session's, as it starts.
+        dawcore::modelchoice::forNextErrand (session, ownChoice (session, choice));
         session.host().chatTurnBegins (working + dots());
-        return session.startErrand (errand);
-    }
-
-    /** The folder the brain keeps the open edit's chats in: the host's, else the project's. */
-    juce::File chatFolderOf (dawcore::Session& session)
-    {
-        const auto shown = session.host().chatFolder();
-        return shown != juce::File() ? shown : session.folder();
+        const bool started = session.startErrand (errand);
+        session.nextErrandChoice().reset();
+        return started;
     }
 
     bool refuseBusy (dawcore::Session& session, bool giveBack)
@@ -156,7 +157,7 @@ void takePictures (Session& session, const juce::String& message, const std::vec
     // The pictures need a project to live in.
     session.becomeProject ("a message with pictures");
     auto& host = session.host();
-    const auto chats = chat_send_core_detail::chatFolderOf (session).getChildFile ("chats");
+    const auto chats = chatrail::chatFolder (session).getChildFile ("chats");
 
     std::vector<agentpictures::Prepared> kept;
     juce::StringArray stored;
@@ -229,6 +230,16 @@ bool heard (Session& session, const juce::var& event)
         return true;
     }
 
+    if (name == "open_edit_refused")
+    {
+        session.brain().later ([dir = event.getProperty ("dir", {}).toString()] (BrainLink& link)
+        {
+            link.owner().deferredEditDir() = dir;
+            link.owner().host().statusBar (deferredEditText());
+        });
+        return true;
+    }
+
     if (const auto line = eventLine (event); line.isNotEmpty())
     {
         // What the brain could not save is a warning, said as the session window says it.
@@ -249,6 +260,12 @@ bool heard (Session& session, const juce::var& event)
     }
 
     return false;
+}
+
+juce::String deferredEditText()
+{
+    return juce::String::fromUTF8 ("the engineer is finishing a run on the previous edit \xe2\x80\x94 it follows you here when "
+                                   "that ends");
 }
 
 juce::String eventLine (const juce::var& event)
@@ -346,7 +363,7 @@ void listen (Session& session)
 
 bool bookSpend (Session& session, double costUsd)
 {
-    if (! chatrail::bookSpend (session, costUsd, chat_send_core_detail::chatFolderOf (session)))
+    if (! chatrail::bookSpend (session, costUsd, chatrail::chatFolder (session)))
         return false;
 
     session.host().chatSpendBooked();
@@ -379,12 +396,12 @@ bool sendAside (Session& session, const juce::String& message, const Choice* cho
     params->setProperty ("message", message);
     params->setProperty ("session_id", session.turnInputs().chatSessionId);
 
-    if (choice != nullptr)
-    {
-        params->setProperty ("model", choice->model);
-        params->setProperty ("effort", choice->effort);
-        params->setProperty ("fast", choice->fast && agentmodels::hasFast (choice->model));
-    }
+    // The composer's choice, else the session's.
+    const auto& chosen = session.modelChoice();
+    const Choice asked = choice != nullptr ? *choice : Choice { chosen.model, chosen.effort, chosen.fast };
+    params->setProperty ("model", asked.model);
+    params->setProperty ("effort", asked.effort);
+    params->setProperty ("fast", asked.fast && agentmodels::hasFast (asked.model));
 
     if (session.brain().client().notify ("chat_async", juce::var (params), BrainClient::Push::reliable))
         return true;
@@ -401,19 +418,25 @@ bool asideAnswered (Session& session, const juce::String& chatId)
     return waits.pending.erase (chatId) > 0;
 }
 
-void chooseLlm (Session& session, const juce::String& model, const juce::String& effort)
+bool chooseLlm (Session& session, const juce::String& model, const juce::String& effort)
 {
-    auto& prefs = dawprefs::live();
-    prefs.agentModel = model;
-    prefs.agentEffort = effort;
+    if (! agentmodels::ids().contains (model))
+        return false;
+
+    auto& choice = session.modelChoice();
+    choice.model = model;
+    choice.effort = effort;
+    modelchoice::intoPrefs (choice, dawprefs::live());
     chat_send_core_detail::saveChatPrefs();
 
     session.brain().client().notify ("set_llm", dawagent::brainParams ({ { "model", model }, { "reasoning", effort } }),
                                      BrainClient::Push::reliable);
+    return true;
 }
 
-juce::String chooseFast (bool fast)
+juce::String chooseFast (Session& session, bool fast)
 {
+    session.modelChoice().fast = fast;
     dawprefs::live().agentFast = fast;
     chat_send_core_detail::saveChatPrefs();
     return fast ? "engineer: Fast output on from the next message - twice the price; your own API key, once Anthropic "
@@ -421,8 +444,9 @@ juce::String chooseFast (bool fast)
                 : "engineer: Fast output off from the next message";
 }
 
-void chooseAgentMode (bool agentMode)
+void chooseAgentMode (Session& session, bool agentMode)
 {
+    session.modelChoice().agentMode = agentMode;
     dawprefs::live().agentMode = agentMode;
     chat_send_core_detail::saveChatPrefs();
 }

@@ -27,7 +27,7 @@ namespace dawcore
         };
 
         /** A message the user sends the engineer: its text, whether it is for the agent (else
-            it only asks), the composer's choice of model (null: the stored one) and the
+            it only asks), the composer's choice of model (null: the session's) and the
             pictures attached to it, as the picture cache prepared them. */
         struct Message
         {
@@ -79,7 +79,9 @@ namespace dawcore
             (BrainLinkState's `apiKeySet` and `apiKeyRefused`, the host's `apiKeyChanged`).
             Both on the message thread, while the session lives; an event said as a line
             (`eventLine`) goes to the host's status line (`warningStatus` for a state the brain
-            could not save; the brain's state also to the log).
+            could not save; the brain's state also to the log); an edit the brain would not open
+            while a run went on ("open_edit_refused") is kept (Session::deferredEditDir) and
+            said on the host's status bar (`deferredEditText`).
             False for other events and for an answer dropped or never sent by this session. */
         bool heard (Session&, const juce::var& event);
 
@@ -124,13 +126,16 @@ namespace dawcore
             what it could not save); empty for any other event. */
         juce::String eventLine (const juce::var& event);
 
+        /** The status bar's line of an edit the brain would not open while a run went on. */
+        juce::String deferredEditText();
+
         /** Books a turn's spend on the active chat session in the host's chat folder (else
             the project's), the host's `chatSpendBooked` told; false when nothing was booked. */
         bool bookSpend (Session&, double costUsd);
 
         /** Sends the message to the brain as an aside ("chat_async": its chat id, the message,
-            the active chat session's id, then the choice's model, effort and fast output, the
-            last only for a model that has it), noted as waiting for its answer under the next
+            the active chat session's id, then the model, effort and fast output of the choice,
+            else of the session's choice, fast only for a model that has it), noted as waiting for its answer under the next
             chat id. False when the link to the brain is down (no id is used then) or the send
             failed (the id waits no more). */
         bool sendAside (Session&, const juce::String& message, const Choice* choice);
@@ -139,16 +144,19 @@ namespace dawcore
             more), false when it was dropped or never sent by this session. Any thread. */
         bool asideAnswered (Session&, const juce::String& chatId);
 
-        /** The model and the effort of the next message: stored in the preferences and their
-            file, and told to the brain ("set_llm" with "model" and "reasoning"). */
-        void chooseLlm (Session&, const juce::String& model, const juce::String& effort);
+        /** The model and the effort of the next message: the session's choice
+            (Session::modelChoice), stored in the preferences and their file, and told to the
+            brain ("set_llm" with "model" and "reasoning"). A model outside the table is no
+            choice (false, nothing changes). */
+        bool chooseLlm (Session&, const juce::String& model, const juce::String& effort);
 
-        /** Fast output for the next message, stored in the preferences and their file;
-            answers what the status line says of it. */
-        juce::String chooseFast (bool fast);
+        /** Fast output for the next message: the session's choice, stored in the preferences
+            and their file; answers what the status line says of it. */
+        juce::String chooseFast (Session&, bool fast);
 
-        /** The mode of the next message (agent, else ask), stored in the preferences and their file. */
-        void chooseAgentMode (bool agentMode);
+        /** The mode of the next message (agent, else ask): the session's choice, stored in the
+            preferences and their file. */
+        void chooseAgentMode (Session&, bool agentMode);
 
         /** The asides' answers still to come are dropped (a cancel, another edit opened): none
             waits any more, and when some did, the host says `note` where it shows the chat

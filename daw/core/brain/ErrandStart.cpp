@@ -1,6 +1,7 @@
 // What an errand's start does before its thread starts: the turn's fresh snapshot and chain
 // copies, the standing rescue copy, and the snapshot a routing errand or an import reads.
 #include "daw/core/brain/ErrandStart.h"
+#include "daw/core/brain/ModelChoice.h"
 
 #include "daw/agent/ErrandNames.h"
 #include "daw/app/RescueSave.h"
@@ -83,6 +84,8 @@ bool start (Session& session, const juce::String& name, const juce::File& editFi
 
     const bool agentTurn = Errands::isAgentTurn (name);
     session.turns().turnErrandRuns = agentTurn;
+    // The session's model choice (or the next errand's own) goes with it.
+    modelchoice::takeForErrand (session, name);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
