@@ -805,11 +805,6 @@ namespace dawcore
         // otherwise.
         /** The cloud endpoint the brain uses when PELVARON_CLOUD_URL is not set; any thread. */
         virtual juce::String cloudEndpoint() const { return {}; }
-        /** The brain's greeting parameters; void: the session's own (role "daw" and the
-            project folder). The thread that brings the brain up. */
-        virtual juce::var brainHelloParams() { return {}; }
-        /** The brain answered the greeting sent with these parameters; that thread. */
-        virtual void brainHelloHeard (const juce::var& sent) { juce::ignoreUnused (sent); }
         /** The brain is linked: its spend estimate mark and key state are in the session's
             BrainLinkState. */
         virtual void brainLinked() {}
@@ -936,8 +931,6 @@ namespace dawcore
         /** The brain made the bus ("bus:<id>") the user asked for: the host selects it. The
             errand thread, after the mix result arrived. */
         virtual void routingMade (const juce::String& id) { juce::ignoreUnused (id); }
-        /** The chats' side answers still to come are dropped: what shows them says `note`. */
-        virtual void dropSideAnswers (const juce::String& note) { juce::ignoreUnused (note); }
         /** A command made a new track (its device chain in place) before the views rebuild:
             what the host keeps of the tracks takes it in. */
         virtual void trackMade (tracktion::engine::AudioTrack& track) { juce::ignoreUnused (track); }

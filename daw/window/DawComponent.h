@@ -703,7 +703,7 @@ public:
     /** After an errand: waits in slices for answers of asynchronous chats still awaited. */
     void drainAsyncChats();
     /** Forgets every asynchronous chat still awaited, saying so in the feed. */
-    void dropSideAnswers (const juce::String& note) override;
+    void dropSideAnswers (const juce::String& note);
     void asidesDropped (const juce::String& note) override;
     /** Refreshes the standing rescue copy of the edit (forced: now, without throttling;
         dawcore::errandstart::refreshStandingCopy). */
@@ -1067,7 +1067,6 @@ public:
     bool needsUserYes (const dawcmd::Spec& row, const juce::String& key, const juce::var& args) const;
     bool exportNeedsNoYes (const juce::String& key, const juce::var& args, const juce::File& folder,
                            const juce::File& secondFolder) const;
-    juce::String agentConfirmText (const dawcmd::Spec& row, const juce::String& key, const juce::var& args) const;
 
     /** The value a command sets, as a short text; empty when nothing reads back. */
     juce::String readCommandValue (const juce::String& key, const juce::var& args) const;

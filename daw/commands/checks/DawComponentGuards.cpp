@@ -28,8 +28,3 @@ bool DawComponent::exportNeedsNoYes (const juce::String& key, const juce::var& a
 {
     return dawcmd::exportRunsUnasked (key, args, folder, secondFolder, dawprefs::live().exportStems);
 }
-
-juce::String DawComponent::agentConfirmText (const dawcmd::Spec& row, const juce::String& key, const juce::var& args) const
-{
-    return dawcmd::userYesQuestion (row, key, args, library.get());
-}

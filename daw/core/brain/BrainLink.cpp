@@ -71,9 +71,6 @@ juce::StringPairArray BrainLink::environment (const juce::String& cloudSetting)
 
 juce::var BrainLink::helloParams()
 {
-    if (auto params = session.host().brainHelloParams(); params.isObject())
-        return params;
-
     return ownGreeting();
 }
 
@@ -92,8 +89,6 @@ void BrainLink::helloHeard (const juce::var& sentParams)
 {
     if (sentParams.hasProperty ("stems_from_folder"))
         state().stemsFromFolder = false;
-
-    session.host().brainHelloHeard (sentParams);
 }
 
 juce::var BrainLink::greeting (const juce::File& project, bool stemsFromFolder, bool unwritten)

@@ -46,7 +46,7 @@ namespace dawcore
             that still works is kept. A reconnection first re-sends the co-edits. False, with
             the failure shown, when the brain could not be reached. The thread allowed to wait. */
         bool ensure();
-        /** The greeting's parameters: the host's, else the session's own (`ownGreeting`). */
+        /** The greeting's parameters: the session's own (`ownGreeting`). */
         juce::var helloParams();
         /** The session's greeting (`greeting`) of the folder the brain works in for the edit
             open (Session::brainFolder): for the project's main edit, its stems from the folder
