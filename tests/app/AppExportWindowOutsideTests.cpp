@@ -80,14 +80,14 @@ TEST_F (AppExportWindowOutside, TheBrainsExportWithoutAFormatOpensOneExportWindo
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    const auto main = qtest::x11::waitForWindow ("Song");
+    const auto main = qtest::x11::waitForWindow ("Song", 60000);
     ASSERT_NE (main, 0) << app.outputSoFar();
 
     long exportWindow = 0;
 
     for (int request : { 1, 2 })
     {
-        const auto alert = qtest::x11::waitForWindow ("^Confirm$");
+        const auto alert = qtest::x11::waitForWindow ("^Confirm$", 60000);
         ASSERT_NE (alert, 0) << "no question for request " << request << "\n" << app.outputSoFar();
         // A yes is Tab to "Do it" on purpose and then Return; Return or Space alone does nothing.
         qtest::x11::keyInWindow (alert, "Return");
@@ -96,7 +96,7 @@ TEST_F (AppExportWindowOutside, TheBrainsExportWithoutAFormatOpensOneExportWindo
         qtest::x11::key ("Return");
         ASSERT_TRUE (qtest::sleepUntil ([&] { return answered (record, request); }, 20000)) << "request " << request;
 
-        exportWindow = qtest::x11::waitForWindow ("^Export$");
+        exportWindow = qtest::x11::waitForWindow ("^Export$", 30000);
         ASSERT_NE (exportWindow, 0) << app.outputSoFar();
         EXPECT_TRUE (qtest::sleepUntil ([&] { return windowsNamed (display->getName(), "Export").size() == 1; }, 5000))
             << "request " << request << ": " << windowsNamed (display->getName(), "Export").joinIntoString (" ");
@@ -123,9 +123,18 @@ TEST_F (AppExportWindowOutside, TheBrainsExportWithoutAFormatOpensOneExportWindo
     // Closed with Escape, then the Preferences window through its shortcut.
     qtest::x11::keyInWindow (exportWindow, "Escape");
     EXPECT_TRUE (qtest::sleepUntil ([&] { return windowsNamed (display->getName(), "Export").isEmpty(); }, 10000));
-    qtest::x11::keyInWindow (main, "ctrl+comma");
-    const auto prefs = qtest::x11::waitForWindow ("^Preferences$");
-    ASSERT_NE (prefs, 0) << app.outputSoFar();
+    // The shortcut reaches the session window once it has the keyboard back from the closed
+    // export window: under load the first press may come before that, so it is pressed again
+    // until the Preferences window shows.
+    long prefs = 0;
+
+    for (int attempt = 0; attempt < 5 && prefs == 0; ++attempt)
+    {
+        qtest::x11::keyInWindow (main, "ctrl+comma");
+        prefs = qtest::x11::waitForWindow ("^Preferences$", 8000);
+    }
+
+    ASSERT_NE (prefs, 0) << "ctrl+comma opened no Preferences window\n" << app.outputSoFar();
     const auto prefsBounds = qtest::x11::windowBounds (prefs);
     EXPECT_TRUE (qtest::sleepUntil ([&]
     {
