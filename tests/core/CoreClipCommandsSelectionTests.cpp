@@ -12,14 +12,6 @@ namespace core_clip_commands_selection_tests
     namespace te = tracktion::engine;
 
     const juce::String dash = juce::String::fromUTF8 ("\xe2\x80\x94");
-
-    /** A host that shows a playhead of its own when told one (a held or previewed playhead). */
-    struct PlayheadHost : qtest::KeepingHost
-    {
-        std::optional<double> shownPlayhead() const override { return playhead; }
-
-        std::optional<double> playhead;
-    };
 }
 
 using namespace core_clip_commands_selection_tests;
@@ -38,7 +30,7 @@ protected:
         return shown.lines.isEmpty() ? juce::String() : shown.lines[shown.lines.size() - 1];
     }
 
-    PlayheadHost shown;
+    qtest::PlayheadHost shown;
 };
 
 TEST_F (CoreClipCommandsSelection, SplitRefusesPiecesBelowTheMinimumAndKeepsTheLeftPieceSelected)

@@ -5,19 +5,6 @@
 // tests (tests/app/AppClipDuplicateTests.cpp).
 #include "tests/support/CoreClipFixture.h"
 
-namespace core_clip_lane_group_tests
-{
-    /** A host that shows a playhead of its own when told one. */
-    struct LaneGroupHost : qtest::KeepingHost
-    {
-        std::optional<double> shownPlayhead() const override { return playhead; }
-
-        std::optional<double> playhead;
-    };
-}
-
-using namespace core_clip_lane_group_tests;
-
 class CoreClipLaneGroup : public qtest::ClipboardSessionTest
 {
 protected:
@@ -36,7 +23,7 @@ protected:
         return shown.lines.isEmpty() ? juce::String() : shown.lines[shown.lines.size() - 1];
     }
 
-    LaneGroupHost shown;
+    qtest::PlayheadHost shown;
 };
 
 TEST_F (CoreClipLaneGroup, ClipsKeepTheirDistanceAndReturnToTheirTracks)

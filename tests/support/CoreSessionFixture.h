@@ -171,6 +171,14 @@ namespace qtest
             mixChanges = 0;
     };
 
+    /** A KeepingHost that shows a playhead of its own when told one (a held or previewed one). */
+    struct PlayheadHost : KeepingHost
+    {
+        std::optional<double> shownPlayhead() const override { return playhead; }
+
+        std::optional<double> playhead;
+    };
+
     /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */
     class SessionTest : public TempHomeTest
     {
