@@ -1,5 +1,5 @@
-// The window's side of an export's borrow: the timer's settling of a clean edit after the
-// put-back (the session's, daw/core/export/ExportSettle.cpp), the parked reply of the
+// The window's side of an export's borrow: the hand-back (the session's timer upkeep settles
+// a clean edit after it, daw/core/project/SessionTicks.cpp), the parked reply of the
 // assistant's export and where the brain may write one.
 #include "daw/window/DawComponent.h"
 
@@ -10,11 +10,6 @@
 void DawComponent::noteExportHandedBack()
 {
     exportRun.noteHandedBack();
-}
-
-void DawComponent::tickExportSettle()
-{
-    exportRun.tickSettle();
 }
 
 void DawComponent::finishAgentExport (const juce::var& reply)

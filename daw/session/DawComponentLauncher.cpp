@@ -1,7 +1,8 @@
 // Session playback: the launcher deck taking playback from the arrangement and handing it
-// back, the session timer's watch over a deck that was launched on the grid, and the slot
-// takes recorded into pads until they land there, as the session does them
-// (daw/core/SessionDeck.cpp); the window's functions of those names forward to it.
+// back, and the slot takes recorded into pads until they land there, as the session does them
+// (daw/core/SessionDeck.cpp; the timer's watch over a deck launched on the grid is the
+// session's upkeep, daw/core/project/SessionTicks.cpp); the window's functions of those names
+// forward to it.
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/DeckWatch.h"
@@ -46,11 +47,6 @@ double DawComponent::editPlayheadSeconds() const
         return arrangeView->playheadSeconds();
 
     return edit != nullptr ? edit->getTransport().getPosition().inSeconds() : 0.0;
-}
-
-void DawComponent::tickLauncherSession()
-{
-    session->tickDeck();
 }
 
 //==============================================================================

@@ -618,8 +618,6 @@ public:
     bool startExportThread();
     /** The master chain cut at its last limiter for a measure (the session's run, under the lock). */
     void cutMasterChainForMeasure();
-    /** The window's timer step that keeps a clean edit clean after a put-back. */
-    void tickExportSettle();
     /** Called with every status line shown through setStatus or sayStatus. */
     std::function<void (const juce::String&)> statusShownForTest;
 
