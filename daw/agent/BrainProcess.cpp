@@ -10,13 +10,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::string dawsession::readProcFile (const juce::File& file)
+{
+    // A process that ends while its file is read fails the read (ESRCH), which the stream
+    // reports by throwing: such a process names nothing.
+    try
+    {
+        std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
 namespace brain_process_detail
 {
-    /** A /proc file whole (they report a size of 0, so they are read as a stream to the end). */
     static std::string procFile (const juce::File& f)
     {
-        std::ifstream in (f.getFullPathName().toStdString(), std::ios::binary);
-        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+        return dawsession::readProcFile (f);
     }
 
     /** The process id of our own child whose environment names this heartbeat file (the

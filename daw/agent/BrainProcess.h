@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace dawsession
 {
@@ -27,6 +28,10 @@ namespace dawsession
     /** The packaged brain next to the executable, or the override (file or folder);
         an override that holds no brain is returned as is so the start reports it. */
     juce::File bundledBrainBinary (const juce::File& executableFolder, const juce::String& overridePath);
+
+    /** A /proc file whole (they report a size of 0, so they are read as a stream to the end);
+        empty when it cannot be read, as when its process ends while it is read. */
+    std::string readProcFile (const juce::File& file);
 }
 
 /** Owns one brain process: spawns it through /bin/sh with its output in brain.log,
