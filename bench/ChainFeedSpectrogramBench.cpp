@@ -9,7 +9,7 @@
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/SpectrogramGraph.h"
 #include "daw/mixer/LiveMeters.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "bench/Compare.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/session/DawNativeNodes.h"
-#include "tests/app/AppDrumPads.h"
+#include "tests/support/DrumPads.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"

@@ -113,10 +113,10 @@ run() {
   junit_next
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 --output-junit "${junits[-1]}" "$@"
 }
-# The core's tests, the engine's and the brain's need no display: they run with DISPLAY naming
-# a server that is not there, so that any of them that would make a window fails instead of
-# passing on a display.
-headless='core|engine|brain'
+# The core's tests, those of the application's parts that make no window (tests/daw), the
+# engine's and the brain's need no display: they run with DISPLAY naming a server that is not
+# there, so that any of them that would make a window fails instead of passing on a display.
+headless='core|daw|engine|brain'
 run_headless() {
   junit_next
   env DISPLAY=127.0.0.1:999 ctest --output-on-failure --timeout 600 --output-junit "${junits[-1]}" -L "$headless" "$@"

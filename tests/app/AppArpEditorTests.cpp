@@ -1,4 +1,4 @@
-#include "tests/app/AppInstrumentEditorFixture.h"
+#include "tests/support/InstrumentEditorFixture.h"
 
 #include "daw/instruments/ArpPattern.h"
 #include "daw/look/PelPalette.h"

@@ -5,7 +5,7 @@
 // the selected band, a held graph).
 #include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/PeerMouse.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@
 #include "daw/devices/faces/UtilityGraph.h"
 #include "daw/devices/faces/WidthGraph.h"
 #include "daw/mixer/LiveMeters.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/X11.h"
 

@@ -19,7 +19,7 @@
 #include "daw/devices/faces/SatDialFaceGraph.h"
 #include "daw/devices/faces/SatFaceGraph.h"
 #include "daw/devices/faces/TransientGraph.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FaceKit.h"
 #include "tests/support/X11.h"

@@ -16,7 +16,7 @@
 #include "daw/devices/faces/SatFaceGraph.h"
 #include "daw/devices/faces/SpectrogramGraph.h"
 #include "daw/devices/faces/WidthGraph.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/FaceKit.h"
 #include "tests/support/X11.h"
 

@@ -7,7 +7,7 @@
 #include "daw/instruments/arpedit/ArpLane.h"
 #include "daw/look/Alerts.h"
 #include "daw/look/PelPalette.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/X11.h"

@@ -12,7 +12,7 @@
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/session/DawTrackKinds.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/PeerMouse.h"
 #include "tests/support/StatusLines.h"
 

@@ -4,7 +4,7 @@
 #include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/ModulatorEditor.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/FaceKit.h"
 
 #include <gtest/gtest.h>

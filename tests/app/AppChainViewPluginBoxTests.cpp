@@ -6,7 +6,7 @@
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/instruments/ArpPattern.h"
 #include "daw/look/PelPalette.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/X11.h"

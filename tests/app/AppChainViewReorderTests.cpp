@@ -4,7 +4,7 @@
 #include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/look/PelPalette.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/PeerMouse.h"
 #include "tests/support/X11.h"

@@ -7,7 +7,7 @@
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/FaceFramework.h"
 #include "daw/look/SpokenZones.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 
 #include <gtest/gtest.h>
 

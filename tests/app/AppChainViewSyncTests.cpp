@@ -3,7 +3,7 @@
 // it owes, and that a sync reports nothing.
 #include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 #include "tests/support/PeerMouse.h"
 
 #include <gtest/gtest.h>

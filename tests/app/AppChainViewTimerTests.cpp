@@ -3,7 +3,7 @@
 // ballistics, the output meter's hold and clip lamp.
 #include "daw/devices/DeviceChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
-#include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/ChainViewRecordingHost.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "daw/window/KeyMappings.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
-#include "tests/app/AppLookKit.h"
+#include "tests/support/LookKit.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"

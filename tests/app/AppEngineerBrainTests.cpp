@@ -2,7 +2,7 @@
 // window: a message typed in the panel makes a turn that acts through the commands and is
 // undone in one step, ask mode, a cancel during a slow answer, the service's errors, the key
 // entered in Preferences ▸ Agent, and the stems a dropped file registers.
-#include "tests/app/AppPrefsPagesKit.h"
+#include "tests/support/PrefsPagesKit.h"
 #include "tests/app/AppEngineerBrainKit.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/FeedListing.h"

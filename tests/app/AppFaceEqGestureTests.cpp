@@ -1,6 +1,6 @@
 // The EQ face's gestures: nodes, solo, wheel, double-clicks, the foot's cells and words, the
 // head's buttons, the band menu, the agent line, the hold with its peaks and the match proposal.
-#include "AppFaceEqFixture.h"
+#include "tests/support/FaceEqFixture.h"
 
 #include "daw/devices/faces/FaceReadouts.h"
 

@@ -1,7 +1,7 @@
 // The EQ face keeps its plot's picture (spectra, grids, curves, nodes and readout cards) in an
 // image while nothing it is drawn from changes. After any change the face paints exactly what a
 // face drawing everything afresh paints, and a paint with nothing changed draws from the image.
-#include "AppFaceEqFixture.h"
+#include "tests/support/FaceEqFixture.h"
 
 #include "daw/devices/faces/FaceReadouts.h"
 #include "daw/look/PelPalette.h"

@@ -1,7 +1,7 @@
 // A picture of the EQ face as the program paints it, for a person to look at: the hero form
 // with eight bands over a pink-noise-like spectrum, band 3 selected, the key strip and the
 // reference match shown, and the strip form below it.
-#include "AppFaceEqFixture.h"
+#include "tests/support/FaceEqFixture.h"
 
 #include "daw/look/PelvaronLookAndFeel.h"
 

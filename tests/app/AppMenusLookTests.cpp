@@ -5,7 +5,7 @@
 #include "daw/look/PelPalette.h"
 #include "daw/look/PelvaronLookAndFeel.h"
 #include "daw/look/TextScale.h"
-#include "tests/app/AppLookKit.h"
+#include "tests/support/LookKit.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/PeerMouse.h"
 

@@ -1,6 +1,6 @@
 // Where a strip's rows, controls and painted areas sit for its kind, width mode, view
 // preferences and height, read back as rectangles.
-#include "tests/app/AppMixerStripFixture.h"
+#include "tests/support/MixerStripFixture.h"
 #include "tests/support/X11.h"
 #include "tests/support/TestPaths.h"
 #include "daw/look/TextScale.h"

@@ -1,7 +1,7 @@
 // The mixer's looks: the fader in its two modes, the flat knob, the keys and the lamp, the
 // colour bar, the send labels; the meter look by name and its file; the strips in each of
 // the six meter looks on the display.
-#include "tests/app/AppMixerPaintFixture.h"
+#include "tests/support/MixerPaintFixture.h"
 
 #include "daw/app/LookFiles.h"
 #include "daw/mixer/MeterLook.h"

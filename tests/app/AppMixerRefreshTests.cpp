@@ -1,7 +1,7 @@
 // The strip's live refresh, tick by tick on a clock of the test's: the meter ballistics from
 // the chain's meters, the controls that follow their sources, the keys and cells kept in
 // step with the track, the chips and the freeze lock.
-#include "tests/app/AppMixerStripFixture.h"
+#include "tests/support/MixerStripFixture.h"
 
 #include "daw/agent/AgentGlow.h"
 #include "daw/mixer/LiveMeters.h"

@@ -1,6 +1,6 @@
 // The channel strip: what each kind is built with, what its controls write into the
 // track and report to the brain, its menus and its small widgets.
-#include "tests/app/AppMixerStripFixture.h"
+#include "tests/support/MixerStripFixture.h"
 
 #include "daw/session/DawFreezeRefusal.h"
 #include "engine/model/PluginCache.h"

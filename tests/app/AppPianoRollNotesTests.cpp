@@ -1,7 +1,7 @@
 // The piano roll's note gestures driven by synthetic mouse events: the edge grab, moves and
 // their bounds, resizes, free placement, the scale snap, copies, the selection and the
 // marquee, double-clicks, deletes, and the undo step each gesture makes.
-#include "tests/app/AppPianoRollEditFixture.h"
+#include "tests/support/PianoRollEditFixture.h"
 
 #include "daw/look/HardwareLook.h"
 #include "tests/support/MessageLoop.h"

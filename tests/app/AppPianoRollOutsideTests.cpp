@@ -2,7 +2,7 @@
 // inserts a clip there and writes twelve notes into it; the roll opens in the lower panel and
 // the display is saved as a screenshot for a person to look at (once on a plain MIDI track,
 // once on a drum rack track).
-#include "tests/app/AppDrumPads.h"
+#include "tests/support/DrumPads.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"

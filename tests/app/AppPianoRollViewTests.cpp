@@ -16,7 +16,7 @@
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/app/AppDrumPads.h"
+#include "tests/support/DrumPads.h"
 #include "tests/support/EditFixture.h"
 #include "tests/support/MessageLoop.h"
 

@@ -4,7 +4,7 @@
 
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/noteeditors/PianoRollView.h"
-#include "tests/app/AppNoteEditorEvents.h"
+#include "tests/support/NoteEditorEvents.h"
 #include "tests/support/PeerMouse.h"
 
 #include "engine/model/clips/MidiClip.h"

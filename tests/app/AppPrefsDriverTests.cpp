@@ -4,7 +4,7 @@
 // remote-access texts. (The model key's errands are the session's:
 // tests/core/CoreBrainHousekeepingTests.cpp.)
 #include "AppPrefsWindowFixture.h"
-#include "tests/app/AppPrefsPagesKit.h"
+#include "tests/support/PrefsPagesKit.h"
 
 #include "daw/app/LookFiles.h"
 #include "daw/app/PelvaronDawApplication.h"

@@ -2,7 +2,7 @@
 // engine's input and the page shows what it holds, a sync switch makes the output send clock,
 // and the OSC port typed with the remote on moves the bridge; on the fake audio device with the
 // virtual MIDI input "Keys In" and output "Sync Out".
-#include "AppPrefsDevicePagesKit.h"
+#include "tests/support/PrefsDevicePagesKit.h"
 #include "AppPrefsWindowFixture.h"
 
 #include "daw/remote/OscBridge.h"

@@ -1,7 +1,7 @@
 // The Recording, Editing, Appearance and Files & Updates pages wired to the real window
 // and application: a count-in choice reaches the edit, a skin reaches the palette and its
 // file, an auto-save interval reaches prefs.json, and the shortcuts button opens its dialog.
-#include "AppPrefsPagesKit.h"
+#include "tests/support/PrefsPagesKit.h"
 #include "AppPrefsWindowFixture.h"
 
 #include "daw/app/LookFiles.h"

@@ -1,7 +1,7 @@
 // The Control Surfaces page of the preferences: the connected surfaces with their port combos,
 // the menus that add one, the OSC switch and port, and the remote MCP rows with their addresses,
 // the revoke button and the rebuilds that follow the server and the tunnel.
-#include "AppPrefsDevicePagesKit.h"
+#include "tests/support/PrefsDevicePagesKit.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/look/Alerts.h"

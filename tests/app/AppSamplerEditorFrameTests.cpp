@@ -1,7 +1,7 @@
 // The sampler editor's frame: its layout, the header's title, chips, power button and cells,
 // the 60 Hz refresh and the close on a removed track, the audition release, and the chips,
 // rows and type-in box it is built from.
-#include "tests/app/AppSamplerEditorFixture.h"
+#include "tests/support/SamplerEditorFixture.h"
 
 #include "daw/look/PelPalette.h"
 

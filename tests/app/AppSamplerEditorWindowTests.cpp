@@ -2,7 +2,7 @@
 // `sampler.set` step of its own through the window's checked command path (the live writes
 // stay outside the undo history), and the screenshot.
 #include "tests/app/AppNoteEditorWindowFixture.h"
-#include "tests/app/AppSamplerEditorFixture.h"
+#include "tests/support/SamplerEditorFixture.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/X11.h"
 

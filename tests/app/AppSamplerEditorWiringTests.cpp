@@ -3,7 +3,7 @@
 // the sample chooser through the window's chooser seam; the posted close and the return to a
 // pad's track; the gestures that write live and commit once; and the screenshot.
 #include "tests/app/AppNoteEditorWindowFixture.h"
-#include "tests/app/AppSamplerEditorFixture.h"
+#include "tests/support/SamplerEditorFixture.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/X11.h"
 

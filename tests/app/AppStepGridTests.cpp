@@ -7,7 +7,7 @@
 
 #include "engine/model/clips/StepClip.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/app/AppNoteEditorEvents.h"
+#include "tests/support/NoteEditorEvents.h"
 #include "tests/support/EditFixture.h"
 #include "tests/support/MessageLoop.h"
 

@@ -3,7 +3,7 @@
 // gesture (and none once the clip left its track), "editor_open", the bare `midi.quantize`
 // on the open roll, and the screenshots of both editors.
 #include "tests/app/AppNoteEditorWindowFixture.h"
-#include "tests/app/AppNoteEditorEvents.h"
+#include "tests/support/NoteEditorEvents.h"
 #include "tests/support/X11.h"
 
 #include "daw/noteeditors/PianoRollView.h"

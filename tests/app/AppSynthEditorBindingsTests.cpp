@@ -1,4 +1,4 @@
-#include "tests/app/AppInstrumentEditorFixture.h"
+#include "tests/support/InstrumentEditorFixture.h"
 
 #include "daw/look/PelvaronLookAndFeel.h"
 #include "tests/support/PeerMouse.h"

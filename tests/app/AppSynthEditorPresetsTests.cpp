@@ -1,4 +1,4 @@
-#include "tests/app/AppInstrumentEditorFixture.h"
+#include "tests/support/InstrumentEditorFixture.h"
 
 #include "daw/instruments/SynthPatch.h"
 #include "daw/instruments/SynthPresets.h"

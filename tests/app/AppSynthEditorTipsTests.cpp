@@ -1,4 +1,4 @@
-#include "tests/app/AppInstrumentEditorFixture.h"
+#include "tests/support/InstrumentEditorFixture.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/window/KeyMappings.h"

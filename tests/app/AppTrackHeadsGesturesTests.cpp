@@ -1,5 +1,5 @@
 // The header column's pointer gestures, its menus and the edits of its cells.
-#include "tests/app/AppTrackHeadsPaintFixture.h"
+#include "tests/support/TrackHeadsPaintFixture.h"
 
 #include "engine/model/AudioTrack.h"
 #include "tests/support/MessageLoop.h"

@@ -9,7 +9,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/TrackOutput.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "tests/app/AppTrackHeadsPaintFixture.h"
+#include "tests/support/TrackHeadsPaintFixture.h"
 #include "tests/support/EditFixture.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"

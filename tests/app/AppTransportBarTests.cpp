@@ -10,7 +10,7 @@
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/model/tempo/TempoSetting.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/app/AppMenuEntries.h"
+#include "tests/support/MenuEntries.h"
 #include "tests/support/EditFixture.h"
 #include "tests/support/MessageLoop.h"
 

@@ -2,7 +2,7 @@
 // automation-arm toggle runs, the tempo gesture as one undo step, the key and metronome menus,
 // the record-mode preference, and what the session timer feeds into the bar.
 #include "tests/app/AppTransportWindowFixture.h"
-#include "tests/app/AppMenuEntries.h"
+#include "tests/support/MenuEntries.h"
 #include "tests/support/FakeAudioDevice.h"
 
 #include "daw/app/Prefs.h"

@@ -570,7 +570,7 @@ TEST_F (CoreSourceMap, TheCoresTestsAndTheirSupportIncludeNoWindowTestHeader)
     const auto root = qtest::sourceDir();
     int files = 0;
 
-    for (auto folder : { "tests/core", "tests/support", "tests/engine" })
+    for (auto folder : { "tests/core", "tests/support", "tests/engine", "tests/daw" })
         for (auto& source : sourceMapSources (root, folder))
         {
             ++files;
@@ -580,4 +580,44 @@ TEST_F (CoreSourceMap, TheCoresTestsAndTheirSupportIncludeNoWindowTestHeader)
         }
 
     EXPECT_GT (files, 100);
+}
+
+TEST_F (CoreSourceMap, TheTestsOfTheApplicationsPartsMakeNoWindowAndTouchNoDisplay)
+{
+    // tests/daw runs with no display: none of its files, nor a header of the tests they include
+    // (followed through the headers it includes in turn), names the window, puts a component on
+    // the desktop or uses the display's helpers (the X server's input and pictures, a virtual
+    // display of a test's own).
+    const auto root = qtest::sourceDir();
+    const juce::StringArray forbidden { "DawComponent", "addToDesktop", "tests/support/X11", "DisplayFixture.h",
+                                        "PeerMouse.h", "xinput::" };
+    std::set<juce::String> seen;
+    juce::StringArray todo = sourceMapSources (root, "tests/daw");
+    EXPECT_GT (todo.size(), 200);
+
+    while (! todo.isEmpty())
+    {
+        const auto source = todo[0];
+        todo.remove (0);
+        if (! seen.insert (source).second)
+            continue;
+
+        const auto file = root.getChildFile (source);
+        for (auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        {
+            for (auto& word : forbidden)
+                EXPECT_FALSE (line.contains (word)) << source << ": " << line;
+
+            const auto trimmed = line.trimStart();
+            if (! trimmed.startsWith ("#include \""))
+                continue;
+
+            const auto named = trimmed.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+            const auto beside = file.getParentDirectory().getChildFile (named);
+            if (named.startsWith ("tests/"))
+                todo.add (named);
+            else if (beside.existsAsFile() && beside.isAChildOf (root.getChildFile ("tests")))
+                todo.add (beside.getRelativePathFrom (root).replaceCharacter ('\\', '/'));
+        }
+    }
 }

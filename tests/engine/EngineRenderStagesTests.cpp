@@ -129,7 +129,7 @@ namespace render_stages_test
     std::unique_ptr<te::EditRenderGraph> buildGraph (te::Edit& edit, int threads, int blockSize)
     {
         te::EditRenderGraph::Options o;
-        o.sampleRate = rate;
+        o.sampleRate = render_graph_test::rate;
         o.maxBlockSize = blockSize;
         o.isRendering = true;
         o.numThreads = threads;
@@ -186,8 +186,8 @@ protected:
             auto* t = te::getAudioTracks (*edit)[i];
             auto source = home().getChildFile ("s" + juce::String (i) + ".wav");
             if (! source.existsAsFile())
-                writeSource (home(), "s" + juce::String (i), qtest::audio::noise (0.3f, stages::numSamples / rate, rate, 2, 300 + i));
-            addClip (*t, source, 0.0, stages::numSamples / rate);
+                writeSource (home(), "s" + juce::String (i), qtest::audio::noise (0.3f, stages::numSamples / render_graph_test::rate, render_graph_test::rate, 2, 300 + i));
+            addClip (*t, source, 0.0, stages::numSamples / render_graph_test::rate);
             stages::addChain (*t, i);
         }
         return edit;
@@ -334,7 +334,7 @@ TEST_F (EngineRenderStages, StagesFollowTheCostsAndTheStepsThatShare)
     {
         auto edit = makeEdit (*engine, 1);
         auto* t = te::getAudioTracks (*edit)[0];
-        auto noise = qtest::audio::noise (0.3f, 0.5, rate, 2, 7);
+        auto noise = qtest::audio::noise (0.3f, 0.5, render_graph_test::rate, 2, 7);
         if (c.clip)
             addClip (*t, writeSource (home(), "cost", noise), 0.0, 0.5);
 
@@ -360,7 +360,7 @@ TEST_F (EngineRenderStages, LiveBlocksRunEveryChainWhole)
     // A playing graph adds no block of latency: its chains run whole, block after block.
     auto edit = makeChains();
     te::EditRenderGraph::Options o;
-    o.sampleRate = rate;
+    o.sampleRate = render_graph_test::rate;
     o.maxBlockSize = 512;
     o.numThreads = std::max (4, juce::SystemStats::getNumCpus());
     o.isRendering = false;
@@ -400,8 +400,8 @@ TEST_F (EngineRenderStages, ARenderedFileHoldsTheBytesOfOneThread)
         te::Renderer::Parameters p (*edit);
         p.destFile = home().getChildFile ("stages-" + juce::String (threads) + ".wav");
         p.bitDepth = 32;
-        p.sampleRateForAudio = rate;
-        p.time = { te::TimePosition(), te::TimePosition::fromSeconds (stages::numSamples / rate) };
+        p.sampleRateForAudio = render_graph_test::rate;
+        p.time = { te::TimePosition(), te::TimePosition::fromSeconds (stages::numSamples / render_graph_test::rate) };
         ASSERT_TRUE (te::Renderer::renderToFile ("Stages", p).existsAsFile());
         files.push_back (p.destFile);
     }

@@ -156,3 +156,6 @@ protected:
         return dawsession::loadEditForProject (*engine, project.getChildFile ("session.tracktionedit"), project, nullptr);
     }
 };
+
+// The same fixture under the suite name of the tests that build no window (tests/daw).
+using DawDawprojectForm = AppDawprojectForm;

@@ -1,7 +1,7 @@
 // The Rizu Vuva panel under the mouse: the hit test as a table, the commands clicks send
 // through the recording dispatch, the live knob drags and their commits, loop-region drags
 // and the pad drag out of the deck.
-#include "tests/app/launcher/AppLauncherPanelFixture.h"
+#include "tests/support/LauncherPanelFixture.h"
 
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawSlotClips.h"

@@ -1,7 +1,7 @@
 // The Rizu Vuva's spoken zones read from the layer with the zones forced on: the master
 // keys, the pad zone of each visible channel cut to the channel area, the slot pills, and a
 // press that does what a left click does.
-#include "tests/app/launcher/AppLauncherPanelFixture.h"
+#include "tests/support/LauncherPanelFixture.h"
 
 #include "daw/look/SpokenZones.h"
 #include "daw/session/DawLauncherModel.h"

@@ -150,7 +150,7 @@ TEST_F (EngineLauncherPlayback, AnOfflineRenderPlaysNoSlotClips)
         r->received.clear();
 
     lpt::EditRenderGraph::Options o;
-    o.sampleRate = rate;
+    o.sampleRate = render_graph_test::rate;
     o.maxBlockSize = 512;
     o.isRendering = true;
     auto offline = lpt::EditRenderGraph::build (*edit, o);
