@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds everything and runs every test (under a virtual display).
+# Sets up what is missing, builds everything and runs every test (those that need a display under a
+# virtual one).
 # Extra arguments go to ctest, e.g. -L engine; --tsan first runs the thread-sanitizer build.
 # It ends with the ten slowest tests (from ctest's own timing), where the time went (set-up,
 # build, tests) and how much of the build the compiler cache served.
