@@ -182,22 +182,17 @@ TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
     }
 }
 
-TEST_F (AppCommandFrame, CommandsWithoutACaseCanOnlyGrowFewer)
+TEST_F (AppCommandFrame, EveryCommandIsASessionCaseOrAViewOperation)
 {
-    // Raise nothing here: lower it as command areas get their cases.
-    constexpr size_t mostWithoutCase = 26;
-
+    // Every command of the catalogue runs as the session's case, or, for the view's own keys,
+    // as the window's view operation: none answers "is not available yet".
     const auto missing = dawwindow::idsWithoutCase();
     juce::StringArray keys;
     for (int id : missing)
         keys.add (dawcmd::keyForId (id));
 
-    EXPECT_LE (missing.size(), mostWithoutCase) << keys.joinIntoString (", ");
-    EXPECT_LE (missing.size(), dawcmd::specs().size());
-
-    auto w = openProject();
-    if (! missing.empty())
-        EXPECT_EQ (errorOf (w->invokeCommand (missing.front(), {})), keys[0] + " is not available yet");
+    EXPECT_TRUE (missing.empty()) << keys.joinIntoString (", ");
+    EXPECT_GT (dawcmd::specs().size(), 300u);
 }
 
 TEST_F (AppCommandFrame, ACommandThatChangedNothingDoesNotKeepTheEditChanged)
