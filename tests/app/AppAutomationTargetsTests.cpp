@@ -1,7 +1,6 @@
 // The window's automation targets: the key hint of the mode toggles from the window's key
 // mappings. The parameters a channel and a name resolve to, the preferred mode and the ends of
-// fader rides are tested headless (tests/core/CoreAutomationTargetsTests.cpp,
-// tests/core/CoreRideEndsTests.cpp).
+// fader rides are tested headless (tests/core/CoreAutomationTargetsTests.cpp).
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/DawComponent.h"
