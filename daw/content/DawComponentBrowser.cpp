@@ -5,7 +5,6 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/PreviewRender.h"
 #include "daw/core/BrowserOps.h"
-#include "daw/devices/RackPresets.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawBrowserQueries.h"
 #include "daw/session/DawGrooveAudio.h"
@@ -84,11 +83,7 @@ FileBrowserPanel::KeyInfo DawComponent::browserSongKey() const
 
 juce::StringArray DawComponent::browserRackPresetNames()
 {
-    // The window's one cache, shared with the edit snapshot.
-    if (! rackPresetNames.has_value())
-        rackPresetNames = dawrack::presetNames();
-
-    return *rackPresetNames;
+    return dawcore::browserops::rackPresetNames (*session);
 }
 
 //==============================================================================

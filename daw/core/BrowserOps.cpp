@@ -7,6 +7,7 @@
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TrackStructure.h"
 #include "daw/core/brain/TurnInputs.h"
+#include "daw/devices/RackPresets.h"
 #include "daw/session/DawBrowserQueries.h"
 #include "daw/session/DawInstrumentTracks.h"
 #include "daw/session/DawGrooveAudio.h"
@@ -162,5 +163,15 @@ juce::String songKeyText (Session& session)
     auto* edit = session.edit();
     const auto own = edit != nullptr ? snapshotparts::projectKeyText (*edit) : juce::String();
     return own.isNotEmpty() ? own : session.mixResults().readoutKeyText;
+}
+
+juce::StringArray rackPresetNames (Session& session)
+{
+    auto& names = session.rackPresetNames();
+
+    if (! names.has_value())
+        names = dawrack::presetNames();
+
+    return *names;
 }
 }

@@ -53,4 +53,9 @@ namespace dawcore::browserops
     /** The song's key the browser matches files against, as text ("A min"): the key the
         project sets, else the one the brain's readout heard; empty when neither knows one. */
     juce::String songKeyText (Session&);
+
+    /** The rack presets saved on this computer (what rack.preset_load takes), read from disk
+        on the first ask and kept by the session (`Session::rackPresetNames`) until
+        rack.preset_save drops them; the browser and the snapshot list these. Message thread. */
+    juce::StringArray rackPresetNames (Session&);
 }

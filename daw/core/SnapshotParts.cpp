@@ -4,10 +4,10 @@
 
 #include "daw/agent/ChatSessions.h"
 #include "daw/content/SamplePacks.h"
+#include "daw/core/BrowserOps.h"
 #include "daw/core/ChatRail.h"
 #include "daw/core/Session.h"
 #include "daw/core/SessionHost.h"
-#include "daw/devices/RackPresets.h"
 #include "daw/instruments/SynthPresets.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawUndoSteps.h"
@@ -231,12 +231,7 @@ void appendChoices (Session& session, juce::var& snapshot)
         obj->setProperty ("midi_learn_listening", learn);
 
     // The rack presets saved on this computer, which rack.preset_load takes.
-    auto& racks = session.rackPresetNames();
-
-    if (! racks.has_value())
-        racks = dawrack::presetNames();
-
-    appendRackPresets (snapshot, *racks);
+    appendRackPresets (snapshot, browserops::rackPresetNames (session));
 
     const auto choices = session.host().viewChoices();
 

@@ -1,7 +1,8 @@
 // The session window's answers to its file browser: tempo, key, grooves and plug-ins, the
 // instrument, sampler, plug-in, groove and peek actions, the mixer wall's group callbacks, the
 // browser's preferences and snapshot key, and the launcher's prehear through the preview.
-// (The plug-ins the browser lists are the session's: tests/core/CoreLibraryTests.cpp.)
+// (The plug-ins the browser lists are the session's: tests/core/CoreLibraryTests.cpp; a file's
+// tempo, a key read from its text and the song's key: tests/core/CoreBrowserOpsTests.cpp.)
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/app/Prefs.h"
@@ -134,20 +135,6 @@ TEST_F (AppBrowserWiring, TempoKeyGrooveAndRackPresetAnswers)
     EXPECT_NEAR (b().songTempo(), 120.0, 1.0e-6);
     EXPECT_TRUE (b().bpmIsTagged (home().getChildFile ("Beat 93bpm.wav")));
     EXPECT_FALSE (b().bpmIsTagged (home().getChildFile ("loop.wav")));
-
-    struct Key { const char* text; int tonic; bool minor; };
-    const Key keys[] = {
-        { "A min", 9, true }, { "Amin", 9, true }, { "C maj", 0, false }, { "Eb", 3, false },
-        { "Eb whatever", 3, false }, { "", -1, false }, { "   ", -1, false }, { "F# minor", 6, true },
-    };
-
-    for (const auto& c : keys)
-    {
-        const auto k = dawsession::keyFromText (c.text);
-        EXPECT_EQ (k.tonic, c.tonic) << c.text;
-        if (k.isKey())
-            EXPECT_EQ (k.minor, c.minor) << c.text;
-    }
 
     // A key and its relative minor share the index.
     EXPECT_EQ (b().keyForFile (home().getChildFile ("Pad C major.wav")).index, 0);

@@ -1,14 +1,14 @@
 // The audio clip editor panel on a session window's clip: its layout, the value cells and keys
 // with what they send, the wave pane's picture, ruler and info line, the peak jobs and their
-// serials, and the window's wiring of the panel to the clip commands.
+// serials, and the window's wiring of the panel to the clip commands. (The commands the
+// panel's edits become, the key match's root note among them, are tested headless:
+// tests/core/CoreClipEditorOpsTests.cpp.)
 #include "tests/app/AppTransportWindowFixture.h"
 
 #include "daw/clipeditor/AudioClipView.h"
 #include "daw/look/PelPalette.h"
 #include "daw/snapshot/ArrangeRows.h"
 #include "tests/support/X11.h"
-
-#include "engine/model/clips/LoopInfo.h"
 
 namespace te = tracktion::engine;
 
@@ -446,21 +446,6 @@ TEST_F (AppClipEditor, TheWindowOpensThePanelAndRunsTheClipCommands)
     EXPECT_TRUE (w->clipEditorEdit ("reverse", true, false));
     EXPECT_TRUE (audio().isReversed.get());
     EXPECT_FALSE (w->clipEditorEdit ("volume", 1.0, false));
-}
-
-TEST_F (AppClipEditor, FollowKeySendsTheSongsRootWhenTheFileKnowsNone)
-{
-    ASSERT_TRUE ((bool) run ("key.set", argsOf ({ { "tonic", "A" }, { "scale", "minor" } }))["ok"]);
-    w->openAudioClipEditor (audio());
-    ASSERT_LT (audio().getLoopInfo().getRootNote(), 0);
-
-    // Off never sends a root.
-    w->clipEditorEdit ("auto_pitch", false, false);
-    EXPECT_LT (audio().getLoopInfo().getRootNote(), 0);
-
-    EXPECT_TRUE (w->clipEditorEdit ("auto_pitch", true, false));
-    EXPECT_TRUE (audio().autoPitch.get());
-    EXPECT_EQ (audio().getLoopInfo().getRootNote() % 12, 9);
 }
 
 TEST_F (AppClipEditor, AGoneClipClosesThePanelAndAnswersFalse)

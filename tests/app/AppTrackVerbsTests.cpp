@@ -1,8 +1,8 @@
-// The lane verbs' window side: a return lane's rename through the window's routing errand, a
-// rename carried into the views' state (the device view's folds and banks, the Engineer
-// panel's tokens) and the panel's tokens of a renamed or gone track. Deleting, duplicating and
-// renaming lanes are tested headless (tests/core/CoreLaneVerbsTests.cpp,
-// CoreTrackCopiesTests.cpp).
+// The lane verbs' window side: a rename carried into the views' state (the device view's folds
+// and banks, the Engineer panel's tokens) and the panel's tokens of a renamed or gone track.
+// Deleting, duplicating and renaming lanes, a return lane's rename reaching the brain among
+// them, are tested headless (tests/core/CoreLaneVerbsTests.cpp, CoreTrackCopiesTests.cpp,
+// CoreRoutingErrandsTests.cpp).
 #include "tests/app/AppTrackVerbsFixture.h"
 #include "tests/support/FeedListing.h"
 
@@ -15,25 +15,6 @@ namespace
     using namespace app_routing;
 
     class AppTrackVerbs : public AppTrackVerbsTest {};
-}
-
-TEST_F (AppTrackVerbs, RenamingAReturnLaneRunsItsRenameCommand)
-{
-    song.realize (R"({"send_returns":{"returns":[{"id":"2"}],"sends":{}}})");
-    record.deleteFile();
-    EXPECT_EQ (errorOf (song.run ("track.rename", R"({"track":"return:2","name":"Verb"})")), "<ok>");
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000));
-
-    juce::var params;
-    for (const auto& line : qtest::standInReceived (record))
-        if (line["method"].toString() == "rename_return")
-            params = line["params"];
-
-    // Beside what it asks, the request carries the routing the edit holds.
-    ASSERT_TRUE (params["routing"].isObject()) << record.loadFileAsString();
-    EXPECT_EQ (juce::JSON::toString (params["routing"]["returns"], true), R"([{"id": "2", "kind": "blank", "pre_fader": false}])");
-    params.getDynamicObject()->removeProperty ("routing");
-    EXPECT_EQ (juce::JSON::toString (params, true), R"({"return": "2", "new_name": "Verb"})") << record.loadFileAsString();
 }
 
 TEST_F (AppTrackVerbs, ARenameCarriesTheLanesViewStateAndADeleteForgetsItsFolds)

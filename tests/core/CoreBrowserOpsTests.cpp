@@ -1,9 +1,10 @@
 // The file browser's operations on a session with no window: a file's tempo against the
 // song's, a groove put on a MIDI clip as one undo step, a groove taken out of the pool only
 // once no clip uses it, a file made a sampler track, a file made the reference, and the
-// song's key the browser matches files against.
+// song's key the browser matches files against, read from its text.
 #include "daw/core/BrowserOps.h"
 #include "daw/core/brain/TurnInputs.h"
+#include "daw/session/DawBrowserQueries.h"
 #include "tests/support/CoreClipFixture.h"
 
 #include "engine/model/clips/MidiClip.h"
@@ -179,5 +180,22 @@ TEST_F (CoreBrowserOps, TheSongsKeyIsTheProjectsElseTheOneTheReadoutHeard)
         edit().pitchSequence.getPitch (0)->setScaleID (c.scale);
         session->mixResults().readoutKeyText = c.readout;
         EXPECT_EQ (ops::songKeyText (*session), juce::String (c.expected));
+    }
+}
+
+TEST_F (CoreBrowserOps, AKeyIsReadFromItsTextItsTonicAndWhetherItIsMinor)
+{
+    struct Key { const char* text; int tonic; bool minor; };
+    const Key keys[] = {
+        { "A min", 9, true }, { "Amin", 9, true }, { "C maj", 0, false }, { "Eb", 3, false },
+        { "Eb whatever", 3, false }, { "", -1, false }, { "   ", -1, false }, { "F# minor", 6, true },
+    };
+
+    for (const auto& c : keys)
+    {
+        const auto k = dawsession::keyFromText (c.text);
+        EXPECT_EQ (k.tonic, c.tonic) << c.text;
+        if (k.isKey())
+            EXPECT_EQ (k.minor, c.minor) << c.text;
     }
 }

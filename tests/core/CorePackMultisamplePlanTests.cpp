@@ -1,6 +1,7 @@
 // pack.multisample's planning and its case on a session with no window: the refusals of its
-// arguments (one table), the zones and render plans of an accepted call, and an existing
-// instrument (a manifest row or only its folder).
+// arguments (one table), the zones and render plans of an accepted call, an existing
+// instrument (a manifest row or only its folder), and its whole road, rendered in the
+// background as the session window has it rendered, into the pack.
 #include "tests/core/CorePackPlanFixture.h"
 
 class CorePackMultisamplePlan : public core_pack_plan_fixture::PackPlanTest {};
@@ -115,4 +116,36 @@ TEST_F (CorePackMultisamplePlan, EveryZoneIsOneNoteAtItsRootWithTheCallsLengthAn
         EXPECT_EQ (rangePlans.front().notes[0].lengthBeats, 4.0) << "length_beats defaults to 4";
         EXPECT_EQ (rangePlans.front().notes[0].velocity, 127);
     }
+}
+
+TEST_F (CorePackMultisamplePlan, TheWholeRoadLeavesTheInstrumentInThePack)
+{
+    background.rendering = session.get();
+
+    const auto started = run ("pack.multisample", R"({"pack": "P", "name": "Warm Keys", "preset": "SOFT KEYS", "lo_note": 60,
+                                                      "hi_note": 64, "length_beats": 0.5, "tail_s": 0.3})", false);
+    ASSERT_EQ (started["deferred"].toString(), "sound") << juce::JSON::toString (started, true);
+    const int ticket = started["ticket"];
+    EXPECT_EQ (session->soundTickets().jobs.count (ticket), 1u);
+
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return background.saw ("added to the sample pack P"); }, 120000))
+        << background.lines.joinIntoString (" | ");
+    EXPECT_EQ (session->soundTickets().jobs.count (ticket), 0u);
+
+    const auto folder = pack.getChildFile ("Instruments/Warm Keys");
+    EXPECT_EQ (fileNames (folder).joinIntoString (" "), "Warm_Keys.vessom Warm_Keys_C3.wav Warm_Keys_E3.wav");
+
+    juce::String error;
+    const auto manifest = samplepacks::readManifest (pack, error);
+    ASSERT_EQ (manifest["instruments"].size(), 1) << error;
+    const auto& entry = manifest["instruments"][0];
+    EXPECT_EQ (entry["name"].toString(), "Warm Keys");
+    EXPECT_EQ (entry["folder"].toString(), "Instruments/Warm Keys");
+    EXPECT_EQ (entry["preset"].toString(), "Instruments/Warm Keys/Warm_Keys.vessom");
+    EXPECT_EQ (entry["source"].toString(), "preset:SOFT KEYS");
+    ASSERT_EQ (entry["zones"].size(), 2);
+    EXPECT_EQ (entry["zones"][0]["file"].toString(), "Instruments/Warm Keys/Warm_Keys_C3.wav");
+    EXPECT_EQ ((int) entry["zones"][1]["root_note"], 64);
+    EXPECT_GT ((double) entry["zones"][0]["length_s"], 0.0);
+    EXPECT_FALSE (manifest.hasProperty ("finished"));
 }

@@ -11,6 +11,7 @@
 #include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/content/SoundPlans.h"
+#include "daw/core/BackgroundSounds.h"
 #include "daw/core/SoundJobs.h"
 #include "daw/session/DawInstrumentTracks.h"
 #include "daw/session/DawTurnState.h"
@@ -26,11 +27,16 @@
 namespace core_pack_plan_fixture
 {
     /** A host that takes the sound jobs to render later: the jobs it was handed by ticket
-        (their plans' count). */
+        (their plans' count), kept, or, once `rendering` names the session, rendered in the
+        background by the session's BackgroundSounds as the session window hands them over;
+        and the status lines it was shown. */
     struct BackgroundSoundHost : dawcore::NullHost
     {
         soundfactory::Factory* renderFactory (int& ticket) override
         {
+            if (rendering != nullptr)
+                return rendering->backgroundSounds().factoryFor (ticket);
+
             if (factory == nullptr)
                 factory = std::make_unique<soundfactory::Factory>();
 
@@ -38,11 +44,35 @@ namespace core_pack_plan_fixture
             return factory.get();
         }
 
-        void renderSounds (dawcore::SoundJob& job) override   { jobs[job.ticket] = job.plans.size(); }
+        void renderSounds (dawcore::SoundJob& job) override
+        {
+            jobs[job.ticket] = job.plans.size();
+
+            if (rendering != nullptr)
+                rendering->backgroundSounds().render (job);
+        }
+
+        void status (const juce::String& text) override    { const juce::ScopedLock sl (lock); lines.add (text); }
+        void statusNow (const juce::String& text) override { const juce::ScopedLock sl (lock); lines.add (text); }
+
+        /** A status line shown so far contains the text. */
+        bool saw (const juce::String& text) const
+        {
+            const juce::ScopedLock sl (lock);
+
+            for (const auto& line : lines)
+                if (line.contains (text))
+                    return true;
+
+            return false;
+        }
 
         std::unique_ptr<soundfactory::Factory> factory;
         int lastTicket = 0;
         std::map<int, size_t> jobs;
+        dawcore::Session* rendering = nullptr;
+        juce::CriticalSection lock;
+        juce::StringArray lines;
     };
 
     class PackPlanTest : public qtest::SongSoundFactoryTest

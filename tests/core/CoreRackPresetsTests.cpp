@@ -1,9 +1,10 @@
 // Rack presets on a headless session: saving a rack to the user's preset folder (the file and
-// its text, the names it takes), loading presets onto channels as new racks, and the refusals
-// of both.
+// its text, the names it takes), loading presets onto channels as new racks, the refusals of
+// both, and the saved presets' names read once for the browser and the snapshot.
 #include "tests/core/CoreRackSupport.h"
 
 #include "daw/commands/checks/UserYes.h"
+#include "daw/core/BrowserOps.h"
 
 namespace core_rack_presets_tests
 {
@@ -182,4 +183,20 @@ TEST_F (CoreRackCommands, TheSnapshotListsSavedPresetsAndSavingOverOneAsksFirst)
     EXPECT_TRUE (dawcmd::userYesQuestion (*row, "rack.preset_save", juce::JSON::parse (R"({"rack":"Glue","name":"Wide"})"),
                                           session->library().get())
                      .contains ("\n\nThis replaces the preset already saved under that name."));
+}
+
+TEST_F (CoreRackCommands, ThePresetNamesAreReadOnceAndTheBrowserAndTheSnapshotShareThem)
+{
+    runOk ("rack.create", R"({"track":"Bass","name":"Glue"})");
+    EXPECT_TRUE (dawcore::browserops::rackPresetNames (*session).isEmpty());
+    ASSERT_TRUE (session->rackPresetNames().has_value());
+
+    runOk ("rack.preset_save", R"({"rack":"Glue","name":"Wide"})");
+    EXPECT_FALSE (session->rackPresetNames().has_value()) << "a save drops what was read";
+    EXPECT_EQ (dawcore::browserops::rackPresetNames (*session), juce::StringArray { "Wide" });
+
+    // Kept: neither the browser nor the snapshot reads the disk again.
+    session->rackPresetNames() = juce::StringArray { "Only Cached" };
+    EXPECT_EQ (dawcore::browserops::rackPresetNames (*session), juce::StringArray { "Only Cached" });
+    EXPECT_EQ (juce::JSON::toString (session->snapshot()["rack_presets"], true), R"(["Only Cached"])");
 }

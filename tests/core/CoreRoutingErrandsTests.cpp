@@ -1,11 +1,14 @@
 // A headless session's routing errands against the stand-in brain: a routing command's
 // request reaches the brain with the edit's routing and its answer comes back to the host as
-// a mix result; a change queued behind a turn runs as the errand of its kind; a request with
-// no brain to start, or a queued route to a track that is gone, says why.
+// a mix result; a return lane renamed as a track runs the return's rename; a change queued
+// behind a turn runs as the errand of its kind; a request with no brain to start, or a queued
+// route to a track that is gone, says why.
 
 #include "tests/support/CoreBrainFixture.h"
 
+#include "daw/core/RoutingOps.h"
 #include "daw/core/brain/RoutingErrands.h"
+#include "tests/support/RoutingPlanSupport.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
@@ -66,6 +69,28 @@ TEST_F (CoreRoutingErrands, ARoutingCommandRunsAsTheSessionsErrandAndItsAnswerRe
     ASSERT_EQ (requestsOf ("group_stems").size(), 1);
     EXPECT_EQ (lastMix(), ": bus created {}");
     EXPECT_TRUE (host.routingEvents.contains ("made bus:drums")) << host.routingEvents.joinIntoString (" | ");
+}
+
+TEST_F (CoreRoutingErrands, RenamingAReturnLaneAsATrackRunsItsRenameWithTheEditsRouting)
+{
+    useScript (R"({"methods": {"rename_return": {"result": {"ok": true, "renamed": true, "chains": {}}}}})");
+    dawsession::ChainNodeMap chains;
+    auto* s = session.get();
+    qtest::routing::realize (edit(), R"({"send_returns":{"returns":[{"id":"2"}],"sends":{}}})", chains,
+                             [s] (tracktion::engine::AudioTrack& t) { return dawcore::routingops::sendsLiveInEditOnly (*s, t); });
+
+    ok ("track.rename", R"({"track":"return:2","name":"Verb"})");
+    ASSERT_TRUE (finished());
+
+    const auto renames = requestsOf ("rename_return");
+    ASSERT_EQ (renames.size(), 1);
+    auto params = renames[0]["params"];
+
+    // Beside what it asks, the request carries the routing the edit holds.
+    ASSERT_TRUE (params["routing"].isObject()) << juce::JSON::toString (params);
+    EXPECT_EQ (juce::JSON::toString (params["routing"]["returns"], true), R"([{"id": "2", "kind": "blank", "pre_fader": false}])");
+    params.getDynamicObject()->removeProperty ("routing");
+    EXPECT_EQ (juce::JSON::toString (params, true), R"({"return": "2", "new_name": "Verb"})");
 }
 
 TEST_F (CoreRoutingErrands, AQueuedChangeRunsAsTheErrandOfItsKindAndAGoneTrackNeverRuns)
