@@ -40,6 +40,7 @@
 #include "daw/core/TurnGate.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/project/ProjectImport.h"
+#include "daw/core/project/SessionTicks.h"
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/LostFreezes.h"
@@ -617,7 +618,14 @@ namespace dawcore
             one ("open_edit_refused", chatsend::heard); it follows once the run ends. */
         juce::String& deferredEditDir() noexcept                { return deferredEditDirState; }
 
+        //==============================================================================
+        // The clocks' upkeep (daw/core/project/SessionTicks.h): what the take's look keeps,
+        // whichever clock looks (the window's timer, the session's own clock or the watch of a
+        // take on a session no window ticks for). Message thread.
+        sessionticks::TakeLook& takeLook() noexcept             { return takeLookState; }
+
     private:
+        sessionticks::TakeLook takeLookState;
         bool inputsOpenedState = false;
         int openStepJoins = 0;
         // The watch of the audio device.
