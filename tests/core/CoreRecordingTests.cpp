@@ -480,7 +480,6 @@ TEST_F (CoreRecording, WhatATakeHoldsBackFollowsAsItEnds)
     EXPECT_FALSE (dawcore::prefsops::applyToSession (*session));
     EXPECT_TRUE (look.recordPrefsOwed);
 
-    feed (0.25, 0.5f);
     ok ("transport.stop");
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! arms.followOwed && ! look.recordPrefsOwed; }, 5000))
         << "the take's last look follows";

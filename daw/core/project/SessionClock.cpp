@@ -42,6 +42,8 @@ void SessionClock::tick()
     sessionticks::midiSteps (session, midiLook, sessionticks::midiInputIds, tickSpan);
     sessionticks::deckSourceSteps (session, deckWasPlaying);
     sessionticks::smokeSteps (session, smokeLook, tickSpan);
+    // The audio device's changes, which the window hears from the device manager.
+    sessionticks::deviceSteps (session, deviceKnown);
 
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
     afterturn::tick (session, tickSpan);

@@ -14,7 +14,8 @@ namespace dawcore
         (daw/core/project/SessionTicks.h: the track delays, solos, watches, chain tails and
         outputs, the tempo handed to the devices that follow it, the launcher deck's steps, the
         rides written while the transport plays, the take's look, the MIDI inputs read in when
-        they changed, the deck's sources for the brain and the left-over slot-record inputs),
+        they changed, the deck's sources for the brain, the left-over slot-record inputs and the audio device's
+        changes),
         the freezes lost at opening are made again once it settled (daw/core/LostFreezes.h), the
         snapshot the brain holds follows the edit and the asides that wait have their answers
         read between errands (chatsend::pumpAsides). The session window ticks the same work from its
@@ -60,6 +61,6 @@ namespace dawcore
         sessionticks::RideLook rideLook;
         sessionticks::MidiLook midiLook;
         sessionticks::SmokeLook smokeLook;
-        bool deckWasPlaying = false;
+        bool deckWasPlaying = false, deviceKnown = false;
     };
 }

@@ -338,6 +338,18 @@ void deckSourceSteps (Session& session, bool& wasPlaying)
     wasPlaying = playing;
 }
 
+void deviceSteps (Session& session, bool& known)
+{
+    if (! known)
+    {
+        known = true;
+        session.audioWatch().deviceSig = audiowatch::deviceSignature (session.engine());
+        return;
+    }
+
+    session.audioDevicesChanged();
+}
+
 void rescueSteps (Session& session, const juce::File& editFile)
 {
     recovery::noteUnsavedEditsBit (session);

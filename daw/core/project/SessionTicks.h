@@ -153,6 +153,12 @@ namespace dawcore
             (deckwatch::syncPlayedSources). `wasPlaying` keeps whether it played at the last look. */
         void deckSourceSteps (Session&, bool& wasPlaying);
 
+        /** The audio device's look of a clock that hears no device manager (a session no
+            window holds): the first look takes the device's signature as it is, as the window
+            does as it opens its devices; every later one hands a change to
+            Session::audioDevicesChanged. `known` keeps whether the first look was taken. */
+        void deviceSteps (Session&, bool& known);
+
         /** The crash reporter's unsaved bit follows the edit (recovery::noteUnsavedEditsBit), and
             the standing rescue copy is refreshed unforced (errandstart::refreshStandingCopy). */
         void rescueSteps (Session&, const juce::File& editFile);
