@@ -4,7 +4,6 @@
 
 #include "daw/window/DawComponent.h"
 
-#include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
 #include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/brain/ErrandStart.h"
@@ -19,7 +18,6 @@
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawChannelDelays.h"
 #include "daw/session/DawSamplerTimer.h"
-#include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/timeline/ArrangeView.h"
@@ -37,7 +35,6 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
-#include "engine/recording/EditRecording.h"
 #include "engine/io/OutsideText.h"
 
 #include <algorithm>

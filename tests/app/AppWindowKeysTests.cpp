@@ -1,6 +1,7 @@
 // The typing keys as a MIDI keyboard on the session window (notes read from the focused
-// track's live MIDI), the MIDI arm that follows the focus once MIDI inputs come and go,
-// the audio device's signature and the status line of a device change.
+// track's live MIDI) and the MIDI arm that follows the focus once MIDI inputs come and go.
+// The audio device's signature and what a device change says are the session's
+// (tests/core/CoreAudioWatchTests.cpp).
 #include "daw/app/CrashReporter.h"
 #include "daw/app/Prefs.h"
 #include "daw/app/StoredIds.h"

@@ -5,6 +5,8 @@
 // server closes its device) or gone after a reopen stops the transport, is said in the host's
 // line and readout, refuses Play with the same words, and is opened again by itself once it
 // can, saying so.
+// What a change of the devices says (the device's signature, the new device's line, the lost
+// one's, a take the change discarded), looked for by the session's own clock.
 #include "daw/core/AudioWatch.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/project/SessionClock.h"

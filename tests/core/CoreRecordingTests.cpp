@@ -1,7 +1,9 @@
 // Arming tracks and recording takes on a headless session, through the engine's own audio
 // device: the fake device (two inputs, driven block by block) feeds what the take records,
 // and the take file holds what was fed; a take onto a disk that fills mid-take stops at the
-// last whole write, stays as a clip of a whole file, and the host is told why.
+// last whole write, stays as a clip of a whole file, and the host is told why; the take's
+// look of the session's clock books a take no command started, and what a take held back
+// (the MIDI arm of a focus change, the recording settings) follows as it ends.
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/SteadyInput.h"

@@ -1,6 +1,7 @@
 // The model's upkeep that both clocks run (the window's timer and a headless session's own):
-// the tempo handed to the devices that follow it, and the upkeep a session no window holds
-// now runs too.
+// the tempo handed to the devices that follow it, the MIDI inputs read in when they change,
+// the left-over slot-record inputs, the standing rescue copy, and the upkeep a session no
+// window holds now runs too.
 #include "daw/core/project/SessionClock.h"
 #include "daw/core/project/SessionTicks.h"
 #include "daw/instruments/SimplerPlugin.h"
