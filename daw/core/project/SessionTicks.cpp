@@ -347,7 +347,11 @@ void deviceSteps (Session& session, bool& known)
         return;
     }
 
-    session.audioDevicesChanged();
+    // A look that finds the device as it was is no change (the device manager would say
+    // nothing either).
+    if (session.engine().getDeviceManager().hasLostAudioDevice()
+         || audiowatch::deviceSignature (session.engine()) != session.audioWatch().deviceSig)
+        session.audioDevicesChanged();
 }
 
 void rescueSteps (Session& session, const juce::File& editFile)

@@ -155,8 +155,8 @@ namespace dawcore
 
         /** The audio device's look of a clock that hears no device manager (a session no
             window holds): the first look takes the device's signature as it is, as the window
-            does as it opens its devices; every later one hands a change to
-            Session::audioDevicesChanged. `known` keeps whether the first look was taken. */
+            does as it opens its devices; a later one that finds it lost or its signature
+            moved hands the change to Session::audioDevicesChanged. `known` keeps whether the first look was taken. */
         void deviceSteps (Session&, bool& known);
 
         /** The crash reporter's unsaved bit follows the edit (recovery::noteUnsavedEditsBit), and
